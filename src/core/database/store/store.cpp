@@ -1,0 +1,494 @@
+#include "core/database/store/store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace tavrin::store {
+
+namespace {
+
+// Reads inside a readTxn of this thread go to its leased connection.
+thread_local std::map<const Store*, SqliteConnection*> tlsStoreReadConnection;
+
+int storeFoldCollation(void*, int na, const void* a, int nb, const void* b) {
+    return text::compareFolded(std::string_view(static_cast<const char*>(a), static_cast<std::size_t>(na)),
+                               std::string_view(static_cast<const char*>(b), static_cast<std::size_t>(nb)));
+}
+
+void storeFoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    auto n = static_cast<std::size_t>(sqlite3_value_bytes(argv[0]));
+    std::string folded = text::foldCase(std::string_view(p ? p : "", p ? n : 0));
+    sqlite3_result_text(ctx, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+std::string storeColumnTypeSql(ColumnType t) {
+    switch (t) {
+    case ColumnType::integer: return "INTEGER";
+    case ColumnType::real: return "REAL";
+    case ColumnType::text: return "TEXT";
+    }
+    return "BLOB";
+}
+
+std::mutex& storeRegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<std::string, std::weak_ptr<Store>>& storeRegistry() {
+    static std::map<std::string, std::weak_ptr<Store>> r;
+    return r;
+}
+
+}  // namespace
+
+struct Store::Watcher {
+    std::string table;
+    std::optional<std::int64_t> key;
+    std::function<void()> fn;
+    std::shared_ptr<Dispatcher> dispatcher;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+Store::Store(std::filesystem::path path, Options options) : path_(std::move(path)), options_(options) {}
+
+Store::~Store() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vector<const SchemaBase*> schemas,
+                                   Options options) {
+    std::filesystem::path abs = std::filesystem::absolute(file);
+    if (abs.has_parent_path()) std::filesystem::create_directories(abs.parent_path());
+    std::lock_guard lock(storeRegistryMutex());
+    std::shared_ptr<Store> store;
+    auto& reg = storeRegistry();
+    if (auto it = reg.find(abs.string()); it != reg.end()) store = it->second.lock();
+    if (!store || !store->isOpen()) {
+        store = std::shared_ptr<Store>(new Store(abs, options));
+        store->writer_ = store->openConnection(false);
+        reg[abs.string()] = store;
+    }
+    for (const SchemaBase* s : schemas) {
+        {
+            std::lock_guard sl(store->schemaMutex_);
+            if (store->schemas_.count(s->name())) continue;
+        }
+        store->writeTxn([&] { store->withWriteConnection([&](SqliteConnection&) { store->migrate(*s); }); });
+        std::lock_guard sl(store->schemaMutex_);
+        store->schemas_[s->name()] = s;
+    }
+    return store;
+}
+
+std::unique_ptr<SqliteConnection> Store::openConnection(bool reader) {
+    auto c = std::make_unique<SqliteConnection>(path_.string(), SqliteConnection::Mode::readWrite);
+    int rc = sqlite3_create_collation_v2(c->handle(), "TAVRIN_FOLD", SQLITE_UTF8, nullptr, storeFoldCollation, nullptr);
+    if (rc != SQLITE_OK) c->fail(rc, "SQLite collation");
+    rc = sqlite3_create_function_v2(c->handle(), "tavrin_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    storeFoldFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) c->fail(rc, "SQLite function");
+    if (!reader) {
+        c->exec("PRAGMA journal_mode=WAL");
+        // Relaxed durability: a power cut may lose the last commits, never corrupt the file.
+        c->exec("PRAGMA synchronous=NORMAL");
+        c->exec("PRAGMA foreign_keys=OFF");
+        if (options_.maxSizeMiB > 0) {
+            auto& st = c->prepare("PRAGMA page_size");
+            std::int64_t pageSize = st.step() ? st.columnInt(0) : 4096;
+            st.reset();
+            c->exec("PRAGMA max_page_count=" + std::to_string(options_.maxSizeMiB * 1024 * 1024 / pageSize));
+        }
+    } else {
+        c->exec("PRAGMA query_only=1");
+    }
+    return c;
+}
+
+bool Store::isOpen() const { return writer_ != nullptr && !closed_; }
+
+void Store::close() {
+    std::lock_guard wl(writeMutex_);
+    std::unique_lock rl(readMutex_);
+    if (closed_) return;
+    readCv_.wait(rl, [&] { return readersOut_ == 0; });
+    closed_ = true;
+    idleReaders_.clear();
+    if (writer_) {
+        try {
+            writer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
+        } catch (...) {
+        }
+    }
+    writer_.reset();
+}
+
+void Store::requireSchema(const SchemaBase& schema) const {
+    std::lock_guard sl(schemaMutex_);
+    auto it = schemas_.find(schema.name());
+    if (it == schemas_.end() || it->second != &schema)
+        throw StoreError("Collection non ouverte dans cette base : " + schema.name());
+}
+
+void Store::migrate(const SchemaBase& schema) {
+    SqliteConnection& c = *writer_;
+    const std::string table = quoteIdentifier(schema.name());
+    std::string ddl = "CREATE TABLE IF NOT EXISTS " + table + " (\"id\" INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (const auto& col : schema.columns()) ddl += ", " + quoteIdentifier(col.name) + " " + storeColumnTypeSql(col.type);
+    ddl += ")";
+    c.exec(ddl);
+
+    // An older file lacks the columns added since: add them, rows keep their data
+    // and read the documented defaults for the new properties.
+    std::set<std::string> existing;
+    {
+        auto& st = c.prepare("SELECT name FROM pragma_table_info(?)");
+        st.bind(1, schema.name());
+        while (st.step()) existing.insert(st.columnText(0));
+        st.reset();
+    }
+    for (const auto& col : schema.columns())
+        if (!existing.count(col.name))
+            c.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(col.name) + " " + storeColumnTypeSql(col.type));
+
+    for (const auto& col : schema.columns()) {
+        if (!col.index.exists()) continue;
+        bool fold = col.type == ColumnType::text && !col.index.caseSensitive;
+        std::string name = quoteIdentifier(schema.name() + "_" + col.name + (fold ? "_ci" : "") +
+                                           (col.index.unique ? "_unique" : ""));
+        c.exec(std::string("CREATE ") + (col.index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + " ON " +
+               table + " (" + quoteIdentifier(col.name) + (fold ? " COLLATE TAVRIN_FOLD" : "") + ")");
+    }
+}
+
+// --- connections -------------------------------------------------------------
+
+std::unique_ptr<SqliteConnection> Store::leaseReader() {
+    std::unique_lock rl(readMutex_);
+    for (;;) {
+        if (closed_) throw StoreError("Base de données fermée : " + path_.string());
+        if (!idleReaders_.empty()) {
+            auto c = std::move(idleReaders_.back());
+            idleReaders_.pop_back();
+            ++readersOut_;
+            return c;
+        }
+        if (readersTotal_ < options_.maxReadConnections) {
+            ++readersTotal_;
+            ++readersOut_;
+            rl.unlock();
+            try {
+                return openConnection(true);
+            } catch (...) {
+                std::lock_guard again(readMutex_);
+                --readersTotal_;
+                --readersOut_;
+                readCv_.notify_all();
+                throw;
+            }
+        }
+        readCv_.wait(rl);
+    }
+}
+
+void Store::returnReader(std::unique_ptr<SqliteConnection> c) {
+    std::lock_guard rl(readMutex_);
+    --readersOut_;
+    if (!closed_) idleReaders_.push_back(std::move(c));
+    readCv_.notify_all();
+}
+
+void Store::withReadConnection(const std::function<void(SqliteConnection&)>& fn) {
+    // The writing thread sees its own uncommitted changes.
+    if (writerThread_.load() == std::this_thread::get_id()) {
+        fn(*writer_);
+        return;
+    }
+    if (auto it = tlsStoreReadConnection.find(this); it != tlsStoreReadConnection.end()) {
+        fn(*it->second);
+        return;
+    }
+    auto c = leaseReader();
+    struct Return {
+        Store* s;
+        std::unique_ptr<SqliteConnection>& c;
+        ~Return() { s->returnReader(std::move(c)); }
+    } giveBack{this, c};
+    fn(*c);
+}
+
+Store::ReadScope::ReadScope(Store& s) : store_(s) {
+    outer_ = !tlsStoreReadConnection.count(&s) && !(s.writerThread_.load() == std::this_thread::get_id());
+    if (!outer_) return;
+    auto c = s.leaseReader();
+    try {
+        c->exec("BEGIN");
+    } catch (...) {
+        s.returnReader(std::move(c));
+        throw;
+    }
+    tlsStoreReadConnection[&s] = c.release();
+}
+
+Store::ReadScope::~ReadScope() {
+    if (!outer_) return;
+    std::unique_ptr<SqliteConnection> c(tlsStoreReadConnection[&store_]);
+    tlsStoreReadConnection.erase(&store_);
+    try {
+        c->exec("COMMIT");
+    } catch (...) {
+    }
+    store_.returnReader(std::move(c));
+}
+
+// --- writing -----------------------------------------------------------------
+
+Store::WriteScope::WriteScope(Store& s) : store_(s) {
+    outer_ = !(s.writerThread_.load() == std::this_thread::get_id());
+    if (outer_) {
+        s.beginWrite();
+    } else {
+        // A nested transaction is a savepoint: its failure undoes only its own
+        // writes, and the outer transaction may go on.
+        s.writer_->exec("SAVEPOINT tavrin_nested");
+        saved_ = s.pending_;
+        ++s.writeDepth_;
+    }
+}
+
+void Store::WriteScope::commit() {
+    done_ = true;
+    if (outer_) {
+        store_.commitWrite();
+    } else {
+        --store_.writeDepth_;
+        store_.writer_->exec("RELEASE tavrin_nested");
+    }
+}
+
+Store::WriteScope::~WriteScope() {
+    if (done_) return;
+    if (outer_) {
+        store_.rollbackWrite();
+    } else {
+        --store_.writeDepth_;
+        try {
+            store_.writer_->exec("ROLLBACK TO tavrin_nested");
+            store_.writer_->exec("RELEASE tavrin_nested");
+        } catch (...) {
+        }
+        store_.pending_ = std::move(saved_);
+    }
+}
+
+void Store::beginWrite() {
+    writeMutex_.lock();
+    if (closed_ || !writer_) {
+        writeMutex_.unlock();
+        throw StoreError("Base de données fermée : " + path_.string());
+    }
+    try {
+        writer_->exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        writeMutex_.unlock();
+        throw;
+    }
+    writerThread_.store(std::this_thread::get_id());
+    writeDepth_ = 1;
+    pending_ = {};
+}
+
+void Store::commitWrite() {
+    PendingChanges changes;
+    try {
+        writer_->exec("COMMIT");
+        changes = std::move(pending_);
+    } catch (...) {
+        try {
+            writer_->exec("ROLLBACK");
+        } catch (...) {
+        }
+        pending_ = {};
+        writeDepth_ = 0;
+        writerThread_.store(std::thread::id{});
+        writeMutex_.unlock();
+        throw;
+    }
+    pending_ = {};
+    writeDepth_ = 0;
+    writerThread_.store(std::thread::id{});
+    writeMutex_.unlock();
+    // Told outside the lock, so that a watcher may write again at once.
+    notify(changes);
+}
+
+void Store::rollbackWrite() {
+    try {
+        writer_->exec("ROLLBACK");
+    } catch (...) {
+    }
+    pending_ = {};
+    writeDepth_ = 0;
+    writerThread_.store(std::thread::id{});
+    writeMutex_.unlock();
+}
+
+void Store::withWriteConnection(const std::function<void(SqliteConnection&)>& fn) {
+    writeTxn([&] { fn(*writer_); });
+}
+
+void Store::noteChange(const SchemaBase& schema, std::int64_t key) {
+    pending_.tables.insert(schema.name());
+    pending_.objects.insert({schema.name(), key});
+}
+
+void Store::noteCollectionChange(const SchemaBase& schema) {
+    pending_.tables.insert(schema.name());
+    pending_.wholeTables.insert(schema.name());
+}
+
+// --- watchers ----------------------------------------------------------------
+
+Subscription Store::addWatcher(std::shared_ptr<Watcher> w) {
+    {
+        std::lock_guard lock(watchMutex_);
+        watchers_.push_back(w);
+    }
+    std::weak_ptr<Store> weakSelf = weak_from_this();
+    return Subscription([weakSelf, w] {
+        w->alive->store(false);
+        if (auto self = weakSelf.lock()) {
+            std::lock_guard lock(self->watchMutex_);
+            std::erase(self->watchers_, w);
+        }
+    });
+}
+
+Subscription Store::watchCollection(const SchemaBase& schema, std::function<void()> fn,
+                                    std::shared_ptr<Dispatcher> dispatcher) {
+    requireSchema(schema);
+    auto w = std::make_shared<Watcher>();
+    w->table = schema.name();
+    w->fn = std::move(fn);
+    w->dispatcher = std::move(dispatcher);
+    return addWatcher(std::move(w));
+}
+
+Subscription Store::watchObject(const SchemaBase& schema, std::int64_t key, std::function<void()> fn,
+                                std::shared_ptr<Dispatcher> dispatcher) {
+    requireSchema(schema);
+    auto w = std::make_shared<Watcher>();
+    w->table = schema.name();
+    w->key = key;
+    w->fn = std::move(fn);
+    w->dispatcher = std::move(dispatcher);
+    return addWatcher(std::move(w));
+}
+
+void Store::notify(const PendingChanges& changes) {
+    if (changes.tables.empty()) return;
+    std::vector<std::shared_ptr<Watcher>> hit;
+    {
+        std::lock_guard lock(watchMutex_);
+        for (const auto& w : watchers_) {
+            if (!changes.tables.count(w->table)) continue;
+            if (w->key && !changes.wholeTables.count(w->table) && !changes.objects.count({w->table, *w->key})) continue;
+            hit.push_back(w);
+        }
+    }
+    for (const auto& w : hit) {
+        auto alive = w->alive;
+        auto fn = w->fn;
+        Dispatcher& d = w->dispatcher ? *w->dispatcher : Dispatcher::main();
+        d.post([alive, fn] {
+            if (alive->load()) fn();
+        });
+    }
+}
+
+// --- rows --------------------------------------------------------------------
+
+namespace detail {
+
+std::string sortSql(const SchemaBase& schema, const std::vector<Sort>& sorts) {
+    if (sorts.empty()) return " ORDER BY \"id\"";
+    std::string out = " ORDER BY ";
+    for (std::size_t i = 0; i < sorts.size(); ++i) {
+        const auto& s = sorts[i];
+        if (i) out += ", ";
+        if (s.property == "id") {
+            out += "\"id\"";
+        } else {
+            const auto& col = schema.column(s.property);
+            bool cs = s.caseSensitive.value_or(!(col.index.type == Index::Type::value && !col.index.caseSensitive));
+            out += quoteIdentifier(col.name);
+            if (col.type == ColumnType::text && !cs) out += " COLLATE TAVRIN_FOLD";
+        }
+        out += s.descending ? " DESC" : " ASC";
+    }
+    // Equal sort keys come back in storage order, so results are repeatable.
+    return out + ", \"id\" ASC";
+}
+
+void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::int64_t& key,
+            const std::vector<SqlValue>& values) {
+    const std::string table = quoteIdentifier(schema.name());
+    const auto& cols = schema.columns();
+    // Runs inside the caller's transaction, or as a savepoint of it, so each
+    // put is all-or-nothing.
+    try {
+        std::optional<std::int64_t> holder;
+        int rc = schema.replaceColumn();
+        if (rc >= 0) {
+            auto& st = c.prepare("SELECT \"id\" FROM " + table + " WHERE " + quoteIdentifier(cols[rc].name) + " = ?");
+            st.bind(1, values[static_cast<std::size_t>(rc)]);
+            if (st.step()) holder = st.columnInt(0);
+            st.reset();
+        }
+        std::string names, marks, updates;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            std::string q = quoteIdentifier(cols[i].name);
+            names += ", " + q;
+            marks += ", ?";
+            updates += (i ? ", " : "") + q + " = excluded." + q;
+        }
+        if (key == kAutoIncrement && holder) key = *holder;
+        if (holder && *holder != key) {
+            // The writer chose another key: the object that held the identity goes.
+            c.execute("DELETE FROM " + table + " WHERE \"id\" = ?", {*holder});
+            store.noteChange(schema, *holder);
+        }
+        if (key == kAutoIncrement) {
+            c.execute("INSERT INTO " + table + " (" + names.substr(2) + ") VALUES (" + marks.substr(2) + ")", values);
+            key = c.lastInsertRowId();
+        } else {
+            std::vector<SqlValue> params;
+            params.reserve(values.size() + 1);
+            params.push_back(key);
+            params.insert(params.end(), values.begin(), values.end());
+            std::string sql = "INSERT INTO " + table + " (\"id\"" + names + ") VALUES (?" + marks + ")";
+            if (!cols.empty()) sql += " ON CONFLICT(\"id\") DO UPDATE SET " + updates;
+            c.execute(sql, params);
+        }
+        store.noteChange(schema, key);
+    } catch (const SqliteError& e) {
+        if (e.isUniqueViolation())
+            throw UniqueViolationError("Écriture refusée dans " + schema.name() +
+                                       " : une valeur d'index unique est déjà utilisée (" + e.what() + ")");
+        throw;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace tavrin::store

@@ -1,0 +1,392 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/database/store/filter.h"
+#include "core/database/store/schema.h"
+#include "platform/dispatcher.h"
+#include "platform/sqlite.h"
+#include "platform/subscription.h"
+
+namespace tavrin::store {
+
+template <StoredCollection T>
+class Collection;
+template <StoredCollection T>
+class Query;
+
+// The embedded object database: one SQLite file in WAL mode, one table per
+// collection class. Thread-safe: writes are serialised on one connection,
+// reads use a small pool of connections and see committed data (inside a
+// write transaction, the writing thread reads its own uncommitted changes).
+class Store : public std::enable_shared_from_this<Store> {
+public:
+    struct Options {
+        std::int64_t maxSizeMiB = 1024;
+        int maxReadConnections = 8;
+    };
+
+    // Opens (or creates) the file and brings every table up to its schema:
+    // missing tables and columns are added, nothing is dropped. Opening a path
+    // that this process already has open returns the same store.
+    static std::shared_ptr<Store> open(const std::filesystem::path& file, std::vector<const SchemaBase*> schemas,
+                                       Options options);
+    static std::shared_ptr<Store> open(const std::filesystem::path& file, std::vector<const SchemaBase*> schemas) {
+        return open(file, std::move(schemas), Options{});
+    }
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool isOpen() const;
+    // Closes the connections; later calls fail. Waits for running transactions.
+    void close();
+
+    template <StoredCollection T>
+    Collection<T> collection() {
+        requireSchema(T::schema());
+        return Collection<T>(*this);
+    }
+
+    // Runs fn in one write transaction: everything it writes is stored
+    // together or, when it throws, not at all (the exception goes on).
+    // Nested calls on the same thread join the outer transaction. Watchers
+    // hear of the changes after the commit, never after a rollback.
+    template <class F>
+    auto writeTxn(F&& fn) -> decltype(fn()) {
+        WriteScope scope(*this);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            scope.commit();
+        } else {
+            auto r = fn();
+            scope.commit();
+            return r;
+        }
+    }
+
+    // Runs fn with every read on this thread inside one snapshot.
+    template <class F>
+    auto readTxn(F&& fn) -> decltype(fn()) {
+        ReadScope scope(*this);
+        return fn();
+    }
+
+    // Told after each committed transaction that changed the collection (or
+    // the object with that key), through the dispatcher (default: the main
+    // thread's), once per transaction.
+    Subscription watchCollection(const SchemaBase& schema, std::function<void()> fn,
+                                 std::shared_ptr<Dispatcher> dispatcher = nullptr);
+    Subscription watchObject(const SchemaBase& schema, std::int64_t key, std::function<void()> fn,
+                             std::shared_ptr<Dispatcher> dispatcher = nullptr);
+
+    // --- used by Collection and Query -------------------------------------
+    void requireSchema(const SchemaBase& schema) const;
+    // Runs fn with a connection fit for reading on this thread.
+    void withReadConnection(const std::function<void(SqliteConnection&)>& fn);
+    // Runs fn inside the thread's write transaction (starting one if needed).
+    void withWriteConnection(const std::function<void(SqliteConnection&)>& fn);
+    void noteChange(const SchemaBase& schema, std::int64_t key);
+    void noteCollectionChange(const SchemaBase& schema);
+
+private:
+    struct Watcher;
+    struct PendingChanges {
+        std::set<std::string> tables;
+        std::set<std::pair<std::string, std::int64_t>> objects;
+        std::set<std::string> wholeTables;  // cleared or bulk-deleted tables
+    };
+
+    class WriteScope {
+    public:
+        explicit WriteScope(Store& s);
+        ~WriteScope();
+        void commit();
+
+    private:
+        Store& store_;
+        bool outer_;
+        bool done_ = false;
+        PendingChanges saved_;
+    };
+    class ReadScope {
+    public:
+        explicit ReadScope(Store& s);
+        ~ReadScope();
+
+    private:
+        Store& store_;
+        bool outer_;
+    };
+    friend class WriteScope;
+    friend class ReadScope;
+
+    Store(std::filesystem::path path, Options options);
+    void migrate(const SchemaBase& schema);
+    std::unique_ptr<SqliteConnection> openConnection(bool reader);
+    std::unique_ptr<SqliteConnection> leaseReader();
+    void returnReader(std::unique_ptr<SqliteConnection> c);
+    void beginWrite();
+    void commitWrite();
+    void rollbackWrite();
+    void notify(const PendingChanges& changes);
+    Subscription addWatcher(std::shared_ptr<Watcher> w);
+
+    std::filesystem::path path_;
+    Options options_;
+    std::map<std::string, const SchemaBase*> schemas_;
+    mutable std::mutex schemaMutex_;
+
+    // Writing: one connection, owned by one thread at a time.
+    std::mutex writeMutex_;
+    std::unique_ptr<SqliteConnection> writer_;
+    std::atomic<std::thread::id> writerThread_{};
+    int writeDepth_ = 0;
+    PendingChanges pending_;
+
+    // Reading: a pool of connections.
+    std::mutex readMutex_;
+    std::condition_variable readCv_;
+    std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+    int readersOut_ = 0;
+    int readersTotal_ = 0;
+    bool closed_ = false;
+
+    std::mutex watchMutex_;
+    std::vector<std::shared_ptr<Watcher>> watchers_;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace detail {
+template <class T>
+std::string selectColumns(const CollectionSchema<T>& s) {
+    std::string out = "\"id\"";
+    for (const auto& p : s.properties()) out += ", " + quoteIdentifier(p->name());
+    return out;
+}
+template <class T>
+T readRow(const CollectionSchema<T>& s, SqliteStatement& st) {
+    T obj{};
+    s.setKey(obj, st.columnInt(0));
+    const auto& props = s.properties();
+    for (std::size_t i = 0; i < props.size(); ++i) props[i]->set(obj, st.column(static_cast<int>(i + 1)));
+    return obj;
+}
+std::string sortSql(const SchemaBase& schema, const std::vector<Sort>& sorts);
+}  // namespace detail
+
+template <StoredCollection T>
+class Query {
+public:
+    explicit Query(Store& store) : store_(&store) {}
+
+    // Conditions add up (all must hold).
+    Query& where(Filter f) {
+        filter_ = filter_ ? (*filter_ && std::move(f)) : std::move(f);
+        return *this;
+    }
+    Query& sortBy(std::string property, bool descending = false, std::optional<bool> caseSensitive = std::nullopt) {
+        sorts_.push_back({std::move(property), descending, caseSensitive});
+        return *this;
+    }
+    Query& sortBy(Sort s) {
+        sorts_.push_back(std::move(s));
+        return *this;
+    }
+    Query& offset(std::int64_t n) {
+        offset_ = n;
+        return *this;
+    }
+    Query& limit(std::int64_t n) {
+        limit_ = n;
+        return *this;
+    }
+
+    std::vector<T> findAll() const {
+        std::vector<T> out;
+        const auto& s = T::schema();
+        std::vector<SqlValue> params;
+        std::string sql = "SELECT " + detail::selectColumns(s) + " FROM " + quoteIdentifier(s.name()) +
+                          whereSql(params) + detail::sortSql(s, sorts_) + limitSql(params);
+        store_->withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAll(params);
+            while (st.step()) out.push_back(detail::readRow(s, st));
+            st.reset();
+        });
+        return out;
+    }
+    std::optional<T> findFirst() const {
+        Query q = *this;
+        q.limit_ = 1;
+        auto all = q.findAll();
+        if (all.empty()) return std::nullopt;
+        return std::move(all.front());
+    }
+    std::vector<std::int64_t> findKeys() const {
+        std::vector<std::int64_t> out;
+        const auto& s = T::schema();
+        std::vector<SqlValue> params;
+        std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(s.name()) + whereSql(params) +
+                          detail::sortSql(s, sorts_) + limitSql(params);
+        store_->withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAll(params);
+            while (st.step()) out.push_back(st.columnInt(0));
+            st.reset();
+        });
+        return out;
+    }
+    std::int64_t count() const {
+        if (offset_ || limit_) return static_cast<std::int64_t>(findKeys().size());
+        const auto& s = T::schema();
+        std::vector<SqlValue> params;
+        std::string sql = "SELECT COUNT(*) FROM " + quoteIdentifier(s.name()) + whereSql(params);
+        std::int64_t n = 0;
+        store_->withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAll(params);
+            if (st.step()) n = st.columnInt(0);
+            st.reset();
+        });
+        return n;
+    }
+    bool isEmpty() const { return count() == 0; }
+    // Deletes every match in one write; returns how many.
+    std::int64_t deleteAll() const;
+
+private:
+    std::string whereSql(std::vector<SqlValue>& params) const {
+        if (!filter_) return "";
+        return " WHERE " + filter_->toSql(T::schema(), params);
+    }
+    std::string limitSql(std::vector<SqlValue>& params) const {
+        if (!limit_ && !offset_) return "";
+        params.push_back(limit_ ? *limit_ : std::int64_t(-1));
+        params.push_back(offset_ ? *offset_ : std::int64_t(0));
+        return " LIMIT ? OFFSET ?";
+    }
+
+    Store* store_;
+    std::optional<Filter> filter_;
+    std::vector<Sort> sorts_;
+    std::optional<std::int64_t> offset_;
+    std::optional<std::int64_t> limit_;
+};
+
+template <StoredCollection T>
+class Collection {
+public:
+    explicit Collection(Store& store) : store_(&store) {}
+
+    Query<T> query() const { return Query<T>(*store_); }
+
+    std::optional<T> get(std::int64_t key) const { return query().where(Filter::keyEqualTo(key)).findFirst(); }
+    // Every object, in storage-key order.
+    std::vector<T> findAll() const { return query().findAll(); }
+    std::int64_t count() const { return query().count(); }
+    // The first object whose property equals the value exactly.
+    std::optional<T> getBy(std::string property, FilterValue value) const {
+        return query().where(Filter::equalTo(std::move(property), std::move(value))).findFirst();
+    }
+
+    // Stores the object and returns its key (also written into obj).
+    // A new object (kAutoIncrement) whose replacing value (businessId) is
+    // already stored replaces that object under its key; an object with a
+    // key replaces what that key holds, and any other object holding its
+    // replacing value is removed. A clash on another unique index refuses the
+    // write and changes nothing.
+    std::int64_t put(T& obj) const;
+    std::int64_t put(const T& obj) const {
+        T copy = obj;
+        return put(copy);
+    }
+    void putAll(std::vector<T>& objs) const {
+        store_->writeTxn([&] {
+            for (auto& o : objs) put(o);
+        });
+    }
+    bool deleteByKey(std::int64_t key) const;
+    std::int64_t deleteAllByKey(const std::vector<std::int64_t>& keys) const {
+        return store_->writeTxn([&] {
+            std::int64_t n = 0;
+            for (auto k : keys) n += deleteByKey(k) ? 1 : 0;
+            return n;
+        });
+    }
+    void clear() const;
+
+    Subscription watch(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr) const {
+        return store_->watchCollection(T::schema(), std::move(fn), std::move(d));
+    }
+    Subscription watchObject(std::int64_t key, std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr) const {
+        return store_->watchObject(T::schema(), key, std::move(fn), std::move(d));
+    }
+
+private:
+    Store* store_;
+};
+
+namespace detail {
+void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::int64_t& key,
+            const std::vector<SqlValue>& values);
+}
+
+template <StoredCollection T>
+std::int64_t Collection<T>::put(T& obj) const {
+    const auto& s = T::schema();
+    std::vector<SqlValue> values;
+    values.reserve(s.properties().size());
+    for (const auto& p : s.properties()) values.push_back(p->get(obj));
+    std::int64_t key = s.key(obj);
+    store_->withWriteConnection([&](SqliteConnection& c) { detail::putRow(*store_, c, s, key, values); });
+    s.setKey(obj, key);
+    return key;
+}
+
+template <StoredCollection T>
+bool Collection<T>::deleteByKey(std::int64_t key) const {
+    const auto& s = T::schema();
+    bool removed = false;
+    store_->withWriteConnection([&](SqliteConnection& c) {
+        c.execute("DELETE FROM " + quoteIdentifier(s.name()) + " WHERE \"id\" = ?", {key});
+        removed = c.changes() > 0;
+        if (removed) store_->noteChange(s, key);
+    });
+    return removed;
+}
+
+template <StoredCollection T>
+void Collection<T>::clear() const {
+    const auto& s = T::schema();
+    store_->withWriteConnection([&](SqliteConnection& c) {
+        c.execute("DELETE FROM " + quoteIdentifier(s.name()));
+        if (c.changes() > 0) store_->noteCollectionChange(s);
+    });
+}
+
+template <StoredCollection T>
+std::int64_t Query<T>::deleteAll() const {
+    return store_->writeTxn([&] {
+        auto keys = findKeys();
+        Collection<T> col(*store_);
+        std::int64_t n = 0;
+        for (auto k : keys) n += col.deleteByKey(k) ? 1 : 0;
+        return n;
+    });
+}
+
+}  // namespace tavrin::store

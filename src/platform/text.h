@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Unicode-aware text helpers over UTF-8. Never use toupper/tolower on bytes:
+// "é" must give "É", and "é" and "É" must fold together.
+namespace tavrin::text {
+
+std::string toUpper(std::string_view s);
+std::string toLower(std::string_view s);
+// Unicode simple case folding, the key for case-insensitive equality and order.
+std::string foldCase(std::string_view s);
+// Three-way comparison of the case-folded forms (negative, zero, positive).
+int compareFolded(std::string_view a, std::string_view b);
+bool equalsFolded(std::string_view a, std::string_view b);
+// First code point, upper-cased with Unicode rules ("" for empty text).
+std::string firstCharUpper(std::string_view s);
+// Leading and trailing white space removed (Unicode white space included).
+std::string trim(std::string_view s);
+// Number of code points.
+std::size_t length(std::string_view s);
+
+}  // namespace tavrin::text
