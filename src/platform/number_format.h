@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Number text that never depends on the process locale: a point is always
+// the decimal separator, whatever std::locale or setlocale say.
+namespace tavrin {
+
+// Shortest text that reads back to the same double, always with a decimal
+// point or an exponent: "3.0", "0.1", "1e+21", "-2.5". NaN and infinities
+// give "nan", "inf" and "-inf".
+std::string formatDouble(double v);
+// Fixed number of decimals, rounded: formatFixed(19.254, 2) == "19.25".
+// A value that rounds to zero is written without a minus sign.
+std::string formatFixed(double v, int decimals);
+// The whole text must be a number ("3", "-0.5", "1e3", an optional leading
+// '+'); anything else, the empty text or an out-of-range value gives none.
+std::optional<double> parseDouble(std::string_view text);
+std::optional<std::int64_t> parseInt(std::string_view text);
+
+}  // namespace tavrin
