@@ -1,0 +1,166 @@
+#include "platform/date_time.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace tavrin {
+namespace {
+
+// Runs a test in a named system zone and puts the previous one back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTimeZone() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> old_;
+};
+
+TEST(DateTimeTest, UtcCalendarFieldsRollOverAndRoundTrip) {
+    const DateTime d = DateTime::utc(2024, 2, 29, 23, 59, 58, 123, 456);
+    EXPECT_EQ(d.microsecondsSinceEpoch(), 1709251198123456);
+    EXPECT_EQ(d.toIso8601String(), "2024-02-29T23:59:58.123456Z");
+    EXPECT_EQ(d.weekday(), 4);  // Thursday
+    EXPECT_EQ(d.timeZoneOffset(), Duration(0));
+
+    // Month 13, day 0 and a negative microsecond roll into the neighbours.
+    EXPECT_EQ(DateTime::utc(2023, 13, 1), DateTime::utc(2024, 1, 1));
+    EXPECT_EQ(DateTime::utc(2024, 3, 0), DateTime::utc(2024, 2, 29));
+    EXPECT_EQ(DateTime::utc(1970, 1, 1, 0, 0, 0, 0, -1).toIso8601String(),
+              "1969-12-31T23:59:59.999999Z");
+
+    // Instants before the epoch floor to the earlier second and millisecond.
+    const DateTime before = DateTime::fromMicrosecondsSinceEpoch(-1, true);
+    EXPECT_EQ(before.second(), 59);
+    EXPECT_EQ(before.millisecond(), 999);
+    EXPECT_EQ(before.microsecond(), 999);
+    EXPECT_EQ(before.millisecondsSinceEpoch(), -1);
+
+    EXPECT_EQ(DateTime::utc(12345, 1, 1).toIso8601String(), "+012345-01-01T00:00:00.000Z");
+    EXPECT_EQ(DateTime::utc(-1, 6, 1).toIso8601String(), "-000001-06-01T00:00:00.000Z");
+    EXPECT_EQ(DateTime::parse("-000001-06-01T00:00:00Z"), DateTime::utc(-1, 6, 1));
+
+    // The empty date of the store: the epoch as a local value.
+    EXPECT_FALSE(DateTime().isUtc());
+    EXPECT_EQ(DateTime().microsecondsSinceEpoch(), 0);
+}
+
+struct ParseCase {
+    const char* text;
+    bool ok;
+    bool utc = false;
+    int y = 0, mo = 1, d = 1, h = 0, mi = 0, s = 0, us = 0;  // us: all sub-second digits
+};
+
+TEST(DateTimeTest, ParsesIso8601StrictlyAndTolerantly) {
+    ScopedTimeZone paris("Europe/Paris");
+    const ParseCase cases[] = {
+        {"2024-01-15T10:30:00.000Z", true, true, 2024, 1, 15, 10, 30},
+        {"2024-01-15T10:30:00.123456Z", true, true, 2024, 1, 15, 10, 30, 0, 123456},
+        {"2024-01-15T10:30:00.123", true, false, 2024, 1, 15, 10, 30, 0, 123000},
+        {"2024-01-15", true, false, 2024, 1, 15},
+        {"2024-01-15 10:30", true, false, 2024, 1, 15, 10, 30},
+        {"2024-01-15t10", true, false, 2024, 1, 15, 10},
+        {"2024-01-15T10:30:00,5", true, false, 2024, 1, 15, 10, 30, 0, 500000},
+        {"2024-01-15T10:30:00.1234567891Z", true, true, 2024, 1, 15, 10, 30, 0, 123456},
+        {"20240115T103000Z", true, true, 2024, 1, 15, 10, 30},
+        {"20240115", true, false, 2024, 1, 15},
+        {"2024-01-15T10:30:00z", true, true, 2024, 1, 15, 10, 30},
+        // An offset is taken off: the value is the UTC instant.
+        {"2024-01-15T10:30:00-05:00", true, true, 2024, 1, 15, 15, 30},
+        {"2024-01-15T10:30:00+0130", true, true, 2024, 1, 15, 9, 0},
+        {"2024-01-15T10:30+01", true, true, 2024, 1, 15, 9, 30},
+        // Out-of-range fields roll over as in the calendar constructors.
+        {"2024-02-30", true, false, 2024, 3, 1},
+        {"+002024-01-15", true, false, 2024, 1, 15},
+        {"", false},
+        {"abc", false},
+        {"2024-1-5", false},
+        {"2024-01-15T", false},
+        {"2024-01-15T10:", false},
+        {"2024-01-15T10:30:00Zx", false},
+        {"2024-01-15 extra", false},
+        {" 2024-01-15", false},
+        {"2024-01", false},
+        {"2024-01-15T10:30:00.", false},
+        {"2024-01-15T10:30:00+1", false},
+        {"2024-01-15Z", false},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<DateTime> got = DateTime::tryParse(c.text);
+        if (!c.ok) {
+            EXPECT_FALSE(got.has_value());
+            try {
+                (void)DateTime::parse(c.text);
+                ADD_FAILURE() << "parse accepted bad text";
+            } catch (const DateTimeFormatError& e) {
+                EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.text + "\""),
+                          std::string::npos);
+            }
+            continue;
+        }
+        ASSERT_TRUE(got.has_value());
+        const DateTime want = c.utc ? DateTime::utc(c.y, c.mo, c.d, c.h, c.mi, c.s, 0, c.us)
+                                    : DateTime::local(c.y, c.mo, c.d, c.h, c.mi, c.s, 0, c.us);
+        EXPECT_EQ(*got, want) << got->toIso8601String() << " vs " << want.toIso8601String();
+        EXPECT_EQ(DateTime::parse(c.text), want);
+        // What is written reads back to the same value and flag.
+        EXPECT_EQ(DateTime::parse(got->toIso8601String()), *got);
+    }
+}
+
+TEST(DateTimeTest, LocalValuesFollowTheSystemZoneAcrossSummerTime) {
+    ScopedTimeZone paris("Europe/Paris");
+    // Summer time starts in Paris on 31 March 2024 at 01:00 UTC (02:00 -> 03:00).
+    const DateTime beforeSwitch = DateTime::utc(2024, 3, 31, 0, 59, 59).toLocal();
+    const DateTime afterSwitch = DateTime::utc(2024, 3, 31, 1, 0, 0).toLocal();
+    EXPECT_EQ(beforeSwitch.toIso8601String(), "2024-03-31T01:59:59.000");
+    EXPECT_EQ(afterSwitch.toIso8601String(), "2024-03-31T03:00:00.000");
+    EXPECT_EQ(beforeSwitch.timeZoneOffset(), std::chrono::hours(1));
+    EXPECT_EQ(afterSwitch.timeZoneOffset(), std::chrono::hours(2));
+    EXPECT_EQ(afterSwitch.hour(), 3);
+    EXPECT_EQ(afterSwitch.weekday(), 7);  // Sunday
+    EXPECT_FALSE(afterSwitch.isUtc());
+
+    // The calendar constructor uses the offset in force on that date.
+    EXPECT_EQ(DateTime::local(2024, 7, 1, 12).toUtc(), DateTime::utc(2024, 7, 1, 10));
+    EXPECT_EQ(DateTime::local(2024, 1, 1, 12).toUtc(), DateTime::utc(2024, 1, 1, 11));
+    EXPECT_EQ(DateTime::local(2024, 12, 32), DateTime::local(2025, 1, 1));
+
+    // A value and its UTC copy are the same instant but not equal values.
+    const DateTime local = DateTime::local(2024, 1, 15, 10, 30, 0, 0, 7);
+    EXPECT_TRUE(local.isAtSameMomentAs(local.toUtc()));
+    EXPECT_NE(local, local.toUtc());
+    EXPECT_EQ(local.toIso8601String(), "2024-01-15T10:30:00.000007");
+    EXPECT_EQ(local.toUtc().toIso8601String(), "2024-01-15T09:30:00.000007Z");
+
+    // The epoch read back as a local value, before 1970 in the local calendar too.
+    EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1).toIso8601String(),
+              "1970-01-01T00:59:59.999999");
+}
+
+TEST(DateTimeTest, ArithmeticKeepsTheFlag) {
+    const DateTime d = DateTime::utc(2024, 1, 31, 12);
+    EXPECT_EQ(d + std::chrono::hours(24), DateTime::utc(2024, 2, 1, 12));
+    EXPECT_TRUE((d - std::chrono::minutes(1)).isUtc());
+    EXPECT_EQ(DateTime::utc(2024, 2, 1) - DateTime::utc(2024, 1, 1), std::chrono::hours(24 * 31));
+    EXPECT_LT(DateTime::utc(2024, 1, 1), DateTime::utc(2024, 1, 1).toLocal() + Duration(1));
+}
+
+}  // namespace
+}  // namespace tavrin
