@@ -1,0 +1,75 @@
+#include "platform/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <locale>
+#include <stdexcept>
+
+namespace tavrin {
+namespace {
+
+void expectNumberTexts() {
+    EXPECT_EQ(formatDouble(3.0), "3.0");
+    EXPECT_EQ(formatDouble(0.1), "0.1");
+    EXPECT_EQ(formatDouble(-2.5), "-2.5");
+    EXPECT_EQ(formatDouble(1e21), "1e+21");
+    EXPECT_EQ(formatDouble(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(formatDouble(std::nan("")), "nan");
+    EXPECT_EQ(formatFixed(19.254, 2), "19.25");
+    EXPECT_EQ(formatFixed(1234567.5, 0), "1234568");
+    EXPECT_EQ(formatFixed(-0.001, 2), "0.00");
+    EXPECT_EQ(formatFixed(-1.5, 1), "-1.5");
+    EXPECT_EQ(parseDouble("19.25"), 19.25);
+}
+
+TEST(NumberFormatTest, FormatsAndParses) {
+    expectNumberTexts();
+    struct Case {
+        const char* text;
+        std::optional<double> d;
+        std::optional<std::int64_t> i;
+    };
+    const Case cases[] = {
+        {"3", 3.0, 3},
+        {"+3", 3.0, 3},
+        {"-0.5", -0.5, std::nullopt},
+        {"1e3", 1000.0, std::nullopt},
+        {"9223372036854775807", 9223372036854775807.0, INT64_MAX},
+        {"9223372036854775808", 9223372036854775808.0, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"+", std::nullopt, std::nullopt},
+        {"+-1", std::nullopt, std::nullopt},
+        {"1,5", std::nullopt, std::nullopt},
+        {" 1", std::nullopt, std::nullopt},
+        {"1 ", std::nullopt, std::nullopt},
+        {"abc", std::nullopt, std::nullopt},
+        {"1e999", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parseDouble(c.text), c.d);
+        EXPECT_EQ(parseInt(c.text), c.i);
+    }
+    // Shortest form reads back exactly.
+    for (double v : {0.1, 1.0 / 3.0, 123456.789, 5e-324, 1.7976931348623157e308})
+        EXPECT_EQ(parseDouble(formatDouble(v)), v);
+}
+
+TEST(NumberFormatTest, FrenchLocaleKeepsThePoint) {
+    std::locale french;
+    try {
+        french = std::locale("fr_FR.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "fr_FR.UTF-8 locale not installed";
+    }
+    const std::locale previous = std::locale::global(french);
+    std::setlocale(LC_ALL, "fr_FR.UTF-8");
+    expectNumberTexts();
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace tavrin
