@@ -158,7 +158,7 @@ std::string filterNodeSql(const FilterNode& n, const SchemaBase& schema, std::ve
         std::string col = filterColumn(schema, n.property);
         std::string coll = filterCollate(schema, n.property, n.caseSensitive);
         params.push_back(n.values[0]);
-        params.push_back(n.values[1]);
+        params.push_back(n.values[1]);  // lower mark first, then upper
         return "(" + col + (n.includeLower ? " >= ?" : " > ?") + coll + " AND " + col +
                (n.includeUpper ? " <= ?" : " < ?") + coll + ")";
     }
@@ -200,8 +200,13 @@ std::string filterNodeSql(const FilterNode& n, const SchemaBase& schema, std::ve
         params.push_back(n.values[0]);
         params.push_back(n.values[1]);
         return "(\"id\" BETWEEN ? AND ?)";
-    case K::andOp: return "(" + filterNodeSql(*n.a, schema, params) + " AND " + filterNodeSql(*n.b, schema, params) + ")";
-    case K::orOp: return "(" + filterNodeSql(*n.a, schema, params) + " OR " + filterNodeSql(*n.b, schema, params) + ")";
+    case K::andOp:
+    case K::orOp: {
+        // Left before right: the parameters follow the order of their marks.
+        std::string left = filterNodeSql(*n.a, schema, params);
+        std::string right = filterNodeSql(*n.b, schema, params);
+        return "(" + left + (n.kind == K::andOp ? " AND " : " OR ") + right + ")";
+    }
     case K::notOp: return "(NOT " + filterNodeSql(*n.a, schema, params) + ")";
     }
     return "(1)";

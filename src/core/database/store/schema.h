@@ -359,7 +359,8 @@ using PropertyPtr = std::shared_ptr<const PropertyBase<T>>;
 // Declares one stored property. `absent` is what a row lacking the property
 // reads as, when it must differ from the type's default (an enum's fallback).
 template <class T, class V>
-PropertyPtr<T> prop(std::string name, V T::*member, Index index = Index::none(), std::optional<V> absent = std::nullopt) {
+PropertyPtr<T> prop(std::string name, V T::*member, Index index = Index::none(),
+                    std::type_identity_t<std::optional<V>> absent = std::nullopt) {
     return std::make_shared<MemberProperty<T, V>>(std::move(name), member, index, std::move(absent));
 }
 

@@ -219,8 +219,11 @@ public:
         std::vector<T> out;
         const auto& s = T::schema();
         std::vector<SqlValue> params;
-        std::string sql = "SELECT " + detail::selectColumns(s) + " FROM " + quoteIdentifier(s.name()) +
-                          whereSql(params) + detail::sortSql(s, sorts_) + limitSql(params);
+        // Built step by step: the parameters must follow the order of their marks.
+        std::string sql = "SELECT " + detail::selectColumns(s) + " FROM " + quoteIdentifier(s.name());
+        sql += whereSql(params);
+        sql += detail::sortSql(s, sorts_);
+        sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
             st.bindAll(params);
@@ -240,8 +243,10 @@ public:
         std::vector<std::int64_t> out;
         const auto& s = T::schema();
         std::vector<SqlValue> params;
-        std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(s.name()) + whereSql(params) +
-                          detail::sortSql(s, sorts_) + limitSql(params);
+        std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(s.name());
+        sql += whereSql(params);
+        sql += detail::sortSql(s, sorts_);
+        sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
             st.bindAll(params);
