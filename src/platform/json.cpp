@@ -1,4 +1,5 @@
 #include "platform/json.h"
+#include "platform/number_format.h"
 
 #include <limits>
 
@@ -274,6 +275,18 @@ Json parseText(std::string_view text) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         throw JsonReadError("", " mal formé (octet " + std::to_string(e.byte) + ")");
+    }
+}
+
+std::string textOf(const Json& j) {
+    switch (j.type()) {
+    case Json::value_t::string: return j.get<std::string>();
+    case Json::value_t::number_integer: return std::to_string(j.get<std::int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(j.get<std::uint64_t>());
+    case Json::value_t::number_float: return formatDouble(j.get<double>());
+    case Json::value_t::boolean: return j.get<bool>() ? "true" : "false";
+    case Json::value_t::null: return "null";
+    default: return dumpCompact(j);
     }
 }
 

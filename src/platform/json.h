@@ -233,6 +233,11 @@ Json optValue(const std::optional<T>& v, F writer) {
 
 // ---- text ------------------------------------------------------------------
 
+// Any JSON value as text, the way the records that accept "any value" keep
+// it: a text as is, 3 as "3", 3.0 as "3.0", true as "true", null as "null",
+// an object or a list as its compact JSON text.
+std::string textOf(const Json& j);
+
 // Compact text, independent of the process locale; never throws (malformed
 // UTF-8 in a string is replaced rather than failing the write).
 std::string dumpCompact(const Json& j);

@@ -220,3 +220,15 @@ TEST(JsonTest, TextErrorsAndBadUtf8) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+TEST(JsonTextOfTest, AnyValueAsText) {
+    std::vector<std::pair<const char*, std::string>> cases = {
+        {R"("abc")", "abc"}, {"3", "3"}, {"3.0", "3.0"}, {"-2.5", "-2.5"}, {"true", "true"},
+        {"null", "null"},    {R"({"a":1})", R"({"a":1})"}, {"[1,2]", "[1,2]"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(json::textOf(Json::parse(text)), expected) << text;
+}
+}  // namespace
+}  // namespace tavrin
