@@ -261,7 +261,7 @@ Store::WriteScope::WriteScope(Store& s) : store_(s) {
         // A nested transaction is a savepoint: its failure undoes only its own
         // writes, and the outer transaction may go on.
         s.writer_->exec("SAVEPOINT tavrin_nested");
-        saved_ = s.pending_;
+        savedLength_ = s.pending_.changes.size();
         ++s.writeDepth_;
     }
 }
@@ -287,7 +287,7 @@ Store::WriteScope::~WriteScope() {
             store_.writer_->exec("RELEASE tavrin_nested");
         } catch (...) {
         }
-        store_.pending_ = std::move(saved_);
+        store_.pending_.changes.resize(savedLength_);
     }
 }
 
@@ -348,13 +348,11 @@ void Store::withWriteConnection(const std::function<void(SqliteConnection&)>& fn
 }
 
 void Store::noteChange(const SchemaBase& schema, std::int64_t key) {
-    pending_.tables.insert(schema.name());
-    pending_.objects.insert({schema.name(), key});
+    pending_.changes.push_back({schema.name(), key});
 }
 
 void Store::noteCollectionChange(const SchemaBase& schema) {
-    pending_.tables.insert(schema.name());
-    pending_.wholeTables.insert(schema.name());
+    pending_.changes.push_back({schema.name(), std::nullopt});
 }
 
 // --- watchers ----------------------------------------------------------------
@@ -395,14 +393,21 @@ Subscription Store::watchObject(const SchemaBase& schema, std::int64_t key, std:
     return addWatcher(std::move(w));
 }
 
-void Store::notify(const PendingChanges& changes) {
-    if (changes.tables.empty()) return;
+void Store::notify(const PendingChanges& pending) {
+    if (pending.changes.empty()) return;
+    std::set<std::string> tables, wholeTables;
+    std::set<std::pair<std::string, std::int64_t>> objects;
+    for (const auto& c : pending.changes) {
+        tables.insert(c.table);
+        if (c.key) objects.insert({c.table, *c.key});
+        else wholeTables.insert(c.table);
+    }
     std::vector<std::shared_ptr<Watcher>> hit;
     {
         std::lock_guard lock(watchMutex_);
         for (const auto& w : watchers_) {
-            if (!changes.tables.count(w->table)) continue;
-            if (w->key && !changes.wholeTables.count(w->table) && !changes.objects.count({w->table, *w->key})) continue;
+            if (!tables.count(w->table)) continue;
+            if (w->key && !wholeTables.count(w->table) && !objects.count({w->table, *w->key})) continue;
             hit.push_back(w);
         }
     }

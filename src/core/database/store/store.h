@@ -103,12 +103,15 @@ public:
 
 private:
     struct Watcher;
+    // Changes of the running write transaction, in order. A savepoint keeps
+    // only the length, so nesting costs nothing however large the transaction.
     struct PendingChanges {
-        std::set<std::string> tables;
-        std::set<std::pair<std::string, std::int64_t>> objects;
-        std::set<std::string> wholeTables;  // cleared or bulk-deleted tables
+        struct Change {
+            std::string table;
+            std::optional<std::int64_t> key;  // none: the whole table changed
+        };
+        std::vector<Change> changes;
     };
-
     class WriteScope {
     public:
         explicit WriteScope(Store& s);
@@ -119,7 +122,7 @@ private:
         Store& store_;
         bool outer_;
         bool done_ = false;
-        PendingChanges saved_;
+        std::size_t savedLength_ = 0;
     };
     class ReadScope {
     public:
