@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/screens/initialization_page.h"
+#include "host/app_delegate.h"
+#include "host/generated_plugin_registrant.h"
+#include "host/main_window.h"
+#include "platform/plugins/plugins.h"
+
+namespace tavrin {
+namespace {
+
+TEST(MainWindow, OpensWithTheInitialisationPageAndKeepsItsFrame) {
+    PluginRegistry registry;
+    auto* window = new MainWindow(registry);
+    const QRect before = window->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(before.size(), QSize(MainWindow::kDefaultWidth, MainWindow::kDefaultHeight).boundedTo(screen.size()))
+        << "the default size, within the display";
+    window->show();
+    EXPECT_EQ(window->windowTitle(), "Tavrin ERP");
+    EXPECT_EQ(window->geometry().size(), before.size()) << "the root view does not resize the window";
+
+    auto* page = qobject_cast<InitializationPage*>(window->rootView());
+    ASSERT_NE(page, nullptr);
+    auto* title = page->findChild<QLabel*>("initializationTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Tavrin ERP");
+    EXPECT_EQ(registry.window(), window);
+    delete window;
+}
+
+TEST(RegisterGeneratedPlugins, RegistersTheNinePlatformServicesInOrder) {
+    PluginRegistry registry;
+    RegisterGeneratedPlugins(registry);
+    EXPECT_EQ(registry.pluginNames(),
+              (std::vector<std::string>{"FilePickerPlugin", "FileSelectorPlugin", "SecureKeyStorePlugin",
+                                        "DatabaseCorePlugin", "PrintingPlugin", "ScreenMetricsPlugin",
+                                        "PreferencesPlugin", "UrlLauncherPlugin", "WindowManagerPlugin"}));
+    EXPECT_NE(registry.find<FilePicker>(), nullptr);
+    EXPECT_NE(registry.find<FileSelector>(), nullptr);
+    EXPECT_NE(registry.find<SecureKeyStore>(), nullptr);
+    EXPECT_NE(registry.find<DatabaseCore>(), nullptr);
+    EXPECT_NE(registry.find<Printing>(), nullptr);
+    EXPECT_NE(registry.find<ScreenMetrics>(), nullptr);
+    EXPECT_NE(registry.find<Preferences>(), nullptr);
+    EXPECT_NE(registry.find<UrlLauncher>(), nullptr);
+    EXPECT_NE(registry.find<WindowManager>(), nullptr);
+}
+
+TEST(MainWindow, ClosingIsInterceptedThroughTheWindowManagerAndDestroyEndsTheLoop) {
+    QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    AppDelegate delegate;
+    EXPECT_TRUE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_TRUE(delegate.applicationSupportsSecureRestorableState());
+    delegate.applyTo(*app);
+    EXPECT_TRUE(app->quitOnLastWindowClosed());
+
+    PluginRegistry registry;
+    auto* window = new MainWindow(registry);
+    QPointer<MainWindow> alive(window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto windows = registry.find<WindowManager>();
+    ASSERT_NE(windows, nullptr);
+
+    int closeRequests = 0;
+    windows->setPreventClose(true);
+    windows->setCloseRequestHandler([&] {
+        ++closeRequests;
+        // As the application does after asking the user: leave for good.
+        windows->destroy();
+    });
+    windows->show();
+
+    bool stillOpenAfterClose = false;
+    QTimer::singleShot(0, [&] {
+        QCloseEvent event;
+        QApplication::sendEvent(window, &event);
+        stillOpenAfterClose = !event.isAccepted() && alive && alive->isVisible();
+    });
+    QTimer::singleShot(10000, app, [app] { app->exit(99); });
+    EXPECT_EQ(app->exec(), 0) << "the last window closing ends the loop";
+    EXPECT_TRUE(stillOpenAfterClose) << "a close click leaves the window open";
+    EXPECT_EQ(closeRequests, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+}
+
+}  // namespace
+}  // namespace tavrin
