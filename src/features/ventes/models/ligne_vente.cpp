@@ -1,0 +1,83 @@
+#include "features/ventes/models/ligne_vente.h"
+
+#include <cmath>
+
+namespace tavrin::ventes {
+
+double LigneVente::montantHT() const {
+    const double x = prixUnitaireHT * quantite;
+    return x - (remise / 100) * x;
+}
+
+double LigneVente::montantTVA() const {
+    if (!(tva > 0)) return 0;
+    return (montantHT() * tva) / (tva + 100);
+}
+
+LigneVente LigneVente::copyWith(const Changes& c) const {
+    LigneVente out = *this;
+    if (c.quantite) out.quantite = *c.quantite;
+    if (c.prixUnitaireHT) out.prixUnitaireHT = *c.prixUnitaireHT;
+    if (c.remise) out.remise = *c.remise;
+    if (c.emplacementId) out.emplacementId = *c.emplacementId;
+    if (c.emplacementNom) out.emplacementNom = *c.emplacementNom;
+    return out;
+}
+
+Json LigneVente::toJson() const {
+    const double net = montantHT();
+    Json j = Json::object();
+    j["id"] = json::value(id);
+    j["articleId"] = json::value(articleId);
+    j["varianteId"] = json::value(varianteId);
+    j["articleCode"] = json::value(articleCode);
+    j["articleNom"] = json::value(articleNom);
+    j["articleImage"] = json::value(articleImage);
+    j["quantite"] = json::value(quantite);
+    j["prixUnitaireHT"] = json::value(prixUnitaireHT);
+    j["prixAchat"] = json::value(prixAchat);
+    j["prixVente"] = json::value(prixUnitaireHT);
+    j["tva"] = json::value(tva);
+    j["remise"] = json::value(remise);
+    j["montantHT"] = json::value(net);
+    j["montantTTC"] = json::value(net);
+    j["prestataireId"] = json::value(prestataireId);
+    j["prestataireNom"] = json::value(prestataireNom);
+    j["zoneImpressionId"] = json::value(zoneImpressionId);
+    j["emplacementId"] = json::value(emplacementId);
+    j["emplacementNom"] = json::value(emplacementNom);
+    j["formuleId"] = json::value(formuleId);
+    return j;
+}
+
+LigneVente LigneVente::fromJson(const Json& j) {
+    json::requireObject(j);
+    return LigneVente{
+        .id = json::requireString(j, "id"),
+        .articleId = json::requireString(j, "articleId"),
+        .varianteId = json::optString(j, "varianteId"),
+        .articleCode = json::requireString(j, "articleCode"),
+        .articleNom = json::requireString(j, "articleNom"),
+        .articleImage = json::optString(j, "articleImage"),
+        .quantite = json::requireDouble(j, "quantite"),
+        .prixUnitaireHT = json::requireDouble(j, "prixUnitaireHT"),
+        .prixAchat = json::optDouble(j, "prixAchat"),
+        // 20 is the rate of documents written before lines carried their own.
+        .tva = json::doubleOr(j, "tva", 20),
+        .remise = json::doubleOr(j, "remise", 0),
+        .prestataireId = json::optInt(j, "prestataireId"),
+        .prestataireNom = json::optString(j, "prestataireNom"),
+        .zoneImpressionId = json::optString(j, "zoneImpressionId"),
+        .emplacementId = json::optString(j, "emplacementId"),
+        .emplacementNom = json::optString(j, "emplacementNom"),
+        .formuleId = json::optString(j, "formuleId"),
+    };
+}
+
+std::int64_t nombreArticlesDe(double quantite) {
+    const double t = std::trunc(quantite);
+    if (!(t > -9223372036854775808.0 && t < 9223372036854775808.0)) return 0;
+    return static_cast<std::int64_t>(t);
+}
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "features/ventes/models/type_paiement.h"
+#include "platform/date_time.h"
+#include "platform/json.h"
+
+namespace tavrin::ventes {
+
+// A payment taken on a sale or an order (not an invoice settlement).
+struct Paiement {
+    std::string id{};
+    TypePaiement type = TypePaiement::especes;
+    std::optional<std::string> nomMode{};  // the configured payment mode used
+    double montant = 0;
+    std::optional<std::string> reference{};
+    DateTime date{};
+
+    // The payment mode's name when there is one (even empty), else the kind's label.
+    std::string displayNom() const;
+
+    Json toJson() const;
+    static Paiement fromJson(const Json& j);
+
+    bool operator==(const Paiement&) const = default;
+};
+
+}  // namespace tavrin::ventes
