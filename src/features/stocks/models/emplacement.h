@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/date_time.h"
+#include "platform/json.h"
+
+namespace tavrin::stocks {
+
+// A storage location inside one warehouse; locations form a tree per warehouse.
+struct Emplacement {
+    std::string id;
+    std::string entrepotId;
+    std::string code;
+    std::string nom;
+    std::optional<std::string> type;  // free text ("allée", "comptoir"...)
+    std::optional<std::string> parentEmplacementId;
+    bool isDefault = false;
+    bool actif = true;
+    DateTime createdAt;
+    std::optional<DateTime> updatedAt;
+
+    // "EMP-", the device clock's milliseconds, "-" and six random digits.
+    // Within this process two calls never give the same identifier.
+    static std::string generateId();
+    // Identifier (and code) of the default location made for a warehouse.
+    static std::string defaultIdFor(const std::string& entrepotId) { return "DEFAULT_EMP_" + entrepotId; }
+
+    Json toJson() const;
+    static Emplacement fromJson(const Json& j);
+
+    // nom, type and actif replace the current value when given; none keeps it.
+    struct Changes {
+        std::optional<std::string> nom;
+        std::optional<std::string> type;
+        std::optional<bool> actif;
+    };
+    Emplacement copyWith(const DateTime& updatedAt, const Changes& c = {}) const;
+};
+
+}  // namespace tavrin::stocks
