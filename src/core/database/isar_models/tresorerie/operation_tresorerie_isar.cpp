@@ -1,0 +1,100 @@
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+
+namespace tavrin {
+
+const store::CollectionSchema<OperationTresorerieIsar>& OperationTresorerieIsar::schema() {
+    using namespace store;
+    using R = OperationTresorerieIsar;
+    using tresorerie::CategorieOperation;
+    using tresorerie::StatutOperation;
+    using tresorerie::TypeOperation;
+    static const CollectionSchema<R> s("OperationTresorerieIsar", &R::id, {
+        prop("businessId", &R::businessId, Index::uniqueReplace()),
+        prop("categorie", &R::categorie, Index::hash(), CategorieOperation::reglementClient),
+        prop("compteDestinationId", &R::compteDestinationId),
+        prop("compteId", &R::compteId, Index::hash()),
+        prop("compteNom", &R::compteNom),
+        prop("createdAt", &R::createdAt),
+        prop("createdBy", &R::createdBy),
+        prop("createdByName", &R::createdByName),
+        prop("dateOperation", &R::dateOperation, Index::value()),
+        prop("dateRapprochement", &R::dateRapprochement),
+        prop("estRapprochee", &R::estRapprochee, Index::value()),
+        prop("factureId", &R::factureId),
+        prop("libelle", &R::libelle),
+        prop("modeReglement", &R::modeReglement),
+        prop("montant", &R::montant),
+        prop("notes", &R::notes),
+        prop("numero", &R::numero, Index::uniqueHash()),
+        prop("reference", &R::reference),
+        prop("reglementId", &R::reglementId),
+        prop("statut", &R::statut, Index::hash(), StatutOperation::brouillon),
+        prop("tiersId", &R::tiersId),
+        prop("tiersNom", &R::tiersNom),
+        prop("type", &R::type, Index::hash(), TypeOperation::entree),
+        prop("updatedAt", &R::updatedAt),
+    });
+    return s;
+}
+
+OperationTresorerieIsar OperationTresorerieIsar::fromDomain(const tresorerie::OperationTresorerie& o) {
+    return OperationTresorerieIsar{
+        .businessId = o.id,
+        .numero = o.numero,
+        .type = o.type,
+        .categorie = o.categorie,
+        .compteId = o.compteId,
+        .compteNom = o.compteNom,
+        .dateOperation = o.dateOperation,
+        .montant = o.montant,
+        .libelle = o.libelle,
+        .reference = o.reference,
+        .modeReglement = o.modeReglement ? std::optional<std::string>(enumName(*o.modeReglement)) : std::nullopt,
+        .reglementId = o.reglementId,
+        .factureId = o.factureId,
+        .compteDestinationId = o.compteDestinationId,
+        .tiersNom = o.tiersNom,
+        .tiersId = o.tiersId,
+        .statut = o.statut,
+        .notes = o.notes,
+        .estRapprochee = o.estRapprochee,
+        .dateRapprochement = o.dateRapprochement,
+        .createdBy = o.createdBy,
+        .createdByName = o.createdByName,
+        .createdAt = o.createdAt,
+        .updatedAt = o.updatedAt,
+    };
+}
+
+tresorerie::OperationTresorerie OperationTresorerieIsar::toDomain() const {
+    std::optional<facturation::ModeReglement> mode;
+    if (modeReglement) mode = enumFromNameOr(*modeReglement, facturation::kModeReglementParDefaut);
+    return tresorerie::OperationTresorerie{
+        .id = businessId,
+        .numero = numero,
+        .type = type,
+        .categorie = categorie,
+        .compteId = compteId,
+        .compteNom = compteNom,
+        .dateOperation = dateOperation,
+        .montant = montant,
+        .libelle = libelle,
+        .reference = reference,
+        .modeReglement = mode,
+        .reglementId = reglementId,
+        .factureId = factureId,
+        .compteDestinationId = compteDestinationId,
+        .tiersNom = tiersNom,
+        .tiersId = tiersId,
+        .statut = statut,
+        .notes = notes,
+        .estRapprochee = estRapprochee,
+        .dateRapprochement = dateRapprochement,
+        .createdBy = createdBy,
+        .createdByName = createdByName,
+        .createdAt = createdAt,
+        .updatedAt = updatedAt,
+    };
+}
+
+}  // namespace tavrin
