@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/database/isar_models/facturation/affectation_reglement_isar.h"
+#include "core/database/store/filter.h"
+#include "core/database/store/schema.h"
+#include "features/facturation/models/reglement.h"
+
+namespace tavrin {
+
+// The stored settlement with its allocations.
+struct ReglementIsar {
+    std::int64_t id = store::kAutoIncrement;
+    std::string businessId;
+    std::string numero;
+    std::string type;
+    std::string clientId;
+    std::string clientNom;
+    DateTime dateReglement;
+    double montant = 0;
+    std::string modeReglement;
+    std::optional<std::string> reference;
+    std::optional<std::string> banque;
+    std::optional<std::string> numeroCheque;
+    std::optional<std::string> numeroCompte;
+    std::vector<AffectationReglementIsar> affectations;
+    std::optional<std::string> journalId;
+    std::optional<std::string> numeroEcriture;
+    std::string statut;
+    std::optional<std::string> notes;
+    std::string createdBy;
+    std::string createdByName;
+    DateTime createdAt;
+    DateTime updatedAt;
+
+    static const store::CollectionSchema<ReglementIsar>& schema();
+    static ReglementIsar fromDomain(const facturation::Reglement& r);
+    facturation::Reglement toDomain() const;
+
+    static store::Filter businessIdEqualTo(const std::string& value) {
+        return store::Filter::equalTo("businessId", value);
+    }
+};
+
+}  // namespace tavrin
