@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/date_time.h"
+#include "platform/enum_table.h"
+#include "platform/json.h"
+
+namespace tavrin::comptabilite {
+
+// `brouillon` entries are left out of the balances; `cloturee` counts like
+// `validee` and only arrives from stored or received data.
+enum class StatutEcriture { brouillon, validee, cloturee };
+
+constexpr auto enumTable(StatutEcriture) {
+    return EnumTable<StatutEcriture, 3>{"StatutEcriture", {"brouillon", "validee", "cloturee"}};
+}
+
+// One line of a journal entry; the account's number and label are copied in
+// when the line is made.
+struct LigneEcriture {
+    std::string id;
+    std::string compteId;
+    std::string compteNumero;
+    std::string compteLibelle;
+    std::string libelle;
+    double debit = 0;
+    double credit = 0;
+    std::optional<std::string> lettrage;
+    std::optional<DateTime> dateLettrage;
+    std::optional<DateTime> dateEcheance;
+
+    // Ten keys. The amounts default to 0; the five texts are required.
+    Json toJson() const;
+    static LigneEcriture fromJson(const Json& j);
+
+    bool operator==(const LigneEcriture&) const = default;
+};
+
+// A double-entry journal entry.
+struct Ecriture {
+    std::string id;
+    std::string numero;  // journal code, "-", year, "-", counter on five digits
+    std::string journalId;
+    std::string journalCode;
+    DateTime date;
+    std::string libelle;
+    std::vector<LigneEcriture> lignes;
+    StatutEcriture statut = StatutEcriture::brouillon;
+    // The document that caused an automatic entry; at most one is set.
+    std::optional<std::string> factureId;
+    std::optional<std::string> reglementId;
+    std::optional<std::string> operationTresorerieId;
+    std::optional<std::string> venteId;
+    std::string createdBy;      // "system" without a user
+    std::string createdByName;  // "Système" without a user
+    DateTime createdAt;
+    std::optional<std::string> validatedBy;
+    std::optional<std::string> validatedByName;
+    std::optional<DateTime> validatedAt;
+    DateTime updatedAt;
+
+    // Sums in line order, from 0.
+    double totalDebit() const;
+    double totalCredit() const;
+    // Balanced when the totals differ by strictly less than 0.01, unrounded;
+    // a NaN amount makes the entry unbalanced.
+    bool estEquilibree() const;
+
+    // 19 keys. Reading is strict: "lignes" is required (an empty list is
+    // fine), and only the status has a fallback (`brouillon`, for anything but
+    // a bare value name).
+    Json toJson() const;
+    static Ecriture fromJson(const Json& j);
+
+    bool operator==(const Ecriture&) const = default;
+};
+
+}  // namespace tavrin::comptabilite
