@@ -12,8 +12,8 @@ namespace tavrin::personnel {
 // "langue", "certification".
 struct Competence {
     std::int64_t id = 0;
-    std::string nom;
-    std::optional<std::string> description;
+    std::string nom{};
+    std::optional<std::string> description{};
     std::string categorie = "technique";
 
     bool operator==(const Competence&) const = default;

@@ -12,9 +12,9 @@ namespace tavrin::personnel {
 
 enum class TypeConge { congesPayes, maladie, formation, sanssolde, maternite, paternite, familial, autre };
 constexpr auto enumTable(TypeConge) {
-    return EnumTable<TypeConge, 8>{"TypeConge",
-                                   {"congesPayes", "maladie", "formation", "sanssolde", "maternite", "paternite",
-                                    "familial", "autre"}};
+    return EnumTable<TypeConge, 8>{
+        "TypeConge",
+        {"congesPayes", "maladie", "formation", "sanssolde", "maternite", "paternite", "familial", "autre"}};
 }
 
 enum class StatutConge { actif, termine, annule };
@@ -27,14 +27,14 @@ struct Conge {
     std::int64_t id = 0;
     std::int64_t personnelId = 0;  // Personnel::id
     TypeConge type = TypeConge::autre;
-    DateTime dateDebut;
-    DateTime dateFin;
-    std::optional<std::string> motif;
+    DateTime dateDebut{};
+    DateTime dateFin{};
+    std::optional<std::string> motif{};
     StatutConge statut = StatutConge::actif;
     DateTime dateCreation = DateTime::now();  // the device clock, when not given
     bool notificationEnvoyee = false;
-    std::optional<std::string> notificationChannel;  // "email" or "whatsapp"
-    std::optional<DateTime> notificationDate;
+    std::optional<std::string> notificationChannel{};  // "email" or "whatsapp"
+    std::optional<DateTime> notificationDate{};
 
     bool operator==(const Conge&) const = default;
 
@@ -45,12 +45,12 @@ struct Conge {
 
     // A field not given keeps its value; nothing can be cleared.
     struct Changes {
-        std::optional<std::int64_t> id;
-        std::optional<StatutConge> statut;
-        std::optional<DateTime> dateCreation;
-        std::optional<bool> notificationEnvoyee;
-        std::optional<std::string> notificationChannel;
-        std::optional<DateTime> notificationDate;
+        std::optional<std::int64_t> id{};
+        std::optional<StatutConge> statut{};
+        std::optional<DateTime> dateCreation{};
+        std::optional<bool> notificationEnvoyee{};
+        std::optional<std::string> notificationChannel{};
+        std::optional<DateTime> notificationDate{};
     };
     Conge copyWith(const Changes& c) const;
 

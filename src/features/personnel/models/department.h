@@ -15,13 +15,13 @@ struct Department {
     static constexpr std::uint32_t couleurParDefaut = 0xFF006699;
 
     std::int64_t id = 0;
-    std::string nom;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> responsableId;        // Personnel::id of the manager
-    std::optional<std::int64_t> departementParentId;  // none at the top of the tree
-    std::uint32_t couleur = couleurParDefaut;         // ARGB, alpha in the top byte
-    std::string statut = "actif";                     // "actif" or "inactif", lower case
-    std::optional<DateTime> dateCreation;
+    std::string nom{};
+    std::optional<std::string> description{};
+    std::optional<std::int64_t> responsableId{};        // Personnel::id of the manager
+    std::optional<std::int64_t> departementParentId{};  // none at the top of the tree
+    std::uint32_t couleur = couleurParDefaut;           // ARGB, alpha in the top byte
+    std::string statut = "actif";                       // "actif" or "inactif", lower case
+    std::optional<DateTime> dateCreation{};
 
     bool operator==(const Department&) const = default;
 
@@ -31,13 +31,13 @@ struct Department {
 
     // A field not given keeps its value; statut is always kept.
     struct Changes {
-        std::optional<std::int64_t> id;
-        std::optional<std::string> nom;
-        std::optional<std::string> description;
-        std::optional<std::int64_t> responsableId;
-        std::optional<std::int64_t> departementParentId;
-        std::optional<std::uint32_t> couleur;
-        std::optional<DateTime> dateCreation;
+        std::optional<std::int64_t> id{};
+        std::optional<std::string> nom{};
+        std::optional<std::string> description{};
+        std::optional<std::int64_t> responsableId{};
+        std::optional<std::int64_t> departementParentId{};
+        std::optional<std::uint32_t> couleur{};
+        std::optional<DateTime> dateCreation{};
     };
     Department copyWith(const Changes& c) const;
 

@@ -31,9 +31,9 @@ struct FichePaie {
     double cotisationsPatronales = 0.0;
     StatutPaie statut = StatutPaie::brouillon;
     DateTime dateGeneration = DateTime::now();  // the device clock, when not given
-    std::optional<DateTime> dateValidation;
-    std::optional<DateTime> datePaiement;
-    std::optional<std::string> commentaire;
+    std::optional<DateTime> dateValidation{};
+    std::optional<DateTime> datePaiement{};
+    std::optional<std::string> commentaire{};
 
     bool operator==(const FichePaie&) const = default;
 
@@ -43,11 +43,11 @@ struct FichePaie {
     static FichePaie fromJson(const Json& j);
 
     struct Changes {
-        std::optional<std::int64_t> id;
-        std::optional<StatutPaie> statut;
-        std::optional<DateTime> dateGeneration;
-        std::optional<DateTime> dateValidation;
-        std::optional<DateTime> datePaiement;
+        std::optional<std::int64_t> id{};
+        std::optional<StatutPaie> statut{};
+        std::optional<DateTime> dateGeneration{};
+        std::optional<DateTime> dateValidation{};
+        std::optional<DateTime> datePaiement{};
     };
     // A field not given keeps its value; no date can be cleared.
     FichePaie copyWith(const Changes& c) const;

@@ -12,10 +12,10 @@ namespace tavrin::personnel {
 
 // One bonus of a staff member.
 struct Prime {
-    std::string nom;
+    std::string nom{};
     double montant = 0.0;
-    std::string type;  // periodicity: "mensuelle", "annuelle", "ponctuelle"
-    std::optional<std::string> description;
+    std::string type{};  // periodicity: "mensuelle", "annuelle", "ponctuelle"
+    std::optional<std::string> description{};
 
     bool operator==(const Prime&) const = default;
 

@@ -15,8 +15,8 @@ struct PersonnelCompetence {
     std::int64_t personnelId = 0;   // Personnel::id
     std::int64_t competenceId = 0;  // Competence::id
     std::int64_t niveau = 1;        // 1 "Débutant" to 5 "Expert"
-    DateTime dateAcquisition;
-    std::optional<std::string> commentaire;
+    DateTime dateAcquisition{};
+    std::optional<std::string> commentaire{};
 
     bool operator==(const PersonnelCompetence&) const = default;
 

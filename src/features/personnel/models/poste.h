@@ -12,12 +12,12 @@ namespace tavrin::personnel {
 // A position: it belongs to one department and may report to a superior position.
 struct Poste {
     std::int64_t id = 0;
-    std::string titre;
-    std::optional<std::string> description;
+    std::string titre{};
+    std::optional<std::string> description{};
     std::int64_t departementId = 0;
-    std::optional<std::int64_t> superieurPosteId;  // none at the top
-    std::string statut = "actif";                  // "actif" or "inactif", lower case
-    std::optional<DateTime> dateCreation;
+    std::optional<std::int64_t> superieurPosteId{};  // none at the top
+    std::string statut = "actif";                    // "actif" or "inactif", lower case
+    std::optional<DateTime> dateCreation{};
 
     bool operator==(const Poste&) const = default;
 
@@ -27,12 +27,12 @@ struct Poste {
 
     // A field not given keeps its value; departementId is always kept.
     struct Changes {
-        std::optional<std::int64_t> id;
-        std::optional<std::string> titre;
-        std::optional<std::string> description;
-        std::optional<std::int64_t> superieurPosteId;
-        std::optional<std::string> statut;
-        std::optional<DateTime> dateCreation;
+        std::optional<std::int64_t> id{};
+        std::optional<std::string> titre{};
+        std::optional<std::string> description{};
+        std::optional<std::int64_t> superieurPosteId{};
+        std::optional<std::string> statut{};
+        std::optional<DateTime> dateCreation{};
     };
     Poste copyWith(const Changes& c) const;
 

@@ -13,15 +13,15 @@ namespace tavrin::pointage {
 struct Pointage {
     std::int64_t id = 0;
     std::int64_t personnelId = 0;  // Personnel::id
-    DateTime date;                 // the day the record belongs to
-    std::optional<DateTime> heureArrivee;
-    std::optional<DateTime> heureDepart;
-    std::optional<DateTime> heureSortiePause;
-    std::optional<DateTime> heureRetourPause;
+    DateTime date{};               // the day the record belongs to
+    std::optional<DateTime> heureArrivee{};
+    std::optional<DateTime> heureDepart{};
+    std::optional<DateTime> heureSortiePause{};
+    std::optional<DateTime> heureRetourPause{};
     std::int64_t pauseMinutes = 60;  // declared break, used when the break was not punched
-    std::optional<std::string> note;
+    std::optional<std::string> note{};
     bool estAbsent = false;
-    std::optional<std::string> motifAbsence;
+    std::optional<std::string> motifAbsence{};
     bool estModifie = false;
 
     bool operator==(const Pointage&) const = default;
@@ -32,11 +32,11 @@ struct Pointage {
 
     // A field not given keeps its value; nothing can be cleared.
     struct Changes {
-        std::optional<std::int64_t> id;
-        std::optional<DateTime> heureArrivee;
-        std::optional<DateTime> heureDepart;
-        std::optional<std::string> note;
-        std::optional<bool> estModifie;
+        std::optional<std::int64_t> id{};
+        std::optional<DateTime> heureArrivee{};
+        std::optional<DateTime> heureDepart{};
+        std::optional<std::string> note{};
+        std::optional<bool> estModifie{};
     };
     Pointage copyWith(const Changes& c) const;
 

@@ -12,11 +12,11 @@ namespace tavrin::projets {
 
 // A team of staff members that works on projects.
 struct EquipeProjet {
-    std::string id;
-    std::string nom;
-    std::vector<std::int64_t> personnelIds;  // Personnel::id
-    std::optional<std::string> description;
-    DateTime updatedAt;
+    std::string id{};
+    std::string nom{};
+    std::vector<std::int64_t> personnelIds{};  // Personnel::id
+    std::optional<std::string> description{};
+    DateTime updatedAt{};
 
     bool operator==(const EquipeProjet&) const = default;
 
@@ -26,9 +26,9 @@ struct EquipeProjet {
 
     // nom and personnelIds are always given; a description not given is kept.
     struct Changes {
-        std::string nom;
-        std::vector<std::int64_t> personnelIds;
-        std::optional<std::string> description;
+        std::string nom{};
+        std::vector<std::int64_t> personnelIds{};
+        std::optional<std::string> description{};
     };
     // updatedAt always becomes now (device clock).
     EquipeProjet copyWith(const Changes& c) const;

@@ -19,18 +19,18 @@ inline constexpr std::string_view kPreferenceEquipes = "projets_equipes";
 inline constexpr std::string_view kPreferenceStatuts = "projets_statuts";
 
 struct Projet {
-    std::string id;
-    std::string nom;
-    std::optional<std::string> description;
-    std::string statutId;  // ProjetStatut::id
-    std::optional<DateTime> dateDebut;
-    std::optional<DateTime> dateFin;
+    std::string id{};
+    std::string nom{};
+    std::optional<std::string> description{};
+    std::string statutId{};  // ProjetStatut::id
+    std::optional<DateTime> dateDebut{};
+    std::optional<DateTime> dateFin{};
     double budgetEstime = 0.0;
-    std::optional<std::int64_t> chefProjetId;  // Personnel::id
-    std::vector<std::string> equipeIds;        // EquipeProjet::id
-    bool actif = true;                         // cleared when archived
-    DateTime createdAt;
-    DateTime updatedAt;
+    std::optional<std::int64_t> chefProjetId{};  // Personnel::id
+    std::vector<std::string> equipeIds{};        // EquipeProjet::id
+    bool actif = true;                           // cleared when archived
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     bool operator==(const Projet&) const = default;
 
@@ -39,18 +39,18 @@ struct Projet {
     static Projet fromJson(const Json& j);
 
     struct Changes {
-        std::optional<std::string> nom;
-        std::optional<std::string> description;
-        std::optional<std::string> statutId;
-        std::optional<DateTime> dateDebut;
-        std::optional<DateTime> dateFin;
-        std::optional<double> budgetEstime;
-        std::optional<std::int64_t> chefProjetId;
-        std::optional<std::vector<std::string>> equipeIds;
-        std::optional<bool> actif;
+        std::optional<std::string> nom{};
+        std::optional<std::string> description{};
+        std::optional<std::string> statutId{};
+        std::optional<DateTime> dateDebut{};
+        std::optional<DateTime> dateFin{};
+        std::optional<double> budgetEstime{};
+        std::optional<std::int64_t> chefProjetId{};
+        std::optional<std::vector<std::string>> equipeIds{};
+        std::optional<bool> actif{};
     };
     // A field not given keeps its value; updatedAt always becomes now (device clock).
-    Projet copyWith(const Changes& c = {}) const;
+    Projet copyWith(const Changes& c) const;
 };
 
 }  // namespace tavrin::projets
