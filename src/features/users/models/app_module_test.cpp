@@ -1,0 +1,121 @@
+#include "features/users/models/app_module.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrin::users {
+namespace {
+
+using parametres::ParametreModule;
+using parametres::ParametresModules;
+
+std::vector<std::string> appModuleCodes(const std::vector<AppModule>& l) {
+    std::vector<std::string> out;
+    for (const auto& m : l) out.push_back(m.code);
+    return out;
+}
+
+std::vector<std::string> appModuleFeatureKeys(const std::vector<ModuleFeature>& l) {
+    std::vector<std::string> out;
+    for (const auto& f : l) out.push_back(f.key);
+    return out;
+}
+
+TEST(AppModuleTest, FallbackListWhenSettingsAbsentOrEmpty) {
+    for (const auto& settings : {std::optional<ParametresModules>{}, std::optional<ParametresModules>{ParametresModules{}}}) {
+        const auto list = AppModule::getAvailableModules(settings);
+        EXPECT_EQ(appModuleCodes(list), (std::vector<std::string>{"ventes", "depenses", "caisse", "comptabilite",
+                                                                  "clients", "tiers_payants", "parametres"}));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_TRUE(list[i].features.empty()) << list[i].code;
+            EXPECT_EQ(list[i].requiresDelete, i >= 4) << list[i].code;
+            EXPECT_EQ(list[i].id, list[i].code);
+        }
+        EXPECT_EQ(list[0].name, "Ventes");
+        EXPECT_EQ(list[3].description, "Comptabilite generale");
+        EXPECT_EQ(list[3].colorValue, 0xFF714B67u);
+    }
+}
+
+TEST(AppModuleTest, DerivedFromActiveSettingsModules) {
+    ParametresModules s;
+    s.modules = {
+        {.id = "pos", .nom = "Caisse tactile", .description = "d", .active = true},
+        {.id = "crm", .nom = "CRM", .active = true},
+        {.id = "stocks", .nom = "Stocks", .active = false},
+        {.id = "tpe", .nom = "Mon TPE", .active = true},
+        {.id = "analytiques", .nom = "Stats", .active = false},
+        {.id = "pos", .nom = "Encore", .active = true},
+    };
+    const auto list = AppModule::getAvailableModules(s);
+    EXPECT_EQ(appModuleCodes(list),
+              (std::vector<std::string>{"pos", "crm_clients", "crm_prospects", "crm_calendrier", "crm_leads",
+                                        "crm_campagnes", "crm_tickets", "crm_dashboard", "tpe", "pos",
+                                        "analytiques", "chat_interne"}));
+    EXPECT_EQ(list[0].name, "Caisse tactile");
+    EXPECT_FALSE(list[0].requiresDelete);
+    EXPECT_EQ(list[0].features.size(), 37u);
+    EXPECT_EQ(list[4].name, "Opportunités");
+    EXPECT_TRUE(list[4].requiresDelete);
+    EXPECT_EQ(list[4].features.size(), 6u);
+    EXPECT_EQ(list[8].name, "Mon TPE");  // kept its place and its settings name
+    EXPECT_EQ(list[10].name, "Analytiques");  // inactive in the settings: added with the fixed name
+    EXPECT_EQ(list[11].name, "Chat interne");
+    EXPECT_EQ(list[11].colorValue, 0xFF006699u);
+    EXPECT_EQ(list[11].icon, "grid_view");
+    EXPECT_TRUE(list[11].features.empty());
+
+    // The default document lists "depenses" twice, and so does the result.
+    const auto fromDefaults = AppModule::getAvailableModules(ParametresModules::defaut());
+    const auto codes = appModuleCodes(fromDefaults);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "depenses"), 2);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "crm"), 0);
+    EXPECT_EQ(codes.back(), "analytiques");
+}
+
+TEST(AppModuleTest, FeaturesOfACode) {
+    EXPECT_EQ(appModuleFeatureKeys(AppModule::getFeaturesForModule("ventes")),
+              (std::vector<std::string>{"consulter", "creer", "modifier"}));
+    EXPECT_EQ(appModuleFeatureKeys(AppModule::getFeaturesForModule("tpe")),
+              (std::vector<std::string>{"consulter", "creer", "modifier", "supprimer"}));
+    const auto pos = AppModule::getFeaturesForModule("pos");
+    ASSERT_EQ(pos.size(), 37u);  // the table row wins over the no-delete rule
+    EXPECT_EQ(pos[5].key, "ventes_valider");
+    EXPECT_EQ(pos[36].key, "pos_famille_creer");
+    const auto catalogue = AppModule::getFeaturesForModule("catalogue");
+    EXPECT_EQ(catalogue[0].label, "Gérer les articles");
+    EXPECT_EQ(AppModule::getFeaturesForModule("generic")[0].description, "Voir les donnees du module");
+
+    std::size_t total = 0;
+    for (const char* code : {"expression_besoin", "achat", "stocks", "facturation_devis", "clients", "catalogue",
+                             "messagerie", "tresorerie", "personnel", "crm_clients", "crm_prospects",
+                             "crm_calendrier", "crm_leads", "crm_campagnes", "crm_tickets", "crm_dashboard", "pos",
+                             "analytiques", "pointage"})
+        total += AppModule::getFeaturesForModule(code).size();
+    EXPECT_EQ(total, 178u);
+    EXPECT_EQ(AppModule::getFeaturesForModule("facturation_devis").size(), 29u);
+    EXPECT_EQ(AppModule::getFeaturesForModule("personnel").size(), 17u);
+
+    AppModule noDelete{.requiresDelete = false};
+    EXPECT_EQ(noDelete.defaultCrudFeatures().size(), 3u);
+    EXPECT_EQ(AppModule{}.defaultCrudFeatures().size(), 4u);
+}
+
+TEST(AppModuleTest, CatalogueStylesAndJson) {
+    EXPECT_EQ(AppModule::colorFor("crm_campagnes"), 0xFFDB2777u);
+    EXPECT_EQ(AppModule::colorFor("analytiques"), 0xFF7C3AEDu);
+    EXPECT_EQ(AppModule::colorFor("tresorerie"), 0xFF006699u);
+    EXPECT_EQ(AppModule::iconFor("tresorerie"), "grid_view");
+    for (const char* code : {"ventes", "depenses", "caisse", "pos", "comptabilite", "achat", "stocks"})
+        EXPECT_FALSE(AppModule::hasDeleteFeature(code)) << code;
+    EXPECT_TRUE(AppModule::hasDeleteFeature("Ventes"));
+
+    const auto m = AppModule::getAvailableModules(std::nullopt).front();
+    const Json j = m.toJson();
+    EXPECT_EQ(j.dump(),
+              R"({"id":"ventes","name":"Ventes","code":"ventes","description":"Gerer les ventes et devis",)"
+              R"("iconCodePoint":59621,"colorValue":4287060603,"requiresCreate":true,"requiresRead":true,)"
+              R"("requiresUpdate":true,"requiresDelete":false})");
+}
+
+}  // namespace
+}  // namespace tavrin::users
