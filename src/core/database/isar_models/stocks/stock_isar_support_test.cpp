@@ -1,0 +1,61 @@
+#include "core/database/isar_models/stocks/stock_isar_support.h"
+
+#include <gtest/gtest.h>
+
+#include "core/database/isar_models/business_id_check.h"
+#include "core/database/isar_models/stocks/article_entrepot_isar.h"
+#include "core/database/isar_models/stocks/bon_stock_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/mouvement_stock_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "store_fixture.h"
+
+namespace tavrin {
+namespace {
+
+// Readers give a record without "id" an empty one; stored under businessId ""
+// such records would silently replace one another.
+TEST(StockIsarSupportTest, RecordsWithoutIdentifierAreRefusedAndNothingIsStored) {
+    testing::TempStore st({&EntrepotIsar::schema(), &EmplacementIsar::schema(), &StockEmplacementIsar::schema(),
+                           &ArticleEntrepotIsar::schema(), &MouvementStockIsar::schema(), &BonStockIsar::schema()});
+    const Json empty = Json::object();
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(st->collection<EntrepotIsar>().put(EntrepotIsar::fromDomain(stocks::Entrepot::fromJson(empty))),
+                 EmptyBusinessIdError);
+    EXPECT_THROW(EmplacementIsar::fromDomain(stocks::Emplacement::fromJson(empty)), EmptyBusinessIdError);
+    EXPECT_THROW(StockEmplacementIsar::fromDomain(stocks::StockEmplacement::fromJson(empty)), EmptyBusinessIdError);
+    EXPECT_THROW(ArticleEntrepotIsar::fromDomain(stocks::ArticleEntrepot::fromJson(empty)), EmptyBusinessIdError);
+    EXPECT_THROW(MouvementStockIsar::fromDomain(stocks::MouvementStock::fromJson(empty)), EmptyBusinessIdError);
+    EXPECT_THROW(BonStockIsar::fromDomain(stocks::BonStock::fromJson(empty)), EmptyBusinessIdError);
+    std::string log = ::testing::internal::GetCapturedStderr();
+    for (const char* name : {"EntrepotIsar", "EmplacementIsar", "StockEmplacementIsar", "ArticleEntrepotIsar",
+                             "MouvementStockIsar", "BonStockIsar"})
+        EXPECT_NE(log.find(std::string(name) + " : identifiant vide"), std::string::npos) << name;
+    EXPECT_EQ(st->collection<EntrepotIsar>().count(), 0);
+}
+
+TEST(StockIsarSupportTest, StoredJsonTextsMustHaveTheirShape) {
+    EXPECT_EQ(decodeStoredJsonArray("lignesJson", "[1,2]").size(), 2u);
+    EXPECT_TRUE(decodeStoredJsonObject("mapJson", "{}").empty());
+    try {
+        decodeStoredJsonArray("lignesJson", "");
+        FAIL();
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.key(), "lignesJson");
+    }
+    EXPECT_THROW(decodeStoredJsonArray("lignesJson", "{}"), JsonReadError);
+    EXPECT_THROW(decodeStoredJsonObject("mapJson", "[]"), JsonReadError);
+    try {
+        readStoredJsonList("lignesJson", "[{},{\"q\":1},7]", [](const Json& j) {
+            json::requireObject(j);
+            return 0;
+        });
+        FAIL();
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.key(), "lignesJson[2]");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
