@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 Article Article::copyWith(const Changes& c) const {
@@ -56,12 +58,7 @@ Json Article::toJson() const {
     j["compteAchatId"] = json::value(compteAchatId);
     j["compteStockId"] = json::value(compteStockId);
     j["prix"] = json::listValue(prix, [](const Prix& p) { return p.toJson(); });
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["updatedBy"] = json::value(updatedBy);
-    j["updatedByName"] = json::value(updatedByName);
+    catalogueWriteAudit(*this, j);
     j["estDansZoneImpression"] = json::value(estDansZoneImpression);
     j["zoneImpressionId"] = json::value(zoneImpressionId);
     j["periodeActiviteDebut"] = json::value(periodeActiviteDebut);
@@ -97,12 +94,7 @@ Article Article::fromJson(const Json& j) {
     a.compteAchatId = json::optString(j, "compteAchatId");
     a.compteStockId = json::optString(j, "compteStockId");
     a.prix = json::listOf(j, "prix", &Prix::fromJson);
-    a.createdAt = json::requireDate(j, "createdAt");
-    a.updatedAt = json::requireDate(j, "updatedAt");
-    a.createdBy = json::createdBy(j);
-    a.createdByName = json::createdByName(j);
-    a.updatedBy = json::optString(j, "updatedBy");
-    a.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, a);
     a.estDansZoneImpression = json::boolOr(j, "estDansZoneImpression", false);
     a.zoneImpressionId = json::optString(j, "zoneImpressionId");
     a.periodeActiviteDebut = json::optDate(j, "periodeActiviteDebut");

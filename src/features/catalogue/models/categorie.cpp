@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 namespace {
@@ -43,12 +45,7 @@ Json Categorie::toJson() const {
     j["couleur"] = json::value(couleur);
     j["icone"] = json::value(icone);
     j["visibleAuPos"] = json::value(visibleAuPos);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["updatedBy"] = json::value(updatedBy);
-    j["updatedByName"] = json::value(updatedByName);
+    catalogueWriteAudit(*this, j);
     return j;
 }
 
@@ -66,12 +63,7 @@ Categorie Categorie::fromJson(const Json& j) {
     c.couleur = json::optString(j, "couleur");
     c.icone = json::optString(j, "icone");
     c.visibleAuPos = json::boolOr(j, "visibleAuPos", true);
-    c.createdAt = json::requireDate(j, "createdAt");
-    c.updatedAt = json::requireDate(j, "updatedAt");
-    c.createdBy = json::createdBy(j);
-    c.createdByName = json::createdByName(j);
-    c.updatedBy = json::optString(j, "updatedBy");
-    c.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, c);
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "features/catalogue/models/famille.h"
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 Json Famille::toJson() const {
@@ -11,12 +13,7 @@ Json Famille::toJson() const {
     j["image"] = json::value(image);
     j["actif"] = json::value(actif);
     j["ordre"] = json::value(ordre);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["updatedBy"] = json::value(updatedBy);
-    j["updatedByName"] = json::value(updatedByName);
+    catalogueWriteAudit(*this, j);
     return j;
 }
 
@@ -30,12 +27,7 @@ Famille Famille::fromJson(const Json& j) {
     f.image = json::optString(j, "image");
     f.actif = json::boolOr(j, "actif", true);
     f.ordre = json::intOr(j, "ordre", 0);
-    f.createdAt = json::requireDate(j, "createdAt");
-    f.updatedAt = json::requireDate(j, "updatedAt");
-    f.createdBy = json::createdBy(j);
-    f.createdByName = json::createdByName(j);
-    f.updatedBy = json::optString(j, "updatedBy");
-    f.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, f);
     return f;
 }
 

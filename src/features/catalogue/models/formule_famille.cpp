@@ -1,5 +1,7 @@
 #include "features/catalogue/models/formule_famille.h"
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 namespace {
@@ -12,12 +14,7 @@ void formuleGroupeWriteCommon(const G& g, Json& j) {
     j["description"] = json::value(g.description);
     j["actif"] = json::value(g.actif);
     j["ordre"] = json::value(g.ordre);
-    j["createdAt"] = json::value(g.createdAt);
-    j["updatedAt"] = json::value(g.updatedAt);
-    j["createdBy"] = json::value(g.createdBy);
-    j["createdByName"] = json::value(g.createdByName);
-    j["updatedBy"] = json::value(g.updatedBy);
-    j["updatedByName"] = json::value(g.updatedByName);
+    catalogueWriteAudit(g, j);
 }
 
 template <class G>
@@ -27,12 +24,7 @@ void formuleGroupeReadCommon(const Json& j, G& g) {
     g.description = json::optString(j, "description");
     g.actif = json::boolOr(j, "actif", true);
     g.ordre = json::intOr(j, "ordre", 0);
-    g.createdAt = json::requireDate(j, "createdAt");
-    g.updatedAt = json::requireDate(j, "updatedAt");
-    g.createdBy = json::createdBy(j);
-    g.createdByName = json::createdByName(j);
-    g.updatedBy = json::optString(j, "updatedBy");
-    g.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, g);
 }
 
 template <class G>

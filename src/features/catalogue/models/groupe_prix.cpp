@@ -1,5 +1,7 @@
 #include "features/catalogue/models/groupe_prix.h"
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 Json GroupePrix::toJson() const {
@@ -11,12 +13,7 @@ Json GroupePrix::toJson() const {
     j["remiseDefaut"] = json::value(remiseDefaut);
     j["actif"] = json::value(actif);
     j["ordre"] = json::value(ordre);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["updatedBy"] = json::value(updatedBy);
-    j["updatedByName"] = json::value(updatedByName);
+    catalogueWriteAudit(*this, j);
     return j;
 }
 
@@ -30,12 +27,7 @@ GroupePrix GroupePrix::fromJson(const Json& j) {
     g.remiseDefaut = json::doubleOr(j, "remiseDefaut", 0);
     g.actif = json::boolOr(j, "actif", true);
     g.ordre = json::intOr(j, "ordre", 0);
-    g.createdAt = json::requireDate(j, "createdAt");
-    g.updatedAt = json::requireDate(j, "updatedAt");
-    g.createdBy = json::createdBy(j);
-    g.createdByName = json::createdByName(j);
-    g.updatedBy = json::optString(j, "updatedBy");
-    g.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, g);
     return g;
 }
 

@@ -1,5 +1,7 @@
 #include "features/catalogue/models/promotion.h"
 
+#include "features/catalogue/models/catalogue_audit.h"
+
 namespace tavrin::catalogue {
 
 bool Promotion::isValide() const {
@@ -31,12 +33,7 @@ Json Promotion::toJson() const {
     j["valeurRemise"] = json::value(valeurRemise);
     j["articleIds"] = json::value(articleIds);
     j["groupePrixIds"] = json::value(groupePrixIds);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["updatedBy"] = json::value(updatedBy);
-    j["updatedByName"] = json::value(updatedByName);
+    catalogueWriteAudit(*this, j);
     return j;
 }
 
@@ -54,12 +51,7 @@ Promotion Promotion::fromJson(const Json& j) {
     if (json::find(j, "articleIds") == nullptr) throw JsonReadError::missing("articleIds");
     p.articleIds = json::stringList(j, "articleIds");
     if (json::find(j, "groupePrixIds") != nullptr) p.groupePrixIds = json::stringList(j, "groupePrixIds");
-    p.createdAt = json::requireDate(j, "createdAt");
-    p.updatedAt = json::requireDate(j, "updatedAt");
-    p.createdBy = json::createdBy(j);
-    p.createdByName = json::createdByName(j);
-    p.updatedBy = json::optString(j, "updatedBy");
-    p.updatedByName = json::optString(j, "updatedByName");
+    catalogueReadAudit(j, p);
     return p;
 }
 
