@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "features/stocks/models/mouvement_stock_test_data.h"
 #include "platform/clock.h"
 
 // Records are built with only the fields a case needs.
@@ -20,58 +21,6 @@ protected:
     void SetUp() override { Clock::setInstance(std::make_shared<ManualClock>(DateTime::utc(2024, 6, 1, 12))); }
     void TearDown() override { Clock::setInstance(nullptr); }
 };
-
-MouvementStock mouvementTestFull() {
-    MouvementStock m{.id = "M1", .type = TypeMouvement::entree, .reference = "ENT-001",
-                     .date = DateTime::utc(2024, 5, 1, 10), .createdAt = DateTime::local(2024, 5, 1, 9, 0, 0, 0, 5)};
-    m.fournisseurCode = "F1";
-    m.fournisseurNom = "Fourni SA";
-    m.fournisseurEmail = "f@x.cm";
-    m.canalCommunication = CanalCommunication::whatsapp;
-    m.motif = "Réassort";
-    m.beneficiaire = "Boutique";
-    m.magasin = "Centre";
-    m.emplacementSourceId = "L1";
-    m.emplacementSourceNom = "Réserve";
-    m.emplacementDestinationId = "L2";
-    m.emplacementDestinationNom = "Rayon";
-    m.venteId = "V1";
-    m.commandeId = "C1";
-    m.userId = "U1";
-    m.lignes = {LigneMouvement{.articleId = "A1", .articleNom = "Riz", .articleCode = "RIZ", .quantite = 10,
-                               .prixUnitaire = 2.5, .stockAvant = 1, .stockApres = 11, .quantiteRecue = 8.0,
-                               .prixUnitaireReel = 3.0, .varianteId = "V", .varianteNom = "5 kg"},
-                LigneMouvement{.articleId = "A2", .quantite = 1}};
-    m.montantTotal = 25;
-    m.tva = 4.75;
-    m.montantTTC = 29.75;
-    m.statut = StatutDemande::partiellementLivree;
-    m.notes = "n";
-    m.updatedAt = DateTime::utc(2024, 5, 2);
-    m.numeroBonCommande = "BC-1";
-    m.dateCommande = DateTime::utc(2024, 5, 3);
-    m.dateLivraisonPrevue = DateTime::utc(2024, 5, 4);
-    m.dateLivraisonReelle = DateTime::utc(2024, 5, 5);
-    m.timestampsOperations = Json{{"creation", "2024-05-01T10:00:00.000Z"}, {"validation", 3}};
-    m.utilisateursOperations = Json::object();
-    m.validePar = "chef";
-    m.dateValidation = DateTime::utc(2024, 5, 6);
-    m.refuseePar = "dg";
-    m.motifRefus = "cher";
-    m.livraisons = {Livraison{.id = "LV1", .dateReception = DateTime::utc(2024, 5, 7),
-                              .lignesRecues = {LigneReception{.articleId = "A1", .quantiteRecue = 8,
-                                                              .prixUnitaireReel = 3.0},
-                                               LigneReception{.articleId = "A2", .quantiteRecue = 1}},
-                              .prochaineLivraisonPrevue = DateTime::utc(2024, 5, 9), .utilisateur = "mag",
-                              .notes = "ok"}};
-    m.prochaineLivraisonPrevue = DateTime::utc(2024, 5, 9);
-    m.soumissionDemandee = true;
-    m.dateSoumissionDemandee = DateTime::utc(2024, 5, 1, 11);
-    m.soumissionConfirmee = true;
-    m.dateSoumissionConfirmee = DateTime::utc(2024, 5, 1, 12);
-    m.motifAnnulation = "aucun";
-    return m;
-}
 
 TEST_F(MouvementStockTest, KeysDependOnTypeAndChannel) {
     struct Case {
@@ -180,7 +129,7 @@ TEST_F(MouvementStockTest, AbsentAndEmptyOperationMapsStayDistinct) {
 }
 
 TEST_F(MouvementStockTest, RoundTripKeepsEveryField) {
-    MouvementStock m = mouvementTestFull();
+    MouvementStock m = mouvementStockTestFull();
     Json j = m.toJson();
     EXPECT_EQ(j.size(), 43u);
     MouvementStock back = MouvementStock::fromJson(j);
