@@ -12,8 +12,8 @@ namespace tavrin::parametres {
 
 // One sub-step that a print zone follows within an order step.
 struct ZoneStepCommande {
-    std::string id;
-    std::string libelle;
+    std::string id{};
+    std::string libelle{};
     std::string couleur = "#9E9E9E";
     std::string icone = "circle";
     bool impressionAuChangement = false;
@@ -28,11 +28,11 @@ struct ZoneStepCommande {
 
 // The sub-steps of one print zone, kept in stored order.
 struct ZoneWorkflowConfig {
-    std::string zoneId;
-    std::vector<ZoneStepCommande> steps;
+    std::string zoneId{};
+    std::vector<ZoneStepCommande> steps{};
 
     struct Changes {
-        std::optional<std::vector<ZoneStepCommande>> steps;
+        std::optional<std::vector<ZoneStepCommande>> steps{};
     };
     ZoneWorkflowConfig copyWith(const Changes& c) const;
 
@@ -43,23 +43,23 @@ struct ZoneWorkflowConfig {
 
 // One step of the order workflow at the point of sale.
 struct StepCommande {
-    std::string id;
-    std::string libelle;
+    std::string id{};
+    std::string libelle{};
     std::string couleur = "#9E9E9E";  // "#RRGGBB"
     std::string icone = "circle";     // a name of iconDataFromName's table
     bool peutImprimer = false;
     bool peutEncaisser = false;
     bool impressionAuChangement = false;
-    std::vector<std::string> zonesImpressionIds;  // empty: every zone
-    std::vector<ZoneWorkflowConfig> zoneWorkflows;
+    std::vector<std::string> zonesImpressionIds{};  // empty: every zone
+    std::vector<ZoneWorkflowConfig> zoneWorkflows{};
     std::int64_t ordre = 0;
     bool actif = true;
     bool estBuiltin = false;
 
     struct Changes {
-        std::optional<bool> actif;
-        std::optional<std::int64_t> ordre;
-        std::optional<std::vector<ZoneWorkflowConfig>> zoneWorkflows;
+        std::optional<bool> actif{};
+        std::optional<std::int64_t> ordre{};
+        std::optional<std::vector<ZoneWorkflowConfig>> zoneWorkflows{};
     };
     StepCommande copyWith(const Changes& c) const;
 

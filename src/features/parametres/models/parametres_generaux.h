@@ -14,21 +14,21 @@ namespace tavrin::parametres {
 // (defaut); reading fills every missing key with its reading fallback, which
 // differs from those defaults for the numbering and the order types.
 struct ParametresGeneraux {
-    IdentiteEntreprise identite;
-    InterfaceUtilisateur interfaceUI;
-    ParametresVentes ventes;
-    ParametresStocks stocks;
-    ParametresClients clients;
-    ParametresCommandesRDV commandesRdv;
-    ParametresRestaurant restaurant;
-    ParametresImpression impression;
-    ParametresMateriel materiel;
-    ParametresSecurite securite;
+    IdentiteEntreprise identite{};
+    InterfaceUtilisateur interfaceUI{};
+    ParametresVentes ventes{};
+    ParametresStocks stocks{};
+    ParametresClients clients{};
+    ParametresCommandesRDV commandesRdv{};
+    ParametresRestaurant restaurant{};
+    ParametresImpression impression{};
+    ParametresMateriel materiel{};
+    ParametresSecurite securite{};
     ParametresNumerotation numerotation = ParametresNumerotation::defaut();
-    ParametresDonneesExport donneesExport;
-    TauxChange tauxChange;
-    ParametresComptabilite comptabilite;
-    ParametresPointage pointage;
+    ParametresDonneesExport donneesExport{};
+    TauxChange tauxChange{};
+    ParametresComptabilite comptabilite{};
+    ParametresPointage pointage{};
 
     static ParametresGeneraux defaut();
 

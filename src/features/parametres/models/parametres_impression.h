@@ -12,10 +12,10 @@ namespace tavrin::parametres {
 // "imprimanteParDefaut" printer, and the writer still writes both so that
 // older installations on the same network keep reading the document.
 struct ParametresImpression {
-    std::optional<std::string> logoPath;  // used when the company has no logo
-    std::string enTeteTicket;
+    std::optional<std::string> logoPath{};  // used when the company has no logo
+    std::string enTeteTicket{};
     std::string mentions = "Merci de votre visite";
-    std::string piedPage;
+    std::string piedPage{};
     bool impressionConditionnelle = true;  // print after each sale
     bool factureElectronique = false;
     bool formatTicketActif = true;
@@ -32,8 +32,8 @@ struct ParametresImpression {
     bool impressionPass = false;
     std::string titrePass = "PASS D'ENTREE";
     bool passParQuantite = false;
-    std::string nbPass;  // printed after "N.B. " when not empty
-    std::string mentionsPass;
+    std::string nbPass{};  // printed after "N.B. " when not empty
+    std::string mentionsPass{};
 
     static ParametresImpression defaut() { return {}; }
     // 24 keys, with the legacy "imprimanteParDefaut" (the ticket printer) and

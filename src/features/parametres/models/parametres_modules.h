@@ -11,9 +11,9 @@ namespace tavrin::parametres {
 // The settings of one application module.
 struct ParametreModule {
     std::string id;  // the module code ("pos", "crm"...)
-    std::string nom;
-    std::string description;
-    std::string icone;  // as a rule one emoji
+    std::string nom{};
+    std::string description{};
+    std::string icone{};  // as a rule one emoji
     bool active = false;
     bool hasPermission = true;
     // The module's own settings by name, values as stored (flags, numbers,
@@ -31,9 +31,9 @@ struct ParametreModule {
 // The module settings document: the modules in display order and what the
 // home screen and the navigation hide.
 struct ParametresModules {
-    std::vector<ParametreModule> modules;
-    std::vector<std::string> hiddenCategories;
-    std::vector<std::string> hiddenModuleCodes;
+    std::vector<ParametreModule> modules{};
+    std::vector<std::string> hiddenCategories{};
+    std::vector<std::string> hiddenModuleCodes{};
 
     // The 27 modules of a new installation, every one active; "depenses"
     // comes twice. Built anew at each call (the accounting year is the

@@ -31,16 +31,16 @@ auto sectionOf(const Json& obj, std::string_view key, F reader) {
 std::string_view runningPlatformName();
 
 struct IdentiteEntreprise {
-    std::string raisonSociale;
-    std::string adresse;
-    std::string telephone;
-    std::string email;
-    std::string siteWeb;
+    std::string raisonSociale{};
+    std::string adresse{};
+    std::string telephone{};
+    std::string email{};
+    std::string siteWeb{};
     std::string devisePrincipale = "XAF";
-    std::string siretRccm;
-    std::string numeroTVA;
-    std::string codeNafApe;
-    std::string logoPath;  // empty: no logo
+    std::string siretRccm{};
+    std::string numeroTVA{};
+    std::string codeNafApe{};
+    std::string logoPath{};  // empty: no logo
 
     static IdentiteEntreprise defaut() { return {}; }
     Json toJson() const;
@@ -84,7 +84,7 @@ struct ParametresClients {
     bool reclamations = true;
     bool gestionTables = false;
     // Welcome message with "{nom}" and "{code}"; none: the built-in text.
-    std::optional<std::string> messageCreationClient;
+    std::optional<std::string> messageCreationClient{};
 
     static ParametresClients defaut() { return {}; }
     Json toJson() const;
@@ -104,8 +104,8 @@ struct ParametresRestaurant {
 };
 
 struct ParametresMateriel {
-    std::string codeAppareil;
-    std::string nomAppareil;
+    std::string codeAppareil{};
+    std::string nomAppareil{};
     std::string os = std::string(runningPlatformName());
     bool tiroirCaisse = false;
     bool journalOuvertures = true;
@@ -124,7 +124,7 @@ struct ParametresSecurite {
     bool verrouillageAutomatique = true;
     std::int64_t delaiVerrouillage = 15;  // minutes
     bool notificationsEmail = false;
-    std::string emailNotifications;
+    std::string emailNotifications{};
 
     static ParametresSecurite defaut() { return {}; }
     Json toJson() const;
@@ -136,7 +136,7 @@ struct ParametresSecurite {
 // fallbacks (no prefix, no yearly reset); a new installation starts from
 // ParametresNumerotation::defaut, which differs.
 struct ConfigNumerotation {
-    std::string prefixe;
+    std::string prefixe{};
     std::int64_t compteur = 1;
     bool reinitialisationAnnuelle = false;
 
@@ -146,10 +146,10 @@ struct ConfigNumerotation {
 };
 
 struct ParametresNumerotation {
-    ConfigNumerotation factures;
-    ConfigNumerotation tickets;  // point-of-sale invoices
-    ConfigNumerotation avoirs;
-    ConfigNumerotation devis;
+    ConfigNumerotation factures{};
+    ConfigNumerotation tickets{};  // point-of-sale invoices
+    ConfigNumerotation avoirs{};
+    ConfigNumerotation devis{};
 
     // "FAC", "TKT", "AVO", "DEV", each from 1 with a yearly reset.
     static ParametresNumerotation defaut();

@@ -12,13 +12,13 @@ namespace tavrin::parametres {
 
 // A payment mode offered at the counter.
 struct ModePaiementConfig {
-    std::string id;
-    std::string nom;
+    std::string id{};
+    std::string nom{};
     ventes::TypePaiement type = ventes::TypePaiement::especes;
     bool actif = true;
 
     struct Changes {
-        std::optional<bool> actif;
+        std::optional<bool> actif{};
     };
     ModePaiementConfig copyWith(const Changes& c) const;
 
@@ -36,14 +36,14 @@ struct ModePaiementConfig {
 // An order type (on the spot, take-away...). Six are built in and always
 // present after reading; the user may add custom ones.
 struct TypeCommandeConfig {
-    std::string id;
-    std::string libelle;
-    std::optional<std::string> icone;
+    std::string id{};
+    std::string libelle{};
+    std::optional<std::string> icone{};
     bool actif = true;
     bool estPersonnalise = false;  // added by the user
 
     struct Changes {
-        std::optional<bool> actif;
+        std::optional<bool> actif{};
     };
     TypeCommandeConfig copyWith(const Changes& c) const;
 
@@ -64,8 +64,8 @@ struct TypeCommandeConfig {
 
 // A print zone by which preparation tickets can be split.
 struct ZoneImpression {
-    std::string id;
-    std::string nom;
+    std::string id{};
+    std::string nom{};
     // Kept up to date in place by the article editor, never below 0.
     std::int64_t nombreArticles = 0;
 
@@ -85,7 +85,7 @@ struct ParametresVentes {
     double fondCaisse = 50000.0;
     double fraisPort = 0.0;
     std::string heureLimiteClitureCloture = "23:59";  // "HH:MM"
-    std::vector<ZoneImpression> zonesImpression;
+    std::vector<ZoneImpression> zonesImpression{};
     bool griserArticlesRupture = false;
     bool clientObligatoire = false;
     bool autoriserVentesCredit = false;

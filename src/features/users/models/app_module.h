@@ -14,27 +14,27 @@ namespace tavrin::users {
 // One grantable feature of a module. Its key only means something together
 // with the module code ("creer" is a feature of several modules).
 struct ModuleFeature {
-    std::string key;
-    std::string label;
-    std::string description;
-    std::string icon;  // icon name, shown beside the label
+    std::string key{};
+    std::string label{};
+    std::string description{};
+    std::string icon{};  // icon name, shown beside the label
 
     bool operator==(const ModuleFeature&) const = default;
 };
 
 // A module as offered to the permission editor. Permissions are keyed by code.
 struct AppModule {
-    std::string id;
-    std::string name;
-    std::string code;
-    std::string description;
-    std::string icon;  // icon name of the icon set
+    std::string id{};
+    std::string name{};
+    std::string code{};
+    std::string description{};
+    std::string icon{};  // icon name of the icon set
     std::uint32_t colorValue = 0xFF006699;  // ARGB
     bool requiresCreate = true;
     bool requiresRead = true;
     bool requiresUpdate = true;
     bool requiresDelete = true;  // the module offers a delete feature
-    std::vector<ModuleFeature> features;  // empty: no feature table row
+    std::vector<ModuleFeature> features{};  // empty: no feature table row
 
     // The modules offered for permissions, derived from the loaded module
     // settings: the seven fallback modules when there are none (or no

@@ -11,19 +11,19 @@ namespace tavrin::users {
 
 // A named set of permissions shared by its member accounts.
 struct PermissionGroup {
-    std::string id;
-    std::string name;  // copied onto members as their groupName
-    std::string description;
-    PermissionMap permissions;
+    std::string id{};
+    std::string name{};  // copied onto members as their groupName
+    std::string description{};
+    PermissionMap permissions{};
     bool isActive = true;  // the LAN login applies only active groups
-    DateTime createdAt;
-    std::optional<DateTime> updatedAt;
+    DateTime createdAt{};
+    std::optional<DateTime> updatedAt{};
 
     struct Changes {
-        std::optional<std::string> name;
-        std::optional<std::string> description;
-        std::optional<PermissionMap> permissions;
-        std::optional<DateTime> updatedAt;
+        std::optional<std::string> name{};
+        std::optional<std::string> description{};
+        std::optional<PermissionMap> permissions{};
+        std::optional<DateTime> updatedAt{};
     };
     // id, isActive and createdAt are always kept.
     PermissionGroup copyWith(const Changes& c) const;

@@ -45,7 +45,7 @@ public:
 
 private:
     static PermissionMap fromObject(const Json& obj);
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_{};
 };
 
 // Each element of a JSON array as its text form; anything but an array fails

@@ -15,50 +15,50 @@ namespace tavrin::users {
 
 // A login account.
 struct User {
-    std::string id;
-    std::string username;
-    std::string email;
+    std::string id{};
+    std::string username{};
+    std::string email{};
     // The salted, self-describing hash the user service makes (older plain
     // SHA-256 texts too). Opaque here: kept and written byte for byte, never
     // parsed, trimmed or compared; "" matches no password.
-    std::string passwordHash;
-    std::string firstName;
-    std::string lastName;
-    std::optional<std::string> phone;
-    std::optional<std::string> avatarUrl;
-    std::optional<std::string> groupId;    // the permission group, if any
-    std::optional<std::string> groupName;  // that group's name, copied
-    PermissionMap directPermissions;       // the login merges the group's in
+    std::string passwordHash{};
+    std::string firstName{};
+    std::string lastName{};
+    std::optional<std::string> phone{};
+    std::optional<std::string> avatarUrl{};
+    std::optional<std::string> groupId{};    // the permission group, if any
+    std::optional<std::string> groupName{};  // that group's name, copied
+    PermissionMap directPermissions{};       // the login merges the group's in
     bool isActive = true;
     bool isAdmin = false;  // passes every check, sees every warehouse
-    DateTime createdAt;
-    std::optional<DateTime> updatedAt;
-    std::optional<DateTime> lastLogin;
+    DateTime createdAt{};
+    std::optional<DateTime> updatedAt{};
+    std::optional<DateTime> lastLogin{};
     // A pending password reset, as the user service records it (a hash of
     // the code): opaque text.
-    std::optional<std::string> resetToken;
-    std::optional<DateTime> resetTokenExpiry;
+    std::optional<std::string> resetToken{};
+    std::optional<DateTime> resetTokenExpiry{};
     bool mustChangePassword = false;
-    std::optional<std::int64_t> personnelId;
-    std::vector<std::string> entrepotIds;  // empty: every active warehouse
+    std::optional<std::int64_t> personnelId{};
+    std::vector<std::string> entrepotIds{};  // empty: every active warehouse
 
     struct Changes {
-        std::optional<std::string> username;
-        std::optional<std::string> passwordHash;
-        std::optional<std::string> firstName;
-        std::optional<std::string> lastName;
-        std::optional<std::string> phone;
-        std::optional<std::string> groupId;
-        std::optional<std::string> groupName;
-        std::optional<PermissionMap> directPermissions;
-        std::optional<bool> isActive;
-        std::optional<bool> isAdmin;
-        std::optional<DateTime> updatedAt;
-        std::optional<DateTime> lastLogin;
-        std::optional<std::string> resetToken;
-        std::optional<DateTime> resetTokenExpiry;
-        std::optional<bool> mustChangePassword;
-        std::optional<std::vector<std::string>> entrepotIds;
+        std::optional<std::string> username{};
+        std::optional<std::string> passwordHash{};
+        std::optional<std::string> firstName{};
+        std::optional<std::string> lastName{};
+        std::optional<std::string> phone{};
+        std::optional<std::string> groupId{};
+        std::optional<std::string> groupName{};
+        std::optional<PermissionMap> directPermissions{};
+        std::optional<bool> isActive{};
+        std::optional<bool> isAdmin{};
+        std::optional<DateTime> updatedAt{};
+        std::optional<DateTime> lastLogin{};
+        std::optional<std::string> resetToken{};
+        std::optional<DateTime> resetTokenExpiry{};
+        std::optional<bool> mustChangePassword{};
+        std::optional<std::vector<std::string>> entrepotIds{};
         // The only ways to clear a field: they win over a given groupId/groupName.
         bool clearGroupId = false;
         bool clearGroupName = false;

@@ -18,9 +18,9 @@ namespace tavrin {
 // most one row per key; a write always builds a whole new row.
 struct ParametresIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string parametresJson;
-    DateTime updatedAt;  // when the row was built, on the application clock
+    std::string businessId{};
+    std::string parametresJson{};
+    DateTime updatedAt{};  // when the row was built, on the application clock
 
     // The settings keys in use.
     static constexpr std::string_view kParametresGeneraux = "parametres_generaux";

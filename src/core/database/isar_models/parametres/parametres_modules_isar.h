@@ -20,9 +20,9 @@ class Store;
 // settings collection; nothing writes it any more.
 struct ParametresModulesIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string parametresJson;
-    DateTime updatedAt;
+    std::string businessId{};
+    std::string parametresJson{};
+    DateTime updatedAt{};
 
     static const store::CollectionSchema<ParametresModulesIsar>& schema();
 

@@ -15,13 +15,13 @@ namespace tavrin {
 // permission map is JSON text.
 struct PermissionGroupIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    DateTime createdAt;
-    std::string description;
+    std::string businessId{};
+    DateTime createdAt{};
+    std::string description{};
     bool isActive = true;
-    std::string name;  // ordered index, case ignored
+    std::string name{};  // ordered index, case ignored
     std::string permissionsJson = "{}";
-    std::optional<DateTime> updatedAt;
+    std::optional<DateTime> updatedAt{};
 
     static const store::CollectionSchema<PermissionGroupIsar>& schema();
     // Refuses a group without id (EmptyBusinessIdError, logged).

@@ -16,30 +16,30 @@ namespace tavrin {
 // nothing. The permission map and the warehouse list are JSON text.
 struct UserIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::optional<std::string> avatarUrl;
-    std::string businessId;
-    DateTime createdAt;
+    std::optional<std::string> avatarUrl{};
+    std::string businessId{};
+    DateTime createdAt{};
     std::string directPermissionsJson = "{}";
-    std::string email;
+    std::string email{};
     // The working location last chosen on this server; written straight into
     // the row by the database service, never part of the record.
-    std::optional<std::string> emplacementDeTravailId;
+    std::optional<std::string> emplacementDeTravailId{};
     std::string entrepotIdsJson = "[]";
-    std::string firstName;
-    std::optional<std::string> groupId;
-    std::optional<std::string> groupName;
+    std::string firstName{};
+    std::optional<std::string> groupId{};
+    std::optional<std::string> groupName{};
     bool isActive = true;
     bool isAdmin = false;
-    std::optional<DateTime> lastLogin;
-    std::string lastName;
+    std::optional<DateTime> lastLogin{};
+    std::string lastName{};
     bool mustChangePassword = false;
-    std::string passwordHash;
-    std::optional<std::int64_t> personnelId;
-    std::optional<std::string> phone;
-    std::optional<std::string> resetToken;
-    std::optional<DateTime> resetTokenExpiry;
-    std::optional<DateTime> updatedAt;
-    std::string username;
+    std::string passwordHash{};
+    std::optional<std::int64_t> personnelId{};
+    std::optional<std::string> phone{};
+    std::optional<std::string> resetToken{};
+    std::optional<DateTime> resetTokenExpiry{};
+    std::optional<DateTime> updatedAt{};
+    std::string username{};
 
     static const store::CollectionSchema<UserIsar>& schema();
     // A new row (no key, no working location). Refuses an account without

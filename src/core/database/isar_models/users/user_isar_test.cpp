@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/business_id_check.h"
+#include "core/sync/models/sync_event.h"
 #include "store_fixture.h"
 
 namespace tavrin {
@@ -92,8 +93,9 @@ TEST(UserIsarTest, WorkingLocationIsRowOnly) {
 }
 
 TEST(UserIsarTest, BusinessIdReplacesUsernameRefuses) {
-    testing::TempStore st({&UserIsar::schema()});
+    testing::TempStore st({&UserIsar::schema(), &SyncEvent::schema()});
     auto col = st->collection<UserIsar>();
+    auto events = st->collection<SyncEvent>();
     col.put(UserIsar::fromDomain(userIsarSample("u1", "amina")));
 
     // Same businessId, no key: replaces.
@@ -104,12 +106,18 @@ TEST(UserIsarTest, BusinessIdReplacesUsernameRefuses) {
     // Same username under another businessId: refused, nothing stored, even
     // together with other writes of the same transaction.
     EXPECT_THROW(col.put(UserIsar::fromDomain(userIsarSample("u2", "amina"))), store::UniqueViolationError);
+    // A write and its change event share one transaction: the refused row
+    // takes the event down with it.
     EXPECT_THROW(st->writeTxn([&] {
         col.put(UserIsar::fromDomain(userIsarSample("u3", "bob")));
-        col.put(UserIsar::fromDomain(userIsarSample("u4", "amina")));
+        const User clash = userIsarSample("u4", "amina");
+        events.put(SyncEvent::create("users", clash.id, SyncEvent::kInsert, users::stripUserSecrets(clash.toJson()),
+                                     "device", DateTime::now()));
+        col.put(UserIsar::fromDomain(clash));
     }),
                  store::UniqueViolationError);
     EXPECT_EQ(col.count(), 1);
+    EXPECT_EQ(events.count(), 0);
     EXPECT_FALSE(col.query().where(UserIsar::businessIdEqualTo("u3")).findFirst());
 
     // Usernames are case-sensitive.
