@@ -32,28 +32,28 @@ constexpr auto enumTable(ModeRemboursement) {
 // A credit note against an invoice. Its totals are the plain sums of its
 // lines: no global discount and no breakdown by rate.
 struct Avoir {
-    std::string id;
-    std::string numero;
-    std::string factureOrigineId;
-    std::string factureOrigineNumero;
+    std::string id{};
+    std::string numero{};
+    std::string factureOrigineId{};
+    std::string factureOrigineNumero{};
     MotifAvoir motif = MotifAvoir::autre;
-    std::optional<std::string> motifDetail;
-    std::string clientId;
-    std::string clientNom;
-    DateTime dateAvoir;
-    std::vector<LigneFacture> lignes;
+    std::optional<std::string> motifDetail{};
+    std::string clientId{};
+    std::string clientNom{};
+    DateTime dateAvoir{};
+    std::vector<LigneFacture> lignes{};
     ModeRemboursement modeRemboursement = ModeRemboursement::avoirClient;
     double montantRembourse = 0;
-    std::optional<DateTime> dateRemboursement;
-    std::optional<std::string> referenceRemboursement;
+    std::optional<DateTime> dateRemboursement{};
+    std::optional<std::string> referenceRemboursement{};
     StatutAvoir statut = StatutAvoir::brouillon;
-    std::optional<std::string> notes;
-    std::string createdBy;
-    std::string createdByName;
-    DateTime createdAt;
-    std::optional<std::string> validatedBy;
-    std::optional<std::string> validatedByName;
-    std::optional<DateTime> validatedAt;
+    std::optional<std::string> notes{};
+    std::string createdBy{};
+    std::string createdByName{};
+    DateTime createdAt{};
+    std::optional<std::string> validatedBy{};
+    std::optional<std::string> validatedByName{};
+    std::optional<DateTime> validatedAt{};
 
     double totalHT() const;
     double totalTVA() const;

@@ -23,7 +23,7 @@ struct EcheanceCondition {
     double pourcentage = 0;  // share of the invoice total, VAT included
     std::int64_t jours = 0;
     TypeEcheance type = TypeEcheance::net;
-    std::optional<std::int64_t> jourFixe;  // 15 when none, for a fixe rule
+    std::optional<std::int64_t> jourFixe{};  // 15 when none, for a fixe rule
 
     // The due date of this instalment for an invoice dated `debut`. Days are
     // 24-hour steps of the instant; the dates of finDeMois and fixe are local
@@ -36,17 +36,17 @@ struct EcheanceCondition {
 
 // A named list of instalment rules.
 struct ConditionPaiement {
-    std::string id;
-    std::string code;
-    std::string nom;
-    std::optional<std::string> description;
-    std::vector<EcheanceCondition> echeances;
+    std::string id{};
+    std::string code{};
+    std::string nom{};
+    std::optional<std::string> description{};
+    std::vector<EcheanceCondition> echeances{};
     double escompte = 0;  // early-payment figures, carried only
     std::int64_t joursEscompte = 0;
     bool actif = true;
     bool parDefaut = false;
-    DateTime createdAt;
-    DateTime updatedAt;
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     // The six built-in terms, new at each call, stamped with one reading of the device clock.
     static std::vector<ConditionPaiement> conditionsParDefaut();

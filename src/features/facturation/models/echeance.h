@@ -19,22 +19,22 @@ constexpr auto enumTable(StatutEcheance) {
 
 // One instalment of an invoice's payment schedule.
 struct Echeance {
-    std::string id;
-    std::string factureId;
-    std::string factureNumero;
-    std::string clientId;
-    std::string clientNom;
+    std::string id{};
+    std::string factureId{};
+    std::string factureNumero{};
+    std::string clientId{};
+    std::string clientNom{};
     std::int64_t numeroEcheance = 1;  // from 1
     std::int64_t totalEcheances = 1;
-    DateTime dateEcheance;
+    DateTime dateEcheance{};
     double montantPrevu = 0;
     double montantRegle = 0;
-    std::optional<DateTime> dateReglement;
-    std::optional<std::string> modeReglement;  // free text
-    std::optional<std::string> reglementId;
-    std::vector<std::string> relanceIds;
+    std::optional<DateTime> dateReglement{};
+    std::optional<std::string> modeReglement{};  // free text
+    std::optional<std::string> reglementId{};
+    std::vector<std::string> relanceIds{};
     std::int64_t nombreRelances = 0;
-    std::optional<DateTime> derniereRelance;
+    std::optional<DateTime> derniereRelance{};
 
     double montantRestant() const { return montantPrevu - montantRegle; }
     bool estPayee() const;

@@ -213,7 +213,7 @@ TEST_F(FactureTest, NombreArticlesTruncatesEachQuantity) {
 TEST_F(FactureTest, JsonRoundTripKeepsEveryFieldAndRewritesComputedKeys) {
     Facture f = factureTestExemple();
     f.categorie = CategorieFacture::fournisseur;
-    f.clientAdresse = clients::Adresse{.ville = "Douala"};
+    f.clientAdresse = clients::Adresse{.adresse = {}, .ville = "Douala", .codePostal = {}, .pays = {}};
     f.clientEmail = "c@x.cm";
     f.reglementIds = {"r1", "r2"};
     f.piecesJointes = {"p.pdf"};

@@ -1,5 +1,6 @@
 #include "features/facturation/models/ligne_facture.h"
 
+#include "features/facturation/models/ligne_document.h"
 #include "features/facturation/models/montants_document.h"
 
 namespace tavrin::facturation {
@@ -12,10 +13,7 @@ double LigneFacture::montantHT() const { return montants::netLigne(prixUnitaireH
 
 double LigneFacture::montantTVA() const { return montants::tvaLigne(montantHT(), tauxTva); }
 
-double LigneFacture::montantTTC() const {
-    const double net = montantHT();
-    return net + montants::tvaLigne(net, tauxTva);
-}
+double LigneFacture::montantTTC() const { return ligne_document::montantTTC(*this); }
 
 LigneFacture LigneFacture::copyWith(const std::string& newId, double newQuantite) const {
     LigneFacture l = *this;
@@ -24,45 +22,8 @@ LigneFacture LigneFacture::copyWith(const std::string& newId, double newQuantite
     return l;
 }
 
-Json LigneFacture::toJson() const {
-    Json j = Json::object();
-    j["id"] = json::value(id);
-    j["articleId"] = json::value(articleId);
-    j["varianteId"] = json::value(varianteId);
-    j["code"] = json::value(code);
-    j["description"] = json::value(description);
-    j["quantite"] = json::value(quantite);
-    j["unite"] = json::value(unite);
-    j["prixUnitaireHT"] = json::value(prixUnitaireHT);
-    j["remise"] = json::value(remise);
-    j["remiseType"] = json::value(remiseType);
-    j["taxeId"] = json::value(taxeId);
-    j["tauxTva"] = json::value(tauxTva);
-    j["montantRemise"] = json::value(montantRemise());
-    j["montantHT"] = json::value(montantHT());
-    j["montantTVA"] = json::value(montantTVA());
-    j["montantTTC"] = json::value(montantTTC());
-    j["compteComptable"] = json::value(compteComptable);
-    return j;
-}
+Json LigneFacture::toJson() const { return ligne_document::toJson(*this); }
 
-LigneFacture LigneFacture::fromJson(const Json& j) {
-    json::requireObject(j);
-    return LigneFacture{
-        .id = json::requireString(j, "id"),
-        .articleId = json::optString(j, "articleId"),
-        .varianteId = json::optString(j, "varianteId"),
-        .code = json::stringOr(j, "code", ""),
-        .description = json::requireString(j, "description"),
-        .quantite = json::requireDouble(j, "quantite"),
-        .unite = json::stringOr(j, "unite", "unité"),
-        .prixUnitaireHT = json::requireDouble(j, "prixUnitaireHT"),
-        .remise = json::doubleOr(j, "remise", 0),
-        .remiseType = json::stringOr(j, "remiseType", "pourcentage"),
-        .taxeId = json::optString(j, "taxeId"),
-        .tauxTva = json::doubleOr(j, "tauxTva", 19.25),
-        .compteComptable = json::optString(j, "compteComptable"),
-    };
-}
+LigneFacture LigneFacture::fromJson(const Json& j) { return ligne_document::fromJson<LigneFacture>(j); }
 
 }  // namespace tavrin::facturation

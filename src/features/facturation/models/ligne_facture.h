@@ -9,20 +9,20 @@ namespace tavrin::facturation {
 
 // One line of an invoice or of a credit note; prices exclude VAT.
 struct LigneFacture {
-    std::string id;
-    std::optional<std::string> articleId;
-    std::optional<std::string> varianteId;
-    std::string code;
-    std::string description;
+    std::string id{};
+    std::optional<std::string> articleId{};
+    std::optional<std::string> varianteId{};
+    std::string code{};
+    std::string description{};
     double quantite = 0;  // negative on the lines of a cancellation invoice
     std::string unite = "unité";
     double prixUnitaireHT = 0;
     double remise = 0;
     // "montant": remise is an amount for the whole line; any other text: a percentage.
     std::string remiseType = "pourcentage";
-    std::optional<std::string> taxeId;
+    std::optional<std::string> taxeId{};
     double tauxTva = 19.25;
-    std::optional<std::string> compteComptable;
+    std::optional<std::string> compteComptable{};
 
     double montantRemise() const;
     double montantHT() const;

@@ -23,9 +23,9 @@ constexpr auto enumTable(StatutReglement) {
 
 // The part of a settlement given to one invoice, or to one of its due dates.
 struct AffectationReglement {
-    std::string factureId;
-    std::string factureNumero;
-    std::optional<std::string> echeanceId;
+    std::string factureId{};
+    std::string factureNumero{};
+    std::optional<std::string> echeanceId{};
     double montantAffecte = 0;
 
     Json toJson() const;
@@ -35,27 +35,27 @@ struct AffectationReglement {
 // Money received from (encaissement) or paid back to (remboursement) an
 // invoice's party, with its allocations to invoices.
 struct Reglement {
-    std::string id;
-    std::string numero;
+    std::string id{};
+    std::string numero{};
     TypeReglement type = TypeReglement::encaissement;
-    std::string clientId;
-    std::string clientNom;
-    DateTime dateReglement;
+    std::string clientId{};
+    std::string clientNom{};
+    DateTime dateReglement{};
     double montant = 0;
     ModeReglement modeReglement = ModeReglement::especes;
-    std::optional<std::string> reference;
-    std::optional<std::string> banque;
-    std::optional<std::string> numeroCheque;
-    std::optional<std::string> numeroCompte;
-    std::vector<AffectationReglement> affectations;
-    std::optional<std::string> journalId;
-    std::optional<std::string> numeroEcriture;
+    std::optional<std::string> reference{};
+    std::optional<std::string> banque{};
+    std::optional<std::string> numeroCheque{};
+    std::optional<std::string> numeroCompte{};
+    std::vector<AffectationReglement> affectations{};
+    std::optional<std::string> journalId{};
+    std::optional<std::string> numeroEcriture{};
     StatutReglement statut = StatutReglement::brouillon;
-    std::optional<std::string> notes;
-    std::string createdBy;
-    std::string createdByName;
-    DateTime createdAt;
-    DateTime updatedAt;
+    std::optional<std::string> notes{};
+    std::string createdBy{};
+    std::string createdByName{};
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     double montantAffecte() const;
     // Negative when the allocations exceed the amount.

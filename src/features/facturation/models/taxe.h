@@ -16,19 +16,19 @@ constexpr auto enumTable(TypeTaxe) { return EnumTable<TypeTaxe, 2>{"TypeTaxe", {
 // A tax that quote and invoice lines apply: a percentage, or a fixed amount
 // in the main currency.
 struct Taxe {
-    std::string id;
-    std::string code;
-    std::string nom;
+    std::string id{};
+    std::string code{};
+    std::string nom{};
     double taux = 0;
     TypeTaxe type = TypeTaxe::pourcentage;
     bool inclus = false;
-    std::optional<std::string> compteCollecte;
-    std::optional<std::string> compteDeductible;
-    std::optional<std::string> mentionLegale;
+    std::optional<std::string> compteCollecte{};
+    std::optional<std::string> compteDeductible{};
+    std::optional<std::string> mentionLegale{};
     bool actif = true;
     bool parDefaut = false;
-    DateTime createdAt;
-    DateTime updatedAt;
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     // "TVA (19.25%)", "Timbre (1500 XAF)".
     std::string libelleFormate() const;

@@ -10,9 +10,9 @@ namespace tavrin {
 
 // One allocation, embedded in its settlement's row.
 struct AffectationReglementIsar {
-    std::string factureId;
-    std::string factureNumero;
-    std::optional<std::string> echeanceId;
+    std::string factureId{};
+    std::string factureNumero{};
+    std::optional<std::string> echeanceId{};
     double montantAffecte = 0;
 
     static const store::EmbeddedSchema<AffectationReglementIsar>& schema();

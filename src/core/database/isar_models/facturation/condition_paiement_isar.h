@@ -15,18 +15,18 @@ namespace tavrin {
 // The stored payment term with its instalment rules.
 struct ConditionPaiementIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string code;
-    std::string nom;
-    std::optional<std::string> description;
-    std::vector<EcheanceConditionIsar> echeances;
+    std::string businessId{};
+    std::string code{};
+    std::string nom{};
+    std::optional<std::string> description{};
+    std::vector<EcheanceConditionIsar> echeances{};
     double escompte = 0;
     std::int64_t joursEscompte = 0;
     // A row written before this property existed reads inactive (the JSON reader says active).
     bool actif = false;
     bool parDefaut = false;
-    DateTime createdAt;
-    DateTime updatedAt;
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     static const store::CollectionSchema<ConditionPaiementIsar>& schema();
     static ConditionPaiementIsar fromDomain(const facturation::ConditionPaiement& c);

@@ -13,8 +13,8 @@ namespace tavrin {
 struct EcheanceConditionIsar {
     double pourcentage = 0;
     std::int64_t jours = 0;
-    std::string type;
-    std::optional<std::int64_t> jourFixe;
+    std::string type{};
+    std::optional<std::int64_t> jourFixe{};
 
     static const store::EmbeddedSchema<EcheanceConditionIsar>& schema();
     static EcheanceConditionIsar fromDomain(const facturation::EcheanceCondition& e);

@@ -14,22 +14,22 @@ namespace tavrin {
 // The stored due date, one row per instalment of an invoice.
 struct EcheanceIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string factureId;
-    std::string factureNumero;
-    std::string clientId;
-    std::string clientNom;
+    std::string businessId{};
+    std::string factureId{};
+    std::string factureNumero{};
+    std::string clientId{};
+    std::string clientNom{};
     std::int64_t numeroEcheance = 0;
     std::int64_t totalEcheances = 0;
-    DateTime dateEcheance;
+    DateTime dateEcheance{};
     double montantPrevu = 0;
     double montantRegle = 0;
-    std::optional<DateTime> dateReglement;
-    std::optional<std::string> modeReglement;
-    std::optional<std::string> reglementId;
-    std::vector<std::string> relanceIds;
+    std::optional<DateTime> dateReglement{};
+    std::optional<std::string> modeReglement{};
+    std::optional<std::string> reglementId{};
+    std::vector<std::string> relanceIds{};
     std::int64_t nombreRelances = 0;
-    std::optional<DateTime> derniereRelance;
+    std::optional<DateTime> derniereRelance{};
 
     static const store::CollectionSchema<EcheanceIsar>& schema();
     static EcheanceIsar fromDomain(const facturation::Echeance& e);

@@ -10,19 +10,19 @@ namespace tavrin {
 
 // The stored form of one invoice or credit-note line, embedded in its document's row.
 struct LigneFactureIsar {
-    std::string id;
-    std::optional<std::string> articleId;
-    std::optional<std::string> varianteId;
-    std::string code;
-    std::string description;
+    std::string id{};
+    std::optional<std::string> articleId{};
+    std::optional<std::string> varianteId{};
+    std::string code{};
+    std::string description{};
     double quantite = 0;
-    std::string unite;
+    std::string unite{};
     double prixUnitaireHT = 0;
     double remise = 0;
-    std::string remiseType;
-    std::optional<std::string> taxeId;
+    std::string remiseType{};
+    std::optional<std::string> taxeId{};
     double tauxTva = 0;
-    std::optional<std::string> compteComptable;
+    std::optional<std::string> compteComptable{};
 
     static const store::EmbeddedSchema<LigneFactureIsar>& schema();
     static LigneFactureIsar fromDomain(const facturation::LigneFacture& l);

@@ -15,27 +15,27 @@ namespace tavrin {
 // The stored settlement with its allocations.
 struct ReglementIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string numero;
-    std::string type;
-    std::string clientId;
-    std::string clientNom;
-    DateTime dateReglement;
+    std::string businessId{};
+    std::string numero{};
+    std::string type{};
+    std::string clientId{};
+    std::string clientNom{};
+    DateTime dateReglement{};
     double montant = 0;
-    std::string modeReglement;
-    std::optional<std::string> reference;
-    std::optional<std::string> banque;
-    std::optional<std::string> numeroCheque;
-    std::optional<std::string> numeroCompte;
-    std::vector<AffectationReglementIsar> affectations;
-    std::optional<std::string> journalId;
-    std::optional<std::string> numeroEcriture;
-    std::string statut;
-    std::optional<std::string> notes;
-    std::string createdBy;
-    std::string createdByName;
-    DateTime createdAt;
-    DateTime updatedAt;
+    std::string modeReglement{};
+    std::optional<std::string> reference{};
+    std::optional<std::string> banque{};
+    std::optional<std::string> numeroCheque{};
+    std::optional<std::string> numeroCompte{};
+    std::vector<AffectationReglementIsar> affectations{};
+    std::optional<std::string> journalId{};
+    std::optional<std::string> numeroEcriture{};
+    std::string statut{};
+    std::optional<std::string> notes{};
+    std::string createdBy{};
+    std::string createdByName{};
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     static const store::CollectionSchema<ReglementIsar>& schema();
     static ReglementIsar fromDomain(const facturation::Reglement& r);

@@ -16,7 +16,7 @@ class Store;
 // "TKT_25"...) on this machine. Counters never leave the machine.
 struct SequenceFacturationIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;  // the numbering key, case-sensitive
+    std::string businessId{};  // the numbering key, case-sensitive
     std::int64_t valeur = 0;
 
     static const store::CollectionSchema<SequenceFacturationIsar>& schema();

@@ -13,20 +13,20 @@ namespace tavrin {
 // The stored tax.
 struct TaxeIsar {
     std::int64_t id = store::kAutoIncrement;
-    std::string businessId;
-    std::string code;
-    std::string nom;
+    std::string businessId{};
+    std::string code{};
+    std::string nom{};
     double taux = 0;
-    std::string type;
+    std::string type{};
     bool inclus = false;
-    std::optional<std::string> compteCollecte;
-    std::optional<std::string> compteDeductible;
-    std::optional<std::string> mentionLegale;
+    std::optional<std::string> compteCollecte{};
+    std::optional<std::string> compteDeductible{};
+    std::optional<std::string> mentionLegale{};
     // A row written before this property existed reads inactive (the JSON reader says active).
     bool actif = false;
     bool parDefaut = false;
-    DateTime createdAt;
-    DateTime updatedAt;
+    DateTime createdAt{};
+    DateTime updatedAt{};
 
     static const store::CollectionSchema<TaxeIsar>& schema();
     static TaxeIsar fromDomain(const facturation::Taxe& t);
