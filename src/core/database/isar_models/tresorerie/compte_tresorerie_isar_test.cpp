@@ -4,14 +4,13 @@
 
 #include <cmath>
 
-#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/sync/models/sync_event.h"
 #include "store_fixture.h"
 
 namespace tavrin {
 namespace {
 
 using tresorerie::CompteTresorerie;
-using tresorerie::OperationTresorerie;
 using tresorerie::StatutCompte;
 using tresorerie::TypeCompte;
 
@@ -24,7 +23,7 @@ CompteTresorerie compteTresorerieIsarTestCompte(std::string id, std::string nume
 
 class CompteTresorerieIsarTest : public ::testing::Test {
 protected:
-    testing::TempStore st{{&CompteTresorerieIsar::schema(), &OperationTresorerieIsar::schema()}};
+    testing::TempStore st{{&CompteTresorerieIsar::schema(), &SyncEvent::schema()}};
     store::Collection<CompteTresorerieIsar> col() { return st->collection<CompteTresorerieIsar>(); }
     void setColumn(std::int64_t key, const char* column, SqlValue v) {
         st->withWriteConnection([&](SqliteConnection& c) {
@@ -92,11 +91,13 @@ TEST_F(CompteTresorerieIsarTest, BusinessIdReplacesAndANumeroClashIsRefused) {
     const auto before = col().findAll();
     EXPECT_THROW(col().put(CompteTresorerieIsar::fromDomain(compteTresorerieIsarTestCompte("cpt_3", "BQ-001"))),
                  store::UniqueViolationError);
-    // A refused put inside a larger write leaves nothing of that write behind.
+    // The change event first, then the refused put, in one transaction: neither stays.
+    const auto refused = compteTresorerieIsarTestCompte("cpt_3", "BQ-001");
     EXPECT_THROW(st->writeTxn([&] {
-        st->collection<OperationTresorerieIsar>().put(OperationTresorerieIsar::fromDomain(
-            OperationTresorerie{.id = "op_1", .numero = "OPT-2025-00001", .compteId = "cpt_3"}));
-        col().put(CompteTresorerieIsar::fromDomain(compteTresorerieIsarTestCompte("cpt_3", "BQ-001")));
+        st->collection<SyncEvent>().put(SyncEvent::create(CompteTresorerieIsar::kCollectionName, refused.id,
+                                                          SyncEvent::kInsert, refused.toJson(), "dev",
+                                                          DateTime::now()));
+        col().put(CompteTresorerieIsar::fromDomain(refused));
     }),
                  store::UniqueViolationError);
     const auto after = col().findAll();
@@ -105,7 +106,7 @@ TEST_F(CompteTresorerieIsarTest, BusinessIdReplacesAndANumeroClashIsRefused) {
         EXPECT_EQ(after[i].id, before[i].id);
         EXPECT_EQ(after[i].toDomain(), before[i].toDomain());
     }
-    EXPECT_EQ(st->collection<OperationTresorerieIsar>().count(), 0);
+    EXPECT_EQ(st->collection<SyncEvent>().count(), 0);
 
     auto caisses = col().query().where(CompteTresorerieIsar::typeEqualTo(TypeCompte::caisse)).findAll();
     ASSERT_EQ(caisses.size(), 1u);
