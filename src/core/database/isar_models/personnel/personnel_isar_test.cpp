@@ -139,7 +139,9 @@ TEST_F(PersonnelIsarTest, StoredAndReadBackEqualsTheRecordInLocalTime) {
     EXPECT_FALSE(read.emailPersonnel);
     EXPECT_FALSE(read.tauxHoraire);
     EXPECT_FALSE(read.nomNaissance);
-    EXPECT_EQ(read.toJson()["dateNaissance"], "1990-06-15T00:00:00.000042") << "local: no Z";
+    const std::string written = read.toJson()["dateNaissance"];
+    EXPECT_EQ(written, p.dateNaissance->toLocal().toIso8601String());
+    EXPECT_NE(written.back(), 'Z') << "a UTC date comes back local";
 
     Personnel nulls{.id = 13, .nom = "N", .prenom = "P", .email = "e", .poste = "p", .statut = "Inactif"};
     rows().put(PersonnelIsar::fromDomain(nulls));
