@@ -7,10 +7,8 @@
 namespace tavrin {
 namespace {
 
-using facturation::Avoir;
-
-Avoir avoirIsarTestAvoir() {
-    return Avoir{
+facturation::Avoir avoirIsarTestAvoir() {
+    return facturation::Avoir{
         .id = "av1",
         .numero = "AV-2025-1",
         .factureOrigineId = "f1",
@@ -50,9 +48,9 @@ TEST_F(AvoirIsarTest, PropertiesAreNumberedInNameOrder) {
 }
 
 TEST_F(AvoirIsarTest, RoundTripKeepsFieldsLinesAndAbsentValues) {
-    Avoir a = avoirIsarTestAvoir();
+    facturation::Avoir a = avoirIsarTestAvoir();
     const auto key = col().put(AvoirIsar::fromDomain(a));
-    Avoir back = col().get(key)->toDomain();
+    facturation::Avoir back = col().get(key)->toDomain();
     EXPECT_EQ(back.toJson(), a.toJson());
     EXPECT_EQ(back.notes, "");
     EXPECT_FALSE(back.motifDetail || back.dateRemboursement || back.referenceRemboursement || back.validatedBy ||
@@ -75,7 +73,7 @@ TEST_F(AvoirIsarTest, StoredNamesFallBack) {
         st->withWriteConnection([&](SqliteConnection& c) { c.execute(sql, {key}); });
         return col().get(key)->toDomain();
     };
-    Avoir a = readWith("UPDATE \"AvoirIsar\" SET \"statut\" = 'rembourse', \"motif\" = 'perte' WHERE id = ?");
+    facturation::Avoir a = readWith("UPDATE \"AvoirIsar\" SET \"statut\" = 'rembourse', \"motif\" = 'perte' WHERE id = ?");
     EXPECT_EQ(a.statut, facturation::StatutAvoir::rembourse);
     EXPECT_EQ(a.motif, facturation::MotifAvoir::autre);
     a = readWith("UPDATE \"AvoirIsar\" SET \"statut\" = 'Valide', \"modeRemboursement\" = NULL, "

@@ -9,12 +9,9 @@
 namespace tavrin {
 namespace {
 
-using facturation::Facture;
-using facturation::LigneFacture;
-
-Facture factureIsarTestFacture() {
+facturation::Facture factureIsarTestFacture() {
     // Local dates: a stored date comes back as a local value of the same instant.
-    return Facture{
+    return facturation::Facture{
         .id = "fac-1",
         .numero = "FAC-2025-00001",
         .categorie = facturation::CategorieFacture::fournisseur,
@@ -28,10 +25,10 @@ Facture factureIsarTestFacture() {
         .dateFacture = DateTime::local(2025, 1, 10, 9, 30),
         .dateEcheance = DateTime::local(2025, 2, 10),
         .conditionPaiementId = "cp_30j",
-        .lignes = {LigneFacture{.id = "l1", .articleId = "a1", .code = "", .description = "Vis",
+        .lignes = {facturation::LigneFacture{.id = "l1", .articleId = "a1", .code = "", .description = "Vis",
                                 .quantite = -2, .prixUnitaireHT = 1000.1, .remise = 5, .remiseType = "montant",
                                 .taxeId = "tva_19_25", .tauxTva = 19.25, .compteComptable = "701"},
-                   LigneFacture{.id = "l2", .description = "Écrou", .quantite = 3, .prixUnitaireHT = 10}},
+                   facturation::LigneFacture{.id = "l2", .description = "Écrou", .quantite = 3, .prixUnitaireHT = 10}},
         .remiseGlobale = 3,
         .montantRegle = 120.5,
         .reglementIds = {"r1", "r2"},
@@ -95,7 +92,7 @@ TEST_F(FactureIsarTest, PropertiesAreNumberedInNameOrder) {
 }
 
 TEST_F(FactureIsarTest, StoredInvoiceReadsBackEqual) {
-    Facture f = factureIsarTestFacture();
+    facturation::Facture f = factureIsarTestFacture();
     FactureIsar row = FactureIsar::fromDomain(f);
     EXPECT_EQ(row.id, store::kAutoIncrement);
     EXPECT_EQ(row.statut, "partiellementPayee");
@@ -103,7 +100,7 @@ TEST_F(FactureIsarTest, StoredInvoiceReadsBackEqual) {
     const auto key = col().put(row);
     auto back = col().get(key);
     ASSERT_TRUE(back);
-    Facture g = back->toDomain();
+    facturation::Facture g = back->toDomain();
     EXPECT_EQ(g.toJson(), f.toJson());
     EXPECT_EQ(g.clientEmail, "");  // empty text stays text
     EXPECT_EQ(g.notes, "");
@@ -116,19 +113,19 @@ TEST_F(FactureIsarTest, StoredInvoiceReadsBackEqual) {
     // A UTC date comes back as the same instant, in local time.
     f.dateFacture = DateTime::utc(2025, 3, 1, 10);
     col().put(FactureIsar::fromDomain(f));
-    Facture h = col().query().where(FactureIsar::businessIdEqualTo("fac-1")).findFirst()->toDomain();
+    facturation::Facture h = col().query().where(FactureIsar::businessIdEqualTo("fac-1")).findFirst()->toDomain();
     EXPECT_FALSE(h.dateFacture.isUtc());
     EXPECT_TRUE(h.dateFacture.isAtSameMomentAs(f.dateFacture));
     EXPECT_EQ(col().count(), 1);  // the second put replaced the first row
 }
 
 TEST_F(FactureIsarTest, AbsentFieldsStayAbsentAndBadNamesFallBack) {
-    Facture f{.id = "f2", .numero = "N", .origine = facturation::OrigineFacture::achat, .clientId = "c",
+    facturation::Facture f{.id = "f2", .numero = "N", .origine = facturation::OrigineFacture::achat, .clientId = "c",
               .clientNom = "C"};
     const auto key = col().put(FactureIsar::fromDomain(f));
     FactureIsar row = *col().get(key);
     EXPECT_FALSE(row.clientAdresseJson);
-    Facture g = row.toDomain();
+    facturation::Facture g = row.toDomain();
     EXPECT_FALSE(g.clientAdresse || g.notes || g.validatedBy || g.validatedByName || g.validatedAt);
     EXPECT_TRUE(g.lignes.empty());
 
