@@ -125,7 +125,8 @@ TEST_F(CategorieIsarTest, SharedVariantsRoundTripAndMissingColumns) {
     EXPECT_FALSE(row.syncPending || row.deletePending);
     col.put(row);
     catalogue::Variante back = col.query().where(VarianteIsar::businessIdEqualTo("V1")).findFirst()->toDomain();
-    EXPECT_EQ(back.toJson()["updatedAt"], "2024-01-02T00:00:00.000") << "read back in local time, no zone";
+    EXPECT_EQ(back.toJson()["updatedAt"], DateTime::utc(2024, 1, 2).toLocal().toIso8601String())
+        << "read back in local time, no zone";
     EXPECT_EQ(back.updatedAt.microsecondsSinceEpoch(), v.updatedAt.microsecondsSinceEpoch());
     EXPECT_EQ(back.codeBarre, "42");
     EXPECT_EQ(back.createdByName, "Seeder");

@@ -37,7 +37,7 @@ TEST(MouvementCompteClientIsarTest, SchemaRoundTripAndOrder) {
                     .findAll();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].businessId, "mv_2");
-    EXPECT_EQ(list[0].createdAt.day(), 5);  // the later copy replaced the first
+    EXPECT_EQ(list[0].createdAt.toUtc().day(), 5);  // the later copy replaced the first
     MouvementCompteClient back = list[1].toDomain();
     EXPECT_EQ(back.type, TypeMouvementCompte::debit);
     EXPECT_EQ(back.origine, OrigineM::depot);

@@ -93,7 +93,7 @@ TEST_F(OperationTresorerieIsarTest, NumeroRefusesAndQueriesByAccountAndPeriod) {
     EXPECT_EQ(col().query().where(OperationTresorerieIsar::compteIdEqualTo("CPT_1")).count(), 0);
 
     auto period = col().query()
-                      .where(OperationTresorerieIsar::dateOperationBetween(DateTime::utc(2025, 5, 1, 23),
+                      .where(OperationTresorerieIsar::dateOperationBetween(DateTime::local(2025, 5, 1, 12).toUtc(),
                                                                            DateTime::local(2025, 5, 3)))
                       .sortBy(OperationTresorerieIsar::sortByDateOperationDesc())
                       .findAll();
