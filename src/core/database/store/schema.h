@@ -123,6 +123,13 @@ inline SqlValue jsonToSql(const StoreJson& j) {
     if (j.is_object() || j.is_array()) return j.dump();
     return std::monostate{};
 }
+// "No fallback", as a lasting object: a temporary empty optional per call
+// makes g++ 12 see uninitialised members that are never read.
+template <class T>
+const std::optional<T>& noFallback() {
+    static const std::optional<T> none;
+    return none;
+}
 inline std::optional<StoreJson> parseStoredJson(const SqlValue& v) {
     auto s = std::get_if<std::string>(&v);
     if (!s) return std::nullopt;
@@ -226,10 +233,10 @@ struct StoreCodec<std::optional<T>> {
             auto s = std::get_if<std::string>(&v);
             return s ? enumFromName<T>(*s) : std::nullopt;
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            auto r = StoreCodec<T>::fromSql(v, std::nullopt);
+            auto r = StoreCodec<T>::fromSql(v, detail::noFallback<T>());
             return r == kNullInt ? std::nullopt : std::optional<T>(r);
         } else {
-            return StoreCodec<T>::fromSql(v, std::nullopt);
+            return StoreCodec<T>::fromSql(v, detail::noFallback<T>());
         }
     }
     static StoreJson toJson(const std::optional<T>& v) { return detail::sqlToJson(toSql(v)); }
@@ -285,7 +292,7 @@ struct StoreCodec<std::vector<T>> {
         std::vector<T> out;
         if (!j.is_array()) return fb ? *fb : out;
         out.reserve(j.size());
-        for (const auto& e : j) out.push_back(StoreCodec<T>::fromJson(e, std::nullopt));
+        for (const auto& e : j) out.push_back(StoreCodec<T>::fromJson(e, detail::noFallback<T>()));
         return out;
     }
     static SqlValue toSql(const std::vector<T>& v) { return toJson(v).dump(); }
@@ -303,7 +310,7 @@ struct StoreCodec<std::optional<std::vector<T>>> {
     }
     static std::optional<std::vector<T>> fromJson(const StoreJson& j, const std::optional<std::optional<std::vector<T>>>&) {
         if (!j.is_array()) return std::nullopt;
-        return StoreCodec<std::vector<T>>::fromJson(j, std::nullopt);
+        return StoreCodec<std::vector<T>>::fromJson(j, detail::noFallback<std::vector<T>>());
     }
     static SqlValue toSql(const std::optional<std::vector<T>>& v) {
         return v ? StoreCodec<std::vector<T>>::toSql(*v) : SqlValue{};
