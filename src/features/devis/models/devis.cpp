@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/services/mongo_sync_service.h"
+#include "features/facturation/models/devis_document.h"
+#include "features/facturation/models/montants_document.h"
 
 namespace tavrin::devis {
 
@@ -16,6 +18,10 @@ std::int64_t devisQuantiteEntiere(double q) {
     return static_cast<std::int64_t>(t);
 }
 
+facturation::montants::Totaux<LigneDevis> devisTotauxDevis(const Devis& d) {
+    return facturation::montants::Totaux<LigneDevis>(d.lignes, d.remiseGlobale, d.remiseGlobaleType);
+}
+
 }  // namespace
 
 Json DetailTva::toJson() const {
@@ -26,50 +32,20 @@ Json DetailTva::toJson() const {
     return j;
 }
 
-double Devis::sousTotalHT() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.prixUnitaireHT * l.quantite - l.montantRemise();
-    return s;
-}
+double Devis::sousTotalHT() const { return devisTotauxDevis(*this).sousTotalHT; }
 
-double Devis::montantRemiseGlobale() const {
-    if (remiseGlobaleType == "montant") return remiseGlobale;
-    return sousTotalHT() * (remiseGlobale / 100);
-}
+double Devis::montantRemiseGlobale() const { return devisTotauxDevis(*this).montantRemiseGlobale; }
 
-double Devis::totalHT() const { return sousTotalHT() - montantRemiseGlobale(); }
+double Devis::totalHT() const { return devisTotauxDevis(*this).totalHT(); }
 
-namespace {
-double devisRatioRemise(double sousTotal, double remise) {
-    const double d = sousTotal == 0 ? 1.0 : sousTotal;
-    return (sousTotal - remise) / d;
-}
-}  // namespace
+double Devis::totalTVA() const { return devisTotauxDevis(*this).totalTVA; }
 
-double Devis::totalTVA() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantTVA();
-    if (remiseGlobale == 0) return s;
-    return s * devisRatioRemise(sousTotalHT(), montantRemiseGlobale());
-}
-
-double Devis::totalTTC() const { return (sousTotalHT() - montantRemiseGlobale()) + totalTVA(); }
+double Devis::totalTTC() const { return devisTotauxDevis(*this).totalTTC(); }
 
 std::vector<DetailTva> Devis::detailTva() const {
-    std::vector<DetailTva> out;  // base and VAT per rate, in order of first appearance
-    for (const auto& l : lignes) {
-        const double t = l.tauxTva;
-        const double n = l.prixUnitaireHT * l.quantite - l.montantRemise();
-        auto it = std::find_if(out.begin(), out.end(), [t](const DetailTva& d) { return d.taux == t; });
-        if (it == out.end()) it = out.insert(out.end(), DetailTva{.taux = t});
-        it->baseHT += n;
-        it->montantTva += n * (t / 100);
-    }
-    const double k = devisRatioRemise(sousTotalHT(), montantRemiseGlobale());
-    for (auto& d : out) {
-        d.baseHT *= k;
-        d.montantTva *= k;
-    }
+    std::vector<DetailTva> out;
+    for (const auto& t : facturation::montants::cumulParTaux(lignes, devisTotauxDevis(*this).ratio))
+        out.push_back(DetailTva{.taux = t.taux, .baseHT = t.baseHT, .montantTva = t.montantTva});
     // A rate that is no number (a stored line lacking it) goes last, so the order stays total.
     std::stable_sort(out.begin(), out.end(), [](const DetailTva& a, const DetailTva& b) {
         if (std::isnan(a.taux)) return false;
@@ -118,47 +94,7 @@ Devis Devis::copyWith(const Changes& c, const DateTime& newUpdatedAt) const {
     return d;
 }
 
-Json Devis::toJson() const {
-    Json j = Json::object();
-    j["id"] = json::value(id);
-    j["numero"] = json::value(numero);
-    j["type"] = json::value(type);
-    j["clientId"] = json::value(clientId);
-    j["clientNom"] = json::value(clientNom);
-    j["clientAdresse"] = json::optValue(clientAdresse, [](const clients::Adresse& a) { return a.toJson(); });
-    j["clientEmail"] = json::value(clientEmail);
-    j["clientTelephone"] = json::value(clientTelephone);
-    j["clientTva"] = json::value(clientTva);
-    j["dateDevis"] = json::value(dateDevis);
-    j["dateValidite"] = json::value(dateValidite);
-    j["dureeValidite"] = json::value(dureeValidite);
-    j["lignes"] = json::listValue(lignes, [](const LigneDevis& l) { return l.toJson(); });
-    j["sousTotalHT"] = json::value(sousTotalHT());
-    j["remiseGlobale"] = json::value(remiseGlobale);
-    j["remiseGlobaleType"] = json::value(remiseGlobaleType);
-    j["montantRemiseGlobale"] = json::value(montantRemiseGlobale());
-    j["totalHT"] = json::value(totalHT());
-    j["detailTva"] = json::listValue(detailTva(), [](const DetailTva& d) { return d.toJson(); });
-    j["totalTVA"] = json::value(totalTVA());
-    j["totalTTC"] = json::value(totalTTC());
-    j["statut"] = json::value(statut);
-    j["factureId"] = json::value(factureId);
-    j["dateConversion"] = json::value(dateConversion);
-    j["raisonRefus"] = json::value(raisonRefus);
-    j["devise"] = json::value(devise);
-    j["tauxChange"] = json::value(tauxChange);
-    j["notes"] = json::value(notes);
-    j["notesInternes"] = json::value(notesInternes);
-    j["mentionsLegales"] = json::value(mentionsLegales);
-    j["piecesJointes"] = json::value(piecesJointes);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["estExpire"] = json::value(estExpire());
-    j["joursRestants"] = json::value(joursRestants());
-    return j;
-}
+Json Devis::toJson() const { return facturation::devis_document::toJson(*this); }
 
 Devis Devis::fromJson(const Json& j) {
     json::requireObject(j);
@@ -166,37 +102,10 @@ Devis Devis::fromJson(const Json& j) {
     auto updatedAt = json::optDate(j, "updatedAt");
     // One reading of the application clock for both stamps.
     const DateTime now = (createdAt && updatedAt) ? DateTime() : MongoSyncService::now();
-    return Devis{
-        .id = json::requireString(j, "id"),
-        .numero = json::requireString(j, "numero"),
-        .type = json::enumOr(j, "type", TypeDevis::devis),
-        .clientId = json::requireString(j, "clientId"),
-        .clientNom = json::requireString(j, "clientNom"),
-        .clientAdresse = json::optRecordOf(j, "clientAdresse", &clients::Adresse::fromJson),
-        .clientEmail = json::optString(j, "clientEmail"),
-        .clientTelephone = json::optString(j, "clientTelephone"),
-        .clientTva = json::optString(j, "clientTva"),
-        .dateDevis = json::requireDate(j, "dateDevis"),
-        .dateValidite = json::requireDate(j, "dateValidite"),
-        .dureeValidite = json::intTruncatedOr(j, "dureeValidite", 30),
-        .lignes = json::listOf(j, "lignes", &LigneDevis::fromJson),
-        .remiseGlobale = json::doubleOr(j, "remiseGlobale", 0),
-        .remiseGlobaleType = json::stringOr(j, "remiseGlobaleType", "pourcentage"),
-        .statut = json::enumOr(j, "statut", StatutDevis::brouillon),
-        .factureId = json::optString(j, "factureId"),
-        .dateConversion = json::optDate(j, "dateConversion"),
-        .raisonRefus = json::optString(j, "raisonRefus"),
-        .devise = json::stringOr(j, "devise", "XAF"),
-        .tauxChange = json::doubleOr(j, "tauxChange", 1),
-        .notes = json::optString(j, "notes"),
-        .notesInternes = json::optString(j, "notesInternes"),
-        .mentionsLegales = json::optString(j, "mentionsLegales"),
-        .piecesJointes = json::stringList(j, "piecesJointes"),
-        .createdBy = json::createdBy(j),
-        .createdByName = json::createdByName(j),
-        .createdAt = createdAt ? *createdAt : now,
-        .updatedAt = updatedAt ? *updatedAt : now,
-    };
+    Devis d = facturation::devis_document::fromJsonSansDates<Devis>(j);
+    d.createdAt = createdAt ? *createdAt : now;
+    d.updatedAt = updatedAt ? *updatedAt : now;
+    return d;
 }
 
 }  // namespace tavrin::devis

@@ -1,60 +1,22 @@
 #include "features/devis/models/ligne_devis.h"
 
+#include "features/facturation/models/ligne_document.h"
+#include "features/facturation/models/montants_document.h"
+
 namespace tavrin::devis {
 
-double LigneDevis::montantRemise() const {
-    if (remiseType == "montant") return remise;
-    return (prixUnitaireHT * quantite) * (remise / 100);
-}
+// Same form and formulas as the invoicing lines: the shared helpers keep them so.
 
-double LigneDevis::montantHT() const { return prixUnitaireHT * quantite - montantRemise(); }
+double LigneDevis::montantRemise() const { return facturation::montants::remiseLigne(prixUnitaireHT, quantite, remise, remiseType); }
 
-double LigneDevis::montantTVA() const { return (prixUnitaireHT * quantite - montantRemise()) * (tauxTva / 100); }
+double LigneDevis::montantHT() const { return facturation::montants::netLigne(prixUnitaireHT, quantite, remise, remiseType); }
 
-double LigneDevis::montantTTC() const {
-    const double net = prixUnitaireHT * quantite - montantRemise();
-    return net + net * (tauxTva / 100);
-}
+double LigneDevis::montantTVA() const { return facturation::montants::tvaLigne(montantHT(), tauxTva); }
 
-Json LigneDevis::toJson() const {
-    Json j = Json::object();
-    j["id"] = json::value(id);
-    j["articleId"] = json::value(articleId);
-    j["varianteId"] = json::value(varianteId);
-    j["code"] = json::value(code);
-    j["description"] = json::value(description);
-    j["quantite"] = json::value(quantite);
-    j["unite"] = json::value(unite);
-    j["prixUnitaireHT"] = json::value(prixUnitaireHT);
-    j["remise"] = json::value(remise);
-    j["remiseType"] = json::value(remiseType);
-    j["taxeId"] = json::value(taxeId);
-    j["tauxTva"] = json::value(tauxTva);
-    j["montantRemise"] = json::value(montantRemise());
-    j["montantHT"] = json::value(montantHT());
-    j["montantTVA"] = json::value(montantTVA());
-    j["montantTTC"] = json::value(montantTTC());
-    j["compteComptable"] = json::value(compteComptable);
-    return j;
-}
+double LigneDevis::montantTTC() const { return facturation::ligne_document::montantTTC(*this); }
 
-LigneDevis LigneDevis::fromJson(const Json& j) {
-    json::requireObject(j);
-    return LigneDevis{
-        .id = json::requireString(j, "id"),
-        .articleId = json::optString(j, "articleId"),
-        .varianteId = json::optString(j, "varianteId"),
-        .code = json::stringOr(j, "code", ""),
-        .description = json::requireString(j, "description"),
-        .quantite = json::requireDouble(j, "quantite"),
-        .unite = json::stringOr(j, "unite", "unité"),
-        .prixUnitaireHT = json::requireDouble(j, "prixUnitaireHT"),
-        .remise = json::doubleOr(j, "remise", 0),
-        .remiseType = json::stringOr(j, "remiseType", "pourcentage"),
-        .taxeId = json::optString(j, "taxeId"),
-        .tauxTva = json::doubleOr(j, "tauxTva", 19.25),
-        .compteComptable = json::optString(j, "compteComptable"),
-    };
-}
+Json LigneDevis::toJson() const { return facturation::ligne_document::toJson(*this); }
+
+LigneDevis LigneDevis::fromJson(const Json& j) { return facturation::ligne_document::fromJson<LigneDevis>(j); }
 
 }  // namespace tavrin::devis

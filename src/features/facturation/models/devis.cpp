@@ -1,6 +1,7 @@
 #include "features/facturation/models/devis.h"
 
 #include "core/services/mongo_sync_service.h"
+#include "features/facturation/models/devis_document.h"
 #include "features/facturation/models/montants_document.h"
 
 namespace tavrin::facturation {
@@ -42,83 +43,15 @@ bool Devis::estExpire() const { return DateTime::now().isAfter(dateValidite); }
 
 std::int64_t Devis::joursRestants() const { return (dateValidite - DateTime::now()).count() / kDevisMicrosParJour; }
 
-Json Devis::toJson() const {
-    const auto t = devisTotaux(*this);
-    Json j = Json::object();
-    j["id"] = json::value(id);
-    j["numero"] = json::value(numero);
-    j["type"] = json::value(type);
-    j["clientId"] = json::value(clientId);
-    j["clientNom"] = json::value(clientNom);
-    j["clientAdresse"] = json::optValue(clientAdresse, [](const clients::Adresse& a) { return a.toJson(); });
-    j["clientEmail"] = json::value(clientEmail);
-    j["clientTelephone"] = json::value(clientTelephone);
-    j["clientTva"] = json::value(clientTva);
-    j["dateDevis"] = json::value(dateDevis);
-    j["dateValidite"] = json::value(dateValidite);
-    j["dureeValidite"] = json::value(dureeValidite);
-    j["lignes"] = json::listValue(lignes, [](const LigneDevis& l) { return l.toJson(); });
-    j["sousTotalHT"] = json::value(t.sousTotalHT);
-    j["remiseGlobale"] = json::value(remiseGlobale);
-    j["remiseGlobaleType"] = json::value(remiseGlobaleType);
-    j["montantRemiseGlobale"] = json::value(t.montantRemiseGlobale);
-    j["totalHT"] = json::value(t.totalHT());
-    j["detailTva"] = json::listValue(detailTva(), [](const DetailTva& d) { return d.toJson(); });
-    j["totalTVA"] = json::value(t.totalTVA);
-    j["totalTTC"] = json::value(t.totalTTC());
-    j["statut"] = json::value(statut);
-    j["factureId"] = json::value(factureId);
-    j["dateConversion"] = json::value(dateConversion);
-    j["raisonRefus"] = json::value(raisonRefus);
-    j["devise"] = json::value(devise);
-    j["tauxChange"] = json::value(tauxChange);
-    j["notes"] = json::value(notes);
-    j["notesInternes"] = json::value(notesInternes);
-    j["mentionsLegales"] = json::value(mentionsLegales);
-    j["piecesJointes"] = json::value(piecesJointes);
-    j["createdBy"] = json::value(createdBy);
-    j["createdByName"] = json::value(createdByName);
-    j["createdAt"] = json::value(createdAt);
-    j["updatedAt"] = json::value(updatedAt);
-    j["estExpire"] = json::value(estExpire());
-    j["joursRestants"] = json::value(joursRestants());
-    return j;
-}
+Json Devis::toJson() const { return devis_document::toJson(*this); }
 
 Devis Devis::fromJson(const Json& j) {
     json::requireObject(j);
     const DateTime maintenant = MongoSyncService::now();
-    return Devis{
-        .id = json::requireString(j, "id"),
-        .numero = json::requireString(j, "numero"),
-        .type = json::enumOr(j, "type", TypeDevis::devis),
-        .clientId = json::requireString(j, "clientId"),
-        .clientNom = json::requireString(j, "clientNom"),
-        .clientAdresse = json::optRecordOf(j, "clientAdresse", &clients::Adresse::fromJson),
-        .clientEmail = json::optString(j, "clientEmail"),
-        .clientTelephone = json::optString(j, "clientTelephone"),
-        .clientTva = json::optString(j, "clientTva"),
-        .dateDevis = json::requireDate(j, "dateDevis"),
-        .dateValidite = json::requireDate(j, "dateValidite"),
-        .dureeValidite = json::intTruncatedOr(j, "dureeValidite", 30),
-        .lignes = json::listOf(j, "lignes", &LigneDevis::fromJson),
-        .remiseGlobale = json::doubleOr(j, "remiseGlobale", 0),
-        .remiseGlobaleType = json::stringOr(j, "remiseGlobaleType", "pourcentage"),
-        .statut = json::enumOr(j, "statut", StatutDevis::brouillon),
-        .factureId = json::optString(j, "factureId"),
-        .dateConversion = json::optDate(j, "dateConversion"),
-        .raisonRefus = json::optString(j, "raisonRefus"),
-        .devise = json::stringOr(j, "devise", "XAF"),
-        .tauxChange = json::doubleOr(j, "tauxChange", 1),
-        .notes = json::optString(j, "notes"),
-        .notesInternes = json::optString(j, "notesInternes"),
-        .mentionsLegales = json::optString(j, "mentionsLegales"),
-        .piecesJointes = json::stringList(j, "piecesJointes"),
-        .createdBy = json::createdBy(j),
-        .createdByName = json::createdByName(j),
-        .createdAt = json::dateOr(j, "createdAt", maintenant),
-        .updatedAt = json::dateOr(j, "updatedAt", maintenant),
-    };
+    Devis d = devis_document::fromJsonSansDates<Devis>(j);
+    d.createdAt = json::dateOr(j, "createdAt", maintenant);
+    d.updatedAt = json::dateOr(j, "updatedAt", maintenant);
+    return d;
 }
 
 }  // namespace tavrin::facturation

@@ -58,9 +58,9 @@ struct Totaux {
 };
 
 // Bases and VAT summed per exact rate, scaled by the discount ratio (always
-// applied), sorted by ascending rate.
+// applied), in order of each rate's first line. Callers choose the final order.
 template <class Ligne>
-std::vector<TauxCumule> detailParTaux(const std::vector<Ligne>& lignes, double ratio) {
+std::vector<TauxCumule> cumulParTaux(const std::vector<Ligne>& lignes, double ratio) {
     std::vector<TauxCumule> out;
     for (const Ligne& l : lignes) {
         auto it = std::find_if(out.begin(), out.end(), [&](const TauxCumule& t) { return t.taux == l.tauxTva; });
@@ -76,6 +76,13 @@ std::vector<TauxCumule> detailParTaux(const std::vector<Ligne>& lignes, double r
         t.baseHT *= ratio;
         t.montantTva *= ratio;
     }
+    return out;
+}
+
+// The breakdown by ascending rate.
+template <class Ligne>
+std::vector<TauxCumule> detailParTaux(const std::vector<Ligne>& lignes, double ratio) {
+    std::vector<TauxCumule> out = cumulParTaux(lignes, ratio);
     std::stable_sort(out.begin(), out.end(), [](const TauxCumule& a, const TauxCumule& b) { return a.taux < b.taux; });
     return out;
 }
