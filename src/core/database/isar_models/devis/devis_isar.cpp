@@ -1,5 +1,6 @@
 #include "core/database/isar_models/devis/devis_isar.h"
 
+#include "core/database/isar_models/facturation/devis_document_isar.h"
 #include "platform/json.h"
 
 namespace tavrin {
@@ -42,78 +43,11 @@ const store::CollectionSchema<DevisIsar>& DevisIsar::schema() {
 }
 
 DevisIsar DevisIsar::fromDomain(const devis::Devis& d) {
-    DevisIsar o{
-        .businessId = d.id,
-        .numero = d.numero,
-        .type = std::string(enumName(d.type)),
-        .clientId = d.clientId,
-        .clientNom = d.clientNom,
-        .clientAdresseJson = d.clientAdresse ? std::optional<std::string>(json::dumpCompact(d.clientAdresse->toJson()))
-                                             : std::nullopt,
-        .clientEmail = d.clientEmail,
-        .clientTelephone = d.clientTelephone,
-        .clientTva = d.clientTva,
-        .dateDevis = d.dateDevis,
-        .dateValidite = d.dateValidite,
-        .dureeValidite = d.dureeValidite,
-        .remiseGlobale = d.remiseGlobale,
-        .remiseGlobaleType = d.remiseGlobaleType,
-        .statut = std::string(enumName(d.statut)),
-        .factureId = d.factureId,
-        .dateConversion = d.dateConversion,
-        .raisonRefus = d.raisonRefus,
-        .devise = d.devise,
-        .tauxChange = d.tauxChange,
-        .notes = d.notes,
-        .notesInternes = d.notesInternes,
-        .mentionsLegales = d.mentionsLegales,
-        .piecesJointes = d.piecesJointes,
-        .createdBy = d.createdBy,
-        .createdByName = d.createdByName,
-        .createdAt = d.createdAt,
-        .updatedAt = d.updatedAt,
-    };
-    o.lignes.reserve(d.lignes.size());
-    for (const auto& l : d.lignes) o.lignes.push_back(LigneDevisIsar::fromDomain(l));
-    return o;
+    return devis_document_isar::depuisDomaine<DevisIsar>(d);
 }
 
 devis::Devis DevisIsar::toDomain() const {
-    std::optional<clients::Adresse> adresse;
-    if (clientAdresseJson) adresse = clients::Adresse::fromJson(json::parseText(*clientAdresseJson));
-    devis::Devis d{
-        .id = businessId,
-        .numero = numero,
-        .type = enumFromNameOr(type, devis::TypeDevis::devis),
-        .clientId = clientId,
-        .clientNom = clientNom,
-        .clientAdresse = std::move(adresse),
-        .clientEmail = clientEmail,
-        .clientTelephone = clientTelephone,
-        .clientTva = clientTva,
-        .dateDevis = dateDevis,
-        .dateValidite = dateValidite,
-        .dureeValidite = dureeValidite,
-        .remiseGlobale = remiseGlobale,
-        .remiseGlobaleType = remiseGlobaleType,
-        .statut = enumFromNameOr(statut, devis::StatutDevis::brouillon),
-        .factureId = factureId,
-        .dateConversion = dateConversion,
-        .raisonRefus = raisonRefus,
-        .devise = devise,
-        .tauxChange = tauxChange,
-        .notes = notes,
-        .notesInternes = notesInternes,
-        .mentionsLegales = mentionsLegales,
-        .piecesJointes = piecesJointes,
-        .createdBy = createdBy,
-        .createdByName = createdByName,
-        .createdAt = createdAt,
-        .updatedAt = updatedAt,
-    };
-    d.lignes.reserve(lignes.size());
-    for (const auto& l : lignes) d.lignes.push_back(l.toDomain());
-    return d;
+    return devis_document_isar::versDomaine<devis::Devis>(*this);
 }
 
 bool DevisIsar::deleteByBusinessId(const store::Collection<DevisIsar>& collection, const std::string& businessId) {

@@ -1,5 +1,7 @@
 #include "core/database/isar_models/facturation/devis_facturation_isar.h"
 
+#include "core/database/isar_models/facturation/devis_document_isar.h"
+
 namespace tavrin {
 
 const store::CollectionSchema<DevisFacturationIsar>& DevisFacturationIsar::schema() {
@@ -39,78 +41,11 @@ const store::CollectionSchema<DevisFacturationIsar>& DevisFacturationIsar::schem
 }
 
 DevisFacturationIsar DevisFacturationIsar::fromDomain(const facturation::Devis& d) {
-    DevisFacturationIsar r;
-    r.businessId = d.id;
-    r.numero = d.numero;
-    r.type = std::string(enumName(d.type));
-    r.clientId = d.clientId;
-    r.clientNom = d.clientNom;
-    if (d.clientAdresse) r.clientAdresseJson = json::dumpCompact(d.clientAdresse->toJson());
-    r.clientEmail = d.clientEmail;
-    r.clientTelephone = d.clientTelephone;
-    r.clientTva = d.clientTva;
-    r.dateDevis = d.dateDevis;
-    r.dateValidite = d.dateValidite;
-    r.dureeValidite = d.dureeValidite;
-    r.lignes.reserve(d.lignes.size());
-    for (const auto& l : d.lignes) r.lignes.push_back(LigneDevisFacturationIsar::fromDomain(l));
-    r.remiseGlobale = d.remiseGlobale;
-    r.remiseGlobaleType = d.remiseGlobaleType;
-    r.statut = std::string(enumName(d.statut));
-    r.factureId = d.factureId;
-    r.dateConversion = d.dateConversion;
-    r.raisonRefus = d.raisonRefus;
-    r.devise = d.devise;
-    r.tauxChange = d.tauxChange;
-    r.notes = d.notes;
-    r.notesInternes = d.notesInternes;
-    r.mentionsLegales = d.mentionsLegales;
-    r.piecesJointes = d.piecesJointes;
-    r.createdBy = d.createdBy;
-    r.createdByName = d.createdByName;
-    r.createdAt = d.createdAt;
-    r.updatedAt = d.updatedAt;
-    return r;
+    return devis_document_isar::depuisDomaine<DevisFacturationIsar>(d);
 }
 
 facturation::Devis DevisFacturationIsar::toDomain() const {
-    using namespace facturation;
-    std::optional<clients::Adresse> adresse;
-    if (clientAdresseJson) adresse = clients::Adresse::fromJson(json::parseText(*clientAdresseJson));
-    std::vector<LigneDevis> lignesDomaine;
-    lignesDomaine.reserve(lignes.size());
-    for (const auto& l : lignes) lignesDomaine.push_back(l.toDomain());
-    return Devis{
-        .id = businessId,
-        .numero = numero,
-        .type = enumFromNameOr(type, TypeDevis::devis),
-        .clientId = clientId,
-        .clientNom = clientNom,
-        .clientAdresse = std::move(adresse),
-        .clientEmail = clientEmail,
-        .clientTelephone = clientTelephone,
-        .clientTva = clientTva,
-        .dateDevis = dateDevis,
-        .dateValidite = dateValidite,
-        .dureeValidite = dureeValidite,
-        .lignes = std::move(lignesDomaine),
-        .remiseGlobale = remiseGlobale,
-        .remiseGlobaleType = remiseGlobaleType,
-        .statut = enumFromNameOr(statut, StatutDevis::brouillon),
-        .factureId = factureId,
-        .dateConversion = dateConversion,
-        .raisonRefus = raisonRefus,
-        .devise = devise,
-        .tauxChange = tauxChange,
-        .notes = notes,
-        .notesInternes = notesInternes,
-        .mentionsLegales = mentionsLegales,
-        .piecesJointes = piecesJointes,
-        .createdBy = createdBy,
-        .createdByName = createdByName,
-        .createdAt = createdAt,
-        .updatedAt = updatedAt,
-    };
+    return devis_document_isar::versDomaine<facturation::Devis>(*this);
 }
 
 }  // namespace tavrin
