@@ -425,6 +425,16 @@ struct ColumnInfo {
     Index index;
 };
 
+// An ordered index over several properties, in the given order (for example
+// "synced_createdAt" on synced then createdAt). Text is compared exactly
+// unless caseSensitive is false. Such an index never replaces.
+struct CompositeIndex {
+    std::string name;
+    std::vector<std::string> properties;
+    bool unique = false;
+    bool caseSensitive = true;
+};
+
 // What the store needs of a collection without knowing its C++ type.
 class SchemaBase {
 public:
@@ -444,19 +454,29 @@ public:
     }
     // The unique replacing property (the business identifier), or -1.
     int replaceColumn() const { return replaceColumn_; }
+    const std::vector<CompositeIndex>& compositeIndexes() const { return composites_; }
 
 protected:
+    void checkComposites() const {
+        for (const auto& c : composites_) {
+            if (c.properties.size() < 2) throw StoreError("Index composé " + c.name + " : deux propriétés au moins");
+            for (const auto& p : c.properties) column(p);
+        }
+    }
     std::string name_;
     std::vector<ColumnInfo> columns_;
     int replaceColumn_ = -1;
+    std::vector<CompositeIndex> composites_;
 };
 
 template <class T>
 class CollectionSchema : public SchemaBase {
 public:
-    CollectionSchema(std::string name, std::int64_t T::*key, std::vector<PropertyPtr<T>> props)
+    CollectionSchema(std::string name, std::int64_t T::*key, std::vector<PropertyPtr<T>> props,
+                     std::vector<CompositeIndex> composites = {})
         : key_(key), props_(detail::sortedByName(std::move(props))) {
         name_ = std::move(name);
+        composites_ = std::move(composites);
         for (std::size_t i = 0; i < props_.size(); ++i) {
             const auto& p = props_[i];
             if (p->name() == "id") throw StoreError("La propriété id est la clé de stockage de " + name_);
@@ -466,6 +486,7 @@ public:
                 replaceColumn_ = static_cast<int>(i);
             }
         }
+        checkComposites();
     }
     const std::vector<PropertyPtr<T>>& properties() const { return props_; }
     std::int64_t key(const T& obj) const { return obj.*key_; }

@@ -169,6 +169,15 @@ void Store::migrate(const SchemaBase& schema) {
         c.exec(std::string("CREATE ") + (col.index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + " ON " +
                table + " (" + quoteIdentifier(col.name) + (fold ? " COLLATE TAVRIN_FOLD" : "") + ")");
     }
+    for (const auto& ci : schema.compositeIndexes()) {
+        std::string cols;
+        for (const auto& p : ci.properties) {
+            bool fold = schema.column(p).type == ColumnType::text && !ci.caseSensitive;
+            cols += (cols.empty() ? "" : ", ") + quoteIdentifier(p) + (fold ? " COLLATE TAVRIN_FOLD" : "");
+        }
+        c.exec(std::string("CREATE ") + (ci.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+               quoteIdentifier(schema.name() + "_" + ci.name) + " ON " + table + " (" + cols + ")");
+    }
 }
 
 // --- connections -------------------------------------------------------------

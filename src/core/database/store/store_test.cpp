@@ -391,3 +391,50 @@ TEST(StoreOpenTest, SamePathGivesTheSameStoreAndUnopenedCollectionsAreRefused) {
 
 }  // namespace
 }  // namespace tavrin::store
+
+namespace tavrin::store {
+namespace {
+
+struct StoreTestEvent {
+    std::int64_t id = kAutoIncrement;
+    std::string eventId;
+    bool synced = false;
+    DateTime createdAt;
+    static const CollectionSchema<StoreTestEvent>& schema() {
+        static const CollectionSchema<StoreTestEvent> s("StoreTestEvent", &StoreTestEvent::id, {
+            prop("eventId", &StoreTestEvent::eventId, Index::uniqueReplace()),
+            prop("synced", &StoreTestEvent::synced),
+            prop("createdAt", &StoreTestEvent::createdAt),
+        }, {CompositeIndex{.name = "synced_createdAt", .properties = {"synced", "createdAt"}}});
+        return s;
+    }
+};
+
+TEST(StoreCompositeIndexTest, IndexIsCreatedAndServesTheQuery) {
+    tavrin::testing::TempDir dir;
+    auto st = Store::open(dir.file("c.sqlite"), {&StoreTestEvent::schema()});
+    auto col = st->collection<StoreTestEvent>();
+    for (int i = 0; i < 5; ++i) {
+        StoreTestEvent e{.eventId = "e" + std::to_string(i), .synced = i % 2 == 0,
+                         .createdAt = DateTime::utc(2024, 1, 5 - i)};
+        col.put(e);
+    }
+    auto pending = col.query().where(Filter::equalTo("synced", false)).sortBy("createdAt").findAll();
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].eventId, "e3");
+    int found = 0;
+    st->withReadConnection([&](SqliteConnection& c) {
+        auto& s = c.prepare("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+        s.bind(1, std::string("StoreTestEvent_synced_createdAt"));
+        if (s.step()) found = static_cast<int>(s.columnInt(0));
+        s.reset();
+    });
+    EXPECT_EQ(found, 1);
+    EXPECT_THROW((CollectionSchema<StoreTestEvent>("Bad", &StoreTestEvent::id, {prop("synced", &StoreTestEvent::synced)},
+                                                   {CompositeIndex{.name = "x", .properties = {"synced", "nope"}}})),
+                 StoreError);
+    st->close();
+}
+
+}  // namespace
+}  // namespace tavrin::store

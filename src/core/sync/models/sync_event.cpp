@@ -9,8 +9,8 @@ namespace tavrin {
 const store::CollectionSchema<SyncEvent>& SyncEvent::schema() {
     using namespace store;
     using R = SyncEvent;
-    // The pending-events query filters on synced and orders by createdAt; the
-    // store indexes single properties, so synced carries the ordered index.
+    // The pending-events query filters on synced and orders by createdAt,
+    // which the composite index serves.
     static const CollectionSchema<R> s("SyncEvent", &R::id, {
         prop("collection", &R::collection),
         prop("createdAt", &R::createdAt),
@@ -20,7 +20,9 @@ const store::CollectionSchema<SyncEvent>& SyncEvent::schema() {
         prop("operation", &R::operation),
         prop("payload", &R::payload),
         prop("seqId", &R::seqId, Index::value()),
-        prop("synced", &R::synced, Index::value()),
+        prop("synced", &R::synced),
+    }, {
+        CompositeIndex{.name = "synced_createdAt", .properties = {"synced", "createdAt"}},
     });
     return s;
 }

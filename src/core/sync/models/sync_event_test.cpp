@@ -22,7 +22,9 @@ TEST_F(SyncEventTest, PropertiesInNameOrderAndIndexes) {
     ASSERT_EQ(s.columns().size(), 9u);
     for (int i = 0; i < 9; ++i) EXPECT_EQ(s.propertyId(names[i]), i) << names[i];
     EXPECT_EQ(s.replaceColumn(), s.propertyId("eventId"));
-    EXPECT_EQ(s.column("synced").index.type, store::Index::Type::value);
+    ASSERT_EQ(s.compositeIndexes().size(), 1u);
+    EXPECT_EQ(s.compositeIndexes()[0].name, "synced_createdAt");
+    EXPECT_EQ(s.compositeIndexes()[0].properties, (std::vector<std::string>{"synced", "createdAt"}));
     EXPECT_EQ(s.column("seqId").index.type, store::Index::Type::value);
 }
 
