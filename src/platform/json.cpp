@@ -290,5 +290,33 @@ std::string textOf(const Json& j) {
     }
 }
 
+namespace {
+Json jsonParseStored(std::string_view property, const std::string& text) {
+    try {
+        return parseText(text);
+    } catch (const JsonReadError& e) {
+        throw JsonReadError(std::string(property), e.problem());
+    }
+}
+}  // namespace
+
+Json parseStoredArray(std::string_view property, const std::string& text) {
+    Json j = jsonParseStored(property, text);
+    if (!j.is_array()) throw JsonReadError::expected(std::string(property), "liste attendue");
+    return j;
+}
+
+Json parseStoredObject(std::string_view property, const std::string& text) {
+    Json j = jsonParseStored(property, text);
+    if (!j.is_object()) throw JsonReadError::expected(std::string(property), "objet attendu");
+    return j;
+}
+
+std::vector<std::string> readStoredStrings(std::string_view property, const std::string& text) {
+    Json holder = Json::object();
+    holder[std::string(property)] = parseStoredArray(property, text);
+    return stringList(holder, property);
+}
+
 }  // namespace json
 }  // namespace tavrin

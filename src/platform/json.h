@@ -173,6 +173,27 @@ auto optRecordOf(const Json& obj, std::string_view key, F reader)
     }
 }
 
+// ---- JSON text held in a stored property -----------------------------------
+//
+// Collections keep lists and maps as JSON text. These read such a text under
+// its property's name: text that is not JSON (the empty text included) and
+// JSON of another shape both fail with a JsonReadError naming the property,
+// and an element's error names it too ("lignesJson[2].quantite").
+
+Json parseStoredArray(std::string_view property, const std::string& text);
+Json parseStoredObject(std::string_view property, const std::string& text);
+
+// The elements of a stored array, each read by reader (T(const Json&)).
+template <class F>
+auto readStoredList(std::string_view property, const std::string& text, F reader) {
+    Json holder = Json::object();
+    holder[std::string(property)] = parseStoredArray(property, text);
+    return listOf(holder, property, reader);
+}
+
+// A stored array of texts; an element that is not text fails ("tagsJson[1]").
+std::vector<std::string> readStoredStrings(std::string_view property, const std::string& text);
+
 // ---- writing ---------------------------------------------------------------
 
 template <class T>

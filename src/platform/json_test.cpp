@@ -232,3 +232,30 @@ TEST(JsonTextOfTest, AnyValueAsText) {
 }
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+TEST(JsonStoredTextTest, StoredJsonTextsMustHaveTheirShape) {
+    EXPECT_EQ(json::parseStoredArray("lignesJson", "[1,2]").size(), 2u);
+    EXPECT_TRUE(json::parseStoredObject("mapJson", "{}").empty());
+    try {
+        json::parseStoredArray("lignesJson", "");
+        FAIL();
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.key(), "lignesJson");
+    }
+    EXPECT_THROW(json::parseStoredArray("lignesJson", "{}"), JsonReadError);
+    EXPECT_THROW(json::parseStoredObject("mapJson", "[]"), JsonReadError);
+    try {
+        json::readStoredList("lignesJson", "[{},{\"q\":1},7]", [](const Json& j) {
+            json::requireObject(j);
+            return 0;
+        });
+        FAIL();
+    } catch (const JsonReadError& e) {
+        EXPECT_EQ(e.key(), "lignesJson[2]");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin

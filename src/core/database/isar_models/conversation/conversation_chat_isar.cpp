@@ -36,13 +36,13 @@ ConversationChatIsar ConversationChatIsar::fromDomain(const conversation::Intern
 conversation::InternalConversation ConversationChatIsar::toDomain() const {
     return conversation::InternalConversation{
         .id = businessId,
-        .participantIds = conversation::conversationReadIds(json::parseText(participantIdsJson), "participantIdsJson"),
+        .participantIds = conversation::conversationReadIds(json::parseStoredArray("participantIdsJson", participantIdsJson), "participantIdsJson"),
         .participantNames =
-            conversation::conversationReadNames(json::parseText(participantNamesJson), "participantNamesJson"),
+            conversation::conversationReadNames(json::parseStoredObject("participantNamesJson", participantNamesJson), "participantNamesJson"),
         .lastMessageText = lastMessageText,
         .lastMessageAt = lastMessageAt,
         .lastSenderId = lastSenderId,
-        .unreadCounts = conversation::conversationReadCounts(json::parseText(unreadCountsJson), "unreadCountsJson"),
+        .unreadCounts = conversation::conversationReadCounts(json::parseStoredObject("unreadCountsJson", unreadCountsJson), "unreadCountsJson"),
         .createdAt = createdAt,
         .updatedAt = updatedAt,
     };

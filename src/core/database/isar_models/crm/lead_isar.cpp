@@ -57,15 +57,6 @@ LeadIsar LeadIsar::fromDomain(const crm::Lead& l) {
     };
 }
 
-namespace {
-// A stored list text decoded under a key, so errors name the property.
-Json leadIsarList(const std::optional<std::string>& text, const char* key) {
-    Json holder = Json::object();
-    holder[key] = text ? json::parseText(*text) : Json::array();
-    if (!holder[key].is_array()) throw JsonReadError::expected(key, "liste attendue");
-    return holder;
-}
-}  // namespace
 
 crm::Lead LeadIsar::toDomain() const {
     return crm::Lead{
@@ -83,9 +74,11 @@ crm::Lead LeadIsar::toDomain() const {
         .dateCreation = dateCreation,
         .dateCloture = dateCloture,
         .probabilite = probabilite,
-        .tags = json::stringList(leadIsarList(tagsJson, "tagsJson"), "tagsJson"),
-        .activites = json::listOf(leadIsarList(activitesJson, "activitesJson"), "activitesJson", &crm::LeadActivity::fromJson),
-        .history = json::listOf(leadIsarList(historyJson, "historyJson"), "historyJson", &crm::LeadHistoryEvent::fromJson),
+        .tags = tagsJson ? json::readStoredStrings("tagsJson", *tagsJson) : std::vector<std::string>{},
+        .activites = activitesJson ? json::readStoredList("activitesJson", *activitesJson, &crm::LeadActivity::fromJson)
+                                   : std::vector<crm::LeadActivity>{},
+        .history = historyJson ? json::readStoredList("historyJson", *historyJson, &crm::LeadHistoryEvent::fromJson)
+                               : std::vector<crm::LeadHistoryEvent>{},
         .devisId = devisId,
         .commandeId = commandeId,
         .factureId = factureId,

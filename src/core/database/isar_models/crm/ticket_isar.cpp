@@ -63,14 +63,6 @@ TicketIsar TicketIsar::fromDomain(const crm::Ticket& t) {
     };
 }
 
-namespace {
-Json ticketIsarList(const std::optional<std::string>& text, const char* key) {
-    Json holder = Json::object();
-    holder[key] = text ? json::parseText(*text) : Json::array();
-    if (!holder[key].is_array()) throw JsonReadError::expected(key, "liste attendue");
-    return holder;
-}
-}  // namespace
 
 crm::Ticket TicketIsar::toDomain() const {
     return crm::Ticket{
@@ -95,8 +87,9 @@ crm::Ticket TicketIsar::toDomain() const {
         .dateFermeture = dateFermeture,
         .emailContact = emailContact,
         .telContact = telContact,
-        .tags = json::stringList(ticketIsarList(tagsJson, "tagsJson"), "tagsJson"),
-        .messages = json::listOf(ticketIsarList(messagesJson, "messagesJson"), "messagesJson", &crm::TicketMessage::fromJson),
+        .tags = tagsJson ? json::readStoredStrings("tagsJson", *tagsJson) : std::vector<std::string>{},
+        .messages = messagesJson ? json::readStoredList("messagesJson", *messagesJson, &crm::TicketMessage::fromJson)
+                                 : std::vector<crm::TicketMessage>{},
     };
 }
 

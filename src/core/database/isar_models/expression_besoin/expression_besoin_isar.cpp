@@ -1,6 +1,6 @@
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 
-#include "core/database/isar_models/stocks/stock_isar_support.h"
+#include "platform/json.h"
 
 namespace tavrin {
 
@@ -120,16 +120,16 @@ eb::ExpressionBesoin ExpressionBesoinIsar::toDomain() const {
     } else if (stored.is_array()) {
         // The older form: the article lines alone.
         e.type = eb::TypeExpressionBesoin::articles;
-        e.lignes = readStoredJsonList("lignesJson", lignesJson, &eb::LigneExpressionBesoin::fromJson);
+        e.lignes = json::readStoredList("lignesJson", lignesJson, &eb::LigneExpressionBesoin::fromJson);
     } else {
         throw JsonReadError::expected("lignesJson", "objet ou liste attendu");
     }
 
     if (receptionsJson)
-        e.receptions = readStoredJsonList("receptionsJson", *receptionsJson, &eb::ReceptionLivraison::fromJson);
+        e.receptions = json::readStoredList("receptionsJson", *receptionsJson, &eb::ReceptionLivraison::fromJson);
 
     if (bonCommandesJson && !bonCommandesJson->empty()) {
-        e.bonCommandes = readStoredJsonList("bonCommandesJson", *bonCommandesJson, &eb::BonCommandeInfo::fromJson);
+        e.bonCommandes = json::readStoredList("bonCommandesJson", *bonCommandesJson, &eb::BonCommandeInfo::fromJson);
     } else if (numeroBonCommande && fournisseurId) {
         // A row from before several orders: its one order holds the lines as
         // stored, and the requisition's own lines carry its number.

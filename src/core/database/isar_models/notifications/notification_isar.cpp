@@ -38,11 +38,7 @@ NotificationIsar NotificationIsar::fromDomain(const notifications::AppNotificati
 
 notifications::AppNotification NotificationIsar::toDomain() const {
     std::optional<Json> metadata;
-    if (metadataJson) {
-        Json m = json::parseText(*metadataJson);
-        if (!m.is_object()) throw JsonReadError::expected("metadataJson", "objet attendu");
-        metadata = std::move(m);
-    }
+    if (metadataJson) metadata = json::parseStoredObject("metadataJson", *metadataJson);
     return notifications::AppNotification{
         .id = businessId,
         .type = notifications::notificationTypeFromCode(type),

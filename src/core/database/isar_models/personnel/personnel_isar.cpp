@@ -37,29 +37,14 @@ std::optional<std::string> personnelIsarPrimes(const std::optional<PrimeList>& p
     return json::dumpCompact(json::listValue(*primes, [](const Prime& p) { return p.toJson(); }));
 }
 
-// The decoded text of a JSON-text column under its own name, so that a reader's error
-// names the column ("primesJson[1].type"). Anything but an array fails.
-Json personnelIsarDecodedList(std::string_view column, const std::string& text) {
-    Json decoded;
-    try {
-        decoded = json::parseText(text);
-    } catch (const JsonReadError& e) {
-        throw JsonReadError(std::string(column), e.problem());
-    }
-    if (!decoded.is_array()) throw JsonReadError::expected(std::string(column), "liste attendue");
-    Json holder = Json::object();
-    holder[std::string(column)] = std::move(decoded);
-    return holder;
-}
-
 std::optional<TexteList> personnelIsarReadTextList(std::string_view column, const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return json::stringList(personnelIsarDecodedList(column, *text), column);
+    return json::readStoredStrings(column, *text);
 }
 
 std::optional<PrimeList> personnelIsarReadPrimes(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return json::listOf(personnelIsarDecodedList("primesJson", *text), "primesJson", &Prime::fromJson);
+    return json::readStoredList("primesJson", *text, &Prime::fromJson);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "core/database/isar_models/stocks/bon_stock_isar.h"
 
 #include "core/database/isar_models/business_id_check.h"
-#include "core/database/isar_models/stocks/stock_isar_support.h"
+#include "platform/json.h"
 
 namespace tavrin {
 
@@ -65,7 +65,7 @@ stocks::BonStock BonStockIsar::toDomain() const {
         .entrepotSourceNom = entrepotSourceNom,
         .entrepotDestinationId = entrepotDestinationId,
         .entrepotDestinationNom = entrepotDestinationNom,
-        .lignes = readStoredJsonList("lignesJson", lignesJson, &stocks::LigneBon::fromJson),
+        .lignes = json::readStoredList("lignesJson", lignesJson, &stocks::LigneBon::fromJson),
         .montantTotal = montantTotal,
         .motif = motif,
         .beneficiaire = beneficiaire,

@@ -1,7 +1,7 @@
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 
 #include "core/database/isar_models/business_id_check.h"
-#include "core/database/isar_models/stocks/stock_isar_support.h"
+#include "platform/json.h"
 
 namespace tavrin {
 
@@ -12,7 +12,7 @@ std::optional<std::string> mouvementIsarMapText(const std::optional<Json>& map) 
 }
 std::optional<Json> mouvementIsarMap(std::string_view property, const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return decodeStoredJsonObject(property, *text);
+    return json::parseStoredObject(property, *text);
 }
 }  // namespace
 
@@ -140,7 +140,7 @@ stocks::MouvementStock MouvementStockIsar::toDomain() const {
     m.venteId = venteId;
     m.commandeId = commandeId;
     m.userId = userId;
-    m.lignes = readStoredJsonList("lignesJson", lignesJson, &stocks::LigneMouvement::fromJson);
+    m.lignes = json::readStoredList("lignesJson", lignesJson, &stocks::LigneMouvement::fromJson);
     m.montantTotal = montantTotal;
     m.tva = tva;
     m.montantTTC = montantTTC;
@@ -158,7 +158,7 @@ stocks::MouvementStock MouvementStockIsar::toDomain() const {
     m.dateValidation = dateValidation;
     m.refuseePar = refuseePar;
     m.motifRefus = motifRefus;
-    m.livraisons = readStoredJsonList("livraisonsJson", livraisonsJson, &stocks::Livraison::fromJson);
+    m.livraisons = json::readStoredList("livraisonsJson", livraisonsJson, &stocks::Livraison::fromJson);
     m.prochaineLivraisonPrevue = prochaineLivraisonPrevue;
     m.soumissionDemandee = soumissionDemandee;
     m.dateSoumissionDemandee = dateSoumissionDemandee;

@@ -1,5 +1,3 @@
-#include "core/database/isar_models/stocks/stock_isar_support.h"
-
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/business_id_check.h"
@@ -33,28 +31,6 @@ TEST(StockIsarSupportTest, RecordsWithoutIdentifierAreRefusedAndNothingIsStored)
                              "MouvementStockIsar", "BonStockIsar"})
         EXPECT_NE(log.find(std::string(name) + " : identifiant vide"), std::string::npos) << name;
     EXPECT_EQ(st->collection<EntrepotIsar>().count(), 0);
-}
-
-TEST(StockIsarSupportTest, StoredJsonTextsMustHaveTheirShape) {
-    EXPECT_EQ(decodeStoredJsonArray("lignesJson", "[1,2]").size(), 2u);
-    EXPECT_TRUE(decodeStoredJsonObject("mapJson", "{}").empty());
-    try {
-        decodeStoredJsonArray("lignesJson", "");
-        FAIL();
-    } catch (const JsonReadError& e) {
-        EXPECT_EQ(e.key(), "lignesJson");
-    }
-    EXPECT_THROW(decodeStoredJsonArray("lignesJson", "{}"), JsonReadError);
-    EXPECT_THROW(decodeStoredJsonObject("mapJson", "[]"), JsonReadError);
-    try {
-        readStoredJsonList("lignesJson", "[{},{\"q\":1},7]", [](const Json& j) {
-            json::requireObject(j);
-            return 0;
-        });
-        FAIL();
-    } catch (const JsonReadError& e) {
-        EXPECT_EQ(e.key(), "lignesJson[2]");
-    }
 }
 
 }  // namespace
