@@ -1,7 +1,8 @@
 #include "core/database/isar_models/business_id_check.h"
 
-#include <iostream>
 #include <string>
+
+#include "platform/log.h"
 
 namespace tavrin {
 
@@ -9,7 +10,7 @@ void requireBusinessId(std::string_view collectionClass, std::string_view busine
     if (!businessId.empty()) return;
     std::string message(collectionClass);
     message += " : identifiant vide, enregistrement refusé (businessId \"\")";
-    std::clog << "[tavrin] " << message << std::endl;
+    log::warning(message);
     throw EmptyBusinessIdError(message);
 }
 

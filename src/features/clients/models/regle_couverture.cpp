@@ -1,9 +1,9 @@
 #include "features/clients/models/regle_couverture.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "platform/ids.h"
+#include "platform/log.h"
 
 namespace tavrin::clients {
 
@@ -15,7 +15,7 @@ Json regleCouvertureOverridesJson(const std::map<std::string, double>& overrides
     Json o = Json::object();
     for (const auto& [client, taux] : overrides) {
         if (!std::isfinite(taux)) {
-            std::cerr << "RegleCouverture " << regleId << " : taux non fini du client " << client << " ignoré\n";
+            log::warning("RegleCouverture " + regleId + " : taux non fini du client " + client + " ignoré");
             continue;
         }
         o[client] = taux;

@@ -1,8 +1,9 @@
 #include "core/database/isar_models/catalogue/article_isar.h"
 
 #include <cmath>
-#include <iostream>
 #include <stdexcept>
+
+#include "platform/log.h"
 
 namespace tavrin {
 
@@ -67,8 +68,8 @@ void articleIsarReadEntries(const std::vector<std::string>& texts, Read read, st
         try {
             out.push_back(read(json::parseText(text)));
         } catch (const std::exception& e) {
-            std::clog << "ArticleIsar " << articleId << " : " << what
-                      << " illisible conservée telle quelle (" << e.what() << ")\n";
+            log::warning("ArticleIsar " + articleId + " : " + what + " illisible conservée telle quelle (" + e.what() +
+                         ")");
             unreadable.push_back(text);
         }
     }

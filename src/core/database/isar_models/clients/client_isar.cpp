@@ -1,14 +1,15 @@
 #include "core/database/isar_models/clients/client_isar.h"
 
 #include <cmath>
-#include <iostream>
+
+#include "platform/log.h"
 
 namespace tavrin {
 
 namespace {
 
 void clientIsarLog(const std::string& businessId, const std::string& path, const char* what) {
-    std::cerr << "ClientIsar " << businessId << " : champ personnalisé \"" << path << "\" " << what << '\n';
+    log::warning("ClientIsar " + businessId + " : champ personnalisé \"" + path + "\" " + what);
 }
 
 // The same text with every malformed UTF-8 sequence replaced, the way the
