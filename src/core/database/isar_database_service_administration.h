@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tavrin {
+
+class IsarDatabaseService;
+
+// The local database service's operations on this family of record kinds;
+// IsarDatabaseService inherits them.
+class IsarAdministrationOperations {
+protected:
+    IsarAdministrationOperations() = default;
+    ~IsarAdministrationOperations() = default;
+
+private:
+    IsarDatabaseService& service();
+};
+
+}  // namespace tavrin

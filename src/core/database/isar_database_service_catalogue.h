@@ -1,0 +1,18 @@
+#pragma once
+
+namespace tavrin {
+
+class IsarDatabaseService;
+
+// The local database service's operations on this family of record kinds;
+// IsarDatabaseService inherits them.
+class IsarCatalogueOperations {
+protected:
+    IsarCatalogueOperations() = default;
+    ~IsarCatalogueOperations() = default;
+
+private:
+    IsarDatabaseService& service();
+};
+
+}  // namespace tavrin

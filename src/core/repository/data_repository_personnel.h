@@ -1,0 +1,14 @@
+#pragma once
+
+// What the local database service forwards to the data repository on a
+// client machine for this family of record kinds. Declared on its own so
+// that each family's forwarding reads in one place.
+
+namespace tavrin {
+
+class DataRepositoryPersonnel {
+public:
+    virtual ~DataRepositoryPersonnel() = default;
+};
+
+}  // namespace tavrin
