@@ -7,3 +7,9 @@ namespace tavrin {
 IsarDatabaseService& IsarClientsOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
 
 }  // namespace tavrin
+
+namespace tavrin {
+
+void IsarDatabaseService::mirrorClientsToContactsIfNeeded() {}
+
+}  // namespace tavrin

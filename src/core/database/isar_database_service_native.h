@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -77,8 +79,6 @@ public:
         DataRepositoryInterface* repository = nullptr;
         // The deletion log; null: its process-wide instance.
         SyncChangeLogService* changeLog = nullptr;
-        // Tests only: skip the flush to disk at each commit.
-        bool relaxedDurability = false;
     };
 
     // The process-wide service; installDataRepository gives it its repository
@@ -178,7 +178,11 @@ public:
     static std::vector<const store::SchemaBase*> allSchemas();
 
 private:
+public:
     struct ThreadScope;
+
+private:
+    static std::map<const IsarDatabaseService*, ThreadScope>& threadScopes();
     ThreadScope& threadScope() const;
     ThreadScope* findThreadScope() const;
     void releaseThreadScopeIfIdle() const;

@@ -1,0 +1,569 @@
+#include "core/database/isar_database_service_native.h"
+
+#include <map>
+
+#include "core/database/isar_models/audit/audit_log_isar.h"
+#include "core/database/isar_models/catalogue/article_groupe_prix_isar.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/catalogue/categorie_isar.h"
+#include "core/database/isar_models/catalogue/famille_isar.h"
+#include "core/database/isar_models/catalogue/formule_famille_isar.h"
+#include "core/database/isar_models/catalogue/formule_isar.h"
+#include "core/database/isar_models/catalogue/groupe_prix_isar.h"
+#include "core/database/isar_models/catalogue/promotion_isar.h"
+#include "core/database/isar_models/catalogue/variante_isar.h"
+#include "core/database/isar_models/clients/champ_personnalise_isar.h"
+#include "core/database/isar_models/clients/client_isar.h"
+#include "core/database/isar_models/clients/contact_isar.h"
+#include "core/database/isar_models/clients/groupe_client_isar.h"
+#include "core/database/isar_models/clients/mouvement_compte_client_isar.h"
+#include "core/database/isar_models/clients/regle_couverture_isar.h"
+#include "core/database/isar_models/clients/tiers_payant_isar.h"
+#include "core/database/isar_models/commentaires/commentaire_isar.h"
+#include "core/database/isar_models/comptabilite/compte_isar.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/comptabilite/exercice_comptable_isar.h"
+#include "core/database/isar_models/comptabilite/journal_isar.h"
+#include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
+#include "core/database/isar_models/conversation/chat_message_isar.h"
+#include "core/database/isar_models/conversation/conversation_chat_isar.h"
+#include "core/database/isar_models/crm/activite_isar.h"
+#include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/isar_models/crm/prospect_isar.h"
+#include "core/database/isar_models/crm/ticket_isar.h"
+#include "core/database/isar_models/devis/devis_isar.h"
+#include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
+#include "core/database/isar_models/facturation/avoir_isar.h"
+#include "core/database/isar_models/facturation/condition_paiement_isar.h"
+#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/facturation/echeance_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/database/isar_models/facturation/sequence_facturation_isar.h"
+#include "core/database/isar_models/facturation/taxe_isar.h"
+#include "core/database/isar_models/fournisseurs/categorie_fournisseur_isar.h"
+#include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
+#include "core/database/isar_models/messagerie/campagne_isar.h"
+#include "core/database/isar_models/messagerie/message_isar.h"
+#include "core/database/isar_models/notifications/notification_isar.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/database/isar_models/parametres/parametres_modules_isar.h"
+#include "core/database/isar_models/personnel/competence_isar.h"
+#include "core/database/isar_models/personnel/conge_isar.h"
+#include "core/database/isar_models/personnel/department_isar.h"
+#include "core/database/isar_models/personnel/fiche_paie_isar.h"
+#include "core/database/isar_models/personnel/personnel_competence_isar.h"
+#include "core/database/isar_models/personnel/personnel_isar.h"
+#include "core/database/isar_models/personnel/poste_isar.h"
+#include "core/database/isar_models/pointage/pointage_isar.h"
+#include "core/database/isar_models/stocks/article_entrepot_isar.h"
+#include "core/database/isar_models/stocks/bon_stock_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
+#include "core/database/isar_models/stocks/mouvement_stock_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/isar_models/stocks/stock_entrepot_isar.h"
+#include "core/database/isar_models/sync/sync_change_log_isar.h"
+#include "core/database/isar_models/tpe/tpe_transaction_isar.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/database/isar_models/users/permission_group_isar.h"
+#include "core/database/isar_models/users/user_isar.h"
+#include "core/database/isar_models/ventes/commande_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/sync/models/sync_event.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/services/sync_change_log_service.h"
+#include "platform/app_folders.h"
+#include "platform/ids.h"
+#include "platform/log.h"
+#include "platform/plugins/plugins.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+
+namespace {
+
+DataRepositoryInterface*& installedRepository() {
+    static DataRepositoryInterface* repository = nullptr;
+    return repository;
+}
+
+}  // namespace
+
+std::vector<const store::SchemaBase*> IsarDatabaseService::allSchemas() {
+    return {
+        &ActiviteIsar::schema(),
+        &ArticleEntrepotIsar::schema(),
+        &ArticleGroupePrixIsar::schema(),
+        &ArticleIsar::schema(),
+        &ArticleVarianteIsar::schema(),
+        &AuditLogIsar::schema(),
+        &AvoirIsar::schema(),
+        &BonStockIsar::schema(),
+        &CampagneIsar::schema(),
+        &CategorieFournisseurIsar::schema(),
+        &CategorieIsar::schema(),
+        &ChampPersonnaliseIsar::schema(),
+        &ChatMessageIsar::schema(),
+        &ClientIsar::schema(),
+        &CommandeIsar::schema(),
+        &CommentaireIsar::schema(),
+        &CompetenceIsar::schema(),
+        &CompteIsar::schema(),
+        &CompteTresorerieIsar::schema(),
+        &ConditionPaiementIsar::schema(),
+        &CongeIsar::schema(),
+        &ContactIsar::schema(),
+        &ConversationChatIsar::schema(),
+        &DepartmentIsar::schema(),
+        &DevisFacturationIsar::schema(),
+        &DevisIsar::schema(),
+        &EcheanceIsar::schema(),
+        &EcritureIsar::schema(),
+        &EmplacementIsar::schema(),
+        &EntrepotIsar::schema(),
+        &ExerciceComptableIsar::schema(),
+        &ExpressionBesoinIsar::schema(),
+        &FactureIsar::schema(),
+        &FamilleIsar::schema(),
+        &FichePaieIsar::schema(),
+        &FormuleCategorieIsar::schema(),
+        &FormuleFamilleIsar::schema(),
+        &FormuleIsar::schema(),
+        &FournisseurIsar::schema(),
+        &GroupeClientIsar::schema(),
+        &GroupePrixIsar::schema(),
+        &JournalIsar::schema(),
+        &LeadIsar::schema(),
+        &MessageIsar::schema(),
+        &MouvementCompteClientIsar::schema(),
+        &MouvementStockIsar::schema(),
+        &NotificationIsar::schema(),
+        &OperationTresorerieIsar::schema(),
+        &ParametresIsar::schema(),
+        &ParametresModulesIsar::schema(),
+        &PermissionGroupIsar::schema(),
+        &PersonnelCompetenceIsar::schema(),
+        &PersonnelIsar::schema(),
+        &PointageIsar::schema(),
+        &PosteIsar::schema(),
+        &PromotionIsar::schema(),
+        &ProspectIsar::schema(),
+        &RegleCouvertureIsar::schema(),
+        &ReglementIsar::schema(),
+        &SequenceComptaIsar::schema(),
+        &SequenceFacturationIsar::schema(),
+        &SessionCaisseIsar::schema(),
+        &StockEmplacementIsar::schema(),
+        &StockEntrepotIsar::schema(),
+        &SyncChangeLogIsar::schema(),
+        &SyncEvent::schema(),
+        &TaxeIsar::schema(),
+        &TicketIsar::schema(),
+        &TiersPayantIsar::schema(),
+        &TpeTransactionIsar::schema(),
+        &UserIsar::schema(),
+        &VarianteIsar::schema(),
+        &VenteIsar::schema(),
+    };
+}
+
+// --- the service object -------------------------------------------------------
+
+IsarDatabaseService& IsarDatabaseService::instance() {
+    static IsarDatabaseService service(Options{});
+    return service;
+}
+
+void IsarDatabaseService::installDataRepository(DataRepositoryInterface* repository) {
+    installedRepository() = repository;
+}
+
+IsarDatabaseService::IsarDatabaseService(Options options) : options_(std::move(options)) {}
+
+IsarDatabaseService::~IsarDatabaseService() = default;
+
+DataRepositoryInterface& IsarDatabaseService::repository() const {
+    DataRepositoryInterface* r = options_.repository ? options_.repository : installedRepository();
+    if (!r) throw DatabaseStateError("Aucun dépôt de données n'est disponible sur ce poste");
+    return *r;
+}
+
+SyncChangeLogService& IsarDatabaseService::changeLog() const {
+    return options_.changeLog ? *options_.changeLog : SyncChangeLogService::instance();
+}
+
+Preferences& IsarDatabaseService::preferences() const {
+    return options_.preferences ? *options_.preferences : plugins::preferences();
+}
+
+std::shared_ptr<store::Store> IsarDatabaseService::database() const {
+    std::lock_guard lock(mutex_);
+    return db_;
+}
+
+store::Store& IsarDatabaseService::isar() const {
+    std::lock_guard lock(mutex_);
+    if (!db_) throw DatabaseStateError(kClientModeMessage);
+    return *db_;
+}
+
+bool IsarDatabaseService::isInitialized() const {
+    std::lock_guard lock(mutex_);
+    return initialized_;
+}
+
+void IsarDatabaseService::setLanClientProbe(std::function<bool()> probe) {
+    std::lock_guard lock(mutex_);
+    lanClientProbe_ = std::move(probe);
+}
+
+std::string IsarDatabaseService::generateId(std::string_view prefix) { return tavrin::generateId(prefix); }
+
+// --- opening and modes ----------------------------------------------------------
+
+void IsarDatabaseService::initialize(bool forceLocalStorage, bool seedDefaults) {
+    std::shared_future<void> pending;
+    std::promise<void> promise;
+    {
+        std::lock_guard lock(mutex_);
+        if (initialized_ && (!forceLocalStorage || db_)) return;
+        if (pendingInit_) {
+            pending = *pendingInit_;
+        } else {
+            pendingInit_ = promise.get_future().share();
+        }
+    }
+    if (pending.valid()) {
+        pending.get();  // the running initialisation's outcome, its failure too
+        return;
+    }
+    try {
+        runInitialize(forceLocalStorage, seedDefaults);
+    } catch (...) {
+        {
+            std::lock_guard lock(mutex_);
+            initialized_ = false;
+            // The store stays open under its path: the next attempt takes it up again.
+            db_.reset();
+            pendingInit_.reset();
+        }
+        promise.set_exception(std::current_exception());
+        throw;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        initialized_ = true;
+        pendingInit_.reset();
+    }
+    promise.set_value();
+}
+
+void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefaults) {
+    std::function<bool()> probe;
+    {
+        std::lock_guard lock(mutex_);
+        probe = lanClientProbe_;
+    }
+    if (!forceLocalStorage && probe && probe()) {
+        initializeClientMode();
+        return;
+    }
+    const std::filesystem::path dir = options_.directory.empty() ? documentsDirectory() : options_.directory;
+    closeDatabase();
+    store::Store::Options storeOptions{.maxSizeMiB = kMaxSizeMiB};
+    auto db = store::Store::open(dir / (std::string(kDatabaseName) + ".sqlite"), allSchemas(), storeOptions);
+    installRevisionCounters(*db);
+    {
+        std::lock_guard lock(mutex_);
+        db_ = db;
+    }
+    migrateLegacyParametresModulesToUnifiedCollection();
+    changeLog().setDatabase(db);
+    seedDefaultAdminUserIfNeeded();
+    if (seedDefaults) seedDefaultWarehouseIfNeeded();
+    mirrorClientsToContactsIfNeeded();
+}
+
+void IsarDatabaseService::initializeClientMode() {
+    std::lock_guard lock(mutex_);
+    initialized_ = true;
+}
+
+void IsarDatabaseService::closeDatabase() {
+    std::shared_ptr<store::Store> db;
+    {
+        std::lock_guard lock(mutex_);
+        db = std::move(db_);
+        db_.reset();
+    }
+    if (db) {
+        if (changeLog().database() == db) changeLog().setDatabase(nullptr);
+        db->close();
+    }
+}
+
+void IsarDatabaseService::switchToClientMode() {
+    closeDatabase();
+    {
+        std::lock_guard lock(mutex_);
+        initialized_ = false;
+    }
+    initializeClientMode();
+}
+
+void IsarDatabaseService::reinitialize() {
+    closeDatabase();
+    {
+        std::lock_guard lock(mutex_);
+        initialized_ = false;
+    }
+    initialize(true, true);
+}
+
+// --- change counters --------------------------------------------------------------
+
+// Each table's counter is raised by triggers, so that every write of a row,
+// whatever path it takes, moves it inside its own transaction.
+void IsarDatabaseService::installRevisionCounters(store::Store& db) {
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            c.exec("CREATE TABLE IF NOT EXISTS \"_collection_revisions\" (\"name\" TEXT PRIMARY KEY, "
+                   "\"revision\" INTEGER NOT NULL) WITHOUT ROWID");
+            for (const store::SchemaBase* s : allSchemas()) {
+                const std::string& table = s->name();
+                c.execute("INSERT OR IGNORE INTO \"_collection_revisions\" (\"name\", \"revision\") VALUES (?, 0)",
+                          {table});
+                // Table names come from the schemas only, never from outside.
+                const std::string bump = " BEGIN UPDATE \"_collection_revisions\" SET \"revision\" = \"revision\" + 1 "
+                                         "WHERE \"name\" = '" + table + "'; END";
+                for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+                    c.exec("CREATE TRIGGER IF NOT EXISTS \"_rev_" + table + "_" + op + "\" AFTER " + op + " ON " +
+                           quoteIdentifier(table) + bump);
+                }
+            }
+        });
+    });
+}
+
+std::int64_t IsarDatabaseService::collectionRevision(const store::SchemaBase& schema) {
+    std::int64_t revision = 0;
+    isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"revision\" FROM \"_collection_revisions\" WHERE \"name\" = ?");
+        st.bindAll({schema.name()});
+        if (st.step()) revision = st.columnInt(0);
+        st.reset();
+    });
+    return revision;
+}
+
+// --- thread scopes ------------------------------------------------------------------
+
+IsarDatabaseService::ThreadScope& IsarDatabaseService::threadScope() const {
+    return threadScopes()[this];
+}
+
+IsarDatabaseService::ThreadScope* IsarDatabaseService::findThreadScope() const {
+    auto& scopes = threadScopes();
+    auto it = scopes.find(this);
+    return it == scopes.end() ? nullptr : &it->second;
+}
+
+void IsarDatabaseService::releaseThreadScopeIfIdle() const {
+    auto& scopes = threadScopes();
+    auto it = scopes.find(this);
+    if (it != scopes.end() && it->second.users <= 0) scopes.erase(it);
+}
+
+std::map<const IsarDatabaseService*, IsarDatabaseService::ThreadScope>& IsarDatabaseService::threadScopes() {
+    thread_local std::map<const IsarDatabaseService*, ThreadScope> scopes;
+    return scopes;
+}
+
+IsarDatabaseService::OriginScope::OriginScope(IsarDatabaseService& service, WriteOrigin origin,
+                                              std::optional<std::int64_t> pulledModifiedAtUs)
+    : service_(service) {
+    ThreadScope& scope = service_.threadScope();
+    previous_ = scope.origin;
+    previousStamp_ = scope.pulledModifiedAtUs;
+    scope.origin = origin;
+    scope.pulledModifiedAtUs = pulledModifiedAtUs;
+    ++scope.users;
+}
+
+IsarDatabaseService::OriginScope::~OriginScope() {
+    ThreadScope& scope = service_.threadScope();
+    scope.origin = previous_;
+    scope.pulledModifiedAtUs = previousStamp_;
+    --scope.users;
+    service_.releaseThreadScopeIfIdle();
+}
+
+WriteOrigin IsarDatabaseService::currentOrigin() const {
+    const ThreadScope* scope = findThreadScope();
+    return scope ? scope->origin : WriteOrigin::local;
+}
+
+std::optional<std::int64_t> IsarDatabaseService::currentPulledModifiedAt() const {
+    const ThreadScope* scope = findThreadScope();
+    return scope ? scope->pulledModifiedAtUs : std::nullopt;
+}
+
+// --- change events ----------------------------------------------------------------------
+
+std::string IsarDatabaseService::syncEventKey(std::string_view collection, const std::string& documentId) {
+    return std::string(collection) + "::" + documentId;
+}
+
+bool IsarDatabaseService::isSyncEventSuppressedForDocument(std::string_view collection,
+                                                           const std::string& documentId) const {
+    const ThreadScope* scope = findThreadScope();
+    if (!scope) return false;
+    auto it = scope->suppressed.find(syncEventKey(collection, documentId));
+    return it != scope->suppressed.end() && it->second > 0;
+}
+
+void IsarDatabaseService::setSyncEventsEnabled(bool enabled) { syncEventsEnabled_.store(enabled); }
+bool IsarDatabaseService::syncEventsEnabled() const { return syncEventsEnabled_.load(); }
+
+bool IsarDatabaseService::eventsWanted(std::string_view collection, const std::string& documentId) const {
+    return syncEventsEnabled_.load() && currentOrigin() != WriteOrigin::cloudPull &&
+           !isSyncEventSuppressedForDocument(collection, documentId);
+}
+
+std::string IsarDatabaseService::getOrCreateMongoSyncDeviceId() {
+    {
+        std::lock_guard lock(mutex_);
+        if (deviceId_) return *deviceId_;
+    }
+    Preferences& prefs = preferences();
+    std::string id = prefs.getString(kDeviceIdPreference).value_or("");
+    if (id.empty()) {
+        id = uuidV4();
+        prefs.setString(kDeviceIdPreference, id);
+    }
+    std::lock_guard lock(mutex_);
+    if (!deviceId_) deviceId_ = id;
+    return *deviceId_;
+}
+
+std::optional<SyncEvent> IsarDatabaseService::buildEvent(std::string_view collection, const std::string& documentId,
+                                                         std::string_view operation,
+                                                         const std::optional<Json>& payload) {
+    if (!eventsWanted(collection, documentId)) return std::nullopt;
+    return SyncEvent::create(std::string(collection), documentId, operation, payload, getOrCreateMongoSyncDeviceId(),
+                             DateTime::now());
+}
+
+void IsarDatabaseService::insertEvent(store::Store& db, const SyncEvent& event) {
+    ThreadScope* scope = findThreadScope();
+    if (scope && scope->batch) {
+        scope->batch->push_back(event);
+        return;
+    }
+    db.collection<SyncEvent>().put(event);
+}
+
+void IsarDatabaseService::writeWithSyncEvent(std::string_view collection, const std::string& documentId,
+                                             std::string_view operation, const std::function<void()>& write,
+                                             const std::optional<Json>& payload) {
+    auto db = database();
+    if (!db) return;
+    auto event = buildEvent(collection, documentId, operation, payload);
+    db->writeTxn([&] {
+        write();
+        if (event) insertEvent(*db, *event);
+    });
+}
+
+void IsarDatabaseService::recordSyncEvent(std::string_view collection, const std::string& documentId,
+                                          std::string_view operation, const std::optional<Json>& payload) noexcept {
+    try {
+        auto db = database();
+        if (!db) return;
+        auto event = buildEvent(collection, documentId, operation, payload);
+        if (!event) return;
+        db->writeTxn([&] { insertEvent(*db, *event); });
+    } catch (const std::exception& e) {
+        log::warning(std::string("Événement de synchronisation non enregistré : ") + e.what());
+    } catch (...) {
+        log::warning("Événement de synchronisation non enregistré");
+    }
+}
+
+void IsarDatabaseService::saveSyncEvent(const SyncEvent& event) {
+    auto db = database();
+    if (!db) return;
+    db->writeTxn([&] { db->collection<SyncEvent>().put(event); });
+}
+
+void IsarDatabaseService::saveSyncEventsBatch(const std::vector<SyncEvent>& events) {
+    auto db = database();
+    if (!db || events.empty()) return;
+    db->writeTxn([&] {
+        auto col = db->collection<SyncEvent>();
+        for (const auto& e : events) col.put(e);
+    });
+}
+
+void IsarDatabaseService::storePendingBatch(std::vector<SyncEvent>& batch) {
+    if (batch.empty()) return;
+    std::vector<SyncEvent> events = std::move(batch);
+    batch.clear();
+    saveSyncEventsBatch(events);
+}
+
+std::vector<SyncEvent> IsarDatabaseService::getPendingSyncEvents() {
+    auto db = database();
+    if (!db) return {};
+    return db->collection<SyncEvent>()
+        .query()
+        .where(SyncEvent::syncedEqualTo(false))
+        .sortBy(SyncEvent::sortByCreatedAt())
+        .findAll();
+}
+
+std::int64_t IsarDatabaseService::markSyncEventsSynced(const std::vector<std::string>& eventIds) {
+    auto db = database();
+    if (!db || eventIds.empty()) return 0;
+    return db->writeTxn([&] {
+        auto col = db->collection<SyncEvent>();
+        std::int64_t n = 0;
+        for (auto& e : col.query().where(SyncEvent::eventIdAnyOf(eventIds)).where(SyncEvent::syncedEqualTo(false)).findAll()) {
+            e.synced = true;
+            col.put(e);
+            ++n;
+        }
+        return n;
+    });
+}
+
+std::int64_t IsarDatabaseService::pruneSyncEvents(const DateTime& olderThan, bool includeUnsynced) {
+    auto db = database();
+    if (!db) return 0;
+    auto q = db->collection<SyncEvent>().query().where(store::Filter::lessThan("createdAt", olderThan));
+    if (!includeUnsynced) q.where(SyncEvent::syncedEqualTo(true));
+    return q.deleteAll();
+}
+
+void IsarDatabaseService::setSystemValue(const std::string& key, const std::string& value) {
+    auto db = database();
+    if (!db) return;
+    const std::string rowKey = ParametresIsar::systemValueKey(key);
+    Json doc = Json::object();
+    doc["value"] = value;
+    doc["updatedAt"] = MongoSyncService::now().toIso8601String();
+    db->writeTxn([&] {
+        auto col = db->collection<ParametresIsar>();
+        auto row = ParametresIsar::fromJsonMap(doc, rowKey);
+        row.updatedAt = MongoSyncService::now();
+        if (auto found = col.query().where(ParametresIsar::businessIdEqualTo(rowKey)).findFirst()) row.id = found->id;
+        col.put(row);
+    });
+}
+
+}  // namespace tavrin
