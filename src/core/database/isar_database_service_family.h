@@ -201,7 +201,10 @@ void putRow(IsarDatabaseService& s, typename K::Row& row, RowMark mark = RowMark
             row.updatedAt = MongoSyncService::now();
         }
     }
-    s.isar().collection<Row>().put(row);
+    s.isar().writeTxn([&] {
+        s.isar().collection<Row>().put(row);
+        s.stampRow(Row::schema(), row.id);
+    });
 }
 
 template <Kind K>

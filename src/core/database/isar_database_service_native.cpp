@@ -1,6 +1,7 @@
 #include "core/database/isar_database_service_native.h"
 
 #include <map>
+#include <set>
 
 #include "core/database/isar_models/audit/audit_log_isar.h"
 #include "core/database/isar_models/catalogue/article_groupe_prix_isar.h"
@@ -334,6 +335,10 @@ void IsarDatabaseService::installRevisionCounters(store::Store& db) {
         db.withWriteConnection([&](SqliteConnection& c) {
             c.exec("CREATE TABLE IF NOT EXISTS \"_collection_revisions\" (\"name\" TEXT PRIMARY KEY, "
                    "\"revision\" INTEGER NOT NULL) WITHOUT ROWID");
+            c.exec("CREATE TABLE IF NOT EXISTS \"_row_stamps\" (\"tbl\" TEXT NOT NULL, \"key\" INTEGER NOT NULL, "
+                   "\"modifiedAt\" INTEGER, \"changedAt\" INTEGER, \"version\" INTEGER, "
+                   "PRIMARY KEY (\"tbl\", \"key\")) WITHOUT ROWID");
+            c.exec("CREATE INDEX IF NOT EXISTS \"_row_stamps_changedAt\" ON \"_row_stamps\" (\"tbl\", \"changedAt\")");
             for (const store::SchemaBase* s : allSchemas()) {
                 const std::string& table = s->name();
                 c.execute("INSERT OR IGNORE INTO \"_collection_revisions\" (\"name\", \"revision\") VALUES (?, 0)",
@@ -341,10 +346,15 @@ void IsarDatabaseService::installRevisionCounters(store::Store& db) {
                 // Table names come from the schemas only, never from outside.
                 const std::string bump = " BEGIN UPDATE \"_collection_revisions\" SET \"revision\" = \"revision\" + 1 "
                                          "WHERE \"name\" = '" + table + "'; END";
-                for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+                for (const char* op : {"INSERT", "UPDATE"}) {
                     c.exec("CREATE TRIGGER IF NOT EXISTS \"_rev_" + table + "_" + op + "\" AFTER " + op + " ON " +
                            quoteIdentifier(table) + bump);
                 }
+                // A removed row takes its stamps with it, whatever removed it.
+                c.exec("CREATE TRIGGER IF NOT EXISTS \"_rev_" + table + "_DELETE\" AFTER DELETE ON " +
+                       quoteIdentifier(table) +
+                       " BEGIN UPDATE \"_collection_revisions\" SET \"revision\" = \"revision\" + 1 WHERE \"name\" = '" +
+                       table + "'; DELETE FROM \"_row_stamps\" WHERE \"tbl\" = '" + table + "' AND \"key\" = OLD.\"id\"; END");
             }
         });
     });
@@ -359,6 +369,60 @@ std::int64_t IsarDatabaseService::collectionRevision(const store::SchemaBase& sc
         st.reset();
     });
     return revision;
+}
+
+// --- row stamps -------------------------------------------------------------------
+
+bool IsarDatabaseService::hasRowStamps(const store::SchemaBase& schema) {
+    // Local bookkeeping that never leaves the machine.
+    static const std::set<std::string, std::less<>> unstamped = {
+        SyncEvent::schema().name(),          SyncChangeLogIsar::schema().name(),
+        SequenceFacturationIsar::schema().name(), SequenceComptaIsar::schema().name(),
+        ParametresModulesIsar::schema().name(), StockEntrepotIsar::schema().name(),
+    };
+    return !unstamped.count(schema.name());
+}
+
+void IsarDatabaseService::stampRow(const store::SchemaBase& schema, std::int64_t key) {
+    if (!hasRowStamps(schema)) return;
+    std::optional<std::int64_t> modifiedAt;
+    std::optional<std::int64_t> changedAt;
+    if (isCloudPull()) {
+        modifiedAt = currentPulledModifiedAt();
+    } else {
+        modifiedAt = MongoSyncService::now().microsecondsSinceEpoch();
+        changedAt = modifiedAt;
+    }
+    auto value = [](const std::optional<std::int64_t>& v) { return v ? SqlValue{*v} : SqlValue{}; };
+    // The version comes from the collection's change counter, which the put
+    // has just raised: unique for every write of the collection.
+    isar().withWriteConnection([&](SqliteConnection& c) {
+        c.execute("INSERT INTO \"_row_stamps\" (\"tbl\", \"key\", \"modifiedAt\", \"changedAt\", \"version\") "
+                  "VALUES (?1, ?2, ?3, ?4, (SELECT \"revision\" FROM \"_collection_revisions\" WHERE \"name\" = ?1)) "
+                  "ON CONFLICT (\"tbl\", \"key\") DO UPDATE SET \"modifiedAt\" = excluded.\"modifiedAt\", "
+                  "\"changedAt\" = excluded.\"changedAt\", \"version\" = excluded.\"version\"",
+                  {schema.name(), key, value(modifiedAt), value(changedAt)});
+    });
+}
+
+std::optional<IsarDatabaseService::RowStamps> IsarDatabaseService::rowStamps(const store::SchemaBase& schema,
+                                                                           std::int64_t key) {
+    std::optional<RowStamps> out;
+    isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"modifiedAt\", \"changedAt\", \"version\" FROM \"_row_stamps\" "
+                             "WHERE \"tbl\" = ? AND \"key\" = ?");
+        st.bindAll({schema.name(), key});
+        if (st.step()) {
+            auto get = [&](int i) -> std::optional<std::int64_t> {
+                auto v = st.column(i);
+                if (auto p = std::get_if<std::int64_t>(&v)) return *p;
+                return std::nullopt;
+            };
+            out = RowStamps{get(0), get(1), get(2)};
+        }
+        st.reset();
+    });
+    return out;
 }
 
 // --- thread scopes ------------------------------------------------------------------

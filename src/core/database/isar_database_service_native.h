@@ -174,6 +174,25 @@ public:
     // transaction of the rows it describes. Never repeats, restarts included.
     std::int64_t collectionRevision(const store::SchemaBase& schema);
 
+    // --- row stamps ----------------------------------------------------------
+    // Every mirrored row has hidden stamps (table "_row_stamps", by table and
+    // storage key), set by the put step in the write's transaction: when the
+    // row last changed (microseconds on the application clock, or the pulled
+    // document's stamp after a cloud pull), when this machine last stored a
+    // change of its own (none after a pull), and a version that every write
+    // of the row moves. A removed row's stamps go with it.
+    struct RowStamps {
+        std::optional<std::int64_t> modifiedAt;
+        std::optional<std::int64_t> changedAt;
+        std::optional<std::int64_t> version;
+    };
+    // None for a row never stamped (older rows, or rows the put step did not write).
+    std::optional<RowStamps> rowStamps(const store::SchemaBase& schema, std::int64_t key);
+    // Stamps the row of that storage key after a put, by the current origin.
+    void stampRow(const store::SchemaBase& schema, std::int64_t key);
+    // Whether the collection's rows carry stamps (every mirrored collection does).
+    static bool hasRowStamps(const store::SchemaBase& schema);
+
     // Every collection of the database, for opening.
     static std::vector<const store::SchemaBase*> allSchemas();
 

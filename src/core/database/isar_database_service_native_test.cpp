@@ -213,3 +213,37 @@ TEST(IsarDatabaseServiceIds, GenerateIdIsPrefixHyphenAndUuidV4) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(ServiceCore, RowStampsFollowTheOriginOfEachWrite) {
+    const auto& schema = VenteIsar::schema();
+    auto keyOf = [&](const std::string& id) {
+        return db().collection<VenteIsar>().getBy("businessId", id).value().id;
+    };
+    service->addVente(sampleVente("local"));
+    auto local = service->rowStamps(schema, keyOf("local")).value();
+    ASSERT_TRUE(local.modifiedAt && local.changedAt && local.version);
+    EXPECT_EQ(*local.modifiedAt, *local.changedAt);
+
+    service->updateVente(sampleVente("local"));
+    auto again = service->rowStamps(schema, keyOf("local")).value();
+    EXPECT_NE(again.version, local.version);
+    EXPECT_GE(*again.changedAt, *local.changedAt);
+
+    {
+        IsarDatabaseService::OriginScope pull(*service, WriteOrigin::cloudPull, 1234567);
+        service->updateVente(sampleVente("local"));
+    }
+    auto pulled = service->rowStamps(schema, keyOf("local")).value();
+    EXPECT_EQ(pulled.modifiedAt, 1234567);
+    EXPECT_FALSE(pulled.changedAt);
+
+    const auto key = keyOf("local");
+    service->deleteVente("local");
+    EXPECT_FALSE(service->rowStamps(schema, key));
+}
+
+}  // namespace
+}  // namespace tavrin
