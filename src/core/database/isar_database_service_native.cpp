@@ -405,21 +405,44 @@ void IsarDatabaseService::stampRow(const store::SchemaBase& schema, std::int64_t
     });
 }
 
+namespace {
+
+std::optional<std::int64_t> serviceIntColumn(SqliteStatement& st, int i) {
+    auto v = st.column(i);
+    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<IsarDatabaseService::RowStamps> IsarDatabaseService::rowStamps(const store::SchemaBase& schema,
                                                                            std::int64_t key) {
-    std::optional<RowStamps> out;
+    auto all = rowStampsBetween(schema, key, key);
+    if (all.empty()) return std::nullopt;
+    return all.begin()->second;
+}
+
+std::map<std::int64_t, IsarDatabaseService::RowStamps> IsarDatabaseService::rowStampsBetween(
+    const store::SchemaBase& schema, std::int64_t lower, std::int64_t upper) {
+    std::map<std::int64_t, RowStamps> out;
     isar().withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare("SELECT \"modifiedAt\", \"changedAt\", \"version\" FROM \"_row_stamps\" "
-                             "WHERE \"tbl\" = ? AND \"key\" = ?");
-        st.bindAll({schema.name(), key});
-        if (st.step()) {
-            auto get = [&](int i) -> std::optional<std::int64_t> {
-                auto v = st.column(i);
-                if (auto p = std::get_if<std::int64_t>(&v)) return *p;
-                return std::nullopt;
-            };
-            out = RowStamps{get(0), get(1), get(2)};
-        }
+        auto& st = c.prepare("SELECT \"key\", \"modifiedAt\", \"changedAt\", \"version\" FROM \"_row_stamps\" "
+                             "WHERE \"tbl\" = ? AND \"key\" BETWEEN ? AND ?");
+        st.bindAll({schema.name(), lower, upper});
+        while (st.step())
+            out[st.columnInt(0)] = RowStamps{serviceIntColumn(st, 1), serviceIntColumn(st, 2), serviceIntColumn(st, 3)};
+        st.reset();
+    });
+    return out;
+}
+
+std::vector<std::int64_t> IsarDatabaseService::keysChangedSince(const store::SchemaBase& schema, std::int64_t sinceUs) {
+    std::vector<std::int64_t> out;
+    isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"key\" FROM \"_row_stamps\" WHERE \"tbl\" = ? AND \"changedAt\" >= ? "
+                             "ORDER BY \"key\"");
+        st.bindAll({schema.name(), sinceUs});
+        while (st.step()) out.push_back(st.columnInt(0));
         st.reset();
     });
     return out;

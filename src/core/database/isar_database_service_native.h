@@ -21,6 +21,7 @@
 #include "core/database/isar_database_service_facturation.h"
 #include "core/database/isar_database_service_personnel.h"
 #include "core/database/isar_database_service_stocks.h"
+#include "core/database/isar_database_service_sync_documents.h"
 #include "core/database/isar_database_service_ventes.h"
 #include "core/database/store/store.h"
 #include "core/sync/models/sync_event.h"
@@ -61,7 +62,8 @@ class IsarDatabaseService : public IsarVentesOperations,
                             public IsarClientsOperations,
                             public IsarCrmOperations,
                             public IsarPersonnelOperations,
-                            public IsarAdministrationOperations {
+                            public IsarAdministrationOperations,
+                            public IsarSyncDocumentsOperations {
 public:
     static constexpr const char* kDatabaseName = "tavrin_erp";
     static constexpr std::int64_t kMaxSizeMiB = 1024;
@@ -188,6 +190,11 @@ public:
     };
     // None for a row never stamped (older rows, or rows the put step did not write).
     std::optional<RowStamps> rowStamps(const store::SchemaBase& schema, std::int64_t key);
+    // The stamps of the rows whose storage keys lie in [lower, upper].
+    std::map<std::int64_t, RowStamps> rowStampsBetween(const store::SchemaBase& schema, std::int64_t lower,
+                                                       std::int64_t upper);
+    // The storage keys of the rows whose change stamp is at or after sinceUs, in key order.
+    std::vector<std::int64_t> keysChangedSince(const store::SchemaBase& schema, std::int64_t sinceUs);
     // Stamps the row of that storage key after a put, by the current origin.
     void stampRow(const store::SchemaBase& schema, std::int64_t key);
     // Whether the collection's rows carry stamps (every mirrored collection does).
