@@ -20,6 +20,7 @@
 #include "core/database/isar_database_service_crm.h"
 #include "core/database/isar_database_service_facturation.h"
 #include "core/database/isar_database_service_personnel.h"
+#include "core/database/isar_database_service_seeding.h"
 #include "core/database/isar_database_service_stocks.h"
 #include "core/database/isar_database_service_sync_documents.h"
 #include "core/database/isar_database_service_ventes.h"
@@ -63,7 +64,8 @@ class IsarDatabaseService : public IsarVentesOperations,
                             public IsarCrmOperations,
                             public IsarPersonnelOperations,
                             public IsarAdministrationOperations,
-                            public IsarSyncDocumentsOperations {
+                            public IsarSyncDocumentsOperations,
+                            public IsarSeedingOperations {
 public:
     static constexpr const char* kDatabaseName = "tavrin_erp";
     static constexpr std::int64_t kMaxSizeMiB = 1024;
