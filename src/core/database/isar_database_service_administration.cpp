@@ -648,7 +648,8 @@ ModuleLabels IsarAdministrationOperations::getModuleLabels() {
     if (!row || row->parametresJson.empty()) return {};
     try {
         ModuleLabels labels;
-        for (const auto& [code, entries] : row->toJsonMap().items()) {
+        const Json stored = row->toJsonMap();
+        for (const auto& [code, entries] : stored.items()) {
             if (!entries.is_object()) return {};
             auto& module = labels[code];
             for (const auto& [key, value] : entries.items()) {

@@ -26,58 +26,58 @@ namespace {
 using testing::DatabaseServiceTest;
 using Service = IsarDatabaseService;
 
-users::User account(const std::string& id, const std::string& username) {
+users::User adminAccount(const std::string& id, const std::string& username) {
     return users::User{.id = id, .username = username, .email = username + "@example.com",
                        .passwordHash = "$argon2id$v=19$secret", .firstName = "Awa",
                        .createdAt = DateTime::local(2026, 1, 2), .resetToken = "reset-secret"};
 }
-users::PermissionGroup group(const std::string& id) {
+users::PermissionGroup adminGroup(const std::string& id) {
     return users::PermissionGroup{.id = id, .name = "Caisse", .createdAt = DateTime::local(2026, 1, 2)};
 }
-comptabilite::Compte compte(const std::string& id, const std::string& numero = "411000", bool actif = true) {
+comptabilite::Compte adminCompte(const std::string& id, const std::string& numero = "411000", bool actif = true) {
     return comptabilite::Compte{.id = id, .numero = numero, .libelle = "Clients", .actif = actif,
                                 .createdAt = DateTime::local(2026, 1, 2), .updatedAt = DateTime::local(2026, 1, 2)};
 }
-comptabilite::Journal journal(const std::string& id) {
+comptabilite::Journal adminJournal(const std::string& id) {
     return comptabilite::Journal{.id = id, .code = "VT", .libelle = "Ventes", .createdAt = DateTime::local(2026, 1, 2)};
 }
-comptabilite::Ecriture ecriture(const std::string& id) {
+comptabilite::Ecriture adminEcriture(const std::string& id) {
     return comptabilite::Ecriture{.id = id, .numero = "VT-2026-00001", .journalId = "j1", .journalCode = "VT",
                                   .date = DateTime::local(2026, 2, 3), .libelle = "Vente",
                                   .createdAt = DateTime::local(2026, 2, 3)};
 }
-comptabilite::ExerciceComptable exercice(const std::string& id) {
+comptabilite::ExerciceComptable adminExercice(const std::string& id) {
     return comptabilite::ExerciceComptable{.id = id, .libelle = "2026", .dateDebut = DateTime::local(2026, 1, 1),
                                            .dateFin = DateTime::local(2026, 12, 31),
                                            .createdAt = DateTime::local(2026, 1, 1)};
 }
-tresorerie::CompteTresorerie compteTresorerie(const std::string& id, const std::string& numero,
+tresorerie::CompteTresorerie adminCompteTresorerie(const std::string& id, const std::string& numero,
                                               tresorerie::TypeCompte type = tresorerie::TypeCompte::caisse) {
     return tresorerie::CompteTresorerie{.id = id, .numero = numero, .nom = "Caisse principale", .type = type};
 }
-tresorerie::OperationTresorerie operation(const std::string& id, const std::string& numero, DateTime date,
+tresorerie::OperationTresorerie adminOperation(const std::string& id, const std::string& numero, DateTime date,
                                           const std::string& compteId = "ct1") {
     return tresorerie::OperationTresorerie{.id = id, .numero = numero, .compteId = compteId, .compteNom = "Caisse",
                                            .dateOperation = date, .montant = 10, .libelle = "Vente"};
 }
-AuditEntry auditEntry(const std::string& id, DateTime at, const std::string& module = "ventes",
+AuditEntry adminAuditEntry(const std::string& id, DateTime at, const std::string& module = "ventes",
                       const std::string& label = "Vente validée") {
     return AuditEntry{.id = id, .module = module, .actionKey = "valider", .actionLabel = label,
                       .collection = "ventes", .recordId = "v-" + id, .userId = "u1", .userName = "Awa",
                       .timestamp = at};
 }
-Commentaire comment(const std::string& id, DateTime at, const std::string& targetId = "cli-1") {
+Commentaire adminComment(const std::string& id, DateTime at, const std::string& targetId = "cli-1") {
     return Commentaire{.id = id, .targetId = targetId, .targetType = "client", .userId = "u1", .userName = "Awa",
                        .content = "À rappeler", .createdAt = at};
 }
 
-std::vector<std::string> eventLines(const std::vector<SyncEvent>& events) {
+std::vector<std::string> adminEventLines(const std::vector<SyncEvent>& events) {
     std::vector<std::string> out;
     for (const auto& e : events) out.push_back(e.collection + ":" + e.documentId + ":" + e.operation);
     return out;
 }
 
-std::vector<std::string> idsOf(const auto& records) {
+std::vector<std::string> adminIdsOf(const auto& records) {
     std::vector<std::string> out;
     for (const auto& r : records) out.push_back(r.id);
     return out;
@@ -93,40 +93,40 @@ struct AdminKindCase {
 
 std::vector<AdminKindCase> adminKinds() {
     return {
-        {"users", [](Service& s, const std::string& id) { s.addUser(account(id, "user_" + id)); },
-         [](Service& s, const std::string& id) { s.updateUser(account(id, "user_" + id)); },
+        {"users", [](Service& s, const std::string& id) { s.addUser(adminAccount(id, "user_" + id)); },
+         [](Service& s, const std::string& id) { s.updateUser(adminAccount(id, "user_" + id)); },
          [](Service& s, const std::string& id) { s.deleteUser(id); }, [](Service& s) { return s.getUsers().size(); }},
-        {"permission_groups", [](Service& s, const std::string& id) { s.addPermissionGroup(group(id)); },
-         [](Service& s, const std::string& id) { s.updatePermissionGroup(group(id)); },
+        {"permission_groups", [](Service& s, const std::string& id) { s.addPermissionGroup(adminGroup(id)); },
+         [](Service& s, const std::string& id) { s.updatePermissionGroup(adminGroup(id)); },
          [](Service& s, const std::string& id) { s.deletePermissionGroup(id); },
          [](Service& s) { return s.getPermissionGroups().size(); }},
-        {"comptes", [](Service& s, const std::string& id) { s.addCompte(compte(id)); },
-         [](Service& s, const std::string& id) { s.updateCompte(compte(id)); },
+        {"comptes", [](Service& s, const std::string& id) { s.addCompte(adminCompte(id)); },
+         [](Service& s, const std::string& id) { s.updateCompte(adminCompte(id)); },
          [](Service& s, const std::string& id) { s.deleteCompte(id); },
          [](Service& s) { return s.getComptes().size(); }},
-        {"journaux", [](Service& s, const std::string& id) { s.addJournal(journal(id)); },
-         [](Service& s, const std::string& id) { s.updateJournal(journal(id)); },
+        {"journaux", [](Service& s, const std::string& id) { s.addJournal(adminJournal(id)); },
+         [](Service& s, const std::string& id) { s.updateJournal(adminJournal(id)); },
          [](Service& s, const std::string& id) { s.deleteJournal(id); },
          [](Service& s) { return s.getJournaux().size(); }},
-        {"ecritures", [](Service& s, const std::string& id) { s.addEcriture(ecriture(id)); },
-         [](Service& s, const std::string& id) { s.updateEcriture(ecriture(id)); },
+        {"ecritures", [](Service& s, const std::string& id) { s.addEcriture(adminEcriture(id)); },
+         [](Service& s, const std::string& id) { s.updateEcriture(adminEcriture(id)); },
          [](Service& s, const std::string& id) { s.deleteEcriture(id); },
          [](Service& s) { return s.getEcritures().size(); }},
-        {"exercices_comptables", [](Service& s, const std::string& id) { s.addExercice(exercice(id)); },
-         [](Service& s, const std::string& id) { s.updateExercice(exercice(id)); },
+        {"exercices_comptables", [](Service& s, const std::string& id) { s.addExercice(adminExercice(id)); },
+         [](Service& s, const std::string& id) { s.updateExercice(adminExercice(id)); },
          [](Service& s, const std::string& id) { s.deleteExercice(id); },
          [](Service& s) { return s.getExercices().size(); }},
         {"comptes_tresorerie",
-         [](Service& s, const std::string& id) { s.addCompteTresorerie(compteTresorerie(id, "CA-" + id)); },
-         [](Service& s, const std::string& id) { s.updateCompteTresorerie(compteTresorerie(id, "CA-" + id)); },
+         [](Service& s, const std::string& id) { s.addCompteTresorerie(adminCompteTresorerie(id, "CA-" + id)); },
+         [](Service& s, const std::string& id) { s.updateCompteTresorerie(adminCompteTresorerie(id, "CA-" + id)); },
          [](Service& s, const std::string& id) { s.deleteCompteTresorerie(id); },
          [](Service& s) { return s.getComptesTresorerie().size(); }},
         {"operations_tresorerie",
          [](Service& s, const std::string& id) {
-             s.addOperationTresorerie(operation(id, "OPT-" + id, DateTime::local(2026, 3, 3)));
+             s.addOperationTresorerie(adminOperation(id, "OPT-" + id, DateTime::local(2026, 3, 3)));
          },
          [](Service& s, const std::string& id) {
-             s.updateOperationTresorerie(operation(id, "OPT-" + id, DateTime::local(2026, 3, 3)));
+             s.updateOperationTresorerie(adminOperation(id, "OPT-" + id, DateTime::local(2026, 3, 3)));
          },
          [](Service& s, const std::string& id) { s.deleteOperationTresorerie(id); },
          [](Service& s) { return s.getOperationsTresorerie().size(); }},
@@ -147,7 +147,7 @@ TEST_F(AdminCollections, EveryKindStoresItsWritesWithTheirEventsAndNoDeletionLog
         k.remove(*service, "absent");
         const auto all = events();
         const std::vector<SyncEvent> mine(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-        EXPECT_EQ(eventLines(mine), (std::vector<std::string>{k.collection + ":a:insert", k.collection + ":a:update",
+        EXPECT_EQ(adminEventLines(mine), (std::vector<std::string>{k.collection + ":a:insert", k.collection + ":a:update",
                                                               k.collection + ":b:insert", k.collection + ":a:delete"}));
         EXPECT_EQ(mine.back().payload, "{}");
         EXPECT_EQ(k.listed(*service), listedBefore + 1);
@@ -156,8 +156,8 @@ TEST_F(AdminCollections, EveryKindStoresItsWritesWithTheirEventsAndNoDeletionLog
 }
 
 TEST_F(AdminCollections, UserEventsNeverCarryTheSecrets) {
-    service->addUser(account("u1", "awa"));
-    auto withPhone = account("u1", "awa");
+    service->addUser(adminAccount("u1", "awa"));
+    auto withPhone = adminAccount("u1", "awa");
     withPhone.phone = "+221 77 000 00 00";
     service->updateUser(withPhone);
     for (const auto& e : events()) {
@@ -169,34 +169,34 @@ TEST_F(AdminCollections, UserEventsNeverCarryTheSecrets) {
 }
 
 TEST_F(AdminCollections, ARefusedNumberOrUsernameStoresNeitherRowNorEvent) {
-    service->addUser(account("u1", "awa"));
-    service->addCompteTresorerie(compteTresorerie("ct1", "CA-001"));
-    service->addOperationTresorerie(operation("op1", "OPT-2026-00001", DateTime::local(2026, 3, 1)));
+    service->addUser(adminAccount("u1", "awa"));
+    service->addCompteTresorerie(adminCompteTresorerie("ct1", "CA-001"));
+    service->addOperationTresorerie(adminOperation("op1", "OPT-2026-00001", DateTime::local(2026, 3, 1)));
     const auto eventsBefore = events().size();
 
-    EXPECT_THROW(service->addUser(account("u2", "awa")), store::UniqueViolationError);
-    EXPECT_THROW(service->addCompteTresorerie(compteTresorerie("ct2", "CA-001")), store::UniqueViolationError);
-    EXPECT_THROW(service->updateOperationTresorerie(operation("op2", "OPT-2026-00001", DateTime::local(2026, 3, 2))),
+    EXPECT_THROW(service->addUser(adminAccount("u2", "awa")), store::UniqueViolationError);
+    EXPECT_THROW(service->addCompteTresorerie(adminCompteTresorerie("ct2", "CA-001")), store::UniqueViolationError);
+    EXPECT_THROW(service->updateOperationTresorerie(adminOperation("op2", "OPT-2026-00001", DateTime::local(2026, 3, 2))),
                  store::UniqueViolationError);
     EXPECT_EQ(events().size(), eventsBefore);
     EXPECT_EQ(service->getComptesTresorerie().size(), 1u);
     EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
     EXPECT_FALSE(db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("u2")).findFirst());
 
-    service->addUser(account("u3", "Awa"));         // another case is another name
-    service->updateUser(account("u1", "awa"));      // its own name is no clash
+    service->addUser(adminAccount("u3", "Awa"));         // another case is another name
+    service->updateUser(adminAccount("u1", "awa"));      // its own name is no clash
     EXPECT_EQ(events().size(), eventsBefore + 2);
 }
 
 TEST_F(AdminCollections, ClientMachineForwardsReadsAndWritesAndFiltersTheLists) {
     becomeClient();
-    repo.comptes = {compte("c1", "512000"), compte("c2", "411000", false)};
-    repo.comptesTresorerie = {compteTresorerie("ct1", "BQ-001", tresorerie::TypeCompte::banque),
-                              compteTresorerie("ct2", "CA-001"), compteTresorerie("ct3", "CA-002")};
+    repo.comptes = {adminCompte("c1", "512000"), adminCompte("c2", "411000", false)};
+    repo.comptesTresorerie = {adminCompteTresorerie("ct1", "BQ-001", tresorerie::TypeCompte::banque),
+                              adminCompteTresorerie("ct2", "CA-001"), adminCompteTresorerie("ct3", "CA-002")};
     repo.operationsTresorerie = {
-        operation("o1", "OPT-1", DateTime::local(2025, 12, 31, 23, 59, 59, 500), "ct2"),
-        operation("o2", "OPT-2", DateTime::local(2026, 1, 1), "ct1"),
-        operation("o3", "OPT-3", DateTime::local(2026, 6, 1), "ct2"),
+        adminOperation("o1", "OPT-1", DateTime::local(2025, 12, 31, 23, 59, 59, 500), "ct2"),
+        adminOperation("o2", "OPT-2", DateTime::local(2026, 1, 1), "ct1"),
+        adminOperation("o3", "OPT-3", DateTime::local(2026, 6, 1), "ct2"),
     };
     struct Case {
         std::function<void()> call;
@@ -205,44 +205,44 @@ TEST_F(AdminCollections, ClientMachineForwardsReadsAndWritesAndFiltersTheLists) 
     };
     const std::vector<Case> cases{
         {[&] { service->getUsers(); }, "getUsers", Json::array()},
-        {[&] { service->addUser(account("u1", "awa")); }, "addUser", Json::array({account("u1", "awa").toJson()})},
-        {[&] { service->updateUser(account("u1", "awa")); }, "updateUser",
-         Json::array({account("u1", "awa").toJson()})},
+        {[&] { service->addUser(adminAccount("u1", "awa")); }, "addUser", Json::array({adminAccount("u1", "awa").toJson()})},
+        {[&] { service->updateUser(adminAccount("u1", "awa")); }, "updateUser",
+         Json::array({adminAccount("u1", "awa").toJson()})},
         {[&] { service->deleteUser("u1"); }, "deleteUser", Json::array({"u1"})},
-        {[&] { service->addPermissionGroup(group("g1")); }, "addPermissionGroup", Json::array({group("g1").toJson()})},
+        {[&] { service->addPermissionGroup(adminGroup("g1")); }, "addPermissionGroup", Json::array({adminGroup("g1").toJson()})},
         {[&] { service->deletePermissionGroup("g1"); }, "deletePermissionGroup", Json::array({"g1"})},
         {[&] { EXPECT_EQ(service->getCompteById("c2")->numero, "411000"); }, "getCompteById", Json::array({"c2"})},
         {[&] { EXPECT_EQ(service->getComptesActifs().size(), 1u); }, "getComptesActifs", Json::array()},
         {[&] { EXPECT_EQ(service->getComptesCount(), 2); }, "getComptes", Json::array()},
-        {[&] { service->updateCompte(compte("c1")); }, "updateCompte", Json::array({compte("c1").toJson()})},
-        {[&] { service->addJournal(journal("j1")); }, "addJournal", Json::array({journal("j1").toJson()})},
-        {[&] { service->addEcriture(ecriture("e1")); }, "addEcriture", Json::array({ecriture("e1").toJson()})},
+        {[&] { service->updateCompte(adminCompte("c1")); }, "updateCompte", Json::array({adminCompte("c1").toJson()})},
+        {[&] { service->addJournal(adminJournal("j1")); }, "addJournal", Json::array({adminJournal("j1").toJson()})},
+        {[&] { service->addEcriture(adminEcriture("e1")); }, "addEcriture", Json::array({adminEcriture("e1").toJson()})},
         {[&] { service->deleteEcriture("e1"); }, "deleteEcriture", Json::array({"e1"})},
-        {[&] { service->addExercice(exercice("x1")); }, "addExercice", Json::array({exercice("x1").toJson()})},
+        {[&] { service->addExercice(adminExercice("x1")); }, "addExercice", Json::array({adminExercice("x1").toJson()})},
         {[&] { EXPECT_EQ(service->getCompteTresorerieById("ct3")->numero, "CA-002"); }, "getComptesTresorerie",
          Json::array()},
-        {[&] { EXPECT_EQ(idsOf(service->getComptesTresorerieByType(tresorerie::TypeCompte::caisse)),
+        {[&] { EXPECT_EQ(adminIdsOf(service->getComptesTresorerieByType(tresorerie::TypeCompte::caisse)),
                          (std::vector<std::string>{"ct2", "ct3"})); },
          "getComptesTresorerie", Json::array()},
         {[&] { EXPECT_EQ(service->countComptesTresorerieByType(tresorerie::TypeCompte::caisse), 2); },
          "getComptesTresorerie", Json::array()},
-        {[&] { service->addCompteTresorerie(compteTresorerie("ct9", "CA-009")); }, "addCompteTresorerie",
-         Json::array({compteTresorerie("ct9", "CA-009").toJson()})},
+        {[&] { service->addCompteTresorerie(adminCompteTresorerie("ct9", "CA-009")); }, "addCompteTresorerie",
+         Json::array({adminCompteTresorerie("ct9", "CA-009").toJson()})},
         {[&] { service->deleteCompteTresorerie("ct9"); }, "deleteCompteTresorerie", Json::array({"ct9"})},
         {[&] { EXPECT_EQ(service->getOperationTresorerieById("o2")->numero, "OPT-2"); }, "getOperationsTresorerie",
          Json::array()},
-        {[&] { EXPECT_EQ(idsOf(service->getOperationsTresorerieByCompte("ct2")),
+        {[&] { EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByCompte("ct2")),
                          (std::vector<std::string>{"o1", "o3"})); },
          "getOperationsTresorerie", Json::array()},
-        {[&] { EXPECT_EQ(idsOf(service->getOperationsTresorerieByDateRange(DateTime::local(2025, 12, 31, 23, 59, 59, 500),
+        {[&] { EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByDateRange(DateTime::local(2025, 12, 31, 23, 59, 59, 500),
                                                                            DateTime::local(2026, 6, 1))),
                          (std::vector<std::string>{"o3", "o2", "o1"})); },
          "getOperationsTresorerie", Json::array()},
         {[&] { EXPECT_EQ(service->countOperationsTresorerieByYear(2025), 1); }, "getOperationsTresorerie",
          Json::array()},
-        {[&] { service->updateOperationTresorerie(operation("o9", "OPT-9", DateTime::local(2026, 1, 1))); },
+        {[&] { service->updateOperationTresorerie(adminOperation("o9", "OPT-9", DateTime::local(2026, 1, 1))); },
          "updateOperationTresorerie",
-         Json::array({operation("o9", "OPT-9", DateTime::local(2026, 1, 1)).toJson()})},
+         Json::array({adminOperation("o9", "OPT-9", DateTime::local(2026, 1, 1)).toJson()})},
         {[&] { EXPECT_EQ(service->nextSequenceCompta("VT_2026"), 1); }, "nextSequence",
          Json::array({"compta", "VT_2026"})},
         {[&] { service->getParametres(); }, "getParametres", Json::array()},
@@ -264,7 +264,7 @@ TEST_F(AdminCollections, ClientMachineForwardsReadsAndWritesAndFiltersTheLists) 
 TEST_F(AdminCollections, ClientMachineRefusesWhatOnlyTheServerHoldsAndReadsNothingLocal) {
     becomeClient();
     const std::vector<std::pair<std::string, std::function<void()>>> refused{
-        {"addCommentaire", [&] { service->addCommentaire(comment("cmt_1", DateTime::local(2026, 1, 1))); }},
+        {"addCommentaire", [&] { service->addCommentaire(adminComment("cmt_1", DateTime::local(2026, 1, 1))); }},
         {"deleteCommentaire", [&] { service->deleteCommentaire("cmt_1"); }},
         {"saveModuleLabels", [&] { service->saveModuleLabels({{"crm_clients", {{"title", "Patients"}}}}); }},
         {"clearAllComptes", [&] { service->clearAllComptes(); }},
@@ -297,26 +297,26 @@ TEST_F(AdminCollections, ClientMachineRefusesWhatOnlyTheServerHoldsAndReadsNothi
 
 TEST_F(AdminCollections, ClientAuditEntryReachesTheServerAndAFailureNeverReachesTheAction) {
     becomeClient();
-    const auto entry = auditEntry("a1", DateTime::utc(2026, 3, 1, 10, 0));
+    const auto entry = adminAuditEntry("a1", DateTime::utc(2026, 3, 1, 10, 0));
     service->addAuditLog(entry);
     ASSERT_NE(repo.last(), nullptr);
     EXPECT_EQ(repo.last()->operation, "addAuditLog");
     EXPECT_EQ(repo.last()->arguments, Json::array({entry.toJson()}));
 
     repo.failAuditLog = true;
-    EXPECT_NO_THROW(service->addAuditLog(auditEntry("a2", DateTime::utc(2026, 3, 1, 11, 0))));
+    EXPECT_NO_THROW(service->addAuditLog(adminAuditEntry("a2", DateTime::utc(2026, 3, 1, 11, 0))));
     EXPECT_EQ(repo.last()->operation, "addAuditLog");
 }
 
 TEST_F(AdminCollections, AuditQueryFiltersNewestFirstAndKeepsTheWholeLastDay) {
     const auto day = DateTime::local(2026, 3, 10);
-    service->addAuditLog(auditEntry("early", DateTime::local(2026, 3, 9, 8, 0), "stocks", "Entrée en stock"));
-    service->addAuditLog(auditEntry("late", DateTime::local(2026, 3, 10, 23, 59, 59, 500)));
-    service->addAuditLog(auditEntry("next", DateTime::local(2026, 3, 11)));
-    service->addAuditLog(auditEntry("pulled", DateTime::local(2026, 3, 10, 12, 0)), DateTime::utc(2020, 5, 5));
+    service->addAuditLog(adminAuditEntry("early", DateTime::local(2026, 3, 9, 8, 0), "stocks", "Entrée en stock"));
+    service->addAuditLog(adminAuditEntry("late", DateTime::local(2026, 3, 10, 23, 59, 59, 500)));
+    service->addAuditLog(adminAuditEntry("next", DateTime::local(2026, 3, 11)));
+    service->addAuditLog(adminAuditEntry("pulled", DateTime::local(2026, 3, 10, 12, 0)), DateTime::utc(2020, 5, 5));
     EXPECT_EQ(events().size(), 4u);
-    EXPECT_EQ(db().collection<AuditLogIsar>().query().where(AuditLogIsar::businessIdEqualTo("pulled")).findFirst()->createdAt,
-              DateTime::utc(2020, 5, 5));
+    EXPECT_EQ(db().collection<AuditLogIsar>().query().where(AuditLogIsar::businessIdEqualTo("pulled")).findFirst()->createdAt.microsecondsSinceEpoch(),
+              DateTime::utc(2020, 5, 5).microsecondsSinceEpoch());
 
     struct Case {
         const char* name;
@@ -338,7 +338,7 @@ TEST_F(AdminCollections, AuditQueryFiltersNewestFirstAndKeepsTheWholeLastDay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(idsOf(service->getAuditLogs(c.limit, c.filters)), c.expected);
+        EXPECT_EQ(adminIdsOf(service->getAuditLogs(c.limit, c.filters)), c.expected);
     }
     service->deleteAuditLog("next");
     EXPECT_EQ(events().back().operation, "delete");
@@ -346,10 +346,10 @@ TEST_F(AdminCollections, AuditQueryFiltersNewestFirstAndKeepsTheWholeLastDay) {
 }
 
 TEST_F(AdminCollections, CommentsOfOneTargetAreSoftDeletedOnce) {
-    service->addCommentaire(comment("cmt_1", DateTime::local(2026, 1, 1)));
-    service->addCommentaire(comment("cmt_2", DateTime::local(2026, 1, 3)));
-    service->addCommentaire(comment("cmt_3", DateTime::local(2026, 1, 2), "CLI-1"));  // another target
-    EXPECT_EQ(idsOf(service->getCommentaires("cli-1", "client")), (std::vector<std::string>{"cmt_2", "cmt_1"}));
+    service->addCommentaire(adminComment("cmt_1", DateTime::local(2026, 1, 1)));
+    service->addCommentaire(adminComment("cmt_2", DateTime::local(2026, 1, 3)));
+    service->addCommentaire(adminComment("cmt_3", DateTime::local(2026, 1, 2), "CLI-1"));  // another target
+    EXPECT_EQ(adminIdsOf(service->getCommentaires("cli-1", "client")), (std::vector<std::string>{"cmt_2", "cmt_1"}));
     EXPECT_TRUE(service->getCommentaires("cli-1", "article").empty());
 
     const auto before = events().size();
@@ -360,7 +360,7 @@ TEST_F(AdminCollections, CommentsOfOneTargetAreSoftDeletedOnce) {
     ASSERT_EQ(all.size(), before + 1);
     EXPECT_EQ(all.back().operation, "update");
     EXPECT_EQ(Json::parse(all.back().payload)["_deleted"], true);
-    EXPECT_EQ(idsOf(service->getCommentaires("cli-1", "client")), (std::vector<std::string>{"cmt_1"}));
+    EXPECT_EQ(adminIdsOf(service->getCommentaires("cli-1", "client")), (std::vector<std::string>{"cmt_1"}));
     const auto row = db().collection<CommentaireIsar>().query().where(CommentaireIsar::businessIdEqualTo("cmt_2")).findFirst();
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->deleted.value_or(false));
@@ -376,10 +376,10 @@ TEST_F(AdminCollections, AccountingCountersAndTheChart) {
     EXPECT_EQ(service->nextSequenceCompta("VT_2026"), 7);
     EXPECT_TRUE(events().empty());  // counters never leave events
 
-    service->addCompte(compte("c1", "512000"));
-    service->addCompte(compte("c2", "411000"));
-    service->addCompte(compte("c3", "401000", false));
-    EXPECT_EQ(idsOf(service->getComptesActifs()), (std::vector<std::string>{"c2", "c1"}));
+    service->addCompte(adminCompte("c1", "512000"));
+    service->addCompte(adminCompte("c2", "411000"));
+    service->addCompte(adminCompte("c3", "401000", false));
+    EXPECT_EQ(adminIdsOf(service->getComptesActifs()), (std::vector<std::string>{"c2", "c1"}));
     EXPECT_EQ(service->getCompteById("c3")->numero, "401000");
     EXPECT_FALSE(service->getCompteById("c9"));
     const auto before = events().size();
@@ -406,23 +406,23 @@ TEST_F(AdminCollections, TwoThreadsDrawingOneKeyNeverShareANumber) {
 }
 
 TEST_F(AdminCollections, TreasuryYearAndRangeBoundsKeepTheirLastInstant) {
-    service->addOperationTresorerie(operation("o1", "OPT-1", DateTime::local(2025, 12, 31, 23, 59, 59, 500)));
-    service->addOperationTresorerie(operation("o2", "OPT-2", DateTime::local(2026, 1, 1)));
-    service->addOperationTresorerie(operation("o3", "OPT-3", DateTime::local(2025, 1, 1)));
-    service->addOperationTresorerie(operation("o4", "OPT-4", DateTime::local(2025, 6, 1), "ct2"));
+    service->addOperationTresorerie(adminOperation("o1", "OPT-1", DateTime::local(2025, 12, 31, 23, 59, 59, 500)));
+    service->addOperationTresorerie(adminOperation("o2", "OPT-2", DateTime::local(2026, 1, 1)));
+    service->addOperationTresorerie(adminOperation("o3", "OPT-3", DateTime::local(2025, 1, 1)));
+    service->addOperationTresorerie(adminOperation("o4", "OPT-4", DateTime::local(2025, 6, 1), "ct2"));
     EXPECT_EQ(service->countOperationsTresorerieByYear(2025), 3);
     EXPECT_EQ(service->countOperationsTresorerieByYear(2026), 1);
-    EXPECT_EQ(idsOf(service->getOperationsTresorerieByDateRange(DateTime::local(2025, 6, 1),
+    EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByDateRange(DateTime::local(2025, 6, 1),
                                                                 DateTime::local(2026, 1, 1))),
               (std::vector<std::string>{"o2", "o1", "o4"}));
-    EXPECT_EQ(idsOf(service->getOperationsTresorerieByCompte("ct1")), (std::vector<std::string>{"o2", "o1", "o3"}));
+    EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByCompte("ct1")), (std::vector<std::string>{"o2", "o1", "o3"}));
     EXPECT_EQ(service->getOperationTresorerieById("o4")->compteId, "ct2");
 
-    service->addCompteTresorerie(compteTresorerie("ct1", "BQ-001", tresorerie::TypeCompte::banque));
-    service->addCompteTresorerie(compteTresorerie("ct2", "CA-001"));
-    service->addCompteTresorerie(compteTresorerie("ct3", "CA-002"));
+    service->addCompteTresorerie(adminCompteTresorerie("ct1", "BQ-001", tresorerie::TypeCompte::banque));
+    service->addCompteTresorerie(adminCompteTresorerie("ct2", "CA-001"));
+    service->addCompteTresorerie(adminCompteTresorerie("ct3", "CA-002"));
     EXPECT_EQ(service->countComptesTresorerieByType(tresorerie::TypeCompte::caisse), 2);
-    EXPECT_EQ(idsOf(service->getComptesTresorerieByType(tresorerie::TypeCompte::caisse)),
+    EXPECT_EQ(adminIdsOf(service->getComptesTresorerieByType(tresorerie::TypeCompte::caisse)),
               (std::vector<std::string>{"ct2", "ct3"}));
     EXPECT_EQ(service->getCompteTresorerieById("ct1")->numero, "BQ-001");
 }
@@ -436,7 +436,7 @@ TEST_F(AdminCollections, SettingsDocumentsKeepOneRowAndTellInsertFromUpdate) {
     parametres::ParametresModules m;
     m.hiddenModuleCodes = {"crm_clients"};
     service->saveParametresModules(m);
-    EXPECT_EQ(eventLines(events()),
+    EXPECT_EQ(adminEventLines(events()),
               (std::vector<std::string>{"parametres:parametres_generaux:insert", "parametres:parametres_generaux:update",
                                         "parametres:parametres_modules:insert"}));
     const auto payload = Json::parse(events().back().payload);
