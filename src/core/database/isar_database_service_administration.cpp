@@ -47,7 +47,7 @@ struct AdminKindBase {
     static const std::string& idOf(const Record& r) { return r.id; }
 };
 
-struct UserKind : AdminKindBase<User, UserIsar> {
+struct AdminUserKind : AdminKindBase<User, UserIsar> {
     static constexpr std::string_view collection = "users";
     // The hash and the reset token stay out of everything that leaves the row.
     static Json payload(const User& u) { return users::stripUserSecrets(u.toJson()); }
@@ -76,15 +76,15 @@ struct OperationTresorerieKind : AdminKindBase<OperationTresorerie, OperationTre
     static constexpr std::string_view collection = "operations_tresorerie";
     static std::vector<store::Sort> order() { return {OperationTresorerieIsar::sortByDateOperationDesc()}; }
 };
-struct AuditLogKind : AdminKindBase<AuditEntry, AuditLogIsar> {
+struct AdminAuditLogKind : AdminKindBase<AuditEntry, AuditLogIsar> {
     static constexpr std::string_view collection = "audit_logs";
     static std::vector<store::Sort> order() { return {AuditLogIsar::sortByTimestampDesc()}; }
 };
-struct CommentaireKind : AdminKindBase<Commentaire, CommentaireIsar> {
+struct AdminCommentaireKind : AdminKindBase<Commentaire, CommentaireIsar> {
     static constexpr std::string_view collection = "commentaires";
 };
 // The settings rows: one per key, the kind serving the watch and the put step.
-struct ParametresKind {
+struct AdminSettingsKind {
     using Record = ParametresGeneraux;
     using Row = ParametresIsar;
     static constexpr std::string_view collection = "parametres";
@@ -124,11 +124,11 @@ void adminSaveSettingsRow(IsarDatabaseService& s, std::string_view key, Parametr
     db.writeTxn([&] {
         auto found = db.collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo(key)).findFirst();
         if (found) row.id = found->id;
-        family::putRow<ParametresKind>(s, row);
+        family::putRow<AdminSettingsKind>(s, row);
         Json payload = Json::object();
         payload["id"] = std::string(key);
         for (const auto& [k, v] : document.items()) payload[k] = v;
-        s.recordSyncEvent(ParametresKind::collection, std::string(key),
+        s.recordSyncEvent(AdminSettingsKind::collection, std::string(key),
                           found ? SyncEvent::kUpdate : SyncEvent::kInsert, payload);
     });
 }
@@ -144,31 +144,31 @@ IsarDatabaseService& IsarAdministrationOperations::service() { return static_cas
 // --- users --------------------------------------------------------------------------
 
 Subscription IsarAdministrationOperations::watchUsers(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
-    return family::watch<UserKind>(service(), std::move(fn), std::move(d));
+    return family::watch<AdminUserKind>(service(), std::move(fn), std::move(d));
 }
 
 std::vector<User> IsarAdministrationOperations::getUsers() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getUsers();
-    return family::list<UserKind>(s);
+    return family::list<AdminUserKind>(s);
 }
 
 void IsarAdministrationOperations::addUser(const User& u) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addUser(u);
-    family::add<UserKind>(s, u);
+    family::add<AdminUserKind>(s, u);
 }
 
 void IsarAdministrationOperations::updateUser(const User& u) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updateUser(u);
-    family::update<UserKind>(s, u);
+    family::update<AdminUserKind>(s, u);
 }
 
 void IsarAdministrationOperations::deleteUser(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().deleteUser(id);
-    family::remove<UserKind>(s, id);
+    family::remove<AdminUserKind>(s, id);
 }
 
 // --- permission groups ----------------------------------------------------------------
@@ -502,14 +502,14 @@ void IsarAdministrationOperations::deleteOperationTresorerie(const std::string& 
 // --- audit journal ----------------------------------------------------------------------
 
 Subscription IsarAdministrationOperations::watchAuditLogs(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
-    return family::watch<AuditLogKind>(service(), std::move(fn), std::move(d));
+    return family::watch<AdminAuditLogKind>(service(), std::move(fn), std::move(d));
 }
 
 std::vector<AuditEntry> IsarAdministrationOperations::getAuditLogs(std::int64_t limit, const AuditLogFilters& f) {
     auto& s = service();
     if (!s.hasDatabase()) return {};
     // The journal is read whole and filtered here; only the order is the database's.
-    auto entries = family::list<AuditLogKind>(s);
+    auto entries = family::list<AdminAuditLogKind>(s);
     std::optional<DateTime> endExcluded;
     if (f.dateFin) {
         const DateTime day = f.dateFin->toLocal();
@@ -550,11 +550,11 @@ void IsarAdministrationOperations::addAuditLog(const AuditEntry& entry,
         }
         return;
     }
-    family::write<AuditLogKind>(
+    family::write<AdminAuditLogKind>(
         s, entry.id, SyncEvent::kInsert,
         [&] {
             auto row = AuditLogIsar::fromAudit(entry, originalCreatedAt);
-            family::putRow<AuditLogKind>(s, row);
+            family::putRow<AdminAuditLogKind>(s, row);
         },
         entry.toJson());
 }
@@ -562,21 +562,21 @@ void IsarAdministrationOperations::addAuditLog(const AuditEntry& entry,
 void IsarAdministrationOperations::deleteAuditLog(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
-    family::remove<AuditLogKind>(s, id);
+    family::remove<AdminAuditLogKind>(s, id);
 }
 
 // --- comments ---------------------------------------------------------------------------
 
 Subscription IsarAdministrationOperations::watchCommentaires(std::function<void()> fn,
                                                              std::shared_ptr<Dispatcher> d) {
-    return family::watch<CommentaireKind>(service(), std::move(fn), std::move(d));
+    return family::watch<AdminCommentaireKind>(service(), std::move(fn), std::move(d));
 }
 
 std::vector<Commentaire> IsarAdministrationOperations::getCommentaires(const std::string& targetId,
                                                                        const std::string& targetType) {
     auto& s = service();
     if (!s.hasDatabase()) return {};
-    auto comments = family::list<CommentaireKind>(
+    auto comments = family::list<AdminCommentaireKind>(
         s, CommentaireIsar::targetIdEqualTo(targetId) && CommentaireIsar::targetTypeEqualTo(targetType));
     std::erase_if(comments, [](const Commentaire& c) { return c.deleted; });
     std::stable_sort(comments.begin(), comments.end(),
@@ -587,7 +587,7 @@ std::vector<Commentaire> IsarAdministrationOperations::getCommentaires(const std
 void IsarAdministrationOperations::addCommentaire(const Commentaire& c) {
     auto& s = service();
     if (!s.hasDatabase()) adminRefuseOnClient();
-    family::add<CommentaireKind>(s, c);
+    family::add<AdminCommentaireKind>(s, c);
 }
 
 void IsarAdministrationOperations::deleteCommentaire(const std::string& id) {
@@ -595,14 +595,14 @@ void IsarAdministrationOperations::deleteCommentaire(const std::string& id) {
     if (!s.hasDatabase()) adminRefuseOnClient();
     store::Store& db = s.isar();
     db.writeTxn([&] {
-        auto found = family::storedRow<CommentaireKind>(db, id);
+        auto found = family::storedRow<AdminCommentaireKind>(db, id);
         if (!found || found->deleted.value_or(false)) return;
         auto comment = found->toDomain();
         comment.deleted = true;
         comment.updatedAt = DateTime::now();
         auto row = CommentaireIsar::fromDomain(comment);
         row.id = found->id;
-        family::write<CommentaireKind>(s, id, SyncEvent::kUpdate, [&] { family::putRow<CommentaireKind>(s, row); },
+        family::write<AdminCommentaireKind>(s, id, SyncEvent::kUpdate, [&] { family::putRow<AdminCommentaireKind>(s, row); },
                                        comment.toJson());
     });
 }
@@ -610,7 +610,7 @@ void IsarAdministrationOperations::deleteCommentaire(const std::string& id) {
 // --- settings rows ----------------------------------------------------------------------
 
 Subscription IsarAdministrationOperations::watchParametres(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
-    return family::watch<ParametresKind>(service(), std::move(fn), std::move(d));
+    return family::watch<AdminSettingsKind>(service(), std::move(fn), std::move(d));
 }
 
 std::optional<ParametresGeneraux> IsarAdministrationOperations::getParametres() {
@@ -677,7 +677,7 @@ void IsarAdministrationOperations::saveModuleLabels(const ModuleLabels& labels) 
     store::Store& db = s.isar();
     db.writeTxn([&] {
         if (auto found = adminSettingsRow(s, ParametresIsar::kRenameModules)) row.id = found->id;
-        family::putRow<ParametresKind>(s, row);
+        family::putRow<AdminSettingsKind>(s, row);
     });
 }
 

@@ -117,7 +117,9 @@ public:
     Subscription watchComptesTresorerie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<tresorerie::CompteTresorerie> getComptesTresorerie();
     std::optional<tresorerie::CompteTresorerie> getCompteTresorerieById(const std::string& id);
-    std::vector<tresorerie::CompteTresorerie> getComptesTresorerieByType(tresorerie::TypeCompte type);
+    // Its one caller asks for the cash desks.
+    std::vector<tresorerie::CompteTresorerie> getComptesTresorerieByType(
+        tresorerie::TypeCompte type = tresorerie::TypeCompte::caisse);
     std::int64_t countComptesTresorerieByType(tresorerie::TypeCompte type);
     void addCompteTresorerie(const tresorerie::CompteTresorerie& c);
     void updateCompteTresorerie(const tresorerie::CompteTresorerie& c);
