@@ -117,6 +117,24 @@ bool adminInYear(const DateTime& t, int year) {
 
 bool adminGiven(const std::optional<std::string>& v) { return v && !v->empty(); }
 
+// Add and update of an account. The working location chosen on this server
+// lives in the row only, never in the record: storing the account again (an
+// edit, a pulled copy) must not wipe it.
+void adminPutUser(IsarDatabaseService& s, const User& u, bool isUpdate) {
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        auto found = family::storedRow<AdminUserKind>(db, u.id);
+        auto row = UserIsar::fromDomain(u);
+        if (found) {
+            row.id = found->id;
+            row.emplacementDeTravailId = found->emplacementDeTravailId;
+        }
+        family::write<AdminUserKind>(s, u.id, found && isUpdate ? SyncEvent::kUpdate : SyncEvent::kInsert,
+                                     [&] { family::putRow<AdminUserKind>(s, row); },
+                                     family::payloadOf<AdminUserKind>(u));
+    });
+}
+
 // The settings row of a key, written in one transaction with its change event
 // after it ("insert" for a new key), the payload naming the key first.
 void adminSaveSettingsRow(IsarDatabaseService& s, std::string_view key, ParametresIsar row, const Json& document) {
@@ -156,13 +174,13 @@ std::vector<User> IsarAdministrationOperations::getUsers() {
 void IsarAdministrationOperations::addUser(const User& u) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addUser(u);
-    family::add<AdminUserKind>(s, u);
+    adminPutUser(s, u, false);
 }
 
 void IsarAdministrationOperations::updateUser(const User& u) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updateUser(u);
-    family::update<AdminUserKind>(s, u);
+    adminPutUser(s, u, true);
 }
 
 void IsarAdministrationOperations::deleteUser(const std::string& id) {

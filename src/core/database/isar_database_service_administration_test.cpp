@@ -168,6 +168,30 @@ TEST_F(AdminCollections, UserEventsNeverCarryTheSecrets) {
     EXPECT_EQ(service->getUsers().at(0).passwordHash, "$argon2id$v=19$secret");  // the row keeps it
 }
 
+TEST_F(AdminCollections, StoringAnAccountAgainKeepsTheWorkingLocationHeldInTheRow) {
+    service->addUser(adminAccount("u1", "awa"));
+    auto row = *db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("u1")).findFirst();
+    row.emplacementDeTravailId = "emp-3";
+    db().writeTxn([&] { db().collection<UserIsar>().put(row); });
+
+    auto renamed = adminAccount("u1", "awa");
+    renamed.lastName = "Sow";
+    service->updateUser(renamed);
+    const auto rows = db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("u1")).findAll();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, row.id);
+    EXPECT_EQ(rows[0].lastName, "Sow");
+    EXPECT_EQ(rows[0].emplacementDeTravailId, "emp-3");
+
+    {
+        Service::OriginScope pull(*service, WriteOrigin::cloudPull);
+        service->addUser(adminAccount("u1", "awa"));  // a pulled copy replaces the record, not the location
+    }
+    const auto pulled = db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("u1")).findFirst();
+    EXPECT_EQ(pulled->lastName, "");
+    EXPECT_EQ(pulled->emplacementDeTravailId, "emp-3");
+}
+
 TEST_F(AdminCollections, ARefusedNumberOrUsernameStoresNeitherRowNorEvent) {
     service->addUser(adminAccount("u1", "awa"));
     service->addCompteTresorerie(adminCompteTresorerie("ct1", "CA-001"));
