@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
@@ -384,7 +385,7 @@ std::int64_t IsarAdministrationOperations::nextSequenceCompta(const std::string&
     if (!s.hasDatabase()) {
         const std::int64_t value = s.repository().nextSequence("compta", key);
         // A number the server did not give would be shared with another document.
-        if (value < 1) throw DatabaseStateError("Numéro non attribué par le serveur pour le compteur " + key);
+        if (value < 1) throw std::runtime_error("Numéro non attribué par le serveur pour le compteur " + key);
         return value;
     }
     return SequenceComptaIsar::next(s.isar(), key);
