@@ -1,9 +1,703 @@
 #include "core/database/isar_database_service_administration.h"
 
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/audit/audit_log_isar.h"
+#include "core/database/isar_models/commentaires/commentaire_isar.h"
+#include "core/database/isar_models/comptabilite/compte_isar.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/comptabilite/exercice_comptable_isar.h"
+#include "core/database/isar_models/comptabilite/journal_isar.h"
+#include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/database/isar_models/tresorerie/compte_tresorerie_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "core/database/isar_models/users/permission_group_isar.h"
+#include "core/database/isar_models/users/user_isar.h"
+#include "core/repository/data_repository_interface.h"
+#include "platform/text.h"
 
 namespace tavrin {
 
+namespace {
+
+using comptabilite::Compte;
+using comptabilite::Ecriture;
+using comptabilite::ExerciceComptable;
+using comptabilite::Journal;
+using parametres::ParametresGeneraux;
+using parametres::ParametresModules;
+using tresorerie::CompteTresorerie;
+using tresorerie::OperationTresorerie;
+using users::PermissionGroup;
+using users::User;
+
+// The plain administration kinds: hard delete, no deletion log, the event
+// in the row's transaction.
+template <class R, class W>
+struct AdminKindBase {
+    using Record = R;
+    using Row = W;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
+    static constexpr bool flagged = false;
+    static std::vector<store::Sort> order() { return {}; }
+    static const std::string& idOf(const Record& r) { return r.id; }
+};
+
+struct AdminUserKind : AdminKindBase<User, UserIsar> {
+    static constexpr std::string_view collection = "users";
+    // The hash and the reset token stay out of everything that leaves the row.
+    static Json payload(const User& u) { return users::stripUserSecrets(u.toJson()); }
+};
+struct PermissionGroupKind : AdminKindBase<PermissionGroup, PermissionGroupIsar> {
+    static constexpr std::string_view collection = "permission_groups";
+};
+struct CompteKind : AdminKindBase<Compte, CompteIsar> {
+    static constexpr std::string_view collection = "comptes";
+};
+struct JournalKind : AdminKindBase<Journal, JournalIsar> {
+    static constexpr std::string_view collection = "journaux";
+};
+struct EcritureKind : AdminKindBase<Ecriture, EcritureIsar> {
+    static constexpr std::string_view collection = "ecritures";
+    static std::vector<store::Sort> order() { return {EcritureIsar::sortByDateDesc()}; }
+};
+struct ExerciceKind : AdminKindBase<ExerciceComptable, ExerciceComptableIsar> {
+    static constexpr std::string_view collection = "exercices_comptables";
+    static std::vector<store::Sort> order() { return {ExerciceComptableIsar::sortByDateDebutDesc()}; }
+};
+struct CompteTresorerieKind : AdminKindBase<CompteTresorerie, CompteTresorerieIsar> {
+    static constexpr std::string_view collection = "comptes_tresorerie";
+};
+struct OperationTresorerieKind : AdminKindBase<OperationTresorerie, OperationTresorerieIsar> {
+    static constexpr std::string_view collection = "operations_tresorerie";
+    static std::vector<store::Sort> order() { return {OperationTresorerieIsar::sortByDateOperationDesc()}; }
+};
+struct AdminAuditLogKind : AdminKindBase<AuditEntry, AuditLogIsar> {
+    static constexpr std::string_view collection = "audit_logs";
+    static std::vector<store::Sort> order() { return {AuditLogIsar::sortByTimestampDesc()}; }
+};
+struct AdminCommentaireKind : AdminKindBase<Commentaire, CommentaireIsar> {
+    static constexpr std::string_view collection = "commentaires";
+};
+// The settings rows: one per key, the kind serving the watch and the put step.
+struct AdminSettingsKind {
+    using Record = ParametresGeneraux;
+    using Row = ParametresIsar;
+    static constexpr std::string_view collection = "parametres";
+    static constexpr family::WritePath writePath = family::WritePath::eventAfterWrite;
+    static constexpr family::Removal removal = family::Removal::hard;
+    static constexpr bool flagged = false;
+    static std::vector<store::Sort> order() { return {}; }
+    static std::string idOf(const Record&) { return std::string(ParametresIsar::kParametresGeneraux); }
+};
+
+[[noreturn]] void adminRefuseOnClient() { throw DatabaseStateError(IsarDatabaseService::kClientModeUnavailable); }
+
+template <class T, class Pred>
+std::vector<T> adminKeep(std::vector<T> items, Pred keep) {
+    std::erase_if(items, [&](const T& x) { return !keep(x); });
+    return items;
+}
+
+template <class T>
+std::optional<T> adminFindById(const std::vector<T>& items, const std::string& id) {
+    for (const auto& x : items)
+        if (x.id == id) return x;
+    return std::nullopt;
+}
+
+// Half-open bounds of a calendar year in local time: [1 January, next 1 January).
+bool adminInYear(const DateTime& t, int year) {
+    return t >= DateTime::local(year) && t < DateTime::local(year + 1);
+}
+
+bool adminGiven(const std::optional<std::string>& v) { return v && !v->empty(); }
+
+// Add and update of an account. The working location chosen on this server
+// lives in the row only, never in the record: storing the account again (an
+// edit, a pulled copy) must not wipe it.
+void adminPutUser(IsarDatabaseService& s, const User& u, bool isUpdate) {
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        auto found = family::storedRow<AdminUserKind>(db, u.id);
+        auto row = UserIsar::fromDomain(u);
+        if (found) {
+            row.id = found->id;
+            row.emplacementDeTravailId = found->emplacementDeTravailId;
+        }
+        family::write<AdminUserKind>(s, u.id, found && isUpdate ? SyncEvent::kUpdate : SyncEvent::kInsert,
+                                     [&] { family::putRow<AdminUserKind>(s, row); },
+                                     family::payloadOf<AdminUserKind>(u));
+    });
+}
+
+// The settings row of a key, written in one transaction with its change event
+// after it ("insert" for a new key), the payload naming the key first.
+void adminSaveSettingsRow(IsarDatabaseService& s, std::string_view key, ParametresIsar row, const Json& document) {
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        auto found = db.collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo(key)).findFirst();
+        if (found) row.id = found->id;
+        family::putRow<AdminSettingsKind>(s, row);
+        Json payload = Json::object();
+        payload["id"] = std::string(key);
+        for (const auto& [k, v] : document.items()) payload[k] = v;
+        s.recordSyncEvent(AdminSettingsKind::collection, std::string(key),
+                          found ? SyncEvent::kUpdate : SyncEvent::kInsert, payload);
+    });
+}
+
+std::optional<ParametresIsar> adminSettingsRow(IsarDatabaseService& s, std::string_view key) {
+    return s.isar().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo(key)).findFirst();
+}
+
+}  // namespace
+
 IsarDatabaseService& IsarAdministrationOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
+
+// --- users --------------------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchUsers(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<AdminUserKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<User> IsarAdministrationOperations::getUsers() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getUsers();
+    return family::list<AdminUserKind>(s);
+}
+
+void IsarAdministrationOperations::addUser(const User& u) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addUser(u);
+    adminPutUser(s, u, false);
+}
+
+void IsarAdministrationOperations::updateUser(const User& u) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateUser(u);
+    adminPutUser(s, u, true);
+}
+
+void IsarAdministrationOperations::deleteUser(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteUser(id);
+    family::remove<AdminUserKind>(s, id);
+}
+
+// --- permission groups ----------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchPermissionGroups(std::function<void()> fn,
+                                                                 std::shared_ptr<Dispatcher> d) {
+    return family::watch<PermissionGroupKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<PermissionGroup> IsarAdministrationOperations::getPermissionGroups() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getPermissionGroups();
+    return family::list<PermissionGroupKind>(s);
+}
+
+void IsarAdministrationOperations::addPermissionGroup(const PermissionGroup& g) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addPermissionGroup(g);
+    family::add<PermissionGroupKind>(s, g);
+}
+
+void IsarAdministrationOperations::updatePermissionGroup(const PermissionGroup& g) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updatePermissionGroup(g);
+    family::update<PermissionGroupKind>(s, g);
+}
+
+void IsarAdministrationOperations::deletePermissionGroup(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deletePermissionGroup(id);
+    family::remove<PermissionGroupKind>(s, id);
+}
+
+// --- chart of accounts ----------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchComptes(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<CompteKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Compte> IsarAdministrationOperations::getComptes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getComptes();
+    return family::list<CompteKind>(s);
+}
+
+std::optional<Compte> IsarAdministrationOperations::getCompteById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getCompteById(id);
+    return family::byId<CompteKind>(s, id);
+}
+
+std::vector<Compte> IsarAdministrationOperations::getComptesActifs() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getComptesActifs();
+    return family::list<CompteKind>(s, CompteIsar::actifEqualTo(true), std::vector{CompteIsar::sortByNumero()});
+}
+
+std::int64_t IsarAdministrationOperations::getComptesCount() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(s.repository().getComptes().size());
+    return s.isar().collection<CompteIsar>().count();
+}
+
+void IsarAdministrationOperations::addCompte(const Compte& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addCompte(c);
+    family::add<CompteKind>(s, c);
+}
+
+void IsarAdministrationOperations::updateCompte(const Compte& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateCompte(c);
+    family::update<CompteKind>(s, c);
+}
+
+void IsarAdministrationOperations::deleteCompte(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteCompte(id);
+    family::remove<CompteKind>(s, id);
+}
+
+void IsarAdministrationOperations::clearAllComptes() {
+    auto& s = service();
+    if (!s.hasDatabase()) adminRefuseOnClient();
+    store::Store& db = s.isar();
+    db.writeTxn([&] { db.collection<CompteIsar>().clear(); });
+}
+
+// --- journals, entries, fiscal years ----------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchJournaux(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<JournalKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Journal> IsarAdministrationOperations::getJournaux() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getJournaux();
+    return family::list<JournalKind>(s);
+}
+
+void IsarAdministrationOperations::addJournal(const Journal& j) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addJournal(j);
+    family::add<JournalKind>(s, j);
+}
+
+void IsarAdministrationOperations::updateJournal(const Journal& j) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateJournal(j);
+    family::update<JournalKind>(s, j);
+}
+
+void IsarAdministrationOperations::deleteJournal(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteJournal(id);
+    family::remove<JournalKind>(s, id);
+}
+
+Subscription IsarAdministrationOperations::watchEcritures(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<EcritureKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Ecriture> IsarAdministrationOperations::getEcritures() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getEcritures();
+    return family::list<EcritureKind>(s);
+}
+
+void IsarAdministrationOperations::addEcriture(const Ecriture& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addEcriture(e);
+    family::add<EcritureKind>(s, e);
+}
+
+void IsarAdministrationOperations::updateEcriture(const Ecriture& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateEcriture(e);
+    family::update<EcritureKind>(s, e);
+}
+
+void IsarAdministrationOperations::deleteEcriture(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteEcriture(id);
+    family::remove<EcritureKind>(s, id);
+}
+
+Subscription IsarAdministrationOperations::watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<ExerciceKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<ExerciceComptable> IsarAdministrationOperations::getExercices() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getExercices();
+    return family::list<ExerciceKind>(s);
+}
+
+void IsarAdministrationOperations::addExercice(const ExerciceComptable& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addExercice(e);
+    family::add<ExerciceKind>(s, e);
+}
+
+void IsarAdministrationOperations::updateExercice(const ExerciceComptable& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateExercice(e);
+    family::update<ExerciceKind>(s, e);
+}
+
+void IsarAdministrationOperations::deleteExercice(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteExercice(id);
+    family::remove<ExerciceKind>(s, id);
+}
+
+// --- number counters ----------------------------------------------------------------
+
+std::int64_t IsarAdministrationOperations::getSequenceCompta(const std::string& key) {
+    auto& s = service();
+    if (!s.hasDatabase()) return 0;
+    auto row = s.isar().collection<SequenceComptaIsar>().query().where(SequenceComptaIsar::businessIdEqualTo(key)).findFirst();
+    if (!row || row->valeur == store::kNullInt) return 0;
+    return row->valeur;
+}
+
+void IsarAdministrationOperations::setSequenceCompta(const std::string& key, std::int64_t value) {
+    auto& s = service();
+    if (!s.hasDatabase()) adminRefuseOnClient();
+    store::Store& db = s.isar();
+    // The replacing index on the key keeps one row per counter.
+    db.writeTxn([&] { db.collection<SequenceComptaIsar>().put(SequenceComptaIsar::fromValues(key, value)); });
+}
+
+std::int64_t IsarAdministrationOperations::nextSequenceCompta(const std::string& key) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        const std::int64_t value = s.repository().nextSequence("compta", key);
+        // A number the server did not give would be shared with another document.
+        if (value < 1) throw std::runtime_error("Numéro non attribué par le serveur pour le compteur " + key);
+        return value;
+    }
+    return SequenceComptaIsar::next(s.isar(), key);
+}
+
+// --- treasury accounts ----------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchComptesTresorerie(std::function<void()> fn,
+                                                                  std::shared_ptr<Dispatcher> d) {
+    return family::watch<CompteTresorerieKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<CompteTresorerie> IsarAdministrationOperations::getComptesTresorerie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getComptesTresorerie();
+    return family::list<CompteTresorerieKind>(s);
+}
+
+std::optional<CompteTresorerie> IsarAdministrationOperations::getCompteTresorerieById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return adminFindById(s.repository().getComptesTresorerie(), id);
+    return family::byId<CompteTresorerieKind>(s, id);
+}
+
+std::vector<CompteTresorerie> IsarAdministrationOperations::getComptesTresorerieByType(tresorerie::TypeCompte type) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getComptesTresorerie(), [&](const CompteTresorerie& c) { return c.type == type; });
+    return family::list<CompteTresorerieKind>(s, CompteTresorerieIsar::typeEqualTo(type));
+}
+
+std::int64_t IsarAdministrationOperations::countComptesTresorerieByType(tresorerie::TypeCompte type) {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getComptesTresorerieByType(type).size());
+    return s.isar().collection<CompteTresorerieIsar>().query().where(CompteTresorerieIsar::typeEqualTo(type)).count();
+}
+
+void IsarAdministrationOperations::addCompteTresorerie(const CompteTresorerie& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addCompteTresorerie(c);
+    family::add<CompteTresorerieKind>(s, c);
+}
+
+void IsarAdministrationOperations::updateCompteTresorerie(const CompteTresorerie& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateCompteTresorerie(c);
+    family::update<CompteTresorerieKind>(s, c);
+}
+
+void IsarAdministrationOperations::deleteCompteTresorerie(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteCompteTresorerie(id);
+    family::remove<CompteTresorerieKind>(s, id);
+}
+
+// --- treasury operations --------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchOperationsTresorerie(std::function<void()> fn,
+                                                                     std::shared_ptr<Dispatcher> d) {
+    return family::watch<OperationTresorerieKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getOperationsTresorerie();
+    return family::list<OperationTresorerieKind>(s);
+}
+
+std::optional<OperationTresorerie> IsarAdministrationOperations::getOperationTresorerieById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return adminFindById(s.repository().getOperationsTresorerie(), id);
+    return family::byId<OperationTresorerieKind>(s, id);
+}
+
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerieByCompte(
+    const std::string& compteId) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getOperationsTresorerie(),
+                         [&](const OperationTresorerie& o) { return o.compteId == compteId; });
+    return family::list<OperationTresorerieKind>(s, OperationTresorerieIsar::compteIdEqualTo(compteId));
+}
+
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerieByDateRange(
+    const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto kept = adminKeep(s.repository().getOperationsTresorerie(), [&](const OperationTresorerie& o) {
+            return o.dateOperation >= start && o.dateOperation <= end;
+        });
+        std::stable_sort(kept.begin(), kept.end(), [](const OperationTresorerie& a, const OperationTresorerie& b) {
+            return a.dateOperation > b.dateOperation;
+        });
+        return kept;
+    }
+    return family::list<OperationTresorerieKind>(s, OperationTresorerieIsar::dateOperationBetween(start, end));
+}
+
+std::int64_t IsarAdministrationOperations::countOperationsTresorerieByYear(int year) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        const auto all = s.repository().getOperationsTresorerie();
+        return std::count_if(all.begin(), all.end(),
+                             [&](const OperationTresorerie& o) { return adminInYear(o.dateOperation, year); });
+    }
+    // Up to the next year's first instant, excluded, so that nothing dated in
+    // the last second of 31 December is lost.
+    return s.isar()
+        .collection<OperationTresorerieIsar>()
+        .query()
+        .where(store::Filter::between("dateOperation", DateTime::local(year), DateTime::local(year + 1), true, false))
+        .count();
+}
+
+void IsarAdministrationOperations::addOperationTresorerie(const OperationTresorerie& o) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addOperationTresorerie(o);
+    family::add<OperationTresorerieKind>(s, o);
+}
+
+void IsarAdministrationOperations::updateOperationTresorerie(const OperationTresorerie& o) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateOperationTresorerie(o);
+    family::update<OperationTresorerieKind>(s, o);
+}
+
+void IsarAdministrationOperations::deleteOperationTresorerie(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteOperationTresorerie(id);
+    family::remove<OperationTresorerieKind>(s, id);
+}
+
+// --- audit journal ----------------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchAuditLogs(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<AdminAuditLogKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<AuditEntry> IsarAdministrationOperations::getAuditLogs(std::int64_t limit, const AuditLogFilters& f) {
+    auto& s = service();
+    if (!s.hasDatabase()) return {};
+    // The journal is read whole and filtered here; only the order is the database's.
+    auto entries = family::list<AdminAuditLogKind>(s);
+    std::optional<DateTime> endExcluded;
+    if (f.dateFin) {
+        const DateTime day = f.dateFin->toLocal();
+        endExcluded = DateTime::local(day.year(), day.month(), day.day() + 1);
+    }
+    std::string search;
+    if (f.search) search = text::toLower(text::trim(*f.search));
+    const auto contains = [&](const std::string& field) {
+        return text::toLower(field).find(search) != std::string::npos;
+    };
+    std::vector<AuditEntry> out;
+    for (auto& e : entries) {
+        if (limit >= 0 && static_cast<std::int64_t>(out.size()) >= limit) break;
+        if (adminGiven(f.module) && e.module != *f.module) continue;
+        if (adminGiven(f.userId) && e.userId != *f.userId) continue;
+        if (adminGiven(f.recordId) && e.recordId != *f.recordId) continue;
+        if (f.dateDebut && e.timestamp < *f.dateDebut) continue;
+        if (endExcluded && e.timestamp >= *endExcluded) continue;
+        if (!search.empty() && !contains(e.actionLabel) && !contains(e.userName) && !contains(e.recordId) &&
+            !contains(e.module))
+            continue;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+void IsarAdministrationOperations::addAuditLog(const AuditEntry& entry,
+                                               const std::optional<DateTime>& originalCreatedAt) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        // The journal must not cost the user the action it records.
+        try {
+            s.repository().addAuditLog(entry);
+        } catch (const std::exception& e) {
+            log::warning(std::string("Entrée d'audit non transmise au serveur : ") + e.what());
+        } catch (...) {
+            log::warning("Entrée d'audit non transmise au serveur");
+        }
+        return;
+    }
+    family::write<AdminAuditLogKind>(
+        s, entry.id, SyncEvent::kInsert,
+        [&] {
+            auto row = AuditLogIsar::fromAudit(entry, originalCreatedAt);
+            family::putRow<AdminAuditLogKind>(s, row);
+        },
+        entry.toJson());
+}
+
+void IsarAdministrationOperations::deleteAuditLog(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
+    family::remove<AdminAuditLogKind>(s, id);
+}
+
+// --- comments ---------------------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchCommentaires(std::function<void()> fn,
+                                                             std::shared_ptr<Dispatcher> d) {
+    return family::watch<AdminCommentaireKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Commentaire> IsarAdministrationOperations::getCommentaires(const std::string& targetId,
+                                                                       const std::string& targetType) {
+    auto& s = service();
+    if (!s.hasDatabase()) return {};
+    auto comments = family::list<AdminCommentaireKind>(
+        s, CommentaireIsar::targetIdEqualTo(targetId) && CommentaireIsar::targetTypeEqualTo(targetType));
+    std::erase_if(comments, [](const Commentaire& c) { return c.deleted; });
+    std::stable_sort(comments.begin(), comments.end(),
+                     [](const Commentaire& a, const Commentaire& b) { return a.createdAt > b.createdAt; });
+    return comments;
+}
+
+void IsarAdministrationOperations::addCommentaire(const Commentaire& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) adminRefuseOnClient();
+    family::add<AdminCommentaireKind>(s, c);
+}
+
+void IsarAdministrationOperations::deleteCommentaire(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) adminRefuseOnClient();
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        auto found = family::storedRow<AdminCommentaireKind>(db, id);
+        if (!found || found->deleted.value_or(false)) return;
+        auto comment = found->toDomain();
+        comment.deleted = true;
+        comment.updatedAt = DateTime::now();
+        auto row = CommentaireIsar::fromDomain(comment);
+        row.id = found->id;
+        family::write<AdminCommentaireKind>(s, id, SyncEvent::kUpdate, [&] { family::putRow<AdminCommentaireKind>(s, row); },
+                                       comment.toJson());
+    });
+}
+
+// --- settings rows ----------------------------------------------------------------------
+
+Subscription IsarAdministrationOperations::watchParametres(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<AdminSettingsKind>(service(), std::move(fn), std::move(d));
+}
+
+std::optional<ParametresGeneraux> IsarAdministrationOperations::getParametres() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getParametres();
+    auto row = adminSettingsRow(s, ParametresIsar::kParametresGeneraux);
+    if (!row) return std::nullopt;
+    return row->toDomain();
+}
+
+void IsarAdministrationOperations::saveParametres(const ParametresGeneraux& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().saveParametres(p);
+    adminSaveSettingsRow(s, ParametresIsar::kParametresGeneraux, ParametresIsar::fromDomain(p), p.toJson());
+}
+
+std::optional<ParametresModules> IsarAdministrationOperations::getParametresModules() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getParametresModules();
+    auto row = adminSettingsRow(s, ParametresIsar::kParametresModules);
+    if (!row) return std::nullopt;
+    return row->toParametresModules();
+}
+
+void IsarAdministrationOperations::saveParametresModules(const ParametresModules& m) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().saveParametresModules(m);
+    adminSaveSettingsRow(s, ParametresIsar::kParametresModules, ParametresIsar::fromParametresModules(m), m.toJson());
+}
+
+ModuleLabels IsarAdministrationOperations::getModuleLabels() {
+    auto& s = service();
+    if (!s.hasDatabase()) return {};
+    auto row = adminSettingsRow(s, ParametresIsar::kRenameModules);
+    if (!row || row->parametresJson.empty()) return {};
+    try {
+        ModuleLabels labels;
+        const Json stored = row->toJsonMap();
+        for (const auto& [code, entries] : stored.items()) {
+            if (!entries.is_object()) return {};
+            auto& module = labels[code];
+            for (const auto& [key, value] : entries.items()) {
+                if (!value.is_string()) return {};
+                module[key] = value.get<std::string>();
+            }
+        }
+        return labels;
+    } catch (const std::exception& e) {
+        log::warning(std::string("Libellés des modules illisibles : ") + e.what());
+        return {};
+    }
+}
+
+void IsarAdministrationOperations::saveModuleLabels(const ModuleLabels& labels) {
+    auto& s = service();
+    if (!s.hasDatabase()) adminRefuseOnClient();
+    Json doc = Json::object();
+    for (const auto& [code, entries] : labels) {
+        Json module = Json::object();
+        for (const auto& [key, value] : entries) module[key] = value;
+        doc[code] = std::move(module);
+    }
+    auto row = ParametresIsar::fromJsonMap(doc, ParametresIsar::kRenameModules);
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        if (auto found = adminSettingsRow(s, ParametresIsar::kRenameModules)) row.id = found->id;
+        family::putRow<AdminSettingsKind>(s, row);
+    });
+}
 
 }  // namespace tavrin

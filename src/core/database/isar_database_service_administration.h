@@ -1,12 +1,177 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/audit/audit_entry.h"
+#include "core/models/commentaire.h"
+#include "features/comptabilite/models/compte.h"
+#include "features/comptabilite/models/ecriture.h"
+#include "features/comptabilite/models/exercice_comptable.h"
+#include "features/comptabilite/models/journal.h"
+#include "features/parametres/models/parametres_generaux.h"
+#include "features/parametres/models/parametres_modules.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "features/users/models/permission_group.h"
+#include "features/users/models/user.h"
+#include "platform/date_time.h"
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+
 namespace tavrin {
 
 class IsarDatabaseService;
 
-// The local database service's operations on this family of record kinds;
-// IsarDatabaseService inherits them.
+// The user's own module labels: module code to {"title", "desc", "singular"}
+// texts (only those the user filled).
+using ModuleLabels = std::map<std::string, std::map<std::string, std::string>>;
+
+// The optional filters of the audit journal query; an empty text filters nothing.
+struct AuditLogFilters {
+    std::optional<DateTime> dateDebut{};
+    // The whole calendar day of dateFin (local time) is kept.
+    std::optional<DateTime> dateFin{};
+    std::optional<std::string> module{};
+    std::optional<std::string> recordId{};
+    // Case-insensitive, in the action label, user name, record id or module.
+    std::optional<std::string> search{};
+    std::optional<std::string> userId{};
+};
+
+// The local database service's operations on user accounts, permission
+// groups, the chart of accounts, journals, entries, fiscal years and their
+// number counters, treasury accounts and operations, the audit journal,
+// comments and the settings rows; IsarDatabaseService inherits them.
 class IsarAdministrationOperations {
+public:
+    // --- users and permission groups -----------------------------------------------
+    // A username already held by another account is refused
+    // (store::UniqueViolationError): neither the row nor its event is stored.
+    // Change events never carry the password hash or the reset token.
+    Subscription watchUsers(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<users::User> getUsers();
+    void addUser(const users::User& u);
+    void updateUser(const users::User& u);
+    void deleteUser(const std::string& id);
+
+    Subscription watchPermissionGroups(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<users::PermissionGroup> getPermissionGroups();
+    void addPermissionGroup(const users::PermissionGroup& g);
+    void updatePermissionGroup(const users::PermissionGroup& g);
+    void deletePermissionGroup(const std::string& id);
+
+    // --- accounting ---------------------------------------------------------------
+    Subscription watchComptes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<comptabilite::Compte> getComptes();
+    std::optional<comptabilite::Compte> getCompteById(const std::string& id);
+    // Active accounts by numero (text order); a client machine keeps the server's order.
+    std::vector<comptabilite::Compte> getComptesActifs();
+    // Every account, active or not.
+    std::int64_t getComptesCount();
+    void addCompte(const comptabilite::Compte& c);
+    void updateCompte(const comptabilite::Compte& c);
+    void deleteCompte(const std::string& id);
+    // Empties the chart in one transaction, without events (a chart model
+    // replaces the whole chart). Refused on a client machine.
+    void clearAllComptes();
+
+    Subscription watchJournaux(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<comptabilite::Journal> getJournaux();
+    void addJournal(const comptabilite::Journal& j);
+    void updateJournal(const comptabilite::Journal& j);
+    void deleteJournal(const std::string& id);
+
+    Subscription watchEcritures(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Latest date first.
+    std::vector<comptabilite::Ecriture> getEcritures();
+    void addEcriture(const comptabilite::Ecriture& e);
+    void updateEcriture(const comptabilite::Ecriture& e);
+    void deleteEcriture(const std::string& id);
+
+    Subscription watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Latest dateDebut first.
+    std::vector<comptabilite::ExerciceComptable> getExercices();
+    void addExercice(const comptabilite::ExerciceComptable& e);
+    void updateExercice(const comptabilite::ExerciceComptable& e);
+    void deleteExercice(const std::string& id);
+
+    // Number counters: the last number given under a key ("VT_2026",
+    // "DEV_2026"), 0 for a key never used and on a client machine.
+    std::int64_t getSequenceCompta(const std::string& key);
+    // Refused on a client machine: a counter lives on the server only.
+    void setSequenceCompta(const std::string& key, std::int64_t value);
+    // Draws the key's next number in one transaction, so that two callers
+    // never share one; a client machine draws it from the server and raises
+    // when it cannot.
+    std::int64_t nextSequenceCompta(const std::string& key);
+
+    // --- treasury -----------------------------------------------------------------
+    // A numero already held by another account or operation is refused:
+    // neither the row nor its event is stored.
+    Subscription watchComptesTresorerie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<tresorerie::CompteTresorerie> getComptesTresorerie();
+    std::optional<tresorerie::CompteTresorerie> getCompteTresorerieById(const std::string& id);
+    // Its one caller asks for the cash desks.
+    std::vector<tresorerie::CompteTresorerie> getComptesTresorerieByType(
+        tresorerie::TypeCompte type = tresorerie::TypeCompte::caisse);
+    std::int64_t countComptesTresorerieByType(tresorerie::TypeCompte type);
+    void addCompteTresorerie(const tresorerie::CompteTresorerie& c);
+    void updateCompteTresorerie(const tresorerie::CompteTresorerie& c);
+    void deleteCompteTresorerie(const std::string& id);
+
+    Subscription watchOperationsTresorerie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Latest dateOperation first (a client machine keeps the server's order).
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerie();
+    std::optional<tresorerie::OperationTresorerie> getOperationTresorerieById(const std::string& id);
+    // The operations drawn on the account (not those only paid into it).
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieByCompte(const std::string& compteId);
+    // Both bounds included, latest first.
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieByDateRange(const DateTime& start,
+                                                                                    const DateTime& end);
+    // The operations dated in the calendar year (local time), to its last instant.
+    std::int64_t countOperationsTresorerieByYear(int year);
+    void addOperationTresorerie(const tresorerie::OperationTresorerie& o);
+    void updateOperationTresorerie(const tresorerie::OperationTresorerie& o);
+    void deleteOperationTresorerie(const std::string& id);
+
+    // --- audit journal ------------------------------------------------------------
+    Subscription watchAuditLogs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Newest first, filtered, at most limit entries; empty on a client machine.
+    std::vector<AuditEntry> getAuditLogs(std::int64_t limit, const AuditLogFilters& filters = {});
+    // originalCreatedAt: the creation time of an entry made at another site.
+    // On a client machine the entry goes to the server's journal; a failure
+    // there is a diagnostic, never an error of the audited action.
+    void addAuditLog(const AuditEntry& entry, const std::optional<DateTime>& originalCreatedAt = std::nullopt);
+    // Raises the client-mode state error on a client machine.
+    void deleteAuditLog(const std::string& id);
+
+    // --- comments -----------------------------------------------------------------
+    Subscription watchCommentaires(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // The live comments of one record, newest first; empty on a client machine.
+    std::vector<Commentaire> getCommentaires(const std::string& targetId, const std::string& targetType);
+    // Refused on a client machine.
+    void addCommentaire(const Commentaire& c);
+    // Marks the comment deleted (its row stays); nothing when absent or
+    // already deleted. Refused on a client machine.
+    void deleteCommentaire(const std::string& id);
+
+    // --- settings rows ------------------------------------------------------------
+    Subscription watchParametres(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::optional<parametres::ParametresGeneraux> getParametres();
+    void saveParametres(const parametres::ParametresGeneraux& p);
+    std::optional<parametres::ParametresModules> getParametresModules();
+    void saveParametresModules(const parametres::ParametresModules& m);
+    // Empty when absent, unreadable or of another shape, and on a client machine.
+    ModuleLabels getModuleLabels();
+    // Without change event. Refused on a client machine.
+    void saveModuleLabels(const ModuleLabels& labels);
+
 protected:
     IsarAdministrationOperations() = default;
     ~IsarAdministrationOperations() = default;

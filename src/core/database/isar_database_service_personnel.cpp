@@ -1,9 +1,377 @@
 #include "core/database/isar_database_service_personnel.h"
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/personnel/competence_isar.h"
+#include "core/database/isar_models/personnel/conge_isar.h"
+#include "core/database/isar_models/personnel/department_isar.h"
+#include "core/database/isar_models/personnel/fiche_paie_isar.h"
+#include "core/database/isar_models/personnel/personnel_competence_isar.h"
+#include "core/database/isar_models/personnel/personnel_isar.h"
+#include "core/database/isar_models/personnel/poste_isar.h"
+#include "core/database/isar_models/pointage/pointage_isar.h"
+#include "core/repository/data_repository_interface.h"
 
 namespace tavrin {
 
+namespace {
+
+using personnel::Competence;
+using personnel::Conge;
+using personnel::Department;
+using personnel::FichePaie;
+using personnel::Personnel;
+using personnel::PersonnelCompetence;
+using personnel::Poste;
+using pointage::Pointage;
+
+// Kinds whose rows carry the sync flags: soft delete, marked for the cloud.
+template <class R, class W, const char* Name>
+struct StaffFlaggedKind {
+    using Record = R;
+    using Row = W;
+    static constexpr std::string_view collection = Name;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::soft;
+    static constexpr bool flagged = true;
+    static std::vector<store::Sort> order() { return {}; }
+    static std::int64_t idOf(const Record& r) { return r.id; }
+};
+
+template <class R, class W, const char* Name>
+struct StaffPlainKind {
+    using Record = R;
+    using Row = W;
+    static constexpr std::string_view collection = Name;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
+    static constexpr bool flagged = false;
+    static std::vector<store::Sort> order() { return {}; }
+    static std::int64_t idOf(const Record& r) { return r.id; }
+};
+
+constexpr char kStaffPersonnels[] = "personnels";
+constexpr char kStaffDepartments[] = "departments";
+constexpr char kStaffPostes[] = "postes";
+constexpr char kStaffCompetences[] = "competences";
+constexpr char kStaffFichesPaie[] = "fiches_paie";
+
+using PersonnelKind = StaffFlaggedKind<Personnel, PersonnelIsar, kStaffPersonnels>;
+using DepartmentKind = StaffFlaggedKind<Department, DepartmentIsar, kStaffDepartments>;
+using PosteKind = StaffFlaggedKind<Poste, PosteIsar, kStaffPostes>;
+using CompetenceKind = StaffPlainKind<Competence, CompetenceIsar, kStaffCompetences>;
+using FichePaieKind = StaffPlainKind<FichePaie, FichePaieIsar, kStaffFichesPaie>;
+
+constexpr char kStaffConges[] = "conges";
+constexpr char kStaffPointages[] = "pointages";
+
+struct CongeKind : StaffPlainKind<Conge, CongeIsar, kStaffConges> {
+    static std::vector<store::Sort> order() { return {CongeIsar::sortByDateDebutDesc()}; }
+};
+
+struct PointageKind : StaffPlainKind<Pointage, PointageIsar, kStaffPointages> {
+    static std::vector<store::Sort> order() { return {PointageIsar::sortByDateDesc()}; }
+};
+
+// A held skill has no identifier of its own: the pair names it.
+struct PersonnelCompetenceKind {
+    using Record = PersonnelCompetence;
+    using Row = PersonnelCompetenceIsar;
+    static constexpr std::string_view collection = "personnel_competences";
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
+    static constexpr bool flagged = false;
+    static std::vector<store::Sort> order() { return {}; }
+    static std::string idOf(const Record& r) { return r.businessKey(); }
+};
+
+// Add and update of the flagged kinds. The row's creation time is its own:
+// an update keeps the stored one, an add takes the application clock (a
+// department's or position's dateCreation gives way to it), and the change
+// event carries the record as stored. A cloud pull keeps what was pulled
+// (the record's dates, the pull's modification stamp) and the creation time
+// already stored for a staff member, whose record has none.
+template <class K>
+void staffUpsert(IsarDatabaseService& s, const typename K::Record& r, bool isUpdate) {
+    store::Store& db = s.isar();
+    const bool pull = s.isCloudPull();
+    db.writeTxn([&] {
+        auto found = family::storedRow<K>(db, K::idOf(r));
+        auto row = K::Row::fromDomain(r);
+        if (found) row.id = found->id;
+        constexpr bool datedRecord = requires { r.dateCreation; };
+        if (pull) {
+            const auto stamp = s.currentPulledModifiedAt();
+            if (stamp) row.updatedAt = DateTime::fromMicrosecondsSinceEpoch(*stamp, true);
+            bool recordDated = false;
+            if constexpr (datedRecord) recordDated = r.dateCreation.has_value();
+            if (!recordDated) {
+                if (found)
+                    row.createdAt = found->createdAt;
+                else if (stamp)
+                    row.createdAt = row.updatedAt;
+            }
+        } else {
+            const DateTime now = MongoSyncService::now();
+            row.createdAt = found && isUpdate ? found->createdAt : now;
+            row.updatedAt = now;
+            row.syncPending = true;
+            row.deletePending = false;
+        }
+        auto stored = r;
+        if constexpr (datedRecord) stored.dateCreation = row.createdAt;
+        family::write<K>(
+            s, family::idText(K::idOf(r)), found && isUpdate ? SyncEvent::kUpdate : SyncEvent::kInsert,
+            [&] { family::putRow<K>(s, row, family::RowMark::asConverted); }, family::payloadOf<K>(stored));
+    });
+}
+
+}  // namespace
+
 IsarDatabaseService& IsarPersonnelOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
+
+// --- staff members ------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchPersonnels(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<PersonnelKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Personnel> IsarPersonnelOperations::getPersonnels() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getPersonnels();
+    return family::list<PersonnelKind>(s);
+}
+
+void IsarPersonnelOperations::addPersonnel(const Personnel& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().savePersonnel(p);
+    staffUpsert<PersonnelKind>(s, p, false);
+}
+
+void IsarPersonnelOperations::updatePersonnel(const Personnel& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().savePersonnel(p);
+    staffUpsert<PersonnelKind>(s, p, true);
+}
+
+void IsarPersonnelOperations::deletePersonnel(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deletePersonnel(id);
+    family::remove<PersonnelKind>(s, id);
+}
+
+// --- skills ---------------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchCompetences(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<CompetenceKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Competence> IsarPersonnelOperations::getCompetences() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getCompetences();
+    return family::list<CompetenceKind>(s);
+}
+
+void IsarPersonnelOperations::addCompetence(const Competence& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addCompetence(c);
+    family::add<CompetenceKind>(s, c);
+}
+
+void IsarPersonnelOperations::updateCompetence(const Competence& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateCompetence(c);
+    family::update<CompetenceKind>(s, c);
+}
+
+void IsarPersonnelOperations::deleteCompetence(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteCompetence(id);
+    family::remove<CompetenceKind>(s, id);
+    // A pulled deletion touches nothing else: the held skills come with their own documents.
+    if (s.isCloudPull()) return;
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        const auto keys = db.collection<PersonnelCompetenceIsar>()
+                              .query()
+                              .where(PersonnelCompetenceIsar::competenceIdEqualTo(id))
+                              .findKeys();
+        for (auto key : keys) family::removeRow<PersonnelCompetenceKind>(s, key);
+    });
+}
+
+// --- skills held ----------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchPersonnelCompetences(std::function<void()> fn,
+                                                                std::shared_ptr<Dispatcher> d) {
+    return family::watch<PersonnelCompetenceKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<PersonnelCompetence> IsarPersonnelOperations::getPersonnelCompetences() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getPersonnelCompetences();
+    return family::list<PersonnelCompetenceKind>(s);
+}
+
+void IsarPersonnelOperations::assignCompetence(const PersonnelCompetence& pc) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().assignCompetence(pc);
+    family::add<PersonnelCompetenceKind>(s, pc);
+}
+
+void IsarPersonnelOperations::deletePersonnelCompetence(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deletePersonnelCompetence(id);
+    family::remove<PersonnelCompetenceKind>(s, id);
+}
+
+// --- leave ----------------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchConges(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<CongeKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Conge> IsarPersonnelOperations::getConges() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getConges();
+    return family::list<CongeKind>(s);
+}
+
+void IsarPersonnelOperations::addConge(const Conge& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addConge(c);
+    family::add<CongeKind>(s, c);
+}
+
+void IsarPersonnelOperations::updateConge(const Conge& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateConge(c);
+    family::update<CongeKind>(s, c);
+}
+
+void IsarPersonnelOperations::deleteConge(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteConge(id);
+    family::remove<CongeKind>(s, id);
+}
+
+// --- departments ----------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchDepartments(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<DepartmentKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Department> IsarPersonnelOperations::getDepartments() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getDepartments();
+    return family::list<DepartmentKind>(s);
+}
+
+void IsarPersonnelOperations::addDepartment(const Department& d) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addDepartment(d);
+    staffUpsert<DepartmentKind>(s, d, false);
+}
+
+void IsarPersonnelOperations::updateDepartment(const Department& d) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateDepartment(d);
+    staffUpsert<DepartmentKind>(s, d, true);
+}
+
+void IsarPersonnelOperations::deleteDepartment(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteDepartment(id);
+    family::remove<DepartmentKind>(s, id);
+}
+
+// --- positions ------------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchPostes(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<PosteKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Poste> IsarPersonnelOperations::getPostes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getPostes();
+    return family::list<PosteKind>(s);
+}
+
+void IsarPersonnelOperations::addPoste(const Poste& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addPoste(p);
+    staffUpsert<PosteKind>(s, p, false);
+}
+
+void IsarPersonnelOperations::updatePoste(const Poste& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updatePoste(p);
+    staffUpsert<PosteKind>(s, p, true);
+}
+
+void IsarPersonnelOperations::deletePoste(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deletePoste(id);
+    family::remove<PosteKind>(s, id);
+}
+
+// --- payslips -------------------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchFichesPaie(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<FichePaieKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<FichePaie> IsarPersonnelOperations::getFichesPaie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getFichesPaie();
+    return family::list<FichePaieKind>(s);
+}
+
+void IsarPersonnelOperations::addFichePaie(const FichePaie& f) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addFichePaie(f);
+    family::add<FichePaieKind>(s, f);
+}
+
+void IsarPersonnelOperations::updateFichePaie(const FichePaie& f) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateFichePaie(f);
+    family::update<FichePaieKind>(s, f);
+}
+
+void IsarPersonnelOperations::deleteFichePaie(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteFichePaie(id);
+    family::remove<FichePaieKind>(s, id);
+}
+
+// --- time-clock records ---------------------------------------------------------------
+
+Subscription IsarPersonnelOperations::watchPointages(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<PointageKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<Pointage> IsarPersonnelOperations::getPointages() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getPointages();
+    return family::list<PointageKind>(s);
+}
+
+void IsarPersonnelOperations::addPointage(const Pointage& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addPointage(p);
+    family::add<PointageKind>(s, p);
+}
+
+void IsarPersonnelOperations::updatePointage(const Pointage& p) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updatePointage(p);
+    family::update<PointageKind>(s, p);
+}
+
+void IsarPersonnelOperations::deletePointage(std::int64_t id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deletePointage(id);
+    family::remove<PointageKind>(s, id);
+}
 
 }  // namespace tavrin

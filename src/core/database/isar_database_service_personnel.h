@@ -1,12 +1,89 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/personnel/models/competence.h"
+#include "features/personnel/models/conge.h"
+#include "features/personnel/models/department.h"
+#include "features/personnel/models/fiche_paie.h"
+#include "features/personnel/models/personnel.h"
+#include "features/personnel/models/personnel_competence.h"
+#include "features/personnel/models/poste.h"
+#include "features/pointage/models/pointage.h"
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+
 namespace tavrin {
 
 class IsarDatabaseService;
 
-// The local database service's operations on this family of record kinds;
-// IsarDatabaseService inherits them.
+// The local database service's operations on staff members, skills and the
+// skills they hold, leave, departments, positions, payslips and time-clock
+// records; IsarDatabaseService inherits them. Every kind but the held skills
+// is identified by an integer that the staff services assign; a held skill
+// is keyed "<staff>_<skill>". On a client machine every operation goes to
+// the data repository.
 class IsarPersonnelOperations {
+public:
+    Subscription watchPersonnels(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Staff members marked deleted stay stored until the cloud has the
+    // deletion, but are not served.
+    std::vector<personnel::Personnel> getPersonnels();
+    void addPersonnel(const personnel::Personnel& p);
+    // Keeps the stored row's creation time; a missing staff member is added.
+    void updatePersonnel(const personnel::Personnel& p);
+    // Marks the row deleted (kept for the cloud sync).
+    void deletePersonnel(std::int64_t id);
+
+    Subscription watchCompetences(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<personnel::Competence> getCompetences();
+    void addCompetence(const personnel::Competence& c);
+    void updateCompetence(const personnel::Competence& c);
+    // Also removes every held skill that names it, whether or not the skill
+    // itself was stored.
+    void deleteCompetence(std::int64_t id);
+
+    Subscription watchPersonnelCompetences(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<personnel::PersonnelCompetence> getPersonnelCompetences();
+    void assignCompetence(const personnel::PersonnelCompetence& pc);
+    void deletePersonnelCompetence(const std::string& id);
+
+    Subscription watchConges(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Latest dateDebut first.
+    std::vector<personnel::Conge> getConges();
+    void addConge(const personnel::Conge& c);
+    void updateConge(const personnel::Conge& c);
+    void deleteConge(std::int64_t id);
+
+    Subscription watchDepartments(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<personnel::Department> getDepartments();
+    void addDepartment(const personnel::Department& d);
+    void updateDepartment(const personnel::Department& d);
+    void deleteDepartment(std::int64_t id);
+
+    Subscription watchPostes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<personnel::Poste> getPostes();
+    void addPoste(const personnel::Poste& p);
+    void updatePoste(const personnel::Poste& p);
+    void deletePoste(std::int64_t id);
+
+    Subscription watchFichesPaie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<personnel::FichePaie> getFichesPaie();
+    void addFichePaie(const personnel::FichePaie& f);
+    void updateFichePaie(const personnel::FichePaie& f);
+    void deleteFichePaie(std::int64_t id);
+
+    Subscription watchPointages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Latest date first.
+    std::vector<pointage::Pointage> getPointages();
+    void addPointage(const pointage::Pointage& p);
+    void updatePointage(const pointage::Pointage& p);
+    void deletePointage(std::int64_t id);
+
 protected:
     IsarPersonnelOperations() = default;
     ~IsarPersonnelOperations() = default;
