@@ -645,14 +645,15 @@ clients::MouvementCompteClient IsarClientsOperations::enregistrerMouvement(const
     if (!s.hasDatabase()) return s.repository().enregistrerMouvement(m);
     store::Store& db = s.isar();
     return db.writeTxn([&]() -> clients::MouvementCompteClient {
-        // The same movement sent twice (a retried LAN write) moves the balance once.
-        if (auto stored = family::storedRow<MouvementCompteClientKind>(db, m.id)) return stored->toDomain();
         if (s.isCloudPull()) {
-            // The pulled client carries the balance that this movement produced.
+            // Stored as pulled: the pulled client carries the balance that
+            // this movement produced.
             auto row = MouvementCompteClientIsar::fromDomain(m);
             family::putRow<MouvementCompteClientKind>(s, row);
             return m;
         }
+        // The same movement sent twice (a retried LAN write) moves the balance once.
+        if (auto stored = family::storedRow<MouvementCompteClientKind>(db, m.id)) return stored->toDomain();
         // Read in the transaction, so that concurrent movements on one client all count.
         auto client = family::storedRow<ClientKind>(db, m.clientId);
         const double signedAmount = m.type == clients::TypeMouvementCompte::credit ? m.montant : -m.montant;
