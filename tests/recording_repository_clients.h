@@ -64,15 +64,14 @@ public:
         record("getTiersPayants");
         return tiersPayants;
     }
-    void addTiersPayant(const clients::TiersPayant& t) override {
-        record("addTiersPayant", Json::array({t.toJson()}));
-    }
+    void addTiersPayant(const clients::TiersPayant& t) override { record("addTiersPayant", Json::array({t.toJson()})); }
     void updateTiersPayant(const clients::TiersPayant& t) override {
         record("updateTiersPayant", Json::array({t.toJson()}));
     }
     void deleteTiersPayant(const std::string& id) override { record("deleteTiersPayant", Json::array({id})); }
 
-    std::vector<clients::RegleCouverture> getReglesCouverture(const std::optional<std::string>& tiersPayantId) override {
+    std::vector<clients::RegleCouverture> getReglesCouverture(
+        const std::optional<std::string>& tiersPayantId) override {
         record("getReglesCouverture", Json::array({tiersPayantId ? Json(*tiersPayantId) : Json()}));
         return regles;
     }
@@ -82,9 +81,7 @@ public:
     void updateRegleCouverture(const clients::RegleCouverture& r) override {
         record("updateRegleCouverture", Json::array({r.toJson()}));
     }
-    void deleteRegleCouverture(const std::string& id) override {
-        record("deleteRegleCouverture", Json::array({id}));
-    }
+    void deleteRegleCouverture(const std::string& id) override { record("deleteRegleCouverture", Json::array({id})); }
 
     std::vector<fournisseurs::Fournisseur> getFournisseurs() override {
         record("getFournisseurs");

@@ -67,7 +67,11 @@ void BM_OpenWithClientDirectory(benchmark::State& state) {
     }
 }
 // Every client already has its card (every opening but the first), and none has.
-BENCHMARK(BM_OpenWithClientDirectory)->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWithClientDirectory)
+    ->Args({100000, 1})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace tavrin

@@ -18,7 +18,7 @@ namespace {
 using testing::DatabaseServiceTest;
 using ClientsOperations = DatabaseServiceTest;
 
-clients::Client sampleClient(const std::string& id, const std::string& nom = "Kone", std::string code = "") {
+clients::Client clientsSampleClient(const std::string& id, const std::string& nom = "Kone", std::string code = "") {
     clients::Client c;
     c.id = id;
     c.nom = nom;
@@ -27,7 +27,7 @@ clients::Client sampleClient(const std::string& id, const std::string& nom = "Ko
     return c;
 }
 
-clients::Contact sampleCard(const std::string& id, const std::string& nom = "Carte", bool estClient = true) {
+clients::Contact clientsSampleCard(const std::string& id, const std::string& nom = "Carte", bool estClient = true) {
     clients::Contact c;
     c.id = id;
     c.nom = nom;
@@ -37,8 +37,9 @@ clients::Contact sampleCard(const std::string& id, const std::string& nom = "Car
     return c;
 }
 
-clients::MouvementCompteClient sampleMouvement(const std::string& id, const std::string& clientId, double montant,
-                                        clients::TypeMouvementCompte type = clients::TypeMouvementCompte::credit) {
+clients::MouvementCompteClient clientsSampleMouvement(
+    const std::string& id, const std::string& clientId, double montant,
+    clients::TypeMouvementCompte type = clients::TypeMouvementCompte::credit) {
     clients::MouvementCompteClient m;
     m.id = id;
     m.clientId = clientId;
@@ -48,7 +49,7 @@ clients::MouvementCompteClient sampleMouvement(const std::string& id, const std:
     return m;
 }
 
-clients::TableSalle sampleTable(const std::string& id, const std::string& nom) {
+clients::TableSalle clientsSampleTable(const std::string& id, const std::string& nom) {
     clients::TableSalle t;
     t.id = id;
     t.nom = nom;
@@ -74,7 +75,7 @@ std::vector<std::string> clientsIdsOf(const std::vector<T>& list) {
 // becomes on a client machine.
 struct ClientsCase {
     std::string collection;
-    std::string deletionLog;  // "" : none
+    std::string deletionLog;                                                 // "" : none
     std::function<Json(IsarDatabaseService&, const std::string& id)> write;  // returns the record's JSON
     std::function<void(IsarDatabaseService&, const std::string& id)> remove;
     std::string clientWrite;
@@ -82,8 +83,8 @@ struct ClientsCase {
 };
 
 template <class R, class Family>
-std::function<Json(IsarDatabaseService&, const std::string&)> clientsWriter(
-    std::function<R(const std::string&)> make, void (Family::*op)(const R&)) {
+std::function<Json(IsarDatabaseService&, const std::string&)> clientsWriter(std::function<R(const std::string&)> make,
+                                                                            void (Family::*op)(const R&)) {
     return [make, op](IsarDatabaseService& s, const std::string& id) {
         R r = make(id);
         (s.*op)(r);
@@ -94,9 +95,11 @@ std::function<Json(IsarDatabaseService&, const std::string&)> clientsWriter(
 std::vector<ClientsCase> clientsCases() {
     using S = IsarDatabaseService;
     std::function<clients::Client(const std::string&)> client = [](const std::string& id) {
-        return sampleClient(id);
+        return clientsSampleClient(id);
     };
-    std::function<clients::Contact(const std::string&)> card = [](const std::string& id) { return sampleCard(id); };
+    std::function<clients::Contact(const std::string&)> card = [](const std::string& id) {
+        return clientsSampleCard(id);
+    };
     std::function<clients::Groupe(const std::string&)> groupe = [](const std::string& id) {
         clients::Groupe g;
         g.id = id;
@@ -127,13 +130,12 @@ std::vector<ClientsCase> clientsCases() {
         f.nom = "Grossiste";
         return f;
     };
-    std::function<fournisseurs::CategorieFournisseurModel(const std::string&)> categorie =
-        [](const std::string& id) {
-            fournisseurs::CategorieFournisseurModel c;
-            c.id = id;
-            c.nom = "Boissons";
-            return c;
-        };
+    std::function<fournisseurs::CategorieFournisseurModel(const std::string&)> categorie = [](const std::string& id) {
+        fournisseurs::CategorieFournisseurModel c;
+        c.id = id;
+        c.nom = "Boissons";
+        return c;
+    };
     return {
         {"clients", "", clientsWriter(client, &S::updateClientModel),
          [](S& s, const std::string& id) { s.deleteClientModel(id); }, "updateClient", "deleteClient"},
@@ -198,12 +200,12 @@ TEST_F(ClientsOperations, FamilyCasesOnAClientMachineForwardTheSameArguments) {
 }
 
 TEST_F(ClientsOperations, FlaggedWritesMarkTheRowAndASoftDeletedCardIsNoLongerServed) {
-    service->addClientModel(sampleClient("c1"));
+    service->addClientModel(clientsSampleClient("c1"));
     auto row = db().collection<ClientIsar>().findAll().at(0);
     EXPECT_TRUE(row.syncPending);
-    EXPECT_NE(row.updatedAt, sampleClient("c1").updatedAt);  // the row's own stamp
+    EXPECT_NE(row.updatedAt, clientsSampleClient("c1").updatedAt);  // the row's own stamp
 
-    service->addContact(sampleCard("k1"));
+    service->addContact(clientsSampleCard("k1"));
     service->deleteContact("k1");
     auto cards = db().collection<ContactIsar>().findAll();
     ASSERT_EQ(cards.size(), 1u);
@@ -215,25 +217,25 @@ TEST_F(ClientsOperations, FlaggedWritesMarkTheRowAndASoftDeletedCardIsNoLongerSe
     EXPECT_EQ(clientsIdsOf(service->getClients()), (std::vector<std::string>{"c1"}));
 
     // A card saved again comes back.
-    service->updateContact(sampleCard("k1"));
+    service->updateContact(clientsSampleCard("k1"));
     EXPECT_EQ(service->getContacts().size(), 1u);
     EXPECT_EQ(db().collection<ContactIsar>().count(), 1);
 }
 
 TEST_F(ClientsOperations, MergedListAndLookupByClientIdentifier) {
     // A record and a card of the same id: the record wins.
-    service->addContact(sampleCard("both", "Carte"));
-    service->addClientModel(sampleClient("both", "Fiche"));
+    service->addContact(clientsSampleCard("both", "Carte"));
+    service->addClientModel(clientsSampleClient("both", "Fiche"));
     // An inactive record hides an active card of its id.
-    service->addContact(sampleCard("off", "Active"));
-    auto inactive = sampleClient("off", "Inactive");
+    service->addContact(clientsSampleCard("off", "Active"));
+    auto inactive = clientsSampleClient("off", "Inactive");
     inactive.actif = false;
     service->addClientModel(inactive);
     // A card not flagged as a client, without record.
-    service->addContact(sampleCard("supplier", "Fournisseur", false));
+    service->addContact(clientsSampleCard("supplier", "Fournisseur", false));
     // Plain ones on each side, to see the order by nom.
-    service->addContact(sampleCard("card-only", "Zoé"));
-    service->addClientModel(sampleClient("record-only", "Aminata"));
+    service->addContact(clientsSampleCard("card-only", "Zoé"));
+    service->addClientModel(clientsSampleClient("record-only", "Aminata"));
 
     auto merged = service->getClients();
     EXPECT_EQ(clientsIdsOf(merged), (std::vector<std::string>{"record-only", "both", "card-only"}));
@@ -249,8 +251,8 @@ TEST_F(ClientsOperations, MergedListAndLookupByClientIdentifier) {
     EXPECT_FALSE(service->getClientById("nobody"));
 
     // The same merge over the server's lists on a client machine.
-    repo.contacts = {sampleCard("both", "Carte"), sampleCard("card-only", "Zoé")};
-    repo.clientsList = {sampleClient("both", "Fiche"), sampleClient("record-only", "Aminata")};
+    repo.contacts = {clientsSampleCard("both", "Carte"), clientsSampleCard("card-only", "Zoé")};
+    repo.clientsList = {clientsSampleClient("both", "Fiche"), clientsSampleClient("record-only", "Aminata")};
     becomeClient();
     EXPECT_EQ(clientsIdsOf(service->getClients()), (std::vector<std::string>{"record-only", "both", "card-only"}));
     EXPECT_EQ(service->getClientById("both")->nom, "Fiche");
@@ -258,9 +260,9 @@ TEST_F(ClientsOperations, MergedListAndLookupByClientIdentifier) {
 }
 
 TEST_F(ClientsOperations, DeleteClientRemovesTheRecordAndMarksTheCard) {
-    service->addClientModel(sampleClient("c1"));
-    service->addContact(sampleCard("c1"));
-    service->addContact(sampleCard("k2"));
+    service->addClientModel(clientsSampleClient("c1"));
+    service->addContact(clientsSampleCard("c1"));
+    service->addContact(clientsSampleCard("k2"));
     service->deleteClient("c1");
     service->deleteClient("k2");  // only a card: it is marked, nothing else changes
     EXPECT_EQ(db().collection<ClientIsar>().count(), 0);
@@ -286,7 +288,8 @@ TEST_F(ClientsOperations, ClientCodeCountsOnlyTheUnderscoreForm) {
         SCOPED_TRACE(c.next);
         db().collection<ClientIsar>().clear();
         int i = 0;
-        for (const auto& code : c.codes) service->addClientModel(sampleClient("c" + std::to_string(i++), "N", code));
+        for (const auto& code : c.codes)
+            service->addClientModel(clientsSampleClient("c" + std::to_string(i++), "N", code));
         EXPECT_EQ(service->generateClientCodeModel(), c.next);
     }
     becomeClient();
@@ -294,10 +297,10 @@ TEST_F(ClientsOperations, ClientCodeCountsOnlyTheUnderscoreForm) {
 }
 
 TEST_F(ClientsOperations, MirrorAddsCardsForRecordsWithoutOneAndNothingTheNextTime) {
-    service->addClientModel(sampleClient("c1", "Un"));
-    service->addClientModel(sampleClient("c2", "Deux"));
-    service->addClientModel(sampleClient("c3", "Trois"));
-    service->addContact(sampleCard("c2", "Carte de deux"));
+    service->addClientModel(clientsSampleClient("c1", "Un"));
+    service->addClientModel(clientsSampleClient("c2", "Deux"));
+    service->addClientModel(clientsSampleClient("c3", "Trois"));
+    service->addContact(clientsSampleCard("c2", "Carte de deux"));
     service->deleteContact("c2");  // a card marked deleted still counts as a card
     const auto eventsBefore = events().size();
 
@@ -323,8 +326,8 @@ TEST_F(ClientsOperations, MirrorAddsCardsForRecordsWithoutOneAndNothingTheNextTi
 }
 
 TEST_F(ClientsOperations, BatchRewritesOnlyChangedRecordsAndMarksThem) {
-    service->addClientModel(sampleClient("same", "Même"));
-    service->addClientModel(sampleClient("edited", "Avant"));
+    service->addClientModel(clientsSampleClient("same", "Même"));
+    service->addClientModel(clientsSampleClient("edited", "Avant"));
     // As after a cloud push: nothing pending.
     for (auto row : db().collection<ClientIsar>().findAll()) {
         row.syncPending = false;
@@ -336,8 +339,8 @@ TEST_F(ClientsOperations, BatchRewritesOnlyChangedRecordsAndMarksThem) {
     auto same = service->getClientModelById("same").value();
     auto edited = service->getClientModelById("edited").value();
     edited.nom = "Après";
-    auto twice = sampleClient("new", "Premier");
-    auto later = sampleClient("new", "Second");
+    auto twice = clientsSampleClient("new", "Premier");
+    auto later = clientsSampleClient("new", "Second");
     service->saveClientsModelsBatch({same, edited, twice, later});
 
     auto rows = db().collection<ClientIsar>().findAll();
@@ -355,10 +358,11 @@ TEST_F(ClientsOperations, BatchRewritesOnlyChangedRecordsAndMarksThem) {
     // A pulled batch leaves its rows unmarked.
     {
         IsarDatabaseService::OriginScope pull(*service, WriteOrigin::cloudPull);
-        auto pulled = sampleClient("pulled", "Nuage");
+        auto pulled = clientsSampleClient("pulled", "Nuage");
         service->saveClientsModelsBatch({pulled});
     }
-    EXPECT_FALSE(db().collection<ClientIsar>().query().where(ClientIsar::businessIdEqualTo("pulled")).findFirst()->syncPending);
+    EXPECT_FALSE(
+        db().collection<ClientIsar>().query().where(ClientIsar::businessIdEqualTo("pulled")).findFirst()->syncPending);
 
     becomeClient();
     service->saveClientsModelsBatch({same, edited});
@@ -367,18 +371,19 @@ TEST_F(ClientsOperations, BatchRewritesOnlyChangedRecordsAndMarksThem) {
 }
 
 TEST_F(ClientsOperations, MovementChangesTheBalanceOnceAndMarksTheClient) {
-    auto client = sampleClient("c1");
+    auto client = clientsSampleClient("c1");
     client.solde = 10;
     service->addClientModel(client);
     auto row = db().collection<ClientIsar>().findAll().at(0);
     row.syncPending = false;
     db().collection<ClientIsar>().put(row);
 
-    auto stored = service->enregistrerMouvement(sampleMouvement("m1", "c1", 25));
+    auto stored = service->enregistrerMouvement(clientsSampleMouvement("m1", "c1", 25));
     EXPECT_DOUBLE_EQ(stored.soldeApres, 35);
-    auto again = service->enregistrerMouvement(sampleMouvement("m1", "c1", 25));  // a retried write
+    auto again = service->enregistrerMouvement(clientsSampleMouvement("m1", "c1", 25));  // a retried write
     EXPECT_DOUBLE_EQ(again.soldeApres, 35);
-    auto debit = service->enregistrerMouvement(sampleMouvement("m2", "c1", 50, clients::TypeMouvementCompte::debit));
+    auto debit =
+        service->enregistrerMouvement(clientsSampleMouvement("m2", "c1", 50, clients::TypeMouvementCompte::debit));
     EXPECT_DOUBLE_EQ(debit.soldeApres, -15);
 
     row = db().collection<ClientIsar>().findAll().at(0);
@@ -402,17 +407,18 @@ TEST_F(ClientsOperations, MovementChangesTheBalanceOnceAndMarksTheClient) {
 }
 
 TEST_F(ClientsOperations, MovementOfAnUnknownClientOrAPulledOneLeavesBalancesAlone) {
-    auto stored = service->enregistrerMouvement(sampleMouvement("m1", "ghost", 7, clients::TypeMouvementCompte::debit));
+    auto stored =
+        service->enregistrerMouvement(clientsSampleMouvement("m1", "ghost", 7, clients::TypeMouvementCompte::debit));
     EXPECT_DOUBLE_EQ(stored.soldeApres, -7);
     EXPECT_EQ(clientsEventKeys(events()), (std::vector<std::string>{"mouvements_compte_client:m1:insert"}));
 
-    auto client = sampleClient("c1");
+    auto client = clientsSampleClient("c1");
     client.solde = 100;
     service->addClientModel(client);
     const auto eventsBefore = events().size();
     {
         IsarDatabaseService::OriginScope pull(*service, WriteOrigin::cloudPull);
-        auto pulled = sampleMouvement("m2", "c1", 30);
+        auto pulled = clientsSampleMouvement("m2", "c1", 30);
         pulled.soldeApres = 130;
         EXPECT_DOUBLE_EQ(service->enregistrerMouvement(pulled).soldeApres, 130);
     }
@@ -421,18 +427,19 @@ TEST_F(ClientsOperations, MovementOfAnUnknownClientOrAPulledOneLeavesBalancesAlo
     EXPECT_EQ(events().size(), eventsBefore);
 
     becomeClient();
-    service->enregistrerMouvement(sampleMouvement("m3", "c1", 5));
+    service->enregistrerMouvement(clientsSampleMouvement("m3", "c1", 5));
     EXPECT_EQ(repo.last()->operation, "enregistrerMouvement");
 }
 
 TEST_F(ClientsOperations, ConcurrentMovementsOnOneClientAllCount) {
-    service->addClientModel(sampleClient("c1"));
+    service->addClientModel(clientsSampleClient("c1"));
     constexpr int kThreads = 4, kEach = 15;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i)
-                service->enregistrerMouvement(sampleMouvement("m" + std::to_string(t) + "_" + std::to_string(i), "c1", 1));
+                service->enregistrerMouvement(
+                    clientsSampleMouvement("m" + std::to_string(t) + "_" + std::to_string(i), "c1", 1));
         });
     for (auto& th : threads) th.join();
     EXPECT_DOUBLE_EQ(service->getClientModelById("c1")->solde, kThreads * kEach);
@@ -444,31 +451,34 @@ TEST_F(ClientsOperations, StatisticsCountOverRecordsAndGroups) {
     g.nom = "VIP";
     service->addGroupe(g);
     auto stats = service->getClientsStats();
-    EXPECT_EQ(stats, (std::map<std::string, std::int64_t>{
-                         {"total", 0}, {"actifs", 0}, {"abonnes", 0}, {"fideles", 0}, {"sans_groupe", 0}, {"groupe_g1", 0}}));
+    EXPECT_EQ(stats,
+              (std::map<std::string, std::int64_t>{
+                  {"total", 0}, {"actifs", 0}, {"abonnes", 0}, {"fideles", 0}, {"sans_groupe", 0}, {"groupe_g1", 0}}));
 
-    auto loyal = sampleClient("c1");
+    auto loyal = clientsSampleClient("c1");
     loyal.pointsFidelite = 3;
     loyal.groupeId = "g1";
-    auto carded = sampleClient("c2");
+    auto carded = clientsSampleClient("c2");
     carded.numeroCarteFidelite = "";  // an empty card number still counts
     carded.actif = false;
-    auto lost = sampleClient("c3");
+    auto lost = clientsSampleClient("c3");
     lost.groupeId = "gone";  // a group that does not exist counts nowhere
     for (const auto& c : {loyal, carded, lost}) service->addClientModel(c);
     stats = service->getClientsStats();
-    EXPECT_EQ(stats, (std::map<std::string, std::int64_t>{
-                         {"total", 3}, {"actifs", 2}, {"abonnes", 0}, {"fideles", 2}, {"sans_groupe", 1}, {"groupe_g1", 1}}));
+    EXPECT_EQ(stats,
+              (std::map<std::string, std::int64_t>{
+                  {"total", 3}, {"actifs", 2}, {"abonnes", 0}, {"fideles", 2}, {"sans_groupe", 1}, {"groupe_g1", 1}}));
 }
 
 TEST_F(ClientsOperations, RestaurantTablesLiveInOneSettingsRow) {
     EXPECT_TRUE(service->getTablesSalle().empty());
-    EXPECT_EQ(db().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo("tables_salle")).count(), 0);
+    EXPECT_EQ(
+        db().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo("tables_salle")).count(), 0);
 
-    service->addTableSalle(sampleTable("t1", "Un"));
-    service->addTableSalle(sampleTable("t2", "Deux"));
-    service->addTableSalle(sampleTable("t1", "Un bis"));  // replaced in place, still an insert
-    service->updateTableSalle(sampleTable("t3", "Trois"));
+    service->addTableSalle(clientsSampleTable("t1", "Un"));
+    service->addTableSalle(clientsSampleTable("t2", "Deux"));
+    service->addTableSalle(clientsSampleTable("t1", "Un bis"));  // replaced in place, still an insert
+    service->updateTableSalle(clientsSampleTable("t3", "Trois"));
     auto tables = service->getTablesSalle();
     EXPECT_EQ(clientsIdsOf(tables), (std::vector<std::string>{"t1", "t2", "t3"}));
     EXPECT_EQ(tables[0].nom, "Un bis");
@@ -476,30 +486,35 @@ TEST_F(ClientsOperations, RestaurantTablesLiveInOneSettingsRow) {
     service->deleteTableSalle("absent");  // saved unchanged, still a delete event
     service->deleteTableSalle("t2");
     EXPECT_EQ(clientsIdsOf(service->getTablesSalle()), (std::vector<std::string>{"t1", "t3"}));
-    EXPECT_EQ(clientsEventKeys(events()),
-              (std::vector<std::string>{"tables_salle:t1:insert", "tables_salle:t2:insert", "tables_salle:t1:insert",
-                                        "tables_salle:t3:update", "tables_salle:absent:delete",
-                                        "tables_salle:t2:delete"}));
-    EXPECT_EQ(db().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo("tables_salle")).count(), 1);
+    EXPECT_EQ(
+        clientsEventKeys(events()),
+        (std::vector<std::string>{"tables_salle:t1:insert", "tables_salle:t2:insert", "tables_salle:t1:insert",
+                                  "tables_salle:t3:update", "tables_salle:absent:delete", "tables_salle:t2:delete"}));
+    EXPECT_EQ(
+        db().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo("tables_salle")).count(), 1);
 
     // A row that is not a list of tables fails every table operation.
-    auto row = db().collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo("tables_salle")).findFirst().value();
+    auto row = db().collection<ParametresIsar>()
+                   .query()
+                   .where(ParametresIsar::businessIdEqualTo("tables_salle"))
+                   .findFirst()
+                   .value();
     row.parametresJson = "{\"pas\": \"une liste\"}";
     db().collection<ParametresIsar>().put(row);
     EXPECT_THROW(service->getTablesSalle(), JsonReadError);
-    EXPECT_THROW(service->addTableSalle(sampleTable("t4", "Quatre")), JsonReadError);
+    EXPECT_THROW(service->addTableSalle(clientsSampleTable("t4", "Quatre")), JsonReadError);
 
-    repo.tables = {sampleTable("s1", "Serveur")};
+    repo.tables = {clientsSampleTable("s1", "Serveur")};
     becomeClient();
-    service->addTableSalle(sampleTable("s2", "Nouvelle"));
+    service->addTableSalle(clientsSampleTable("s2", "Nouvelle"));
     EXPECT_EQ(repo.operations(), (std::vector<std::string>{"getTablesSalle", "saveTablesSalle"}));
     EXPECT_EQ(clientsIdsOf(repo.tables), (std::vector<std::string>{"s1", "s2"}));
 }
 
 TEST_F(ClientsOperations, ClientMachineReadsThroughTheLists) {
-    auto a = sampleClient("a", "Zeina");
+    auto a = clientsSampleClient("a", "Zeina");
     a.groupeId = "g1";
-    auto b = sampleClient("b", "Adama");
+    auto b = clientsSampleClient("b", "Adama");
     repo.clientsList = {a, b};
     fournisseurs::CategorieFournisseurModel cat;
     cat.id = "cat1";

@@ -16,7 +16,7 @@ namespace {
 using testing::DatabaseServiceTest;
 using CrmOperations = DatabaseServiceTest;
 
-crm::Prospect sampleProspect(const std::string& id, const std::string& nom = "Diallo") {
+crm::Prospect crmSampleProspect(const std::string& id, const std::string& nom = "Diallo") {
     crm::Prospect p;
     p.id = id;
     p.nom = nom;
@@ -110,7 +110,7 @@ std::vector<CrmCase> crmCases() {
         return m;
     };
     std::function<crm::Prospect(const std::string&)> prospect = [](const std::string& id) {
-        return sampleProspect(id);
+        return crmSampleProspect(id);
     };
     return {
         {"prospects", "", crmWriter(prospect, &S::updateProspect),
@@ -158,9 +158,9 @@ TEST_F(CrmOperations, FamilyCasesOnTheServer) {
 }
 
 TEST_F(CrmOperations, UpdateOfAStoredRecordKeepsItsKeyAndRecordsAnUpdate) {
-    service->updateProspect(sampleProspect("p1"));
+    service->updateProspect(crmSampleProspect("p1"));
     const auto key = db().collection<ProspectIsar>().findAll().at(0).id;
-    service->updateProspect(sampleProspect("p1", "Renommé"));
+    service->updateProspect(crmSampleProspect("p1", "Renommé"));
     auto rows = db().collection<ProspectIsar>().findAll();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].id, key);
@@ -195,7 +195,7 @@ TEST_F(CrmOperations, FamilyCasesOnAClientMachineForwardOrRefuse) {
 }
 
 TEST_F(CrmOperations, ClientMachineReadsComeFromTheServerAndTheChatIsEmpty) {
-    repo.prospects = {sampleProspect("p1"), sampleProspect("p2", "Ba")};
+    repo.prospects = {crmSampleProspect("p1"), crmSampleProspect("p2", "Ba")};
     clients::Message m1, m2, m3;
     m1.id = "m1", m1.clientId = "c1";
     m2.id = "m2", m2.clientId = "c2";
@@ -218,15 +218,15 @@ TEST_F(CrmOperations, ClientMachineReadsComeFromTheServerAndTheChatIsEmpty) {
     EXPECT_TRUE(repo.calls.empty());
     EXPECT_FALSE(service->watchProspects([] {}).active());
 
-    service->addProspects({sampleProspect("p9")});
+    service->addProspects({crmSampleProspect("p9")});
     ASSERT_NE(repo.last(), nullptr);
     EXPECT_EQ(repo.last()->operation, "addProspects");
 }
 
 TEST_F(CrmOperations, ProspectImportIsOneWriteWithoutEvents) {
-    service->addProspect(sampleProspect("p1", "Ancien"));
+    service->addProspect(crmSampleProspect("p1", "Ancien"));
     const auto eventsBefore = events().size();
-    service->addProspects({sampleProspect("p1", "Nouveau"), sampleProspect("p2"), sampleProspect("p3")});
+    service->addProspects({crmSampleProspect("p1", "Nouveau"), crmSampleProspect("p2"), crmSampleProspect("p3")});
     auto rows = db().collection<ProspectIsar>().findAll();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(service->getProspectById("p1")->nom, "Nouveau");
@@ -234,7 +234,7 @@ TEST_F(CrmOperations, ProspectImportIsOneWriteWithoutEvents) {
 }
 
 TEST_F(CrmOperations, ConversionMakesAClientOfTheSameIdAndRemovesTheProspect) {
-    auto p = sampleProspect("p1");
+    auto p = crmSampleProspect("p1");
     service->addProspect(p);
     service->convertProspectToClient(p);
 
@@ -259,7 +259,7 @@ TEST_F(CrmOperations, ConcurrentConversionsDrawDistinctCodes) {
     constexpr int kThreads = 4;
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] { service->convertProspectToClient(sampleProspect("p" + std::to_string(i))); });
+        threads.emplace_back([&, i] { service->convertProspectToClient(crmSampleProspect("p" + std::to_string(i))); });
     for (auto& t : threads) t.join();
     std::set<std::string> codes;
     for (const auto& row : db().collection<ClientIsar>().findAll()) codes.insert(row.code);
@@ -269,7 +269,7 @@ TEST_F(CrmOperations, ConcurrentConversionsDrawDistinctCodes) {
 TEST_F(CrmOperations, ConversionOnAClientMachineForwardsTheClientAndTheRemoval) {
     repo.nextClientCode = "CLI000042";
     becomeClient();
-    service->convertProspectToClient(sampleProspect("p1"));
+    service->convertProspectToClient(crmSampleProspect("p1"));
     EXPECT_EQ(repo.operations(),
               (std::vector<std::string>{"generateClientCode", "addClient", "deleteProspect"}));
     EXPECT_EQ(repo.calls[1].arguments[0]["code"], "CLI000042");
