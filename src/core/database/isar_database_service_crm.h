@@ -1,12 +1,105 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/clients/models/message.h"
+#include "features/conversation/models/internal_conversation.h"
+#include "features/conversation/models/internal_message.h"
+#include "features/crm/leads/models/lead.h"
+#include "features/crm/models/activite.h"
+#include "features/crm/models/prospect.h"
+#include "features/crm/tickets/models/ticket.h"
+#include "features/messagerie/models/campagne.h"
+#include "features/notifications/models/app_notification.h"
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+
 namespace tavrin {
 
 class IsarDatabaseService;
 
-// The local database service's operations on this family of record kinds;
-// IsarDatabaseService inherits them.
+// The local database service's operations on prospects, calendar
+// activities, leads, support tickets, campaigns, messages sent to clients,
+// in-app notifications and the internal chat; IsarDatabaseService inherits
+// them. On a client machine everything but the chat reaches the server
+// through the data repository; the chat's writes are refused there (the
+// chat service talks to the server itself) and its reads are empty.
 class IsarCrmOperations {
+public:
+    // --- prospects
+    Subscription watchProspects(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<crm::Prospect> getProspects();
+    std::optional<crm::Prospect> getProspectById(const std::string& id);
+    void addProspect(const crm::Prospect& p);
+    // An import: every prospect in one transaction, without change events.
+    void addProspects(const std::vector<crm::Prospect>& prospects);
+    void updateProspect(const crm::Prospect& p);
+    void deleteProspect(const std::string& id);
+    // The prospect becomes a client of the same id with the next client
+    // code, and the prospect goes. On the server machine the code, the
+    // client and the removal are one transaction.
+    void convertProspectToClient(const crm::Prospect& p);
+
+    // --- activities
+    Subscription watchActivites(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<crm::Activite> getActivites();
+    std::optional<crm::Activite> getActiviteById(const std::string& id);
+    void addActivite(const crm::Activite& a);
+    void updateActivite(const crm::Activite& a);
+    void deleteActivite(const std::string& id);
+
+    // --- leads
+    Subscription watchLeads(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<crm::Lead> getLeads();
+    void addLead(const crm::Lead& l);
+    void updateLead(const crm::Lead& l);
+    void deleteLead(const std::string& id);
+
+    // --- tickets
+    Subscription watchTickets(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<crm::Ticket> getTickets();
+    void addTicket(const crm::Ticket& t);
+    void updateTicket(const crm::Ticket& t);
+    void deleteTicket(const std::string& id);
+
+    // --- campaigns
+    Subscription watchCampagnes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<messagerie::Campagne> getCampagnes();
+    void addCampagne(const messagerie::Campagne& c);
+    void updateCampagne(const messagerie::Campagne& c);
+    void deleteCampagne(const std::string& id);
+
+    // --- messages sent to clients
+    Subscription watchMessages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<clients::Message> getMessages();
+    std::vector<clients::Message> getMessagesByClient(const std::string& clientId);
+    void addMessage(const clients::Message& m);
+    void updateMessage(const clients::Message& m);
+    void deleteMessage(const std::string& id);
+
+    // --- in-app notifications
+    Subscription watchNotifications(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<notifications::AppNotification> getNotifications();
+    void addNotification(const notifications::AppNotification& n);
+    void updateNotification(const notifications::AppNotification& n);
+    void deleteNotification(const std::string& id);
+
+    // --- internal chat
+    Subscription watchConversations(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<conversation::InternalConversation> getConversations();
+    std::vector<conversation::InternalConversation> getConversationsForUser(const std::string& userId);
+    void addConversation(const conversation::InternalConversation& c);
+    void updateConversation(const conversation::InternalConversation& c);
+    void deleteConversation(const std::string& id);
+    // Oldest first.
+    std::vector<conversation::InternalMessage> getChatMessagesByConversation(const std::string& conversationId);
+    void addChatMessage(const conversation::InternalMessage& m);
+    void deleteChatMessage(const std::string& id);
+
 protected:
     IsarCrmOperations() = default;
     ~IsarCrmOperations() = default;
