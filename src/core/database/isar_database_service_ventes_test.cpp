@@ -3,19 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/devis/devis_isar.h"
-#include "core/database/isar_models/facturation/sequence_facturation_isar.h"
 #include "core/database/isar_models/tpe/tpe_transaction_isar.h"
 #include "core/database/isar_models/ventes/commande_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
+#include "scoped_time_zone.h"
 #include "typed_family_cases.h"
 
 namespace tavrin {
@@ -54,26 +51,6 @@ devis::Devis devisSample(const std::string& id, const std::string& numero) {
 tpe::TpeTransaction tpeSample(const std::string& id, DateTime createdAt = DateTime::local(2026, 3, 4, 10, 0)) {
     return tpe::TpeTransaction{.id = id, .phoneNumber = "690", .amount = 2500, .createdAt = createdAt};
 }
-
-// The local time zone for one test, put back afterwards.
-class VentesScopedTimeZone {
-public:
-    explicit VentesScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~VentesScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
 
 // A service whose clock the test sets.
 class VentesServiceTest : public DatabaseServiceTest {
@@ -341,7 +318,7 @@ ventes::Vente venteStat(const std::string& id, DateTime date, ventes::StatutVent
 }
 
 TEST_F(VentesServiceTest, StatisticsCountTodayThisWeekAndThisMonth) {
-    VentesScopedTimeZone paris("Europe/Paris");
+    testing::ScopedTimeZone paris("Europe/Paris");
     clock->set(DateTime::local(2026, 4, 1, 15, 0));  // a Wednesday; its week began on 30 March
     using S = ventes::StatutVente;
     const std::vector<ventes::Vente> ventes = {
@@ -375,7 +352,7 @@ TEST_F(VentesServiceTest, StatisticsCountTodayThisWeekAndThisMonth) {
 }
 
 TEST_F(VentesServiceTest, StatisticsDayEndsAtTheNextMidnightOnDaylightSavingDays) {
-    VentesScopedTimeZone paris("Europe/Paris");
+    testing::ScopedTimeZone paris("Europe/Paris");
     using S = ventes::StatutVente;
     struct Case {
         const char* what;
