@@ -1,9 +1,391 @@
 #include "core/database/isar_database_service_facturation.h"
 
+#include <algorithm>
+
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/facturation/avoir_isar.h"
+#include "core/database/isar_models/facturation/condition_paiement_isar.h"
+#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/facturation/echeance_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/database/isar_models/facturation/sequence_facturation_isar.h"
+#include "core/database/isar_models/facturation/taxe_isar.h"
+#include "core/database/isar_models/ventes/commande_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/repository/data_repository_interface.h"
 
 namespace tavrin {
 
+namespace {
+
+// The one shape of the invoicing kinds: storage order, hard delete, no
+// deletion log, updates and deletes with their event in the transaction.
+template <class R, class RowT, const std::string_view& Name>
+struct FacturationKind {
+    using Record = R;
+    using Row = RowT;
+    static constexpr std::string_view collection = Name;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
+    static constexpr bool flagged = false;
+    static std::vector<store::Sort> order() { return {}; }
+    static const std::string& idOf(const Record& r) { return r.id; }
+};
+
+// Adds store the row and then its event (in the same transaction): a failure
+// to record the event never loses the document.
+template <class K>
+struct FacturationAddKind : K {
+    static constexpr family::WritePath writePath = family::WritePath::eventAfterWrite;
+};
+
+inline constexpr std::string_view kFacturesName = "factures";
+inline constexpr std::string_view kDevisFacturationName = "devis_facturation";
+inline constexpr std::string_view kTaxesName = "taxes";
+inline constexpr std::string_view kConditionsPaiementName = "conditions_paiement";
+inline constexpr std::string_view kEcheancesName = "echeances";
+inline constexpr std::string_view kReglementsName = "reglements";
+inline constexpr std::string_view kAvoirsName = "avoirs";
+
+using FactureKind = FacturationKind<facturation::Facture, FactureIsar, kFacturesName>;
+using DevisFacturationKind = FacturationKind<facturation::Devis, DevisFacturationIsar, kDevisFacturationName>;
+using TaxeKind = FacturationKind<facturation::Taxe, TaxeIsar, kTaxesName>;
+using ConditionPaiementKind =
+    FacturationKind<facturation::ConditionPaiement, ConditionPaiementIsar, kConditionsPaiementName>;
+using EcheanceKind = FacturationKind<facturation::Echeance, EcheanceIsar, kEcheancesName>;
+using ReglementKind = FacturationKind<facturation::Reglement, ReglementIsar, kReglementsName>;
+using AvoirKind = FacturationKind<facturation::Avoir, AvoirIsar, kAvoirsName>;
+
+template <class K>
+void facturationAdd(IsarDatabaseService& s, const typename K::Record& r) {
+    family::add<FacturationAddKind<K>>(s, r);
+}
+
+// An update of a missing identifier stores it, and still says "update".
+template <class K>
+void facturationUpdate(IsarDatabaseService& s, const typename K::Record& r) {
+    family::update<K>(s, r, SyncEvent::kUpdate);
+}
+
+bool facturationAllDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number at the end of a reference, when it is one (and fits).
+std::int64_t facturationTrailingNumber(std::string_view tail) {
+    if (!facturationAllDigits(tail) || tail.size() > 18) return 0;
+    return std::stoll(std::string(tail));
+}
+
+// The highest number already given under a counter key that numbers
+// references: "CMD_<yy>" numbers the year's orders ("CMD-<yy><number>"),
+// "POS_<ddMMyyyy>" the day's cash sessions ("POS-<ddMMyyyy>-<initials>-<number>").
+// 0 for any other key. Run inside the draw's write transaction.
+std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& key) {
+    const std::string_view k = key;
+    std::int64_t highest = 0;
+    if (k.size() == 6 && k.starts_with("CMD_") && facturationAllDigits(k.substr(4))) {
+        const std::string prefix = "CMD-" + std::string(k.substr(4));
+        auto rows = db.collection<CommandeIsar>().query().where(store::Filter::startsWith("reference", prefix)).findAll();
+        for (const auto& row : rows)
+            highest = std::max(highest, facturationTrailingNumber(std::string_view(row.reference).substr(prefix.size())));
+    } else if (k.size() == 12 && k.starts_with("POS_") && facturationAllDigits(k.substr(4))) {
+        const std::string prefix = "POS-" + std::string(k.substr(4)) + "-";
+        auto rows =
+            db.collection<SessionCaisseIsar>().query().where(store::Filter::startsWith("reference", prefix)).findAll();
+        for (const auto& row : rows) {
+            const std::string_view ref = row.reference;
+            const auto dash = ref.rfind('-');
+            if (dash == std::string_view::npos || dash < prefix.size()) continue;
+            highest = std::max(highest, facturationTrailingNumber(ref.substr(dash + 1)));
+        }
+    }
+    return highest;
+}
+
+}  // namespace
+
 IsarDatabaseService& IsarFacturationOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
+
+// --- invoices ------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchFactures(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<FactureKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Facture> IsarFacturationOperations::getAllFactures() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllFactures();
+    return family::list<FactureKind>(s);
+}
+
+std::optional<facturation::Facture> IsarFacturationOperations::getFactureById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getFactureById(id);
+    return family::byId<FactureKind>(s, id);
+}
+
+void IsarFacturationOperations::addFacture(const facturation::Facture& f) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addFacture(f);
+    facturationAdd<FactureKind>(s, f);
+}
+
+void IsarFacturationOperations::updateFacture(const facturation::Facture& f) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateFacture(f);
+    facturationUpdate<FactureKind>(s, f);
+}
+
+void IsarFacturationOperations::deleteFacture(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteFacture(id);
+    family::remove<FactureKind>(s, id);
+}
+
+// --- quotes (invoicing copy) --------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchDevisFacturation(std::function<void()> fn,
+                                                              std::shared_ptr<Dispatcher> d) {
+    return family::watch<DevisFacturationKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Devis> IsarFacturationOperations::getAllDevisFacturation() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllDevisFacturation();
+    return family::list<DevisFacturationKind>(s);
+}
+
+void IsarFacturationOperations::addDevisFacturation(const facturation::Devis& d) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addDevisFacturation(d);
+    facturationAdd<DevisFacturationKind>(s, d);
+}
+
+void IsarFacturationOperations::updateDevisFacturation(const facturation::Devis& d) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateDevisFacturation(d);
+    facturationUpdate<DevisFacturationKind>(s, d);
+}
+
+void IsarFacturationOperations::deleteDevisFacturation(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteDevisFacturation(id);
+    family::remove<DevisFacturationKind>(s, id);
+}
+
+// --- taxes ----------------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchTaxes(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<TaxeKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Taxe> IsarFacturationOperations::getAllTaxes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllTaxes();
+    return family::list<TaxeKind>(s);
+}
+
+void IsarFacturationOperations::addTaxe(const facturation::Taxe& t) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addTaxe(t);
+    facturationAdd<TaxeKind>(s, t);
+}
+
+void IsarFacturationOperations::updateTaxe(const facturation::Taxe& t) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateTaxe(t);
+    facturationUpdate<TaxeKind>(s, t);
+}
+
+void IsarFacturationOperations::deleteTaxe(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteTaxe(id);
+    family::remove<TaxeKind>(s, id);
+}
+
+// --- payment terms ------------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchConditionsPaiement(std::function<void()> fn,
+                                                                std::shared_ptr<Dispatcher> d) {
+    return family::watch<ConditionPaiementKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::ConditionPaiement> IsarFacturationOperations::getAllConditionsPaiement() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllConditionsPaiement();
+    return family::list<ConditionPaiementKind>(s);
+}
+
+std::optional<facturation::ConditionPaiement> IsarFacturationOperations::getConditionPaiementById(
+    const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getConditionPaiementById(id);
+    return family::byId<ConditionPaiementKind>(s, id);
+}
+
+void IsarFacturationOperations::addConditionPaiement(const facturation::ConditionPaiement& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addConditionPaiement(c);
+    facturationAdd<ConditionPaiementKind>(s, c);
+}
+
+void IsarFacturationOperations::updateConditionPaiement(const facturation::ConditionPaiement& c) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateConditionPaiement(c);
+    facturationUpdate<ConditionPaiementKind>(s, c);
+}
+
+void IsarFacturationOperations::deleteConditionPaiement(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteConditionPaiement(id);
+    family::remove<ConditionPaiementKind>(s, id);
+}
+
+// --- due dates --------------------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchEcheances(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<EcheanceKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Echeance> IsarFacturationOperations::getAllEcheances() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllEcheances();
+    return family::list<EcheanceKind>(s);
+}
+
+void IsarFacturationOperations::addEcheance(const facturation::Echeance& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addEcheance(e);
+    facturationAdd<EcheanceKind>(s, e);
+}
+
+void IsarFacturationOperations::updateEcheance(const facturation::Echeance& e) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateEcheance(e);
+    facturationUpdate<EcheanceKind>(s, e);
+}
+
+void IsarFacturationOperations::deleteEcheance(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteEcheance(id);
+    family::remove<EcheanceKind>(s, id);
+}
+
+void IsarFacturationOperations::deleteEcheancesByFactureId(const std::string& factureId) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteEcheancesByFactureId(factureId);
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        auto rows = db.collection<EcheanceIsar>().query().where(EcheanceIsar::factureIdEqualTo(factureId)).findAll();
+        if (rows.empty()) return;
+        std::vector<std::int64_t> keys;
+        keys.reserve(rows.size());
+        for (const auto& row : rows) keys.push_back(row.id);
+        db.collection<EcheanceIsar>().deleteAllByKey(keys);
+        for (const auto& row : rows) s.recordSyncEvent(EcheanceKind::collection, row.businessId, SyncEvent::kDelete);
+    });
+}
+
+// --- settlements ------------------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchReglements(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<ReglementKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Reglement> IsarFacturationOperations::getAllReglements() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllReglements();
+    return family::list<ReglementKind>(s);
+}
+
+void IsarFacturationOperations::addReglement(const facturation::Reglement& r) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addReglement(r);
+    facturationAdd<ReglementKind>(s, r);
+}
+
+void IsarFacturationOperations::updateReglement(const facturation::Reglement& r) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateReglement(r);
+    facturationUpdate<ReglementKind>(s, r);
+}
+
+void IsarFacturationOperations::deleteReglement(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteReglement(id);
+    family::remove<ReglementKind>(s, id);
+}
+
+// --- credit notes -------------------------------------------------------------------------------------
+
+Subscription IsarFacturationOperations::watchAvoirs(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<AvoirKind>(service(), std::move(fn), std::move(d));
+}
+
+std::vector<facturation::Avoir> IsarFacturationOperations::getAllAvoirs() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().getAllAvoirs();
+    return family::list<AvoirKind>(s);
+}
+
+void IsarFacturationOperations::addAvoir(const facturation::Avoir& a) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().addAvoir(a);
+    facturationAdd<AvoirKind>(s, a);
+}
+
+void IsarFacturationOperations::updateAvoir(const facturation::Avoir& a) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().updateAvoir(a);
+    facturationUpdate<AvoirKind>(s, a);
+}
+
+void IsarFacturationOperations::deleteAvoir(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().deleteAvoir(id);
+    family::remove<AvoirKind>(s, id);
+}
+
+// --- number counters --------------------------------------------------------------------------------------
+
+std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::string& key) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        const std::int64_t n = s.repository().nextSequence("facturation", key);
+        // A number the server did not draw would collide with one it did.
+        if (n <= 0) throw std::runtime_error("Numéro de séquence invalide reçu du serveur pour " + key);
+        return n;
+    }
+    store::Store& db = s.isar();
+    return db.writeTxn([&] {
+        auto counters = db.collection<SequenceFacturationIsar>();
+        if (!counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst()) {
+            if (const std::int64_t used = facturationHighestUsedNumber(db, key); used > 0)
+                counters.put(SequenceFacturationIsar::fromValues(key, used));
+        }
+        return SequenceFacturationIsar::incrementAndGet(db, key);
+    });
+}
+
+std::int64_t IsarFacturationOperations::getSequenceFacturation(const std::string& key) {
+    auto& s = service();
+    if (!s.hasDatabase()) return 0;
+    auto row = s.isar()
+                   .collection<SequenceFacturationIsar>()
+                   .query()
+                   .where(SequenceFacturationIsar::businessIdEqualTo(key))
+                   .findFirst();
+    // A counter whose value was lost reads the null integer: nothing given yet.
+    return row && row->valeur != store::kNullInt ? row->valeur : 0;
+}
+
+void IsarFacturationOperations::setSequenceFacturation(const std::string& key, std::int64_t value) {
+    auto& s = service();
+    if (!s.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeUnavailable);
+    store::Store& db = s.isar();
+    db.writeTxn([&] { db.collection<SequenceFacturationIsar>().put(SequenceFacturationIsar::fromValues(key, value)); });
+}
 
 }  // namespace tavrin

@@ -4,10 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "features/devis/models/devis.h"
+#include "features/tpe/models/tpe_transaction.h"
+#include "features/ventes/models/commande.h"
+#include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
+#include "platform/date_time.h"
 #include "platform/dispatcher.h"
+#include "platform/json.h"
 #include "platform/subscription.h"
 
 namespace tavrin {
@@ -19,11 +26,74 @@ class IsarDatabaseService;
 // IsarDatabaseService inherits them.
 class IsarVentesOperations {
 public:
+    // --- sales -----------------------------------------------------------------
     Subscription watchVentes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Newest first.
     std::vector<ventes::Vente> getVentes();
+    std::optional<ventes::Vente> getVenteById(const std::string& id);
+    // The sales of one client, newest first; sales without a client never match.
+    std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
+    // The sales dated between start and end, both included, newest first.
+    std::vector<ventes::Vente> getVentesByDateRange(const DateTime& start, const DateTime& end);
+    // Turnover ("caToday", "caWeek", "caMonth") and number of sales
+    // ("nombreVentesToday", ...) of today, this week (from Monday) and this
+    // month, up to the next local midnight (excluded); only the sales validated
+    // by userId when one is given. Turnover counts paid sales only.
+    Json getVentesStats(const std::optional<std::string>& userId = std::nullopt);
     void addVente(const ventes::Vente& v);
     void updateVente(const ventes::Vente& v);
     void deleteVente(const std::string& id);
+
+    // --- orders ----------------------------------------------------------------
+    Subscription watchCommandes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Newest first (dateCreation).
+    std::vector<ventes::Commande> getCommandes();
+    std::optional<ventes::Commande> getCommandeById(const std::string& id);
+    void addCommande(const ventes::Commande& c);
+    void updateCommande(const ventes::Commande& c);
+    void deleteCommande(const std::string& id);
+    // "CMD-", the year's last two digits and the year's next order number on
+    // six digits. Drawn from the year's counter, so that no two orders (nor two
+    // tills) ever share a reference, deletions included.
+    std::string generateCommandeReference();
+
+    // --- cash sessions -----------------------------------------------------------
+    Subscription watchSessionsCaisse(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Newest first (dateOuverture).
+    std::vector<ventes::SessionCaisse> getSessionsCaisse();
+    // The open session stored first, if any.
+    std::optional<ventes::SessionCaisse> getSessionCaisseOuverte();
+    std::optional<ventes::SessionCaisse> getSessionCaisseOuverteParCaissier(const std::string& caissierId);
+    // Sessions opened between start and end, both included, newest first.
+    std::vector<ventes::SessionCaisse> getSessionsCaisseByDateRange(const DateTime& start, const DateTime& end);
+    void addSessionCaisse(const ventes::SessionCaisse& s);
+    void updateSessionCaisse(const ventes::SessionCaisse& s);
+    void deleteSessionCaisse(const std::string& id);
+    // "POS-", today as ddMMyyyy, "-", the cashier's initials, "-" and the
+    // day's next session number on three digits, drawn from the day's counter.
+    std::string generateSessionCaisseReference(const std::string& caissierNom);
+
+    // --- quotes of the quotes module -------------------------------------------------
+    Subscription watchDevis(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Storage order.
+    std::vector<devis::Devis> getDevis();
+    std::optional<devis::Devis> getDevisById(const std::string& id);
+    void addDevis(const devis::Devis& d);
+    // Replaces the stored quote of the same identifier (or stores it); its
+    // change event says "update" either way.
+    void updateDevis(const devis::Devis& d);
+    // Records a "delete" event even when nothing was stored.
+    void deleteDevis(const std::string& id);
+
+    // --- payment-terminal transactions ------------------------------------------------
+    // No change event and no deletion log: the payment service is their source.
+    Subscription watchTpeTransactions(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
+    // Newest first (createdAt).
+    std::vector<tpe::TpeTransaction> getTpeTransactions();
+    // Stores the transaction under its identifier (replacing, or adding it).
+    void updateTpeTransaction(const tpe::TpeTransaction& t);
+    // Refused on a client machine (kClientModeUnavailable).
+    void deleteTpeTransaction(const std::string& id);
 
 protected:
     IsarVentesOperations() = default;
@@ -31,6 +101,9 @@ protected:
 
 private:
     IsarDatabaseService& service();
+    // Two upper-case letters for a cashier's name: first letters of the first
+    // and last words, the first two letters of a single word, "XX" when blank.
+    static std::string initiales(std::string_view nom);
 };
 
 }  // namespace tavrin

@@ -1,0 +1,379 @@
+#include "core/database/isar_database_service_ventes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/devis/devis_isar.h"
+#include "core/database/isar_models/tpe/tpe_transaction_isar.h"
+#include "core/database/isar_models/ventes/commande_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "database_service_fixture.h"
+#include "platform/clock.h"
+#include "scoped_time_zone.h"
+#include "typed_family_cases.h"
+
+namespace tavrin {
+namespace {
+
+using testing::DatabaseServiceTest;
+using testing::FamilyCase;
+using testing::familyCase;
+
+ventes::Vente venteSample(const std::string& id, DateTime date = DateTime::local(2026, 3, 4, 10, 0)) {
+    return ventes::Vente{.id = id, .reference = "V-" + id, .date = date, .createdAt = date};
+}
+
+ventes::Commande commandeSample(const std::string& id, const std::string& reference,
+                                DateTime date = DateTime::local(2026, 3, 4, 10, 0)) {
+    return ventes::Commande{.id = id, .reference = reference, .dateCreation = date, .createdAt = date};
+}
+
+ventes::SessionCaisse sessionSample(const std::string& id, DateTime ouverture, std::string caissier = "u1",
+                                    ventes::StatutCaisse statut = ventes::StatutCaisse::ouverte) {
+    ventes::SessionCaisse s{.id = id, .reference = "S-" + id, .dateOuverture = ouverture};
+    s.caissierId = std::move(caissier);
+    s.statut = statut;
+    return s;
+}
+
+devis::Devis devisSample(const std::string& id, const std::string& numero) {
+    devis::Devis d;
+    d.id = id;
+    d.numero = numero;
+    d.clientId = "c1";
+    d.clientNom = "Client";
+    return d;
+}
+
+tpe::TpeTransaction tpeSample(const std::string& id, DateTime createdAt = DateTime::local(2026, 3, 4, 10, 0)) {
+    return tpe::TpeTransaction{.id = id, .phoneNumber = "690", .amount = 2500, .createdAt = createdAt};
+}
+
+// A service whose clock the test sets.
+class VentesServiceTest : public DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        Clock::setInstance(clock);
+        DatabaseServiceTest::SetUp();
+    }
+    void TearDown() override {
+        DatabaseServiceTest::TearDown();
+        Clock::setInstance(nullptr);
+    }
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(DateTime::local(2026, 12, 17, 9, 30));
+};
+
+std::vector<FamilyCase> ventesFamilyCases() {
+    return {
+        familyCase<VenteIsar, ventes::Vente>(
+            {.kind = "vente", .collection = "ventes", .deletionLog = "ventes",
+             .addName = "addVente", .updateName = "updateVente", .deleteName = "deleteVente"},
+            [](const std::string& id, int v) {
+                auto s = venteSample(id);
+                s.reference += "-" + std::to_string(v);
+                return s;
+            },
+            &IsarDatabaseService::addVente, &IsarDatabaseService::updateVente, &IsarDatabaseService::deleteVente),
+        familyCase<CommandeIsar, ventes::Commande>(
+            {.kind = "commande", .collection = "commandes",
+             .addName = "addCommande", .updateName = "updateCommande", .deleteName = "deleteCommande"},
+            [](const std::string& id, int v) { return commandeSample(id, "CMD-" + id + "-" + std::to_string(v)); },
+            &IsarDatabaseService::addCommande, &IsarDatabaseService::updateCommande,
+            &IsarDatabaseService::deleteCommande),
+        familyCase<SessionCaisseIsar, ventes::SessionCaisse>(
+            {.kind = "session", .collection = "sessionsCaisse", .deletionLog = "sessions_caisse",
+             .addName = "addSessionCaisse", .updateName = "updateSessionCaisse",
+             .deleteName = "deleteSessionCaisse"},
+            [](const std::string& id, int v) {
+                auto s = sessionSample(id, DateTime::local(2026, 3, 4, 8, 0));
+                s.reference += "-" + std::to_string(v);
+                return s;
+            },
+            &IsarDatabaseService::addSessionCaisse, &IsarDatabaseService::updateSessionCaisse,
+            &IsarDatabaseService::deleteSessionCaisse),
+        // Written through the unique index: an update takes a new storage key
+        // and says "update" even for a new quote; a delete always records.
+        familyCase<DevisIsar, devis::Devis>(
+            {.kind = "devis", .collection = "devis", .updateOfMissingOperation = "update",
+             .deleteOfMissingRecordsEvent = true, .updateKeepsStorageKey = false,
+             .addName = "addDevis", .updateName = "updateDevis", .deleteName = "deleteDevis"},
+            [](const std::string& id, int v) { return devisSample(id, "DEV-" + std::to_string(v)); },
+            &IsarDatabaseService::addDevis, &IsarDatabaseService::updateDevis, &IsarDatabaseService::deleteDevis),
+        // No add operation, no change event, no deletion log; a delete is
+        // refused on a client machine.
+        familyCase<TpeTransactionIsar, tpe::TpeTransaction>(
+            {.kind = "tpe", .collection = "", .clientDeleteRaises = true, .updateName = "updateTpeTransaction"},
+            [](const std::string& id, int v) {
+                auto t = tpeSample(id);
+                t.description = "v" + std::to_string(v);
+                return t;
+            },
+            &IsarDatabaseService::updateTpeTransaction, &IsarDatabaseService::deleteTpeTransaction),
+    };
+}
+
+using VentesFamily = DatabaseServiceTest;
+
+TEST_F(VentesFamily, EachKindStoresRecordsAndDeletesAsItsRowSays) {
+    for (const auto& c : ventesFamilyCases()) testing::expectServerFamilyBehaviour(c, *service);
+}
+
+TEST_F(VentesFamily, EachKindForwardsOrRefusesOnAClientMachine) {
+    becomeClient();
+    for (const auto& c : ventesFamilyCases()) testing::expectClientForwarding(c, *service, repo);
+    EXPECT_FALSE(service->watchCommandes([] {}).active());
+    EXPECT_FALSE(service->watchTpeTransactions([] {}).active());
+}
+
+TEST_F(VentesFamily, ListsComeInTheirKindsOrder) {
+    service->addVente(venteSample("old", DateTime::local(2026, 1, 1)));
+    service->addVente(venteSample("new", DateTime::local(2026, 2, 1)));
+    service->addCommande(commandeSample("c-old", "R1", DateTime::local(2026, 1, 1)));
+    service->addCommande(commandeSample("c-new", "R2", DateTime::local(2026, 2, 1)));
+    service->addSessionCaisse(sessionSample("s-old", DateTime::local(2026, 1, 1)));
+    service->addSessionCaisse(sessionSample("s-new", DateTime::local(2026, 2, 1)));
+    service->updateTpeTransaction(tpeSample("t-old", DateTime::local(2026, 1, 1)));
+    service->updateTpeTransaction(tpeSample("t-new", DateTime::local(2026, 2, 1)));
+    service->addDevis(devisSample("d2", "N2"));
+    service->addDevis(devisSample("d1", "N1"));
+
+    EXPECT_EQ(service->getVentes().front().id, "new");
+    EXPECT_EQ(service->getCommandes().front().id, "c-new");
+    EXPECT_EQ(service->getSessionsCaisse().front().id, "s-new");
+    EXPECT_EQ(service->getTpeTransactions().front().id, "t-new");
+    auto devisList = service->getDevis();  // storage order
+    ASSERT_EQ(devisList.size(), 2u);
+    EXPECT_EQ(devisList[0].id, "d2");
+    EXPECT_EQ(service->getDevisById("d1")->numero, "N1");
+    EXPECT_EQ(service->getCommandeById("c-old")->reference, "R1");
+    EXPECT_FALSE(service->getCommandeById("none").has_value());
+}
+
+TEST_F(VentesFamily, SalesByClientAndByPeriodOnBothMachines) {
+    auto withClient = [](std::string id, std::optional<std::string> client, DateTime date) {
+        auto v = venteSample(id, date);
+        v.clientId = std::move(client);
+        return v;
+    };
+    const DateTime start = DateTime::local(2026, 3, 1), end = DateTime::local(2026, 3, 31, 23, 59, 59);
+    const std::vector<ventes::Vente> all = {
+        withClient("a", "c1", DateTime::local(2026, 3, 2)),
+        withClient("b", std::nullopt, DateTime::local(2026, 3, 5)),
+        withClient("c", "c1", DateTime::local(2026, 3, 9)),
+        withClient("at-start", "c2", start),
+        withClient("at-end", "c2", end),
+        withClient("after", "c1", end.add(Duration(1))),
+    };
+    for (const auto& v : all) service->addVente(v);
+    repo.ventes = all;  // what the server would answer a client machine
+
+    auto ids = [](const std::vector<ventes::Vente>& list) {
+        std::vector<std::string> out;
+        for (const auto& v : list) out.push_back(v.id);
+        return out;
+    };
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client machine" : "server machine");
+        if (client) becomeClient();
+        EXPECT_EQ(ids(service->getVentesByClient("c1")), (std::vector<std::string>{"after", "c", "a"}));
+        EXPECT_EQ(ids(service->getVentesByDateRange(start, end)),
+                  (std::vector<std::string>{"at-end", "c", "b", "a", "at-start"}));
+        EXPECT_EQ(service->getVenteById("b")->id, "b");
+        EXPECT_FALSE(service->getVenteById("none").has_value());
+        EXPECT_TRUE(service->getVentesByClient("").empty());
+    }
+}
+
+TEST_F(VentesFamily, OpenSessionsAndSessionsByPeriod) {
+    service->addSessionCaisse(sessionSample("closed", DateTime::local(2026, 3, 1), "u1", ventes::StatutCaisse::fermee));
+    service->addSessionCaisse(sessionSample("first", DateTime::local(2026, 3, 3), "u2"));
+    service->addSessionCaisse(sessionSample("second", DateTime::local(2026, 3, 2), "u1"));
+
+    EXPECT_EQ(service->getSessionCaisseOuverte()->id, "first");  // the one stored first
+    EXPECT_EQ(service->getSessionCaisseOuverteParCaissier("u1")->id, "second");
+    EXPECT_FALSE(service->getSessionCaisseOuverteParCaissier("u3").has_value());
+
+    std::vector<std::string> ids;
+    for (const auto& s : service->getSessionsCaisseByDateRange(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 2)))
+        ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"second", "closed"}));
+
+    // A client machine asks the server and lists its answer newest first too.
+    becomeClient();
+    repo.sessionsCaisse = {sessionSample("x", DateTime::local(2026, 3, 1)), sessionSample("y", DateTime::local(2026, 3, 2))};
+    auto found = service->getSessionsCaisseByDateRange(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 2));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].id, "y");
+    EXPECT_EQ(repo.last()->operation, "getSessionsCaisseByDateRange");
+    service->getSessionCaisseOuverteParCaissier("u9");
+    EXPECT_EQ(repo.last()->arguments, Json::array({"u9"}));
+}
+
+TEST_F(VentesFamily, TerminalTransactionsUpsertWithoutEventsAndAreNotDeletedFromAClient) {
+    service->updateTpeTransaction(tpeSample("t1"));
+    auto changed = tpeSample("t1");
+    changed.status = "SUCCESS";
+    service->updateTpeTransaction(changed);
+    auto listed = service->getTpeTransactions();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].status, "SUCCESS");
+    EXPECT_TRUE(events().empty());
+    service->deleteTpeTransaction("t1");
+    EXPECT_TRUE(service->getTpeTransactions().empty());
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(VentesFamily, AnUnreadableQuoteIsLeftOutOfTheListAndFailsItsLookup) {
+    service->addDevis(devisSample("good", "N1"));
+    auto bad = DevisIsar::fromDomain(devisSample("bad", "N2"));
+    bad.clientAdresseJson = "[1, 2]";  // not an address
+    db().writeTxn([&] { db().collection<DevisIsar>().put(bad); });
+
+    auto listed = service->getDevis();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, "good");
+    EXPECT_THROW(service->getDevisById("bad"), JsonReadError);
+    EXPECT_EQ(db().collection<DevisIsar>().count(), 2u);  // nothing rewritten or dropped
+}
+
+// --- reference numbers ---------------------------------------------------------------
+
+TEST_F(VentesServiceTest, OrderReferencesNeverRepeatAfterADeletion) {
+    std::vector<std::string> refs;
+    for (int i = 1; i <= 3; ++i) {
+        refs.push_back(service->generateCommandeReference());
+        service->addCommande(commandeSample("c" + std::to_string(i), refs.back()));
+    }
+    EXPECT_EQ(refs, (std::vector<std::string>{"CMD-26000001", "CMD-26000002", "CMD-26000003"}));
+    service->deleteCommande("c3");
+    EXPECT_EQ(service->generateCommandeReference(), "CMD-26000004");
+
+    // The year's counter is per year.
+    clock->set(DateTime::local(2027, 1, 1, 0, 0, 1));
+    EXPECT_EQ(service->generateCommandeReference(), "CMD-27000001");
+}
+
+TEST_F(VentesServiceTest, AMissingCounterContinuesFromTheReferencesAlreadyUsed) {
+    // A restored file: orders and sessions numbered, no counter rows.
+    service->addCommande(commandeSample("c1", "CMD-26000007"));
+    service->addCommande(commandeSample("c2", "CMD-26000041"));
+    service->addCommande(commandeSample("c3", "CMD-25000900"));  // another year
+    service->addCommande(commandeSample("c4", "CMD-26-manual"));  // not a counted reference
+    auto session = sessionSample("s1", DateTime::local(2026, 12, 17, 8, 0));
+    session.reference = "POS-17122026-MN-004";
+    service->addSessionCaisse(session);
+    session.id = "s2";
+    session.reference = "POS-16122026-MN-019";  // another day
+    service->addSessionCaisse(session);
+    ASSERT_EQ(service->getSequenceFacturation("CMD_26"), 0);
+
+    EXPECT_EQ(service->generateCommandeReference(), "CMD-26000042");
+    EXPECT_EQ(service->generateSessionCaisseReference("Marie Claire Nguema"), "POS-17122026-MN-005");
+    EXPECT_EQ(service->getSequenceFacturation("POS_17122026"), 5);
+    // Counters already present are trusted as they are.
+    service->setSequenceFacturation("CMD_26", 100);
+    EXPECT_EQ(service->generateCommandeReference(), "CMD-26000101");
+}
+
+TEST_F(VentesServiceTest, SessionReferenceCarriesTheDayAndTheCashiersInitials) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Marie Claire Nguema", "MN"}, {"  jean\tdupont  ", "JD"}, {"paul", "PA"},
+        {"é", "É"},                    {"élodie", "ÉL"},          {"   ", "XX"},
+        {"", "XX"},
+    };
+    int n = 0;
+    for (const auto& [name, initials] : cases) {
+        SCOPED_TRACE(name);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "POS-17122026-%s-%03d", initials.c_str(), ++n);
+        EXPECT_EQ(service->generateSessionCaisseReference(name), expected);
+    }
+}
+
+TEST_F(VentesServiceTest, ClientMachineReferencesAreDrawnByTheServer) {
+    becomeClient();
+    EXPECT_EQ(service->generateCommandeReference(), "CMD-26000001");
+    EXPECT_EQ(repo.last()->operation, "nextSequence");
+    EXPECT_EQ(repo.last()->arguments, Json::array({"facturation", "CMD_26"}));
+    EXPECT_EQ(service->generateSessionCaisseReference("Ali"), "POS-17122026-AL-001");
+    EXPECT_EQ(repo.last()->arguments, Json::array({"facturation", "POS_17122026"}));
+
+    repo.failNextSequence = true;  // the server could not draw: no reference at all
+    EXPECT_THROW(service->generateCommandeReference(), std::runtime_error);
+}
+
+// --- statistics --------------------------------------------------------------------------
+
+ventes::Vente venteStat(const std::string& id, DateTime date, ventes::StatutVente statut, std::string validatedBy,
+                        double montant) {
+    auto v = venteSample(id, date);
+    v.statut = statut;
+    v.validatedBy = std::move(validatedBy);
+    v.lignes = {ventes::LigneVente{.id = "l", .articleId = "a", .quantite = 1, .prixUnitaireHT = montant}};
+    v.remiseGlobale = 10;  // the turnover is net of the global discount
+    return v;
+}
+
+TEST_F(VentesServiceTest, StatisticsCountTodayThisWeekAndThisMonth) {
+    testing::ScopedTimeZone paris("Europe/Paris");
+    clock->set(DateTime::local(2026, 4, 1, 15, 0));  // a Wednesday; its week began on 30 March
+    using S = ventes::StatutVente;
+    const std::vector<ventes::Vente> ventes = {
+        venteStat("today-paid", DateTime::local(2026, 4, 1, 9, 0), S::payee, "u1", 100),
+        venteStat("today-draft", DateTime::local(2026, 4, 1, 10, 0), S::brouillon, "u2", 1000),
+        venteStat("last-instant", DateTime::local(2026, 4, 1, 23, 59, 59, 999, 999), S::payee, "u2", 200),
+        venteStat("next-midnight", DateTime::local(2026, 4, 2), S::payee, "u1", 5000),
+        venteStat("monday", DateTime::local(2026, 3, 30, 12, 0), S::payee, "u1", 300),
+        venteStat("sunday-before", DateTime::local(2026, 3, 29, 23, 0), S::payee, "u1", 7000),
+    };
+    for (const auto& v : ventes) service->addVente(v);
+    repo.ventes = ventes;
+
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client machine" : "server machine");
+        if (client) becomeClient();
+        auto all = service->getVentesStats();
+        EXPECT_DOUBLE_EQ(all["caToday"].get<double>(), 270.0);
+        EXPECT_DOUBLE_EQ(all["caWeek"].get<double>(), 540.0);
+        EXPECT_DOUBLE_EQ(all["caMonth"].get<double>(), 270.0);
+        EXPECT_EQ(all["nombreVentesToday"].get<std::int64_t>(), 3);
+        EXPECT_EQ(all["nombreVentesWeek"].get<std::int64_t>(), 4);
+        EXPECT_EQ(all["nombreVentesMonth"].get<std::int64_t>(), 3);
+
+        auto mine = service->getVentesStats("u1");
+        EXPECT_DOUBLE_EQ(mine["caToday"].get<double>(), 90.0);
+        EXPECT_DOUBLE_EQ(mine["caWeek"].get<double>(), 360.0);
+        EXPECT_EQ(mine["nombreVentesToday"].get<std::int64_t>(), 1);
+        EXPECT_EQ(mine["nombreVentesMonth"].get<std::int64_t>(), 1);
+    }
+}
+
+TEST_F(VentesServiceTest, StatisticsDayEndsAtTheNextMidnightOnDaylightSavingDays) {
+    testing::ScopedTimeZone paris("Europe/Paris");
+    using S = ventes::StatutVente;
+    struct Case {
+        const char* what;
+        DateTime now, sale;
+        std::int64_t countedToday;
+    };
+    const std::vector<Case> cases = {
+        // A 25-hour day: its last hour is still today.
+        {"autumn, 23:30 of the long day", DateTime::local(2026, 10, 25, 12, 0), DateTime::local(2026, 10, 25, 23, 30), 1},
+        // A 23-hour day: 24 hours after midnight is already tomorrow.
+        {"spring, 00:30 the day after", DateTime::local(2026, 3, 29, 12, 0), DateTime::local(2026, 3, 30, 0, 30), 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->set(c.now);
+        const std::string id = "dst-" + std::to_string(++n);
+        service->addVente(venteStat(id, c.sale, S::payee, "u-" + id, 10));
+        EXPECT_EQ(service->getVentesStats("u-" + id)["nombreVentesToday"].get<std::int64_t>(), c.countedToday);
+    }
+}
+
+}  // namespace
+}  // namespace tavrin
