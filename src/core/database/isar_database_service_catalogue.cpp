@@ -22,9 +22,6 @@ namespace tavrin {
 
 namespace {
 
-using family::Removal;
-using family::WritePath;
-
 // Articles, categories and families stay stored after a delete, marked,
 // until the cloud has the deletion.
 struct ArticleKind {
@@ -32,8 +29,8 @@ struct ArticleKind {
     using Row = ArticleIsar;
     static constexpr std::string_view collection = "articles";
     static constexpr std::string_view deletionLog = "articles";
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::soft;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::soft;
     static constexpr bool flagged = true;
     static std::vector<store::Sort> order() { return {}; }
     static const std::string& idOf(const Record& r) { return r.id; }
@@ -44,8 +41,8 @@ struct CategorieKind {
     using Row = CategorieIsar;
     static constexpr std::string_view collection = "categories";
     static constexpr std::string_view deletionLog = "categories";
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::soft;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::soft;
     static constexpr bool flagged = true;
     static std::vector<store::Sort> order() { return {}; }
     static const std::string& idOf(const Record& r) { return r.id; }
@@ -56,8 +53,8 @@ struct FamilleKind {
     using Row = FamilleIsar;
     static constexpr std::string_view collection = "familles";
     static constexpr std::string_view deletionLog = "familles";
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::soft;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::soft;
     static constexpr bool flagged = true;
     static std::vector<store::Sort> order() { return {}; }
     static const std::string& idOf(const Record& r) { return r.id; }
@@ -69,8 +66,8 @@ struct CataloguePlainKind {
     using Record = R;
     using Row = W;
     static constexpr std::string_view collection = Name;
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::hard;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
     static constexpr bool flagged = false;
     static std::vector<store::Sort> order() { return {}; }
     static const std::string& idOf(const Record& r) { return r.id; }
@@ -104,8 +101,8 @@ struct PromotionKind {
     using Record = catalogue::Promotion;
     using Row = PromotionIsar;
     static constexpr std::string_view collection = "promotions";
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::hard;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
     static constexpr bool flagged = false;
     static std::vector<store::Sort> order() { return {PromotionIsar::sortByDateDebutDesc()}; }
     static const std::string& idOf(const Record& r) { return r.id; }
@@ -115,8 +112,8 @@ struct GroupePrixKind {
     using Record = catalogue::GroupePrix;
     using Row = GroupePrixIsar;
     static constexpr std::string_view collection = "groupes_prix";
-    static constexpr WritePath writePath = WritePath::eventInTransaction;
-    static constexpr Removal removal = Removal::hard;
+    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
+    static constexpr family::Removal removal = family::Removal::hard;
     static constexpr bool flagged = false;
     static std::vector<store::Sort> order() { return {GroupePrixIsar::sortByOrdre()}; }
     static const std::string& idOf(const Record& r) { return r.id; }

@@ -16,7 +16,7 @@
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 
-namespace tavrin {
+namespace tavrin::catalogue_ops_test {
 namespace {
 
 using namespace catalogue;
@@ -344,4 +344,4 @@ TEST_F(CatalogueOps, VirtualStockOfASetMenu) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::catalogue_ops_test

@@ -16,7 +16,7 @@
 #include "core/database/isar_models/users/user_isar.h"
 #include "database_service_fixture.h"
 
-namespace tavrin {
+namespace tavrin::stocks_ops_test {
 namespace {
 
 using namespace stocks;
@@ -295,6 +295,8 @@ TEST_F(StocksOps, SoftDeletedRowsAreLeftOutOfReadsUntilUpdated) {
     service->addStockEmplacement(stocksTestRow("a1", "DEFAULT_EMP_W", 4));
     service->addStockEmplacement(stocksTestRow("a1", "E1", 6));
     service->addStockEmplacement(stocksTestRow("a2", "E1", 1));
+    // Stock written here is a change the cloud must receive.
+    for (const auto& r : db().collection<StockEmplacementIsar>().findAll()) EXPECT_TRUE(r.syncPending) << r.businessId;
     EXPECT_TRUE(service->getStocksEmplacementByEntrepot("none").empty());
     EXPECT_EQ(service->getStocksEmplacementByEntrepot("W").size(), 3u);
 
@@ -351,4 +353,4 @@ TEST_F(StocksOps, WorkingLocationIsStoredOnTheUserRowWithoutEvent) {
 }
 
 }  // namespace
-}  // namespace tavrin
+}  // namespace tavrin::stocks_ops_test
