@@ -13,6 +13,7 @@
 #include "core/database/isar_models/catalogue/formule_isar.h"
 #include "core/database/isar_models/catalogue/promotion_isar.h"
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
+#include "core/database/isar_database_service_family_cases.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 
@@ -21,6 +22,11 @@ namespace {
 
 using namespace catalogue;
 using testing::DatabaseServiceTest;
+using testing::eventNames;
+using testing::expectFamilyCases;
+using testing::expectForwardCases;
+using testing::FamilyCase;
+using testing::ForwardCase;
 
 const DateTime kCatalogueT0 = DateTime::utc(2026, 3, 4, 10, 0);
 
@@ -36,25 +42,10 @@ Article catalogueTestArticle(const std::string& id, std::vector<ArticleVariante>
     return a;
 }
 
-std::vector<std::string> catalogueTestEvents(const std::vector<SyncEvent>& events) {
-    std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.collection + ":" + e.documentId + ":" + e.operation);
-    return out;
-}
-
 using CatalogueOps = DatabaseServiceTest;
 
-// One row per kind: how to write a record with an identifier, where its
-// events go, the operation of its first write and its deletion-log name.
-struct CatalogueKindCase {
-    std::string collection;
-    std::string insertOperation;
-    std::string deletionLog;  // empty: none
-    std::function<void(IsarDatabaseService&, const std::string&)> update;
-    std::function<void(IsarDatabaseService&, const std::string&)> remove;
-};
-
-std::vector<CatalogueKindCase> catalogueKindCases() {
+// Formule families and categories are "created"; the flagged kinds log their deletions.
+std::vector<FamilyCase> catalogueKindCases() {
     return {
         {"articles", "insert", "articles",
          [](auto& s, auto& id) { s.updateArticle(catalogueTestArticle(id)); },
@@ -90,35 +81,7 @@ std::vector<CatalogueKindCase> catalogueKindCases() {
 }
 
 TEST_F(CatalogueOps, EveryKindAddsOnUpdateOfAMissingIdAndDeletesWithItsLogName) {
-    for (const auto& c : catalogueKindCases()) {
-        SCOPED_TRACE(c.collection);
-        const std::string id = "id-" + c.collection;
-        const auto before = events().size();
-        const auto logsBefore = db().collection<SyncChangeLogIsar>().count();
-
-        c.remove(*service, id);  // nothing stored: nothing recorded
-        EXPECT_EQ(events().size(), before);
-        EXPECT_EQ(db().collection<SyncChangeLogIsar>().count(), logsBefore);
-
-        c.update(*service, id);
-        c.update(*service, id);
-        c.remove(*service, id);
-        auto all = events();
-        ASSERT_EQ(all.size(), before + 3);
-        EXPECT_EQ(catalogueTestEvents({all.end() - 3, all.end()}),
-                  (std::vector<std::string>{c.collection + ":" + id + ":" + c.insertOperation,
-                                            c.collection + ":" + id + ":update", c.collection + ":" + id + ":delete"}));
-        EXPECT_EQ(all.back().payload, "{}");
-
-        auto logs = db().collection<SyncChangeLogIsar>().findAll();
-        if (c.deletionLog.empty()) {
-            EXPECT_EQ(static_cast<std::int64_t>(logs.size()), logsBefore);
-        } else {
-            ASSERT_EQ(static_cast<std::int64_t>(logs.size()), logsBefore + 1);
-            EXPECT_EQ(logs.back().collection, c.deletionLog);
-            EXPECT_EQ(logs.back().businessId, id);
-        }
-    }
+    expectFamilyCases(*service, catalogueKindCases());
 }
 
 TEST_F(CatalogueOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
@@ -130,12 +93,7 @@ TEST_F(CatalogueOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
     repo.formules = {Formule{.id = "f1", .nom = "Menu"}};
     const ArticleGroupePrix agp{.id = "agp1", .articleId = "a1", .prixVente = 3};
 
-    struct Case {
-        std::string operation;
-        Json arguments;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ForwardCase> cases = {
         {"addArticle", Json::array({a.toJson()}), [&] { service->addArticle(a); }},
         {"updateArticle", Json::array({a.toJson()}), [&] { service->updateArticle(a); }},
         {"deleteArticle", Json::array({"a1"}), [&] { service->deleteArticle("a1"); }},
@@ -155,14 +113,7 @@ TEST_F(CatalogueOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
         {"getCategories", Json::array(), [&] { EXPECT_TRUE(service->getCategorieById("c1").has_value()); }},
         {"getFormules", Json::array(), [&] { EXPECT_FALSE(service->getFormuleById("f2").has_value()); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        const auto n = repo.calls.size();
-        c.call();
-        ASSERT_EQ(repo.calls.size(), n + 1);
-        EXPECT_EQ(repo.last()->operation, c.operation);
-        EXPECT_EQ(repo.last()->arguments, c.arguments);
-    }
+    expectForwardCases(repo, cases);
     EXPECT_FALSE(service->watchArticles([] {}).active());
     EXPECT_FALSE(service->watchFormules([] {}).active());
 }
@@ -181,7 +132,7 @@ TEST_F(CatalogueOps, AddArticleWritesItsVariantRowsUnderItsOwnIdentifier) {
         EXPECT_TRUE(r.syncPending);
         EXPECT_FALSE(r.deletePending);
     }
-    EXPECT_EQ(catalogueTestEvents(events()), std::vector<std::string>{"articles:a1:insert"});
+    EXPECT_EQ(eventNames(events()), std::vector<std::string>{"articles:a1:insert"});
 }
 
 TEST_F(CatalogueOps, UpdateArticleMarksDroppedVariantsAndKeepsTheOthersKeys) {
@@ -208,7 +159,7 @@ TEST_F(CatalogueOps, UpdateArticleMarksDroppedVariantsAndKeepsTheOthersKeys) {
         EXPECT_EQ(after[i].deletePending, before[i].deletePending);
         EXPECT_EQ(after[i].updatedAt, before[i].updatedAt);
     }
-    EXPECT_EQ(catalogueTestEvents(events()),
+    EXPECT_EQ(eventNames(events()),
               (std::vector<std::string>{"articles:a1:insert", "articles:a1:update", "articles:a1:update"}));
 }
 
@@ -255,7 +206,7 @@ TEST_F(CatalogueOps, UpdatingASoftDeletedCategoryClearsItsDeleteMark) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].deletePending);
     EXPECT_TRUE(rows[0].syncPending);
-    EXPECT_EQ(catalogueTestEvents(events()).back(), "categories:c1:update");
+    EXPECT_EQ(eventNames(events()).back(), "categories:c1:update");
 }
 
 TEST_F(CatalogueOps, APulledArticleRecordsNothingAndKeepsItsDates) {

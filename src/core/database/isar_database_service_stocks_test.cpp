@@ -14,6 +14,7 @@
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
+#include "core/database/isar_database_service_family_cases.h"
 #include "database_service_fixture.h"
 
 namespace tavrin::stocks_ops_test {
@@ -21,6 +22,11 @@ namespace {
 
 using namespace stocks;
 using testing::DatabaseServiceTest;
+using testing::eventNames;
+using testing::expectFamilyCases;
+using testing::expectForwardCases;
+using testing::FamilyCase;
+using testing::ForwardCase;
 
 const DateTime kStocksT0 = DateTime::utc(2026, 3, 4, 10, 0);
 
@@ -39,24 +45,11 @@ StockEmplacement stocksTestRow(const std::string& articleId, const std::string& 
                             .updatedAt = kStocksT0};
 }
 
-std::vector<std::string> stocksTestEvents(const std::vector<SyncEvent>& events) {
-    std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.collection + ":" + e.documentId + ":" + e.operation);
-    return out;
-}
-
 using StocksOps = DatabaseServiceTest;
 
-struct StocksKindCase {
-    std::string collection;
-    std::string insertOperation;
-    std::string deletionLog;  // empty: none
-    std::function<void(IsarDatabaseService&, const std::string&)> update;
-    std::function<void(IsarDatabaseService&, const std::string&)> remove;
-};
 
 TEST_F(StocksOps, EveryKindAddsOnUpdateOfAMissingIdAndDeletesWithItsLogName) {
-    const std::vector<StocksKindCase> cases = {
+    const std::vector<FamilyCase> cases = {
         {"entrepots", "insert", "entrepots", [](auto& s, auto& id) { s.updateEntrepot(stocksTestEntrepot(id)); },
          [](auto& s, auto& id) { s.deleteEntrepot(id); }},
         {"emplacements", "insert", "emplacements",
@@ -85,34 +78,7 @@ TEST_F(StocksOps, EveryKindAddsOnUpdateOfAMissingIdAndDeletesWithItsLogName) {
          },
          [](auto& s, auto& id) { s.deleteExpressionBesoin(id); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.collection);
-        const std::string id = "id-" + c.collection;
-        const auto before = events().size();
-        const auto logsBefore = db().collection<SyncChangeLogIsar>().count();
-
-        c.remove(*service, id);
-        EXPECT_EQ(events().size(), before);
-        EXPECT_EQ(db().collection<SyncChangeLogIsar>().count(), logsBefore);
-
-        c.update(*service, id);
-        c.update(*service, id);
-        c.remove(*service, id);
-        auto all = events();
-        ASSERT_EQ(all.size(), before + 3);
-        EXPECT_EQ(stocksTestEvents({all.end() - 3, all.end()}),
-                  (std::vector<std::string>{c.collection + ":" + id + ":" + c.insertOperation,
-                                            c.collection + ":" + id + ":update", c.collection + ":" + id + ":delete"}));
-        EXPECT_EQ(all.back().payload, "{}");
-        auto logs = db().collection<SyncChangeLogIsar>().findAll();
-        if (c.deletionLog.empty()) {
-            EXPECT_EQ(static_cast<std::int64_t>(logs.size()), logsBefore);
-        } else {
-            ASSERT_EQ(static_cast<std::int64_t>(logs.size()), logsBefore + 1);
-            EXPECT_EQ(logs.back().collection, c.deletionLog);
-            EXPECT_EQ(logs.back().businessId, id);
-        }
-    }
+    expectFamilyCases(*service, cases);
 }
 
 TEST_F(StocksOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
@@ -127,12 +93,7 @@ TEST_F(StocksOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
     repo.stocksEmplacement = {row, stocksTestRow("a2", "E", 1)};
     repo.expressionsBesoins = {eb};
 
-    struct Case {
-        std::string operation;
-        Json arguments;
-        std::function<void()> call;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ForwardCase> cases = {
         {"addEntrepot", Json::array({w.toJson()}), [&] { service->addEntrepot(w); }},
         {"updateEntrepot", Json::array({w.toJson()}), [&] { service->updateEntrepot(w); }},
         {"deleteEmplacement", Json::array({"E"}), [&] { service->deleteEmplacement("E"); }},
@@ -160,14 +121,7 @@ TEST_F(StocksOps, ClientModeForwardsTheSameArgumentsOrSearchesTheList) {
         {"getMouvementsStock", Json::array(), [&] { EXPECT_EQ(service->getMouvementStockById("m2")->id, "m2"); }},
         {"getExpressionsBesoins", Json::array(), [&] { EXPECT_TRUE(service->getExpressionBesoinById("eb1")); }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.operation);
-        const auto n = repo.calls.size();
-        c.call();
-        ASSERT_EQ(repo.calls.size(), n + 1);
-        EXPECT_EQ(repo.last()->operation, c.operation);
-        EXPECT_EQ(repo.last()->arguments, c.arguments);
-    }
+    expectForwardCases(repo, cases);
 
     const auto n = repo.calls.size();
     service->setEmplacementDeTravail("u1", "E");
@@ -245,7 +199,7 @@ TEST_F(StocksOps, AWarehouseGetsOneDefaultLocationUnlessPulled) {
     auto locRow = db().collection<EmplacementIsar>().findAll().at(0);
     EXPECT_FALSE(locRow.syncPending);
     EXPECT_TRUE(db().collection<EntrepotIsar>().findAll().at(0).syncPending);
-    EXPECT_EQ(stocksTestEvents(events()), (std::vector<std::string>{"entrepots:W:insert", "entrepots:W:insert"}));
+    EXPECT_EQ(eventNames(events()), (std::vector<std::string>{"entrepots:W:insert", "entrepots:W:insert"}));
 
     // From the sync, or under a cloud pull: the pulled copy as it came.
     auto pulled = stocksTestEntrepot("P");
