@@ -262,6 +262,19 @@ TEST_F(CatalogueOps, PromotionsInForceIncludeBothBounds) {
     EXPECT_EQ(ids, (std::vector<std::string>{"starts", "ends"}));
 }
 
+TEST_F(CatalogueOps, AnUnreadableSetMenuIsSkippedByTheListAndFailsItsLookup) {
+    service->addFormule(Formule{.id = "good", .nom = "Menu"});
+    auto bad = FormuleIsar::fromDomain(Formule{.id = "bad", .nom = "Menu"});
+    bad.lignesJson = {"{ not json"};
+    db().writeTxn([&] { db().collection<FormuleIsar>().put(bad); });
+
+    auto formules = service->getFormules();
+    ASSERT_EQ(formules.size(), 1u);
+    EXPECT_EQ(formules[0].id, "good");
+    EXPECT_THROW(service->getFormuleById("bad"), JsonReadError);
+    EXPECT_EQ(db().collection<FormuleIsar>().count(), 2);
+}
+
 TEST_F(CatalogueOps, VirtualStockOfASetMenu) {
     service->addStockEmplacement(stocks::StockEmplacement{.id = stocks::StockEmplacement::buildId("a7", "E"),
                                                           .articleId = "a7", .emplacementId = "E", .quantite = 7});
