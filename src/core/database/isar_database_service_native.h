@@ -113,6 +113,8 @@ public:
     void setLanClientProbe(std::function<bool()> probe);
     DataRepositoryInterface& repository() const;
     SyncChangeLogService& changeLog() const;
+    // The machine's key-value preferences (device identifier, working locations).
+    Preferences& machinePreferences() const { return preferences(); }
 
     static std::string generateId(std::string_view prefix);
 

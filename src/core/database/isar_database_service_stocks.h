@@ -1,18 +1,123 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/stocks/models/article_entrepot.h"
+#include "features/stocks/models/bon_stock.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/stocks/models/entrepot.h"
+#include "features/stocks/models/mouvement_stock.h"
+#include "features/stocks/models/stock_emplacement.h"
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+
 namespace tavrin {
 
 class IsarDatabaseService;
 
-// The local database service's operations on this family of record kinds;
+// The local database service's operations on stock: warehouses and points
+// of sale, their locations, the stock rows per location and their signed
+// deltas, per-warehouse prices, movements, vouchers, purchase requisitions,
+// the stock of articles and variants and a user's working location;
 // IsarDatabaseService inherits them.
 class IsarStocksOperations {
+public:
+    using Watcher = std::function<void()>;
+    static constexpr const char* kSecondDefaultEmplacementMessage = "Cet entrepôt a déjà un emplacement par défaut";
+    static constexpr const char* kEmplacementTravailPreference = "emplacement_travail_";
+
+    Subscription watchEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::Entrepot> getEntrepots();
+    std::vector<stocks::Entrepot> getEntrepotsActifs();
+    // A warehouse added here gets its default location; fromSync stores a
+    // pulled copy as the cloud sync does: no event, no pending mark, no
+    // default location.
+    void addEntrepot(const stocks::Entrepot& e, bool fromSync = false);
+    void updateEntrepot(const stocks::Entrepot& e);
+    void deleteEntrepot(const std::string& id);
+
+    Subscription watchEmplacements(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::Emplacement> getEmplacements();
+    std::vector<stocks::Emplacement> getEmplacementsByEntrepot(const std::string& entrepotId);
+    // A warehouse has at most one default location: a second one is refused
+    // (kSecondDefaultEmplacementMessage) when written here, skipped when it
+    // comes from another machine or the cloud.
+    void addEmplacement(const stocks::Emplacement& e);
+    void updateEmplacement(const stocks::Emplacement& e);
+    void deleteEmplacement(const std::string& id);
+
+    Subscription watchStocksEmplacement(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::StockEmplacement> getAllStocksEmplacement();
+    std::vector<stocks::StockEmplacement> getStocksEmplacementByEntrepot(const std::string& entrepotId);
+    std::vector<stocks::StockEmplacement> getStocksEmplacementByArticle(const std::string& articleId);
+    std::vector<stocks::StockEmplacement> getStocksEmplacementByVariante(const std::string& varianteId);
+    std::vector<stocks::StockEmplacement> getStocksEmplacementByEmplacement(const std::string& emplacementId);
+    std::optional<stocks::StockEmplacement> getStockEmplacementByArticleAndEmplacement(const std::string& articleId,
+                                                                                       const std::string& emplacementId);
+    std::optional<stocks::StockEmplacement> getStockEmplacementByVarianteAndEmplacement(
+        const std::string& varianteId, const std::string& emplacementId);
+    void addStockEmplacement(const stocks::StockEmplacement& s);
+    void updateStockEmplacement(const stocks::StockEmplacement& s);
+    void deleteStockEmplacementById(const std::string& id);
+    // Adds a signed quantity to the stock row of the article (or variant) at
+    // the location, creating the row when there is none; concurrent deltas
+    // all count.
+    void updateStockForEmplacement(const std::string& articleId, const std::string& emplacementId, double quantite);
+    void updateStockForEmplacementVariante(const std::string& varianteId, const std::string& emplacementId,
+                                           double quantite);
+
+    Subscription watchArticleEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::ArticleEntrepot> getArticleEntrepots();
+    void saveArticleEntrepot(const stocks::ArticleEntrepot& a);
+    void deleteArticleEntrepot(const std::string& id);
+
+    Subscription watchMouvementsStock(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::MouvementStock> getMouvementsStock();
+    std::vector<stocks::MouvementStock> getMouvementsStockByType(stocks::TypeMouvement type);
+    std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id);
+    void addMouvementStock(const stocks::MouvementStock& m);
+    void updateMouvementStock(const stocks::MouvementStock& m);
+    void deleteMouvementStock(const std::string& id);
+
+    Subscription watchBonsStock(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<stocks::BonStock> getBonsStock();
+    void addBonStock(const stocks::BonStock& b);
+    void updateBonStock(const stocks::BonStock& b);
+    void deleteBonStock(const std::string& id);
+
+    Subscription watchExpressionsBesoins(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
+    std::vector<expression_besoin::ExpressionBesoin> getExpressionsBesoins();
+    std::optional<expression_besoin::ExpressionBesoin> getExpressionBesoinById(const std::string& id);
+    void addExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
+    void updateExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
+    void deleteExpressionBesoin(const std::string& id);
+
+    // Signed changes of an article's or a variant's own stockActuel, read
+    // and written in one transaction so that concurrent changes all count.
+    void updateStock(const std::string& articleId, double quantite);
+    void updateArticleVarianteStock(const std::string& varianteId, double quantite);
+
+    // The location the user works at (a preference on a client machine).
+    void setEmplacementDeTravail(const std::string& userId, const std::string& emplacementId);
+
 protected:
     IsarStocksOperations() = default;
     ~IsarStocksOperations() = default;
 
 private:
     IsarDatabaseService& service();
+    void applyStockDelta(const std::string& rowId, const std::string& articleId,
+                         const std::optional<std::string>& varianteId, const std::string& emplacementId,
+                         double quantite);
+    // Whether a location other than exceptId is already the warehouse's default.
+    bool hasOtherDefaultEmplacement(const std::string& entrepotId, const std::string& exceptId);
+    // False when a second default location must be skipped; throws for a local write.
+    bool admitDefaultEmplacement(const stocks::Emplacement& e);
 };
 
 }  // namespace tavrin
