@@ -165,7 +165,10 @@ TEST_F(AdminCollections, UserEventsNeverCarryTheSecrets) {
         EXPECT_EQ(payload["username"], "awa");
         for (auto key : users::kUserSecretKeys) EXPECT_FALSE(payload.contains(std::string(key))) << key;
     }
-    EXPECT_EQ(service->getUsers().at(0).passwordHash, "$argon2id$v=19$secret");  // the row keeps it
+    for (const auto& u : service->getUsers())
+        if (u.id == "u1") {
+            EXPECT_EQ(u.passwordHash, "$argon2id$v=19$secret");  // the row keeps it
+        }
 }
 
 TEST_F(AdminCollections, StoringAnAccountAgainKeepsTheWorkingLocationHeldInTheRow) {

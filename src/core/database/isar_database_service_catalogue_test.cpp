@@ -13,7 +13,7 @@
 #include "core/database/isar_models/catalogue/formule_isar.h"
 #include "core/database/isar_models/catalogue/promotion_isar.h"
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
-#include "core/database/isar_database_service_family_cases.h"
+#include "operation_cases.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 
@@ -22,11 +22,11 @@ namespace {
 
 using namespace catalogue;
 using testing::DatabaseServiceTest;
-using testing::eventNames;
-using testing::expectFamilyCases;
-using testing::expectForwardCases;
-using testing::FamilyCase;
-using testing::ForwardCase;
+using testing::operation_cases::eventNames;
+using testing::operation_cases::expectFamilyCases;
+using testing::operation_cases::expectForwardCases;
+using testing::operation_cases::FamilyCase;
+using testing::operation_cases::ForwardCase;
 
 const DateTime kCatalogueT0 = DateTime::utc(2026, 3, 4, 10, 0);
 

@@ -14,7 +14,7 @@
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
-#include "core/database/isar_database_service_family_cases.h"
+#include "operation_cases.h"
 #include "database_service_fixture.h"
 
 namespace tavrin::stocks_ops_test {
@@ -22,11 +22,11 @@ namespace {
 
 using namespace stocks;
 using testing::DatabaseServiceTest;
-using testing::eventNames;
-using testing::expectFamilyCases;
-using testing::expectForwardCases;
-using testing::FamilyCase;
-using testing::ForwardCase;
+using testing::operation_cases::eventNames;
+using testing::operation_cases::expectFamilyCases;
+using testing::operation_cases::expectForwardCases;
+using testing::operation_cases::FamilyCase;
+using testing::operation_cases::ForwardCase;
 
 const DateTime kStocksT0 = DateTime::utc(2026, 3, 4, 10, 0);
 
@@ -300,9 +300,10 @@ TEST_F(StocksOps, WorkingLocationIsStoredOnTheUserRowWithoutEvent) {
     db().writeTxn([&] { db().collection<UserIsar>().put(user); });
     service->setEmplacementDeTravail("u1", "E");
     service->setEmplacementDeTravail("nobody", "E");
-    auto rows = db().collection<UserIsar>().findAll();
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].emplacementDeTravailId, "E");
+    auto row = db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("u1")).findFirst();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->emplacementDeTravailId, "E");
+    EXPECT_FALSE(db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("nobody")).findFirst());
     EXPECT_TRUE(events().empty());
 }
 

@@ -13,7 +13,7 @@
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
 #include "recording_log.h"
 
-namespace tavrin::testing {
+namespace tavrin::testing::operation_cases {
 
 // "collection:document:operation" of each event, in order.
 inline std::vector<std::string> eventNames(const std::vector<SyncEvent>& events) {
@@ -86,4 +86,4 @@ inline void expectForwardCases(const RecordingLog& repo, const std::vector<Forwa
     }
 }
 
-}  // namespace tavrin::testing
+}  // namespace tavrin::testing::operation_cases
