@@ -437,6 +437,7 @@ struct SchemaSql {
     std::string selectColumns;  // "id", then every property in name order
     // Insert with the properties (then the folded columns) as parameters; the
     // key is that of the object holding the replacing value, if any, else new.
+    // (No RETURNING: its result table costs more than the insert's own work.)
     std::string insert;
     // The same with the key as first parameter, replacing what it holds.
     std::string upsertByKey;
@@ -524,13 +525,12 @@ protected:
             const std::string rc = quoteIdentifier(columns_[static_cast<std::size_t>(replaceColumn_)].name);
             sql_.insert = "INSERT INTO " + sql_.table + " (\"id\"" + names + ") VALUES ((SELECT \"id\" FROM " +
                           sql_.table + " WHERE " + rc + " = ?" + std::to_string(replaceColumn_ + 1) + ")" + marks(1) +
-                          ")" + conflict + " RETURNING \"id\"";
+                          ")" + conflict;
             sql_.holderOfValue = "SELECT \"id\" FROM " + sql_.table + " WHERE " + rc + " = ? AND \"id\" <> ?";
         } else if (cols.empty()) {
-            sql_.insert = "INSERT INTO " + sql_.table + " DEFAULT VALUES RETURNING \"id\"";
+            sql_.insert = "INSERT INTO " + sql_.table + " DEFAULT VALUES";
         } else {
-            sql_.insert = "INSERT INTO " + sql_.table + " (" + names.substr(2) + ") VALUES (" + marks(1).substr(2) +
-                          ") RETURNING \"id\"";
+            sql_.insert = "INSERT INTO " + sql_.table + " (" + names.substr(2) + ") VALUES (" + marks(1).substr(2) + ")";
         }
         sql_.deleteByKey = "DELETE FROM " + sql_.table + " WHERE \"id\" = ?";
     }

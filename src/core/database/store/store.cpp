@@ -509,14 +509,23 @@ void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::in
     // unless it also removes another object (a writer-given key).
     try {
         if (key == kAutoIncrement) {
+            // The last inserted key is only set by an insert: a put that
+            // updated the object holding its identity leaves the mark.
+            sqlite3_set_last_insert_rowid(c.handle(), kAutoIncrement);
             auto& st = c.prepare(sql.insert);
             st.bindAllStatic(values);
-            if (!st.step()) {
-                st.reset();
-                throw StoreError("Écriture sans clé dans " + schema.name());
+            while (st.step()) {
             }
-            key = st.columnInt(0);
             st.reset();
+            key = c.lastInsertRowId();
+            if (key == kAutoIncrement && schema.replaceColumn() >= 0) {
+                auto& q = c.prepare(sql.holderOfValue);
+                q.bind(1, values[static_cast<std::size_t>(schema.replaceColumn())]);
+                q.bind(2, kAutoIncrement);
+                if (q.step()) key = q.columnInt(0);
+                q.reset();
+            }
+            if (key == kAutoIncrement) throw StoreError("Écriture sans clé dans " + schema.name());
             store.noteChange(schema, key);
             return;
         }

@@ -58,16 +58,13 @@ LigneVenteEmbedded benchLine(std::int64_t i, int n) {
         .varianteId = n == 0 ? std::optional<std::string>(benchUuid(i % 300, 8)) : std::nullopt,
         .articleCode = "ART-" + std::to_string(10000 + i % 5000),
         .articleNom = n == 0 ? "Coca-Cola bouteille verre 33 cl consigne" : "Croissant pur beurre à l'ancienne",
-        .articleImage = "images/articles/" + benchUuid(i % 5000, 9) + ".jpg",
         .quantite = double(1 + n),
         .prixUnitaireHT = 1.25 + double(i % 17),
         .tva = 20,
         .remise = n == 1 ? 5.0 : 0.0,
-        .prestataireNom = "Boulangerie du Marché, comptoir principal",
-        .zoneImpressionId = benchUuid(3, 10),
         .prixAchat = 0.55 + double(i % 7),
         .emplacementId = benchUuid(1, 11),
-        .emplacementNom = "Réserve principale — rayon boissons fraîches",
+        .emplacementNom = "Réserve",
     };
 }
 
@@ -77,7 +74,7 @@ VenteIsar benchSale(std::int64_t i) {
         .businessId = benchUuid(i, 1),
         .reference = "V-2024-" + std::to_string(100000 + i),
         .clientId = benchUuid(i % 800, 2),
-        .clientNom = "Société Générale des Établissements Dupont-Lefèvre",
+        .clientNom = "Établissements Dupont",
         .date = at,
         .lignes = {benchLine(i, 0), benchLine(i, 1)},
         .remiseGlobale = 0,
@@ -86,7 +83,7 @@ VenteIsar benchSale(std::int64_t i) {
                                        .montant = 42.5, .reference = "CB-" + std::to_string(880000 + i), .date = at,
                                        .nomMode = "Carte bancaire sans contact"}},
         .pointsFideliteGagnes = i % 40,
-        .notes = "Client régulier : livraison le mardi matin avant l'ouverture, sonner à l'entrée de service.",
+        .notes = "Livraison le mardi matin",
         .emplacementId = benchUuid(1, 11),
         .emplacementNom = "Magasin centre-ville",
         .createdBy = benchUuid(12, 4),
@@ -374,7 +371,7 @@ void BM_SalesPutEachInItsTransaction(benchmark::State& state) {
     benchReport(state, p, n);
     state.counters["raw_normal_ms"] = normalMs;
 }
-BENCHMARK(BM_SalesPutEachInItsTransaction)->Arg(1000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SalesPutEachInItsTransaction)->Arg(1000)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One file of 10k sales read by both sides.
 struct BenchSalesFile {
@@ -458,26 +455,42 @@ BENCHMARK(BM_SalesLookupByBusinessId)->Iterations(5)->UseManualTime()->Unit(benc
 
 constexpr int kBenchArticles = 100000;
 
+// Fills a fresh store and a fresh raw file with the rows, each in one
+// transaction; returns their times.
+BenchPair benchFillArticles(const std::vector<ArticleIsar>& rows, std::shared_ptr<Store>* keepStore,
+                            std::unique_ptr<RawDb>* keepRaw) {
+    const auto& s = ArticleIsar::schema();
+    BenchPair p;
+    auto store = benchStore("articles", {&s});
+    auto col = store->collection<ArticleIsar>();
+    std::vector<ArticleIsar> copy = rows;
+    double ts = benchTime([&] { col.putAll(copy); });
+    auto raw = std::make_unique<RawDb>(benchPath("articles-raw"), true);
+    rawCreate(*raw, s);
+    auto ins = raw->prepare(rawInsertSql(s));
+    double tr = benchTime([&] {
+        raw->exec("BEGIN IMMEDIATE");
+        for (const auto& a : rows) rawInsert<ArticleIsar>(*raw, ins, rawEncode(s, a));
+        raw->exec("COMMIT");
+    });
+    p.keep(ts, tr);
+    if (keepStore) *keepStore = store;
+    else store->close();
+    if (keepRaw) *keepRaw = std::move(raw);
+    return p;
+}
+
+std::vector<ArticleIsar> benchArticles() {
+    std::vector<ArticleIsar> rows;
+    for (int i = 0; i < kBenchArticles; ++i) rows.push_back(benchArticle(i));
+    return rows;
+}
+
+// 100k articles searched by both sides.
 struct BenchArticlesFile {
     std::shared_ptr<Store> store;
     std::unique_ptr<RawDb> raw;
-    double storeFillMs = 0, rawFillMs = 0;
-    BenchArticlesFile() {
-        const auto& s = ArticleIsar::schema();
-        std::vector<ArticleIsar> rows;
-        for (int i = 0; i < kBenchArticles; ++i) rows.push_back(benchArticle(i));
-        store = benchStore("articles", {&s});
-        auto col = store->collection<ArticleIsar>();
-        storeFillMs = benchTime([&] { col.putAll(rows); });
-        raw = std::make_unique<RawDb>(benchPath("articles-raw"), true);
-        rawCreate(*raw, s);
-        auto ins = raw->prepare(rawInsertSql(s));
-        rawFillMs = benchTime([&] {
-            raw->exec("BEGIN IMMEDIATE");
-            for (const auto& a : rows) rawInsert<ArticleIsar>(*raw, ins, rawEncode(s, a));
-            raw->exec("COMMIT");
-        });
-    }
+    BenchArticlesFile() { benchFillArticles(benchArticles(), &store, &raw); }
     ~BenchArticlesFile() {
         raw.reset();
         store->close();
@@ -489,13 +502,16 @@ struct BenchArticlesFile {
 };
 
 void BM_ArticlesFill100k(benchmark::State& state) {
-    auto& f = BenchArticlesFile::get();
-    for (auto _ : state) state.SetIterationTime(f.storeFillMs / 1000);
+    auto rows = benchArticles();
     BenchPair p;
-    p.keep(f.storeFillMs, f.rawFillMs);
+    for (auto _ : state) {
+        auto r = benchFillArticles(rows, nullptr, nullptr);
+        p.keep(r.store, r.raw);
+        state.SetIterationTime(r.store / 1000);
+    }
     benchReport(state, p, kBenchArticles);
 }
-BENCHMARK(BM_ArticlesFill100k)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticlesFill100k)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double benchPercentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
