@@ -518,6 +518,20 @@ double benchPercentile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * double(v.size())))];
 }
 
+// Per-query latencies of both sides (milliseconds): p50, p99 and their ratios.
+void benchReportLatencies(benchmark::State& state, const std::vector<double>& ls, const std::vector<double>& lr) {
+    state.counters["store_p50_ms"] = benchPercentile(ls, 0.5);
+    state.counters["store_p99_ms"] = benchPercentile(ls, 0.99);
+    state.counters["raw_p50_ms"] = benchPercentile(lr, 0.5);
+    state.counters["raw_p99_ms"] = benchPercentile(lr, 0.99);
+    state.counters["ratio_p50"] = benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5);
+    state.counters["ratio_p99"] = benchPercentile(ls, 0.99) / benchPercentile(lr, 0.99);
+    char label[96];
+    std::snprintf(label, sizeof label, "store/raw p50 = %.2fx, p99 = %.2fx", benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5),
+                  benchPercentile(ls, 0.99) / benchPercentile(lr, 0.99));
+    state.SetLabel(label);
+}
+
 // ASCII prefixes, which NOCASE folds as the store does, so both sides find
 // the same rows.
 const char* const kBenchPrefixes[] = {"coc", "cr", "bi", "su", "co", "ch", "pa", "sa"};
@@ -553,14 +567,7 @@ void BM_ArticlesPrefixSearch50(benchmark::State& state) {
         }
         state.SetIterationTime(ls.back() / 1000);
     }
-    state.counters["store_p50_ms"] = benchPercentile(ls, 0.5);
-    state.counters["store_p99_ms"] = benchPercentile(ls, 0.99);
-    state.counters["raw_p50_ms"] = benchPercentile(lr, 0.5);
-    state.counters["raw_p99_ms"] = benchPercentile(lr, 0.99);
-    state.counters["ratio_p50"] = benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5);
-    char label[96];
-    std::snprintf(label, sizeof label, "store/raw p50 = %.2fx", benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5));
-    state.SetLabel(label);
+    benchReportLatencies(state, ls, lr);
 }
 BENCHMARK(BM_ArticlesPrefixSearch50)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -585,14 +592,7 @@ void BM_ArticlesContainsCount(benchmark::State& state) {
         }
         state.SetIterationTime(ls.back() / 1000);
     }
-    state.counters["store_p50_ms"] = benchPercentile(ls, 0.5);
-    state.counters["store_p99_ms"] = benchPercentile(ls, 0.99);
-    state.counters["raw_p50_ms"] = benchPercentile(lr, 0.5);
-    state.counters["raw_p99_ms"] = benchPercentile(lr, 0.99);
-    state.counters["ratio_p50"] = benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5);
-    char label[96];
-    std::snprintf(label, sizeof label, "store/raw p50 = %.2fx", benchPercentile(ls, 0.5) / benchPercentile(lr, 0.5));
-    state.SetLabel(label);
+    benchReportLatencies(state, ls, lr);
 }
 BENCHMARK(BM_ArticlesContainsCount)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
