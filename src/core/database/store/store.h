@@ -238,7 +238,7 @@ public:
         sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             while (st.step()) out.push_back(detail::readRow(s, st));
             st.reset();
         });
@@ -261,7 +261,7 @@ public:
         sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             while (st.step()) out.push_back(st.columnInt(0));
             st.reset();
         });
@@ -275,7 +275,7 @@ public:
         std::int64_t n = 0;
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             if (st.step()) n = st.columnInt(0);
             st.reset();
         });
