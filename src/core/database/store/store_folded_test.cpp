@@ -72,6 +72,9 @@ void expectFoldedSearchesMatchScans(Collection<FoldedTestArticle> col) {
         EXPECT_EQ(foldedTestNoms(col.query().where(Filter::contains("nom", probe, false)).sortBy("nom").findAll()),
                   foldedTestScan(col, [&](const std::string& n) { return probe.empty() || n.find(f) != n.npos; }))
             << "contains " << probe;
+        EXPECT_EQ(foldedTestNoms(col.query().where(Filter::endsWith("nom", probe, false)).sortBy("nom").findAll()),
+                  foldedTestScan(col, [&](const std::string& n) { return n.ends_with(f); }))
+            << "endsWith " << probe;
         EXPECT_EQ(foldedTestNoms(col.query().where(Filter::equalTo("nom", probe, false)).sortBy("nom").findAll()),
                   foldedTestScan(col, [&](const std::string& n) { return n == f; }))
             << "equalTo " << probe;
