@@ -16,7 +16,9 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
-void SqliteStatement::bind(int index, const SqlValue& value) {
+void SqliteStatement::bind(int index, const SqlValue& value) { bindValue(index, value, true); }
+
+void SqliteStatement::bindValue(int index, const SqlValue& value, bool copyText) {
     int rc = SQLITE_OK;
     if (std::holds_alternative<std::monostate>(value)) {
         rc = sqlite3_bind_null(stmt_, index);
@@ -26,14 +28,19 @@ void SqliteStatement::bind(int index, const SqlValue& value) {
         rc = sqlite3_bind_double(stmt_, index, *d);
     } else {
         const auto& s = std::get<std::string>(value);
-        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_text(stmt_, index, s.data(), static_cast<int>(s.size()),
+                               copyText ? SQLITE_TRANSIENT : SQLITE_STATIC);
     }
     if (rc != SQLITE_OK)
         throw SqliteError(rc, sqlite3_extended_errcode(db_), std::string("SQLite bind: ") + sqlite3_errmsg(db_));
 }
 
 void SqliteStatement::bindAll(const std::vector<SqlValue>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) bindValue(static_cast<int>(i + 1), values[i], true);
+}
+
+void SqliteStatement::bindAllStatic(const std::vector<SqlValue>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) bindValue(static_cast<int>(i + 1), values[i], false);
 }
 
 bool SqliteStatement::step() {
@@ -128,6 +135,13 @@ SqliteStatement& SqliteConnection::prepare(const std::string& sql) {
 void SqliteConnection::execute(const std::string& sql, const std::vector<SqlValue>& params) {
     auto& st = prepare(sql);
     st.bindAll(params);
+    while (st.step()) {
+    }
+    st.reset();
+}
+
+void SqliteConnection::executeCached(const std::string& sql) {
+    auto& st = prepare(sql);
     while (st.step()) {
     }
     st.reset();

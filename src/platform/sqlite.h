@@ -44,6 +44,10 @@ public:
     void reset();
     void bind(int index, const SqlValue& value);  // 1-based
     void bindAll(const std::vector<SqlValue>& values);
+    // Binds text without copying it: the caller keeps the values alive and
+    // unchanged until the statement is reset.
+    void bindAllStatic(const std::vector<SqlValue>& values);
+    void bindStatic(int index, const SqlValue& value) { bindValue(index, value, false); }
     // Steps once: true when a row is ready.
     bool step();
     int columnCount() const;
@@ -55,6 +59,7 @@ public:
     std::string columnName(int index) const;
 
 private:
+    void bindValue(int index, const SqlValue& value, bool copyText);
     sqlite3* db_;
     sqlite3_stmt* stmt_;
 };
@@ -74,6 +79,9 @@ public:
     // A cached statement, reset and with its bindings cleared.
     SqliteStatement& prepare(const std::string& sql);
     void execute(const std::string& sql, const std::vector<SqlValue>& params = {});
+    // Runs a statement without parameters through the statement cache, for
+    // those run again and again (BEGIN, COMMIT...).
+    void executeCached(const std::string& sql);
     std::int64_t lastInsertRowId() const;
     int changes() const;
     sqlite3* handle() const { return db_; }

@@ -1,5 +1,7 @@
 #include "core/database/store/filter.h"
 
+#include "platform/text.h"
+
 namespace tavrin::store {
 
 struct Filter::Node {
@@ -36,6 +38,29 @@ bool filterIsText(const SchemaBase& schema, const std::string& property) {
 // Case-insensitive text uses our Unicode folding collation.
 std::string filterCollate(const SchemaBase& schema, const std::string& property, bool caseSensitive) {
     return (!caseSensitive && filterIsText(schema, property)) ? " COLLATE TAVRIN_FOLD" : "";
+}
+
+// The folded column that answers a case-insensitive comparison on the
+// property, or null when the property keeps none (then the collation does).
+const ColumnInfo* filterFolded(const SchemaBase& schema, const std::string& property, bool caseSensitive) {
+    if (caseSensitive) return nullptr;
+    const auto& col = schema.column(property);
+    return col.hasFolded() ? &col : nullptr;
+}
+
+SqlValue filterFoldValue(const SqlValue& v) {
+    if (auto s = std::get_if<std::string>(&v)) return text::foldCase(*s);
+    return v;
+}
+
+// The smallest text above every text that starts with the prefix, in byte
+// order: the prefix with its last byte raised by one (bytes 0xFF, never in
+// UTF-8, are dropped first). None when no such text exists.
+std::optional<std::string> filterPrefixEnd(std::string prefix) {
+    while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) prefix.pop_back();
+    if (prefix.empty()) return std::nullopt;
+    prefix.back() = static_cast<char>(static_cast<unsigned char>(prefix.back()) + 1);
+    return prefix;
 }
 
 std::string escapeLike(const std::string& s) {
@@ -150,11 +175,22 @@ std::string filterNodeSql(const FilterNode& n, const SchemaBase& schema, std::ve
     using K = FilterNode::Kind;
     switch (n.kind) {
     case K::cmp: {
+        if (const auto* f = filterFolded(schema, n.property, n.caseSensitive)) {
+            params.push_back(filterFoldValue(n.values[0]));
+            return "(" + quoteIdentifier(f->folded) + " " + n.op + " ?)";
+        }
         params.push_back(n.values[0]);
         return "(" + filterColumn(schema, n.property) + " " + n.op + " ?" +
                filterCollate(schema, n.property, n.caseSensitive) + ")";
     }
     case K::between: {
+        if (const auto* f = filterFolded(schema, n.property, n.caseSensitive)) {
+            std::string col = quoteIdentifier(f->folded);
+            params.push_back(filterFoldValue(n.values[0]));
+            params.push_back(filterFoldValue(n.values[1]));
+            return "(" + col + (n.includeLower ? " >= ?" : " > ?") + " AND " + col + (n.includeUpper ? " <= ?" : " < ?") +
+                   ")";
+        }
         std::string col = filterColumn(schema, n.property);
         std::string coll = filterCollate(schema, n.property, n.caseSensitive);
         params.push_back(n.values[0]);
@@ -179,6 +215,25 @@ std::string filterNodeSql(const FilterNode& n, const SchemaBase& schema, std::ve
             if (n.op == "starts") return "(substr(CAST(" + col + " AS BLOB), 1, ?) = CAST(? AS BLOB))";
             return "(substr(CAST(" + col + " AS BLOB), ?) = CAST(? AS BLOB))";
         }
+        if (const auto* f = filterFolded(schema, n.property, false)) {
+            // Plain comparisons on the folded form: a prefix is a range of its index.
+            std::string fcol = quoteIdentifier(f->folded);
+            std::string part = text::foldCase(s);
+            if (n.op == "starts") {
+                auto end = filterPrefixEnd(part);
+                params.push_back(part);
+                if (!end) return "(" + fcol + " >= ?)";
+                params.push_back(*end);
+                return "(" + fcol + " >= ? AND " + fcol + " < ?)";
+            }
+            if (n.op == "contains") {
+                params.push_back(std::move(part));
+                return "(instr(" + fcol + ", ?) > 0)";
+            }
+            params.push_back(-std::int64_t(part.size()));
+            params.push_back(std::move(part));
+            return "(substr(CAST(" + fcol + " AS BLOB), ?) = CAST(? AS BLOB))";
+        }
         std::string pattern = escapeLike(s);
         if (n.op == "contains") pattern = "%" + pattern + "%";
         else if (n.op == "starts") pattern += "%";
@@ -188,6 +243,14 @@ std::string filterNodeSql(const FilterNode& n, const SchemaBase& schema, std::ve
     }
     case K::anyOf: {
         if (n.values.empty()) return "(0)";
+        if (const auto* f = filterFolded(schema, n.property, n.caseSensitive)) {
+            std::string out = "(" + quoteIdentifier(f->folded) + " IN (";
+            for (std::size_t i = 0; i < n.values.size(); ++i) {
+                out += i ? ", ?" : "?";
+                params.push_back(filterFoldValue(n.values[i]));
+            }
+            return out + "))";
+        }
         std::string out = "(" + filterColumn(schema, n.property) + filterCollate(schema, n.property, n.caseSensitive) + " IN (";
         for (std::size_t i = 0; i < n.values.size(); ++i) {
             out += i ? ", ?" : "?";

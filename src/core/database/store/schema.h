@@ -423,6 +423,26 @@ struct ColumnInfo {
     std::string name;
     ColumnType type;
     Index index;
+    // Text with a case-insensitive index keeps its folded form beside it, in
+    // this column (empty: none), written with the row. Its plain byte order is
+    // the order of the folding collation, so one ordinary index serves
+    // case-insensitive equality, ranges, prefixes and sorting.
+    std::string folded;
+    bool hasFolded() const { return !folded.empty(); }
+};
+
+// The SQL text the store runs for a collection, built once with its schema.
+struct SchemaSql {
+    std::string table;          // quoted table name
+    std::string selectColumns;  // "id", then every property in name order
+    // Insert with the properties (then the folded columns) as parameters; the
+    // key is that of the object holding the replacing value, if any, else new.
+    // (No RETURNING: its result table costs more than the insert's own work.)
+    std::string insert;
+    // The same with the key as first parameter, replacing what it holds.
+    std::string upsertByKey;
+    std::string holderOfValue;  // key of another object holding the replacing value
+    std::string deleteByKey;
 };
 
 // An ordered index over several properties, in the given order (for example
@@ -455,8 +475,66 @@ public:
     // The unique replacing property (the business identifier), or -1.
     int replaceColumn() const { return replaceColumn_; }
     const std::vector<CompositeIndex>& compositeIndexes() const { return composites_; }
+    const SchemaSql& sql() const { return sql_; }
+    // Positions of the columns that keep a folded form, in column order.
+    const std::vector<std::size_t>& foldedColumns() const { return folded_; }
 
 protected:
+    // Called by the derived constructor once columns_ is complete.
+    void finishColumns() {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            auto& c = columns_[i];
+            if (c.type != ColumnType::text || !c.index.exists() || c.index.caseSensitive) continue;
+            c.folded = c.name + "$folded";
+            folded_.push_back(i);
+        }
+        for (std::size_t i : folded_)
+            for (const auto& other : columns_)
+                if (other.name == columns_[i].folded)
+                    throw StoreError("Propriété réservée au stockage : " + other.name + " dans " + name_);
+        checkComposites();
+        buildSql();
+    }
+    void buildSql() {
+        sql_.table = quoteIdentifier(name_);
+        sql_.selectColumns = "\"id\"";
+        std::vector<std::string> cols;
+        for (const auto& c : columns_) {
+            sql_.selectColumns += ", " + quoteIdentifier(c.name);
+            cols.push_back(quoteIdentifier(c.name));
+        }
+        for (std::size_t i : folded_) cols.push_back(quoteIdentifier(columns_[i].folded));
+        // Numbered marks: ?1 is the first value given, whatever its place.
+        auto marks = [&](std::size_t first) {
+            std::string out;
+            for (std::size_t i = 0; i < cols.size(); ++i) out += ", ?" + std::to_string(first + i);
+            return out;
+        };
+        std::string names, updates;
+        for (const auto& q : cols) {
+            names += ", " + q;
+            updates += (updates.empty() ? "" : ", ") + q + " = excluded." + q;
+        }
+        const std::string conflict = updates.empty() ? " ON CONFLICT(\"id\") DO NOTHING"
+                                                     : " ON CONFLICT(\"id\") DO UPDATE SET " + updates;
+        sql_.upsertByKey = "INSERT INTO " + sql_.table + " (\"id\"" + names + ") VALUES (?1" + marks(2) + ")" + conflict;
+        if (replaceColumn_ >= 0) {
+            // The key comes from the identity index inside the statement itself:
+            // a used value updates its object under its own key, and no key is
+            // spent on it.
+            const std::string rc = quoteIdentifier(columns_[static_cast<std::size_t>(replaceColumn_)].name);
+            sql_.insert = "INSERT INTO " + sql_.table + " (\"id\"" + names + ") VALUES ((SELECT \"id\" FROM " +
+                          sql_.table + " WHERE " + rc + " = ?" + std::to_string(replaceColumn_ + 1) + ")" + marks(1) +
+                          ")" + conflict;
+            sql_.holderOfValue = "SELECT \"id\" FROM " + sql_.table + " WHERE " + rc + " = ? AND \"id\" <> ?";
+        } else if (cols.empty()) {
+            sql_.insert = "INSERT INTO " + sql_.table + " DEFAULT VALUES";
+        } else {
+            sql_.insert = "INSERT INTO " + sql_.table + " (" + names.substr(2) + ") VALUES (" + marks(1).substr(2) + ")";
+        }
+        sql_.deleteByKey = "DELETE FROM " + sql_.table + " WHERE \"id\" = ?";
+    }
+
     void checkComposites() const {
         for (const auto& c : composites_) {
             if (c.properties.size() < 2) throw StoreError("Index composé " + c.name + " : deux propriétés au moins");
@@ -467,6 +545,8 @@ protected:
     std::vector<ColumnInfo> columns_;
     int replaceColumn_ = -1;
     std::vector<CompositeIndex> composites_;
+    std::vector<std::size_t> folded_;
+    SchemaSql sql_;
 };
 
 template <class T>
@@ -486,7 +566,7 @@ public:
                 replaceColumn_ = static_cast<int>(i);
             }
         }
-        checkComposites();
+        finishColumns();
     }
     const std::vector<PropertyPtr<T>>& properties() const { return props_; }
     std::int64_t key(const T& obj) const { return obj.*key_; }

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/text.h"
 
@@ -50,7 +52,7 @@ std::map<std::string, std::weak_ptr<Store>>& storeRegistry() {
 }  // namespace
 
 struct Store::Watcher {
-    std::string table;
+    const SchemaBase* schema = nullptr;
     std::optional<std::int64_t> key;
     std::function<void()> fn;
     std::shared_ptr<Dispatcher> dispatcher;
@@ -100,9 +102,13 @@ std::unique_ptr<SqliteConnection> Store::openConnection(bool reader) {
     if (rc != SQLITE_OK) c->fail(rc, "SQLite function");
     if (!reader) {
         c->exec("PRAGMA journal_mode=WAL");
-        // Relaxed durability: a power cut may lose the last commits, never corrupt the file.
-        c->exec("PRAGMA synchronous=NORMAL");
+        // FULL syncs the log at every commit, so that what a till acknowledged
+        // survives a power cut; NORMAL would keep the file sound but lose the
+        // commits since the last checkpoint.
+        c->exec(options_.durability == Durability::full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         c->exec("PRAGMA foreign_keys=OFF");
+        // Statement journals and sorts stay off the disk.
+        c->exec("PRAGMA temp_store=MEMORY");
         if (options_.maxSizeMiB > 0) {
             auto& st = c->prepare("PRAGMA page_size");
             std::int64_t pageSize = st.step() ? st.columnInt(0) : 4096;
@@ -161,13 +167,31 @@ void Store::migrate(const SchemaBase& schema) {
         if (!existing.count(col.name))
             c.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(col.name) + " " + storeColumnTypeSql(col.type));
 
+    // The folded forms of case-insensitive indexed text: a file that lacks
+    // them gets them from the rows it holds, folded as a put folds them.
+    for (std::size_t i : schema.foldedColumns()) {
+        const auto& col = schema.columns()[i];
+        if (existing.count(col.folded)) continue;
+        c.exec("ALTER TABLE " + table + " ADD COLUMN " + quoteIdentifier(col.folded) + " TEXT");
+        c.exec("UPDATE " + table + " SET " + quoteIdentifier(col.folded) + " = tavrin_fold(" +
+               quoteIdentifier(col.name) + ")");
+    }
+
     for (const auto& col : schema.columns()) {
         if (!col.index.exists()) continue;
-        bool fold = col.type == ColumnType::text && !col.index.caseSensitive;
-        std::string name = quoteIdentifier(schema.name() + "_" + col.name + (fold ? "_ci" : "") +
-                                           (col.index.unique ? "_unique" : ""));
-        c.exec(std::string("CREATE ") + (col.index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + name + " ON " +
-               table + " (" + quoteIdentifier(col.name) + (fold ? " COLLATE TAVRIN_FOLD" : "") + ")");
+        const std::string unique = col.index.unique ? "_unique" : "";
+        if (col.hasFolded()) {
+            // The folded column replaces the index on the text under the folding
+            // collation: same order, same equality, and plain comparisons.
+            c.exec("DROP INDEX IF EXISTS " + quoteIdentifier(schema.name() + "_" + col.name + "_ci" + unique));
+            c.exec(std::string("CREATE ") + (col.index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+                   quoteIdentifier(schema.name() + "_" + col.name + "_folded" + unique) + " ON " + table + " (" +
+                   quoteIdentifier(col.folded) + ")");
+            continue;
+        }
+        c.exec(std::string("CREATE ") + (col.index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " +
+               quoteIdentifier(schema.name() + "_" + col.name + unique) + " ON " + table + " (" +
+               quoteIdentifier(col.name) + ")");
     }
     for (const auto& ci : schema.compositeIndexes()) {
         std::string cols;
@@ -269,7 +293,7 @@ Store::WriteScope::WriteScope(Store& s) : store_(s) {
     } else {
         // A nested transaction is a savepoint: its failure undoes only its own
         // writes, and the outer transaction may go on.
-        s.writer_->exec("SAVEPOINT tavrin_nested");
+        s.writer_->executeCached("SAVEPOINT tavrin_nested");
         savedLength_ = s.pending_.changes.size();
         ++s.writeDepth_;
     }
@@ -281,7 +305,7 @@ void Store::WriteScope::commit() {
         store_.commitWrite();
     } else {
         --store_.writeDepth_;
-        store_.writer_->exec("RELEASE tavrin_nested");
+        store_.writer_->executeCached("RELEASE tavrin_nested");
     }
 }
 
@@ -307,7 +331,7 @@ void Store::beginWrite() {
         throw StoreError("Base de données fermée : " + path_.string());
     }
     try {
-        writer_->exec("BEGIN IMMEDIATE");
+        writer_->executeCached("BEGIN IMMEDIATE");
     } catch (...) {
         writeMutex_.unlock();
         throw;
@@ -320,7 +344,7 @@ void Store::beginWrite() {
 void Store::commitWrite() {
     PendingChanges changes;
     try {
-        writer_->exec("COMMIT");
+        writer_->executeCached("COMMIT");
         changes = std::move(pending_);
     } catch (...) {
         try {
@@ -356,12 +380,20 @@ void Store::withWriteConnection(const std::function<void(SqliteConnection&)>& fn
     writeTxn([&] { fn(*writer_); });
 }
 
+void Store::withWriteStatement(const std::function<void(SqliteConnection&)>& fn) {
+    if (writerThread_.load() == std::this_thread::get_id()) {
+        fn(*writer_);
+        return;
+    }
+    writeTxn([&] { fn(*writer_); });
+}
+
 void Store::noteChange(const SchemaBase& schema, std::int64_t key) {
-    pending_.changes.push_back({schema.name(), key});
+    pending_.changes.push_back({&schema, key, false});
 }
 
 void Store::noteCollectionChange(const SchemaBase& schema) {
-    pending_.changes.push_back({schema.name(), std::nullopt});
+    pending_.changes.push_back({&schema, 0, true});
 }
 
 // --- watchers ----------------------------------------------------------------
@@ -385,7 +417,7 @@ Subscription Store::watchCollection(const SchemaBase& schema, std::function<void
                                     std::shared_ptr<Dispatcher> dispatcher) {
     requireSchema(schema);
     auto w = std::make_shared<Watcher>();
-    w->table = schema.name();
+    w->schema = &schema;
     w->fn = std::move(fn);
     w->dispatcher = std::move(dispatcher);
     return addWatcher(std::move(w));
@@ -395,7 +427,7 @@ Subscription Store::watchObject(const SchemaBase& schema, std::int64_t key, std:
                                 std::shared_ptr<Dispatcher> dispatcher) {
     requireSchema(schema);
     auto w = std::make_shared<Watcher>();
-    w->table = schema.name();
+    w->schema = &schema;
     w->key = key;
     w->fn = std::move(fn);
     w->dispatcher = std::move(dispatcher);
@@ -404,19 +436,27 @@ Subscription Store::watchObject(const SchemaBase& schema, std::int64_t key, std:
 
 void Store::notify(const PendingChanges& pending) {
     if (pending.changes.empty()) return;
-    std::set<std::string> tables, wholeTables;
-    std::set<std::pair<std::string, std::int64_t>> objects;
-    for (const auto& c : pending.changes) {
-        tables.insert(c.table);
-        if (c.key) objects.insert({c.table, *c.key});
-        else wholeTables.insert(c.table);
-    }
     std::vector<std::shared_ptr<Watcher>> hit;
     {
         std::lock_guard lock(watchMutex_);
+        if (watchers_.empty()) return;
+        // Only what the watchers ask about is gathered: the tables they watch,
+        // and object keys only for tables that have object watchers.
+        std::unordered_map<const SchemaBase*, bool> watched;  // -> has object watchers
+        for (const auto& w : watchers_) watched[w->schema] |= w->key.has_value();
+        std::unordered_set<const SchemaBase*> tables, wholeTables;
+        std::set<std::pair<const SchemaBase*, std::int64_t>> objects;
+        for (const auto& c : pending.changes) {
+            auto it = watched.find(c.schema);
+            if (it == watched.end()) continue;
+            tables.insert(c.schema);
+            if (c.wholeTable) wholeTables.insert(c.schema);
+            else if (it->second) objects.insert({c.schema, c.key});
+        }
+        if (tables.empty()) return;
         for (const auto& w : watchers_) {
-            if (!tables.count(w->table)) continue;
-            if (w->key && !wholeTables.count(w->table) && !objects.count({w->table, *w->key})) continue;
+            if (!tables.count(w->schema)) continue;
+            if (w->key && !wholeTables.count(w->schema) && !objects.count({w->schema, *w->key})) continue;
             hit.push_back(w);
         }
     }
@@ -445,8 +485,12 @@ std::string sortSql(const SchemaBase& schema, const std::vector<Sort>& sorts) {
         } else {
             const auto& col = schema.column(s.property);
             bool cs = s.caseSensitive.value_or(!(col.index.type == Index::Type::value && !col.index.caseSensitive));
-            out += quoteIdentifier(col.name);
-            if (col.type == ColumnType::text && !cs) out += " COLLATE TAVRIN_FOLD";
+            if (col.type == ColumnType::text && !cs) {
+                // The folded form's byte order is the collation's order.
+                out += col.hasFolded() ? quoteIdentifier(col.folded) : quoteIdentifier(col.name) + " COLLATE TAVRIN_FOLD";
+            } else {
+                out += quoteIdentifier(col.name);
+            }
         }
         out += s.descending ? " DESC" : " ASC";
     }
@@ -455,45 +499,72 @@ std::string sortSql(const SchemaBase& schema, const std::vector<Sort>& sorts) {
 }
 
 void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::int64_t& key,
-            const std::vector<SqlValue>& values) {
-    const std::string table = quoteIdentifier(schema.name());
-    const auto& cols = schema.columns();
-    // Runs inside the caller's transaction, or as a savepoint of it, so each
-    // put is all-or-nothing.
+            std::vector<SqlValue>& values) {
+    const SchemaSql& sql = schema.sql();
+    for (std::size_t i : schema.foldedColumns()) {
+        const auto* s = std::get_if<std::string>(&values[i]);
+        values.push_back(s ? SqlValue{text::foldCase(*s)} : values[i]);
+    }
+    // One statement is all-or-nothing by itself: a put needs no savepoint
+    // unless it also removes another object (a writer-given key).
     try {
+        if (key == kAutoIncrement) {
+            // The last inserted key is only set by an insert: a put that
+            // updated the object holding its identity leaves the mark.
+            sqlite3_set_last_insert_rowid(c.handle(), kAutoIncrement);
+            auto& st = c.prepare(sql.insert);
+            st.bindAllStatic(values);
+            while (st.step()) {
+            }
+            st.reset();
+            key = c.lastInsertRowId();
+            if (key == kAutoIncrement && schema.replaceColumn() >= 0) {
+                auto& q = c.prepare(sql.holderOfValue);
+                q.bind(1, values[static_cast<std::size_t>(schema.replaceColumn())]);
+                q.bind(2, kAutoIncrement);
+                if (q.step()) key = q.columnInt(0);
+                q.reset();
+            }
+            if (key == kAutoIncrement) throw StoreError("Écriture sans clé dans " + schema.name());
+            store.noteChange(schema, key);
+            return;
+        }
         std::optional<std::int64_t> holder;
-        int rc = schema.replaceColumn();
-        if (rc >= 0) {
-            auto& st = c.prepare("SELECT \"id\" FROM " + table + " WHERE " + quoteIdentifier(cols[rc].name) + " = ?");
+        if (int rc = schema.replaceColumn(); rc >= 0) {
+            auto& st = c.prepare(sql.holderOfValue);
             st.bind(1, values[static_cast<std::size_t>(rc)]);
+            st.bind(2, key);
             if (st.step()) holder = st.columnInt(0);
             st.reset();
         }
-        std::string names, marks, updates;
-        for (std::size_t i = 0; i < cols.size(); ++i) {
-            std::string q = quoteIdentifier(cols[i].name);
-            names += ", " + q;
-            marks += ", ?";
-            updates += (i ? ", " : "") + q + " = excluded." + q;
+        auto upsert = [&] {
+            auto& st = c.prepare(sql.upsertByKey);
+            st.bind(1, key);
+            for (std::size_t i = 0; i < values.size(); ++i) st.bindStatic(static_cast<int>(i + 2), values[i]);
+            while (st.step()) {
+            }
+            st.reset();
+        };
+        if (!holder) {
+            upsert();
+            store.noteChange(schema, key);
+            return;
         }
-        if (key == kAutoIncrement && holder) key = *holder;
-        if (holder && *holder != key) {
-            // The writer chose another key: the object that held the identity goes.
-            c.execute("DELETE FROM " + table + " WHERE \"id\" = ?", {*holder});
-            store.noteChange(schema, *holder);
+        // The writer chose another key: the object that held the identity goes.
+        c.executeCached("SAVEPOINT tavrin_put");
+        try {
+            c.execute(sql.deleteByKey, {*holder});
+            upsert();
+        } catch (...) {
+            try {
+                c.executeCached("ROLLBACK TO tavrin_put");
+                c.executeCached("RELEASE tavrin_put");
+            } catch (...) {
+            }
+            throw;
         }
-        if (key == kAutoIncrement) {
-            c.execute("INSERT INTO " + table + " (" + names.substr(2) + ") VALUES (" + marks.substr(2) + ")", values);
-            key = c.lastInsertRowId();
-        } else {
-            std::vector<SqlValue> params;
-            params.reserve(values.size() + 1);
-            params.push_back(key);
-            params.insert(params.end(), values.begin(), values.end());
-            std::string sql = "INSERT INTO " + table + " (\"id\"" + names + ") VALUES (?" + marks + ")";
-            if (!cols.empty()) sql += " ON CONFLICT(\"id\") DO UPDATE SET " + updates;
-            c.execute(sql, params);
-        }
+        c.executeCached("RELEASE tavrin_put");
+        store.noteChange(schema, *holder);
         store.noteChange(schema, key);
     } catch (const SqliteError& e) {
         if (e.isUniqueViolation())

@@ -32,9 +32,19 @@ class Query;
 // write transaction, the writing thread reads its own uncommitted changes).
 class Store : public std::enable_shared_from_this<Store> {
 public:
+    // How commits reach the disk.
+    enum class Durability {
+        // Every commit is synced before it returns: a validated sale survives a
+        // power cut or an OS crash. For all business data.
+        full,
+        // Synced at checkpoints only: survives the process crashing, not the
+        // machine. For tests, whose files are thrown away.
+        relaxedForTests,
+    };
     struct Options {
         std::int64_t maxSizeMiB = 1024;
         int maxReadConnections = 8;
+        Durability durability = Durability::full;
     };
 
     // Opens (or creates) the file and brings every table up to its schema:
@@ -98,6 +108,10 @@ public:
     void withReadConnection(const std::function<void(SqliteConnection&)>& fn);
     // Runs fn inside the thread's write transaction (starting one if needed).
     void withWriteConnection(const std::function<void(SqliteConnection&)>& fn);
+    // Like withWriteConnection for fn whose writes are all-or-nothing by
+    // themselves (one statement, or a savepoint of its own): inside a running
+    // transaction it runs without a savepoint around it.
+    void withWriteStatement(const std::function<void(SqliteConnection&)>& fn);
     void noteChange(const SchemaBase& schema, std::int64_t key);
     void noteCollectionChange(const SchemaBase& schema);
 
@@ -107,8 +121,9 @@ private:
     // only the length, so nesting costs nothing however large the transaction.
     struct PendingChanges {
         struct Change {
-            std::string table;
-            std::optional<std::int64_t> key;  // none: the whole table changed
+            const SchemaBase* schema;
+            std::int64_t key;
+            bool wholeTable;  // the key means nothing: the whole table changed
         };
         std::vector<Change> changes;
     };
@@ -175,12 +190,6 @@ private:
 
 namespace detail {
 template <class T>
-std::string selectColumns(const CollectionSchema<T>& s) {
-    std::string out = "\"id\"";
-    for (const auto& p : s.properties()) out += ", " + quoteIdentifier(p->name());
-    return out;
-}
-template <class T>
 T readRow(const CollectionSchema<T>& s, SqliteStatement& st) {
     T obj{};
     s.setKey(obj, st.columnInt(0));
@@ -223,13 +232,13 @@ public:
         const auto& s = T::schema();
         std::vector<SqlValue> params;
         // Built step by step: the parameters must follow the order of their marks.
-        std::string sql = "SELECT " + detail::selectColumns(s) + " FROM " + quoteIdentifier(s.name());
+        std::string sql = "SELECT " + s.sql().selectColumns + " FROM " + s.sql().table;
         sql += whereSql(params);
         sql += detail::sortSql(s, sorts_);
         sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             while (st.step()) out.push_back(detail::readRow(s, st));
             st.reset();
         });
@@ -246,13 +255,13 @@ public:
         std::vector<std::int64_t> out;
         const auto& s = T::schema();
         std::vector<SqlValue> params;
-        std::string sql = "SELECT \"id\" FROM " + quoteIdentifier(s.name());
+        std::string sql = "SELECT \"id\" FROM " + s.sql().table;
         sql += whereSql(params);
         sql += detail::sortSql(s, sorts_);
         sql += limitSql(params);
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             while (st.step()) out.push_back(st.columnInt(0));
             st.reset();
         });
@@ -262,11 +271,11 @@ public:
         if (offset_ || limit_) return static_cast<std::int64_t>(findKeys().size());
         const auto& s = T::schema();
         std::vector<SqlValue> params;
-        std::string sql = "SELECT COUNT(*) FROM " + quoteIdentifier(s.name()) + whereSql(params);
+        std::string sql = "SELECT COUNT(*) FROM " + s.sql().table + whereSql(params);
         std::int64_t n = 0;
         store_->withReadConnection([&](SqliteConnection& c) {
             auto& st = c.prepare(sql);
-            st.bindAll(params);
+            st.bindAllStatic(params);  // params outlive the steps
             if (st.step()) n = st.columnInt(0);
             st.reset();
         });
@@ -349,18 +358,19 @@ private:
 };
 
 namespace detail {
+// values: the properties in name order; the folded forms are appended.
 void putRow(Store& store, SqliteConnection& c, const SchemaBase& schema, std::int64_t& key,
-            const std::vector<SqlValue>& values);
+            std::vector<SqlValue>& values);
 }
 
 template <StoredCollection T>
 std::int64_t Collection<T>::put(T& obj) const {
     const auto& s = T::schema();
     std::vector<SqlValue> values;
-    values.reserve(s.properties().size());
+    values.reserve(s.properties().size() + s.foldedColumns().size());
     for (const auto& p : s.properties()) values.push_back(p->get(obj));
     std::int64_t key = s.key(obj);
-    store_->withWriteConnection([&](SqliteConnection& c) { detail::putRow(*store_, c, s, key, values); });
+    store_->withWriteStatement([&](SqliteConnection& c) { detail::putRow(*store_, c, s, key, values); });
     s.setKey(obj, key);
     return key;
 }
@@ -369,8 +379,8 @@ template <StoredCollection T>
 bool Collection<T>::deleteByKey(std::int64_t key) const {
     const auto& s = T::schema();
     bool removed = false;
-    store_->withWriteConnection([&](SqliteConnection& c) {
-        c.execute("DELETE FROM " + quoteIdentifier(s.name()) + " WHERE \"id\" = ?", {key});
+    store_->withWriteStatement([&](SqliteConnection& c) {
+        c.execute(s.sql().deleteByKey, {key});
         removed = c.changes() > 0;
         if (removed) store_->noteChange(s, key);
     });
@@ -380,8 +390,8 @@ bool Collection<T>::deleteByKey(std::int64_t key) const {
 template <StoredCollection T>
 void Collection<T>::clear() const {
     const auto& s = T::schema();
-    store_->withWriteConnection([&](SqliteConnection& c) {
-        c.execute("DELETE FROM " + quoteIdentifier(s.name()));
+    store_->withWriteStatement([&](SqliteConnection& c) {
+        c.execute("DELETE FROM " + s.sql().table);
         if (c.changes() > 0) store_->noteCollectionChange(s);
     });
 }
