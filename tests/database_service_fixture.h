@@ -23,6 +23,7 @@ protected:
             .preferences = &prefs,
             .repository = &repo,
             .changeLog = &changeLog,
+            .relaxedDurabilityForTests = true,
         });
         service->initialize(true, seedDefaults());
     }
@@ -41,6 +42,7 @@ protected:
             .preferences = &prefs,
             .repository = &repo,
             .changeLog = &changeLog,
+            .relaxedDurabilityForTests = true,
         });
         service->initialize(true, seedDefaults());
     }

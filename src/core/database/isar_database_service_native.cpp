@@ -277,6 +277,7 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
     const std::filesystem::path dir = options_.directory.empty() ? documentsDirectory() : options_.directory;
     closeDatabase();
     store::Store::Options storeOptions{.maxSizeMiB = kMaxSizeMiB};
+    if (options_.relaxedDurabilityForTests) storeOptions.durability = store::Store::Durability::relaxedForTests;
     auto db = store::Store::open(dir / (std::string(kDatabaseName) + ".sqlite"), allSchemas(), storeOptions);
     installRevisionCounters(*db);
     {

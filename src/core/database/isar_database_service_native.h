@@ -83,6 +83,8 @@ public:
         DataRepositoryInterface* repository = nullptr;
         // The deletion log; null: its process-wide instance.
         SyncChangeLogService* changeLog = nullptr;
+        // Tests only: commits are not flushed to disk.
+        bool relaxedDurabilityForTests = false;
     };
 
     // The process-wide service; installDataRepository gives it its repository
