@@ -105,6 +105,7 @@ TEST(DateTimeTest, ParsesIso8601StrictlyAndTolerantly) {
         {"2024-01-00", false},
         {"2024-13-45T99:99:99", false},
         {"2024-01-15T25:00", false},
+        {"2024-01-15T40:30:00.123456Z", false},
         {"2024-01-15T24:00:01", false},
         {"2024-01-15T24:30", false},
         {"2024-01-15T10:60", false},
