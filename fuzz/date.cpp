@@ -37,8 +37,10 @@ bool dateFuzzFieldsMatch(std::string_view text, const DateTime& d) {
         !dateFuzzDigits(text, 5, 2, mo) || text.size() < 8 || text[7] != '-' ||
         !dateFuzzDigits(text, 8, 2, day))
         return true;
+    const bool hasHour = text.size() >= 13 && dateFuzzDigits(text, 11, 2, h);
+    if (hasHour && h == 24) return true;  // the next day's midnight
     if (d.year() != y || d.month() != mo || d.day() != day) return false;
-    if (text.size() < 13 || !dateFuzzDigits(text, 11, 2, h) || h == 24) return true;
+    if (!hasHour) return true;
     if (d.hour() != h) return false;
     if (text.size() < 16 || text[13] != ':' || !dateFuzzDigits(text, 14, 2, mi)) return true;
     return d.minute() == mi;

@@ -94,6 +94,7 @@ TEST(DateTimeTest, ParsesIso8601StrictlyAndTolerantly) {
         // The midnight that ends a day is the next day's first instant.
         {"2024-12-31T24:00:00", true, false, 2025, 1, 1},
         {"2024-02-28T24:00Z", true, true, 2024, 2, 29},
+        {"2024-01-15T24Z", true, true, 2024, 1, 16},
         // Fields never roll over in text, unlike the calendar constructors.
         {"2023-02-29", false},
         {"1900-02-29", false},
