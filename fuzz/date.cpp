@@ -80,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<DateTime> again = DateTime::tryParse(written);
     if (!again) dateFuzzFinding("written text does not read: " + written, text);
     if (*again != *strict) dateFuzzFinding("written text reads another value: " + written, text);
-    // The calendar fields of the value give the same instant back.
+    // The calendar fields of the value build it again without a range error;
+    // a UTC value gives the very instant back (a local one may sit in the
+    // hour that summer time's end repeats, which has two instants).
     const DateTime rebuilt =
         strict->isUtc()
             ? DateTime::utc(strict->year(), strict->month(), strict->day(), strict->hour(),
