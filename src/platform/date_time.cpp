@@ -1,7 +1,9 @@
 #include "platform/date_time.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -90,37 +92,77 @@ DateTimeFields dateTimeFieldsOf(std::int64_t us, bool utc) {
     return f;
 }
 
-// Microseconds since the epoch of a UTC calendar reading; every field may be
-// out of range and rolls over into the next larger one.
-std::int64_t utcMicroseconds(std::int64_t year, std::int64_t month, std::int64_t day,
-                             std::int64_t hour, std::int64_t minute, std::int64_t second,
-                             std::int64_t millisecond, std::int64_t microsecond) {
+// Seconds since the epoch of a UTC calendar reading; every field may be out
+// of range and rolls over into the next larger one. Fields of int size cannot
+// overflow here: the year stays within ±2^31, so the seconds within ±2^57.
+std::int64_t utcSeconds(std::int64_t year, std::int64_t month, std::int64_t day,
+                        std::int64_t hour, std::int64_t minute, std::int64_t second) {
     year += dateTimeFloorDiv(month - 1, 12);
     const auto m = static_cast<unsigned>(dateTimeFloorMod(month - 1, 12) + 1);
     const std::int64_t days = daysFromCivil(year, m, 1) + (day - 1);
-    const std::int64_t secs = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
-    return secs * kUsPerSecond + millisecond * 1000 + microsecond;
+    return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-std::int64_t localMicroseconds(std::int64_t year, std::int64_t month, std::int64_t day,
-                               std::int64_t hour, std::int64_t minute, std::int64_t second,
-                               std::int64_t millisecond, std::int64_t microsecond) {
-    // The sub-second part carries into the seconds before mktime sees them.
+// seconds * 10^6 + subUs, or none when the instant does not fit in 64-bit
+// microseconds (about ±292,277 years around 1970).
+std::optional<std::int64_t> microsecondsIfFits(std::int64_t seconds, std::int64_t subUs) {
+    seconds += dateTimeFloorDiv(subUs, kUsPerSecond);
+    std::int64_t rest = dateTimeFloorMod(subUs, kUsPerSecond);
+    // The earliest instants have a whole second below the range and a
+    // positive remainder: step the second toward zero first.
+    if (seconds < 0 && rest > 0) {
+        ++seconds;
+        rest -= kUsPerSecond;
+    }
+    std::int64_t us = 0;
+    if (__builtin_mul_overflow(seconds, kUsPerSecond, &us)) return std::nullopt;
+    if (__builtin_add_overflow(us, rest, &us)) return std::nullopt;
+    return us;
+}
+
+std::optional<std::int64_t> utcMicroseconds(std::int64_t year, std::int64_t month,
+                                            std::int64_t day, std::int64_t hour,
+                                            std::int64_t minute, std::int64_t second,
+                                            std::int64_t millisecond, std::int64_t microsecond) {
+    return microsecondsIfFits(utcSeconds(year, month, day, hour, minute, second),
+                              millisecond * 1000 + microsecond);
+}
+
+std::optional<std::int64_t> localMicroseconds(std::int64_t year, std::int64_t month,
+                                              std::int64_t day, std::int64_t hour,
+                                              std::int64_t minute, std::int64_t second,
+                                              std::int64_t millisecond, std::int64_t microsecond) {
+    // The fields roll over on the wall clock first, so that mktime only ever
+    // sees a real calendar reading whose year fits its int fields. The zone
+    // moves the instant by less than a day: a wall clock a day beyond the
+    // range cannot come back into it, and the check after mktime settles the
+    // rest.
     const std::int64_t subUs = millisecond * 1000 + microsecond;
-    second += dateTimeFloorDiv(subUs, kUsPerSecond);
+    const std::int64_t wallSeconds = utcSeconds(year, month, day, hour, minute, second) +
+                                     dateTimeFloorDiv(subUs, kUsPerSecond);
     const std::int64_t restUs = dateTimeFloorMod(subUs, kUsPerSecond);
-    year += dateTimeFloorDiv(month - 1, 12);
-    month = dateTimeFloorMod(month - 1, 12) + 1;
+    constexpr std::int64_t kWallLimit = INT64_MAX / kUsPerSecond + kSecondsPerDay;
+    if (wallSeconds > kWallLimit || wallSeconds < -kWallLimit) return std::nullopt;
+    const std::int64_t days = dateTimeFloorDiv(wallSeconds, kSecondsPerDay);
+    const std::int64_t sod = wallSeconds - days * kSecondsPerDay;
+    const CivilDate c = civilFromDays(days);
     std::tm tm{};
-    tm.tm_year = static_cast<int>(year - 1900);
-    tm.tm_mon = static_cast<int>(month - 1);
-    tm.tm_mday = static_cast<int>(day);
-    tm.tm_hour = static_cast<int>(hour);
-    tm.tm_min = static_cast<int>(minute);
-    tm.tm_sec = static_cast<int>(second);
+    tm.tm_year = static_cast<int>(c.year - 1900);
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = static_cast<int>(sod / 3600);
+    tm.tm_min = static_cast<int>(sod / 60 % 60);
+    tm.tm_sec = static_cast<int>(sod % 60);
     tm.tm_isdst = -1;  // let the zone rules decide summer time
+    tm.tm_wday = -1;   // mktime sets it on success; -1 is also a valid instant
     const std::time_t t = std::mktime(&tm);
-    return static_cast<std::int64_t>(t) * kUsPerSecond + restUs;
+    if (tm.tm_wday < 0) return std::nullopt;
+    return microsecondsIfFits(static_cast<std::int64_t>(t), restUs);
+}
+
+[[noreturn]] void throwDateTimeRange(int year, int month, int day) {
+    throw DateTimeRangeError("Date hors de la plage représentable : " + std::to_string(year) +
+                             "-" + std::to_string(month) + "-" + std::to_string(day));
 }
 
 // ---- ISO-8601 reading ----------------------------------------------------
@@ -215,12 +257,33 @@ bool parseAfterYear(DateTimeScanner& sc, DateTimeParsed& p) {
         DateTimeScanner save = sc;
         sc.accept(':');
         if (!sc.twoDigits(om)) sc = save;
+        if (oh > 23 || om > 59) return false;  // offsets reach ±23:59 at most
         p.zoned = true;
         p.offsetMinutes = sign * (oh * 60 + om);
     } else {
         sc = beforeZone;
     }
     return sc.atEnd();
+}
+
+bool isLeapYear(std::int64_t y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(std::int64_t year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Only a real calendar reading is a date: nothing rolls over in text. The one
+// hour 24 is "24:00:00", the midnight that ends the day (ISO-8601 allows it),
+// which reads as the next day's 00:00.
+bool fieldsAreValid(const DateTimeParsed& p) {
+    if (p.month < 1 || p.month > 12) return false;
+    if (p.day < 1 || p.day > daysInMonth(p.year, p.month)) return false;
+    if (p.minute > 59 || p.second > 59) return false;
+    if (p.hour == 24) return p.minute == 0 && p.second == 0 && p.microsecond == 0;
+    return p.hour <= 23;
 }
 
 std::optional<DateTime> parseIso8601(std::string_view text) {
@@ -242,15 +305,14 @@ std::optional<DateTime> parseIso8601(std::string_view text) {
         DateTimeParsed p;
         p.year = sign * year;
         DateTimeScanner sc(text, start + yearLen);
-        if (!parseAfterYear(sc, p)) continue;
-        if (p.zoned) {
-            const std::int64_t us = utcMicroseconds(p.year, p.month, p.day, p.hour,
-                                                    p.minute - p.offsetMinutes, p.second, 0,
-                                                    p.microsecond);
-            return DateTime::fromMicrosecondsSinceEpoch(us, true);
-        }
-        return DateTime::local(p.year, p.month, p.day, p.hour, p.minute, p.second, 0,
-                               p.microsecond);
+        if (!parseAfterYear(sc, p) || !fieldsAreValid(p)) continue;
+        const std::optional<std::int64_t> us =
+            p.zoned ? utcMicroseconds(p.year, p.month, p.day, p.hour, p.minute - p.offsetMinutes,
+                                      p.second, 0, p.microsecond)
+                    : localMicroseconds(p.year, p.month, p.day, p.hour, p.minute, p.second, 0,
+                                        p.microsecond);
+        if (!us) return std::nullopt;  // a real date, but beyond the representable instants
+        return DateTime::fromMicrosecondsSinceEpoch(*us, p.zoned);
     }
     return std::nullopt;
 }
@@ -267,16 +329,18 @@ DateTime DateTime::fromMillisecondsSinceEpoch(std::int64_t ms, bool isUtc) {
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second,
                          int millisecond, int microsecond) {
-    return DateTime(localMicroseconds(year, month, day, hour, minute, second, millisecond,
-                                      microsecond),
-                    false);
+    const auto us =
+        localMicroseconds(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (!us) throwDateTimeRange(year, month, day);
+    return DateTime(*us, false);
 }
 
 DateTime DateTime::utc(int year, int month, int day, int hour, int minute, int second,
                        int millisecond, int microsecond) {
-    return DateTime(utcMicroseconds(year, month, day, hour, minute, second, millisecond,
-                                    microsecond),
-                    true);
+    const auto us =
+        utcMicroseconds(year, month, day, hour, minute, second, millisecond, microsecond);
+    if (!us) throwDateTimeRange(year, month, day);
+    return DateTime(*us, true);
 }
 
 DateTime DateTime::now() {

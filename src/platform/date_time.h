@@ -17,6 +17,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A calendar reading whose instant lies beyond what 64-bit microseconds since
+// 1970 hold (about ±292,277 years).
+class DateTimeRangeError : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
 // An instant with microsecond precision that remembers whether it is a UTC
 // or a local value. The flag travels through JSON ("Z" or no designator) and
 // decides which calendar the field getters use; comparisons are by instant.
@@ -30,7 +37,8 @@ public:
     static DateTime fromMillisecondsSinceEpoch(std::int64_t ms, bool isUtc = false);
 
     // Calendar constructors; out-of-range fields roll over (month 13 is January
-    // of the next year, day 0 the last day of the previous month).
+    // of the next year, day 0 the last day of the previous month). An instant
+    // beyond the representable range throws DateTimeRangeError.
     static DateTime local(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
                           int second = 0, int millisecond = 0, int microsecond = 0);
     static DateTime utc(int year, int month = 1, int day = 1, int hour = 0, int minute = 0,
@@ -43,7 +51,11 @@ public:
     // ISO-8601 reading: "2024-01-15", "2024-01-15T10:30", "2024-01-15 10:30:00.123456",
     // "20240115T103000Z", "2024-01-15T10:30:00+01:00"... A zone designator or
     // offset gives a UTC value, none a local value. Digits beyond the
-    // microsecond are dropped.
+    // microsecond are dropped. Unlike the calendar constructors, nothing rolls
+    // over: a month outside 1-12, a day past the month's end, an hour past 23
+    // (but "24:00:00", the next midnight), minutes or seconds past 59, an
+    // offset past ±23:59 or an instant beyond the representable range is bad
+    // text.
     static DateTime parse(std::string_view text);            // strict: throws DateTimeFormatError
     static std::optional<DateTime> tryParse(std::string_view text);  // tolerant: none on bad text
 

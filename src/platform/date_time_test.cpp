@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -84,9 +86,39 @@ TEST(DateTimeTest, ParsesIso8601StrictlyAndTolerantly) {
         {"2024-01-15T10:30:00-05:00", true, true, 2024, 1, 15, 15, 30},
         {"2024-01-15T10:30:00+0130", true, true, 2024, 1, 15, 9, 0},
         {"2024-01-15T10:30+01", true, true, 2024, 1, 15, 9, 30},
-        // Out-of-range fields roll over as in the calendar constructors.
-        {"2024-02-30", true, false, 2024, 3, 1},
+        {"2024-01-15T10:30:00.000250+01:00", true, true, 2024, 1, 15, 9, 30, 0, 250},
+        {"2024-01-15T10:30:00 +23:59", true, true, 2024, 1, 14, 10, 31},
         {"+002024-01-15", true, false, 2024, 1, 15},
+        {"2024-02-29", true, false, 2024, 2, 29},
+        {"2000-02-29T12:00Z", true, true, 2000, 2, 29, 12},
+        // The midnight that ends a day is the next day's first instant.
+        {"2024-12-31T24:00:00", true, false, 2025, 1, 1},
+        {"2024-02-28T24:00Z", true, true, 2024, 2, 29},
+        {"2024-01-15T24Z", true, true, 2024, 1, 16},
+        // Fields never roll over in text, unlike the calendar constructors.
+        {"2023-02-29", false},
+        {"1900-02-29", false},
+        {"2024-02-30", false},
+        {"2024-04-31", false},
+        {"2024-13-01", false},
+        {"2024-00-10", false},
+        {"2024-01-32", false},
+        {"2024-01-00", false},
+        {"2024-13-45T99:99:99", false},
+        {"2024-01-15T25:00", false},
+        {"2024-01-15T40:30:00.123456Z", false},
+        {"2024-01-15T24:00:01", false},
+        {"2024-01-15T24:30", false},
+        {"2024-01-15T10:60", false},
+        {"2024-01-15T10:30:60", false},
+        {"2024-01-15T10:30+24:00", false},
+        {"2024-01-15T10:30-00:60", false},
+        {"2024-01-15T10:30+99:99", false},
+        // Real dates whose instant 64-bit microseconds since 1970 cannot hold.
+        {"300000-01-01", false},
+        {"+300000-01-01T00:00:00Z", false},
+        {"-300000-01-01T00:00:00Z", false},
+        {"+999999-12-31T23:59:59.999999", false},
         {"", false},
         {"abc", false},
         {"2024-1-5", false},
@@ -152,6 +184,46 @@ TEST(DateTimeTest, LocalValuesFollowTheSystemZoneAcrossSummerTime) {
     // The epoch read back as a local value, before 1970 in the local calendar too.
     EXPECT_EQ(DateTime::fromMicrosecondsSinceEpoch(-1).toIso8601String(),
               "1970-01-01T00:59:59.999999");
+}
+
+TEST(DateTimeTest, ReadsTheExtremeInstantsAndRefusesOneMicrosecondBeyond) {
+    ScopedTimeZone paris("Europe/Paris");
+    const DateTime latest = DateTime::fromMicrosecondsSinceEpoch(INT64_MAX, true);
+    const DateTime earliest = DateTime::fromMicrosecondsSinceEpoch(INT64_MIN, true);
+    EXPECT_EQ(latest.toIso8601String(), "+294247-01-10T04:00:54.775807Z");
+    EXPECT_EQ(earliest.toIso8601String(), "-290308-12-21T19:59:05.224192Z");
+    EXPECT_EQ(DateTime::parse(latest.toIso8601String()), latest);
+    EXPECT_EQ(DateTime::parse(earliest.toIso8601String()), earliest);
+    EXPECT_EQ(DateTime::utc(294247, 1, 10, 4, 0, 54, 775, 807), latest);
+    EXPECT_EQ(DateTime::utc(-290308, 12, 21, 19, 59, 5, 224, 192), earliest);
+    for (const char* beyond : {"+294247-01-10T04:00:54.775808Z", "-290308-12-21T19:59:05.224191Z",
+                               "+294247-01-10T05:00:54.775808+01:00",
+                               // Local text is beyond the range once the zone's offset is taken off.
+                               "-290308-12-21T19:59:05.224192"}) {
+        SCOPED_TRACE(beyond);
+        EXPECT_FALSE(DateTime::tryParse(beyond).has_value());
+        EXPECT_THROW((void)DateTime::parse(beyond), DateTimeFormatError);
+    }
+}
+
+TEST(DateTimeTest, CalendarConstructorsThrowBeyondTheRepresentableRange) {
+    ScopedTimeZone paris("Europe/Paris");
+    EXPECT_THROW((void)DateTime::utc(300000), DateTimeRangeError);
+    EXPECT_THROW((void)DateTime::local(300000), DateTimeRangeError);
+    EXPECT_THROW((void)DateTime::utc(-300000, 6, 1), DateTimeRangeError);
+    EXPECT_THROW((void)DateTime::local(-300000, 6, 1), DateTimeRangeError);
+    // Rolling over can carry a reading past the end too, and no field can
+    // overflow on the way.
+    EXPECT_THROW((void)DateTime::utc(294247, 1, 10, 4, 0, 54, 775, 808), DateTimeRangeError);
+    EXPECT_THROW((void)DateTime::utc(INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX,
+                                     INT_MAX),
+                 DateTimeRangeError);
+    EXPECT_THROW((void)DateTime::local(INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN,
+                                       INT_MIN, INT_MIN),
+                 DateTimeRangeError);
+    // Far but representable years still build.
+    EXPECT_EQ(DateTime::local(200000, 3, 1).year(), 200000);
+    EXPECT_EQ(DateTime::utc(-200000, 3, 1).toIso8601String(), "-200000-03-01T00:00:00.000Z");
 }
 
 TEST(DateTimeTest, ArithmeticKeepsTheFlag) {

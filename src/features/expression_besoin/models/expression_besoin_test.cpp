@@ -101,7 +101,8 @@ TEST_F(ExpressionBesoinTest, StatusIgnoresLetterCaseTypeDoesNot) {
 
 TEST_F(ExpressionBesoinTest, UnitsDatesAndFailures) {
     Json j = expressionTestMinimal();
-    j["lignes"] = {expressionTestLigne("A1", 2)};
+    // Json::array: a braced list of one Json is that Json itself under clang.
+    j["lignes"] = Json::array({expressionTestLigne("A1", 2)});
     j["lignesCharges"] = {{{"id", "C1"}, {"libelle", "Transport"}, {"quantite", 1}}};
     j["prochaineLivraisonPrevue"] = "bientôt";
     ExpressionBesoin e = ExpressionBesoin::fromJson(j);
