@@ -21,40 +21,6 @@ namespace {
 constexpr const char* kSeedingAdminId = "user_admin";
 constexpr const char* kSeedingPointOfSaleId = "DEFAULT_PDV";
 
-struct SeedingUserKind {
-    using Record = users::User;
-    using Row = UserIsar;
-    static constexpr std::string_view collection = "users";
-    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
-    static constexpr family::Removal removal = family::Removal::hard;
-    static constexpr bool flagged = false;
-    static std::vector<store::Sort> order() { return {}; }
-    static const std::string& idOf(const Record& r) { return r.id; }
-    static Json payload(const Record& r) { return users::stripUserSecrets(r.toJson()); }
-};
-
-struct SeedingEntrepotKind {
-    using Record = stocks::Entrepot;
-    using Row = EntrepotIsar;
-    static constexpr std::string_view collection = "entrepots";
-    static constexpr family::WritePath writePath = family::WritePath::eventAfterWrite;
-    static constexpr family::Removal removal = family::Removal::soft;
-    static constexpr bool flagged = true;
-    static std::vector<store::Sort> order() { return {}; }
-    static const std::string& idOf(const Record& r) { return r.id; }
-};
-
-struct SeedingEmplacementKind {
-    using Record = stocks::Emplacement;
-    using Row = EmplacementIsar;
-    static constexpr std::string_view collection = "emplacements";
-    static constexpr family::WritePath writePath = family::WritePath::eventInTransaction;
-    static constexpr family::Removal removal = family::Removal::soft;
-    static constexpr bool flagged = true;
-    static std::vector<store::Sort> order() { return {}; }
-    static const std::string& idOf(const Record& r) { return r.id; }
-};
-
 // Change events stay off while a seed writes, and come back as they were
 // whether the seed succeeded or threw.
 class SeedingEventsOff {
@@ -98,54 +64,6 @@ stocks::Entrepot seedingPointOfSale() {
     };
 }
 
-// A seeded record is stored through its kind's own add when the service
-// offers one, so that it takes every step of that add; the plain writes
-// after it store the same rows where the service has none.
-template <class Service>
-void seedingStoreUser(Service& s, const users::User& user) {
-    if constexpr (requires { s.addUser(user); }) {
-        s.addUser(user);
-    } else {
-        family::add<SeedingUserKind>(s, user);
-    }
-}
-
-// A warehouse with its default location ("EMP 1"), unless it has one.
-template <class Service>
-void seedingStoreEntrepot(Service& s, const stocks::Entrepot& entrepot) {
-    if constexpr (requires { s.addEntrepot(entrepot); }) {
-        s.addEntrepot(entrepot);
-    } else {
-        stocks::Entrepot record = entrepot;
-        if (!record.updatedAt) record.updatedAt = MongoSyncService::now();
-        store::Store& db = s.isar();
-        db.writeTxn([&] {
-            family::add<SeedingEntrepotKind>(s, record);
-            const bool hasDefault = db.collection<EmplacementIsar>()
-                                        .query()
-                                        .where(EmplacementIsar::entrepotIdEqualTo(record.id) &&
-                                               EmplacementIsar::isDefaultEqualTo(true))
-                                        .findFirst()
-                                        .has_value();
-            if (hasDefault) return;
-            const std::string locationId = stocks::Emplacement::defaultIdFor(record.id);
-            const stocks::Emplacement location{
-                .id = locationId,
-                .entrepotId = record.id,
-                .code = locationId,
-                .nom = "EMP 1",
-                .isDefault = true,
-                .actif = true,
-                .createdAt = DateTime::now(),
-                .updatedAt = MongoSyncService::now(),
-            };
-            auto row = EmplacementIsar::fromDomain(location);
-            // The location is made here, not edited by anyone: nothing to push for it.
-            family::putRow<SeedingEmplacementKind>(s, row, family::RowMark::asConverted);
-        });
-    }
-}
-
 }  // namespace
 
 // --- start-up steps run by initialize ---------------------------------------------
@@ -167,7 +85,7 @@ void IsarDatabaseService::seedDefaultAdminUserIfNeeded() {
     SeedingEventsOff eventsOff(*this);
     db.writeTxn([&] {
         if (db.collection<UserIsar>().count() > 0) return;
-        seedingStoreUser(*this, admin);
+        addUser(admin);
     });
 }
 
@@ -178,7 +96,7 @@ void IsarDatabaseService::seedDefaultWarehouseIfNeeded() {
     db->writeTxn([&] {
         // Any warehouse, even one marked deleted, means the installation has chosen its own.
         if (db->collection<EntrepotIsar>().count() > 0) return;
-        seedingStoreEntrepot(*this, seedingPointOfSale());
+        addEntrepot(seedingPointOfSale());
     });
 }
 

@@ -439,28 +439,8 @@ public:
         return std::nullopt;
     }
     void removeFromSync(IsarDatabaseService& s, const std::string& id) override {
-        auto& db = s.isar();
         IsarDatabaseService::OriginScope pull(s, WriteOrigin::cloudPull);
-        db.writeTxn([&] {
-            auto row = syncSettingsRow(db, ParametresIsar::kTablesSalle);
-            if (!row) return;
-            auto list = json::parseStoredArray("parametresJson", row->parametresJson);
-            Json kept = Json::array();
-            bool removed = false;
-            for (const auto& t : list) {
-                const Json* tid = json::find(t, "id");
-                if (tid && tid->is_string() && tid->get<std::string>() == id) {
-                    removed = true;
-                    continue;
-                }
-                kept.push_back(t);
-            }
-            if (!removed) return;
-            row->parametresJson = json::dumpCompact(kept);
-            row->updatedAt = MongoSyncService::now();
-            db.collection<ParametresIsar>().put(*row);
-            s.stampRow(ParametresIsar::schema(), row->id);
-        });
+        s.deleteTableSalle(id);
     }
 
 private:

@@ -203,6 +203,10 @@ TEST_F(SyncDocuments, RemoteDeletionsRemoveTheRowAsAPull) {
     EXPECT_EQ(db().collection<PosteIsar>().count(), 1);
     service->deleteDocumentFromSync("postes", "7");
     EXPECT_EQ(db().collection<PosteIsar>().count(), 0);
+    service->saveTablesSalle({clients::TableSalle{.id = "t1", .nom = "T1"}, clients::TableSalle{.id = "t2", .nom = "T2"}});
+    service->deleteDocumentFromSync("tables_salle", "t1");
+    ASSERT_EQ(service->getTablesSalle().size(), 1u);
+    EXPECT_EQ(service->getTablesSalle()[0].id, "t2");
     service->deleteDocumentFromSync("parametres", "parametres_generaux");
     EXPECT_EQ(db().collection<ParametresIsar>().count(), 1);
     EXPECT_TRUE(events().empty());
