@@ -208,7 +208,7 @@ TEST_F(SyncDocuments, RemoteDeletionsRemoveTheRowAsAPull) {
     ASSERT_EQ(service->getTablesSalle().size(), 1u);
     EXPECT_EQ(service->getTablesSalle()[0].id, "t2");
     service->deleteDocumentFromSync("parametres", "parametres_generaux");
-    EXPECT_EQ(db().collection<ParametresIsar>().count(), 1);
+    EXPECT_EQ(db().collection<ParametresIsar>().count(), 2);  // the general settings and the tables
     EXPECT_TRUE(events().empty());
     EXPECT_TRUE(db().collection<SyncChangeLogIsar>().findAll().empty());
 }
