@@ -437,13 +437,15 @@ std::map<std::int64_t, IsarDatabaseService::RowStamps> IsarDatabaseService::rowS
     return out;
 }
 
-std::vector<std::int64_t> IsarDatabaseService::keysChangedSince(const store::SchemaBase& schema, std::int64_t sinceUs) {
-    std::vector<std::int64_t> out;
+std::map<std::int64_t, IsarDatabaseService::RowStamps> IsarDatabaseService::rowStampsChangedSince(
+    const store::SchemaBase& schema, std::int64_t sinceUs) {
+    std::map<std::int64_t, RowStamps> out;
     isar().withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare("SELECT \"key\" FROM \"_row_stamps\" WHERE \"tbl\" = ? AND \"changedAt\" >= ? "
-                             "ORDER BY \"key\"");
+        auto& st = c.prepare("SELECT \"key\", \"modifiedAt\", \"changedAt\", \"version\" FROM \"_row_stamps\" "
+                             "WHERE \"tbl\" = ? AND \"changedAt\" >= ?");
         st.bindAll({schema.name(), sinceUs});
-        while (st.step()) out.push_back(st.columnInt(0));
+        while (st.step())
+            out[st.columnInt(0)] = RowStamps{serviceIntColumn(st, 1), serviceIntColumn(st, 2), serviceIntColumn(st, 3)};
         st.reset();
     });
     return out;

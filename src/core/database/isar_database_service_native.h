@@ -199,8 +199,8 @@ public:
     // The stamps of the rows whose storage keys lie in [lower, upper].
     std::map<std::int64_t, RowStamps> rowStampsBetween(const store::SchemaBase& schema, std::int64_t lower,
                                                        std::int64_t upper);
-    // The storage keys of the rows whose change stamp is at or after sinceUs, in key order.
-    std::vector<std::int64_t> keysChangedSince(const store::SchemaBase& schema, std::int64_t sinceUs);
+    // The stamps of the rows whose change stamp is at or after sinceUs, by storage key.
+    std::map<std::int64_t, RowStamps> rowStampsChangedSince(const store::SchemaBase& schema, std::int64_t sinceUs);
     // Stamps the row of that storage key after a put, by the current origin.
     void stampRow(const store::SchemaBase& schema, std::int64_t key);
     // Whether the collection's rows carry stamps (every mirrored collection does).

@@ -159,8 +159,8 @@ public:
         auto& db = s.isar();
         db.readTxn([&] {
             auto col = db.collection<Row>();
-            for (std::int64_t key : s.keysChangedSince(Row::schema(), sinceUs)) {
-                if (auto row = col.get(key)) appendDocument(*row, s.rowStamps(Row::schema(), key), out);
+            for (const auto& [key, stamps] : s.rowStampsChangedSince(Row::schema(), sinceUs)) {
+                if (auto row = col.get(key)) appendDocument(*row, stamps, out);
             }
         });
     }
