@@ -17,16 +17,7 @@ namespace tavrin::testing {
 // for client mode. Server mode unless the test calls becomeClient().
 class DatabaseServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
-            .directory = dir.path(),
-            .preferences = &prefs,
-            .repository = &repo,
-            .changeLog = &changeLog,
-            .relaxedDurabilityForTests = true,
-        });
-        service->initialize(true, seedDefaults());
-    }
+    void SetUp() override { open(); }
     void TearDown() override {
         if (service) service->switchToClientMode();
     }
@@ -37,6 +28,9 @@ protected:
     // Closes and reopens the same file, as a restart would.
     void reopen() {
         service->switchToClientMode();
+        open();
+    }
+    void open() {
         service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
             .directory = dir.path(),
             .preferences = &prefs,

@@ -9,28 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "scoped_time_zone.h"
+
 namespace tavrin {
 namespace {
 
-// Runs a test in a named system zone and puts the previous one back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> old_;
-};
+using testing::ScopedTimeZone;
 
 TEST(DateTimeTest, UtcCalendarFieldsRollOverAndRoundTrip) {
     const DateTime d = DateTime::utc(2024, 2, 29, 23, 59, 58, 123, 456);
