@@ -668,6 +668,16 @@ bool IsarSyncDocumentsOperations::hasPendingChanges(std::string_view collectionN
 void IsarSyncDocumentsOperations::deleteDocumentFromSync(std::string_view collectionName, const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return;
+    // Two kinds delete in their own way: a comment is marked deleted and kept,
+    // and the audit journal's delete is its own operation.
+    if (collectionName == "commentaires" || collectionName == "audit_logs") {
+        IsarDatabaseService::OriginScope pull(s, WriteOrigin::cloudPull);
+        if (collectionName == "commentaires")
+            s.deleteCommentaire(id);
+        else
+            s.deleteAuditLog(id);
+        return;
+    }
     if (auto* c = syncRegistry().find(collectionName)) c->removeFromSync(s, id);
 }
 

@@ -207,9 +207,14 @@ TEST_F(SyncDocuments, RemoteDeletionsRemoveTheRowAsAPull) {
     service->deleteDocumentFromSync("tables_salle", "t1");
     ASSERT_EQ(service->getTablesSalle().size(), 1u);
     EXPECT_EQ(service->getTablesSalle()[0].id, "t2");
+    EXPECT_TRUE(events().empty());
+    service->addCommentaire(Commentaire{.id = "c1", .content = "x", .createdAt = DateTime::now()});
+    const auto eventsBeforeComment = events().size();
+    service->deleteDocumentFromSync("commentaires", "c1");
+    EXPECT_EQ(service->getAllDocumentsAsJsonList("commentaires").at(0)["_deleted"], true);
+    EXPECT_EQ(events().size(), eventsBeforeComment);
     service->deleteDocumentFromSync("parametres", "parametres_generaux");
     EXPECT_EQ(db().collection<ParametresIsar>().count(), 2);  // the general settings and the tables
-    EXPECT_TRUE(events().empty());
     EXPECT_TRUE(db().collection<SyncChangeLogIsar>().findAll().empty());
 }
 
