@@ -1,0 +1,194 @@
+#include "core/widgets/print_format_dialog.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTemporaryFile>
+#include <QVBoxLayout>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kPrintFormatPreviewMaxWidth = 680;
+constexpr int kPrintFormatPreviewMaxHeight = 480;
+
+// Two exclusive buttons side by side, drawn as one segmented control.
+QWidget* printFormatSelector(QWidget* parent, bool withTicket, bool withA4, bool a4Selected,
+                             const std::function<void(bool a4)>& onChoose) {
+    auto* box = new QWidget(parent);
+    box->setObjectName("formatSelector");
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* group = new QButtonGroup(box);
+    group->setExclusive(true);
+    auto add = [&](const char* name, const QString& text, bool a4) {
+        auto* b = new QPushButton(text, box);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setChecked(a4 == a4Selected);
+        group->addButton(b);
+        row->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, box, [onChoose, a4] { onChoose(a4); });
+    };
+    if (withTicket) add("formatTicketButton", QStringLiteral("Format Ticket"), false);
+    if (withA4) add("formatA4Button", QStringLiteral("Format A4"), true);
+    return box;
+}
+
+QLabel* printFormatPrompt(QWidget* parent) {
+    auto* label = new QLabel(QStringLiteral("Choisissez le format d'impression"), parent);
+    label->setObjectName("formatPrompt");
+    return label;
+}
+
+}  // namespace
+
+PdfPreview::PdfPreview(QWidget* parent) : QScrollArea(parent) {
+    setObjectName("preview");
+    setMaximumSize(kPrintFormatPreviewMaxWidth, kPrintFormatPreviewMaxHeight);
+    setWidgetResizable(true);
+    pages_ = new QWidget(this);
+    pagesLayout_ = new QVBoxLayout(pages_);
+    pagesLayout_->setSpacing(8);
+    pagesLayout_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setWidget(pages_);
+    pages_->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+}
+
+void PdfPreview::setDocument(const std::string& pdfBytes) {
+    while (QLayoutItem* item = pagesLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    pageSizes_.clear();
+
+    // A file, not a buffer: loading from a file is done when load() returns.
+    QTemporaryFile file;
+    QPdfDocument document;
+    if (file.open() && file.write(pdfBytes.data(), static_cast<qint64>(pdfBytes.size())) ==
+                           static_cast<qint64>(pdfBytes.size()) &&
+        file.flush())
+        document.load(file.fileName());
+    if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0) {
+        auto* label = new QLabel(QStringLiteral("Aperçu indisponible"), pages_);
+        label->setObjectName("previewError");
+        pagesLayout_->addWidget(label);
+        return;
+    }
+    const int pageWidth = kPrintFormatPreviewMaxWidth - 40;
+    for (int i = 0; i < document.pageCount(); ++i) {
+        const QSizeF points = document.pagePointSize(i);
+        pageSizes_.push_back(points);
+        const QSize size(pageWidth, static_cast<int>(pageWidth * points.height() / std::max(1.0, points.width())));
+        // The rendered page is transparent where nothing is drawn: lay it on paper.
+        QImage page(size, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, document.render(i, size));
+        painter.end();
+        auto* label = new QLabel(pages_);
+        label->setPixmap(QPixmap::fromImage(page));
+        pagesLayout_->addWidget(label);
+    }
+}
+
+PrintFormatDialog::PrintFormatDialog(QWidget* parent, Request request)
+    : QDialog(parent), request_(std::move(request)), current_(request_.preferredFormat) {
+    setObjectName("printFormatDialog");
+    setWindowTitle(QString::fromStdString(request_.title));
+    setFixedWidth(request_.preview ? 720 : 420);
+
+    auto* outer = new QVBoxLayout(this);
+    auto* title = new QLabel(QString::fromStdString(request_.title), this);
+    title->setObjectName("title");
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(18);
+    title->setFont(titleFont);
+    outer->addWidget(title);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("content");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(request_.preview ? 560 : 180);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (request_.askFormat) {
+        column->addWidget(printFormatPrompt(content));
+        column->addSpacing(8);
+        column->addWidget(printFormatSelector(content, request_.supportsTicket, request_.supportsA4,
+                                              current_ == PdfPageFormat::a4(), [this](bool a4) {
+                                                  setCurrent(a4 ? PdfPageFormat::a4() : request_.defaultFormat);
+                                              }));
+    }
+    if (request_.preview) {
+        if (request_.askFormat) column->addSpacing(12);
+        preview_ = new PdfPreview(content);
+        preview_->setMinimumHeight(kPrintFormatPreviewMaxHeight);
+        column->addWidget(preview_);
+        preview_->setDocument(request_.documentFor(current_));
+    }
+    column->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    cancel->setObjectName("cancelButton");
+    auto* print = new QPushButton(QStringLiteral("Imprimer"), this);
+    print->setObjectName("printButton");
+    print->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(print);
+    outer->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(print, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void PrintFormatDialog::setCurrent(const PdfPageFormat& format) {
+    if (format == current_) return;
+    current_ = format;
+    if (preview_) preview_->setDocument(request_.documentFor(current_));
+}
+
+FormatBeforeGenerationDialog::FormatBeforeGenerationDialog(QWidget* parent, const std::string& title, bool a4Selected)
+    : QDialog(parent), a4_(a4Selected) {
+    setObjectName("formatBeforeGenerationDialog");
+    setWindowTitle(QString::fromStdString(title));
+    auto* column = new QVBoxLayout(this);
+    auto* heading = new QLabel(QString::fromStdString(title), this);
+    heading->setObjectName("title");
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPixelSize(18);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    column->addWidget(printFormatPrompt(this));
+    column->addWidget(printFormatSelector(this, true, true, a4Selected, [this](bool a4) { a4_ = a4; }));
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
+    cancel->setObjectName("cancelButton");
+    auto* next = new QPushButton(QStringLiteral("Continuer"), this);
+    next->setObjectName("continueButton");
+    next->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(next);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(next, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+}  // namespace tavrin
