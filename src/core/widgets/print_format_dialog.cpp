@@ -1,6 +1,8 @@
 #include "core/widgets/print_format_dialog.h"
 
 #include <QButtonGroup>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -82,11 +84,14 @@ void PdfPreview::setDocument(const std::string& pdfBytes) {
         pagesLayout_->addWidget(label);
         return;
     }
-    const int pageWidth = kPrintFormatPreviewMaxWidth - 40;
+    const double fitWidth = kPrintFormatPreviewMaxWidth - 40;
     for (int i = 0; i < document.pageCount(); ++i) {
         const QSizeF points = document.pagePointSize(i);
         pageSizes_.push_back(points);
-        const QSize size(pageWidth, static_cast<int>(pageWidth * points.height() / std::max(1.0, points.width())));
+        // A4 fills the width; a narrow ticket stays at a reading size
+        // instead of being blown up to the preview's width.
+        const double scale = std::min(fitWidth / std::max(1.0, points.width()), 1.5);
+        const QSize size(static_cast<int>(points.width() * scale), static_cast<int>(points.height() * scale));
         // The rendered page is transparent where nothing is drawn: lay it on paper.
         QImage page(size, QImage::Format_ARGB32_Premultiplied);
         page.fill(Qt::white);
@@ -140,6 +145,8 @@ PrintFormatDialog::PrintFormatDialog(QWidget* parent, Request request)
     }
     column->addStretch();
     scroll->setWidget(content);
+    // Open at the content's height, up to the limit; beyond it the content scrolls.
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), scroll->maximumHeight()));
     outer->addWidget(scroll);
 
     auto* buttons = new QHBoxLayout();
@@ -165,6 +172,7 @@ void PrintFormatDialog::setCurrent(const PdfPageFormat& format) {
 FormatBeforeGenerationDialog::FormatBeforeGenerationDialog(QWidget* parent, const std::string& title, bool a4Selected)
     : QDialog(parent), a4_(a4Selected) {
     setObjectName("formatBeforeGenerationDialog");
+    setMinimumWidth(420);
     setWindowTitle(QString::fromStdString(title));
     auto* column = new QVBoxLayout(this);
     auto* heading = new QLabel(QString::fromStdString(title), this);
