@@ -50,6 +50,33 @@ QLabel* printFormatPrompt(QWidget* parent) {
     return label;
 }
 
+// The dialog's title line, above its content.
+QLabel* printFormatTitle(QWidget* parent, const std::string& text) {
+    auto* title = new QLabel(QString::fromStdString(text), parent);
+    title->setObjectName("title");
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPixelSize(18);
+    title->setFont(font);
+    return title;
+}
+
+// "Annuler" then the dialog's main button, on the right; Enter takes the main one.
+QHBoxLayout* printFormatButtons(QDialog* dialog, const char* acceptName, const QString& acceptText) {
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"), dialog);
+    cancel->setObjectName("cancelButton");
+    auto* accept = new QPushButton(acceptText, dialog);
+    accept->setObjectName(acceptName);
+    accept->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    return buttons;
+}
+
 }  // namespace
 
 PdfPreview::PdfPreview(QWidget* parent) : QScrollArea(parent) {
@@ -111,13 +138,7 @@ PrintFormatDialog::PrintFormatDialog(QWidget* parent, Request request)
     setFixedWidth(request_.preview ? 720 : 420);
 
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QString::fromStdString(request_.title), this);
-    title->setObjectName("title");
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(18);
-    title->setFont(titleFont);
-    outer->addWidget(title);
+    outer->addWidget(printFormatTitle(this, request_.title));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("content");
@@ -149,18 +170,7 @@ PrintFormatDialog::PrintFormatDialog(QWidget* parent, Request request)
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), scroll->maximumHeight()));
     outer->addWidget(scroll);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cancel->setObjectName("cancelButton");
-    auto* print = new QPushButton(QStringLiteral("Imprimer"), this);
-    print->setObjectName("printButton");
-    print->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(print);
-    outer->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(print, &QPushButton::clicked, this, &QDialog::accept);
+    outer->addLayout(printFormatButtons(this, "printButton", QStringLiteral("Imprimer")));
 }
 
 void PrintFormatDialog::setCurrent(const PdfPageFormat& format) {
@@ -175,28 +185,11 @@ FormatBeforeGenerationDialog::FormatBeforeGenerationDialog(QWidget* parent, cons
     setMinimumWidth(420);
     setWindowTitle(QString::fromStdString(title));
     auto* column = new QVBoxLayout(this);
-    auto* heading = new QLabel(QString::fromStdString(title), this);
-    heading->setObjectName("title");
-    QFont headingFont = heading->font();
-    headingFont.setBold(true);
-    headingFont.setPixelSize(18);
-    heading->setFont(headingFont);
-    column->addWidget(heading);
+    column->addWidget(printFormatTitle(this, title));
     column->addWidget(printFormatPrompt(this));
     column->addWidget(printFormatSelector(this, true, true, a4Selected, [this](bool a4) { a4_ = a4; }));
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"), this);
-    cancel->setObjectName("cancelButton");
-    auto* next = new QPushButton(QStringLiteral("Continuer"), this);
-    next->setObjectName("continueButton");
-    next->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(next);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(next, &QPushButton::clicked, this, &QDialog::accept);
+    column->addLayout(printFormatButtons(this, "continueButton", QStringLiteral("Continuer")));
 }
 
 }  // namespace tavrin
