@@ -152,6 +152,10 @@ std::optional<std::string> DadudService::getLastServerMachineId() const {
     return preferences().getString(kLastServerPreference);
 }
 
+std::string DadudService::savedUserName() const {
+    return preferences().getString(kUserPreference).value_or("");
+}
+
 bool DadudService::isInitialized() const {
     std::lock_guard lock(mutex_);
     return endpoint_.has_value();

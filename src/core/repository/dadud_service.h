@@ -58,6 +58,9 @@ public:
     // Is the server answering (any status below 500).
     bool ping();
     std::optional<std::string> getLastServerMachineId() const;
+    // The saved LAN user name and password (empty when none).
+    std::string savedUserName() const;
+    std::string savedPasswordForReconnect() const { return savedPassword(); }
 
     // True while a connection is established.
     bool isInitialized() const;
