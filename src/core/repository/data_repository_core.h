@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,10 @@
 #include <vector>
 
 #include "core/repository/dadud_service.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -34,7 +39,7 @@ struct LanListRead {
 // server machine's document API ("/tavrin_erp/col:" + file), a response
 // cache per document, and revisions so that a write lands only on the copy
 // it was built from. Blocking and safe from any thread.
-class DataRepository {
+class DataRepositoryCore {
 public:
     static constexpr const char* kNotConnected = "Serveur LAN non connecté";
     static constexpr const char* kReadFailed = "Lecture du serveur LAN impossible, modification non enregistrée";
@@ -47,16 +52,21 @@ public:
         std::chrono::milliseconds writeTimeout{120000};
         // How long a write keeps re-applying itself to a newer copy.
         std::chrono::milliseconds conflictBudget{5000};
+        // The local database service; null: the process-wide one.
+        IsarDatabaseService* database = nullptr;
     };
 
-    static DataRepository& instance();
-    explicit DataRepository(Options options);
-    DataRepository(const DataRepository&) = delete;
-    DataRepository& operator=(const DataRepository&) = delete;
+    static DataRepositoryCore& instance();
+    explicit DataRepositoryCore(Options options);
+    DataRepositoryCore(const DataRepositoryCore&) = delete;
+    DataRepositoryCore& operator=(const DataRepositoryCore&) = delete;
 
     static std::string generateId(std::string_view prefix);
 
     bool isConnected() const;
+    // The local database service when it holds an open database (the server
+    // machine): operations with a database branch take it. Null otherwise.
+    IsarDatabaseService* openDatabase() const;
     DadudService& connection() const { return *connection_; }
 
     // --- display reads: never raise --------------------------------------
@@ -182,6 +192,62 @@ public:
         raiseForStatus(putDocument(file, body, /*cache=*/false));
     }
 
+    // --- families of typed operations ----------------------------------------
+    // Each reads the list for a write and saves it whole at that revision
+    // (re-applied on conflict, see modifyList); records match by "id".
+
+    // Appends the record unless one with its id is there.
+    template <class T>
+    void guardedAdd(const std::string& file, const std::string& key, const T& record) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            for (const T& r : list)
+                if (r.id == record.id) return true;
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Appends the record without any check.
+    template <class T>
+    void appendAdd(const std::string& file, const std::string& key, const T& record) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Replaces the first record with its id, or appends it.
+    template <class T>
+    void upsert(const std::string& file, const std::string& key, const T& record) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            for (T& r : list) {
+                if (r.id == record.id) {
+                    r = record;
+                    return true;
+                }
+            }
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Removes every record with this id.
+    template <class T>
+    void deleteById(const std::string& file, const std::string& key, const std::string& id) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            std::erase_if(list, [&](const T& r) { return r.id == id; });
+            return true;
+        });
+    }
+    // The display read of a kind with static fromJson.
+    template <class T>
+    std::vector<T> readAll(const std::string& file, const std::string& key) {
+        return getList<T>(file, key, &T::fromJson);
+    }
+    template <class T>
+    std::optional<T> findById(const std::string& file, const std::string& key, const std::string& id) {
+        for (T& r : readAll<T>(file, key))
+            if (r.id == id) return std::move(r);
+        return std::nullopt;
+    }
+
     // The next number of a counter ("facturation" or "compta") drawn by the
     // server. Raises on any failure and never retries: a lost answer may skip
     // a number, never hand one out twice.
@@ -211,6 +277,11 @@ private:
 
     static const Json* recordArray(const Json& doc, const std::string& key);
     static std::string revisionOf(const Json& doc);
+
+    template <class T>
+    static Json encode(const T& record) {
+        return record.toJson();
+    }
 
     template <class T>
     static Json listBody(const std::string& key, const std::vector<T>& records,

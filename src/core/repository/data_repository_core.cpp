@@ -1,8 +1,9 @@
-#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
 
 #include <random>
 #include <thread>
 
+#include "core/database/isar_database_service_native.h"
 #include "platform/ids.h"
 
 namespace tavrin {
@@ -19,59 +20,64 @@ std::optional<Json> dataRepositoryParseObject(const std::string& text) {
 
 }  // namespace
 
-DataRepository& DataRepository::instance() {
-    static DataRepository repository{Options{}};
+DataRepositoryCore& DataRepositoryCore::instance() {
+    static DataRepositoryCore repository{Options{}};
     return repository;
 }
 
-DataRepository::DataRepository(Options options)
+DataRepositoryCore::DataRepositoryCore(Options options)
     : options_(options), connection_(options.connection ? options.connection : &DadudService::instance()) {}
 
-std::string DataRepository::generateId(std::string_view prefix) { return tavrin::generateId(prefix); }
+std::string DataRepositoryCore::generateId(std::string_view prefix) { return tavrin::generateId(prefix); }
 
-bool DataRepository::isConnected() const { return connection_->isInitialized(); }
+bool DataRepositoryCore::isConnected() const { return connection_->isInitialized(); }
 
-LanEndpoint DataRepository::requireEndpoint() const {
+IsarDatabaseService* DataRepositoryCore::openDatabase() const {
+    IsarDatabaseService& service = options_.database ? *options_.database : IsarDatabaseService::instance();
+    return service.isInitialized() && service.hasDatabase() ? &service : nullptr;
+}
+
+LanEndpoint DataRepositoryCore::requireEndpoint() const {
     auto endpoint = connection_->endpoint();
     if (!endpoint) throw LanWriteError(kNotConnected);
     return *endpoint;
 }
 
-void DataRepository::raiseForStatus(int status) {
+void DataRepositoryCore::raiseForStatus(int status) {
     if (status == 200 || status == 201) return;
     throw LanWriteError("Erreur serveur: " + std::to_string(status));
 }
 
-const Json* DataRepository::recordArray(const Json& doc, const std::string& key) {
+const Json* DataRepositoryCore::recordArray(const Json& doc, const std::string& key) {
     static const Json empty = Json::array();
     const auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return &empty;
     return it->is_array() ? &*it : nullptr;
 }
 
-std::string DataRepository::revisionOf(const Json& doc) {
+std::string DataRepositoryCore::revisionOf(const Json& doc) {
     const auto it = doc.find("_rev");
     return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
-void DataRepository::forget(const std::string& file) {
+void DataRepositoryCore::forget(const std::string& file) {
     std::lock_guard lock(cacheMutex_);
     responseCache_.erase(file);
 }
 
-void DataRepository::clearCache() {
+void DataRepositoryCore::clearCache() {
     std::lock_guard lock(cacheMutex_);
     responseCache_.clear();
 }
 
-std::optional<std::string> DataRepository::cachedBody(const std::string& file) const {
+std::optional<std::string> DataRepositoryCore::cachedBody(const std::string& file) const {
     std::lock_guard lock(cacheMutex_);
     const auto it = responseCache_.find(file);
     if (it == responseCache_.end()) return std::nullopt;
     return it->second;
 }
 
-std::optional<Json> DataRepository::fetchDocument(const std::string& file) {
+std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file) {
     const auto endpoint = connection_->endpoint();
     if (!endpoint) return std::nullopt;
     try {
@@ -90,7 +96,7 @@ std::optional<Json> DataRepository::fetchDocument(const std::string& file) {
     }
 }
 
-std::optional<Json> DataRepository::readDocument(const std::string& file) {
+std::optional<Json> DataRepositoryCore::readDocument(const std::string& file) {
     if (!isConnected()) return std::nullopt;
     if (auto cached = cachedBody(file)) {
         if (auto doc = dataRepositoryParseObject(*cached)) return doc;
@@ -104,18 +110,18 @@ std::optional<Json> DataRepository::readDocument(const std::string& file) {
     return doc;
 }
 
-Json DataRepository::readDocumentForWrite(const std::string& file) {
+Json DataRepositoryCore::readDocumentForWrite(const std::string& file) {
     if (!isConnected()) throw LanWriteError(kNotConnected);
     auto doc = readDocument(file);
     if (!doc) throw LanWriteError(kReadFailed);
     return std::move(*doc);
 }
 
-std::string DataRepository::currentRevision(const std::string& file) {
+std::string DataRepositoryCore::currentRevision(const std::string& file) {
     return revisionOf(readDocumentForWrite(file));
 }
 
-int DataRepository::putDocument(const std::string& file, Json body, bool cache) {
+int DataRepositoryCore::putDocument(const std::string& file, Json body, bool cache) {
     const LanEndpoint endpoint = requireEndpoint();
     const LanResponse response =
         lanRequest(endpoint, "PUT", kDataRepositoryDocPrefix + file, body.dump(), options_.writeTimeout);
@@ -138,7 +144,7 @@ int DataRepository::putDocument(const std::string& file, Json body, bool cache) 
     return response.status;
 }
 
-void DataRepository::retryOnConflict(const std::string& file, const std::function<int()>& attempt) {
+void DataRepositoryCore::retryOnConflict(const std::string& file, const std::function<int()>& attempt) {
     thread_local std::mt19937 random{std::random_device{}()};
     const auto deadline = std::chrono::steady_clock::now() + options_.conflictBudget;
     for (;;) {
@@ -154,7 +160,7 @@ void DataRepository::retryOnConflict(const std::string& file, const std::functio
     }
 }
 
-std::int64_t DataRepository::nextSequence(const std::string& counter, const std::string& key) {
+std::int64_t DataRepositoryCore::nextSequence(const std::string& counter, const std::string& key) {
     const LanEndpoint endpoint = requireEndpoint();
     Json request = Json::object();
     request["counter"] = counter;

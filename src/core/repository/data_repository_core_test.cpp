@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
 #include "lan_stand_in_server.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -31,7 +31,7 @@ struct TransportClient {
     Preferences prefs{dir.file("preferences.json")};
     InMemorySecureKeyStore secrets;
     DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    DataRepository repository{{.connection = &connection,
+    DataRepositoryCore repository{{.connection = &connection,
                                .readTimeout = std::chrono::milliseconds(400),
                                .conflictBudget = std::chrono::milliseconds(400)}};
 };
@@ -44,7 +44,7 @@ protected:
         server.clearRequests();
     }
 
-    void decrement(DataRepository& repository, std::int64_t by = 1) {
+    void decrement(DataRepositoryCore& repository, std::int64_t by = 1) {
         repository.modifyList<TransportLigne>("stocks.json", "stocks", kTransportFrom, kTransportTo,
                                               [by](std::vector<TransportLigne>& lignes) {
                                                   lignes.at(0).quantite -= by;
@@ -74,7 +74,7 @@ TEST_F(DataRepositoryTransportTest, NotConnectedReadsAreEmptyAndWritesRaiseWitho
             write();
             ADD_FAILURE() << "a write while not connected completed";
         } catch (const LanWriteError& e) {
-            EXPECT_STREQ(e.what(), DataRepository::kNotConnected);
+            EXPECT_STREQ(e.what(), DataRepositoryCore::kNotConnected);
         }
     }
     EXPECT_TRUE(server.requests().empty());
@@ -137,7 +137,7 @@ TEST_F(DataRepositoryTransportTest, AFailedReadGivesAnEmptyDisplayListAndRefuses
             decrement(fresh.repository);
             ADD_FAILURE() << "a write built on a failed read went through";
         } catch (const LanWriteError& e) {
-            EXPECT_STREQ(e.what(), DataRepository::kReadFailed);
+            EXPECT_STREQ(e.what(), DataRepositoryCore::kReadFailed);
         }
         EXPECT_TRUE(server.requests("PUT").empty());
         server.failGet("stocks.json", 0);
@@ -197,14 +197,14 @@ TEST_F(DataRepositoryTransportTest, ConflictsPastTheBudgetRaise409AndLeaveTheSer
 TEST_F(DataRepositoryTransportTest, TwoClientsDecrementingOneRowBothCount) {
     TransportClient other;
     ASSERT_TRUE(other.connection.connect(server.url(), "caisse2", "s3cret"));
-    DataRepository::Options patient{.connection = nullptr, .conflictBudget = std::chrono::milliseconds(5000)};
+    DataRepositoryCore::Options patient{.connection = nullptr, .conflictBudget = std::chrono::milliseconds(5000)};
     patient.connection = &client.connection;
-    DataRepository first(patient);
+    DataRepositoryCore first(patient);
     patient.connection = &other.connection;
-    DataRepository second(patient);
+    DataRepositoryCore second(patient);
     constexpr int kEach = 5;
     std::atomic<int> failures{0};
-    auto sell = [&](DataRepository& repo) {
+    auto sell = [&](DataRepositoryCore& repo) {
         for (int i = 0; i < kEach; ++i) {
             try {
                 decrement(repo);
@@ -267,7 +267,7 @@ TEST_F(DataRepositoryTransportTest, RefusedWritesRaiseTheStatusAndUnreachableSer
         lonely.repository.saveDoc<TransportLigne>("parametres_generaux.json", {"p", 1}, kTransportTo);
         ADD_FAILURE();
     } catch (const LanWriteError& e) {
-        EXPECT_STREQ(e.what(), DataRepository::kReadFailed);
+        EXPECT_STREQ(e.what(), DataRepositoryCore::kReadFailed);
     }
 }
 
