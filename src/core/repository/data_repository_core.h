@@ -217,9 +217,14 @@ public:
     // Replaces the first record with its id, or appends it.
     template <class T>
     void upsert(const std::string& file, const std::string& key, const T& record) {
+        upsertWhere(file, key, record, [&](const T& r) { return r.id == record.id; });
+    }
+    // Replaces the first record that matches, or appends it.
+    template <class T, class Match>
+    void upsertWhere(const std::string& file, const std::string& key, const T& record, Match matches) {
         modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
             for (T& r : list) {
-                if (r.id == record.id) {
+                if (matches(r)) {
                     r = record;
                     return true;
                 }
@@ -228,11 +233,15 @@ public:
             return true;
         });
     }
-    // Removes every record with this id.
-    template <class T>
-    void deleteById(const std::string& file, const std::string& key, const std::string& id) {
+    // Removes every record with this id (text or integer).
+    template <class T, class Id>
+    void deleteById(const std::string& file, const std::string& key, const Id& id) {
+        deleteWhere<T>(file, key, [&](const T& r) { return r.id == id; });
+    }
+    template <class T, class Match>
+    void deleteWhere(const std::string& file, const std::string& key, Match matches) {
         modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
-            std::erase_if(list, [&](const T& r) { return r.id == id; });
+            std::erase_if(list, matches);
             return true;
         });
     }
