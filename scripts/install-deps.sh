@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qtkeychain-qt6-dev libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev
   # the print preview renders PDF pages; tests read printed PDFs back as text
   qt6-pdf-dev poppler-utils
+  # the LAN server and client
+  libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a real keyring for the secure key store tests

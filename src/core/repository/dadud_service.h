@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/repository/lan_http.h"
+#include "core/repository/value_notifier.h"
+
+namespace tavrin {
+
+class Preferences;
+class SecureKeyStore;
+
+// This machine's connection to the LAN document server: the base URL, the
+// credentials of the connection, whether it is established, and the saved
+// connection settings. Thread-safe: the repository's workers read the
+// endpoint while the shell pings.
+class DadudService {
+public:
+    static constexpr const char* kUrlPreference = "couchdb_url";
+    static constexpr const char* kUserPreference = "couchdb_user";
+    static constexpr const char* kPasswordSecret = "couchdb_pass";
+    static constexpr const char* kLastServerPreference = "couchdb_last_server_machine_id";
+    static constexpr const char* kClientModeLockedPreference = "client_mode_locked";
+    static constexpr const char* kServerEnabledPreference = "embedded_server_enabled";
+    static constexpr const char* kConnectFailed = "Connexion echouee - verifiez le serveur et les identifiants";
+    static constexpr const char* kLocalServerUrl = "http://localhost:8080";
+
+    struct Options {
+        // Null: the platform's.
+        Preferences* preferences = nullptr;
+        SecureKeyStore* secrets = nullptr;
+        // The machine's own server.
+        std::string localUrl = kLocalServerUrl;
+        std::chrono::milliseconds connectTimeout{10000};
+        std::chrono::milliseconds pingTimeout{5000};
+    };
+
+    static DadudService& instance();
+    explicit DadudService(Options options);
+    DadudService(const DadudService&) = delete;
+    DadudService& operator=(const DadudService&) = delete;
+
+    // Connects with the saved settings unless already connected.
+    bool initialize();
+    // Connects to a LAN server; saves nothing.
+    bool connect(const std::string& url, const std::string& userName, const std::string& password);
+    // Connects to this machine's own server with the loopback credential
+    // that server made at its start (empty when it checks none).
+    bool connectLocal(const std::string& userName = {}, const std::string& password = {});
+    // Connects, and on success saves the settings and locks this machine as a LAN client.
+    bool saveAndConnect(const std::string& url, const std::string& userName, const std::string& password,
+                        const std::optional<std::string>& serverMachineId = std::nullopt);
+    // Forgets the connection and the saved settings.
+    void disconnect();
+    // Is the server answering (any status below 500).
+    bool ping();
+    std::optional<std::string> getLastServerMachineId() const;
+    // The saved LAN user name and password (empty when none).
+    std::string savedUserName() const;
+    std::string savedPasswordForReconnect() const { return savedPassword(); }
+
+    // True while a connection is established.
+    bool isInitialized() const;
+    std::optional<std::string> baseUrl() const;
+    std::optional<std::string> lastError() const;
+    std::string userName() const;
+    // The base URL and credentials of the connection, read together; none while not connected.
+    std::optional<LanEndpoint> endpoint() const;
+    ValueNotifier<bool>& connectedNotifier() { return connected_; }
+
+    // The URL of the server information request: a "/" appended when missing.
+    // Credentials are never put in it.
+    static std::string buildInfoUrl(const std::string& url);
+
+private:
+    Preferences& preferences() const;
+    SecureKeyStore& secrets() const;
+    // GETs the server information; true when it is an object with texts "uuid" and "version".
+    bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized) const;
+    std::string savedPassword() const;
+
+    Options options_;
+    mutable std::mutex mutex_;
+    std::optional<LanEndpoint> endpoint_;
+    std::optional<std::string> lastError_;
+    ValueNotifier<bool> connected_{false};
+};
+
+}  // namespace tavrin

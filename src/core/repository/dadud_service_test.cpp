@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/repository/dadud_service.h"
+#include "lan_stand_in_server.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+class DadudServiceTest : public ::testing::Test {
+protected:
+    std::string preferencesText() {
+        std::ifstream in(dir.file("preferences.json"));
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    testing::LanStandInServer server;
+    testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService service{{.preferences = &prefs, .secrets = &secrets}};
+};
+
+TEST_F(DadudServiceTest, ConnectKeepsTheUrlAsTypedAndSendsCredentialsOnlyInTheHeader) {
+    ASSERT_TRUE(service.connect(server.url() + "/", "caisse@1", "p:ss"));
+    EXPECT_TRUE(service.isInitialized());
+    EXPECT_EQ(service.baseUrl(), server.url() + "/");
+    EXPECT_FALSE(service.lastError());
+    EXPECT_EQ(service.userName(), "caisse@1");
+    const auto requests = server.requests("GET");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/");
+    EXPECT_EQ(requests[0].authorization, "Basic Y2Fpc3NlQDE6cDpzcw==");  // "caisse@1:p:ss"
+    EXPECT_EQ(DadudService::buildInfoUrl("http://h:8080"), "http://h:8080/");
+    EXPECT_EQ(DadudService::buildInfoUrl("http://h:8080/"), "http://h:8080/");
+}
+
+TEST_F(DadudServiceTest, ServersThatDoNotAnswerAsTheDocumentServerAreRefused) {
+    struct Case {
+        const char* name;
+        std::string root;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"no uuid", R"({"couchdb":"Welcome","version":"2.0.0"})", 200},
+        {"uuid not a text", R"({"uuid":12,"version":"2.0.0"})", 200},
+        {"version missing", R"({"uuid":"x"})", 200},
+        {"not JSON", "<html></html>", 200},
+        {"array", "[]", 200},
+        {"refused credentials", R"({"error":"unauthorized"})", 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(service.connect(server.url(), "", ""));
+        server.setRoot(c.root, c.status);
+        EXPECT_FALSE(service.connect(server.url(), "caisse", "x"));
+        EXPECT_FALSE(service.isInitialized());
+        EXPECT_FALSE(service.baseUrl());
+        EXPECT_EQ(service.lastError(), DadudService::kConnectFailed);
+        server.setRoot(R"({"couchdb":"Welcome","version":"2.0.0","uuid":"tavrin-erp-embedded"})");
+    }
+    for (const std::string url : {"ftp://127.0.0.1:1", "pas une url", "http://user:pw@127.0.0.1:1"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(service.connect(url, "", ""));
+        EXPECT_EQ(service.lastError(), DadudService::kConnectFailed);
+    }
+}
+
+TEST_F(DadudServiceTest, InitializeUsesTheSavedSettingsAndThePasswordFromTheKeyStore) {
+    EXPECT_FALSE(service.initialize());
+    EXPECT_TRUE(server.requests().empty());
+
+    prefs.setString(DadudService::kUrlPreference, server.url());
+    prefs.setString(DadudService::kUserPreference, "caisse");
+    secrets.write(DadudService::kPasswordSecret, "s3cret");
+    server.requireCredentials("caisse", "s3cret");
+    EXPECT_TRUE(service.initialize());
+    server.clearRequests();
+    EXPECT_TRUE(service.initialize());  // already connected: no request
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(DadudServiceTest, APasswordLeftInThePreferencesMovesToTheKeyStore) {
+    prefs.setString(DadudService::kUrlPreference, server.url());
+    prefs.setString(DadudService::kUserPreference, "caisse");
+    prefs.setString(DadudService::kPasswordSecret, "ancien");
+    server.requireCredentials("caisse", "ancien");
+    EXPECT_TRUE(service.initialize());
+    EXPECT_EQ(secrets.read(DadudService::kPasswordSecret), "ancien");
+    EXPECT_FALSE(prefs.containsKey(DadudService::kPasswordSecret));
+}
+
+TEST_F(DadudServiceTest, SaveAndConnectKeepsThePasswordInTheKeyStoreOnlyAndLocksClientMode) {
+    ASSERT_TRUE(service.saveAndConnect(server.url(), "caisse", "tres-secret", std::string("machine-42")));
+    EXPECT_EQ(prefs.getString(DadudService::kUrlPreference), server.url());
+    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse");
+    EXPECT_EQ(secrets.read(DadudService::kPasswordSecret), "tres-secret");
+    EXPECT_EQ(service.getLastServerMachineId(), "machine-42");
+    EXPECT_EQ(prefs.getBool(DadudService::kClientModeLockedPreference), true);
+    EXPECT_EQ(prefs.getBool(DadudService::kServerEnabledPreference), false);
+    EXPECT_EQ(preferencesText().find("tres-secret"), std::string::npos);
+
+    service.disconnect();
+    EXPECT_FALSE(service.isInitialized());
+    for (const char* key :
+         {DadudService::kUrlPreference, DadudService::kUserPreference, DadudService::kLastServerPreference})
+        EXPECT_FALSE(prefs.containsKey(key)) << key;
+    EXPECT_FALSE(secrets.read(DadudService::kPasswordSecret));
+    EXPECT_EQ(prefs.getBool(DadudService::kClientModeLockedPreference), true);  // the lock stays
+
+    testing::TempDir otherDir;
+    Preferences otherPrefs{otherDir.file("preferences.json")};
+    DadudService other{{.preferences = &otherPrefs, .secrets = &secrets}};
+    server.setRoot("{}");
+    EXPECT_FALSE(other.saveAndConnect(server.url(), "caisse", "x", std::string("m")));
+    EXPECT_TRUE(otherPrefs.keys().empty());
+    EXPECT_FALSE(secrets.read(DadudService::kPasswordSecret));
+}
+
+TEST_F(DadudServiceTest, PingCountsAnyStatusBelow500AsAnswering) {
+    EXPECT_FALSE(service.ping());  // not connected
+    ASSERT_TRUE(service.connect(server.url(), "", ""));
+    for (const auto& [status, answering] : std::vector<std::pair<int, bool>>{{200, true}, {404, true}, {503, false}}) {
+        server.setRoot("{}", status);
+        EXPECT_EQ(service.ping(), answering) << status;
+        EXPECT_EQ(service.connectedNotifier().value(), answering) << status;
+    }
+}
+
+TEST_F(DadudServiceTest, ConnectLocalUsesTheMachinesOwnServerAndLeavesLastErrorClear) {
+    DadudService local{{.preferences = &prefs, .secrets = &secrets, .localUrl = server.url()}};
+    ASSERT_TRUE(local.connectLocal("boucle", "jeton"));
+    EXPECT_EQ(local.baseUrl(), server.url());
+    EXPECT_EQ(server.requests("GET").at(0).authorization, "Basic Ym91Y2xlOmpldG9u");
+    server.setRoot("{}");
+    EXPECT_FALSE(local.connectLocal());
+    EXPECT_FALSE(local.isInitialized());
+    EXPECT_FALSE(local.lastError());
+    EXPECT_TRUE(prefs.keys().empty());
+}
+
+}  // namespace
+}  // namespace tavrin

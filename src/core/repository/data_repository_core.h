@@ -1,0 +1,312 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/repository/dadud_service.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace tavrin {
+
+// A LAN write that did not land; the message is shown to the user.
+class LanWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The records of one collection document read for a write, with the
+// revision they were read at.
+template <class T>
+struct LanListRead {
+    std::vector<T> records;
+    std::string rev;
+};
+
+// The one entry point of the LAN path: whole collection documents of the
+// server machine's document API ("/tavrin_erp/col:" + file), a response
+// cache per document, and revisions so that a write lands only on the copy
+// it was built from. Blocking and safe from any thread.
+class DataRepositoryCore {
+public:
+    static constexpr const char* kNotConnected = "Serveur LAN non connecté";
+    static constexpr const char* kReadFailed = "Lecture du serveur LAN impossible, modification non enregistrée";
+
+    struct Options {
+        // Null: the process-wide connection.
+        DadudService* connection = nullptr;
+        std::chrono::milliseconds readTimeout{5000};
+        // Writes wait longer: the server rebuilds a whole collection.
+        std::chrono::milliseconds writeTimeout{120000};
+        // How long a write keeps re-applying itself to a newer copy.
+        std::chrono::milliseconds conflictBudget{5000};
+        // The local database service; null: the process-wide one.
+        IsarDatabaseService* database = nullptr;
+    };
+
+    static DataRepositoryCore& instance();
+    explicit DataRepositoryCore(Options options);
+    DataRepositoryCore(const DataRepositoryCore&) = delete;
+    DataRepositoryCore& operator=(const DataRepositoryCore&) = delete;
+
+    static std::string generateId(std::string_view prefix);
+
+    bool isConnected() const;
+    // The local database service when it holds an open database (the server
+    // machine): operations with a database branch take it. Null otherwise.
+    IsarDatabaseService* openDatabase() const;
+    DadudService& connection() const { return *connection_; }
+
+    // --- display reads: never raise --------------------------------------
+    // The records under key; empty when not connected or on any failure. A
+    // record the decoder refuses is skipped with a diagnostic.
+    template <class T>
+    std::vector<T> getList(const std::string& file, const std::string& key,
+                           const std::function<T(const Json&)>& fromJson) {
+        std::optional<Json> doc = readDocument(file);
+        if (!doc) return {};
+        const Json* array = recordArray(*doc, key);
+        if (!array) {
+            forget(file);
+            return {};
+        }
+        std::vector<T> records;
+        records.reserve(array->size());
+        for (const Json& element : *array) {
+            try {
+                if (!element.is_object()) throw std::runtime_error("élément non objet");
+                records.push_back(fromJson(element));
+            } catch (const std::exception& e) {
+                log::warning("Enregistrement illisible ignoré dans " + file + ": " + e.what());
+            }
+        }
+        return records;
+    }
+
+    // The object under "parametres"; none when not connected or on any failure.
+    template <class T>
+    std::optional<T> getDoc(const std::string& file, const std::function<T(const Json&)>& fromJson) {
+        try {
+            std::optional<Json> doc = fetchDocument(file);
+            if (!doc) return std::nullopt;
+            const Json* value = json::find(*doc, "parametres");
+            if (!value || value->is_null() || !value->is_object()) return std::nullopt;
+            return fromJson(*value);
+        } catch (const std::exception& e) {
+            log::warning("Paramètres illisibles dans " + file + ": " + e.what());
+            return std::nullopt;
+        }
+    }
+
+    // --- writes: raise on anything but a landed write ----------------------
+    // Reads the records and their revision for a write: the cached body, else
+    // the server's. Raises kNotConnected, or kReadFailed when the document or
+    // any of its records cannot be read, so that nothing is built on a partial list.
+    template <class T>
+    LanListRead<T> readListForWrite(const std::string& file, const std::string& key,
+                                    const std::function<T(const Json&)>& fromJson) {
+        const Json doc = readDocumentForWrite(file);
+        const Json* array = recordArray(doc, key);
+        if (!array) {
+            forget(file);
+            throw LanWriteError(kReadFailed);
+        }
+        LanListRead<T> read;
+        read.rev = revisionOf(doc);
+        read.records.reserve(array->size());
+        for (const Json& element : *array) {
+            try {
+                if (!element.is_object()) throw std::runtime_error("élément non objet");
+                read.records.push_back(fromJson(element));
+            } catch (const std::exception& e) {
+                log::warning("Enregistrement illisible dans " + file + ", modification refusée: " + e.what());
+                forget(file);
+                throw LanWriteError(kReadFailed);
+            }
+        }
+        return read;
+    }
+
+    // Reads the list, lets change edit it, and writes it back at the revision
+    // it was read at. When another writer got there first the change is
+    // applied again to a fresh copy (after a short random pause) until the
+    // conflict budget is spent, then "Erreur serveur: 409" is raised.
+    // change returns false to write nothing.
+    template <class T, class Change>
+    void modifyList(const std::string& file, const std::string& key, const std::function<T(const Json&)>& fromJson,
+                    const std::function<Json(const T&)>& toJson, Change&& change) {
+        retryOnConflict(file, [&]() -> int {
+            LanListRead<T> read = readListForWrite<T>(file, key, fromJson);
+            if (!change(read.records)) return 200;
+            return putDocument(file, listBody(key, read.records, toJson, read.rev));
+        });
+    }
+
+    // Writes the list whole at the revision of the repository's copy (read
+    // first when there is none): a copy that the server has moved past
+    // raises "Erreur serveur: 409" instead of being overwritten.
+    template <class T>
+    void saveList(const std::string& file, const std::string& key, const std::vector<T>& records,
+                  const std::function<Json(const T&)>& toJson) {
+        const std::string rev = currentRevision(file);
+        raiseForStatus(putDocument(file, listBody(key, records, toJson, rev)));
+    }
+
+    // Writes the list at rev; false, and nothing raised, when the server's
+    // copy is newer (409). For background saves that must never overtake a
+    // later write.
+    template <class T>
+    bool saveListIfUnchanged(const std::string& file, const std::string& key, const std::vector<T>& records,
+                             const std::function<Json(const T&)>& toJson, const std::string& rev) {
+        const int status = putDocument(file, listBody(key, records, toJson, rev));
+        if (status == 409) {
+            forget(file);
+            return false;
+        }
+        raiseForStatus(status);
+        return true;
+    }
+
+    // Writes the record as the object under "parametres", at the revision
+    // read just before (settings documents are not cached).
+    template <class T>
+    void saveDoc(const std::string& file, const T& record, const std::function<Json(const T&)>& toJson) {
+        if (!isConnected()) throw LanWriteError(kNotConnected);
+        const std::optional<Json> current = fetchDocument(file);
+        if (!current) throw LanWriteError(kReadFailed);
+        Json body = Json::object();
+        if (const std::string rev = revisionOf(*current); !rev.empty()) body["_rev"] = rev;
+        body["parametres"] = toJson(record);
+        raiseForStatus(putDocument(file, body, /*cache=*/false));
+    }
+
+    // --- families of typed operations ----------------------------------------
+    // Each reads the list for a write and saves it whole at that revision
+    // (re-applied on conflict, see modifyList); records match by "id".
+
+    // Appends the record unless one with its id is there.
+    template <class T>
+    void guardedAdd(const std::string& file, const std::string& key, const T& record) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            for (const T& r : list)
+                if (r.id == record.id) return true;
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Appends the record without any check.
+    template <class T>
+    void appendAdd(const std::string& file, const std::string& key, const T& record) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Replaces the first record with its id, or appends it.
+    template <class T>
+    void upsert(const std::string& file, const std::string& key, const T& record) {
+        upsertWhere(file, key, record, [&](const T& r) { return r.id == record.id; });
+    }
+    // Replaces the first record that matches, or appends it.
+    template <class T, class Match>
+    void upsertWhere(const std::string& file, const std::string& key, const T& record, Match matches) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            for (T& r : list) {
+                if (matches(r)) {
+                    r = record;
+                    return true;
+                }
+            }
+            list.push_back(record);
+            return true;
+        });
+    }
+    // Removes every record with this id (text or integer).
+    template <class T, class Id>
+    void deleteById(const std::string& file, const std::string& key, const Id& id) {
+        deleteWhere<T>(file, key, [&](const T& r) { return r.id == id; });
+    }
+    template <class T, class Match>
+    void deleteWhere(const std::string& file, const std::string& key, Match matches) {
+        modifyList<T>(file, key, &T::fromJson, &DataRepositoryCore::encode<T>, [&](std::vector<T>& list) {
+            std::erase_if(list, matches);
+            return true;
+        });
+    }
+    // The display read of a kind with static fromJson.
+    template <class T>
+    std::vector<T> readAll(const std::string& file, const std::string& key) {
+        return getList<T>(file, key, &T::fromJson);
+    }
+    template <class T>
+    std::optional<T> findById(const std::string& file, const std::string& key, const std::string& id) {
+        for (T& r : readAll<T>(file, key))
+            if (r.id == id) return std::move(r);
+        return std::nullopt;
+    }
+
+    // The next number of a counter ("facturation" or "compta") drawn by the
+    // server. Raises on any failure and never retries: a lost answer may skip
+    // a number, never hand one out twice.
+    std::int64_t nextSequence(const std::string& counter, const std::string& key);
+
+    // --- cache ---------------------------------------------------------------
+    void forget(const std::string& file);
+    void clearCache();
+    std::optional<std::string> cachedBody(const std::string& file) const;
+
+    // "Erreur serveur: " + status unless it is 200 or 201.
+    static void raiseForStatus(int status);
+
+private:
+    // The document for a display read: the cache, else a GET. None on failure.
+    std::optional<Json> readDocument(const std::string& file);
+    // The same for a write: raises instead.
+    Json readDocumentForWrite(const std::string& file);
+    // A GET that bypasses the cache (settings documents).
+    std::optional<Json> fetchDocument(const std::string& file);
+    // PUTs body; on 200 or 201 (and cache) the cache holds it with the answer's
+    // revision. Returns the status; raises kNotConnected or a connection error.
+    int putDocument(const std::string& file, Json body, bool cache = true);
+    std::string currentRevision(const std::string& file);
+    void retryOnConflict(const std::string& file, const std::function<int()>& attempt);
+    LanEndpoint requireEndpoint() const;
+
+    static const Json* recordArray(const Json& doc, const std::string& key);
+    static std::string revisionOf(const Json& doc);
+
+    template <class T>
+    static Json encode(const T& record) {
+        return record.toJson();
+    }
+
+    template <class T>
+    static Json listBody(const std::string& key, const std::vector<T>& records,
+                         const std::function<Json(const T&)>& toJson, const std::string& rev) {
+        Json body = Json::object();
+        if (!rev.empty()) body["_rev"] = rev;
+        Json array = Json::array();
+        for (const T& record : records) array.push_back(toJson(record));
+        body[key] = std::move(array);
+        return body;
+    }
+
+    Options options_;
+    DadudService* connection_;
+    mutable std::mutex cacheMutex_;
+    std::map<std::string, std::string> responseCache_;
+};
+
+}  // namespace tavrin

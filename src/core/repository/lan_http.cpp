@@ -1,0 +1,67 @@
+#include "core/repository/lan_http.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+
+namespace tavrin {
+
+namespace {
+
+struct LanHttpSplitUrl {
+    std::string schemeHostPort;
+    std::string pathPrefix;
+};
+
+LanHttpSplitUrl lanHttpSplit(const std::string& baseUrl) {
+    const auto schemeEnd = baseUrl.find("://");
+    if (schemeEnd == std::string::npos) throw LanConnectionError("URL du serveur invalide");
+    const std::string scheme = baseUrl.substr(0, schemeEnd);
+    if (scheme != "http" && scheme != "https") throw LanConnectionError("URL du serveur invalide");
+    const auto pathStart = baseUrl.find('/', schemeEnd + 3);
+    LanHttpSplitUrl split;
+    split.schemeHostPort = baseUrl.substr(0, pathStart);
+    if (split.schemeHostPort.size() <= schemeEnd + 3) throw LanConnectionError("URL du serveur invalide");
+    // User information in the URL would put a secret where it can be logged.
+    if (split.schemeHostPort.find('@') != std::string::npos) throw LanConnectionError("URL du serveur invalide");
+    if (pathStart != std::string::npos) split.pathPrefix = baseUrl.substr(pathStart);
+    while (!split.pathPrefix.empty() && split.pathPrefix.back() == '/') split.pathPrefix.pop_back();
+    return split;
+}
+
+}  // namespace
+
+std::string lanAuthorizationHeader(const std::string& userName, const std::string& password) {
+    if (userName.empty()) return {};
+    const QByteArray raw = QByteArray::fromStdString(userName + ":" + password);
+    return "Basic " + raw.toBase64().toStdString();
+}
+
+std::string lanRequestPath(const std::string& baseUrl, const std::string& path) {
+    return lanHttpSplit(baseUrl).pathPrefix + path;
+}
+
+LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,
+                       const std::string& body, std::chrono::milliseconds timeout) {
+    const LanHttpSplitUrl split = lanHttpSplit(endpoint.baseUrl);
+    httplib::Client client(split.schemeHostPort);
+    if (!client.is_valid()) throw LanConnectionError("URL du serveur invalide");
+    client.set_connection_timeout(timeout);
+    client.set_read_timeout(timeout);
+    client.set_write_timeout(timeout);
+    httplib::Headers headers;
+    const std::string auth = lanAuthorizationHeader(endpoint.userName, endpoint.password);
+    if (!auth.empty()) headers.emplace("Authorization", auth);
+    const std::string fullPath = split.pathPrefix + path;
+    auto send = [&]() -> httplib::Result {
+        if (method == "GET") return client.Get(fullPath, headers);
+        if (method == "PUT") return client.Put(fullPath, headers, body, "application/json");
+        if (method == "POST") return client.Post(fullPath, headers, body, "application/json");
+        throw std::invalid_argument("méthode HTTP non prise en charge: " + method);
+    };
+    const httplib::Result result = send();
+    if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httplib::to_string(result.error()));
+    return LanResponse{result->status, result->body};
+}
+
+}  // namespace tavrin

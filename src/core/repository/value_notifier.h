@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/dispatcher.h"
+#include "platform/subscription.h"
+
+namespace tavrin {
+
+// A value that screens watch. It may be set from any thread; its listeners
+// are called on the main thread (through the main dispatcher) with the value
+// it holds when they run, and only when it changed.
+template <class T>
+class ValueNotifier {
+public:
+    explicit ValueNotifier(T initial = T{}) : state_(std::make_shared<State>()) { state_->value = initial; }
+
+    T value() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->value;
+    }
+
+    void set(T v) {
+        {
+            std::lock_guard lock(state_->mutex);
+            if (state_->value == v) return;
+            state_->value = v;
+        }
+        std::weak_ptr<State> weak = state_;
+        Dispatcher::main().post([weak] {
+            auto state = weak.lock();
+            if (!state) return;
+            std::map<std::uint64_t, std::function<void(const T&)>> listeners;
+            T current;
+            {
+                std::lock_guard lock(state->mutex);
+                listeners = state->listeners;
+                current = state->value;
+            }
+            for (auto& [id, fn] : listeners) fn(current);
+        });
+    }
+
+    Subscription listen(std::function<void(const T&)> fn) {
+        std::lock_guard lock(state_->mutex);
+        const std::uint64_t id = state_->nextId++;
+        state_->listeners.emplace(id, std::move(fn));
+        std::weak_ptr<State> weak = state_;
+        return Subscription([weak, id] {
+            if (auto state = weak.lock()) {
+                std::lock_guard lock(state->mutex);
+                state->listeners.erase(id);
+            }
+        });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        T value{};
+        std::uint64_t nextId = 1;
+        std::map<std::uint64_t, std::function<void(const T&)>> listeners;
+    };
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace tavrin

@@ -1,0 +1,188 @@
+#include "lan_stand_in_server.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+
+namespace tavrin::testing {
+
+namespace {
+const std::string kStandInCol = "/tavrin_erp/col:";
+}
+
+LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>()) {
+    rootBody_ = R"({"couchdb":"Welcome","version":"2.0.0","uuid":"tavrin-erp-embedded"})";
+    server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        if (!requiredAuth_.empty() && req.get_header_value("Authorization") != requiredAuth_) {
+            record(req);
+            res.status = 401;
+            res.set_content(R"({"error":"unauthorized"})", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_->Get("/", [this](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        record(req);
+        res.status = rootStatus_;
+        res.set_content(rootBody_, "application/json");
+    });
+    server_->Get(R"(/tavrin_erp/col:(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string file = req.matches[1];
+        std::chrono::milliseconds delay{0};
+        {
+            std::lock_guard lock(mutex_);
+            record(req);
+            if (auto it = delayedGets_.find(file); it != delayedGets_.end()) delay = it->second;
+        }
+        if (delay.count() > 0) std::this_thread::sleep_for(delay);
+        std::lock_guard lock(mutex_);
+        if (auto it = failedGets_.find(file); it != failedGets_.end()) {
+            res.status = it->second.first;
+            res.set_content(it->second.second, "application/json");
+            return;
+        }
+        Json body = Json::object();
+        body["_id"] = "col:" + file;
+        const Doc& doc = docs_[file];
+        body["_rev"] = revText(doc.rev);
+        for (const auto& [k, v] : doc.members.items()) body[k] = v;
+        res.set_content(body.dump(), "application/json");
+    });
+    server_->Put(R"(/tavrin_erp/col:(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        const std::string file = req.matches[1];
+        std::lock_guard lock(mutex_);
+        record(req);
+        if (failedPutStatus_ != 0) {
+            res.status = failedPutStatus_;
+            return;
+        }
+        Doc& doc = docs_[file];
+        if (auto it = conflicts_.find(file); it != conflicts_.end() && it->second > 0) {
+            --it->second;
+            ++doc.rev;
+            res.status = 409;
+            res.set_content(R"({"error":"conflict"})", "application/json");
+            return;
+        }
+        Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object()) {
+            res.status = 500;
+            return;
+        }
+        if (!body.contains("_rev") || body["_rev"] != revText(doc.rev)) {
+            res.status = 409;
+            res.set_content(R"({"error":"conflict"})", "application/json");
+            return;
+        }
+        body.erase("_rev");
+        body.erase("_id");
+        doc.members = body;
+        ++doc.rev;
+        Json answer = {{"ok", true}, {"id", "col:" + file}, {"rev", revText(doc.rev)}};
+        res.status = 201;
+        res.set_content(answer.dump(), "application/json");
+    });
+    server_->Post("/tavrin_erp/_sequence", [this](const httplib::Request& req, httplib::Response& res) {
+        Json body = Json::parse(req.body, nullptr, false);
+        if (body.is_discarded() || !body.contains("counter") || !body.contains("key")) {
+            std::lock_guard lock(mutex_);
+            record(req);
+            res.status = 400;
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        record(req);
+        const std::int64_t value =
+            ++sequences_[body["counter"].get<std::string>() + "/" + body["key"].get<std::string>()];
+        res.set_content(Json{{"value", value}}.dump(), "application/json");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void LanStandInServer::record(const httplib::Request& req) {
+    requests_.push_back({req.method, req.path, req.get_header_value("Authorization"), req.body});
+}
+
+LanStandInServer::~LanStandInServer() {
+    server_->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void LanStandInServer::setDocument(const std::string& file, const Json& members) {
+    std::lock_guard lock(mutex_);
+    Doc& doc = docs_[file];
+    doc.members = members;
+    ++doc.rev;
+}
+
+std::optional<Json> LanStandInServer::document(const std::string& file) const {
+    std::lock_guard lock(mutex_);
+    auto it = docs_.find(file);
+    if (it == docs_.end()) return std::nullopt;
+    return it->second.members;
+}
+
+std::string LanStandInServer::revision(const std::string& file) const {
+    std::lock_guard lock(mutex_);
+    auto it = docs_.find(file);
+    return revText(it == docs_.end() ? 0 : it->second.rev);
+}
+
+void LanStandInServer::requireCredentials(const std::string& user, const std::string& password) {
+    std::lock_guard lock(mutex_);
+    requiredAuth_ = "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+}
+
+void LanStandInServer::failGet(const std::string& file, int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    if (status == 0) {
+        failedGets_.erase(file);
+    } else {
+        failedGets_[file] = {status, std::move(body)};
+    }
+}
+
+void LanStandInServer::delayGet(const std::string& file, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    delayedGets_[file] = delay;
+}
+
+void LanStandInServer::conflictNextPuts(const std::string& file, int n) {
+    std::lock_guard lock(mutex_);
+    conflicts_[file] = n;
+}
+
+void LanStandInServer::failPuts(int status) {
+    std::lock_guard lock(mutex_);
+    failedPutStatus_ = status;
+}
+
+void LanStandInServer::setRoot(std::string body, int status) {
+    std::lock_guard lock(mutex_);
+    rootBody_ = std::move(body);
+    rootStatus_ = status;
+}
+
+std::vector<LanStandInServer::Request> LanStandInServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<LanStandInServer::Request> LanStandInServer::requests(const std::string& method) const {
+    std::lock_guard lock(mutex_);
+    std::vector<Request> out;
+    for (const auto& r : requests_)
+        if (r.method == method) out.push_back(r);
+    return out;
+}
+
+void LanStandInServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+}  // namespace tavrin::testing
