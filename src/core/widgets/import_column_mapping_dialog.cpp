@@ -23,7 +23,7 @@ QString importDialogQ(const std::string& s) { return QString::fromStdString(s); 
 const char* const importDialogIgnore = "— Ignorer —";
 
 const char* const importDialogStyle = R"(
-QDialog#importColumnMappingDialog { background: #FFFFFF; }
+QDialog#importColumnMappingDialog, QScrollArea#importBody, QWidget#importBodyContent { background: #FFFFFF; }
 QLabel#importTitle { font-size: 17px; font-weight: 600; color: #1F2937; }
 QLabel#importFileName { color: #6B7280; }
 QToolButton#importCloseButton { border: none; font-size: 16px; color: #6B7280; padding: 4px 8px; }
@@ -87,6 +87,7 @@ ImportColumnMappingDialog::ImportColumnMappingDialog(QWidget* parent, std::vecto
 
     // Body: banner, one row per field, preview; it scrolls between header and footer.
     auto* body = new QWidget;
+    body->setObjectName("importBodyContent");
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 6, 0);
     bodyLayout->setSpacing(8);
@@ -158,6 +159,7 @@ ImportColumnMappingDialog::ImportColumnMappingDialog(QWidget* parent, std::vecto
     bodyLayout->addStretch(1);
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName("importBody");
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -184,6 +186,8 @@ ImportColumnMappingDialog::ImportColumnMappingDialog(QWidget* parent, std::vecto
     outer->addLayout(footer);
 
     refresh();
+    // Open as tall as the content needs, up to the maximum; the body scrolls beyond.
+    resize(740, std::min(700, body->sizeHint().height() + 170));
 }
 
 std::optional<ImportColumnMapping> ImportColumnMappingDialog::show(QWidget* context, std::vector<ImportFieldDef> fields,
