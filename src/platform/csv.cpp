@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace tavrin::csv {
@@ -125,6 +126,31 @@ std::string readFileBytes(const std::filesystem::path& path) {
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("Impossible de lire le fichier " + path.string());
     return bytes;
+}
+
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes) {
+    std::random_device rd;
+    auto tmp = path;
+    tmp += ".tmp-" + std::to_string(rd());
+    std::error_code ec;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            throw std::runtime_error("Impossible d'écrire le fichier " + path.string());
+        }
+    }
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        throw std::runtime_error("Impossible d'écrire le fichier " + path.string());
+    }
+}
+
+void writeFile(const std::filesystem::path& path, const Rows& rows, char separator, bool byteOrderMark) {
+    writeFileBytes(path, (byteOrderMark ? std::string("\xEF\xBB\xBF") : std::string()) + write(rows, separator));
 }
 
 }  // namespace tavrin::csv

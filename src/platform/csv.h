@@ -30,7 +30,14 @@ std::string write(const Rows& rows, char separator);
 // that a file saved in another encoding still reads as valid text.
 std::string decodeUtf8Lossy(std::string_view bytes);
 
+// `write` saved to `path`, with a UTF-8 byte-order mark first when asked
+// (spreadsheet applications need it to read accents right).
+void writeFile(const std::filesystem::path& path, const Rows& rows, char separator, bool byteOrderMark);
+
 // Reads a whole file as bytes; throws std::runtime_error when it cannot.
 std::string readFileBytes(const std::filesystem::path& path);
+// Writes next to `path` and renames over it, so that a failed export never
+// leaves a truncated file under the chosen name; throws std::runtime_error.
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace tavrin::csv

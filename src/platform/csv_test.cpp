@@ -79,9 +79,21 @@ TEST(CsvTest, LossyDecodingReplacesEachBrokenSequenceOnce) {
     for (const auto& c : cases) EXPECT_EQ(csv::decodeUtf8Lossy(c.bytes), c.text);
 }
 
-TEST(CsvTest, ReadFileBytesRefusesAMissingFile) {
+TEST(CsvTest, FilesRoundTripAndAFailedWriteLeavesNoFile) {
     testing::TempDir dir;
     EXPECT_THROW(csv::readFileBytes(dir.file("absent.csv")), std::runtime_error);
+
+    const csv::Rows rows = {{"Nom", "Prénom"}, {"Ngo", "Élodie"}};
+    const auto path = dir.file("export.csv");
+    csv::writeFile(path, rows, ';', true);
+    const std::string bytes = csv::readFileBytes(path);
+    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBFNom;Prénom\r\n"));
+    EXPECT_EQ(csv::read(bytes, ';'), rows);
+
+    EXPECT_THROW(csv::writeFile(dir.file("absent") / "export.csv", rows, ';', false), std::runtime_error);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace

@@ -12,10 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include "platform/csv.h"
@@ -93,6 +91,9 @@ void xlsxWriteSheet(lxw_workbook* wb, const SheetToWrite& sheet, lxw_format* bol
             if (const auto* s = std::get_if<std::string>(&cell)) {
                 if (!s->empty()) err = worksheet_write_string(ws, row, col, s->c_str(), header ? bold : nullptr);
             } else if (const auto* d = std::get_if<double>(&cell)) {
+                // The file format has no text for these; the writer would make
+                // a workbook that spreadsheet applications refuse to open.
+                if (!std::isfinite(*d)) throw std::runtime_error("Valeur numérique invalide dans la feuille " + sheet.name);
                 err = worksheet_write_number(ws, row, col, *d, header ? bold : nullptr);
             } else if (const auto* b = std::get_if<bool>(&cell)) {
                 err = worksheet_write_boolean(ws, row, col, *b ? 1 : 0, header ? bold : nullptr);
@@ -521,26 +522,7 @@ std::string write(const std::vector<SheetToWrite>& sheets) {
 }
 
 void writeFile(const std::filesystem::path& path, const std::vector<SheetToWrite>& sheets) {
-    const std::string bytes = write(sheets);
-    std::random_device rd;
-    auto tmp = path;
-    tmp += ".tmp-" + std::to_string(rd());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            throw std::runtime_error("Impossible d'écrire le fichier " + path.string());
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        throw std::runtime_error("Impossible d'écrire le fichier " + path.string());
-    }
+    csv::writeFileBytes(path, write(sheets));
 }
 
 std::vector<Sheet> readBytes(std::string_view bytes) {

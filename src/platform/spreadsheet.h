@@ -33,7 +33,8 @@ struct SheetToWrite {
 
 // The workbook's bytes. The writer library only writes files, so the work is
 // done in a temporary folder that only this user can enter, then removed.
-// Throws std::runtime_error on an invalid sheet name or any writer error.
+// Throws std::runtime_error on an invalid sheet name, a number that is not
+// finite, or any writer error.
 std::string write(const std::vector<SheetToWrite>& sheets);
 // Writes the workbook next to `path` and renames it over, so that a failed
 // export never leaves a truncated file under the chosen name.
