@@ -55,7 +55,10 @@ std::string write(const Rows& rows, char separator) {
         for (std::size_t i = 0; i < row.size(); ++i) {
             if (i > 0) out += separator;
             const std::string& f = row[i];
-            if (f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) {
+            // A leading byte-order mark would be taken for the file's own
+            // and dropped on reading, unless the field is quoted.
+            if (f.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos &&
+                !f.starts_with("\xEF\xBB\xBF")) {
                 out += f;
                 continue;
             }

@@ -22,8 +22,8 @@ using Rows = std::vector<Row>;
 // quote left open runs to the end of the text.
 Rows read(std::string_view text, char separator);
 
-// A field is quoted when it holds the separator, a double quote, "\r" or "\n";
-// quotes inside are doubled. Records end with "\r\n".
+// A field is quoted when it holds the separator, a double quote, "\r" or "\n",
+// or starts with a byte-order mark; quotes inside are doubled. Records end with "\r\n".
 std::string write(const Rows& rows, char separator);
 
 // Bytes taken as UTF-8 with every malformed sequence replaced by U+FFFD, so

@@ -27,6 +27,9 @@ TEST(CsvTest, RoundTripKeepsEveryField) {
         {"seul\nsaut", "", ""},
         {"fin;"},
     };
+    // A first field that starts with a byte-order mark keeps it.
+    const csv::Rows bom = {{"\xEF\xBB\xBFx", "y"}};
+    EXPECT_EQ(csv::read(csv::write(bom, ';'), ';'), bom);
     for (char sep : {';', ',', '\t'}) {
         SCOPED_TRACE(std::string(1, sep));
         EXPECT_EQ(csv::read(csv::write(rows, sep), sep), rows);

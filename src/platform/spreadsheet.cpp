@@ -5,13 +5,18 @@
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <xlsxwriter.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -485,6 +490,51 @@ std::string xlsxCellText(const XlsxRawCell& c, std::size_t numberFormat, const X
     return "";
 }
 
+// The ZIP reader underneath allocates what an entry's header declares before
+// reading or inflating it, so a few kilobytes claiming gigabytes would take
+// the memory of the machine. Entries are checked against limits far above any real import
+// before the workbook is read.
+constexpr std::uint64_t xlsxMaxEntryBytes = 256ull << 20;
+constexpr std::uint64_t xlsxMaxTotalBytes = 512ull << 20;
+
+std::uint32_t xlsxLe(std::string_view b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+
+void xlsxCheckContainer(std::string_view b) {
+    const auto refuse = [](const char* why) { throw std::runtime_error(std::string("Classeur XLSX illisible : ") + why); };
+    if (b.size() < 22) refuse("ce n'est pas un fichier ZIP");
+    std::size_t eocd = std::string_view::npos;
+    const std::size_t lowest = b.size() > 22 + 65535 ? b.size() - 22 - 65535 : 0;
+    for (std::size_t i = b.size() - 22 + 1; i-- > lowest;) {
+        if (b.compare(i, 4, "PK\x05\x06") == 0) {
+            eocd = i;
+            break;
+        }
+    }
+    if (eocd == std::string_view::npos) refuse("ce n'est pas un fichier ZIP");
+    const std::uint32_t entries = xlsxLe(b, eocd + 10, 2);
+    std::size_t p = xlsxLe(b, eocd + 16, 4);
+    std::uint64_t total = 0;
+    for (std::uint32_t e = 0; e < entries; ++e) {
+        if (p + 46 > b.size() || b.compare(p, 4, "PK\x01\x02") != 0) refuse("répertoire ZIP invalide");
+        const std::uint32_t size = xlsxLe(b, p + 24, 4);
+        const std::uint32_t local = xlsxLe(b, p + 42, 4);
+        if (size == 0xFFFFFFFFu || local == 0xFFFFFFFFu) refuse("format ZIP64 non pris en charge");
+        if (local + 30ull > b.size() || b.compare(local, 4, "PK\x03\x04") != 0) refuse("entrée ZIP invalide");
+        const std::uint32_t localSize = xlsxLe(b, local + 22, 4);
+        // Compressed data never runs past the end of the file.
+        const std::uint64_t packed = std::max(xlsxLe(b, p + 20, 4), xlsxLe(b, local + 18, 4));
+        if (local + 30ull + packed > b.size()) refuse("entrée ZIP tronquée");
+        total += std::max(size, localSize);
+        if (size > xlsxMaxEntryBytes || localSize > xlsxMaxEntryBytes || total > xlsxMaxTotalBytes)
+            refuse("contenu trop volumineux");
+        p += 46 + xlsxLe(b, p + 28, 2) + xlsxLe(b, p + 30, 2) + xlsxLe(b, p + 32, 2);
+    }
+}
+
 }  // namespace
 
 std::string write(const std::vector<SheetToWrite>& sheets) {
@@ -525,7 +575,9 @@ void writeFile(const std::filesystem::path& path, const std::vector<SheetToWrite
     csv::writeFileBytes(path, write(sheets));
 }
 
-std::vector<Sheet> readBytes(std::string_view bytes) {
+namespace {
+
+std::vector<Sheet> xlsxParse(std::string_view bytes) {
     XlsxImportFactory factory;
     try {
         orcus::orcus_xlsx filter(&factory);
@@ -554,6 +606,114 @@ std::vector<Sheet> readBytes(std::string_view bytes) {
         out.push_back(std::move(sheet));
     }
     return out;
+}
+
+
+// The sheets as they cross the pipe from the reading process: counts and
+// texts as 64-bit lengths followed by their bytes.
+void xlsxPutSize(std::string& out, std::uint64_t n) { out.append(reinterpret_cast<const char*>(&n), sizeof n); }
+
+void xlsxPutText(std::string& out, const std::string& t) {
+    xlsxPutSize(out, t.size());
+    out += t;
+}
+
+std::string xlsxEncode(const std::vector<Sheet>& sheets) {
+    std::string out;
+    xlsxPutSize(out, sheets.size());
+    for (const auto& s : sheets) {
+        xlsxPutText(out, s.name);
+        xlsxPutSize(out, s.rows.size());
+        for (const auto& r : s.rows) {
+            xlsxPutSize(out, r.size());
+            for (const auto& c : r) xlsxPutText(out, c);
+        }
+    }
+    return out;
+}
+
+struct XlsxDecoder {
+    std::string_view in;
+    std::uint64_t size() {
+        std::uint64_t n = 0;
+        if (in.size() < sizeof n) throw std::runtime_error("Classeur XLSX illisible : lecture interrompue");
+        std::memcpy(&n, in.data(), sizeof n);
+        in.remove_prefix(sizeof n);
+        // Every item takes at least one byte of what is left.
+        if (n > in.size() + 1) throw std::runtime_error("Classeur XLSX illisible : lecture interrompue");
+        return n;
+    }
+    std::string text() {
+        const auto n = size();
+        if (n > in.size()) throw std::runtime_error("Classeur XLSX illisible : lecture interrompue");
+        std::string t(in.substr(0, n));
+        in.remove_prefix(n);
+        return t;
+    }
+};
+
+std::vector<Sheet> xlsxDecode(std::string_view data) {
+    XlsxDecoder d{data};
+    std::vector<Sheet> sheets(d.size());
+    for (auto& s : sheets) {
+        s.name = d.text();
+        s.rows.resize(d.size());
+        for (auto& r : s.rows) {
+            r.resize(d.size());
+            for (auto& c : r) c = d.text();
+        }
+    }
+    return sheets;
+}
+
+}  // namespace
+
+std::vector<Sheet> readBytes(std::string_view bytes) {
+    xlsxCheckContainer(bytes);
+    // The workbook reader aborts the whole process on some malformed XML, so
+    // it runs in a child process: a damaged file then fails this call alone.
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("Classeur XLSX illisible : lecture impossible");
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        throw std::runtime_error("Classeur XLSX illisible : lecture impossible");
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        int code = 0;
+        try {
+            out = xlsxEncode(xlsxParse(bytes));
+        } catch (const std::exception& e) {
+            out = e.what();
+            code = 1;
+        }
+        for (std::size_t done = 0; done < out.size();) {
+            const auto n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(2);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(code);
+    }
+    ::close(fds[1]);
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const auto n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return xlsxDecode(data);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1) throw std::runtime_error(data);
+    throw std::runtime_error("Classeur XLSX illisible : contenu invalide");
 }
 
 std::vector<Sheet> read(const std::filesystem::path& path) { return readBytes(csv::readFileBytes(path)); }

@@ -186,5 +186,47 @@ TEST(SpreadsheetTest, ReadingRefusesWhatIsNotAWorkbook) {
     EXPECT_THROW(xlsx::readBytes(""), std::runtime_error);
 }
 
+TEST(SpreadsheetTest, ADamagedWorkbookFailsThisCallAlone) {
+    // Found by fuzzing: entries whose compressed data is damaged. In one long
+    // run the workbook reader aborted its process on such input; the read now
+    // runs in a child process, so whatever the reader does fails this call.
+    const auto path = std::filesystem::path(__FILE__).parent_path() / "testdata" / "damaged_workbook.xlsx";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    try {
+        xlsx::read(path);
+        FAIL() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string_view(e.what()).starts_with("Classeur XLSX illisible : ")) << e.what();
+    }
+    // The next workbook reads as usual.
+    const auto good = xlsx::write({{.name = "Feuille", .rows = {{std::string("ok")}}}});
+    EXPECT_EQ(xlsx::readBytes(good).at(0).rows.at(0).at(0), "ok");
+}
+
+TEST(SpreadsheetTest, AnEntryClaimingGigabytesIsRefusedBeforeReading) {
+    const std::string good = xlsx::write({{.name = "Feuille", .rows = {{std::string("ok")}}}});
+    ASSERT_EQ(xlsx::readBytes(good).at(0).rows.at(0).at(0), "ok");
+    const auto central = good.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    struct Case {
+        std::size_t offset;  // in the first central directory entry
+        const char* message;
+    };
+    const Case cases[] = {
+        {20, "Classeur XLSX illisible : entrée ZIP tronquée"},        // compressed size
+        {24, "Classeur XLSX illisible : contenu trop volumineux"},    // uncompressed size
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        bytes.replace(central + c.offset, 4, std::string("\x00\x00\x00\xE8", 4));  // 3.6 GiB
+        try {
+            xlsx::readBytes(bytes);
+            ADD_FAILURE() << "read with a forged size at " << c.offset;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin
