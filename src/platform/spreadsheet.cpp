@@ -78,6 +78,11 @@ void xlsxWriterCheck(lxw_error err) {
 void xlsxWriteSheet(lxw_workbook* wb, const SheetToWrite& sheet, lxw_format* bold,
                     lxw_format* date, lxw_format* dateTime, lxw_format* boldDate,
                     lxw_format* boldDateTime) {
+    if (!sheet.name.empty()) {
+        const lxw_error err = workbook_validate_sheet_name(wb, sheet.name.c_str());
+        if (err != LXW_NO_ERROR)
+            throw std::runtime_error("Nom de feuille invalide : " + sheet.name + " (" + lxw_strerror(err) + ")");
+    }
     lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.empty() ? nullptr : sheet.name.c_str());
     if (!ws) throw std::runtime_error("Nom de feuille invalide : " + sheet.name);
     for (std::size_t c = 0; c < sheet.columnWidths.size(); ++c) {

@@ -174,6 +174,8 @@ TEST(SpreadsheetTest, WriteFileReplacesTheTargetAndLeavesNothingElse) {
 
     // A refused workbook leaves the previous file as it was.
     EXPECT_THROW(xlsx::writeFile(path, {{.name = "a/b"}}), std::runtime_error);
+    EXPECT_THROW(xlsx::writeFile(path, {{.name = "Ventes"}, {.name = "ventes"}}), std::runtime_error);
+    EXPECT_THROW(xlsx::writeFile(path, {{.name = std::string(32, 'x')}}), std::runtime_error);
     EXPECT_THROW(xlsx::writeFile(path, {{.name = "Nombres", .rows = {{std::numeric_limits<double>::quiet_NaN()}}}}), std::runtime_error);
     EXPECT_EQ(xlsx::read(path).at(0).rows.at(0).at(0), "ok");
 }
