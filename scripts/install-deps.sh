@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-pdf-dev poppler-utils
   # the LAN server and client
   libcpp-httplib-dev
+  # spreadsheets: reading and writing XLSX
+  liborcus-dev libixion-dev libxlsxwriter-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a real keyring for the secure key store tests

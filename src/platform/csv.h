@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The one CSV reader and writer that every import and export shares. It follows
+// RFC 4180: a field in double quotes may hold the separator, line breaks and
+// doubled quotes. The separator is a parameter because the files our users
+// exchange with spreadsheets in French use ";" as often as ",".
+namespace tavrin::csv {
+
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+// Records end at "\n" or "\r\n" outside quotes; a final line break does not
+// start an empty record, while an empty line elsewhere is a record of one
+// empty field. A leading byte-order mark is dropped. The reader is lenient
+// with broken quoting so that no byte of the input is lost: a quote inside an
+// unquoted field, or text after a closing quote, is kept as written, and a
+// quote left open runs to the end of the text.
+Rows read(std::string_view text, char separator);
+
+// A field is quoted when it holds the separator, a double quote, "\r" or "\n",
+// or starts with a byte-order mark; quotes inside are doubled. Records end with "\r\n".
+std::string write(const Rows& rows, char separator);
+
+// Bytes taken as UTF-8 with every malformed sequence replaced by U+FFFD, so
+// that a file saved in another encoding still reads as valid text.
+std::string decodeUtf8Lossy(std::string_view bytes);
+
+// `write` saved to `path`, with a UTF-8 byte-order mark first when asked
+// (spreadsheet applications need it to read accents right).
+void writeFile(const std::filesystem::path& path, const Rows& rows, char separator, bool byteOrderMark);
+
+// Reads a whole file as bytes; throws std::runtime_error when it cannot.
+std::string readFileBytes(const std::filesystem::path& path);
+// Writes next to `path` and renames over it, so that a failed export never
+// leaves a truncated file under the chosen name; throws std::runtime_error.
+void writeFileBytes(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace tavrin::csv
