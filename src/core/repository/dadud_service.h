@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/repository/lan_http.h"
-#include "core/repository/value_notifier.h"
+#include "core/repository/posted_value_notifier.h"
 
 namespace tavrin {
 
@@ -69,7 +69,7 @@ public:
     std::string userName() const;
     // The base URL and credentials of the connection, read together; none while not connected.
     std::optional<LanEndpoint> endpoint() const;
-    ValueNotifier<bool>& connectedNotifier() { return connected_; }
+    PostedValueNotifier<bool>& connectedNotifier() { return connected_; }
 
     // The URL of the server information request: a "/" appended when missing.
     // Credentials are never put in it.
@@ -86,7 +86,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<LanEndpoint> endpoint_;
     std::optional<std::string> lastError_;
-    ValueNotifier<bool> connected_{false};
+    PostedValueNotifier<bool> connected_{false};
 };
 
 }  // namespace tavrin

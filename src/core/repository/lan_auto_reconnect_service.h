@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/repository/value_notifier.h"
+#include "core/repository/posted_value_notifier.h"
 
 namespace tavrin {
 
@@ -38,14 +38,14 @@ public:
     void setFinder(Finder finder) { finder_ = std::move(finder); }
 
     bool connectOnStartup();
-    ValueNotifier<AutoReconnectState>& stateNotifier() { return state_; }
+    PostedValueNotifier<AutoReconnectState>& stateNotifier() { return state_; }
 
 private:
     DadudService& connection() const;
 
     DadudService* connection_;
     Finder finder_;
-    ValueNotifier<AutoReconnectState> state_{AutoReconnectState::idle};
+    PostedValueNotifier<AutoReconnectState> state_{AutoReconnectState::idle};
 };
 
 }  // namespace tavrin

@@ -11,13 +11,14 @@
 
 namespace tavrin {
 
-// A value that screens watch. It may be set from any thread; its listeners
+// A value that screens watch, for state that workers change (unlike
+// platform/value_notifier.h, which lives on the main thread). It may be set from any thread; its listeners
 // are called on the main thread (through the main dispatcher) with the value
 // it holds when they run, and only when it changed.
 template <class T>
-class ValueNotifier {
+class PostedValueNotifier {
 public:
-    explicit ValueNotifier(T initial = T{}) : state_(std::make_shared<State>()) { state_->value = initial; }
+    explicit PostedValueNotifier(T initial = T{}) : state_(std::make_shared<State>()) { state_->value = initial; }
 
     T value() const {
         std::lock_guard lock(state_->mutex);
