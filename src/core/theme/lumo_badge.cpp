@@ -8,15 +8,21 @@
 
 namespace tavrin {
 
+namespace {
+
+// Drawn with the theme's font whatever style sheet the screen carries.
+QFont lumoBadgeFont() { return AppTheme::textFont(12, QFont::DemiBold); }
+
+}  // namespace
+
 LumoBadge::LumoBadge(const QString& label, Options options, QWidget* parent)
     : QWidget(parent), label_(label), color_(options.color.value_or(QColor::fromRgba(Lumo::accent))),
       icon_(std::move(options.icon)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFont(AppTheme::textFont(12, QFont::DemiBold));
 }
 
 QSize LumoBadge::sizeHint() const {
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(lumoBadgeFont());
     int w = fm.horizontalAdvance(label_) + 20;
     int h = std::max(fm.height(), icon_.empty() ? 0 : 14) + 10;
     if (!icon_.empty()) w += 14 + 6;
@@ -38,7 +44,7 @@ void LumoBadge::paintEvent(QPaintEvent*) {
         p.drawText(QRect(x, (height() - 14) / 2, 14, 14), Qt::AlignCenter, AppTheme::iconText(icon_));
         x += 14 + 6;
     }
-    p.setFont(font());
+    p.setFont(lumoBadgeFont());
     p.drawText(QRect(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
 

@@ -32,6 +32,9 @@ LumoLook lumoButtonLook(bool enabled, bool primary, bool hovered, bool pressed) 
 // styles side by side line up.
 QMargins lumoButtonRoom() { return Lumo::shadowRoom(Lumo::shadowAccent()); }
 
+// Drawn with the theme's font whatever style sheet the screen carries.
+QFont lumoButtonFont() { return AppTheme::textFont(14, QFont::DemiBold); }
+
 }  // namespace
 
 LumoButton::LumoButton(const QString& label, Options options, QWidget* parent)
@@ -39,7 +42,6 @@ LumoButton::LumoButton(const QString& label, Options options, QWidget* parent)
     setText(label);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    setFont(AppTheme::textFont(14, QFont::DemiBold));
     setSizePolicy(options_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     look_ = new LumoLookAnimator(lumoButtonLook(options_.onPressed != nullptr, options_.isPrimary, false, false),
                                  [this] { update(); }, this);
@@ -67,7 +69,7 @@ void LumoButton::updateLook() {
 }
 
 QSize LumoButton::contentSize() const {
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(lumoButtonFont());
     int w = fm.horizontalAdvance(text());
     int h = fm.height();
     if (!options_.icon.empty()) {
@@ -104,8 +106,8 @@ void LumoButton::paintEvent(QPaintEvent*) {
                    AppTheme::iconText(options_.icon));
         x += kLumoButtonIconSize + kLumoButtonIconGap;
     }
-    p.setFont(font());
-    const QFontMetrics fm(font());
+    p.setFont(lumoButtonFont());
+    const QFontMetrics fm(lumoButtonFont());
     p.drawText(QRect(x, cy - fm.height() / 2, box.right() - x, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());
     if (hasFocus()) {

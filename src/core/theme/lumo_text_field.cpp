@@ -28,15 +28,19 @@ LumoLook lumoFieldLook(bool focused) {
             .shadow = focused ? &Lumo::shadowSmall() : nullptr};
 }
 
+// The icon's font goes in its style sheet too: an application style sheet
+// that names the text font would otherwise win over the label's own font.
 QString lumoFieldIconStyle(bool focused) {
-    return QStringLiteral("color: %1; background: transparent; border: none;")
-        .arg(QColor::fromRgba(focused ? Lumo::accent : 0xFF8A8A8A).name());
+    return QStringLiteral("color: %1; background: transparent; border: none; font-family: \"%2\"; font-size: %3px;")
+        .arg(QColor::fromRgba(focused ? Lumo::accent : 0xFF8A8A8A).name(), AppTheme::iconFontFamily())
+        .arg(kLumoFieldIconSize);
 }
 
 }  // namespace
 
 LumoTextField::LumoTextField(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     look_ = new LumoLookAnimator(lumoFieldLook(false), [this] { update(); }, this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const bool multiline = options_.keyboardType ? *options_.keyboardType == LumoKeyboardType::multiline
                                                  : options_.maxLines != 1;
     auto* outer = new QVBoxLayout(this);
