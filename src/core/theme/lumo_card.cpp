@@ -1,6 +1,7 @@
 #include "core/theme/lumo_card.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -47,6 +48,8 @@ LumoCard::LumoCard(QWidget* child, Options options, QWidget* parent)
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     look_ = new LumoLookAnimator(lumoCardLook(false, false), [this] { update(); }, this);
+    // A card that acts takes the keyboard too: Tab reaches it, Enter or Space taps it.
+    if (options_.onTap) setFocusPolicy(Qt::StrongFocus);
     auto* layout = new QVBoxLayout(this);
     const QMargins padding = options_.padding.value_or(QMargins(16, 16, 16, 16));
     // The border is 1 px inside the box.
@@ -66,6 +69,7 @@ void LumoCard::updateLook() { look_->setTarget(lumoCardLook(hovered_, pressed_))
 void LumoCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     look_->paint(p, boxRect(), kLumoCardRadius);
+    paintFocus(p);
 }
 
 void LumoCard::enterEvent(QEnterEvent* event) {
@@ -93,6 +97,25 @@ void LumoCard::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     updateLook();
     if (completed && options_.onTap) options_.onTap();
+}
+
+void LumoCard::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (options_.onTap && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        options_.onTap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LumoCard::paintFocus(QPainter& p) const {
+    if (!hasFocus()) return;
+    QColor ring = QColor::fromRgba(Lumo::accent);
+    ring.setAlphaF(0.5);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(boxRect()).adjusted(1, 1, -1, -1), kLumoCardRadius - 1, kLumoCardRadius - 1);
 }
 
 namespace settings {

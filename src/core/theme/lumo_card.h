@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace tavrin {
 
 class LumoLookAnimator;
@@ -40,9 +42,11 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateLook();
+    void paintFocus(QPainter& p) const;
     QMargins outer() const;
 
     QWidget* child_;

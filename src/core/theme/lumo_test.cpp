@@ -109,6 +109,9 @@ TEST(LumoCard, TapRunsOnACompletedClickOnly) {
     QTest::mouseRelease(&card, Qt::LeftButton, {}, QPoint(2, 2));  // in the margin
     EXPECT_EQ(taps, 1);
     EXPECT_GE(card.boxRect().left(), 10) << "the margin lies outside the border";
+    card.setFocus();
+    QTest::keyClick(&card, Qt::Key_Return);
+    EXPECT_EQ(taps, 2) << "the keyboard taps it too";
 }
 
 TEST(LumoButton, DisabledKeepsItsGreyLookAndIgnoresClicks) {

@@ -19,6 +19,7 @@
 #include "core/theme/lumo_card.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/theme/pattern_painter.h"
+#include "core/widgets/message_bar.h"
 
 namespace tavrin {
 namespace {
@@ -108,6 +109,7 @@ TEST(ThemeGallery, RendersEveryComponent) {
     QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
     QApplication::sendEvent(hovered, &enter);
     focused->editor()->setFocus();
+    showMessage(&page, "Erreur: Stock insuffisant", MessageKind::failure);
     QTest::qWait(300);
 
     const QImage shot = page.grab().toImage();
