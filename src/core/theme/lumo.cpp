@@ -85,6 +85,17 @@ void Lumo::paintShadows(QPainter& p, const QRectF& box, qreal radius, const Lumo
     for (const auto& s : style) paintShadow(p, box, radius, s, opacity);
 }
 
+void Lumo::paintFocusRing(QPainter& p, const QRectF& box, qreal radius) {
+    QColor ring = QColor::fromRgba(accent);
+    ring.setAlphaF(0.5);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ring, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    p.restore();
+}
+
 LumoLookAnimator::LumoLookAnimator(LumoLook initial, std::function<void()> repaint, QObject* parent)
     : QObject(parent), from_(initial), to_(initial), animation_(new QVariantAnimation(this)),
       repaint_(std::move(repaint)) {

@@ -53,6 +53,9 @@ public:
     static void paintShadows(QPainter& p, const QRectF& box, qreal radius, const LumoShadowStyle& style,
                              qreal opacity = 1);
 
+    // The keyboard focus ring of a component's box.
+    static void paintFocusRing(QPainter& p, const QRectF& box, qreal radius);
+
     // State changes of the components take 150 ms on an ease-out cubic.
     static constexpr int kAnimationMs = 150;
 };

@@ -110,14 +110,7 @@ void LumoButton::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(lumoButtonFont());
     p.drawText(QRect(x, cy - fm.height() / 2, box.right() - x, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                text());
-    if (hasFocus()) {
-        QColor ring = QColor::fromRgba(Lumo::accent);
-        ring.setAlphaF(0.5);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ring, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(box).adjusted(1, 1, -1, -1), kLumoButtonRadius - 1, kLumoButtonRadius - 1);
-    }
+    if (hasFocus()) Lumo::paintFocusRing(p, box, kLumoButtonRadius);
 }
 
 void LumoButton::enterEvent(QEnterEvent* event) {

@@ -69,7 +69,7 @@ void LumoCard::updateLook() { look_->setTarget(lumoCardLook(hovered_, pressed_))
 void LumoCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     look_->paint(p, boxRect(), kLumoCardRadius);
-    paintFocus(p);
+    if (hasFocus()) Lumo::paintFocusRing(p, boxRect(), kLumoCardRadius);
 }
 
 void LumoCard::enterEvent(QEnterEvent* event) {
@@ -106,16 +106,6 @@ void LumoCard::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-void LumoCard::paintFocus(QPainter& p) const {
-    if (!hasFocus()) return;
-    QColor ring = QColor::fromRgba(Lumo::accent);
-    ring.setAlphaF(0.5);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ring, 2));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(boxRect()).adjusted(1, 1, -1, -1), kLumoCardRadius - 1, kLumoCardRadius - 1);
 }
 
 namespace settings {

@@ -6,8 +6,6 @@
 #include <functional>
 #include <optional>
 
-class QPainter;
-
 namespace tavrin {
 
 class LumoLookAnimator;
@@ -46,7 +44,6 @@ protected:
 
 private:
     void updateLook();
-    void paintFocus(QPainter& p) const;
     QMargins outer() const;
 
     QWidget* child_;
