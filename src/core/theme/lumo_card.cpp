@@ -33,8 +33,8 @@ LumoShadowStyle settingsCardShadow(std::optional<qreal> elevation) {
     LumoShadow s{.color = QColor(0, 0, 0), .offset = QPointF(0, 2), .blur = 8};
     s.color.setAlphaF(0.03);
     if (elevation) {
-        const qreal e = *elevation;
-        s.color.setAlphaF(std::clamp<qreal>(e * 0.01, 0, 1));
+        const qreal e = std::clamp<qreal>(*elevation, 0, 100);  // a strength, in percent
+        s.color.setAlphaF(e * 0.01);
         s.blur = e;
         s.offset = QPointF(0, e / 2);
     }

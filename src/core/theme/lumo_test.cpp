@@ -198,6 +198,18 @@ TEST(LumoTextField, LineBreaksOnlyInAMultiLineField) {
     }
 }
 
+TEST(LumoTextField, ValidatorIsAskedAgainWhenWhatItChecksAgainstChanges) {
+    QString password = "secret";
+    LumoTextField confirm({.text = "secret", .validator = [&](const QString& t) -> std::optional<QString> {
+                               if (t != password) return QString("Les mots de passe diffèrent");
+                               return std::nullopt;
+                           }});
+    EXPECT_EQ(confirm.errorText(), "");
+    password = "autre";
+    confirm.revalidate();
+    EXPECT_EQ(confirm.errorText(), "Les mots de passe diffèrent");
+}
+
 TEST(LumoTextField, ValidatorShowsItsMessageAtOnceAndOnEveryEdit) {
     QStringList seen;
     LumoTextField f({.hint = "Nom",

@@ -46,6 +46,9 @@ public:
     bool isFocused() const { return focused_; }
     // The validator's current message; empty when valid or without one.
     QString errorText() const;
+    // Asks the validator again, for when what it checks against changed
+    // elsewhere (a second password field, a chosen type).
+    void revalidate() { validate(); }
     // The editor inside: a QLineEdit or, multi-line, a QPlainTextEdit.
     QWidget* editor() const;
     QRect boxRect() const;

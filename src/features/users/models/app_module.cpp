@@ -1,10 +1,10 @@
 #include "features/users/models/app_module.h"
 
-#include "core/theme/material_icons.h"
-
 #include <algorithm>
 #include <array>
 #include <utility>
+
+#include "core/theme/material_icons.h"
 
 namespace tavrin::users {
 
