@@ -21,6 +21,8 @@ PACKAGES=(
   gnome-keyring dbus-daemon dbus libsecret-tools
   # one font so that offscreen widgets render text the same everywhere
   fonts-dejavu-core
+  # the icon font the screens draw their Material icons with
+  fonts-material-design-icons-iconfont
 )
 
 missing=()

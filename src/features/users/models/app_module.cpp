@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "core/theme/material_icons.h"
+
 namespace tavrin::users {
 
 namespace {
@@ -54,40 +56,6 @@ constexpr std::array<AppModuleStyle, 30> kAppModuleStyles{{
 // Modules without a delete feature.
 constexpr std::array<std::string_view, 7> kAppModuleNoDelete{"ventes", "depenses", "caisse", "pos",
                                                              "comptabilite", "achat", "stocks"};
-
-// Code points of the module icons in the Material icon font (the outlined
-// names share the code point of their glyph in the outlined font).
-constexpr std::array<std::pair<std::string_view, std::uint32_t>, 29> kAppModuleIconCodePoints{{
-    {"trending_up", 0xe8e5},
-    {"receipt_long", 0xef6e},
-    {"point_of_sale", 0xf17e},
-    {"account_balance", 0xe84f},
-    {"event", 0xe878},
-    {"mail_outline", 0xe0e1},
-    {"people_outline", 0xe7fc},
-    {"health_and_safety_outlined", 0xe1d5},
-    {"inventory_2_outlined", 0xe1a1},
-    {"warehouse_outlined", 0xebb8},
-    {"local_shipping_outlined", 0xe558},
-    {"dashboard_outlined", 0xe871},
-    {"badge_outlined", 0xea67},
-    {"headset_mic_outlined", 0xe311},
-    {"settings_outlined", 0xe8b8},
-    {"admin_panel_settings_outlined", 0xef3d},
-    {"groups_outlined", 0xf233},
-    {"contacts_outlined", 0xe0ba},
-    {"person_search_outlined", 0xf106},
-    {"today", 0xe8df},
-    {"lightbulb_outline", 0xe90f},
-    {"campaign", 0xef49},
-    {"support_agent", 0xf0e2},
-    {"description_outlined", 0xe873},
-    {"shopping_cart_outlined", 0xe8cc},
-    {"assignment_outlined", 0xe85d},
-    {"access_time", 0xe192},
-    {"bar_chart", 0xe26b},
-    {"grid_view", 0xe9b0},
-}};
 
 // The icon shown beside a feature, from the verb of its key.
 std::string appModuleFeatureIcon(std::string_view key) {
@@ -448,11 +416,7 @@ bool AppModule::hasDeleteFeature(std::string_view code) {
 
 std::vector<ModuleFeature> AppModule::defaultCrudFeatures() const { return appModuleGenericFeatures(requiresDelete); }
 
-std::uint32_t AppModule::iconCodePoint() const {
-    for (const auto& [name, point] : kAppModuleIconCodePoints)
-        if (name == icon) return point;
-    return 0;
-}
+std::uint32_t AppModule::iconCodePoint() const { return materialIconCodePoint(icon); }
 
 Json AppModule::toJson() const {
     Json j = Json::object();

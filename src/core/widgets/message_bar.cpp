@@ -1,0 +1,102 @@
+#include "core/widgets/message_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "core/theme/app_theme.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kMessageBarEdge = 16;     // from the window's sides and bottom
+constexpr int kMessageBarMaxWidth = 640;
+
+}  // namespace
+
+MessageBar::MessageBar(QWidget* window) : QWidget(window), label_(new QLabel(this)), timer_(new QTimer(this)) {
+    setObjectName("messageBar");
+    setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    label_->setObjectName("messageBarText");
+    label_->setWordWrap(true);
+    label_->setStyleSheet("color: white; background: transparent; font-size: 14px;");
+    layout->addWidget(label_);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &MessageBar::dismiss);
+    window->installEventFilter(this);
+    hide();
+}
+
+MessageBar* MessageBar::of(QWidget* context) {
+    QWidget* window = context->window();
+    if (auto* bar = window->findChild<MessageBar*>("messageBar", Qt::FindDirectChildrenOnly)) return bar;
+    return new MessageBar(window);
+}
+
+QColor MessageBar::colorFor(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::success: return QColor::fromRgba(AppTheme::success);
+        case MessageKind::failure: return QColor::fromRgba(AppTheme::failure);
+        case MessageKind::warning: return QColor::fromRgba(AppTheme::warning);
+        case MessageKind::info: break;
+    }
+    return QColor::fromRgba(AppTheme::messageBarBackground);
+}
+
+void MessageBar::showMessage(const QString& text, MessageKind kind, std::chrono::milliseconds duration) {
+    kind_ = kind;
+    label_->setText(text);
+    place();
+    show();
+    raise();  // above pages added after the bar
+    update();
+    timer_->start(duration);
+}
+
+void MessageBar::dismiss() {
+    timer_->stop();
+    hide();
+}
+
+QString MessageBar::text() const { return label_->text(); }
+
+void MessageBar::place() {
+    const QWidget* window = parentWidget();
+    const int width = std::min(kMessageBarMaxWidth, window->width() - 2 * kMessageBarEdge);
+    const int height = layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
+    setGeometry((window->width() - width) / 2, window->height() - kMessageBarEdge - height, width, height);
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorFor(kind_));
+    p.drawRoundedRect(QRectF(rect()), AppTheme::messageBarRadius, AppTheme::messageBarRadius);
+}
+
+void showMessage(QWidget* context, const QString& text, MessageKind kind, std::chrono::milliseconds duration) {
+    MessageBar::of(context)->showMessage(text, kind, duration);
+}
+
+void showError(QWidget* context, const QString& message) {
+    showMessage(context, QStringLiteral("Erreur: ") + message, MessageKind::failure);
+}
+
+void showError(QWidget* context, const std::exception& error) {
+    showError(context, QString::fromUtf8(error.what()));
+}
+
+}  // namespace tavrin

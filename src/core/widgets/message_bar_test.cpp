@@ -1,0 +1,84 @@
+#include "core/widgets/message_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(MessageBar, OneBarPerWindowFloatingAtTheBottom) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* deep = new QLabel("contenu");
+    layout->addWidget(deep);
+    window.resize(1000, 700);
+    window.show();
+    MessageBar* bar = MessageBar::of(deep);
+    EXPECT_EQ(MessageBar::of(&window), bar);
+    EXPECT_EQ(bar->parentWidget(), &window);
+
+    showMessage(deep, "Article enregistré", MessageKind::success);
+    ASSERT_TRUE(bar->isShowing());
+    EXPECT_EQ(bar->text(), "Article enregistré");
+    EXPECT_EQ(bar->geometry().bottom(), 700 - 16 - 1);
+    EXPECT_EQ(bar->geometry().center().x(), 500 - 1);
+
+    window.resize(500, 400);
+    EXPECT_EQ(bar->geometry().bottom(), 400 - 16 - 1) << "the bar follows the window";
+    EXPECT_LE(bar->width(), 500 - 32);
+}
+
+TEST(MessageBar, EachOutcomeHasItsColour) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    struct Case {
+        MessageKind kind;
+        const char* colour;
+    };
+    const Case cases[] = {{MessageKind::info, "#1A1A1A"},
+                          {MessageKind::success, "#2E7D32"},
+                          {MessageKind::failure, "#C62828"},
+                          {MessageKind::warning, "#EF6C00"}};
+    for (const auto& c : cases) {
+        showMessage(&window, "Message", c.kind);
+        MessageBar* bar = MessageBar::of(&window);
+        const QImage img = bar->grab().toImage();
+        EXPECT_EQ(QColor(img.pixel(img.width() - 6, img.height() / 2)).name().toUpper(), c.colour);
+    }
+}
+
+TEST(MessageBar, ErrorsReadErreurAndTheMessage) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    showError(&window, std::runtime_error("Stock insuffisant"));
+    EXPECT_EQ(MessageBar::of(&window)->text(), "Erreur: Stock insuffisant");
+    EXPECT_EQ(MessageBar::of(&window)->kind(), MessageKind::failure);
+    showError(&window, QString("Accès refusé"));
+    EXPECT_EQ(MessageBar::of(&window)->text(), "Erreur: Accès refusé");
+}
+
+TEST(MessageBar, GoesAwayAfterItsDurationAndANewMessageRestartsIt) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    MessageBar* bar = MessageBar::of(&window);
+    bar->showMessage("Premier", MessageKind::info, 150ms);
+    QTest::qWait(100);
+    bar->showMessage("Second", MessageKind::warning, 150ms);
+    QTest::qWait(100);
+    EXPECT_TRUE(bar->isShowing()) << "the second message has its own duration";
+    EXPECT_EQ(bar->text(), "Second");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isShowing(); }, 1000));
+}
+
+}  // namespace
+}  // namespace tavrin
