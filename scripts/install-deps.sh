@@ -9,6 +9,8 @@ PACKAGES=(
   g++ cmake ninja-build mold pkg-config
   # libraries
   qt6-base-dev qtkeychain-qt6-dev libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev
+  # the LAN server's HTTP layer
+  libcpp-httplib-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a real keyring for the secure key store tests
