@@ -34,11 +34,7 @@ bool couchIsAscii(std::string_view text) {
 
 std::string couchDump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-LanAnswer couchJson(int status, const Json& body) {
-    LanAnswer a{.status = status, .body = couchDump(body)};
-    a.contentType = couchIsAscii(a.body) ? "application/json" : "application/json; charset=utf-8";
-    return a;
-}
+LanAnswer couchJson(int status, const Json& body) { return lanJsonAnswer(status, body); }
 
 // An answer of no declared media type. The HTTP layer would label a body
 // without a Content-Type as plain text, so it says what an undeclared body
@@ -107,6 +103,12 @@ bool couchVirtualInterface(std::string_view name) {
 }
 
 }  // namespace
+
+LanAnswer lanJsonAnswer(int status, const Json& body) {
+    LanAnswer a{.status = status, .body = couchDump(body)};
+    a.contentType = couchIsAscii(a.body) ? "application/json" : "application/json; charset=utf-8";
+    return a;
+}
 
 struct EmbeddedCouchServer::Http {
     httplib::Server server;
@@ -184,12 +186,12 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
     try {
         service_.initialize(true, seedDefaults);
         credentials_.begin();
+        resetFeed();
 
         auto http = std::make_unique<Http>();
         auto& srv = http->server;
         // A held long-poll or an idle keep-alive connection holds a worker.
         srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
-        srv.set_keep_alive_timeout(2);
         const auto toAnswer = [this](const httplib::Request& req, httplib::Response& res, std::string body,
                                      bool tooLarge) {
             LanRequest r{
@@ -245,6 +247,8 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
             throw std::runtime_error("Port " + std::to_string(options_.port) + " indisponible sur " +
                                      options_.bindAddress);
         }
+        // Workers in keep-alive hold the pool's shutdown, hence stop(), this long.
+        srv.set_keep_alive_timeout(1);
         Http* raw = http.get();
         {
             std::lock_guard lock(mutex_);
@@ -257,6 +261,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
         while (!raw->server.is_running() && listener_.joinable())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+        setupWatchers();
         const std::string address = localIpAddress();
         if (options_.startBeacon)
             beacon_ = options_.startBeacon(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName());
@@ -273,6 +278,16 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
 }
 
 void EmbeddedCouchServer::stop() {
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.clear();
+    }
+    for (auto& w : watches_) w.reset();
+    watches_.clear();
+    // The HTTP layer's stop waits for its workers and wakes none of them:
+    // held long-polls are told first.
+    shuttingDown_ = true;
+    wakeWaiters();
     std::unique_ptr<Http> http;
     {
         std::lock_guard lock(mutex_);
@@ -350,6 +365,7 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     }
     if (m == "GET" && path == "tavrin_erp")
         return couchJson(200, Json{{"db_name", "tavrin_erp"}, {"update_seq", couchNowMs()}, {"doc_count", 0}});
+    if (m == "GET" && path == "tavrin_erp/_changes") return changes(request);
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
     if (path.starts_with(kCouchDbPrefix)) {

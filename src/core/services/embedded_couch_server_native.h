@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +45,10 @@ struct LanAnswer {
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
 };
+
+// A JSON answer: compact, members in their order, "application/json" with
+// charset=utf-8 when the text is not ASCII.
+LanAnswer lanJsonAnswer(int status, const nlohmann::ordered_json& body);
 
 // The site's server: the local database served over HTTP to the client
 // machines of the local network as collection documents, with memory
@@ -95,6 +102,16 @@ public:
     const std::string& bootId() const { return bootId_; }
     LanCredentialCheck& credentials() { return credentials_; }
 
+    // --- change feed -------------------------------------------------------------
+    static constexpr std::size_t kKeptEvents = 1024;
+    // Announces a document on the change feed: after 500 ms without another
+    // announcement of it, or at once.
+    void notifyChange(const std::string& id, bool immediate = false);
+    // The seq of the newest event, or of the start when none came since.
+    std::int64_t lastSeq() const;
+    // The long-poll requests waiting at this moment.
+    std::size_t waitingPolls() const;
+
     // --- pipeline --------------------------------------------------------------
     // The whole answer to one request, CORS headers included.
     LanAnswer handle(const LanRequest& request);
@@ -111,6 +128,25 @@ private:
     LanAnswer deleteDoc(const std::string& id);
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
+
+    struct FeedEvent {
+        std::int64_t seq;
+        std::string id;
+        std::int64_t revMs;
+    };
+    struct FeedWaiter;
+    struct PendingAnnouncement {
+        std::uint64_t token = 0;
+        Subscription timer;
+    };
+    LanAnswer changes(const LanRequest& request);
+    void doNotify(const std::string& id);
+    void setupWatchers();
+    void resetFeed();
+    void wakeWaiters();
+    // Caller holds feedMutex_.
+    std::int64_t takeSeqLocked();
+    nlohmann::ordered_json feedAnswerLocked(std::int64_t since) const;
 
     struct Http;
     Options options_;
@@ -129,6 +165,21 @@ private:
     std::map<std::string, nlohmann::ordered_json, std::less<>> memoryDocuments_;
     // Announcements per document key, in the order the keys first appeared.
     std::vector<std::pair<std::string, std::int64_t>> changeCounters_;
+
+    mutable std::mutex feedMutex_;
+    std::deque<FeedEvent> events_;
+    std::int64_t lastSeq_ = 0;
+    // Below this seq the kept events no longer tell a client everything it
+    // missed: the newest evicted event, or the start.
+    std::int64_t floorSeq_ = 0;
+    std::atomic<std::int64_t> publishedSeq_{0};
+    std::atomic<bool> shuttingDown_{false};
+    std::set<std::shared_ptr<FeedWaiter>> waiters_;
+
+    std::mutex pendingMutex_;
+    std::map<std::string, PendingAnnouncement> pending_;
+    std::uint64_t nextToken_ = 1;
+    std::vector<Subscription> watches_;
 };
 
 }  // namespace tavrin
