@@ -334,14 +334,15 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
     } else {
         const bool openRoot = request.method == "GET" && couchRoutePath(request.target).empty() &&
                               !request.authorization.has_value();
-        if (!openRoot && !credentials_.accepts(request.authorization.value_or(""), request.peerAddress)) {
-            answer = couchUnauthorized();
-        } else {
-            try {
+        try {
+            // An account check that cannot read the users fails the request,
+            // it does not let it through.
+            if (!openRoot && !credentials_.accepts(request.authorization.value_or(""), request.peerAddress))
+                answer = couchUnauthorized();
+            else
                 answer = route(request);
-            } catch (const std::exception& e) {
-                answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
-            }
+        } catch (const std::exception& e) {
+            answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
         }
     }
     const auto setHeader = [&](const std::string& name, const std::string& value) {
@@ -386,8 +387,16 @@ LanAnswer EmbeddedCouchServer::meta() {
 
 LanAnswer EmbeddedCouchServer::getDoc(const std::string& id) {
     if (id.starts_with("col:")) {
-        return couchUntyped(404, Json{{"error", "not_found"},
-                                      {"reason", "Exception: Collection inconnue: " + id.substr(4)}});
+        Json members;
+        std::int64_t revision = 0;
+        try {
+            members = readFromIsar(id.substr(4), revision);
+        } catch (const std::exception& e) {
+            return couchUntyped(404, Json{{"error", "not_found"}, {"reason", std::string("Exception: ") + e.what()}});
+        }
+        Json body{{"_id", id}, {"_rev", "1-" + std::to_string(revision)}};
+        for (auto& [k, v] : members.items()) body[k] = std::move(v);
+        return couchJson(200, body);
     }
     std::lock_guard lock(documentsMutex_);
     const auto it = memoryDocuments_.find(id);
@@ -411,7 +420,15 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     if (!body.is_object()) return failed("Exception: le document doit être un objet JSON");
     body.erase("_id");
     body.erase("_rev");
-    if (id.starts_with("col:")) return failed("Exception: Collection inconnue: " + id.substr(4));
+    if (id.starts_with("col:")) {
+        try {
+            writeToIsar(id.substr(4), body);
+        } catch (const std::exception& e) {
+            return failed(std::string("Exception: ") + e.what());
+        }
+        notifyChange(id, true);
+        return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(couchNowMs())}});
+    }
     {
         std::lock_guard lock(documentsMutex_);
         memoryDocuments_[id] = std::move(body);

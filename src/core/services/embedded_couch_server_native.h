@@ -129,6 +129,12 @@ private:
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
 
+    // The body members of a collection document and the collection's change
+    // counter, read in one snapshot; throws for a file name it does not serve.
+    nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision);
+    // Writes a collection document's body; throws when it cannot.
+    void writeToIsar(const std::string& file, const nlohmann::ordered_json& body);
+
     struct FeedEvent {
         std::int64_t seq;
         std::string id;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/isar_models/users/user_isar.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -285,6 +286,47 @@ TEST_F(EmbeddedCouchServerTest, AcceptsTheLoopbackCredentialFromLoopbackPeersOnl
     ASSERT_TRUE(server->start(false));
     EXPECT_NE(server->localCredential().second, password);
     EXPECT_FALSE(check.accepts(header, "127.0.0.1"));
+}
+
+TEST_F(EmbeddedCouchServerTest, ServesACollectionWithTheRevisionOfItsRows) {
+    const auto revision = [&] { return "1-" + std::to_string(service->collectionRevision(UserIsar::schema())); };
+    const Reply first = send("GET", "/tavrin_erp/col:users.json", local);
+    ASSERT_EQ(first.status, 200);
+    const Json body = first.json();
+    EXPECT_EQ(body.at("_id"), "col:users.json");
+    EXPECT_EQ(body.at("_rev"), revision());
+    std::vector<std::string> names;
+    for (const auto& u : body.at("users")) names.push_back(u.at("username"));
+    EXPECT_EQ(names.size(), service->getUsers().size());
+    EXPECT_NE(std::find(names.begin(), names.end(), "caisse1"), names.end());
+    const std::size_t stored = names.size();
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:users.json", local).json().at("_rev"), body.at("_rev"))
+        << "unchanged rows, same revision";
+
+    service->addUser(users::User{.id = "user-3", .username = "trois", .email = "3@example.fr"});
+    const Json after = send("GET", "/tavrin_erp/col:users.json", local).json();
+    EXPECT_NE(after.at("_rev"), body.at("_rev"));
+    EXPECT_EQ(after.at("_rev"), revision());
+    EXPECT_EQ(after.at("users").size(), stored + 1);
+
+    for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json",
+                            "clients.json", "stock_emplacements.json"}) {
+        const Reply r = send("GET", std::string("/tavrin_erp/col:") + doc, local);
+        EXPECT_EQ(r.status, 200) << doc;
+        const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
+        EXPECT_TRUE(r.json().at(key).is_array()) << doc;
+    }
+    // Names are exact.
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:Users.json", local).status, 404);
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:users", local).status, 404);
+
+    // A write it cannot carry out yet fails plainly and changes nothing.
+    const std::int64_t seq = server->lastSeq();
+    const Reply put = send("PUT", "/tavrin_erp/col:users.json", local, R"({"users":[]})");
+    EXPECT_EQ(put.status, 500);
+    EXPECT_EQ(put.json().at("error"), "save_failed");
+    EXPECT_EQ(service->getUsers().size(), stored + 1);
+    EXPECT_EQ(server->lastSeq(), seq) << "nothing announced";
 }
 
 int takenPort(int& fd) {
