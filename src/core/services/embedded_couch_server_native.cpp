@@ -418,16 +418,21 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
         return failed(std::string("Exception: ") + e.what());
     }
     if (!body.is_object()) return failed("Exception: le document doit être un objet JSON");
+    std::optional<std::string> revision;
+    if (const auto rev = body.find("_rev"); rev != body.end() && rev->is_string()) revision = rev->get<std::string>();
     body.erase("_id");
     body.erase("_rev");
     if (id.starts_with("col:")) {
+        std::int64_t written = 0;
         try {
-            writeToIsar(id.substr(4), body);
+            written = writeToIsar(id.substr(4), body, revision);
+        } catch (const LanConflict& e) {
+            return couchJson(409, Json{{"error", "conflict"}, {"reason", e.what()}});
         } catch (const std::exception& e) {
             return failed(std::string("Exception: ") + e.what());
         }
         notifyChange(id, true);
-        return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(couchNowMs())}});
+        return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(written)}});
     }
     {
         std::lock_guard lock(documentsMutex_);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -44,6 +45,12 @@ struct LanAnswer {
     std::string contentType;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A collection write whose "_rev" is not the collection's current one.
+class LanConflict : public std::runtime_error {
+public:
+    LanConflict() : std::runtime_error("Document update conflict.") {}
 };
 
 // A JSON answer: compact, members in their order, "application/json" with
@@ -132,8 +139,11 @@ private:
     // The body members of a collection document and the collection's change
     // counter, read in one snapshot; throws for a file name it does not serve.
     nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision);
-    // Writes a collection document's body; throws when it cannot.
-    void writeToIsar(const std::string& file, const nlohmann::ordered_json& body);
+    // Writes a collection document's body in one transaction and answers the
+    // collection's change counter after it; with a revision, a stale one
+    // throws LanConflict and writes nothing. Throws when it cannot write.
+    std::int64_t writeToIsar(const std::string& file, const nlohmann::ordered_json& body,
+                             const std::optional<std::string>& revision);
 
     struct FeedEvent {
         std::int64_t seq;

@@ -2,11 +2,13 @@
 // which JSON key, read through which of the database service's domain reads
 // (so that soft-deleted rows are never served).
 //
-// Reads are served for the documents listed below; writes are refused with
-// a clear failure until each document's write path (one transaction, the
-// revision check and its deletion pass) exists.
+// Reads are served for the documents listed below. A write is one
+// transaction: every record decoded first, the revision checked, then the
+// records applied; documents without a write path yet refuse writes plainly.
 
 #include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -25,12 +27,59 @@ namespace tavrin {
 
 namespace {
 
+enum class CouchBridgeStrategy { readOnly, replace, upsert };
+
 struct CouchBridgeDocument {
     std::string_view file;
     std::string_view key;
     const store::SchemaBase& (*schema)();
     Json (*read)(IsarDatabaseService&);
+    CouchBridgeStrategy strategy = CouchBridgeStrategy::readOnly;
+    // Applies the records of a body inside the caller's transaction.
+    void (*write)(IsarDatabaseService&, const Json& records, bool revisionMatched, CouchBridgeStrategy) = nullptr;
 };
+
+// Kinds keep updatedAt as a date or an optional date.
+template <class R>
+std::optional<DateTime> couchBridgeUpdatedAt(const R& r) {
+    return r.updatedAt;
+}
+
+// The list write shared by every record kind: records decoded before the
+// first write; a record equal to the stored one is skipped; without a
+// revision an older copy keeps the stored record (a client that read
+// before another's write must not undo it), with the current revision
+// every changed record applies. Replace documents, and every document
+// written with the current revision, then delete the stored records the
+// body lacks, among those the read serves only.
+template <class R, class Read, class Update, class Delete>
+void couchBridgeWriteList(IsarDatabaseService& s, const Json& records, bool revisionMatched,
+                          CouchBridgeStrategy strategy, Read read, Update update, Delete remove) {
+    std::vector<R> body;
+    body.reserve(records.size());
+    for (const auto& j : records) {
+        if (!j.is_object()) throw std::runtime_error("Enregistrement invalide: objet JSON attendu");
+        body.push_back(R::fromJson(j));
+    }
+    std::map<std::string, R> stored;
+    for (auto& r : read(s)) stored.emplace(r.id, std::move(r));
+    std::set<std::string> seen;
+    for (const auto& r : body) {
+        seen.insert(r.id);
+        const auto it = stored.find(r.id);
+        if (it != stored.end()) {
+            if (it->second.toJson() == r.toJson()) continue;
+            const auto mine = couchBridgeUpdatedAt(r);
+            const auto theirs = couchBridgeUpdatedAt(it->second);
+            if (!revisionMatched && mine && theirs && *mine < *theirs) continue;
+        }
+        update(s, r);
+    }
+    if (strategy == CouchBridgeStrategy::replace || revisionMatched) {
+        for (const auto& [id, r] : stored)
+            if (!seen.contains(id)) remove(s, id);
+    }
+}
 
 template <class Records>
 Json couchBridgeArray(const Records& records) {
@@ -44,7 +93,13 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
         {"articles.json", "articles", []() -> const store::SchemaBase& { return ArticleIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getArticles()); }},
         {"ventes.json", "ventes", []() -> const store::SchemaBase& { return VenteIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getVentes()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getVentes()); }, CouchBridgeStrategy::replace,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<ventes::Vente>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getVentes(); },
+                 [](IsarDatabaseService& x, const ventes::Vente& v) { x.updateVente(v); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteVente(id); });
+         }},
         {"clients.json", "clients", []() -> const store::SchemaBase& { return ClientIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getClientsModel()); }},
         {"users.json", "users", []() -> const store::SchemaBase& { return UserIsar::schema(); },
@@ -52,7 +107,13 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
         {"sessions_caisse.json", "sessions_caisse", []() -> const store::SchemaBase& { return SessionCaisseIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getSessionsCaisse()); }},
         {"commandes.json", "commandes", []() -> const store::SchemaBase& { return CommandeIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getCommandes()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getCommandes()); }, CouchBridgeStrategy::upsert,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<ventes::Commande>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getCommandes(); },
+                 [](IsarDatabaseService& x, const ventes::Commande& c) { x.updateCommande(c); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteCommande(id); });
+         }},
         {"stock_emplacements.json", "stock_emplacements",
          []() -> const store::SchemaBase& { return StockEmplacementIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getAllStocksEmplacement()); }},
@@ -80,9 +141,24 @@ Json EmbeddedCouchServer::readFromIsar(const std::string& file, std::int64_t& re
     return Json{{std::string(doc.key), std::move(records)}};
 }
 
-void EmbeddedCouchServer::writeToIsar(const std::string& file, const Json&) {
-    couchBridgeFind(file);
-    throw std::runtime_error("Écriture de " + file + " non disponible sur ce serveur");
+std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Json& body,
+                                              const std::optional<std::string>& revision) {
+    const CouchBridgeDocument& doc = couchBridgeFind(file);
+    if (!doc.write) throw std::runtime_error("Écriture de " + file + " non disponible sur ce serveur");
+    const std::string key(doc.key);
+    const auto value = body.find(key);
+    // A body without its list must not read as an empty collection.
+    if (value == body.end() || value->is_null()) throw std::runtime_error("Clé manquante: " + key);
+    if (!value->is_array()) throw std::runtime_error("Liste attendue sous la clé " + key);
+    IsarDatabaseService::OriginScope origin(service_, WriteOrigin::lanPeer);
+    return service_.runBatchedSyncEvents([&] {
+        // Checked inside the write transaction: no other write can come
+        // between the check and the records.
+        const std::string current = "1-" + std::to_string(service_.collectionRevision(doc.schema()));
+        if (revision && *revision != current) throw LanConflict();
+        doc.write(service_, *value, revision.has_value(), doc.strategy);
+        return service_.collectionRevision(doc.schema());
+    });
 }
 
 }  // namespace tavrin
