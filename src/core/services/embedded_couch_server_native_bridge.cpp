@@ -49,9 +49,9 @@ std::optional<DateTime> couchBridgeUpdatedAt(const R& r) {
 // first write; a record equal to the stored one is skipped; without a
 // revision an older copy keeps the stored record (a client that read
 // before another's write must not undo it), with the current revision
-// every changed record applies. Replace documents, and every document
-// written with the current revision, then delete the stored records the
-// body lacks, among those the read serves only.
+// every changed record applies. Only a write with the current revision
+// deletes (the stored records the body lacks, among those the read serves):
+// without one nothing says the writer ever saw what it left out.
 template <class R, class Read, class Update, class Delete>
 void couchBridgeWriteList(IsarDatabaseService& s, const Json& records, bool revisionMatched,
                           CouchBridgeStrategy strategy, Read read, Update update, Delete remove) {
@@ -75,7 +75,7 @@ void couchBridgeWriteList(IsarDatabaseService& s, const Json& records, bool revi
         }
         update(s, r);
     }
-    if (strategy == CouchBridgeStrategy::replace || revisionMatched) {
+    if (revisionMatched && strategy != CouchBridgeStrategy::readOnly) {
         for (const auto& [id, r] : stored)
             if (!seen.contains(id)) remove(s, id);
     }
@@ -91,7 +91,13 @@ Json couchBridgeArray(const Records& records) {
 const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
     static const std::vector<CouchBridgeDocument> documents = {
         {"articles.json", "articles", []() -> const store::SchemaBase& { return ArticleIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getArticles()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getArticles()); }, CouchBridgeStrategy::replace,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<catalogue::Article>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getArticles(); },
+                 [](IsarDatabaseService& x, const catalogue::Article& r) { x.updateArticle(r); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteArticle(id); });
+         }},
         {"ventes.json", "ventes", []() -> const store::SchemaBase& { return VenteIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getVentes()); }, CouchBridgeStrategy::replace,
          [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
@@ -103,9 +109,21 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
         {"clients.json", "clients", []() -> const store::SchemaBase& { return ClientIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getClientsModel()); }},
         {"users.json", "users", []() -> const store::SchemaBase& { return UserIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getUsers()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getUsers()); }, CouchBridgeStrategy::replace,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<users::User>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getUsers(); },
+                 [](IsarDatabaseService& x, const users::User& r) { x.updateUser(r); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteUser(id); });
+         }},
         {"sessions_caisse.json", "sessions_caisse", []() -> const store::SchemaBase& { return SessionCaisseIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getSessionsCaisse()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getSessionsCaisse()); }, CouchBridgeStrategy::upsert,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<ventes::SessionCaisse>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getSessionsCaisse(); },
+                 [](IsarDatabaseService& x, const ventes::SessionCaisse& r) { x.updateSessionCaisse(r); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteSessionCaisse(id); });
+         }},
         {"commandes.json", "commandes", []() -> const store::SchemaBase& { return CommandeIsar::schema(); },
          [](IsarDatabaseService& s) { return couchBridgeArray(s.getCommandes()); }, CouchBridgeStrategy::upsert,
          [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
@@ -116,7 +134,13 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
          }},
         {"stock_emplacements.json", "stock_emplacements",
          []() -> const store::SchemaBase& { return StockEmplacementIsar::schema(); },
-         [](IsarDatabaseService& s) { return couchBridgeArray(s.getAllStocksEmplacement()); }},
+         [](IsarDatabaseService& s) { return couchBridgeArray(s.getAllStocksEmplacement()); }, CouchBridgeStrategy::replace,
+         [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+             couchBridgeWriteList<stocks::StockEmplacement>(
+                 s, j, matched, st, [](IsarDatabaseService& x) { return x.getAllStocksEmplacement(); },
+                 [](IsarDatabaseService& x, const stocks::StockEmplacement& r) { x.updateStockEmplacement(r); },
+                 [](IsarDatabaseService& x, const std::string& id) { x.deleteStockEmplacementById(id); });
+         }},
     };
     return documents;
 }

@@ -87,6 +87,25 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
     auto [ok, _] = put("ventes.json", Json{{"_rev", now.at("_rev")}, {"ventes", {vente("v-2", "T-2", 1)}}});
     EXPECT_EQ(ok, 200);
     EXPECT_EQ(storedReferences(), std::vector<std::string>{"T-2"});
+
+    // Without a revision nothing says the writer saw what it left out: nothing is deleted.
+    EXPECT_EQ(put("ventes.json", Json{{"ventes", {vente("v-3", "T-3", 2)}}}).first, 200);
+    EXPECT_EQ(storedReferences(), (std::vector<std::string>{"T-2", "T-3"}));
+}
+
+// Every document with a write path takes a body with the current revision
+// and answers with the revision the next read shows.
+TEST_F(CouchBridgeTest, EveryWritableDocumentRoundTrips) {
+    for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json", "users.json",
+                            "stock_emplacements.json"}) {
+        SCOPED_TRACE(doc);
+        const Json before = read(doc);
+        const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
+        auto [status, answer] = put(doc, Json{{"_rev", before.at("_rev")}, {key, before.at(key)}});
+        ASSERT_EQ(status, 200) << answer.dump();
+        EXPECT_EQ(read(doc).at(key), before.at(key)) << "the read form writes back unchanged";
+        EXPECT_EQ(answer.at("rev"), read(doc).at("_rev"));
+    }
 }
 
 TEST_F(CouchBridgeTest, AppliesRecordByRecordAndSkipsWhatIsUnchanged) {

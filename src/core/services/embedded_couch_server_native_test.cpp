@@ -322,7 +322,7 @@ TEST_F(EmbeddedCouchServerTest, ServesACollectionWithTheRevisionOfItsRows) {
 
     // A write it cannot carry out yet fails plainly and changes nothing.
     const std::int64_t seq = server->lastSeq();
-    const Reply put = send("PUT", "/tavrin_erp/col:users.json", local, R"({"users":[]})");
+    const Reply put = send("PUT", "/tavrin_erp/col:clients.json", local, R"({"clients":[]})");
     EXPECT_EQ(put.status, 500);
     EXPECT_EQ(put.json().at("error"), "save_failed");
     EXPECT_EQ(service->getUsers().size(), stored + 1);
