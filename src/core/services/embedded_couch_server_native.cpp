@@ -419,7 +419,9 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     }
     if (!body.is_object()) return failed("Exception: le document doit être un objet JSON");
     std::optional<std::string> revision;
-    if (const auto rev = body.find("_rev"); rev != body.end() && rev->is_string()) revision = rev->get<std::string>();
+    // A "_rev" that is not text can match no revision: it is checked, and fails.
+    if (const auto rev = body.find("_rev"); rev != body.end())
+        revision = rev->is_string() ? rev->get<std::string>() : std::string("?");
     body.erase("_id");
     body.erase("_rev");
     if (id.starts_with("col:")) {

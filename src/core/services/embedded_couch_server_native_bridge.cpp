@@ -14,6 +14,13 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/categorie_isar.h"
+#include "core/database/isar_models/catalogue/famille_isar.h"
+#include "core/database/isar_models/catalogue/variante_isar.h"
+#include "core/database/isar_models/clients/contact_isar.h"
+#include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
+#include "core/database/isar_models/stocks/emplacement_isar.h"
+#include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
@@ -39,10 +46,13 @@ struct CouchBridgeDocument {
     void (*write)(IsarDatabaseService&, const Json& records, bool revisionMatched, CouchBridgeStrategy) = nullptr;
 };
 
-// Kinds keep updatedAt as a date or an optional date.
+// Kinds keep updatedAt as a date or an optional date; a few keep none.
 template <class R>
 std::optional<DateTime> couchBridgeUpdatedAt(const R& r) {
-    return r.updatedAt;
+    if constexpr (requires { r.updatedAt; })
+        return r.updatedAt;
+    else
+        return std::nullopt;
 }
 
 // The list write shared by every record kind: records decoded before the
@@ -86,6 +96,20 @@ Json couchBridgeArray(const Records& records) {
     Json out = Json::array();
     for (const auto& r : records) out.push_back(r.toJson());
     return out;
+}
+
+// A list document over the service's read, update and delete of one kind.
+template <class Row, class Rec, auto Get, auto Update, auto Delete>
+CouchBridgeDocument couchBridgeList(std::string_view file, std::string_view key, CouchBridgeStrategy strategy) {
+    return CouchBridgeDocument{
+        file, key, []() -> const store::SchemaBase& { return Row::schema(); },
+        [](IsarDatabaseService& s) { return couchBridgeArray(std::invoke(Get, s)); }, strategy,
+        [](IsarDatabaseService& s, const Json& j, bool matched, CouchBridgeStrategy st) {
+            couchBridgeWriteList<Rec>(
+                s, j, matched, st, [](IsarDatabaseService& x) { return std::invoke(Get, x); },
+                [](IsarDatabaseService& x, const Rec& r) { std::invoke(Update, x, r); },
+                [](IsarDatabaseService& x, const std::string& id) { std::invoke(Delete, x, id); });
+        }};
 }
 
 const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
@@ -141,6 +165,27 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
                  [](IsarDatabaseService& x, const stocks::StockEmplacement& r) { x.updateStockEmplacement(r); },
                  [](IsarDatabaseService& x, const std::string& id) { x.deleteStockEmplacementById(id); });
          }},
+        couchBridgeList<FamilleIsar, catalogue::Famille, &IsarDatabaseService::getFamilles,
+                        &IsarDatabaseService::updateFamille, &IsarDatabaseService::deleteFamille>(
+            "familles.json", "familles", CouchBridgeStrategy::replace),
+        couchBridgeList<CategorieIsar, catalogue::Categorie, &IsarDatabaseService::getCategories,
+                        &IsarDatabaseService::updateCategorie, &IsarDatabaseService::deleteCategorie>(
+            "categories.json", "categories", CouchBridgeStrategy::replace),
+        couchBridgeList<ContactIsar, clients::Contact, &IsarDatabaseService::getContacts,
+                        &IsarDatabaseService::updateContact, &IsarDatabaseService::deleteContact>(
+            "contacts.json", "contacts", CouchBridgeStrategy::replace),
+        couchBridgeList<FournisseurIsar, fournisseurs::Fournisseur, &IsarDatabaseService::getFournisseurs,
+                        &IsarDatabaseService::updateFournisseur, &IsarDatabaseService::deleteFournisseur>(
+            "fournisseurs.json", "fournisseurs", CouchBridgeStrategy::replace),
+        couchBridgeList<EntrepotIsar, stocks::Entrepot, &IsarDatabaseService::getEntrepots,
+                        &IsarDatabaseService::updateEntrepot, &IsarDatabaseService::deleteEntrepot>(
+            "entrepots.json", "entrepots", CouchBridgeStrategy::replace),
+        couchBridgeList<EmplacementIsar, stocks::Emplacement, &IsarDatabaseService::getEmplacements,
+                        &IsarDatabaseService::updateEmplacement, &IsarDatabaseService::deleteEmplacement>(
+            "emplacements.json", "emplacements", CouchBridgeStrategy::replace),
+        couchBridgeList<VarianteIsar, catalogue::Variante, &IsarDatabaseService::getVariantes,
+                        &IsarDatabaseService::updateVariante, &IsarDatabaseService::deleteVariante>(
+            "variantes.json", "variantes", CouchBridgeStrategy::replace),
     };
     return documents;
 }

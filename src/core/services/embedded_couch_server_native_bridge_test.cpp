@@ -78,6 +78,7 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
     auto [stale, refusal] = put("ventes.json", Json{{"_rev", first.at("_rev")}, {"ventes", Json::array()}});
     EXPECT_EQ(stale, 409);
     EXPECT_EQ(refusal.dump(), R"({"error":"conflict","reason":"Document update conflict."})");
+    EXPECT_EQ(put("ventes.json", Json{{"_rev", 1}, {"ventes", Json::array()}}).first, 409) << "a _rev that is no text";
     EXPECT_EQ(storedReferences(), std::vector<std::string>{"T-1"});
     EXPECT_EQ(server->lastSeq(), seq);
     EXPECT_EQ(service->getPendingSyncEvents().size(), events);
@@ -97,7 +98,8 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
 // and answers with the revision the next read shows.
 TEST_F(CouchBridgeTest, EveryWritableDocumentRoundTrips) {
     for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json", "users.json",
-                            "stock_emplacements.json"}) {
+                            "stock_emplacements.json", "familles.json", "categories.json", "contacts.json",
+                            "fournisseurs.json", "entrepots.json", "emplacements.json", "variantes.json"}) {
         SCOPED_TRACE(doc);
         const Json before = read(doc);
         const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
