@@ -19,6 +19,7 @@
 #include "core/database/isar_models/catalogue/variante_isar.h"
 #include "core/database/isar_models/clients/contact_isar.h"
 #include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
+#include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/clients/client_isar.h"
@@ -34,7 +35,7 @@ namespace tavrin {
 
 namespace {
 
-enum class CouchBridgeStrategy { readOnly, replace, upsert };
+enum class CouchBridgeStrategy { readOnly, replace, upsert, settingsObject };
 
 struct CouchBridgeDocument {
     std::string_view file;
@@ -96,6 +97,22 @@ Json couchBridgeArray(const Records& records) {
     Json out = Json::array();
     for (const auto& r : records) out.push_back(r.toJson());
     return out;
+}
+
+// A settings document: one object under "parametres", the defaults when
+// nothing is stored, so that a read never answers an empty member.
+template <class Rec, auto Get, auto Save>
+CouchBridgeDocument couchBridgeSettings(std::string_view file) {
+    return CouchBridgeDocument{
+        file, "parametres", []() -> const store::SchemaBase& { return ParametresIsar::schema(); },
+        [](IsarDatabaseService& s) { return std::invoke(Get, s).value_or(Rec::defaut()).toJson(); },
+        CouchBridgeStrategy::settingsObject,
+        [](IsarDatabaseService& s, const Json& j, bool, CouchBridgeStrategy) {
+            const Rec incoming = Rec::fromJson(j);
+            const auto stored = std::invoke(Get, s);
+            if (stored && stored->toJson() == incoming.toJson()) return;
+            std::invoke(Save, s, incoming);
+        }};
 }
 
 // A list document over the service's read, update and delete of one kind.
@@ -186,6 +203,10 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
         couchBridgeList<VarianteIsar, catalogue::Variante, &IsarDatabaseService::getVariantes,
                         &IsarDatabaseService::updateVariante, &IsarDatabaseService::deleteVariante>(
             "variantes.json", "variantes", CouchBridgeStrategy::replace),
+        couchBridgeSettings<parametres::ParametresGeneraux, &IsarDatabaseService::getParametres,
+                            &IsarDatabaseService::saveParametres>("parametres_generaux.json"),
+        couchBridgeSettings<parametres::ParametresModules, &IsarDatabaseService::getParametresModules,
+                            &IsarDatabaseService::saveParametresModules>("parametres_modules.json"),
     };
     return documents;
 }
@@ -218,7 +239,11 @@ std::int64_t EmbeddedCouchServer::writeToIsar(const std::string& file, const Jso
     const auto value = body.find(key);
     // A body without its list must not read as an empty collection.
     if (value == body.end() || value->is_null()) throw std::runtime_error("Clé manquante: " + key);
-    if (!value->is_array()) throw std::runtime_error("Liste attendue sous la clé " + key);
+    if (doc.strategy == CouchBridgeStrategy::settingsObject) {
+        if (!value->is_object()) throw std::runtime_error("Clé manquante: " + key);
+    } else if (!value->is_array()) {
+        throw std::runtime_error("Liste attendue sous la clé " + key);
+    }
     IsarDatabaseService::OriginScope origin(service_, WriteOrigin::lanPeer);
     return service_.runBatchedSyncEvents([&] {
         // Checked inside the write transaction: no other write can come

@@ -166,6 +166,23 @@ TEST_F(CouchBridgeTest, AFailedWriteChangesNothing) {
     EXPECT_EQ(server->lastSeq(), seq) << "a failed write announces nothing";
 }
 
+TEST_F(CouchBridgeTest, ServesSettingsAsOneObject) {
+    for (const char* doc : {"parametres_generaux.json", "parametres_modules.json"}) {
+        SCOPED_TRACE(doc);
+        const Json before = read(doc);
+        ASSERT_TRUE(before.at("parametres").is_object()) << "defaults when nothing is stored";
+        EXPECT_FALSE(before.at("parametres").empty());
+        auto [status, answer] = put(doc, Json{{"_rev", before.at("_rev")}, {"parametres", before.at("parametres")}});
+        EXPECT_EQ(status, 200) << answer.dump();
+        EXPECT_EQ(read(doc).at("parametres"), before.at("parametres"));
+        for (const Json& bad : {Json{{"autre", 1}}, Json{{"parametres", nullptr}}, Json{{"parametres", Json::array()}}}) {
+            auto [failed, refusal] = put(doc, bad);
+            EXPECT_EQ(failed, 500) << bad.dump();
+            EXPECT_EQ(refusal.at("reason"), "Exception: Clé manquante: parametres") << bad.dump();
+        }
+    }
+}
+
 // Eight tills sell at once: each draws its number from the server, reads
 // the sales, appends its own and writes back with the revision it read,
 // reading again when another till got there first.
