@@ -14,6 +14,22 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/comptabilite/journal_isar.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/users/permission_group_isar.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/avoir_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/database/isar_models/facturation/echeance_isar.h"
+#include "core/database/isar_models/facturation/condition_paiement_isar.h"
+#include "core/database/isar_models/facturation/taxe_isar.h"
+#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/messagerie/campagne_isar.h"
+#include "core/database/isar_models/crm/ticket_isar.h"
+#include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/isar_models/crm/activite_isar.h"
+#include "core/database/isar_models/crm/prospect_isar.h"
+#include "core/database/isar_models/clients/tiers_payant_isar.h"
 #include "core/database/isar_models/catalogue/categorie_isar.h"
 #include "core/database/isar_models/catalogue/famille_isar.h"
 #include "core/database/isar_models/catalogue/variante_isar.h"
@@ -203,6 +219,54 @@ const std::vector<CouchBridgeDocument>& couchBridgeDocuments() {
         couchBridgeList<VarianteIsar, catalogue::Variante, &IsarDatabaseService::getVariantes,
                         &IsarDatabaseService::updateVariante, &IsarDatabaseService::deleteVariante>(
             "variantes.json", "variantes", CouchBridgeStrategy::replace),
+        couchBridgeList<JournalIsar, comptabilite::Journal, &IsarDatabaseService::getJournaux,
+                        &IsarDatabaseService::updateJournal, &IsarDatabaseService::deleteJournal>(
+            "journaux.json", "journaux", CouchBridgeStrategy::replace),
+        couchBridgeList<EcritureIsar, comptabilite::Ecriture, &IsarDatabaseService::getEcritures,
+                        &IsarDatabaseService::updateEcriture, &IsarDatabaseService::deleteEcriture>(
+            "ecritures.json", "ecritures", CouchBridgeStrategy::replace),
+        couchBridgeList<PermissionGroupIsar, users::PermissionGroup, &IsarDatabaseService::getPermissionGroups,
+                        &IsarDatabaseService::updatePermissionGroup, &IsarDatabaseService::deletePermissionGroup>(
+            "permission_groups.json", "permission_groups", CouchBridgeStrategy::replace),
+        couchBridgeList<FactureIsar, facturation::Facture, &IsarDatabaseService::getAllFactures,
+                        &IsarDatabaseService::updateFacture, &IsarDatabaseService::deleteFacture>(
+            "factures.json", "factures", CouchBridgeStrategy::replace),
+        couchBridgeList<AvoirIsar, facturation::Avoir, &IsarDatabaseService::getAllAvoirs,
+                        &IsarDatabaseService::updateAvoir, &IsarDatabaseService::deleteAvoir>(
+            "avoirs.json", "avoirs", CouchBridgeStrategy::replace),
+        couchBridgeList<ReglementIsar, facturation::Reglement, &IsarDatabaseService::getAllReglements,
+                        &IsarDatabaseService::updateReglement, &IsarDatabaseService::deleteReglement>(
+            "reglements.json", "reglements", CouchBridgeStrategy::replace),
+        couchBridgeList<EcheanceIsar, facturation::Echeance, &IsarDatabaseService::getAllEcheances,
+                        &IsarDatabaseService::updateEcheance, &IsarDatabaseService::deleteEcheance>(
+            "echeances.json", "echeances", CouchBridgeStrategy::replace),
+        couchBridgeList<ConditionPaiementIsar, facturation::ConditionPaiement, &IsarDatabaseService::getAllConditionsPaiement,
+                        &IsarDatabaseService::updateConditionPaiement, &IsarDatabaseService::deleteConditionPaiement>(
+            "conditions_paiement.json", "conditions_paiement", CouchBridgeStrategy::replace),
+        couchBridgeList<TaxeIsar, facturation::Taxe, &IsarDatabaseService::getAllTaxes,
+                        &IsarDatabaseService::updateTaxe, &IsarDatabaseService::deleteTaxe>(
+            "taxes.json", "taxes", CouchBridgeStrategy::replace),
+        couchBridgeList<DevisFacturationIsar, facturation::Devis, &IsarDatabaseService::getAllDevisFacturation,
+                        &IsarDatabaseService::updateDevisFacturation, &IsarDatabaseService::deleteDevisFacturation>(
+            "devis_facturation.json", "devis_facturation", CouchBridgeStrategy::replace),
+        couchBridgeList<CampagneIsar, messagerie::Campagne, &IsarDatabaseService::getCampagnes,
+                        &IsarDatabaseService::updateCampagne, &IsarDatabaseService::deleteCampagne>(
+            "campagnes.json", "campagnes", CouchBridgeStrategy::replace),
+        couchBridgeList<TicketIsar, crm::Ticket, &IsarDatabaseService::getTickets,
+                        &IsarDatabaseService::updateTicket, &IsarDatabaseService::deleteTicket>(
+            "tickets.json", "tickets", CouchBridgeStrategy::replace),
+        couchBridgeList<LeadIsar, crm::Lead, &IsarDatabaseService::getLeads,
+                        &IsarDatabaseService::updateLead, &IsarDatabaseService::deleteLead>(
+            "leads.json", "leads", CouchBridgeStrategy::replace),
+        couchBridgeList<ActiviteIsar, crm::Activite, &IsarDatabaseService::getActivites,
+                        &IsarDatabaseService::updateActivite, &IsarDatabaseService::deleteActivite>(
+            "activites.json", "activites", CouchBridgeStrategy::replace),
+        couchBridgeList<ProspectIsar, crm::Prospect, &IsarDatabaseService::getProspects,
+                        &IsarDatabaseService::updateProspect, &IsarDatabaseService::deleteProspect>(
+            "prospects.json", "prospects", CouchBridgeStrategy::replace),
+        couchBridgeList<TiersPayantIsar, clients::TiersPayant, &IsarDatabaseService::getTiersPayants,
+                        &IsarDatabaseService::updateTiersPayant, &IsarDatabaseService::deleteTiersPayant>(
+            "tiers_payants.json", "tiers_payants", CouchBridgeStrategy::replace),
         couchBridgeSettings<parametres::ParametresGeneraux, &IsarDatabaseService::getParametres,
                             &IsarDatabaseService::saveParametres>("parametres_generaux.json"),
         couchBridgeSettings<parametres::ParametresModules, &IsarDatabaseService::getParametresModules,

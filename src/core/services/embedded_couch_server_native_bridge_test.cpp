@@ -99,7 +99,8 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
 TEST_F(CouchBridgeTest, EveryWritableDocumentRoundTrips) {
     for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json", "users.json",
                             "stock_emplacements.json", "familles.json", "categories.json", "contacts.json",
-                            "fournisseurs.json", "entrepots.json", "emplacements.json", "variantes.json"}) {
+                            "fournisseurs.json", "entrepots.json", "emplacements.json", "variantes.json",
+                            "journaux.json", "ecritures.json", "permission_groups.json", "factures.json", "avoirs.json", "reglements.json", "echeances.json", "conditions_paiement.json", "taxes.json", "devis_facturation.json", "campagnes.json", "tickets.json", "leads.json", "activites.json", "prospects.json", "tiers_payants.json"}) {
         SCOPED_TRACE(doc);
         const Json before = read(doc);
         const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
