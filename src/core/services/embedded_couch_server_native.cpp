@@ -1,0 +1,484 @@
+#include "core/services/embedded_couch_server_native.h"
+
+#include <httplib.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "platform/clock.h"
+#include "platform/ids.h"
+#include "platform/json.h"
+#include "platform/log.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
+// Bodies beyond this are refused before they are decoded.
+constexpr std::size_t kCouchMaxDocumentBody = 256u * 1024u * 1024u;
+
+std::int64_t couchNowMs() { return Clock::instance().nowMicrosecondsUtc() / 1000; }
+
+bool couchIsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string couchDump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+LanAnswer couchJson(int status, const Json& body) { return lanJsonAnswer(status, body); }
+
+// An answer of no declared media type. The HTTP layer would label a body
+// without a Content-Type as plain text, so it says what an undeclared body
+// means: bytes, with the charset when the text is not ASCII.
+LanAnswer couchUntyped(int status, const Json& body) {
+    LanAnswer a{.status = status, .body = couchDump(body)};
+    a.contentType = couchIsAscii(a.body) ? "application/octet-stream" : "application/octet-stream; charset=utf-8";
+    return a;
+}
+
+LanAnswer couchNotFound() { return couchUntyped(404, Json{{"error", "not_found"}}); }
+
+LanAnswer couchUnauthorized() {
+    LanAnswer a = couchJson(401, Json{{"error", "unauthorized"}, {"reason", "Authentification requise"}});
+    a.headers.emplace_back("WWW-Authenticate", "Basic realm=\"tavrin_erp\"");
+    return a;
+}
+
+// The request path relative to the root, as received: no leading "/", no query.
+std::string couchRoutePath(std::string_view target) {
+    if (const auto q = target.find('?'); q != std::string_view::npos) target = target.substr(0, q);
+    if (target.starts_with('/')) target.remove_prefix(1);
+    return std::string(target);
+}
+
+std::string couchLowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The body as UTF-8 text: Latin-1 bodies are converted, every other charset
+// is taken as UTF-8.
+std::string couchBodyText(const LanRequest& r) {
+    const std::string type = couchLowered(r.contentType);
+    const auto at = type.find("charset=");
+    if (at == std::string::npos) return r.body;
+    std::string charset = type.substr(at + 8);
+    if (const auto end = charset.find_first_of("; "); end != std::string::npos) charset.resize(end);
+    std::erase(charset, '"');
+    if (charset != "iso-8859-1" && charset != "latin1" && charset != "latin-1" && charset != "iso8859-1")
+        return r.body;
+    std::string out;
+    out.reserve(r.body.size() * 2);
+    for (char ch : r.body) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out.push_back(ch);
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::string couchHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+}
+
+bool couchVirtualInterface(std::string_view name) {
+    return name.starts_with("docker") || name.starts_with("veth") || name.starts_with("br-") ||
+           name.starts_with("virbr");
+}
+
+}  // namespace
+
+LanAnswer lanJsonAnswer(int status, const Json& body) {
+    LanAnswer a{.status = status, .body = couchDump(body)};
+    a.contentType = couchIsAscii(a.body) ? "application/json" : "application/json; charset=utf-8";
+    return a;
+}
+
+struct EmbeddedCouchServer::Http {
+    httplib::Server server;
+};
+
+EmbeddedCouchServer::EmbeddedCouchServer(Options options)
+    : options_(std::move(options)),
+      service_(*options_.service),
+      bootId_(uuidV4()),
+      credentials_(*options_.service) {}
+
+EmbeddedCouchServer::~EmbeddedCouchServer() { stop(); }
+
+Preferences& EmbeddedCouchServer::preferences() const {
+    if (options_.preferences) return *options_.preferences;
+    return service_.machinePreferences();
+}
+
+// --- life cycle ---------------------------------------------------------------
+
+bool EmbeddedCouchServer::startIfEnabled(bool seedDefaults) {
+    if (isClientModeLocked(preferences())) return false;
+    if (!preferences().getBool(kServerEnabledKey).value_or(true)) return false;
+    return start(seedDefaults);
+}
+
+bool EmbeddedCouchServer::enableAndStart() {
+    preferences().setBool(kServerEnabledKey, true);
+    return start(true);
+}
+
+void EmbeddedCouchServer::disableAndStop() {
+    preferences().setBool(kServerEnabledKey, false);
+    stop();
+}
+
+void EmbeddedCouchServer::lockAsClient(Preferences& p) {
+    p.setBool(kClientModeLockedKey, true);
+    p.setBool(kServerEnabledKey, false);
+}
+
+bool EmbeddedCouchServer::isClientModeLocked(Preferences& p) { return p.getBool(kClientModeLockedKey).value_or(false); }
+
+bool EmbeddedCouchServer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return http_ != nullptr;
+}
+
+std::optional<std::string> EmbeddedCouchServer::lastError() const {
+    std::lock_guard lock(mutex_);
+    return lastError_;
+}
+
+std::optional<std::string> EmbeddedCouchServer::getServerUrl() const {
+    std::lock_guard lock(mutex_);
+    if (!http_) return std::nullopt;
+    return "http://" + couchHostName() + ":" + std::to_string(boundPort_);
+}
+
+int EmbeddedCouchServer::port() const {
+    std::lock_guard lock(mutex_);
+    return boundPort_;
+}
+
+std::pair<std::string, std::string> EmbeddedCouchServer::localCredential() const {
+    return {LanCredentialCheck::kLocalUser, credentials_.localPassword()};
+}
+
+bool EmbeddedCouchServer::start(bool seedDefaults) {
+    if (isRunning()) return true;
+    {
+        std::lock_guard lock(mutex_);
+        lastError_.reset();
+    }
+    try {
+        service_.initialize(true, seedDefaults);
+        credentials_.begin();
+        resetFeed();
+
+        auto http = std::make_unique<Http>();
+        auto& srv = http->server;
+        // A held long-poll or an idle keep-alive connection holds a worker.
+        srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        const auto toAnswer = [this](const httplib::Request& req, httplib::Response& res, std::string body,
+                                     bool tooLarge) {
+            LanRequest r{
+                .method = req.method,
+                .target = req.target,
+                .peerAddress = req.remote_addr,
+                .contentType = req.get_header_value("Content-Type"),
+                .body = std::move(body),
+                .bodyTooLarge = tooLarge,
+            };
+            if (req.has_header("Authorization")) r.authorization = req.get_header_value("Authorization");
+            LanAnswer a = handle(r);
+            res.status = a.status;
+            for (auto& [name, value] : a.headers) res.set_header(name, value);
+            if (a.contentType.empty()) {
+                res.body = std::move(a.body);
+            } else {
+                res.set_content(std::move(a.body), a.contentType);
+            }
+        };
+        const auto plain = [toAnswer](const httplib::Request& req, httplib::Response& res) {
+            toAnswer(req, res, req.body, false);
+        };
+        const auto withBody = [toAnswer](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+            std::string body;
+            bool tooLarge = false;
+            reader([&](const char* data, std::size_t length) {
+                if (tooLarge || body.size() + length > kCouchMaxDocumentBody) {
+                    tooLarge = true;
+                    body.clear();
+                    body.shrink_to_fit();
+                } else {
+                    body.append(data, length);
+                }
+                return true;
+            });
+            toAnswer(req, res, std::move(body), tooLarge);
+        };
+        const std::string any = "[\\s\\S]*";
+        srv.Get(any, plain);
+        srv.Delete(any, plain);
+        srv.Options(any, plain);
+        srv.Patch(any, plain);
+        srv.Put(any, withBody);
+        srv.Post(any, withBody);
+
+        int bound = options_.port;
+        if (options_.port == 0) {
+            bound = srv.bind_to_any_port(options_.bindAddress);
+            if (bound <= 0) throw std::runtime_error("Impossible d'ouvrir un port sur " + options_.bindAddress);
+        } else if (!srv.bind_to_port(options_.bindAddress, options_.port)) {
+            throw std::runtime_error("Port " + std::to_string(options_.port) + " indisponible sur " +
+                                     options_.bindAddress);
+        }
+        // Workers in keep-alive hold the pool's shutdown, hence stop(), this long.
+        srv.set_keep_alive_timeout(1);
+        Http* raw = http.get();
+        {
+            std::lock_guard lock(mutex_);
+            http_ = std::move(http);
+            boundPort_ = bound;
+        }
+        listener_ = std::thread([raw] { raw->server.listen_after_bind(); });
+        // The library's stop() does nothing until the loop runs: a stop right
+        // after a start would otherwise leave the listener waiting forever.
+        while (!raw->server.is_running() && listener_.joinable())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        setupWatchers();
+        const std::string address = localIpAddress();
+        if (options_.startBeacon)
+            beacon_ = options_.startBeacon(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName());
+        return true;
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(mutex_);
+            lastError_ = e.what();
+        }
+        log::error(std::string("Serveur LAN: démarrage impossible: ") + e.what());
+        stop();
+        return false;
+    }
+}
+
+void EmbeddedCouchServer::stop() {
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.clear();
+    }
+    for (auto& w : watches_) w.reset();
+    watches_.clear();
+    // The HTTP layer's stop waits for its workers and wakes none of them:
+    // held long-polls are told first.
+    shuttingDown_ = true;
+    wakeWaiters();
+    std::unique_ptr<Http> http;
+    {
+        std::lock_guard lock(mutex_);
+        http = std::move(http_);
+        boundPort_ = 0;
+    }
+    if (http) http->server.stop();
+    if (listener_.joinable()) listener_.join();
+    http.reset();
+    credentials_.end();
+    beacon_.reset();
+}
+
+std::string EmbeddedCouchServer::localIpAddress() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return "localhost";
+    struct Free {
+        ifaddrs* l;
+        ~Free() { freeifaddrs(l); }
+    } release{list};
+    const auto ipv4 = [](const ifaddrs* i) -> std::optional<std::string> {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) return std::nullopt;
+        const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) return std::nullopt;
+        char text[INET_ADDRSTRLEN] = {};
+        if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) return std::nullopt;
+        return std::string(text);
+    };
+    for (const ifaddrs* i = list; i; i = i->ifa_next)
+        if (i->ifa_name && couchLowered(i->ifa_name) == "en0")
+            if (auto a = ipv4(i)) return *a;
+    for (const ifaddrs* i = list; i; i = i->ifa_next)
+        if (i->ifa_name && !couchVirtualInterface(i->ifa_name))
+            if (auto a = ipv4(i)) return *a;
+    return "localhost";
+}
+
+// --- pipeline ---------------------------------------------------------------------
+
+LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
+    LanAnswer answer;
+    if (request.method == "OPTIONS") {
+        answer = LanAnswer{.status = 200};
+    } else {
+        const bool openRoot = request.method == "GET" && couchRoutePath(request.target).empty() &&
+                              !request.authorization.has_value();
+        try {
+            // An account check that cannot read the users fails the request,
+            // it does not let it through.
+            if (!openRoot && !credentials_.accepts(request.authorization.value_or(""), request.peerAddress))
+                answer = couchUnauthorized();
+            else
+                answer = route(request);
+        } catch (const std::exception& e) {
+            answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
+        }
+    }
+    const auto setHeader = [&](const std::string& name, const std::string& value) {
+        std::erase_if(answer.headers, [&](const auto& h) { return h.first == name; });
+        answer.headers.emplace_back(name, value);
+    };
+    setHeader("Access-Control-Allow-Origin", "*");
+    setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+    setHeader("Access-Control-Allow-Headers", "Origin, Content-Type, Accept, Authorization");
+    return answer;
+}
+
+LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
+    const std::string path = couchRoutePath(request.target);
+    const std::string& m = request.method;
+    if (m == "GET" && path.empty()) {
+        return couchJson(200, Json{{"couchdb", "Welcome"},
+                                   {"version", "2.0.0"},
+                                   {"vendor", Json{{"name", "TavrinERP Embedded (SQLite)"}}},
+                                   {"uuid", "tavrin-erp-embedded"}});
+    }
+    if (m == "GET" && path == "tavrin_erp")
+        return couchJson(200, Json{{"db_name", "tavrin_erp"}, {"update_seq", couchNowMs()}, {"doc_count", 0}});
+    if (m == "GET" && path == "tavrin_erp/_changes") return changes(request);
+    if (m == "GET" && path == "tavrin_erp/_meta") return meta();
+    if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
+    if (path.starts_with(kCouchDbPrefix)) {
+        const std::string id = path.substr(kCouchDbPrefix.size());
+        if (m == "GET") return getDoc(id);
+        if (m == "PUT") return putDoc(id, request);
+        if (m == "DELETE") return deleteDoc(id);
+    }
+    return couchNotFound();
+}
+
+LanAnswer EmbeddedCouchServer::meta() {
+    Json body{{"_bootId", bootId_}};
+    std::lock_guard lock(documentsMutex_);
+    for (const auto& [key, count] : changeCounters_) body[key] = count;
+    return couchJson(200, body);
+}
+
+LanAnswer EmbeddedCouchServer::getDoc(const std::string& id) {
+    if (id.starts_with("col:")) {
+        Json members;
+        std::int64_t revision = 0;
+        try {
+            members = readFromIsar(id.substr(4), revision);
+        } catch (const std::exception& e) {
+            return couchUntyped(404, Json{{"error", "not_found"}, {"reason", std::string("Exception: ") + e.what()}});
+        }
+        Json body{{"_id", id}, {"_rev", "1-" + std::to_string(revision)}};
+        for (auto& [k, v] : members.items()) body[k] = std::move(v);
+        return couchJson(200, body);
+    }
+    std::lock_guard lock(documentsMutex_);
+    const auto it = memoryDocuments_.find(id);
+    if (it == memoryDocuments_.end()) return couchNotFound();
+    Json body{{"_id", id}, {"_rev", "1-kv"}};
+    for (const auto& [k, v] : it->second.items()) body[k] = v;
+    return couchJson(200, body);
+}
+
+LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& request) {
+    const auto failed = [](const std::string& reason) {
+        return couchUntyped(500, Json{{"error", "save_failed"}, {"reason", reason}});
+    };
+    if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
+    Json body;
+    try {
+        body = Json::parse(couchBodyText(request));
+    } catch (const std::exception& e) {
+        return failed(std::string("Exception: ") + e.what());
+    }
+    if (!body.is_object()) return failed("Exception: le document doit être un objet JSON");
+    std::optional<std::string> revision;
+    // A "_rev" that is not text can match no revision: it is checked, and fails.
+    if (const auto rev = body.find("_rev"); rev != body.end())
+        revision = rev->is_string() ? rev->get<std::string>() : std::string("?");
+    body.erase("_id");
+    body.erase("_rev");
+    if (id.starts_with("col:")) {
+        std::int64_t written = 0;
+        try {
+            written = writeToIsar(id.substr(4), body, revision);
+        } catch (const LanConflict& e) {
+            return couchJson(409, Json{{"error", "conflict"}, {"reason", e.what()}});
+        } catch (const std::exception& e) {
+            return failed(std::string("Exception: ") + e.what());
+        }
+        notifyChange(id, true);
+        return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(written)}});
+    }
+    {
+        std::lock_guard lock(documentsMutex_);
+        memoryDocuments_[id] = std::move(body);
+    }
+    return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-kv"}});
+}
+
+LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id) {
+    if (!id.starts_with("col:")) {
+        std::lock_guard lock(documentsMutex_);
+        memoryDocuments_.erase(id);
+    }
+    return couchJson(200, Json{{"ok", true}, {"id", id}});
+}
+
+LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
+    const auto bad = [](const std::string& reason) {
+        return couchJson(400, Json{{"error", "bad_request"}, {"reason", reason}});
+    };
+    if (request.bodyTooLarge) return couchJson(413, Json{{"error", "too_large"}});
+    Json body;
+    try {
+        body = Json::parse(couchBodyText(request));
+    } catch (const std::exception&) {
+        return bad("Corps JSON invalide");
+    }
+    if (!body.is_object()) return bad("Corps JSON invalide");
+    const auto counter = body.find("counter");
+    const auto key = body.find("key");
+    if (counter == body.end() || !counter->is_string() ||
+        (*counter != "facturation" && *counter != "compta"))
+        return bad("Compteur inconnu: attendu \"facturation\" ou \"compta\"");
+    if (key == body.end() || !key->is_string() || key->get_ref<const std::string&>().empty())
+        return bad("Clé manquante");
+    const std::string counterName = counter->get<std::string>();
+    const std::string keyText = key->get<std::string>();
+    std::int64_t value = 0;
+    {
+        IsarDatabaseService::OriginScope origin(service_, WriteOrigin::lanPeer);
+        value = counterName == "facturation" ? service_.nextSequenceFacturation(keyText)
+                                             : service_.nextSequenceCompta(keyText);
+    }
+    return couchJson(200, Json{{"ok", true}, {"counter", counterName}, {"key", keyText}, {"value", value}});
+}
+
+}  // namespace tavrin

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/services/embedded_couch_server_native_auth.h"
+#include "platform/subscription.h"
+
+namespace tavrin {
+
+class IsarDatabaseService;
+class Preferences;
+
+// One request as the pipeline sees it: the method, the target as received
+// (percent escapes kept, query included), the Authorization header, the
+// peer's address and the body text.
+struct LanRequest {
+    std::string method;
+    std::string target;
+    std::optional<std::string> authorization;
+    std::string peerAddress;
+    std::string contentType;
+    std::string body;
+    bool bodyTooLarge = false;
+};
+
+// One answer: status, Content-Type (empty: none declared), extra headers
+// and body. The CORS headers are added by the pipeline.
+struct LanAnswer {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A collection write whose "_rev" is not the collection's current one.
+class LanConflict : public std::runtime_error {
+public:
+    LanConflict() : std::runtime_error("Document update conflict.") {}
+};
+
+// A JSON answer: compact, members in their order, "application/json" with
+// charset=utf-8 when the text is not ASCII.
+LanAnswer lanJsonAnswer(int status, const nlohmann::ordered_json& body);
+
+// The site's server: the local database served over HTTP to the client
+// machines of the local network as collection documents, with memory
+// documents for short-lived shared state (session locks), numbering and
+// the change feed.
+//
+// The HTTP layer runs its own pool of worker threads; every handler goes
+// through handle(), which is thread-safe. start() and stop() are called
+// from one thread and never overlap.
+class EmbeddedCouchServer {
+public:
+    static constexpr const char* kClientModeLockedKey = "client_mode_locked";
+    static constexpr const char* kServerEnabledKey = "embedded_server_enabled";
+    static constexpr int kDefaultPort = 8080;
+
+    struct Options {
+        IsarDatabaseService* service = nullptr;   // required
+        Preferences* preferences = nullptr;       // null: the platform's
+        std::string bindAddress = "0.0.0.0";
+        int port = kDefaultPort;
+        // Starts the discovery beacon with the local address, the machine
+        // identifier and the server's name; the handle stops it. Null: no beacon.
+        std::function<Subscription(const std::string& address, const std::string& machineId,
+                                   const std::string& name)>
+            startBeacon;
+    };
+
+    explicit EmbeddedCouchServer(Options options);
+    ~EmbeddedCouchServer();
+    EmbeddedCouchServer(const EmbeddedCouchServer&) = delete;
+    EmbeddedCouchServer& operator=(const EmbeddedCouchServer&) = delete;
+
+    // --- life cycle ----------------------------------------------------------
+    bool startIfEnabled(bool seedDefaults);
+    bool start(bool seedDefaults = true);
+    void stop();
+    bool enableAndStart();
+    void disableAndStop();
+    static void lockAsClient(Preferences& preferences);
+    static bool isClientModeLocked(Preferences& preferences);
+
+    bool isRunning() const;
+    std::optional<std::string> lastError() const;
+    // "http://" + host name + ":" + port while running.
+    std::optional<std::string> getServerUrl() const;
+    // The port actually bound (the given one, or the one chosen for port 0).
+    int port() const;
+    // The credential of this machine's own requests to its server, valid
+    // from a loopback peer until the next start.
+    std::pair<std::string, std::string> localCredential() const;
+    const std::string& bootId() const { return bootId_; }
+    LanCredentialCheck& credentials() { return credentials_; }
+
+    // --- change feed -------------------------------------------------------------
+    static constexpr std::size_t kKeptEvents = 1024;
+    // Announces a document on the change feed: after 500 ms without another
+    // announcement of it, or at once.
+    void notifyChange(const std::string& id, bool immediate = false);
+    // The seq of the newest event, or of the start when none came since.
+    std::int64_t lastSeq() const;
+    // The long-poll requests waiting at this moment.
+    std::size_t waitingPolls() const;
+
+    // --- pipeline --------------------------------------------------------------
+    // The whole answer to one request, CORS headers included.
+    LanAnswer handle(const LanRequest& request);
+
+    // The first IPv4 address of "en0", else the first non-loopback IPv4 of an
+    // interface that is not a container or virtual bridge, else "localhost".
+    static std::string localIpAddress();
+
+private:
+    Preferences& preferences() const;
+    LanAnswer route(const LanRequest& request);
+    LanAnswer getDoc(const std::string& id);
+    LanAnswer putDoc(const std::string& id, const LanRequest& request);
+    LanAnswer deleteDoc(const std::string& id);
+    LanAnswer meta();
+    LanAnswer sequence(const LanRequest& request);
+
+    // The body members of a collection document and the collection's change
+    // counter, read in one snapshot; throws for a file name it does not serve.
+    nlohmann::ordered_json readFromIsar(const std::string& file, std::int64_t& revision);
+    // Writes a collection document's body in one transaction and answers the
+    // collection's change counter after it; with a revision, a stale one
+    // throws LanConflict and writes nothing. Throws when it cannot write.
+    std::int64_t writeToIsar(const std::string& file, const nlohmann::ordered_json& body,
+                             const std::optional<std::string>& revision);
+
+    struct FeedEvent {
+        std::int64_t seq;
+        std::string id;
+        std::int64_t revMs;
+    };
+    struct FeedWaiter;
+    struct PendingAnnouncement {
+        std::uint64_t token = 0;
+        Subscription timer;
+    };
+    LanAnswer changes(const LanRequest& request);
+    void doNotify(const std::string& id);
+    void setupWatchers();
+    void resetFeed();
+    void wakeWaiters();
+    // Caller holds feedMutex_.
+    std::int64_t takeSeqLocked();
+    nlohmann::ordered_json feedAnswerLocked(std::int64_t since) const;
+
+    struct Http;
+    Options options_;
+    IsarDatabaseService& service_;
+    std::string bootId_;
+    LanCredentialCheck credentials_;
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<Http> http_;
+    std::thread listener_;
+    int boundPort_ = 0;
+    std::optional<std::string> lastError_;
+    Subscription beacon_;
+
+    std::mutex documentsMutex_;
+    std::map<std::string, nlohmann::ordered_json, std::less<>> memoryDocuments_;
+    // Announcements per document key, in the order the keys first appeared.
+    std::vector<std::pair<std::string, std::int64_t>> changeCounters_;
+
+    mutable std::mutex feedMutex_;
+    std::deque<FeedEvent> events_;
+    std::int64_t lastSeq_ = 0;
+    // Below this seq the kept events no longer tell a client everything it
+    // missed: the newest evicted event, or the start.
+    std::int64_t floorSeq_ = 0;
+    std::atomic<std::int64_t> publishedSeq_{0};
+    std::atomic<bool> shuttingDown_{false};
+    std::set<std::shared_ptr<FeedWaiter>> waiters_;
+
+    std::mutex pendingMutex_;
+    std::map<std::string, PendingAnnouncement> pending_;
+    std::uint64_t nextToken_ = 1;
+    std::vector<Subscription> watches_;
+};
+
+}  // namespace tavrin

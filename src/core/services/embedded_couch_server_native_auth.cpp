@@ -1,0 +1,145 @@
+#include "core/services/embedded_couch_server_native_auth.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "core/database/isar_database_service_native.h"
+#include "platform/dispatcher.h"
+#include "platform/ids.h"
+#include "platform/password_hash.h"
+
+namespace tavrin {
+
+namespace {
+
+std::string couchAuthRandomText(std::size_t bytes) {
+    std::vector<unsigned char> raw(bytes);
+    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+        throw std::runtime_error("Source aléatoire indisponible");
+    return base64Encode(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
+// Compares two texts in a time that does not depend on where they differ
+// (nor on their lengths): both are hashed first.
+bool couchAuthSameSecret(std::string_view a, std::string_view b) {
+    const std::string da = sha256Hex(a);
+    const std::string db = sha256Hex(b);
+    return CRYPTO_memcmp(da.data(), db.data(), da.size()) == 0;
+}
+
+}  // namespace
+
+LanCredentialCheck::LanCredentialCheck(IsarDatabaseService& service) : service_(service) {}
+
+LanCredentialCheck::~LanCredentialCheck() { end(); }
+
+void LanCredentialCheck::begin() {
+    std::string password = couchAuthRandomText(24);
+    std::string key = couchAuthRandomText(32);
+    // Told on the committing thread right after the commit, so that a changed
+    // or disabled account stops working before the write returns.
+    Subscription watch = service_.watchUsers([this] { forget(); }, Dispatcher::immediate());
+    std::lock_guard lock(mutex_);
+    localPassword_ = std::move(password);
+    digestKey_ = std::move(key);
+    accepted_.clear();
+    ++generation_;
+    usersWatch_ = std::move(watch);
+}
+
+void LanCredentialCheck::end() {
+    Subscription watch;
+    {
+        std::lock_guard lock(mutex_);
+        watch = std::move(usersWatch_);
+        localPassword_.clear();
+        digestKey_.clear();
+        accepted_.clear();
+        ++generation_;
+    }
+    watch.reset();  // outside the lock: a watcher call in flight takes it
+}
+
+std::string LanCredentialCheck::localPassword() const {
+    std::lock_guard lock(mutex_);
+    return localPassword_;
+}
+
+void LanCredentialCheck::forget() {
+    std::lock_guard lock(mutex_);
+    accepted_.clear();
+    ++generation_;
+}
+
+std::string LanCredentialCheck::digestOf(std::string_view header) const {
+    std::string keyed = digestKey_;
+    keyed.append(header);
+    return sha256Hex(keyed);
+}
+
+bool LanCredentialCheck::isLoopbackAddress(std::string_view address) {
+    if (address.starts_with("::ffff:")) address.remove_prefix(7);
+    return address.starts_with("127.") || address == "::1";
+}
+
+bool LanCredentialCheck::accepts(std::string_view header, std::string_view peerAddress) {
+    constexpr std::string_view kBasic = "Basic ";
+    if (!header.starts_with(kBasic)) return false;
+    std::string_view encoded = header.substr(kBasic.size());
+    while (!encoded.empty() && encoded.back() == ' ') encoded.remove_suffix(1);
+    const std::optional<std::string> decoded = base64Decode(encoded);
+    if (!decoded) return false;
+    const std::size_t colon = decoded->find(':');
+    if (colon == std::string::npos) return false;
+    const std::string user = decoded->substr(0, colon);
+    const std::string password = decoded->substr(colon + 1);
+
+    if (user == kLocalUser) {
+        std::string expected;
+        {
+            std::lock_guard lock(mutex_);
+            expected = localPassword_;
+        }
+        if (expected.empty() || !isLoopbackAddress(peerAddress)) return false;
+        return couchAuthSameSecret(password, expected);
+    }
+    if (user.empty()) return false;
+
+    std::uint64_t generation = 0;
+    std::string digest;
+    {
+        std::lock_guard lock(mutex_);
+        if (digestKey_.empty()) return false;
+        digest = digestOf(header);
+        if (accepted_.contains(digest)) return true;
+        generation = generation_;
+    }
+    checks_.acquire();
+    struct Release {
+        std::counting_semaphore<2>& s;
+        ~Release() { s.release(); }
+    } release{checks_};
+    {
+        // Another request with the same header may have passed meanwhile.
+        std::lock_guard lock(mutex_);
+        if (generation == generation_ && accepted_.contains(digest)) return true;
+    }
+    if (!checkAccount(user, password)) return false;
+    std::lock_guard lock(mutex_);
+    if (generation == generation_) accepted_.insert(digest);
+    return true;
+}
+
+bool LanCredentialCheck::checkAccount(const std::string& user, const std::string& password) {
+    ++passwordChecks_;
+    for (const auto& u : service_.getUsers()) {
+        if (u.username != user) continue;
+        return u.isActive && verifyPassword(password, u.passwordHash);
+    }
+    return false;
+}
+
+}  // namespace tavrin

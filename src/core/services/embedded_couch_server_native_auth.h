@@ -1,0 +1,78 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/subscription.h"
+
+namespace tavrin {
+
+class IsarDatabaseService;
+
+// Who may use the LAN document API. Only "Authorization: Basic" carries
+// credentials. Two kinds are accepted:
+// - the machine's own credential ("tavrin-local" and a random password made
+//   at every start), from a loopback peer only: the server machine's own
+//   repository talks to its server with it;
+// - an active account of the users collection whose password passes the
+//   login's check.
+// A header that passed is remembered (as a keyed digest, never the text)
+// until the users collection changes, so that a till polling every few
+// seconds does not pay an Argon2 check each time; failures are not
+// remembered. At most two password checks run at once, so that a burst of
+// bad logins cannot take every worker and all the memory.
+//
+// Thread-safe: the server's handlers call it from their pool.
+class LanCredentialCheck {
+public:
+    static constexpr const char* kLocalUser = "tavrin-local";
+
+    explicit LanCredentialCheck(IsarDatabaseService& service);
+    ~LanCredentialCheck();
+    LanCredentialCheck(const LanCredentialCheck&) = delete;
+    LanCredentialCheck& operator=(const LanCredentialCheck&) = delete;
+
+    // A new loopback password and a new digest key, an empty cache, and the
+    // watch of the users collection that empties it.
+    void begin();
+    // Drops the watch, the cache and the loopback password.
+    void end();
+
+    // The loopback credential's password of this start; empty while stopped.
+    std::string localPassword() const;
+
+    // Whether the value of an "Authorization" header lets the peer at that
+    // address in.
+    bool accepts(std::string_view authorizationHeader, std::string_view peerAddress);
+
+    // How many password checks ran (cache misses that reached the hash);
+    // lets tests see that the cache works and is dropped.
+    std::int64_t passwordChecks() const { return passwordChecks_.load(); }
+
+    static bool isLoopbackAddress(std::string_view address);
+
+private:
+    bool checkAccount(const std::string& user, const std::string& password);
+    std::string digestOf(std::string_view header) const;
+    void forget();
+
+    IsarDatabaseService& service_;
+    mutable std::mutex mutex_;
+    std::string localPassword_;
+    std::string digestKey_;
+    std::set<std::string> accepted_;
+    // Moves at every change of the users collection; a check that began
+    // before a change does not store its outcome.
+    std::uint64_t generation_ = 0;
+    Subscription usersWatch_;
+    std::counting_semaphore<2> checks_{2};
+    std::atomic<std::int64_t> passwordChecks_{0};
+};
+
+}  // namespace tavrin

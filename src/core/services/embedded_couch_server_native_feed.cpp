@@ -1,0 +1,294 @@
+// The change feed: every change of a served collection becomes an event
+// with a strictly increasing seq; long-poll requests wait for the next one,
+// and a client that comes back late gets what it missed, or, when the kept
+// events no longer cover its gap, one event per document so that it drops
+// its whole cache.
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/clock.h"
+#include "platform/dispatcher.h"
+#include "platform/json.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr auto kCouchFeedWait = std::chrono::seconds(30);
+constexpr auto kCouchAnnounceQuiet = std::chrono::milliseconds(500);
+
+std::int64_t couchFeedNowMs() { return Clock::instance().nowMicrosecondsUtc() / 1000; }
+
+// The value of one query parameter of a raw target, none when absent.
+std::optional<std::string> couchFeedQueryValue(std::string_view target, std::string_view name) {
+    const auto q = target.find('?');
+    if (q == std::string_view::npos) return std::nullopt;
+    std::string_view query = target.substr(q + 1);
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        const auto eq = pair.find('=');
+        if (pair.substr(0, eq) == name)
+            return std::string(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (amp == std::string_view::npos) break;
+        query.remove_prefix(amp + 1);
+    }
+    return std::nullopt;
+}
+
+std::int64_t couchFeedSince(std::string_view target) {
+    const auto text = couchFeedQueryValue(target, "since");
+    if (!text || text->empty()) return 0;
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (ec != std::errc() || end != text->data() + text->size()) return 0;
+    return value;
+}
+
+// Every document a client may hold in its cache, each announced by a full
+// answer (a conversation's messages are read fresh and never cached whole).
+const std::vector<std::string>& couchFeedAllDocuments() {
+    static const std::vector<std::string> documents = {
+        "familles.json", "categories.json", "articles.json", "ventes.json", "contacts.json", "clients.json",
+        "fournisseurs.json", "journaux.json", "ecritures.json", "entrepots.json", "emplacements.json",
+        "users.json", "variantes.json", "commandes.json", "sessions_caisse.json", "groupes_clients.json",
+        "champs_personnalises.json", "parametres_generaux.json", "comptes.json", "factures.json", "devis.json",
+        "mouvements_stock.json", "stock_emplacements.json", "bons_stock.json", "expressions_besoin.json",
+        "messages.json", "chat_conversations.json", "campagnes.json", "tickets.json", "leads.json",
+        "activites.json", "prospects.json", "operations_tresorerie.json", "comptes_tresorerie.json",
+        "pointages.json", "personnels.json", "postes.json", "departments.json", "conges.json",
+        "fiches_paie.json", "competences.json", "personnel_competences.json", "categories_fournisseur.json",
+        "article_variantes.json", "article_entrepots.json", "groupes_prix.json", "article_groupes_prix.json",
+        "promotions.json", "parametres_modules.json", "notifications.json", "exercices.json", "avoirs.json",
+        "reglements.json", "echeances.json", "conditions_paiement.json", "taxes.json",
+        "devis_facturation.json", "tiers_payants.json", "permission_groups.json", "tables_salle.json",
+        "formules.json", "formule_familles.json", "formule_categories.json", "regles_couverture.json",
+        "tpe_transactions.json", "mouvements_compte_client.json",
+    };
+    return documents;
+}
+
+}  // namespace
+
+struct EmbeddedCouchServer::FeedWaiter {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool timedOut = false;
+};
+
+std::int64_t EmbeddedCouchServer::takeSeqLocked() {
+    lastSeq_ = std::max(couchFeedNowMs(), lastSeq_ + 1);
+    return lastSeq_;
+}
+
+std::int64_t EmbeddedCouchServer::lastSeq() const {
+    std::lock_guard lock(feedMutex_);
+    return lastSeq_;
+}
+
+std::size_t EmbeddedCouchServer::waitingPolls() const {
+    std::lock_guard lock(feedMutex_);
+    return waiters_.size();
+}
+
+void EmbeddedCouchServer::resetFeed() {
+    std::lock_guard lock(feedMutex_);
+    // The watchers were off while stopped: events from before tell nothing
+    // of what changed since, so a start opens a new span.
+    events_.clear();
+    floorSeq_ = takeSeqLocked();
+    publishedSeq_ = lastSeq_;
+    shuttingDown_ = false;
+}
+
+void EmbeddedCouchServer::wakeWaiters() {
+    std::vector<std::shared_ptr<FeedWaiter>> waiters;
+    {
+        std::lock_guard lock(feedMutex_);
+        waiters.assign(waiters_.begin(), waiters_.end());
+    }
+    for (const auto& w : waiters) {
+        // Taking the waiter's lock orders this wake after its predicate check.
+        std::lock_guard lock(w->mutex);
+        w->wake.notify_all();
+    }
+}
+
+void EmbeddedCouchServer::notifyChange(const std::string& id, bool immediate) {
+    if (immediate) {
+        {
+            std::lock_guard lock(pendingMutex_);
+            pending_.erase(id);
+        }
+        doNotify(id);
+        return;
+    }
+    std::lock_guard lock(pendingMutex_);
+    PendingAnnouncement& entry = pending_[id];
+    const std::uint64_t token = nextToken_++;
+    entry.token = token;
+    entry.timer = Clock::instance().startTimer(
+        std::chrono::duration_cast<Duration>(kCouchAnnounceQuiet), false, [this, id, token] {
+            {
+                std::lock_guard lock(pendingMutex_);
+                const auto it = pending_.find(id);
+                // A later announcement or a stop replaced this one.
+                if (it == pending_.end() || it->second.token != token) return;
+                Subscription done = std::move(it->second.timer);
+                pending_.erase(it);
+            }
+            doNotify(id);
+        });
+}
+
+void EmbeddedCouchServer::doNotify(const std::string& id) {
+    const std::string key = id.starts_with("col:") ? id.substr(4) : id;
+    {
+        std::lock_guard lock(documentsMutex_);
+        auto it = std::find_if(changeCounters_.begin(), changeCounters_.end(),
+                               [&](const auto& c) { return c.first == key; });
+        if (it == changeCounters_.end())
+            changeCounters_.emplace_back(key, 1);
+        else
+            ++it->second;
+    }
+    {
+        std::lock_guard lock(feedMutex_);
+        const std::int64_t seq = takeSeqLocked();
+        events_.push_back(FeedEvent{seq, id, couchFeedNowMs()});
+        while (events_.size() > kKeptEvents) {
+            floorSeq_ = events_.front().seq;
+            events_.pop_front();
+        }
+        publishedSeq_ = seq;
+    }
+    wakeWaiters();
+}
+
+Json EmbeddedCouchServer::feedAnswerLocked(std::int64_t since) const {
+    Json results = Json::array();
+    const auto event = [](std::int64_t seq, const std::string& id, std::int64_t rev) {
+        return Json{{"seq", seq}, {"id", id}, {"changes", Json::array({Json{{"rev", "1-" + std::to_string(rev)}}})}};
+    };
+    if (since == lastSeq_ || since == 0) {
+        // nothing missed
+    } else if (since >= floorSeq_ && since < lastSeq_) {
+        for (const auto& e : events_)
+            if (e.seq > since) results.push_back(event(e.seq, e.id, e.revMs));
+    } else {
+        const std::int64_t now = couchFeedNowMs();
+        for (const auto& name : couchFeedAllDocuments()) results.push_back(event(lastSeq_, "col:" + name, now));
+    }
+    return Json{{"results", std::move(results)}, {"last_seq", lastSeq_}};
+}
+
+LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
+    const bool longpoll = couchFeedQueryValue(request.target, "feed").value_or("normal") == "longpoll";
+    const std::int64_t since = couchFeedSince(request.target);
+    std::int64_t base = 0;
+    auto waiter = std::make_shared<FeedWaiter>();
+    {
+        std::lock_guard lock(feedMutex_);
+        if (!longpoll || (since != 0 && since != lastSeq_)) return lanJsonAnswer(200, feedAnswerLocked(since));
+        base = lastSeq_;
+        waiters_.insert(waiter);
+    }
+    Subscription timer = Clock::instance().startTimer(
+        std::chrono::duration_cast<Duration>(kCouchFeedWait), false, [waiter] {
+            std::lock_guard lock(waiter->mutex);
+            waiter->timedOut = true;
+            waiter->wake.notify_all();
+        });
+    {
+        std::unique_lock lock(waiter->mutex);
+        waiter->wake.wait(lock, [&] { return waiter->timedOut || shuttingDown_.load() || publishedSeq_.load() > base; });
+    }
+    timer.reset();
+    std::lock_guard lock(feedMutex_);
+    waiters_.erase(waiter);
+    if (lastSeq_ == base) return lanJsonAnswer(200, Json{{"results", Json::array()}, {"last_seq", lastSeq_}});
+    return lanJsonAnswer(200, feedAnswerLocked(base));
+}
+
+void EmbeddedCouchServer::setupWatchers() {
+    auto& s = service_;
+    const auto now = Dispatcher::immediate();
+    const auto announce = [this](std::vector<std::string> names) {
+        return [this, names = std::move(names)] {
+            for (const auto& n : names) notifyChange("col:" + n);
+        };
+    };
+    const auto one = [&](const char* name) { return announce({name}); };
+    std::vector<Subscription>& w = watches_;
+    w.push_back(s.watchFamilles(one("familles.json"), now));
+    w.push_back(s.watchCategories(one("categories.json"), now));
+    w.push_back(s.watchArticles(one("articles.json"), now));
+    w.push_back(s.watchVentes(one("ventes.json"), now));
+    w.push_back(s.watchContacts(one("contacts.json"), now));
+    w.push_back(s.watchClients(one("clients.json"), now));
+    w.push_back(s.watchFournisseurs(one("fournisseurs.json"), now));
+    w.push_back(s.watchJournaux(one("journaux.json"), now));
+    w.push_back(s.watchEcritures(one("ecritures.json"), now));
+    w.push_back(s.watchEntrepots(one("entrepots.json"), now));
+    w.push_back(s.watchEmplacements(one("emplacements.json"), now));
+    w.push_back(s.watchUsers(one("users.json"), now));
+    w.push_back(s.watchVariantes(one("variantes.json"), now));
+    w.push_back(s.watchCommandes(one("commandes.json"), now));
+    w.push_back(s.watchSessionsCaisse(one("sessions_caisse.json"), now));
+    w.push_back(s.watchGroupes(one("groupes_clients.json"), now));
+    w.push_back(s.watchChampsPersonnalises(one("champs_personnalises.json"), now));
+    // The settings collection also holds the restaurant tables.
+    w.push_back(s.watchParametres(announce({"parametres_generaux.json", "parametres_modules.json", "tables_salle.json"}), now));
+    w.push_back(s.watchComptes(one("comptes.json"), now));
+    w.push_back(s.watchFactures(one("factures.json"), now));
+    w.push_back(s.watchDevis(one("devis.json"), now));
+    w.push_back(s.watchMouvementsStock(one("mouvements_stock.json"), now));
+    w.push_back(s.watchStocksEmplacement(one("stock_emplacements.json"), now));
+    w.push_back(s.watchBonsStock(one("bons_stock.json"), now));
+    w.push_back(s.watchExpressionsBesoins(one("expressions_besoin.json"), now));
+    w.push_back(s.watchMessages(one("messages.json"), now));
+    w.push_back(s.watchConversations(one("chat_conversations.json"), now));
+    w.push_back(s.watchCampagnes(one("campagnes.json"), now));
+    w.push_back(s.watchTickets(one("tickets.json"), now));
+    w.push_back(s.watchLeads(one("leads.json"), now));
+    w.push_back(s.watchActivites(one("activites.json"), now));
+    w.push_back(s.watchProspects(one("prospects.json"), now));
+    w.push_back(s.watchOperationsTresorerie(one("operations_tresorerie.json"), now));
+    w.push_back(s.watchComptesTresorerie(one("comptes_tresorerie.json"), now));
+    w.push_back(s.watchPointages(one("pointages.json"), now));
+    w.push_back(s.watchPersonnels(one("personnels.json"), now));
+    w.push_back(s.watchPostes(one("postes.json"), now));
+    w.push_back(s.watchDepartments(one("departments.json"), now));
+    w.push_back(s.watchConges(one("conges.json"), now));
+    w.push_back(s.watchFichesPaie(one("fiches_paie.json"), now));
+    w.push_back(s.watchCompetences(one("competences.json"), now));
+    w.push_back(s.watchPersonnelCompetences(one("personnel_competences.json"), now));
+    w.push_back(s.watchCategoriesFournisseurs(one("categories_fournisseur.json"), now));
+    w.push_back(s.watchArticleVariantes(one("article_variantes.json"), now));
+    w.push_back(s.watchArticleEntrepots(one("article_entrepots.json"), now));
+    w.push_back(s.watchGroupesPrix(one("groupes_prix.json"), now));
+    w.push_back(s.watchArticleGroupesPrix(one("article_groupes_prix.json"), now));
+    w.push_back(s.watchPromotions(one("promotions.json"), now));
+    w.push_back(s.watchNotifications(one("notifications.json"), now));
+    w.push_back(s.watchExercices(one("exercices.json"), now));
+    w.push_back(s.watchAvoirs(one("avoirs.json"), now));
+    w.push_back(s.watchReglements(one("reglements.json"), now));
+    w.push_back(s.watchEcheances(one("echeances.json"), now));
+    w.push_back(s.watchConditionsPaiement(one("conditions_paiement.json"), now));
+    w.push_back(s.watchTaxes(one("taxes.json"), now));
+    w.push_back(s.watchDevisFacturation(one("devis_facturation.json"), now));
+    w.push_back(s.watchTiersPayants(one("tiers_payants.json"), now));
+    w.push_back(s.watchPermissionGroups(one("permission_groups.json"), now));
+    w.push_back(s.watchFormules(one("formules.json"), now));
+    w.push_back(s.watchFormuleFamilles(one("formule_familles.json"), now));
+    w.push_back(s.watchFormuleCategories(one("formule_categories.json"), now));
+    w.push_back(s.watchReglesCouverture(one("regles_couverture.json"), now));
+    w.push_back(s.watchTpeTransactions(one("tpe_transactions.json"), now));
+    w.push_back(s.watchMouvementsCompteClient(one("mouvements_compte_client.json"), now));
+}
+
+}  // namespace tavrin

@@ -1,0 +1,409 @@
+#include "core/services/embedded_couch_server_native.h"
+
+#include <httplib.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/database/isar_models/users/user_isar.h"
+#include "database_service_fixture.h"
+#include "platform/clock.h"
+#include "platform/ids.h"
+#include "platform/json.h"
+#include "platform/password_hash.h"
+
+namespace tavrin {
+namespace {
+
+using testing::DatabaseServiceTest;
+
+std::string basicHeader(const std::string& user, const std::string& password) {
+    return "Basic " + base64Encode(user + ":" + password);
+}
+
+// A server of its own on 127.0.0.1 and a free port, over the fixture's real
+// database file, talked to over real HTTP.
+class EmbeddedCouchServerTest : public DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        clock = std::make_shared<ManualClock>(DateTime::utc(2025, 3, 4, 8, 30));
+        Clock::setInstance(clock);
+        service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
+                                     .passwordHash = hashPassword("secret-1"), .isActive = true});
+        service->addUser(users::User{.id = "user-parti", .username = "ancien", .email = "a@example.fr",
+                                     .passwordHash = hashPassword("secret-2"), .isActive = false});
+        server = makeServer(0);
+        ASSERT_TRUE(server->start(false)) << server->lastError().value_or("");
+        local = basicHeader(server->localCredential().first, server->localCredential().second);
+    }
+    void TearDown() override {
+        server.reset();
+        Clock::setInstance(nullptr);
+        DatabaseServiceTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> makeServer(int port) {
+        return std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+    }
+
+    struct Reply {
+        int status = 0;
+        std::string contentType;
+        std::string body;
+        httplib::Headers headers;
+        Json json() const { return Json::parse(body); }
+    };
+    Reply send(const std::string& method, const std::string& path, const std::optional<std::string>& auth,
+               const std::string& body = "", const std::string& contentType = "application/json") {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(10, 0);
+        httplib::Request req;
+        req.method = method;
+        req.path = path;
+        if (auth) req.set_header("Authorization", *auth);
+        if (!body.empty() || method == "PUT" || method == "POST") {
+            req.body = body;
+            req.set_header("Content-Type", contentType);
+        }
+        auto res = client.send(req);
+        if (!res) {
+            ADD_FAILURE() << method << " " << path << ": no answer";
+            return {};
+        }
+        return Reply{res->status, res->get_header_value("Content-Type"), res->body, res->headers};
+    }
+
+    std::shared_ptr<ManualClock> clock;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::string local;
+};
+
+void expectCors(const httplib::Headers& headers, const std::string& what) {
+    const auto one = [&](const char* name) {
+        EXPECT_EQ(headers.count(name), 1u) << what << " " << name;
+        auto it = headers.find(name);
+        return it == headers.end() ? std::string() : it->second;
+    };
+    EXPECT_EQ(one("Access-Control-Allow-Origin"), "*") << what;
+    EXPECT_EQ(one("Access-Control-Allow-Methods"), "GET, POST, PUT, DELETE, OPTIONS") << what;
+    EXPECT_EQ(one("Access-Control-Allow-Headers"), "Origin, Content-Type, Accept, Authorization") << what;
+}
+
+TEST_F(EmbeddedCouchServerTest, AnswersEachRouteWithItsExactWire) {
+    const std::string wrong = basicHeader("caisse1", "pas-le-bon");
+    const std::string account = basicHeader("caisse1", "secret-1");
+    const std::string unauthorized = R"({"error":"unauthorized","reason":"Authentification requise"})";
+    const std::string info =
+        R"j({"couchdb":"Welcome","version":"2.0.0","vendor":{"name":"TavrinERP Embedded (SQLite)"},"uuid":"tavrin-erp-embedded"})j";
+    struct Case {
+        const char* what;
+        std::string method;
+        std::string path;
+        std::optional<std::string> auth;
+        std::string body;
+        int status;
+        std::string contentType;
+        std::string answer;
+    };
+    ASSERT_EQ(send("PUT", "/tavrin_erp/note:1", local, R"({"texte":"Café crème"})").status, 200);
+    const std::string untyped = "application/octet-stream";
+    const std::vector<Case> cases = {
+        {"open root", "GET", "/", std::nullopt, "", 200, "application/json", info},
+        {"root, wrong password", "GET", "/", wrong, "", 401, "application/json", unauthorized},
+        {"root, loopback credential", "GET", "/", local, "", 200, "application/json", info},
+        {"root, account", "GET", "/?x=1", account, "", 200, "application/json", info},
+        {"preflight anywhere, no header", "OPTIONS", "/nulle/part", std::nullopt, "", 200, "", ""},
+        {"database information", "GET", "/tavrin_erp", local, "", 200, "application/json",
+         R"({"db_name":"tavrin_erp","update_seq":1741077000000,"doc_count":0})"},
+        {"database, no header", "GET", "/tavrin_erp", std::nullopt, "", 401, "application/json", unauthorized},
+        {"mis-cased database", "GET", "/TAVRIN_ERP", local, "", 404, untyped, R"({"error":"not_found"})"},
+        {"empty identifier", "GET", "/tavrin_erp/", local, "", 404, untyped, R"({"error":"not_found"})"},
+        {"absent memory document", "GET", "/tavrin_erp/verrou:x", local, "", 404, untyped, R"({"error":"not_found"})"},
+        {"unknown collection", "GET", "/tavrin_erp/col:inconnue.json", local, "", 404, untyped,
+         R"({"error":"not_found","reason":"Exception: Collection inconnue: inconnue.json"})"},
+        {"PUT of an array", "PUT", "/tavrin_erp/verrou:x", local, "[1,2]", 500, untyped + "; charset=utf-8", ""},
+        {"PUT of no JSON", "PUT", "/tavrin_erp/verrou:x", local, "pas du json", 500, untyped, ""},
+        {"POST ends nowhere", "POST", "/tavrin_erp", local, "{}", 404, untyped, R"({"error":"not_found"})"},
+        {"HEAD ends nowhere", "HEAD", "/", local, "", 404, untyped, ""},
+        {"DELETE of an absent document", "DELETE", "/tavrin_erp/verrou:x?rev=3", local, "", 200,
+         "application/json", R"({"ok":true,"id":"verrou:x"})"},
+        {"raw target kept", "DELETE", "/tavrin_erp/a%2fb", local, "", 200, "application/json",
+         R"({"ok":true,"id":"a%2fb"})"},
+        {"accented memory document", "GET", "/tavrin_erp/note:1", local, "", 200, "application/json; charset=utf-8",
+         R"({"_id":"note:1","_rev":"1-kv","texte":"Café crème"})"},
+        {"percent escapes not decoded", "GET", "/tavrin_erp/note%3A1", local, "", 404, untyped,
+         R"({"error":"not_found"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reply r = send(c.method, c.path, c.auth, c.body);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.contentType, c.contentType) << c.what;
+        if (c.status == 500) {
+            EXPECT_EQ(r.json().at("error"), "save_failed") << c.what;
+        } else {
+            EXPECT_EQ(r.body, c.answer) << c.what;
+        }
+        if (c.method != "HEAD") {
+            EXPECT_EQ(std::stoul(r.headers.find("Content-Length")->second), r.body.size()) << c.what;
+        }
+        expectCors(r.headers, c.what);
+        if (c.status == 401) {
+            auto it = r.headers.find("WWW-Authenticate");
+            ASSERT_NE(it, r.headers.end()) << c.what;
+            EXPECT_EQ(it->second, "Basic realm=\"tavrin_erp\"") << c.what;
+        }
+    }
+}
+
+TEST_F(EmbeddedCouchServerTest, ReadsALatin1BodyAsText) {
+    ASSERT_EQ(send("PUT", "/tavrin_erp/note:3", local, "{\"texte\":\"Caf\xE9\"}",
+                   "application/json; charset=iso-8859-1").status, 200);
+    EXPECT_EQ(send("GET", "/tavrin_erp/note:3", local).json().at("texte"), "Café");
+}
+
+TEST_F(EmbeddedCouchServerTest, KeepsMemoryDocumentsApartFromTheRoutesTheyShadow) {
+    const std::string id = "/tavrin_erp/user_session_lock:user-caisse";
+    Reply put = send("PUT", id, local, R"({"_id":"autre","_rev":"9-x","deviceId":"poste-2","at":12})");
+    EXPECT_EQ(put.body, R"({"ok":true,"id":"user_session_lock:user-caisse","rev":"1-kv"})");
+    EXPECT_EQ(send("GET", id, local).body,
+              R"({"_id":"user_session_lock:user-caisse","_rev":"1-kv","deviceId":"poste-2","at":12})");
+    // A write replaces the whole object.
+    send("PUT", id, local, R"({"deviceId":"poste-3"})");
+    EXPECT_EQ(send("GET", id, local).json().value("at", -1), -1);
+    EXPECT_EQ(send("DELETE", id, local).status, 200);
+    EXPECT_EQ(send("DELETE", id, local).status, 200);
+    EXPECT_EQ(send("GET", id, local).body, R"({"error":"not_found"})");
+
+    // A document named "_meta" is stored, but the path still reads the meta information.
+    EXPECT_EQ(send("PUT", "/tavrin_erp/_meta", local, R"({"a":1})").status, 200);
+    EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).body, R"({"_bootId":")" + server->bootId() + R"("})");
+}
+
+TEST_F(EmbeddedCouchServerTest, DrawsNumbersFromTheDatabaseCounters) {
+    const auto draw = [&](const std::string& body) { return send("POST", "/tavrin_erp/_sequence", local, body); };
+    EXPECT_EQ(draw(R"({"counter":"facturation","key":"FAC-2025"})").body,
+              R"({"ok":true,"counter":"facturation","key":"FAC-2025","value":1})");
+    EXPECT_EQ(draw(R"({"counter":"facturation","key":"FAC-2025"})").json().at("value"), 2);
+    EXPECT_EQ(draw(R"({"counter":"compta","key":"VT-2025"})").json().at("value"), 1);
+    EXPECT_EQ(service->nextSequenceFacturation("FAC-2025"), 3);
+
+    for (const char* body : {"", "[]", "pas du json", R"({"counter":"stock","key":"A"})", R"({"key":"A"})",
+                             R"({"counter":"compta"})", R"({"counter":"compta","key":""})",
+                             R"({"counter":"compta","key":7})"}) {
+        const Reply r = draw(body);
+        EXPECT_EQ(r.status, 400) << body;
+        EXPECT_EQ(r.json().at("error"), "bad_request") << body;
+    }
+    EXPECT_EQ(service->nextSequenceCompta("VT-2025"), 2);
+}
+
+TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredentials) {
+    const std::vector<std::pair<const char*, std::optional<std::string>>> callers = {
+        {"no header", std::nullopt},
+        {"wrong password", basicHeader("caisse1", "secret-2")},
+        {"inactive account", basicHeader("ancien", "secret-2")},
+        {"unknown account", basicHeader("personne", "secret-1")},
+        {"loopback user, wrong password", basicHeader("tavrin-local", "devine")},
+        {"not Basic", "Bearer " + base64Encode("caisse1:secret-1")},
+        {"credential in the URL only", std::nullopt},
+    };
+    struct Route {
+        std::string method, path, body;
+    };
+    const std::vector<Route> routes = {
+        {"GET", "/tavrin_erp", ""},
+        {"GET", "/tavrin_erp/_changes?since=0", ""},
+        {"GET", "/tavrin_erp/_meta", ""},
+        {"GET", "/tavrin_erp/col:ventes.json", ""},
+        {"PUT", "/tavrin_erp/verrou:x", R"({"a":1})"},
+        {"DELETE", "/tavrin_erp/verrou:garde", ""},
+        {"GET", "/images/produits/a.png", ""},
+        {"PUT", "/images/produits/a.png", "PNG"},
+        {"POST", "/tavrin_erp/_sequence", R"({"counter":"facturation","key":"K"})"},
+        {"GET", "/nulle/part", ""},
+    };
+    ASSERT_EQ(send("PUT", "/tavrin_erp/verrou:garde", local, R"({"b":2})").status, 200);
+    for (const auto& [who, auth] : callers) {
+        for (const auto& r : routes) {
+            std::string path = r.path;
+            if (std::string(who) == "credential in the URL only")
+                path += std::string(path.find('?') == std::string::npos ? "?" : "&") + "user=caisse1&password=secret-1";
+            const Reply a = send(r.method, path, auth, r.body);
+            EXPECT_EQ(a.status, 401) << who << " " << r.method << " " << r.path;
+            EXPECT_EQ(a.body, R"({"error":"unauthorized","reason":"Authentification requise"})") << who;
+        }
+    }
+    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).status, 404);
+    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:garde", local).status, 200);
+    EXPECT_EQ(service->nextSequenceFacturation("K"), 1);
+}
+
+TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) {
+    const std::string account = basicHeader("caisse1", "secret-1");
+    ASSERT_EQ(send("GET", "/tavrin_erp", account).status, 200);
+    const auto checks = server->credentials().passwordChecks();
+    ASSERT_EQ(send("GET", "/tavrin_erp", account).status, 200);
+    EXPECT_EQ(server->credentials().passwordChecks(), checks) << "a passed header is remembered";
+
+    auto users = service->getUsers();
+    auto it = std::find_if(users.begin(), users.end(), [](const auto& u) { return u.username == "caisse1"; });
+    ASSERT_NE(it, users.end());
+    service->updateUser(it->copyWith({.passwordHash = hashPassword("nouveau")}));
+    EXPECT_EQ(send("GET", "/tavrin_erp", account).status, 401) << "the old password stops at once";
+    EXPECT_EQ(send("GET", "/tavrin_erp", basicHeader("caisse1", "nouveau")).status, 200);
+
+    // Failures are not remembered: every wrong attempt is checked again.
+    const auto before = server->credentials().passwordChecks();
+    send("GET", "/tavrin_erp", account);
+    send("GET", "/tavrin_erp", account);
+    EXPECT_EQ(server->credentials().passwordChecks(), before + 2);
+}
+
+TEST_F(EmbeddedCouchServerTest, AcceptsTheLoopbackCredentialFromLoopbackPeersOnly) {
+    auto& check = server->credentials();
+    const auto [user, password] = server->localCredential();
+    const std::string header = basicHeader(user, password);
+    for (const char* peer : {"127.0.0.1", "127.8.9.10", "::1", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(check.accepts(header, peer)) << peer;
+    for (const char* peer : {"192.168.1.20", "10.0.0.7", "::ffff:192.168.1.20", "fe80::1", ""})
+        EXPECT_FALSE(check.accepts(header, peer)) << peer;
+    for (const std::string& bad : {"Basic " + base64Encode(user + password), std::string("Basic ???"),
+                                   "basic " + base64Encode(user + ":" + password), std::string("Basic ")})
+        EXPECT_FALSE(check.accepts(bad, "127.0.0.1")) << bad;
+
+    // Each start makes a new password; the old one stops working.
+    server->stop();
+    EXPECT_FALSE(check.accepts(header, "127.0.0.1"));
+    ASSERT_TRUE(server->start(false));
+    EXPECT_NE(server->localCredential().second, password);
+    EXPECT_FALSE(check.accepts(header, "127.0.0.1"));
+}
+
+TEST_F(EmbeddedCouchServerTest, ServesACollectionWithTheRevisionOfItsRows) {
+    const auto revision = [&] { return "1-" + std::to_string(service->collectionRevision(UserIsar::schema())); };
+    const Reply first = send("GET", "/tavrin_erp/col:users.json", local);
+    ASSERT_EQ(first.status, 200);
+    const Json body = first.json();
+    EXPECT_EQ(body.at("_id"), "col:users.json");
+    EXPECT_EQ(body.at("_rev"), revision());
+    std::vector<std::string> names;
+    for (const auto& u : body.at("users")) names.push_back(u.at("username"));
+    EXPECT_EQ(names.size(), service->getUsers().size());
+    EXPECT_NE(std::find(names.begin(), names.end(), "caisse1"), names.end());
+    const std::size_t stored = names.size();
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:users.json", local).json().at("_rev"), body.at("_rev"))
+        << "unchanged rows, same revision";
+
+    service->addUser(users::User{.id = "user-3", .username = "trois", .email = "3@example.fr"});
+    const Json after = send("GET", "/tavrin_erp/col:users.json", local).json();
+    EXPECT_NE(after.at("_rev"), body.at("_rev"));
+    EXPECT_EQ(after.at("_rev"), revision());
+    EXPECT_EQ(after.at("users").size(), stored + 1);
+
+    for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json",
+                            "clients.json", "stock_emplacements.json"}) {
+        const Reply r = send("GET", std::string("/tavrin_erp/col:") + doc, local);
+        EXPECT_EQ(r.status, 200) << doc;
+        const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
+        EXPECT_TRUE(r.json().at(key).is_array()) << doc;
+    }
+    // Names are exact.
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:Users.json", local).status, 404);
+    EXPECT_EQ(send("GET", "/tavrin_erp/col:users", local).status, 404);
+
+    // A write it cannot carry out yet fails plainly and changes nothing.
+    const std::int64_t seq = server->lastSeq();
+    const Reply put = send("PUT", "/tavrin_erp/col:clients.json", local, R"({"clients":[]})");
+    EXPECT_EQ(put.status, 500);
+    EXPECT_EQ(put.json().at("error"), "save_failed");
+    EXPECT_EQ(service->getUsers().size(), stored + 1);
+    EXPECT_EQ(server->lastSeq(), seq) << "nothing announced";
+}
+
+int takenPort(int& fd) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) return -1;
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+TEST_F(EmbeddedCouchServerTest, StartsOnceAndKeepsItsStateAcrossARestart) {
+    const int port = server->port();
+    EXPECT_TRUE(server->start(false)) << "a second start answers true";
+    EXPECT_EQ(server->port(), port);
+    EXPECT_EQ(server->getServerUrl().value_or("").find("http://"), 0u);
+
+    send("PUT", "/tavrin_erp/verrou:x", local, R"({"a":1})");
+    const std::string boot = server->bootId();
+    server->stop();
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_FALSE(server->getServerUrl().has_value());
+    server->stop();  // stopping twice is harmless
+    ASSERT_TRUE(server->start(false));
+    local = basicHeader(server->localCredential().first, server->localCredential().second);
+    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).body, R"({"_id":"verrou:x","_rev":"1-kv","a":1})");
+    EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).json().at("_bootId"), boot);
+}
+
+TEST_F(EmbeddedCouchServerTest, FailsCleanlyOnATakenPort) {
+    int fd = -1;
+    const int port = takenPort(fd);
+    ASSERT_GT(port, 0);
+    int beacons = 0;
+    EmbeddedCouchServer other(EmbeddedCouchServer::Options{
+        .service = service.get(),
+        .preferences = &prefs,
+        .bindAddress = "127.0.0.1",
+        .port = port,
+        .startBeacon = [&](const std::string&, const std::string&, const std::string&) {
+            ++beacons;
+            return Subscription();
+        }});
+    EXPECT_FALSE(other.start(false));
+    EXPECT_TRUE(other.lastError().has_value());
+    EXPECT_FALSE(other.isRunning());
+    EXPECT_EQ(beacons, 0);
+    EXPECT_TRUE(other.localCredential().second.empty()) << "no credential (nor users watch) left behind";
+    ::close(fd);
+    // The port free again, the same instance starts and clears the error.
+    EXPECT_TRUE(other.start(false)) << other.lastError().value_or("");
+    EXPECT_FALSE(other.lastError().has_value());
+    EXPECT_EQ(beacons, 1);
+}
+
+TEST_F(EmbeddedCouchServerTest, FollowsTheMachineRolePreferences) {
+    auto idle = makeServer(0);
+    prefs.setBool(EmbeddedCouchServer::kServerEnabledKey, false);
+    EXPECT_FALSE(idle->startIfEnabled(false));
+    EXPECT_TRUE(idle->enableAndStart());
+    EXPECT_EQ(prefs.getBool(EmbeddedCouchServer::kServerEnabledKey), true);
+    idle->disableAndStop();
+    EXPECT_FALSE(idle->isRunning());
+    EXPECT_EQ(prefs.getBool(EmbeddedCouchServer::kServerEnabledKey), false);
+
+    prefs.remove(EmbeddedCouchServer::kServerEnabledKey);
+    EmbeddedCouchServer::lockAsClient(prefs);
+    EXPECT_TRUE(EmbeddedCouchServer::isClientModeLocked(prefs));
+    prefs.setBool(EmbeddedCouchServer::kServerEnabledKey, true);
+    EXPECT_FALSE(idle->startIfEnabled(false)) << "a locked client never serves";
+    prefs.remove(EmbeddedCouchServer::kClientModeLockedKey);
+    prefs.remove(EmbeddedCouchServer::kServerEnabledKey);
+    EXPECT_TRUE(idle->startIfEnabled(false)) << "unset means enabled";
+}
+
+}  // namespace
+}  // namespace tavrin
