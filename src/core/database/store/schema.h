@@ -560,7 +560,7 @@ public:
         for (std::size_t i = 0; i < props_.size(); ++i) {
             const auto& p = props_[i];
             if (p->name() == "id") throw StoreError("La propriété id est la clé de stockage de " + name_);
-            columns_.push_back({p->name(), p->column(), p->index()});
+            columns_.push_back({p->name(), p->column(), p->index(), {}});
             if (p->index().unique && p->index().replace) {
                 if (replaceColumn_ >= 0) throw StoreError("Un seul index remplaçant par collection : " + name_);
                 replaceColumn_ = static_cast<int>(i);
