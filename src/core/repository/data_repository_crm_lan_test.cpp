@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/repository/data_repository_crm_lan.h"
-#include "lan_stand_in_server.h"
+#include "lan_operations_fixture.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "temp_dir.h"
@@ -9,18 +9,7 @@
 namespace tavrin {
 namespace {
 
-class CrmLanTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(connection.connect(server.url(), "", "")); }
-
-    testing::LanStandInServer server;
-    testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    DataRepositoryCore core{{.connection = &connection}};
-    LanCrmOperations ops{core};
-};
+class CrmLanTest : public testing::LanOperationsTest<LanCrmOperations> {};
 
 TEST_F(CrmLanTest, ProspectsWrittenOnAClientAreOnTheServerAndAnImportIsOneSave) {
     ops.addProspect({.id = "p1", .nom = "Durand"});

@@ -2,7 +2,7 @@
 
 #include "core/repository/data_repository_facturation_lan.h"
 #include "core/repository/data_repository_ventes_lan.h"
-#include "lan_stand_in_server.h"
+#include "lan_operations_fixture.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "temp_dir.h"
@@ -10,22 +10,7 @@
 namespace tavrin {
 namespace {
 
-class FacturationLanTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(connection.connect(server.url(), "", ""));
-        server.clearRequests();
-    }
-
-    testing::LanStandInServer server;
-    testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    // Invoicing has no database branch: the core never asks for the local database.
-    DataRepositoryCore core{{.connection = &connection}};
-    LanFacturationOperations ops{core};
-};
+class FacturationLanTest : public testing::LanOperationsTest<LanFacturationOperations> {};
 
 TEST_F(FacturationLanTest, DueDatesOfAnInvoiceGoInOneSave) {
     for (const char* id : {"e1", "e2", "e3"}) ops.addEcheance({.id = id, .factureId = "f1"});

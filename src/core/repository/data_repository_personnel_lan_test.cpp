@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/repository/data_repository_personnel_lan.h"
-#include "lan_stand_in_server.h"
+#include "lan_operations_fixture.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "temp_dir.h"
@@ -14,18 +14,7 @@ personnel::Personnel personnelLanMember(std::int64_t id, const std::string& nom)
                                 .statut = "actif"};
 }
 
-class PersonnelLanTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(connection.connect(server.url(), "", "")); }
-
-    testing::LanStandInServer server;
-    testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    DataRepositoryCore core{{.connection = &connection}};
-    LanPersonnelOperations ops{core};
-};
+class PersonnelLanTest : public testing::LanOperationsTest<LanPersonnelOperations> {};
 
 TEST_F(PersonnelLanTest, StaffMembersAreMatchedOnTheirIntegerId) {
     ops.savePersonnel(personnelLanMember(1, "Alpha"));
