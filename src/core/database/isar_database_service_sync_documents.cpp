@@ -1,5 +1,6 @@
 #include "core/database/isar_database_service_sync_documents.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <map>
@@ -340,17 +341,37 @@ std::optional<ParametresIsar> syncSettingsRow(store::Store& db, std::string_view
     return db.collection<ParametresIsar>().query().where(ParametresIsar::businessIdEqualTo(key)).findFirst();
 }
 
-// The settings documents: the general and the module settings, each with its
-// key under "id" first.
-class ParametresSyncCollection final : public SyncCollection {
+// Documents kept in settings rows: they take the row's stamps.
+class SettingsRowSyncCollection : public SyncCollection {
 public:
     bool knowsSingleRead() const override { return true; }
     bool knowsUpdateTime() const override { return true; }
-
     void exportAll(IsarDatabaseService& s, std::vector<Json>& out) override { exportSince(s, std::nullopt, out); }
     void exportChangedSince(IsarDatabaseService& s, std::int64_t sinceUs, std::vector<Json>& out) override {
         exportSince(s, sinceUs, out);
     }
+
+protected:
+    virtual void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) = 0;
+
+    static std::optional<Stamps> stampsOf(IsarDatabaseService& s, const ParametresIsar& row) {
+        return s.rowStamps(ParametresIsar::schema(), row.id);
+    }
+    // No instant (or the epoch) selects everything; otherwise the row's change stamp decides.
+    static bool changedSince(const std::optional<Stamps>& st, std::optional<std::int64_t> sinceUs) {
+        if (!sinceUs || *sinceUs <= 0) return true;
+        return st && st->changedAt && *st->changedAt >= *sinceUs;
+    }
+    static std::optional<DateTime> modifiedAt(const std::optional<Stamps>& st) {
+        if (st && st->modifiedAt) return syncStampTime(*st->modifiedAt);
+        return std::nullopt;
+    }
+};
+
+// The settings documents: the general and the module settings, each with its
+// key under "id" first.
+class ParametresSyncCollection final : public SettingsRowSyncCollection {
+public:
     std::optional<Json> single(IsarDatabaseService& s, const std::string& id) override {
         auto& db = s.isar();
         const std::string_view key = id == ParametresIsar::kParametresModules ? ParametresIsar::kParametresModules
@@ -358,85 +379,66 @@ public:
         return db.readTxn([&]() -> std::optional<Json> {
             auto row = syncSettingsRow(db, key);
             if (!row) return std::nullopt;
-            return document(s, *row);
+            return document(*row, stampsOf(s, *row));
         });
     }
     std::optional<DateTime> updatedAt(IsarDatabaseService& s, const std::string& id) override {
-        auto& db = s.isar();
-        auto row = syncSettingsRow(db, id);
+        auto row = syncSettingsRow(s.isar(), id);
         if (!row) return std::nullopt;
-        if (auto st = s.rowStamps(ParametresIsar::schema(), row->id); st && st->modifiedAt)
-            return syncStampTime(*st->modifiedAt);
-        return std::nullopt;
+        return modifiedAt(stampsOf(s, *row));
     }
     void removeFromSync(IsarDatabaseService&, const std::string&) override {}
 
 private:
-    static Json document(IsarDatabaseService& s, const ParametresIsar& row) {
+    static Json document(const ParametresIsar& row, const std::optional<Stamps>& stamps) {
         Json doc = Json::object();
         doc["id"] = row.businessId;
         Json body = row.businessId == ParametresIsar::kParametresModules ? row.toParametresModules().toJson()
                                                                           : row.toDomain().toJson();
         for (auto it = body.begin(); it != body.end(); ++it) doc[it.key()] = it.value();
-        syncAddModifiedAt(doc, s.rowStamps(ParametresIsar::schema(), row.id));
+        syncAddModifiedAt(doc, stamps);
         return doc;
     }
-    void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) {
+    void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) override {
         auto& db = s.isar();
         db.readTxn([&] {
             for (auto key : {ParametresIsar::kParametresGeneraux, ParametresIsar::kParametresModules}) {
                 auto row = syncSettingsRow(db, key);
-                if (!row || !changedSince(s, row->id, sinceUs)) continue;
+                if (!row) continue;
+                auto stamps = stampsOf(s, *row);
+                if (!changedSince(stamps, sinceUs)) continue;
                 try {
-                    out.push_back(document(s, *row));
+                    out.push_back(document(*row, stamps));
                 } catch (const JsonReadError& e) {
                     log::warning("Document de réglages illisible ignoré (" + row->businessId + ") : " + e.what());
                 }
             }
         });
     }
-    static bool changedSince(IsarDatabaseService& s, std::int64_t key, std::optional<std::int64_t> sinceUs) {
-        if (!sinceUs || *sinceUs <= 0) return true;
-        auto st = s.rowStamps(ParametresIsar::schema(), key);
-        return st && st->changedAt && *st->changedAt >= *sinceUs;
-    }
 };
 
 // The restaurant tables: one list in a settings row; each table is a document.
-class TablesSalleSyncCollection final : public SyncCollection {
+class TablesSalleSyncCollection final : public SettingsRowSyncCollection {
 public:
-    bool knowsSingleRead() const override { return true; }
-    bool knowsUpdateTime() const override { return true; }
-
-    void exportAll(IsarDatabaseService& s, std::vector<Json>& out) override { exportSince(s, std::nullopt, out); }
-    void exportChangedSince(IsarDatabaseService& s, std::int64_t sinceUs, std::vector<Json>& out) override {
-        exportSince(s, sinceUs, out);
-    }
     std::optional<Json> single(IsarDatabaseService& s, const std::string& id) override {
-        auto& db = s.isar();
-        return db.readTxn([&]() -> std::optional<Json> {
-            auto row = syncSettingsRow(db, ParametresIsar::kTablesSalle);
+        return s.isar().readTxn([&]() -> std::optional<Json> {
+            auto row = syncSettingsRow(s.isar(), ParametresIsar::kTablesSalle);
             if (!row) return std::nullopt;
-            auto stamps = s.rowStamps(ParametresIsar::schema(), row->id);
-            for (const auto& t : tables(*row)) {
+            for (const auto& t : s.getTablesSalle()) {
                 if (t.id != id) continue;
                 Json doc = t.toJson();
-                syncAddModifiedAt(doc, stamps);
+                syncAddModifiedAt(doc, stampsOf(s, *row));
                 return doc;
             }
             return std::nullopt;
         });
     }
     std::optional<DateTime> updatedAt(IsarDatabaseService& s, const std::string& id) override {
-        auto& db = s.isar();
-        auto row = syncSettingsRow(db, ParametresIsar::kTablesSalle);
+        auto row = syncSettingsRow(s.isar(), ParametresIsar::kTablesSalle);
         if (!row) return std::nullopt;
-        bool present = false;
-        for (const auto& t : tables(*row)) present = present || t.id == id;
-        if (!present) return std::nullopt;
-        if (auto st = s.rowStamps(ParametresIsar::schema(), row->id); st && st->modifiedAt)
-            return syncStampTime(*st->modifiedAt);
-        return std::nullopt;
+        const auto tables = s.getTablesSalle();
+        if (std::none_of(tables.begin(), tables.end(), [&](const auto& t) { return t.id == id; })) return std::nullopt;
+        return modifiedAt(stampsOf(s, *row));
     }
     void removeFromSync(IsarDatabaseService& s, const std::string& id) override {
         IsarDatabaseService::OriginScope pull(s, WriteOrigin::cloudPull);
@@ -444,20 +446,14 @@ public:
     }
 
 private:
-    static std::vector<clients::TableSalle> tables(const ParametresIsar& row) {
-        std::vector<clients::TableSalle> out;
-        for (const auto& t : json::parseStoredArray("parametresJson", row.parametresJson)) out.push_back(clients::TableSalle::fromJson(t));
-        return out;
-    }
-    void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) {
-        auto& db = s.isar();
-        db.readTxn([&] {
-            auto row = syncSettingsRow(db, ParametresIsar::kTablesSalle);
+    void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) override {
+        s.isar().readTxn([&] {
+            auto row = syncSettingsRow(s.isar(), ParametresIsar::kTablesSalle);
             if (!row) return;
-            auto stamps = s.rowStamps(ParametresIsar::schema(), row->id);
-            if (sinceUs && *sinceUs > 0 && !(stamps && stamps->changedAt && *stamps->changedAt >= *sinceUs)) return;
+            auto stamps = stampsOf(s, *row);
+            if (!changedSince(stamps, sinceUs)) return;
             try {
-                for (const auto& t : tables(*row)) {
+                for (const auto& t : s.getTablesSalle()) {
                     Json doc = t.toJson();
                     syncAddModifiedAt(doc, stamps);
                     out.push_back(std::move(doc));
