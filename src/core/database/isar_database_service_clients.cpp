@@ -530,6 +530,12 @@ std::vector<clients::RegleCouverture> IsarClientsOperations::getReglesCouverture
     return family::list<RegleCouvertureKind>(s, RegleCouvertureIsar::tiersPayantIdEqualTo(tiersPayantId));
 }
 
+std::vector<clients::RegleCouverture> IsarClientsOperations::getAllReglesCouverture() {
+    auto& s = service();
+    if (!s.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
+    return family::list<RegleCouvertureKind>(s);
+}
+
 void IsarClientsOperations::addRegleCouverture(const clients::RegleCouverture& r) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addRegleCouverture(r);
@@ -632,6 +638,12 @@ std::vector<clients::MouvementCompteClient> IsarClientsOperations::getMouvements
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getMouvementsCompteClient(clientId);
     return family::list<MouvementCompteClientKind>(s, MouvementCompteClientIsar::clientIdEqualTo(clientId));
+}
+
+std::vector<clients::MouvementCompteClient> IsarClientsOperations::getAllMouvementsCompteClient() {
+    auto& s = service();
+    if (!s.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
+    return family::list<MouvementCompteClientKind>(s);
 }
 
 void IsarClientsOperations::deleteMouvementCompteClient(const std::string& id) {

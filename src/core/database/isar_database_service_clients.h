@@ -94,6 +94,8 @@ public:
     Subscription watchReglesCouverture(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // The rules of that organisation, in storage order.
     std::vector<clients::RegleCouverture> getReglesCouverture(const std::string& tiersPayantId);
+    // Every organisation's rules, for the LAN server; refused on a client machine.
+    std::vector<clients::RegleCouverture> getAllReglesCouverture();
     void addRegleCouverture(const clients::RegleCouverture& r);
     void updateRegleCouverture(const clients::RegleCouverture& r);
     void deleteRegleCouverture(const std::string& id);
@@ -118,6 +120,8 @@ public:
     Subscription watchMouvementsCompteClient(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // That client's movements, newest first.
     std::vector<clients::MouvementCompteClient> getMouvementsCompteClient(const std::string& clientId);
+    // Every client's movements, newest first, for the LAN server; refused on a client machine.
+    std::vector<clients::MouvementCompteClient> getAllMouvementsCompteClient();
     void deleteMouvementCompteClient(const std::string& id);
     // Stores the movement with the client's balance after it, and the new
     // balance on the client, in one transaction; returns the stored movement.

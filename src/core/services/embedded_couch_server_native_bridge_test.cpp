@@ -1,6 +1,8 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <memory>
 #include <set>
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/database/isar_models/crm/lead_isar.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
@@ -97,17 +100,52 @@ TEST_F(CouchBridgeTest, ChecksTheRevisionInsideTheWrite) {
 // Every document with a write path takes a body with the current revision
 // and answers with the revision the next read shows.
 TEST_F(CouchBridgeTest, EveryWritableDocumentRoundTrips) {
-    for (const char* doc : {"ventes.json", "commandes.json", "sessions_caisse.json", "articles.json", "users.json",
-                            "stock_emplacements.json", "familles.json", "categories.json", "contacts.json",
-                            "fournisseurs.json", "entrepots.json", "emplacements.json", "variantes.json",
-                            "journaux.json", "ecritures.json", "permission_groups.json", "factures.json", "avoirs.json", "reglements.json", "echeances.json", "conditions_paiement.json", "taxes.json", "devis_facturation.json", "campagnes.json", "tickets.json", "leads.json", "activites.json", "prospects.json", "tiers_payants.json"}) {
+    const std::vector<std::pair<std::string, std::string>> documents = {
+        {"ventes.json", "ventes"}, {"commandes.json", "commandes"}, {"sessions_caisse.json", "sessions_caisse"},
+        {"articles.json", "articles"}, {"users.json", "users"}, {"stock_emplacements.json", "stock_emplacements"},
+        {"familles.json", "familles"}, {"categories.json", "categories"}, {"contacts.json", "contacts"},
+        {"fournisseurs.json", "fournisseurs"}, {"entrepots.json", "entrepots"}, {"emplacements.json", "emplacements"},
+        {"variantes.json", "variantes"}, {"journaux.json", "journaux"}, {"ecritures.json", "ecritures"},
+        {"permission_groups.json", "permission_groups"}, {"factures.json", "factures"}, {"avoirs.json", "avoirs"},
+        {"reglements.json", "reglements"}, {"echeances.json", "echeances"},
+        {"conditions_paiement.json", "conditions_paiement"}, {"taxes.json", "taxes"},
+        {"devis_facturation.json", "devis_facturation"}, {"campagnes.json", "campagnes"}, {"tickets.json", "tickets"},
+        {"leads.json", "leads"}, {"activites.json", "activites"}, {"prospects.json", "prospects"},
+        {"tiers_payants.json", "tiers_payants"}, {"clients.json", "clients"}, {"notifications.json", "notifications"},
+        {"groupes_clients.json", "groupes"}, {"champs_personnalises.json", "champs"}, {"tables_salle.json", "tables"},
+        {"article_entrepots.json", "article_entrepots"}, {"groupes_prix.json", "groupes_prix"},
+        {"article_groupes_prix.json", "article_groupes_prix"}, {"promotions.json", "promotions"},
+        {"comptes.json", "comptes"}, {"exercices.json", "exercices"}, {"bons_stock.json", "bons_stock"},
+        {"operations_tresorerie.json", "operations_tresorerie"}, {"pointages.json", "pointages"},
+        {"chat_conversations.json", "conversations"}, {"devis.json", "devis"},
+        {"mouvements_stock.json", "mouvements_stock"}, {"expressions_besoin.json", "expressions_besoin"},
+        {"messages.json", "messages"}, {"comptes_tresorerie.json", "comptes_tresorerie"},
+        {"categories_fournisseur.json", "categories_fournisseur"}, {"article_variantes.json", "article_variantes"},
+        {"personnels.json", "personnels"}, {"postes.json", "postes"}, {"departments.json", "departments"},
+        {"conges.json", "conges"}, {"fiches_paie.json", "fiches_paie"}, {"competences.json", "competences"},
+        {"personnel_competences.json", "personnel_competences"}, {"chat_msgs_conv-1.json", "messages"},
+        {"formules.json", "formules"}, {"formule_familles.json", "formule_familles"},
+        {"formule_categories.json", "formule_categories"}, {"regles_couverture.json", "regles_couverture"},
+        {"tpe_transactions.json", "tpe_transactions"}, {"mouvements_compte_client.json", "mouvements_compte_client"},
+        {"audit_logs.json", "audit_logs"},
+    };
+    for (const auto& [doc, key] : documents) {
         SCOPED_TRACE(doc);
         const Json before = read(doc);
-        const std::string key = std::string(doc).substr(0, std::string(doc).size() - 5);
+        ASSERT_TRUE(before.contains(key)) << before.dump();
         auto [status, answer] = put(doc, Json{{"_rev", before.at("_rev")}, {key, before.at(key)}});
         ASSERT_EQ(status, 200) << answer.dump();
         EXPECT_EQ(read(doc).at(key), before.at(key)) << "the read form writes back unchanged";
         EXPECT_EQ(answer.at("rev"), read(doc).at("_rev"));
+        auto [missing, refusal] = put(doc, Json{{"autre", Json::array()}});
+        EXPECT_EQ(missing, 500);
+        EXPECT_EQ(refusal.at("reason"), "Exception: Clé manquante: " + key);
+    }
+    // Names are compared exactly.
+    for (const char* doc : {"Formules.json", "formules", "chat_msgs", "audit_logs.JSON"}) {
+        auto res = request("GET", std::string("/tavrin_erp/col:") + doc);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404) << doc;
     }
 }
 
@@ -227,6 +265,184 @@ TEST_F(CouchBridgeTest, EightTillsLoseNoSale) {
     std::set<std::string> ids;
     for (const auto& v : sales) ids.insert(v.id);
     EXPECT_EQ(ids.size(), sales.size()) << "each sale stored once";
+}
+
+// The events recorded since a mark, as "operation documentId".
+std::vector<std::string> eventsSince(IsarDatabaseService& s, std::size_t mark) {
+    std::vector<std::string> out;
+    const auto all = s.getPendingSyncEvents();
+    for (std::size_t i = mark; i < all.size(); ++i) out.push_back(all[i].operation + " " + all[i].documentId);
+    return out;
+}
+
+std::vector<std::string> idsIn(const Json& list) {
+    std::vector<std::string> out;
+    for (const auto& r : list) out.push_back(r.at("id").is_string() ? r.at("id").get<std::string>() : r.at("id").dump());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The lists clients rewrite whole (and one with integer identifiers): the
+// body is the end state. A kept record is written only when it changed and
+// is never reported deleted; the same body twice writes once; only the
+// record the body drops is deleted.
+TEST_F(CouchBridgeTest, AWholeListWriteAppliesItsEndState) {
+    const DateTime at = DateTime::utc(2025, 3, 4, 9, 0);
+    struct Case {
+        std::string doc, key;
+        std::function<Json(const std::string& id, int version)> make;
+    };
+    const std::vector<Case> cases = {
+        {"notifications.json", "notifications",
+         [&](const std::string& id, int v) {
+             return notifications::AppNotification{.id = id, .title = "N" + std::to_string(v), .createdAt = at}.toJson();
+         }},
+        {"groupes_clients.json", "groupes",
+         [&](const std::string& id, int v) { return clients::Groupe{.id = id, .nom = "G" + std::to_string(v)}.toJson(); }},
+        {"champs_personnalises.json", "champs",
+         [&](const std::string& id, int v) {
+             return clients::ChampPersonnalise{.id = id, .label = "C" + std::to_string(v), .createdAt = at, .updatedAt = at}
+                 .toJson();
+         }},
+        {"tables_salle.json", "tables",
+         [&](const std::string& id, int v) {
+             return clients::TableSalle{.id = id, .nom = "T" + std::to_string(v), .updatedAt = at}.toJson();
+         }},
+        {"formules.json", "formules",
+         [&](const std::string& id, int v) { return catalogue::Formule{.id = id, .nom = "F" + std::to_string(v)}.toJson(); }},
+        {"postes.json", "postes",
+         [&](const std::string& id, int v) {
+             return personnel::Poste{.id = std::stoll(id), .titre = "P" + std::to_string(v)}.toJson();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        const auto withRev = [&](Json list) { return Json{{"_rev", read(c.doc).at("_rev")}, {c.key, std::move(list)}}; };
+        ASSERT_EQ(put(c.doc, withRev({c.make("1", 1), c.make("2", 1)})).first, 200);
+        const Json stored = read(c.doc).at(c.key);
+        ASSERT_EQ(stored.size(), 2u);
+
+        // The same body again: nothing written, no event, the same revision.
+        std::size_t mark = service->getPendingSyncEvents().size();
+        const Json rev = read(c.doc).at("_rev");
+        EXPECT_EQ(put(c.doc, Json{{c.key, stored}}).first, 200);
+        EXPECT_EQ(put(c.doc, Json{{c.key, stored}}).first, 200);
+        EXPECT_EQ(eventsSince(*service, mark), std::vector<std::string>{});
+        EXPECT_EQ(read(c.doc).at("_rev"), rev);
+
+        // One record changed: no deletion reported for either.
+        mark = service->getPendingSyncEvents().size();
+        Json changed = stored;
+        for (auto& r : changed)
+            if (r.at("id") == c.make("2", 2).at("id")) r = c.make("2", 2);
+        ASSERT_EQ(put(c.doc, withRev(changed)).first, 200);
+        for (const auto& e : eventsSince(*service, mark)) EXPECT_FALSE(e.starts_with("delete")) << e;
+        EXPECT_EQ(read(c.doc).at(c.key).size(), 2u);
+
+        // One record dropped: that one alone goes.
+        mark = service->getPendingSyncEvents().size();
+        Json kept = Json::array();
+        const Json current = read(c.doc).at(c.key);
+        for (const auto& r : current)
+            if (r.at("id") == c.make("1", 1).at("id")) kept.push_back(r);
+        ASSERT_EQ(put(c.doc, withRev(kept)).first, 200);
+        EXPECT_EQ(idsIn(read(c.doc).at(c.key)), std::vector<std::string>{"1"});
+        for (const auto& e : eventsSince(*service, mark)) EXPECT_TRUE(e == "delete 2") << e;
+    }
+}
+
+// Chat writers send only the messages and conversations they touched:
+// nothing they leave out is deleted, a message already stored stays.
+TEST_F(CouchBridgeTest, PartialChatWritesDeleteNothing) {
+    const auto message = [](const std::string& id, const std::string& text) {
+        return conversation::InternalMessage{.id = id, .conversationId = "conv-1", .senderId = "u-1", .text = text,
+                                             .sentAt = DateTime::utc(2025, 3, 4, 9, 0)}
+            .toJson();
+    };
+    ASSERT_EQ(put("chat_msgs_conv-1.json", Json{{"messages", {message("m-1", "Bonjour"), message("m-2", "Ça va ?")}}}).first, 200);
+    const Json before = read("chat_msgs_conv-1.json");
+    ASSERT_EQ(before.at("messages").size(), 2u);
+    auto [status, answer] =
+        put("chat_msgs_conv-1.json", Json{{"_rev", before.at("_rev")}, {"messages", {message("m-3", "Oui"), message("m-1", "modifié")}}});
+    ASSERT_EQ(status, 200) << answer.dump();
+    const Json after = read("chat_msgs_conv-1.json").at("messages");
+    EXPECT_EQ(idsIn(after), (std::vector<std::string>{"m-1", "m-2", "m-3"}));
+    EXPECT_EQ(after[0].at("text"), "Bonjour") << "a stored message stays as stored";
+    EXPECT_EQ(read("chat_msgs_autre.json").at("messages"), Json::array());
+
+    const auto conv = [](const std::string& id) {
+        return conversation::InternalConversation{.id = id, .participantIds = {"u-1", "u-2"},
+                                                  .createdAt = DateTime::utc(2025, 3, 4, 9, 0),
+                                                  .updatedAt = DateTime::utc(2025, 3, 4, 9, 0)}
+            .toJson();
+    };
+    ASSERT_EQ(put("chat_conversations.json", Json{{"conversations", {conv("conv-1"), conv("conv-2")}}}).first, 200);
+    const Json convs = read("chat_conversations.json");
+    EXPECT_EQ(put("chat_conversations.json", Json{{"_rev", convs.at("_rev")}, {"conversations", {conv("conv-2")}}}).first, 200);
+    EXPECT_EQ(idsIn(read("chat_conversations.json").at("conversations")), (std::vector<std::string>{"conv-1", "conv-2"}));
+}
+
+// A movement moves its client's balance once, however often it is sent.
+TEST_F(CouchBridgeTest, AReSentMovementCountsOnce) {
+    service->addClientModel(clients::Client{.id = "cli-1", .code = "CLI_0001", .nom = "Dupont"});
+    const auto movement = [](const std::string& id, double amount) {
+        auto m = clients::MouvementCompteClient::nouveau({.clientId = "cli-1", .montant = amount});
+        m.id = id;
+        return m.toJson();
+    };
+    const Json body{{"mouvements_compte_client", {movement("mv_1", 50), movement("mv_1", 50), movement("mv_2", 20)}}};
+    ASSERT_EQ(put("mouvements_compte_client.json", body).first, 200);
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, 70);
+    // Sent again, with its revision or without, or with a changed amount: counted once.
+    EXPECT_EQ(put("mouvements_compte_client.json", body).first, 200);
+    const Json doc = read("mouvements_compte_client.json");
+    Json again = doc.at("mouvements_compte_client");
+    for (auto& m : again) m["montant"] = 999.0;
+    again.push_back(movement("mv_3", 5));
+    EXPECT_EQ(put("mouvements_compte_client.json", Json{{"_rev", doc.at("_rev")}, {"mouvements_compte_client", again}}).first, 200);
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli-1")->solde, 75);
+    const auto stored = service->getMouvementsCompteClient("cli-1");
+    ASSERT_EQ(stored.size(), 3u);
+    std::map<std::string, double> after;
+    for (const auto& m : stored) after[m.id] = m.soldeApres;
+    EXPECT_EQ(after, (std::map<std::string, double>{{"mv_1", 50}, {"mv_2", 70}, {"mv_3", 75}}));
+}
+
+// A stored row the read cannot decode is never served, so never deleted.
+TEST_F(CouchBridgeTest, AnUndecodableRowSurvivesTheDeletionPass) {
+    service->addLead(crm::Lead{.id = "good"});
+    auto bad = LeadIsar::fromDomain(crm::Lead{.id = "bad"});
+    bad.tagsJson = "{pas du json";
+    db().writeTxn([&] { db().collection<LeadIsar>().put(bad); });
+    const Json doc = read("leads.json");
+    EXPECT_EQ(idsIn(doc.at("leads")), std::vector<std::string>{"good"});
+    ASSERT_EQ(put("leads.json", Json{{"_rev", doc.at("_rev")}, {"leads", Json::array()}}).first, 200);
+    EXPECT_TRUE(service->getLeads().empty());
+    EXPECT_TRUE(db().collection<LeadIsar>().query().where(LeadIsar::businessIdEqualTo("bad")).findFirst().has_value());
+}
+
+// Client machines hand in their journal entries: each new one is stored
+// once, a stored one is left alone, nothing is deleted, nothing is served.
+TEST_F(CouchBridgeTest, AuditEntriesAreAddedOnly) {
+    const auto entry = [](const std::string& id, const std::string& action) {
+        return AuditEntry{.id = id, .module = "ventes", .actionKey = action, .collection = "ventes", .recordId = "v-1",
+                          .userId = "u-1", .userName = "Caisse 2", .timestamp = DateTime::utc(2025, 3, 4, 9, 0)}
+            .toJson();
+    };
+    ASSERT_EQ(put("audit_logs.json", Json{{"audit_logs", {entry("a-1", "create"), entry("a-2", "update")}}}).first, 200);
+    const Json doc = read("audit_logs.json");
+    EXPECT_EQ(doc.at("audit_logs"), Json::array());
+    ASSERT_EQ(put("audit_logs.json", Json{{"_rev", doc.at("_rev")}, {"audit_logs", {entry("a-1", "delete"), entry("a-3", "delete")}}}).first, 200);
+    std::map<std::string, std::string> stored;
+    for (const auto& e : service->getAuditLogs(10)) stored[e.id] = e.actionKey;
+    EXPECT_EQ(stored, (std::map<std::string, std::string>{{"a-1", "create"}, {"a-2", "update"}, {"a-3", "delete"}}));
+
+    // An entry the journal refuses (no identifier) fails the whole write.
+    const std::int64_t seq = server->lastSeq();
+    auto [status, answer] = put("audit_logs.json", Json{{"audit_logs", {entry("a-4", "x"), entry("a-5", "x"), entry("", "x")}}});
+    EXPECT_EQ(status, 500) << answer.dump();
+    EXPECT_EQ(service->getAuditLogs(10).size(), 3u);
+    EXPECT_EQ(server->lastSeq(), seq);
 }
 
 }  // namespace
