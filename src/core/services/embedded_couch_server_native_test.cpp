@@ -320,9 +320,9 @@ TEST_F(EmbeddedCouchServerTest, ServesACollectionWithTheRevisionOfItsRows) {
     EXPECT_EQ(send("GET", "/tavrin_erp/col:Users.json", local).status, 404);
     EXPECT_EQ(send("GET", "/tavrin_erp/col:users", local).status, 404);
 
-    // A write it cannot carry out yet fails plainly and changes nothing.
+    // A write to a collection it does not know fails plainly and changes nothing.
     const std::int64_t seq = server->lastSeq();
-    const Reply put = send("PUT", "/tavrin_erp/col:clients.json", local, R"({"clients":[]})");
+    const Reply put = send("PUT", "/tavrin_erp/col:Users.json", local, R"({"users":[]})");
     EXPECT_EQ(put.status, 500);
     EXPECT_EQ(put.json().at("error"), "save_failed");
     EXPECT_EQ(service->getUsers().size(), stored + 1);
