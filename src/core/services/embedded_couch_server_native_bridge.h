@@ -88,7 +88,13 @@ std::vector<R> decode(const Json& records) {
     body.reserve(records.size());
     for (const auto& j : records) {
         if (!j.is_object()) throw std::runtime_error("Enregistrement invalide: objet JSON attendu");
-        body.push_back(R::fromJson(j));
+        R r = R::fromJson(j);
+        // Records are matched by identifier: one without any would replace
+        // every other record sent without one.
+        if constexpr (std::is_same_v<decltype(idOf(r)), std::string>) {
+            if (idOf(r).empty()) throw std::runtime_error("Enregistrement sans identifiant");
+        }
+        body.push_back(std::move(r));
     }
     return body;
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
@@ -191,6 +192,8 @@ TEST_F(CouchBridgeTest, AFailedWriteChangesNothing) {
         {"null under the key", Json{{"ventes", nullptr}}, "Exception: Clé manquante: ventes"},
         {"not a list", Json{{"ventes", Json::object()}}, ""},
         {"third record not an object", Json{{"ventes", {vente("v-2", "T-2", 1), vente("v-3", "T-3", 2), 7}}}, ""},
+        {"third record without identifier", Json{{"ventes", {vente("v-2", "T-2", 1), vente("v-3", "T-3", 2), vente("", "T-4", 3)}}},
+         "Exception: Enregistrement sans identifiant"},
     };
     for (const auto& c : cases) {
         auto [status, answer] = put("ventes.json", c.body);
@@ -203,6 +206,27 @@ TEST_F(CouchBridgeTest, AFailedWriteChangesNothing) {
     EXPECT_EQ(storedReferences(), std::vector<std::string>{"T-1"});
     EXPECT_EQ(read("ventes.json").at("_rev"), before.at("_rev"));
     EXPECT_EQ(server->lastSeq(), seq) << "a failed write announces nothing";
+}
+
+// The file itself refuses the third record, after two were written: the
+// whole body rolls back, and nothing is announced or queued for the cloud.
+TEST_F(CouchBridgeTest, AThirdRecordTheFileRefusesChangesNothing) {
+    ASSERT_EQ(put("ventes.json", Json{{"ventes", {vente("v-1", "T-1", 0)}}}).first, 200);
+    db().withWriteConnection([](SqliteConnection& c) {
+        c.execute("CREATE TRIGGER refuse_t3 BEFORE INSERT ON " + VenteIsar::schema().sql().table +
+                  " WHEN NEW.reference = 'T-3' BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    });
+    const Json before = read("ventes.json");
+    const std::int64_t seq = server->lastSeq();
+    const auto events = service->getPendingSyncEvents().size();
+    auto [status, answer] = put("ventes.json", Json{{"_rev", before.at("_rev")},
+                                                    {"ventes", {vente("v-1", "T-1-bis", 5), vente("v-2", "T-2", 1), vente("v-3", "T-3", 2)}}});
+    EXPECT_EQ(status, 500);
+    EXPECT_EQ(answer.at("error"), "save_failed");
+    EXPECT_EQ(storedReferences(), std::vector<std::string>{"T-1"});
+    EXPECT_EQ(read("ventes.json").at("_rev"), before.at("_rev"));
+    EXPECT_EQ(service->getPendingSyncEvents().size(), events);
+    EXPECT_EQ(server->lastSeq(), seq);
 }
 
 TEST_F(CouchBridgeTest, ServesSettingsAsOneObject) {
@@ -437,12 +461,7 @@ TEST_F(CouchBridgeTest, AuditEntriesAreAddedOnly) {
     for (const auto& e : service->getAuditLogs(10)) stored[e.id] = e.actionKey;
     EXPECT_EQ(stored, (std::map<std::string, std::string>{{"a-1", "create"}, {"a-2", "update"}, {"a-3", "delete"}}));
 
-    // An entry the journal refuses (no identifier) fails the whole write.
-    const std::int64_t seq = server->lastSeq();
-    auto [status, answer] = put("audit_logs.json", Json{{"audit_logs", {entry("a-4", "x"), entry("a-5", "x"), entry("", "x")}}});
-    EXPECT_EQ(status, 500) << answer.dump();
-    EXPECT_EQ(service->getAuditLogs(10).size(), 3u);
-    EXPECT_EQ(server->lastSeq(), seq);
+    EXPECT_EQ(put("audit_logs.json", Json{{"audit_logs", {entry("", "x")}}}).first, 500) << "an entry without identifier";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -189,6 +190,24 @@ TEST_F(CouchFeedTest, DebouncesDatabaseChangesPerDocument) {
     const std::int64_t stopped = server->lastSeq();
     clock->advance(std::chrono::seconds(1));
     EXPECT_EQ(server->lastSeq(), stopped);
+}
+
+// The restaurant tables live in the settings collection: a change of them
+// must reach the clients' copy of the tables document too.
+TEST_F(CouchFeedTest, ATableChangeAnnouncesTheTablesDocument) {
+    const std::int64_t before = server->lastSeq();
+    service->addTableSalle(clients::TableSalle{.id = "t-1", .nom = "Table 1", .updatedAt = DateTime::utc(2025, 3, 4, 8, 0)});
+    clock->advance(std::chrono::milliseconds(500));
+    // The announcements fire on the clock's timer thread: wait (bounded) for them.
+    bool announced = false;
+    for (int i = 0; i < 2000 && !announced; ++i) {
+        if (server->lastSeq() != before) {
+            const auto got = ids(get("since=" + std::to_string(before)));
+            announced = std::find(got.begin(), got.end(), "col:tables_salle.json") != got.end();
+        }
+        if (!announced) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(announced);
 }
 
 TEST_F(CouchFeedTest, StopEndsHeldPolls) {
