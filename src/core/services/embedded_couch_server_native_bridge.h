@@ -88,13 +88,7 @@ std::vector<R> decode(const Json& records) {
     body.reserve(records.size());
     for (const auto& j : records) {
         if (!j.is_object()) throw std::runtime_error("Enregistrement invalide: objet JSON attendu");
-        R r = R::fromJson(j);
-        // Records are matched by identifier: one without any would replace
-        // every other record sent without one.
-        if constexpr (std::is_same_v<decltype(idOf(r)), std::string>) {
-            if (idOf(r).empty()) throw std::runtime_error("Enregistrement sans identifiant");
-        }
-        body.push_back(std::move(r));
+        body.push_back(R::fromJson(j));
     }
     return body;
 }
@@ -121,6 +115,9 @@ Plan<R> plan(std::vector<R> body, std::vector<R> storedRecords, bool revisionMat
         const std::string key = keyOf(r);
         const bool repeated = !seen.insert(key).second;
         const auto it = stored.find(key);
+        // Records are matched by identifier: a new one without any would
+        // replace every other record sent without one.
+        if (key.empty() && it == stored.end()) throw std::runtime_error("Enregistrement sans identifiant");
         if (it != stored.end()) {
             const R& current = storedRecords[it->second];
             if (keepsStored(strategy)) continue;
