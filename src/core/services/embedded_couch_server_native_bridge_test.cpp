@@ -391,7 +391,11 @@ TEST_F(CouchBridgeTest, PartialChatWritesDeleteNothing) {
     ASSERT_EQ(status, 200) << answer.dump();
     const Json after = read("chat_msgs_conv-1.json").at("messages");
     EXPECT_EQ(idsIn(after), (std::vector<std::string>{"m-1", "m-2", "m-3"}));
-    EXPECT_EQ(after[0].at("text"), "Bonjour") << "a stored message stays as stored";
+    for (const auto& m : after) {
+        if (m.at("id") == "m-1") {
+            EXPECT_EQ(m.at("text"), "Bonjour") << "a stored message stays as stored";
+        }
+    }
     EXPECT_EQ(read("chat_msgs_autre.json").at("messages"), Json::array());
 
     const auto conv = [](const std::string& id) {
