@@ -32,7 +32,6 @@
 #include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
-#include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/database/isar_models/ventes/commande_isar.h"
