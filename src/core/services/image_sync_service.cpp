@@ -225,6 +225,11 @@ std::optional<std::filesystem::path> ImageSyncService::resolveUrl(const std::str
     return std::nullopt;
 }
 
+std::optional<std::string> ImageSyncService::fetchWebImage(const std::string& url) const {
+    if (!isWebUrl(url)) return std::nullopt;
+    return download(url, {}, options_.webTimeout);
+}
+
 std::string ImageSyncService::saveImage(const std::string& bytes, const std::string& category,
                                         const std::string& key) {
     const std::string name = generateFilename(key);

@@ -67,6 +67,9 @@ public:
     std::optional<std::filesystem::path> resolveImage(const std::string& category, const std::string& name);
     // The local copy of a web picture, named after a stable hash of the URL.
     std::optional<std::filesystem::path> resolveUrl(const std::string& category, const std::string& url);
+    // The bytes of a web picture, without keeping a copy (a view showing it
+    // directly when no local copy could be made). None on any failure.
+    std::optional<std::string> fetchWebImage(const std::string& url) const;
     // Writes the bytes as the key's managed file (replacing it) and sends them
     // to the cloud endpoint in the background. A write failure raises.
     std::string saveImage(const std::string& bytes, const std::string& category, const std::string& key);
