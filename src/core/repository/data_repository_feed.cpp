@@ -72,6 +72,8 @@ DataRepositoryFeed::CollectionCheck DataRepositoryFeed::withList(std::string fil
 }
 
 DataRepositoryFeed& DataRepositoryFeed::instance() {
+    // The clock and the repository are made first so that they outlive the feed's workers.
+    Clock::instance();
     static DataRepositoryChannels channels;
     static DataRepositoryFeed feed{DataRepositoryCore::instance(), channels};
     feed.start();
@@ -158,17 +160,24 @@ void DataRepositoryFeed::stop() {
 }
 
 void DataRepositoryFeed::loop() {
-    for (;;) {
-        {
-            std::lock_guard lock(sync_->mutex);
-            if (sync_->stopping) return;
+    try {
+        for (;;) {
+            {
+                std::lock_guard lock(sync_->mutex);
+                if (sync_->stopping) return;
+            }
+            const auto endpoint = core_.connection().endpoint();
+            if (!endpoint) {
+                waitOnClock(options_.retryDelay, Phase::waitingForConnection);
+                continue;
+            }
+            if (!pass(*endpoint)) waitOnClock(options_.retryDelay, Phase::waitingToRetry);
         }
-        const auto endpoint = core_.connection().endpoint();
-        if (!endpoint) {
-            waitOnClock(options_.retryDelay, Phase::waitingForConnection);
-            continue;
-        }
-        if (!pass(*endpoint)) waitOnClock(options_.retryDelay, Phase::waitingToRetry);
+    } catch (const std::exception& e) {
+        // Only a clock that can no longer start timers gets here (the
+        // application is ending): without it the loop cannot wait.
+        log::warning(std::string("Flux de modifications arrêté: ") + e.what());
+        phase_ = Phase::stopped;
     }
 }
 
