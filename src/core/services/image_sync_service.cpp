@@ -63,7 +63,15 @@ ImageSyncService& ImageSyncService::instance() {
 
 ImageSyncService::ImageSyncService(Options options) : options_(std::move(options)) {}
 
-ImageSyncService::~ImageSyncService() { waitForUploads(); }
+ImageSyncService::~ImageSyncService() {
+    {
+        std::lock_guard lock(uploadsMutex_);
+        closing_ = true;
+        uploadsChanged_.notify_all();
+    }
+    // Pictures already saved still reach the endpoint.
+    if (uploadThread_.joinable()) uploadThread_.join();
+}
 
 Preferences& ImageSyncService::preferences() const {
     return options_.preferences ? *options_.preferences : plugins::preferences();
@@ -240,41 +248,53 @@ std::string ImageSyncService::saveImage(const std::string& bytes, const std::str
 }
 
 void ImageSyncService::uploadToVps(const std::string& category, const std::string& file, const std::string& bytes) {
-    const auto url = vpsUrl(category, file);
+    auto url = vpsUrl(category, file);
     if (!url) return;
-    const auto split = imageSplitWebUrl(*url);
-    if (!split) return;
-    const auto timeout = options_.webTimeout;
-    const std::string ca = options_.extraCaCertificate;
-    auto upload = std::async(std::launch::async, [split = *split, bytes, timeout, ca] {
+    std::lock_guard lock(uploadsMutex_);
+    // A newer copy of the same picture makes a waiting older one pointless.
+    std::erase_if(uploads_, [&](const Upload& u) { return u.url == *url; });
+    uploads_.push_back({std::move(*url), bytes});
+    if (!uploadThread_.joinable()) uploadThread_ = std::thread([this] { uploadWorker(); });
+    uploadsChanged_.notify_all();
+}
+
+void ImageSyncService::uploadWorker() {
+    for (;;) {
+        Upload upload;
+        {
+            std::unique_lock lock(uploadsMutex_);
+            uploadsChanged_.wait(lock, [&] { return closing_ || !uploads_.empty(); });
+            if (uploads_.empty()) return;  // closing, nothing left
+            upload = std::move(uploads_.front());
+            uploads_.pop_front();
+            uploading_ = true;
+        }
         try {
-            httplib::Client client(split.schemeHostPort);
-            if (!client.is_valid()) return;
-            client.set_connection_timeout(timeout);
-            client.set_read_timeout(timeout);
-            client.set_write_timeout(timeout);
-            if (!ca.empty()) client.set_ca_cert_path(ca.c_str());
-            client.enable_server_certificate_verification(true);
-            // The answer is not looked at: the picture is safe locally either way.
-            client.Put(split.target, bytes, "application/octet-stream");
+            if (const auto split = imageSplitWebUrl(upload.url)) {
+                httplib::Client client(split->schemeHostPort);
+                if (client.is_valid()) {
+                    client.set_connection_timeout(options_.webTimeout);
+                    client.set_read_timeout(options_.webTimeout);
+                    client.set_write_timeout(options_.webTimeout);
+                    if (!options_.extraCaCertificate.empty())
+                        client.set_ca_cert_path(options_.extraCaCertificate.c_str());
+                    client.enable_server_certificate_verification(true);
+                    // The answer is not looked at: the picture is safe locally either way.
+                    client.Put(split->target, upload.bytes, "application/octet-stream");
+                }
+            }
         } catch (const std::exception& e) {
             log::warning(std::string("Envoi d'image impossible: ") + e.what());
         }
-    });
-    std::lock_guard lock(uploadsMutex_);
-    std::erase_if(uploads_, [](std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
-    uploads_.push_back(std::move(upload));
+        std::lock_guard lock(uploadsMutex_);
+        uploading_ = false;
+        uploadsChanged_.notify_all();
+    }
 }
 
 void ImageSyncService::waitForUploads() {
-    std::vector<std::future<void>> pending;
-    {
-        std::lock_guard lock(uploadsMutex_);
-        pending.swap(uploads_);
-    }
-    for (auto& f : pending) f.wait();
+    std::unique_lock lock(uploadsMutex_);
+    uploadsChanged_.wait(lock, [&] { return uploads_.empty() && !uploading_; });
 }
 
 std::string ImageSyncService::saveImageFromUrl(const std::string& category, const std::string& key,

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
-#include <future>
-#include <map>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,9 +95,21 @@ private:
     void uploadToVps(const std::string& category, const std::string& file, const std::string& bytes);
     std::optional<std::filesystem::path> store(const std::filesystem::path& file, const std::string& bytes) const;
 
+    struct Upload {
+        std::string url;
+        std::string bytes;
+    };
+    void uploadWorker();
+
     Options options_;
+    // Uploads go one after the other, in the order the pictures were saved,
+    // so that the endpoint never ends with an older copy of a picture.
     std::mutex uploadsMutex_;
-    std::vector<std::future<void>> uploads_;
+    std::condition_variable uploadsChanged_;
+    std::deque<Upload> uploads_;
+    bool uploading_ = false;
+    bool closing_ = false;
+    std::thread uploadThread_;
 };
 
 }  // namespace tavrin

@@ -320,11 +320,14 @@ TEST_F(ImageSyncTest, SavedPicturesAreWrittenHereAndSentToTheCloud) {
     EXPECT_EQ(images.saveImage("second", "personnel", "emp7"), "tes_emp7.jpg");
     EXPECT_EQ(imageTestRead(imageFile("personnel", "tes_emp7.jpg")), "second");
     images.waitForUploads();
+    // In order (a waiting older copy may be skipped): the endpoint ends with the newer one.
     const auto puts = cloud.requests();
-    ASSERT_EQ(puts.size(), 2u);
-    EXPECT_EQ(puts[1].method, "PUT");
-    EXPECT_EQ(puts[1].path, "/images/tavrin_erp_site/personnel/tes_emp7.jpg");
-    EXPECT_EQ(puts[1].contentType, "application/octet-stream");
+    ASSERT_FALSE(puts.empty());
+    EXPECT_LE(puts.size(), 2u);
+    EXPECT_EQ(puts.back().method, "PUT");
+    EXPECT_EQ(puts.back().path, "/images/tavrin_erp_site/personnel/tes_emp7.jpg");
+    EXPECT_EQ(puts.back().contentType, "application/octet-stream");
+    EXPECT_EQ(puts.back().body, "second");
     EXPECT_EQ(cloud.file("/images/tavrin_erp_site/personnel/tes_emp7.jpg"), "second");
     EXPECT_THROW(images.saveImage("x", "personnel", "../evil"), std::invalid_argument);
 
