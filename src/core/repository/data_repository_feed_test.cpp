@@ -136,6 +136,7 @@ TEST_F(FeedStandInTest, NamedDocumentsLeaveTheCacheThenOneRoundOfChecksAndOneRef
     EXPECT_TRUE(std::binary_search(first.begin(), first.end(), "factures.json"));
     EXPECT_FALSE(std::binary_search(first.begin(), first.end(), "taxes.json"));
     EXPECT_TRUE(core.cachedBody("clients.json")) << "a changed document is cached by its check";
+    for (const auto& r : server.requests()) EXPECT_EQ(r.authorization, lanAuthorizationHeader("caisse", "secret")) << r.path;
 
     // Both answers and all their checks: one increment, 800 ms after the last.
     clock->advance(799ms);
