@@ -52,7 +52,8 @@ public:
     // move the clock only once the loop waits on it.
     enum class Phase { stopped, waitingForConnection, polling, checking, waitingToRetry };
 
-    // The process-wide feed of DataRepositoryCore::instance(), started.
+    // The process-wide feed of DataRepositoryCore::instance(), started; its
+    // timers need the running application (first use after QApplication).
     static DataRepositoryFeed& instance();
 
     DataRepositoryFeed(DataRepositoryCore& core, DataRepositoryChannels& channels);
