@@ -84,6 +84,19 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
         res.status = 201;
         res.set_content(answer.dump(), "application/json");
     });
+    server_->Get("/tavrin_erp/_changes", [this](const httplib::Request& req, httplib::Response& res) {
+        std::unique_lock lock(mutex_);
+        requests_.push_back({req.method, req.target, req.get_header_value("Authorization"), req.body});
+        const std::size_t n = changesAsked_++;
+        changesQueued_.wait(lock, [&] { return stopping_ || changes_.size() > n; });
+        if (!stopping_ && changes_[n].first == 0) changesQueued_.wait(lock, [&] { return stopping_; });
+        if (stopping_) {
+            res.status = 503;
+            return;
+        }
+        res.status = changes_[n].first;
+        res.set_content(changes_[n].second, "application/json");
+    });
     server_->Post("/tavrin_erp/_sequence", [this](const httplib::Request& req, httplib::Response& res) {
         Json body = Json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.contains("counter") || !body.contains("key")) {
@@ -108,6 +121,11 @@ void LanStandInServer::record(const httplib::Request& req) {
 }
 
 LanStandInServer::~LanStandInServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changesQueued_.notify_all();
+    }
     server_->stop();
     if (thread_.joinable()) thread_.join();
 }
@@ -159,6 +177,12 @@ void LanStandInServer::conflictNextPuts(const std::string& file, int n) {
 void LanStandInServer::failPuts(int status) {
     std::lock_guard lock(mutex_);
     failedPutStatus_ = status;
+}
+
+void LanStandInServer::queueChanges(int status, std::string body) {
+    std::lock_guard lock(mutex_);
+    changes_.emplace_back(status, std::move(body));
+    changesQueued_.notify_all();
 }
 
 void LanStandInServer::setRoot(std::string body, int status) {

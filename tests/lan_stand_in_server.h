@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,11 @@ public:
     // Every PUT answers this status.
     void failPuts(int status);
     void setRoot(std::string body, int status = 200);
+    // The change feed: the n-th GET of "_changes" gets the n-th queued
+    // answer (status and raw body), waiting while it is not queued yet;
+    // status 0 never answers (until the stand-in stops). Recorded with its
+    // query, "/tavrin_erp/_changes?feed=longpoll&since=42".
+    void queueChanges(int status, std::string body = {});
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(const std::string& method) const;
@@ -85,6 +91,10 @@ private:
     std::string rootBody_;
     int rootStatus_ = 200;
     std::vector<Request> requests_;
+    std::vector<std::pair<int, std::string>> changes_;
+    std::size_t changesAsked_ = 0;
+    std::condition_variable changesQueued_;
+    bool stopping_ = false;
 };
 
 }  // namespace tavrin::testing

@@ -65,6 +65,11 @@ void DataRepositoryCore::forget(const std::string& file) {
     responseCache_.erase(file);
 }
 
+void DataRepositoryCore::remember(const std::string& file, std::string body) {
+    std::lock_guard lock(cacheMutex_);
+    responseCache_[file] = std::move(body);
+}
+
 void DataRepositoryCore::clearCache() {
     std::lock_guard lock(cacheMutex_);
     responseCache_.clear();

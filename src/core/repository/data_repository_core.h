@@ -265,6 +265,8 @@ public:
     // --- cache ---------------------------------------------------------------
     void forget(const std::string& file);
     void clearCache();
+    // Holds body as the document's copy (a collection check that found it changed).
+    void remember(const std::string& file, std::string body);
     std::optional<std::string> cachedBody(const std::string& file) const;
 
     // "Erreur serveur: " + status unless it is 200 or 201.

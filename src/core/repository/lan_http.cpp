@@ -31,6 +31,39 @@ LanHttpSplitUrl lanHttpSplit(const std::string& baseUrl) {
 
 }  // namespace
 
+void LanRequestAbort::abort() {
+    std::lock_guard lock(mutex_);
+    aborted_ = true;
+    // Shutting the socket down is the one thread-safe way into a request in flight.
+    if (client_) client_->stop();
+}
+
+bool LanRequestAbort::aborted() const {
+    std::lock_guard lock(mutex_);
+    return aborted_;
+}
+
+// Makes the client reachable from LanRequestAbort::abort for the request's duration.
+class LanRequestAbortScope {
+public:
+    LanRequestAbortScope(LanRequestAbort* abort, httplib::Client& client) : abort_(abort) {
+        if (!abort_) return;
+        std::lock_guard lock(abort_->mutex_);
+        if (abort_->aborted_) throw LanConnectionError("Requête interrompue");
+        abort_->client_ = &client;
+    }
+    ~LanRequestAbortScope() {
+        if (!abort_) return;
+        std::lock_guard lock(abort_->mutex_);
+        abort_->client_ = nullptr;
+    }
+    LanRequestAbortScope(const LanRequestAbortScope&) = delete;
+    LanRequestAbortScope& operator=(const LanRequestAbortScope&) = delete;
+
+private:
+    LanRequestAbort* abort_;
+};
+
 std::string lanAuthorizationHeader(const std::string& userName, const std::string& password) {
     if (userName.empty()) return {};
     const QByteArray raw = QByteArray::fromStdString(userName + ":" + password);
@@ -42,7 +75,7 @@ std::string lanRequestPath(const std::string& baseUrl, const std::string& path) 
 }
 
 LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,
-                       const std::string& body, std::chrono::milliseconds timeout) {
+                       const std::string& body, std::chrono::milliseconds timeout, LanRequestAbort* abort) {
     const LanHttpSplitUrl split = lanHttpSplit(endpoint.baseUrl);
     httplib::Client client(split.schemeHostPort);
     if (!client.is_valid()) throw LanConnectionError("URL du serveur invalide");
@@ -59,7 +92,9 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
         if (method == "POST") return client.Post(fullPath, headers, body, "application/json");
         throw std::invalid_argument("méthode HTTP non prise en charge: " + method);
     };
+    const LanRequestAbortScope scope(abort, client);
     const httplib::Result result = send();
+    if (abort && abort->aborted()) throw LanConnectionError("Requête interrompue");
     if (!result) throw LanConnectionError("Serveur LAN injoignable: " + httplib::to_string(result.error()));
     return LanResponse{result->status, result->body};
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+
+namespace httplib {
+class Client;
+}
 
 namespace tavrin {
 
@@ -33,10 +38,27 @@ std::string lanAuthorizationHeader(const std::string& userName, const std::strin
 // followed by path, which starts with "/".
 std::string lanRequestPath(const std::string& baseUrl, const std::string& path);
 
+// Lets another thread end a request in flight, for waits whose time-out runs
+// on the application clock rather than on the socket's. Once aborted it
+// stays aborted: a request started with it fails at once.
+class LanRequestAbort {
+public:
+    void abort();
+    bool aborted() const;
+
+private:
+    friend class LanRequestAbortScope;
+    mutable std::mutex mutex_;
+    httplib::Client* client_ = nullptr;
+    bool aborted_ = false;
+};
+
 // One blocking request (method "GET", "PUT" or "POST"). Throws
-// LanConnectionError when no status came back; any status is returned.
-// Credentials travel only in the Authorization header, never in the URL.
+// LanConnectionError when no status came back (or abort ended it); any
+// status is returned. Credentials travel only in the Authorization header,
+// never in the URL.
 LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,
-                       const std::string& body, std::chrono::milliseconds timeout);
+                       const std::string& body, std::chrono::milliseconds timeout,
+                       LanRequestAbort* abort = nullptr);
 
 }  // namespace tavrin

@@ -1,0 +1,407 @@
+#include "core/repository/data_repository_feed.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/stable_hash.h"
+#include "platform/clock.h"
+#include "platform/log.h"
+
+namespace tavrin {
+
+namespace {
+
+const std::string kFeedDocPrefix = "/tavrin_erp/col:";
+const std::string kFeedChangesPath = "/tavrin_erp/_changes?feed=longpoll&since=";
+
+Duration feedDuration(std::chrono::milliseconds ms) { return std::chrono::duration_cast<Duration>(ms); }
+
+// A feed answer that is not what the loop can follow.
+class FeedAnswerError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Keeps one record per id, the later one's value at the earlier one's
+// place; records without an id are then left out. A list without repeated
+// ids is kept as it came.
+template <class T>
+std::vector<T> feedWithoutDuplicates(std::vector<T> list) {
+    std::unordered_map<std::string, std::size_t> place;  // id -> index in the kept list
+    std::vector<std::size_t> kept;                        // for each kept place, the record that fills it
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].id.empty()) continue;
+        const auto [it, inserted] = place.try_emplace(list[i].id, kept.size());
+        if (inserted)
+            kept.push_back(i);
+        else
+            kept[it->second] = i;
+    }
+    if (kept.size() == list.size()) return list;
+    std::vector<T> unique;
+    unique.reserve(kept.size());
+    for (std::size_t i : kept) unique.push_back(std::move(list[i]));
+    return unique;
+}
+
+}  // namespace
+
+template <class T>
+DataRepositoryFeed::CollectionCheck DataRepositoryFeed::withList(std::string file, std::string key,
+                                                                 ListChannel<T>& channel) {
+    CollectionCheck check;
+    check.file = std::move(file);
+    check.publish = [key = std::move(key), &channel](const Json& doc) {
+        std::vector<T> list;
+        const auto it = doc.find(key);
+        if (it != doc.end() && !it->is_null()) {
+            if (!it->is_array()) throw FeedAnswerError("liste attendue sous " + key);
+            list.reserve(it->size());
+            for (const Json& element : *it) {
+                if (!element.is_object()) throw FeedAnswerError("élément non objet sous " + key);
+                list.push_back(T::fromJson(element));
+            }
+        }
+        if (!list.empty()) list = feedWithoutDuplicates(std::move(list));
+        channel.publish(std::move(list));
+    };
+    return check;
+}
+
+DataRepositoryFeed& DataRepositoryFeed::instance() {
+    // The clock and the repository are made first so that they outlive the feed's workers.
+    Clock::instance();
+    static DataRepositoryChannels channels;
+    static DataRepositoryFeed feed{DataRepositoryCore::instance(), channels};
+    feed.start();
+    return feed;
+}
+
+DataRepositoryFeed::DataRepositoryFeed(DataRepositoryCore& core, DataRepositoryChannels& channels)
+    : DataRepositoryFeed(core, channels, Options{}) {}
+
+DataRepositoryFeed::DataRepositoryFeed(DataRepositoryCore& core, DataRepositoryChannels& c, Options options)
+    : core_(core), options_(options) {
+    critical_ = {
+        withList("familles.json", "familles", c.familles),
+        withList("categories.json", "categories", c.categories),
+        withList("articles.json", "articles", c.articles),
+        withList("contacts.json", "contacts", c.contacts),
+        withList("ventes.json", "ventes", c.ventes),
+        withList("clients.json", "clients", c.clients),
+        withList("fournisseurs.json", "fournisseurs", c.fournisseurs),
+    };
+    for (const char* file : {"entrepots.json", "emplacements.json", "stock_emplacements.json", "mouvements_stock.json",
+                             "bons_stock.json", "expressions_besoin.json", "sessions_caisse.json", "commandes.json",
+                             "factures.json", "reglements.json", "operations_tresorerie.json"})
+        critical_.push_back(simple(file));
+
+    secondary_ = {
+        withList("groupes_clients.json", "groupes", c.groupes),
+        withList("champs_personnalises.json", "champs", c.champsPersonnalises),
+        withList("journaux.json", "journaux", c.journaux),
+        withList("ecritures.json", "ecritures", c.ecritures),
+    };
+    for (const char* file :
+         {"avoirs.json",        "echeances.json",        "devis.json",
+          "devis_facturation.json", "leads.json",        "tickets.json",
+          "activites.json",     "prospects.json",        "messages.json",
+          "campagnes.json",     "personnels.json",       "postes.json",
+          "departments.json",   "conges.json",           "fiches_paie.json",
+          "competences.json",   "pointages.json",        "comptes_tresorerie.json",
+          "variantes.json",     "article_variantes.json", "promotions.json",
+          "article_groupes_prix.json", "groupes_prix.json", "article_entrepots.json",
+          "comptes.json",       "exercices.json",        "users.json",
+          "permission_groups.json", "notifications.json", "tiers_payants.json",
+          "categories_fournisseur.json", "tables_salle.json", "conditions_paiement.json",
+          "taxes.json",         "personnel_competences.json"})
+        secondary_.push_back(simple(file));
+}
+
+DataRepositoryFeed::~DataRepositoryFeed() { stop(); }
+
+void DataRepositoryFeed::start() {
+    {
+        std::lock_guard lock(sync_->mutex);
+        if (started_ || sync_->stopping) return;
+        started_ = true;
+    }
+    phase_ = Phase::waitingForConnection;
+    loopThread_ = std::thread([this] { loop(); });
+    secondaryThread_ = std::thread([this] { secondaryWorker(); });
+    std::weak_ptr<Sync> weak = sync_;
+    secondaryTimer_ = Clock::instance().startTimer(feedDuration(options_.secondaryPeriod), true, [weak] {
+        auto sync = weak.lock();
+        if (!sync) return;
+        std::lock_guard lock(sync->mutex);
+        sync->secondaryRequested = true;
+        sync->wake.notify_all();
+    });
+}
+
+void DataRepositoryFeed::stop() {
+    {
+        std::lock_guard lock(sync_->mutex);
+        sync_->stopping = true;
+        if (inFlight_) inFlight_->abort();
+        sync_->wake.notify_all();
+    }
+    secondaryTimer_.reset();
+    if (loopThread_.joinable()) loopThread_.join();
+    if (secondaryThread_.joinable()) secondaryThread_.join();
+    {
+        std::lock_guard lock(refreshMutex_);
+        refreshTimer_.reset();
+    }
+    phase_ = Phase::stopped;
+}
+
+void DataRepositoryFeed::loop() {
+    try {
+        for (;;) {
+            {
+                std::lock_guard lock(sync_->mutex);
+                if (sync_->stopping) return;
+            }
+            const auto endpoint = core_.connection().endpoint();
+            if (!endpoint) {
+                waitOnClock(options_.retryDelay, Phase::waitingForConnection);
+                continue;
+            }
+            if (!pass(*endpoint)) waitOnClock(options_.retryDelay, Phase::waitingToRetry);
+        }
+    } catch (const std::exception& e) {
+        // Only a clock that can no longer start timers gets here (the
+        // application is ending): without it the loop cannot wait.
+        log::warning(std::string("Flux de modifications arrêté: ") + e.what());
+        phase_ = Phase::stopped;
+    }
+}
+
+bool DataRepositoryFeed::pass(const LanEndpoint& endpoint) {
+    phase_ = Phase::polling;
+    try {
+        const LanResponse response =
+            clockedGet(endpoint, kFeedChangesPath + std::to_string(lastSeq_.load()), options_.pollTimeout);
+        if (response.status != 200) {
+            lanOnline_.set(false);
+            return false;
+        }
+        lanOnline_.set(true);
+        handleAnswer(response.body);
+        return true;
+    } catch (const std::exception& e) {
+        {
+            std::lock_guard lock(sync_->mutex);
+            if (sync_->stopping) return true;
+        }
+        log::warning(std::string("Flux de modifications du serveur LAN interrompu: ") + e.what());
+        lanOnline_.set(false);
+        return false;
+    }
+}
+
+void DataRepositoryFeed::handleAnswer(const std::string& body) {
+    const Json answer = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+    if (answer.is_discarded() || !answer.is_object()) throw FeedAnswerError("réponse illisible");
+    if (const auto seq = answer.find("last_seq"); seq != answer.end() && !seq->is_null()) {
+        if (!seq->is_number_integer()) throw FeedAnswerError("\"last_seq\" non entier");
+        lastSeq_ = seq->get<std::int64_t>();
+    }
+    const auto results = answer.find("results");
+    if (results == answer.end() || results->is_null()) return;
+    if (!results->is_array()) throw FeedAnswerError("\"results\" non liste");
+    if (results->empty()) return;
+
+    // Every document an answer names leaves the cache, on the server
+    // machine too: a write through its document API changed it there.
+    for (const Json& result : *results) {
+        if (!result.is_object()) throw FeedAnswerError("résultat non objet");
+        const auto id = result.find("id");
+        if (id == result.end() || !id->is_string()) continue;
+        const std::string& text = id->get_ref<const std::string&>();
+        if (text.starts_with("col:")) core_.forget(text.substr(4));
+    }
+    if (watchesLocalDatabase()) return;  // the local watchers refresh the screens there
+
+    phase_ = Phase::checking;
+    checkCriticalCollections();
+    notifyRefresh();
+}
+
+void DataRepositoryFeed::waitOnClock(std::chrono::milliseconds delay, Phase phase) {
+    std::unique_lock lock(sync_->mutex);
+    if (sync_->stopping) return;
+    const std::uint64_t before = sync_->ticks;
+    std::weak_ptr<Sync> weak = sync_;
+    lock.unlock();
+    Subscription timer = Clock::instance().startTimer(feedDuration(delay), false, [weak] {
+        auto sync = weak.lock();
+        if (!sync) return;
+        std::lock_guard lock(sync->mutex);
+        ++sync->ticks;
+        sync->wake.notify_all();
+    });
+    // Told only once the timer runs, so that whoever moves the clock on seeing it moves this wait too.
+    phase_ = phase;
+    lock.lock();
+    sync_->wake.wait(lock, [&] { return sync_->stopping || sync_->ticks != before; });
+}
+
+LanResponse DataRepositoryFeed::clockedGet(const LanEndpoint& endpoint, const std::string& path,
+                                           std::chrono::milliseconds timeout) {
+    auto abort = std::make_shared<LanRequestAbort>();
+    {
+        std::lock_guard lock(sync_->mutex);
+        if (sync_->stopping) throw LanConnectionError("Arrêt en cours");
+        // Only the loop's own request is ended by stop; checks end by their time-out.
+        if (path.starts_with(kFeedChangesPath)) inFlight_ = abort;
+    }
+    Subscription timer =
+        Clock::instance().startTimer(feedDuration(timeout), false, [abort] { abort->abort(); });
+    struct Release {
+        DataRepositoryFeed* feed;
+        const std::shared_ptr<LanRequestAbort>& abort;
+        ~Release() {
+            std::lock_guard lock(feed->sync_->mutex);
+            if (feed->inFlight_ == abort) feed->inFlight_.reset();
+        }
+    } release{this, abort};
+    // The socket's own time-out only backs up the clock's.
+    return lanRequest(endpoint, "GET", path, {}, timeout, abort.get());
+}
+
+void DataRepositoryFeed::checkCriticalCollections() { runChecks(critical_); }
+
+void DataRepositoryFeed::checkSecondaryCollections() { runChecks(secondary_); }
+
+void DataRepositoryFeed::runChecks(const std::vector<CollectionCheck>& checks) {
+    const auto endpoint = core_.connection().endpoint();
+    if (!endpoint) return;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < checks.size();) runCheck(checks[i], *endpoint);
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(checks.size(), static_cast<std::size_t>(std::max(1, options_.checkThreads))) - 1;
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (std::size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+void DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoint& endpoint) {
+    try {
+        const LanResponse response = clockedGet(endpoint, kFeedDocPrefix + check.file, options_.checkTimeout);
+        if (response.status != 200) return;
+        lanOnline_.set(true);
+        const std::uint64_t hash = stableHash64(response.body);
+        {
+            std::lock_guard lock(hashesMutex_);
+            const auto it = collectionHashes_.find(check.file);
+            if (it != collectionHashes_.end() && it->second == hash) return;
+            collectionHashes_[check.file] = hash;
+        }
+        core_.remember(check.file, response.body);
+        if (check.publish) {
+            // The hash and body stay stored even when this fails, so the same
+            // body is not decoded again at every check.
+            const Json doc = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+            if (doc.is_discarded() || !doc.is_object()) throw FeedAnswerError("document illisible");
+            check.publish(doc);
+        }
+        notifyRefresh();
+    } catch (const std::exception& e) {
+        log::warning("Vérification de " + check.file + " impossible: " + e.what());
+        lanOnline_.set(false);
+    }
+}
+
+void DataRepositoryFeed::secondaryWorker() {
+    for (;;) {
+        {
+            std::unique_lock lock(sync_->mutex);
+            sync_->wake.wait(lock, [&] { return sync_->stopping || sync_->secondaryRequested; });
+            if (sync_->stopping) return;
+            sync_->secondaryRequested = false;
+        }
+        if (core_.isConnected() && !watchesLocalDatabase()) checkSecondaryCollections();
+    }
+}
+
+void DataRepositoryFeed::notifyRefresh() {
+    std::lock_guard lock(refreshMutex_);
+    refreshTimer_ = Clock::instance().startTimer(feedDuration(options_.refreshDebounce), false, [this] {
+        refreshCounter_.set(refreshCounter_.value() + 1);
+    });
+}
+
+bool DataRepositoryFeed::watchesLocalDatabase() const {
+    std::lock_guard lock(watchersMutex_);
+    return !watcherSubscriptions_.empty();
+}
+
+void DataRepositoryFeed::clearCaches() {
+    {
+        std::lock_guard lock(hashesMutex_);
+        collectionHashes_.clear();
+    }
+    core_.clearCache();
+}
+
+void DataRepositoryFeed::watcherNotify() {
+    {
+        std::lock_guard lock(watchersMutex_);
+        if (watcherNotificationsPaused_) {
+            watcherChangePending_ = true;
+            return;
+        }
+    }
+    notifyRefresh();
+}
+
+void DataRepositoryFeed::setupIsarWatchers() {
+    IsarDatabaseService* db = core_.openDatabase();
+    if (!db) return;
+    auto clearThenNotify = [this] {
+        clearCaches();
+        watcherNotify();
+    };
+    std::vector<Subscription> subscriptions;
+    subscriptions.push_back(db->watchFamilles(clearThenNotify));
+    subscriptions.push_back(db->watchCategories(clearThenNotify));
+    subscriptions.push_back(db->watchArticles(clearThenNotify));
+    subscriptions.push_back(db->watchContacts(clearThenNotify));
+    subscriptions.push_back(db->watchClients(clearThenNotify));
+    subscriptions.push_back(db->watchFournisseurs(clearThenNotify));
+    subscriptions.push_back(db->watchJournaux(clearThenNotify));
+    subscriptions.push_back(db->watchEcritures(clearThenNotify));
+    subscriptions.push_back(db->watchGroupes(clearThenNotify));
+    subscriptions.push_back(db->watchChampsPersonnalises(clearThenNotify));
+    // Sales are read from the local database here, never from the cache.
+    subscriptions.push_back(db->watchVentes([this] { watcherNotify(); }));
+    std::lock_guard lock(watchersMutex_);
+    for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
+}
+
+void DataRepositoryFeed::pauseIsarWatcherNotifications() {
+    std::lock_guard lock(watchersMutex_);
+    watcherNotificationsPaused_ = true;
+    watcherChangePending_ = false;
+}
+
+void DataRepositoryFeed::resumeIsarWatcherNotifications() {
+    bool pending;
+    {
+        std::lock_guard lock(watchersMutex_);
+        watcherNotificationsPaused_ = false;
+        pending = std::exchange(watcherChangePending_, false);
+    }
+    if (pending) notifyRefresh();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/repository/data_repository_channels.h"
+#include "core/repository/lan_http.h"
+#include "core/repository/posted_value_notifier.h"
+#include "platform/json.h"
+#include "platform/subscription.h"
+
+namespace tavrin {
+
+class DataRepositoryCore;
+
+// Keeps the repository's data current and tells the screens when to reload.
+//
+// A client machine follows the server's change feed with an endless
+// long-poll loop on a worker thread: each answer drops the cache entries of
+// the documents it names, re-checks the most used collections and, after a
+// short debounce, increments the refresh counter. Every 60 s the less used
+// collections are checked too. The server machine watches its own local
+// database instead (setupIsarWatchers); its loop still follows its own feed,
+// so that documents changed through the document API leave the cache, but
+// runs no checks.
+//
+// Every period (poll time-out, retry, check time-out, debounce, the 60 s
+// timer) runs on the application clock, so tests drive them. The counter,
+// the online flag and the channels notify on the main thread.
+class DataRepositoryFeed {
+public:
+    struct Options {
+        std::chrono::milliseconds pollTimeout{35000};
+        std::chrono::milliseconds retryDelay{5000};
+        std::chrono::milliseconds checkTimeout{2000};
+        std::chrono::milliseconds secondaryPeriod{60000};
+        std::chrono::milliseconds refreshDebounce{800};
+        // Checks of one group run at the same time, this many at once.
+        int checkThreads = 6;
+    };
+
+    // What the loop is doing, for the status display and for tests that
+    // move the clock only once the loop waits on it.
+    enum class Phase { stopped, waitingForConnection, polling, checking, waitingToRetry };
+
+    // The process-wide feed of DataRepositoryCore::instance(), started; its
+    // timers need the running application (first use after QApplication).
+    static DataRepositoryFeed& instance();
+
+    DataRepositoryFeed(DataRepositoryCore& core, DataRepositoryChannels& channels);
+    DataRepositoryFeed(DataRepositoryCore& core, DataRepositoryChannels& channels, Options options);
+    ~DataRepositoryFeed();
+    DataRepositoryFeed(const DataRepositoryFeed&) = delete;
+    DataRepositoryFeed& operator=(const DataRepositoryFeed&) = delete;
+
+    // Starts the loop and the 60 s check timer, once.
+    void start();
+    // Ends the loop and the timer and waits for the workers (window close, tests).
+    void stop();
+
+    // Debounced increment of the refresh counter: calls less than the
+    // debounce apart give one increment, after the last of them.
+    void notifyRefresh();
+
+    // On the server machine, once its database is open: watches the local
+    // collections behind the most used documents. Does nothing otherwise.
+    void setupIsarWatchers();
+    // The cloud pull holds the watchers' notifications while it applies
+    // remote records, so that one pull gives at most one refresh.
+    void pauseIsarWatcherNotifications();
+    void resumeIsarWatcherNotifications();
+
+    // One round of checks, blocking; never raise.
+    void checkCriticalCollections();
+    void checkSecondaryCollections();
+
+    PostedValueNotifier<int>& refreshCounter() { return refreshCounter_; }
+    // True after a feed answer or a check that got status 200, false after one that failed.
+    PostedValueNotifier<bool>& lanOnline() { return lanOnline_; }
+    bool isLanOnline() const { return lanOnline_.value(); }
+    std::int64_t lastSeq() const { return lastSeq_.load(); }
+    bool watchesLocalDatabase() const;
+    Phase phase() const { return phase_.load(); }
+
+private:
+    struct CollectionCheck {
+        std::string file;
+        // Decodes the document and publishes its records; null for a simple check.
+        std::function<void(const Json& doc)> publish;
+    };
+    template <class T>
+    static CollectionCheck withList(std::string file, std::string key, ListChannel<T>& channel);
+    static CollectionCheck simple(std::string file) { return {std::move(file), nullptr}; }
+
+    void loop();
+    // One long-poll request and what follows its answer; false when the loop must wait before the next.
+    bool pass(const LanEndpoint& endpoint);
+    void handleAnswer(const std::string& body);
+    // Waits delay on the application clock, or until stop.
+    void waitOnClock(std::chrono::milliseconds delay, Phase phase);
+    // A GET whose time-out runs on the application clock.
+    LanResponse clockedGet(const LanEndpoint& endpoint, const std::string& path, std::chrono::milliseconds timeout);
+    void runChecks(const std::vector<CollectionCheck>& checks);
+    void runCheck(const CollectionCheck& check, const LanEndpoint& endpoint);
+    void secondaryWorker();
+    void clearCaches();
+    void watcherNotify();
+
+    DataRepositoryCore& core_;
+    Options options_;
+    std::vector<CollectionCheck> critical_;
+    std::vector<CollectionCheck> secondary_;
+
+    PostedValueNotifier<int> refreshCounter_{0};
+    PostedValueNotifier<bool> lanOnline_{false};
+    std::atomic<std::int64_t> lastSeq_{0};
+    std::atomic<Phase> phase_{Phase::stopped};
+
+    // Shared with the clock's callbacks, which may outlive a wait.
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool stopping = false;
+        bool secondaryRequested = false;
+        std::uint64_t ticks = 0;  // bumped by each clock wait that ends
+    };
+    std::shared_ptr<Sync> sync_ = std::make_shared<Sync>();
+    bool started_ = false;
+    std::shared_ptr<LanRequestAbort> inFlight_;  // guarded by sync_->mutex
+    std::thread loopThread_;
+    std::thread secondaryThread_;
+    Subscription secondaryTimer_;
+
+    std::mutex refreshMutex_;
+    Subscription refreshTimer_;
+
+    std::mutex hashesMutex_;
+    std::map<std::string, std::uint64_t> collectionHashes_;
+
+    mutable std::mutex watchersMutex_;
+    std::vector<Subscription> watcherSubscriptions_;
+    bool watcherNotificationsPaused_ = false;
+    bool watcherChangePending_ = false;
+};
+
+}  // namespace tavrin
