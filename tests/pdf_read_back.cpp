@@ -32,6 +32,7 @@ QString run(const QString& program, const QStringList& args) {
 std::string collapse(const QString& text) {
     QString t = text;
     t.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    t.replace(QRegularExpression(QStringLiteral(" ?\n ?")), QStringLiteral("\n"));
     return t.toStdString();
 }
 
@@ -41,14 +42,15 @@ using namespace pdf_read_back_detail;
 
 std::string pdfText(const std::string& pdf) {
     QTemporaryDir dir;
-    return collapse(run(QStringLiteral("pdftotext"), {writeTemp(dir, pdf), QStringLiteral("-")}));
+    return collapse(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), writeTemp(dir, pdf), QStringLiteral("-")}));
 }
 
 std::string pdfPageText(const std::string& pdf, int page) {
     QTemporaryDir dir;
     const QString n = QString::number(page);
     return collapse(run(QStringLiteral("pdftotext"),
-                        {QStringLiteral("-f"), n, QStringLiteral("-l"), n, writeTemp(dir, pdf), QStringLiteral("-")}));
+                        {QStringLiteral("-layout"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, writeTemp(dir, pdf),
+                         QStringLiteral("-")}));
 }
 
 std::string pdfMappedCharacters(const std::string& pdf) {
@@ -105,10 +107,18 @@ std::vector<std::string> pdfDecodedCodes(const std::string& pdf, int dpi) {
         pngs << dir.filePath(name);
     std::vector<std::string> codes;
     if (pngs.isEmpty()) return codes;
-    QStringList args{QStringLiteral("--quiet")};
+    // The XML form keeps a code's line breaks inside its data.
+    QStringList args{QStringLiteral("--quiet"), QStringLiteral("--xml")};
     args << pngs;
     const QString out = run(QStringLiteral("zbarimg"), args);
-    for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) codes.push_back(line.toStdString());
+    static const QRegularExpression symbol(
+        QStringLiteral("<symbol type='([^']+)'[^>]*>.*?<data><!\\[CDATA\\[(.*?)\\]\\]></data>"),
+        QRegularExpression::DotMatchesEverythingOption);
+    auto it = symbol.globalMatch(out);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        codes.push_back((m.captured(1) + QLatin1Char(':') + m.captured(2)).toStdString());
+    }
     return codes;
 }
 

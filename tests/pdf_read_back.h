@@ -12,8 +12,9 @@ struct PdfPageSize {
     double height = 0;
 };
 
-// The text of the document (every page), with runs of layout spaces and
-// tabs collapsed to one space; other characters (U+202F) are kept.
+// The text of the document (every page) in its layout, so that a table row
+// reads as one line, with runs of layout spaces and tabs collapsed to one
+// space and none around line ends.
 std::string pdfText(const std::string& pdf);
 // The text of one page (from 1).
 std::string pdfPageText(const std::string& pdf, int page);
@@ -25,7 +26,7 @@ std::string pdfMappedCharacters(const std::string& pdf);
 std::vector<PdfPageSize> pdfPageSizes(const std::string& pdf);
 // Every QR code and barcode zbarimg finds on the pages rendered at the
 // given resolution, as "QR-Code:<text>" or "CODE-128:<text>".
-std::vector<std::string> pdfDecodedCodes(const std::string& pdf, int dpi = 300);
+std::vector<std::string> pdfDecodedCodes(const std::string& pdf, int dpi = 200);
 // Renders page 1 to a PNG file (for looking at a layout by eye).
 void pdfRenderPng(const std::string& pdf, const std::string& pngPath, int dpi = 110);
 

@@ -28,6 +28,9 @@ QFont Context::font(const Style& s) const {
     f.setBold(s.bold);
     f.setItalic(s.italic);
     f.setKerning(true);
+    // No ligatures: "fi" and "ff" stay two letters in the text a reader
+    // copies or searches.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -500,7 +503,7 @@ private:
 
 using namespace pdfdoc_detail;
 
-BlockPtr text(std::string s, Style st, Align align, int maxLines) {
+BlockPtr para(std::string s, Style st, Align align, int maxLines) {
     return std::make_shared<TextBlock>(std::move(s), st, align, maxLines);
 }
 BlockPtr gap(double h) { return std::make_shared<GapBlock>(h); }
@@ -510,7 +513,7 @@ BlockPtr column(std::vector<BlockPtr> children, Align align, bool stretch) {
 }
 BlockPtr row(std::vector<RowItem> items, VAlign valign) { return std::make_shared<RowBlock>(std::move(items), valign); }
 BlockPtr labelValue(std::string label, Style labelStyle, std::string value, Style valueStyle) {
-    return row({flex(text(std::move(label), labelStyle)), natural(text(std::move(value), valueStyle, Align::right))});
+    return row({flex(para(std::move(label), labelStyle)), natural(para(std::move(value), valueStyle, Align::right))});
 }
 BlockPtr box(BlockPtr child, BoxStyle st) { return std::make_shared<BoxBlock>(std::move(child), st); }
 BlockPtr image(QImage img, double w, double h) { return std::make_shared<ImageBlock>(std::move(img), w, h); }
@@ -645,6 +648,7 @@ std::string Document::save(const std::string& title) const {
     QPainter painter;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         const PlannedPage& page = pages[i];
+        // The writer's pages are whole points: A4 comes out 595 × 842.
         writer.setPageSize(QPageSize(QSizeF(page.width, page.height), QPageSize::Point, QString(),
                                      QPageSize::ExactMatch));
         if (i == 0) {

@@ -69,7 +69,7 @@ using BlockPtr = std::shared_ptr<const Block>;
 
 // Text wrapped at the width, on at most maxLines lines (0: no limit). Line
 // breaks in the text start new lines.
-BlockPtr text(std::string s, Style st = {}, Align align = Align::left, int maxLines = 0);
+BlockPtr para(std::string s, Style st = {}, Align align = Align::left, int maxLines = 0);
 // Vertical space.
 BlockPtr gap(double h);
 // A horizontal rule across the width.

@@ -65,7 +65,7 @@ TEST(PdfCodes, PrintedCodesDecodeToTheirText) {
 
 TEST(PdfDocument, RollPageGrowsToItsContentAndKeepsItsSizeOtherwise) {
     std::vector<BlockPtr> lines;
-    for (int i = 1; i <= 200; ++i) lines.push_back(text("Ligne " + std::to_string(i), style(8)));
+    for (int i = 1; i <= 200; ++i) lines.push_back(para("Ligne " + std::to_string(i), style(8)));
     Document tall(bundledFaces());
     tall.addPage(PdfPageFormat::ticket(1400), column(lines), true);
     const std::string bytes = tall.save();
@@ -78,7 +78,7 @@ TEST(PdfDocument, RollPageGrowsToItsContentAndKeepsItsSizeOtherwise) {
     EXPECT_NE(t.find("Ligne 200"), std::string::npos);
 
     Document shortDoc(bundledFaces());
-    shortDoc.addPage(PdfPageFormat::ticket(1400), text("Court"), true);
+    shortDoc.addPage(PdfPageFormat::ticket(1400), para("Court"), true);
     EXPECT_DOUBLE_EQ(pdfPageSizes(shortDoc.save())[0].height, 1400);
 }
 
@@ -86,11 +86,11 @@ TEST(PdfDocument, TextWrapsWithinItsLineLimitAndKeepsNarrowSpaces) {
     Document doc(bundledFaces());
     const std::string amount = "12\u202F500 FCFA";
     doc.addPage(PdfPageFormat{200, 400, 5, 5, 5, 5},
-                column({text("un deux trois quatre cinq six sept huit neuf dix onze douze treize quatorze quinze seize "
+                column({para("un deux trois quatre cinq six sept huit neuf dix onze douze treize quatorze quinze seize "
                              "dix-sept dix-huit dix-neuf vingt vingt-et-un vingt-deux vingt-trois vingt-quatre "
                              "vingt-cinq vingt-six vingt-sept vingt-huit vingt-neuf trente fin",
                              style(7), Align::left, 3),
-                        text(amount, style(7))}),
+                        para(amount, style(7))}),
                 false);
     const std::string bytes = doc.save();
     const std::string t = pdfText(bytes);
@@ -107,12 +107,12 @@ TEST(PdfDocument, TablesFlowOverPagesWithOrWithoutTheirHeadingAndCountPages) {
         t.headingRows = 1;
         t.repeatHeading = repeat;
         t.headingRule = 0.5;
-        t.rows.push_back({text("N°", style(9, true)), text("Désignation", style(9, true))});
-        for (int i = 1; i <= 120; ++i) t.rows.push_back({text(std::to_string(i)), text("Article " + std::to_string(i))});
+        t.rows.push_back({para("N°", style(9, true)), para("Désignation", style(9, true))});
+        for (int i = 1; i <= 120; ++i) t.rows.push_back({para(std::to_string(i)), para("Article " + std::to_string(i))});
         Document doc(bundledFaces());
-        doc.addFlow(PdfPageFormat::a4(), {text("TITRE", style(14, true)), table(t)}, {},
+        doc.addFlow(PdfPageFormat::a4(), {para("TITRE", style(14, true)), table(t)}, {},
                     [](int page, int count) {
-                        return text(std::to_string(page) + "/" + std::to_string(count), style(8), Align::right);
+                        return para(std::to_string(page) + "/" + std::to_string(count), style(8), Align::right);
                     });
         const std::string bytes = doc.save();
         const auto sizes = pdfPageSizes(bytes);
@@ -170,7 +170,7 @@ TEST(PdfResources, FontRulesDecideWhatAFailedLoadKeeps) {
     // Without any face a document is still made, in the default font.
     FontProvider none(FontRules{}, std::make_shared<NoFontSource>());
     Document doc(none.faces());
-    doc.addPage(PdfPageFormat::ticket(300), text("Sans police"), true);
+    doc.addPage(PdfPageFormat::ticket(300), para("Sans police"), true);
     EXPECT_NE(pdfText(doc.save()).find("Sans police"), std::string::npos);
 }
 
