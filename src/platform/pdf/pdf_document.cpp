@@ -92,7 +92,7 @@ public:
         : text_(QString::fromStdString(s)), style_(st), align_(a), maxLines_(maxLines) {}
     double height(double width, const Context& ctx) const override {
         if (text_.isEmpty()) return 0;
-        const LaidText t = layOut(text_, ctx.font(style_), ctx.device, width, maxLines_);
+        const LaidText t = layOut(text_, ctx.font(style_), ctx.device, wrapWidth(width, ctx), maxLines_);
         return t.lineHeight * static_cast<double>(t.lines.size());
     }
     double naturalWidth(const Context& ctx) const override {
@@ -102,10 +102,15 @@ public:
         for (const QString& par : text_.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(par));
         return std::ceil(w * 100) / 100 + 0.01;
     }
+    // A text given about its own width keeps to one line per paragraph:
+    // the wrapping engine's measure can exceed the advance by a hair.
+    double wrapWidth(double width, const Context& ctx) const {
+        return width + 0.5 >= naturalWidth(ctx) ? 1e9 : width;
+    }
     void paint(QPainter& p, double x, double y, double width, const Context& ctx) const override {
         if (text_.isEmpty()) return;
         const QFont f = ctx.font(style_);
-        const LaidText t = layOut(text_, f, ctx.device, width, maxLines_);
+        const LaidText t = layOut(text_, f, ctx.device, wrapWidth(width, ctx), maxLines_);
         p.setFont(f);
         p.setPen(style_.color);
         for (std::size_t i = 0; i < t.lines.size(); ++i) {
@@ -395,6 +400,19 @@ private:
     double w_;
 };
 
+class KeepWithNextBlock final : public Block {
+public:
+    explicit KeepWithNextBlock(BlockPtr c) : child_(std::move(c)) {}
+    double height(double width, const Context& ctx) const override { return child_->height(width, ctx); }
+    double naturalWidth(const Context& ctx) const override { return child_->naturalWidth(ctx); }
+    void paint(QPainter& p, double x, double y, double width, const Context& ctx) const override {
+        child_->paint(p, x, y, width, ctx);
+    }
+
+private:
+    BlockPtr child_;
+};
+
 }  // namespace pdfdoc_detail
 
 // Tables are known to the page flow, which cuts them between rows.
@@ -522,6 +540,7 @@ BlockPtr barcode128(std::string data, double width, double height, Style textSty
     return std::make_shared<BarcodeBlock>(std::move(data), width, height, textStyle);
 }
 BlockPtr aligned(BlockPtr child, Align align) { return std::make_shared<AlignedBlock>(std::move(child), align); }
+BlockPtr keepWithNext(BlockPtr child) { return std::make_shared<KeepWithNextBlock>(std::move(child)); }
 BlockPtr sized(BlockPtr child, double width) { return std::make_shared<SizedBlock>(std::move(child), width); }
 BlockPtr table(Table t) { return std::make_shared<TableBlock>(std::move(t)); }
 
@@ -597,12 +616,32 @@ std::string Document::save(const std::string& title) const {
             pages.push_back(PlannedPage{f.width, f.height, {}});
             y = bodyTop;
         };
-        for (const BlockPtr& b : s.blocks) {
+        // The least of a block that must share a page with what keeps with
+        // it: a table's heading and first row, any other block whole.
+        auto leastOf = [&](const BlockPtr& b) {
+            if (const auto* t = dynamic_cast<const TableBlock*>(b.get())) {
+                const auto w = t->widths(innerW);
+                double h = t->headingHeight(innerW, ctx);
+                if (t->rowCount() > t->headingRows())
+                    h += t->rowHeight(static_cast<std::size_t>(t->headingRows()), w, ctx);
+                return h;
+            }
+            return b->height(innerW, ctx);
+        };
+        for (std::size_t bi = 0; bi < s.blocks.size(); ++bi) {
+            const BlockPtr& b = s.blocks[bi];
             if (!b) continue;
             const auto* t = dynamic_cast<const TableBlock*>(b.get());
             if (!t) {
                 const double h = b->height(innerW, ctx);
-                if (y + h > bodyBottom + 0.01 && y > bodyTop) newPage();
+                double need = h;
+                // A chain of blocks kept with the next ends at the first other block.
+                for (std::size_t k = bi; k < s.blocks.size() && s.blocks[k] &&
+                                         dynamic_cast<const KeepWithNextBlock*>(s.blocks[k].get());
+                     ++k)
+                    if (k + 1 < s.blocks.size() && s.blocks[k + 1]) need += leastOf(s.blocks[k + 1]);
+                if (need > bodyBottom - bodyTop) need = h;
+                if (y + need > bodyBottom + 0.01 && y > bodyTop) newPage();
                 pages.back().items.push_back(Placed{b, f.marginLeft, y, innerW});
                 y += h;
                 continue;

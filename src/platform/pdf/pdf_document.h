@@ -111,6 +111,9 @@ BlockPtr qrCode(std::string data, double size);
 BlockPtr barcode128(std::string data, double width, double height, Style textStyle);
 // Places its child at its natural width, aligned in the available width.
 BlockPtr aligned(BlockPtr child, Align align);
+// A block that goes to the next page rather than end a page without the
+// start of the block after it in a flow (a section title, say).
+BlockPtr keepWithNext(BlockPtr child);
 // A fixed-width child (its own height).
 BlockPtr sized(BlockPtr child, double width);
 

@@ -266,8 +266,8 @@ std::string mentionOr(const ParametresImpression* imp, const char* fallback) {
 }
 
 void section(std::vector<BlockPtr>& flow, const std::string& title, BlockPtr body) {
-    flow.push_back(para(title, style(13, true)));
-    flow.push_back(gap(6));
+    flow.push_back(keepWithNext(para(title, style(13, true))));
+    flow.push_back(keepWithNext(gap(6)));
     flow.push_back(std::move(body));
 }
 
