@@ -326,15 +326,15 @@ private:
 
 class BarcodeBlock final : public Block {
 public:
-    BarcodeBlock(std::string data, double w, double h, Style st)
+    BarcodeBlock(std::string data, double w, double h, std::optional<Style> st)
         : data_(std::move(data)), modules_(code128Modules(data_)), w_(w), h_(h), style_(st) {}
     double height(double, const Context&) const override { return h_; }
     double naturalWidth(const Context&) const override { return w_; }
     void paint(QPainter& p, double x, double y, double width, const Context& ctx) const override {
-        const QFont f = ctx.font(style_);
+        const QFont f = ctx.font(style_.value_or(Style{}));
         const QFontMetricsF fm(f, ctx.device);
-        const double textH = fm.height();
-        const double barsH = std::max(1.0, h_ - textH - 1);
+        const double textH = style_ ? fm.height() + 1 : 0;
+        const double barsH = std::max(1.0, h_ - textH);
         const double bx = x + std::max(0.0, width - w_) / 2;
         if (!modules_.empty()) {
             const double m = w_ / static_cast<double>(modules_.size());
@@ -354,9 +354,10 @@ public:
             }
             p.restore();
         }
+        if (!style_) return;
         const QString t = QString::fromStdString(data_);
         p.setFont(f);
-        p.setPen(style_.color);
+        p.setPen(style_->color);
         const double tw = fm.horizontalAdvance(t);
         p.drawText(QPointF(bx + (w_ - tw) / 2, y + barsH + 1 + fm.ascent()), t);
     }
@@ -366,7 +367,7 @@ private:
     std::vector<bool> modules_;
     double w_;
     double h_;
-    Style style_;
+    std::optional<Style> style_;
 };
 
 class AlignedBlock final : public Block {
@@ -477,6 +478,8 @@ public:
             const double h = rowHeight(static_cast<std::size_t>(r), w, ctx);
             const bool heading = r < t_.headingRows;
             if (heading && t_.headingBackground) p.fillRect(QRectF(x, y, width, h), *t_.headingBackground);
+            if (const auto bg = t_.rowBackgrounds.find(r); bg != t_.rowBackgrounds.end())
+                p.fillRect(QRectF(x, y, width, h), bg->second);
             double cx = x;
             const auto& cells = t_.rows[static_cast<std::size_t>(r)];
             for (std::size_t c = 0; c < w.size(); ++c) {
@@ -536,7 +539,7 @@ BlockPtr labelValue(std::string label, Style labelStyle, std::string value, Styl
 BlockPtr box(BlockPtr child, BoxStyle st) { return std::make_shared<BoxBlock>(std::move(child), st); }
 BlockPtr image(QImage img, double w, double h) { return std::make_shared<ImageBlock>(std::move(img), w, h); }
 BlockPtr qrCode(std::string data, double size) { return std::make_shared<QrBlock>(std::move(data), size); }
-BlockPtr barcode128(std::string data, double width, double height, Style textStyle) {
+BlockPtr barcode128(std::string data, double width, double height, std::optional<Style> textStyle) {
     return std::make_shared<BarcodeBlock>(std::move(data), width, height, textStyle);
 }
 BlockPtr aligned(BlockPtr child, Align align) { return std::make_shared<AlignedBlock>(std::move(child), align); }

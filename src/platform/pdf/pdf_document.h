@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,9 +107,9 @@ BlockPtr box(BlockPtr child, BoxStyle st);
 BlockPtr image(QImage img, double w, double h);
 // A black QR code of the text (error correction L), size × size points.
 BlockPtr qrCode(std::string data, double size);
-// A Code 128 barcode of the text with the text printed under the bars;
-// width and height include the text.
-BlockPtr barcode128(std::string data, double width, double height, Style textStyle);
+// A Code 128 barcode of the text, with the text printed under the bars in
+// the given style (none: bars only); width and height include the text.
+BlockPtr barcode128(std::string data, double width, double height, std::optional<Style> textStyle);
 // Places its child at its natural width, aligned in the available width.
 BlockPtr aligned(BlockPtr child, Align align);
 // A block that goes to the next page rather than end a page without the
@@ -139,6 +140,7 @@ struct Table {
     QColor rowRuleColor = Qt::black;
     double borderWidth = 0;  // outer frame and cell separators
     QColor borderColor = Qt::black;
+    std::map<int, QColor> rowBackgrounds;  // by row index
 };
 BlockPtr table(Table t);
 

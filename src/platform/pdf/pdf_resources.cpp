@@ -63,7 +63,7 @@ FontFaces FontProvider::faces() {
     }
     if (failed && rules_.allOrNone) loaded = {};
     faces_ = loaded;
-    done_ = !failed || !rules_.retryAfterFailure;
+    done_ = !failed || !rules_.retryAfterFailure || faces_.regular.has_value();
     return faces_;
 }
 

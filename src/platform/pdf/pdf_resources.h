@@ -41,7 +41,8 @@ struct FontRules {
     std::vector<Face> faces{Face::regular, Face::bold, Face::italic};
     // A face that fails drops the faces already loaded.
     bool allOrNone = true;
-    // A failed load is tried again at the next document; else never again.
+    // While the regular face is missing, the next document tries again;
+    // else a failed load is never tried again.
     bool retryAfterFailure = true;
     // A face that fails stops the faces after it from being tried.
     bool stopAtFirstFailure = false;

@@ -312,25 +312,16 @@ TicketPdfService& TicketPdfService::instance() {
 TicketPdfService::TicketPdfService()
     : fonts_(FontRules{{Face::regular, Face::bold, Face::italic}, true, true, false}) {}
 
-void TicketPdfService::setSettingsSource(GeneralSettingsSource source) { settings_ = std::move(source); }
 void TicketPdfService::setFontSource(std::shared_ptr<FontSource> source) { fonts_.setSource(std::move(source)); }
-void TicketPdfService::setManagedImages(ManagedImages images) { images_ = std::move(images); }
 
-std::optional<ParametresGeneraux> TicketPdfService::settings() const {
-    if (!settings_) return std::nullopt;
-    try {
-        return settings_();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
+std::optional<ParametresGeneraux> TicketPdfService::settings() { return documentSettings(); }
 
-std::optional<QImage> TicketPdfService::logo(const std::optional<ParametresGeneraux>& s) const {
+std::optional<QImage> TicketPdfService::logo(const std::optional<ParametresGeneraux>& s) {
     if (!s) return std::nullopt;
     std::string path = s->identite.logoPath;
     if (path.empty() && s->impression.logoPath) path = *s->impression.logoPath;
     if (path.empty()) return std::nullopt;
-    return loadLogo(path, LogoRules{}, images_);
+    return loadLogo(path, LogoRules{}, documentManagedImages());
 }
 
 FontFaces TicketPdfService::faces() { return fonts_.faces(); }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "features/parametres/models/parametres_generaux.h"
+#include "features/ventes/services/document_settings.h"
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/vente.h"
 #include "platform/pdf/pdf_document.h"
@@ -15,10 +16,6 @@
 class QWidget;
 
 namespace tavrin::ventes {
-
-// The company settings a document reads at each generation; none while the
-// settings are not loaded.
-using GeneralSettingsSource = std::function<std::optional<parametres::ParametresGeneraux>()>;
 
 // The printed documents of a sale and of a cash session, as PDF bytes: the
 // sales ticket (roll or A4), the payer slip and the cash-state ticket. It
@@ -48,10 +45,8 @@ public:
     // service; errors of either step reach the caller.
     void printEtatCaisse(QWidget* context, const SessionCaisse& session, const std::vector<Vente>& ventes);
 
-    // Wiring: where the settings, fonts and managed images come from.
-    void setSettingsSource(GeneralSettingsSource source);
+    // Where the faces come from (tests take them away).
     void setFontSource(std::shared_ptr<pdf::FontSource> source);
-    void setManagedImages(pdf::ManagedImages images);
 
     // Shared amount rules of the ticket documents.
     static double lineTotal(const LigneVente& l);
@@ -66,13 +61,11 @@ public:
 private:
     TicketPdfService();
 
-    std::optional<parametres::ParametresGeneraux> settings() const;
-    std::optional<QImage> logo(const std::optional<parametres::ParametresGeneraux>& s) const;
+    static std::optional<parametres::ParametresGeneraux> settings();
+    static std::optional<QImage> logo(const std::optional<parametres::ParametresGeneraux>& s);
     pdf::FontFaces faces();
 
-    GeneralSettingsSource settings_;
     pdf::FontProvider fonts_;
-    pdf::ManagedImages images_;
 };
 
 }  // namespace tavrin::ventes

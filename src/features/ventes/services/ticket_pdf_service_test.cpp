@@ -68,18 +68,18 @@ class TicketPdfTest : public ::testing::Test {
 protected:
     void SetUp() override {
         AppConstants::resetToDefaults();
-        service().setSettingsSource({});
+        setDocumentSettingsSource({});
     }
     void TearDown() override {
         AppConstants::resetToDefaults();
-        service().setSettingsSource({});
+        setDocumentSettingsSource({});
         service().setFontSource(std::make_shared<pdf::BundledFontSource>());
     }
     static TicketPdfService& service() { return TicketPdfService::instance(); }
     static void withSettings(std::function<void(parametres::ParametresGeneraux&)> edit) {
         auto s = parametres::ParametresGeneraux::defaut();
         edit(s);
-        service().setSettingsSource([s] { return std::optional(s); });
+        setDocumentSettingsSource([s] { return std::optional(s); });
     }
 };
 
@@ -206,7 +206,9 @@ TEST_F(TicketPdfTest, LongSalesPrintEveryLine) {
     for (int p = 1; p <= static_cast<int>(a4Sizes.size()); ++p) {
         const std::string page = pdfPageText(a4, p);
         if (has(page, "Article numéro 90")) last = p;
-        if (p > 1) EXPECT_FALSE(has(page, "P.U.")) << p;
+        if (p > 1) {
+            EXPECT_FALSE(has(page, "P.U.")) << p;
+        }
     }
     EXPECT_GE(last, 2);
     EXPECT_TRUE(has(pdfText(a4), "TOTAL TTC"));
