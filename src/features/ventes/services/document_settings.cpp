@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/services/image_sync_service.h"
+
 namespace tavrin::ventes {
 
 namespace document_settings_detail {
@@ -14,8 +16,24 @@ GeneralSettingsSource& source() {
     static GeneralSettingsSource s;
     return s;
 }
+// Managed logos come from the application's image cache unless set.
+pdf::ManagedImages imageCache() {
+    pdf::ManagedImages i;
+    i.isManagedFilename = [](const std::string& s) { return ImageSyncService::isManagedFilename(s); };
+    i.isWebUrl = [](const std::string& s) { return ImageSyncService::isWebUrl(s); };
+    i.resolveImage = [](const std::string& name, const std::string& category) -> std::optional<std::string> {
+        const auto p = ImageSyncService::instance().resolveImage(category, name);
+        return p ? std::optional(p->string()) : std::nullopt;
+    };
+    i.resolveUrl = [](const std::string& url, const std::string& category) -> std::optional<std::string> {
+        const auto p = ImageSyncService::instance().resolveUrl(category, url);
+        return p ? std::optional(p->string()) : std::nullopt;
+    };
+    return i;
+}
+
 pdf::ManagedImages& images() {
-    static pdf::ManagedImages i;
+    static pdf::ManagedImages i = imageCache();
     return i;
 }
 

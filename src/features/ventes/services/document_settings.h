@@ -16,6 +16,7 @@ using GeneralSettingsSource = std::function<std::optional<parametres::Parametres
 void setDocumentSettingsSource(GeneralSettingsSource source);
 std::optional<parametres::ParametresGeneraux> documentSettings();
 
+// The image cache of the application unless a test sets its own.
 void setDocumentManagedImages(pdf::ManagedImages images);
 pdf::ManagedImages documentManagedImages();
 
