@@ -37,6 +37,19 @@ void discoveryClose(int& fd) {
 
 }  // namespace
 
+// A socket closed with its last owner: the beacon's timer may still be
+// sending on the main thread while another thread stops the beacon.
+struct LanDiscoveryService::Socket {
+    explicit Socket(int descriptor) : fd(descriptor) {}
+    ~Socket() { discoveryClose(fd); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    int fd;
+};
+
+namespace {
+}  // namespace
+
 std::string LanServerInfo::url() const { return "http://" + ip + ":" + std::to_string(port); }
 
 std::string LanServerInfo::displayUrl() const { return name + ":" + std::to_string(port); }
@@ -69,23 +82,22 @@ void LanDiscoveryService::startBroadcast(const std::string& ip, const std::strin
         log::warning("Balise LAN: adresse de diffusion invalide: " + options_.broadcastAddress);
         return;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return;
+    auto socket = std::make_shared<Socket>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket->fd < 0) return;
     const int on = 1;
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
-        ::close(fd);
+    if (::setsockopt(socket->fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+        ::bind(socket->fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0) {
         log::warning("Balise LAN: socket indisponible, le serveur tourne sans balise");
         return;
     }
-    const std::string bytes = encodeBeacon(ip, LanServerInfo::kDefaultPort, hostName, machineId);
     // The send never waits (non-blocking socket) and a failed one is simply
     // lost: the next period sends again.
-    const auto send = [fd, bytes, to = *target] {
-        (void)::sendto(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
+    const auto send = [socket, bytes = encodeBeacon(ip, LanServerInfo::kDefaultPort, hostName, machineId),
+                       to = *target] {
+        (void)::sendto(socket->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
                        sizeof to);
     };
     send();
@@ -93,33 +105,28 @@ void LanDiscoveryService::startBroadcast(const std::string& ip, const std::strin
     try {
         timer = Clock::instance().startTimer(kBroadcastPeriod, true, send);
     } catch (const std::exception& e) {
-        ::close(fd);
         log::warning(std::string("Balise LAN: minuterie indisponible: ") + e.what());
         return;
     }
     std::lock_guard lock(mutex_);
-    broadcastSocket_ = fd;
-    beaconBytes_ = bytes;
+    broadcastSocket_ = std::move(socket);
     broadcastTimer_ = std::move(timer);
 }
 
 void LanDiscoveryService::stopBroadcast() {
     Subscription timer;
-    int fd = -1;
+    std::shared_ptr<Socket> socket;
     {
         std::lock_guard lock(mutex_);
         timer = std::move(broadcastTimer_);
-        fd = std::exchange(broadcastSocket_, -1);
-        beaconBytes_.clear();
+        socket = std::move(broadcastSocket_);
     }
-    // The timer goes first: its last call may still use the socket.
     timer.reset();
-    discoveryClose(fd);
 }
 
 bool LanDiscoveryService::isBroadcasting() const {
     std::lock_guard lock(mutex_);
-    return broadcastSocket_ >= 0;
+    return broadcastSocket_ != nullptr;
 }
 
 // --- listener ------------------------------------------------------------------

@@ -130,8 +130,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     // Beacon.
-    int broadcastSocket_ = -1;
-    std::string beaconBytes_;
+    struct Socket;
+    std::shared_ptr<Socket> broadcastSocket_;
     Subscription broadcastTimer_;
     // Listener.
     int listenSocket_ = -1;

@@ -157,14 +157,17 @@ TEST_F(LanDiscoveryServiceTest, BeaconsAtOnceThenEveryTwoSecondsUntilStopped) {
 
 TEST_F(LanDiscoveryServiceTest, FindsAServerByItsMachineIdOrGivesUpAfterTwelveSeconds) {
     LanDiscoveryService server(LanDiscoveryService::Options{.broadcastAddress = "127.0.0.1", .port = port});
-    auto found = std::async(std::launch::async, [&] { return discovery->findServerByMachineId("m-serveur"); });
+    // Through the lookup the start-up reconnection uses.
+    auto found = std::async(std::launch::async, [&] { return discovery->finder()("m-serveur", 12000ms); });
     while (!discovery->isListening()) std::this_thread::sleep_for(1ms);
     hear({beacon("m-autre")});
     server.startBroadcast("10.0.0.8", "m-serveur", "poste");
     ASSERT_EQ(found.wait_for(5s), std::future_status::ready);
     const auto result = found.get();
     ASSERT_TRUE(result.has_value());
-    EXPECT_EQ(result->url(), "http://10.0.0.8:8080");
+    EXPECT_EQ(result->ip, "10.0.0.8");
+    EXPECT_EQ(result->port, 8080);
+    EXPECT_EQ(result->machineId, "m-serveur");
     EXPECT_FALSE(discovery->isListening());
     server.stopBroadcast();
 
