@@ -71,7 +71,12 @@ struct LanFuzzServer {
 };
 
 LanFuzzServer& lanFuzzServer() {
-    static LanFuzzServer* s = new LanFuzzServer();  // kept to the end of the process
+    static LanFuzzServer* s = [] {
+        auto* server = new LanFuzzServer();  // kept to the end of the process
+        // The database and images the run wrote go with the process.
+        std::atexit([] { std::filesystem::remove_all(lanFuzzServer().dir); });
+        return server;
+    }();
     return *s;
 }
 
