@@ -4,7 +4,10 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QApplication>
+
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -79,6 +82,7 @@ TEST_F(LanRadarDialogTest, FollowsTheServersHeardAndKeepsEachBlipInPlace) {
     EXPECT_EQ(text(dialog, "emptyNoteText"),
               "Assurez-vous que le mode Serveur est activé\nsur la machine principale du réseau.");
     EXPECT_EQ(radar->serverCount(), 0u);
+    dialog.grab().save("/tmp/lan-radar-dialog-empty.png");
 
     beacon("m-1", "caisse-centrale");
     EXPECT_EQ(text(dialog, "status"), "1 serveur TavrinERP détecté");
