@@ -92,6 +92,7 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         return;
     }
     std::vector<double> latencies;
+    std::vector<double> writes;
     int round = 0;
     for (auto _ : state) {
         const std::string path =
@@ -109,6 +110,7 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         while (bench.server->waitingPolls() < polls) std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto sent = std::chrono::steady_clock::now();
         auto put = bench.client()->Put("/tavrin_erp/col:ventes.json", body, "application/json");
+        writes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (!put || put->status != 200) state.SkipWithError("the PUT failed");
         for (auto& t : threads) t.join();
         double slowest = 0;
@@ -124,6 +126,9 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         state.counters["p50_ms"] = latencies[latencies.size() / 2];
         state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
     }
+    // The PUT's own round trip (its write and commit), for comparison.
+    std::sort(writes.begin(), writes.end());
+    if (!writes.empty()) state.counters["put_p50_ms"] = writes[writes.size() / 2];
 }
 BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
