@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,7 +54,8 @@ protected:
     }
     std::unique_ptr<EmbeddedCouchServer> makeServer(int port) {
         return std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
+            .imagesDirectory = dir.path() / "images"});
     }
 
     struct Reply {
@@ -247,6 +249,7 @@ TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredential
     EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).status, 404);
     EXPECT_EQ(send("GET", "/tavrin_erp/verrou:garde", local).status, 200);
     EXPECT_EQ(service->nextSequenceFacturation("K"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "images")) << "no picture written";
 }
 
 TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) {
