@@ -134,6 +134,8 @@ bool LanDiscoveryService::isBroadcasting() const {
 void LanDiscoveryService::startListening() {
     std::unique_lock lock(mutex_);
     stopListeningLocked(lock);
+    // Another start may have slipped in while the lock was released.
+    while (receiver_.joinable()) stopListeningLocked(lock);
     const std::uint64_t generation = generation_;
 
     const auto address = discoveryAddress(options_.listenAddress, options_.port);

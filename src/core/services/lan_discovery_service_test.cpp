@@ -181,5 +181,24 @@ TEST_F(LanDiscoveryServiceTest, FindsAServerByItsMachineIdOrGivesUpAfterTwelveSe
     EXPECT_FALSE(discovery->isListening());
 }
 
+// The radar dialog and a search share one listener and may start and stop
+// it from different threads at once.
+TEST_F(LanDiscoveryServiceTest, StartsAndStopsTheListenerFromSeveralThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                discovery->startListening();
+                if (i % 3 == 0) discovery->stopListening();
+            }
+        });
+    for (auto& t : threads) t.join();
+    discovery->startListening();
+    hear({beacon("m-1")});
+    EXPECT_EQ(ids(), std::vector<std::string>{"m-1"});
+    discovery->stopListening();
+    EXPECT_FALSE(discovery->isListening());
+}
+
 }  // namespace
 }  // namespace tavrin
