@@ -4,8 +4,8 @@
 //   poll's answer. The p50 counter is the figure to watch (target: under
 //   5 ms); own writes' 500 ms debounce is not part of it, the write's own
 //   announcement after its commit is;
-// - a 5 000-sale "ventes.json": its PUT (every record changed, so every
-//   record is written) and its GET.
+// - a "ventes.json" of one and of 5 000 sales: its PUT (every record
+//   changed, so every record is written); the 5 000-sale one's GET.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -150,7 +150,7 @@ void BM_VentesDocumentPut(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_VentesDocumentPut)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VentesDocumentPut)->Arg(1)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_VentesDocumentGet(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
