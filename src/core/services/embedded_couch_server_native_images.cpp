@@ -15,7 +15,7 @@ namespace tavrin {
 
 namespace {
 
-int imageHexDigit(char c) {
+int couchImageHexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -23,7 +23,7 @@ int imageHexDigit(char c) {
 }
 
 // A raw segment decoded; none when an escape is malformed.
-std::optional<std::string> imagePercentDecoded(std::string_view raw) {
+std::optional<std::string> couchImagePercentDecoded(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -32,8 +32,8 @@ std::optional<std::string> imagePercentDecoded(std::string_view raw) {
             continue;
         }
         if (i + 2 >= raw.size()) return std::nullopt;
-        const int hi = imageHexDigit(raw[i + 1]);
-        const int lo = imageHexDigit(raw[i + 2]);
+        const int hi = couchImageHexDigit(raw[i + 1]);
+        const int lo = couchImageHexDigit(raw[i + 2]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<char>(hi * 16 + lo));
         i += 2;
@@ -41,12 +41,12 @@ std::optional<std::string> imagePercentDecoded(std::string_view raw) {
     return out;
 }
 
-bool imagePlainName(std::string_view name) {
+bool couchImagePlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
                                                                std::string_view::npos;
 }
 
-LanAnswer imageFailure() {
+LanAnswer couchImageFailure() {
     return LanAnswer{.status = 500, .contentType = "text/plain", .body = "Internal Server Error"};
 }
 
@@ -63,10 +63,10 @@ std::optional<std::pair<std::string, std::string>> lanImageRoute(std::string_vie
     if (rawName.find('/') != std::string_view::npos) return std::nullopt;
     // The raw segments are checked as received, and again decoded: "%2e%2e"
     // and "%2f" are ".." and "/" to the file system's eyes.
-    if (!imagePlainName(rawCategory) || !imagePlainName(rawName)) return std::nullopt;
-    auto category = imagePercentDecoded(rawCategory);
-    auto name = imagePercentDecoded(rawName);
-    if (!category || !name || !imagePlainName(*category) || !imagePlainName(*name)) return std::nullopt;
+    if (!couchImagePlainName(rawCategory) || !couchImagePlainName(rawName)) return std::nullopt;
+    auto category = couchImagePercentDecoded(rawCategory);
+    auto name = couchImagePercentDecoded(rawName);
+    if (!category || !name || !couchImagePlainName(*category) || !couchImagePlainName(*name)) return std::nullopt;
     return std::make_pair(std::move(*category), std::move(*name));
 }
 
@@ -80,19 +80,19 @@ LanAnswer EmbeddedCouchServer::getImage(const std::string& category, const std::
         const auto file = imagesDirectory() / category / name;
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec)) {
-            if (ec && ec != std::errc::no_such_file_or_directory) return imageFailure();
+            if (ec && ec != std::errc::no_such_file_or_directory) return couchImageFailure();
             return lanJsonAnswer(404, Json{{"error", "not_found"}});
         }
         std::ifstream in(file, std::ios::binary);
-        if (!in) return imageFailure();
+        if (!in) return couchImageFailure();
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad()) return imageFailure();
+        if (in.bad()) return couchImageFailure();
         // Every picture is announced as JPEG whatever its format: the
         // clients store the bytes and never look at the type.
         return LanAnswer{.status = 200, .contentType = "image/jpeg", .body = std::move(bytes)};
     } catch (const std::exception& e) {
         log::warning(std::string("Serveur LAN: lecture d'image impossible: ") + e.what());
-        return imageFailure();
+        return couchImageFailure();
     }
 }
 
@@ -108,7 +108,7 @@ LanAnswer EmbeddedCouchServer::putImage(const std::string& category, const std::
         return lanJsonAnswer(200, Json{{"ok", true}});
     } catch (const std::exception& e) {
         log::warning(std::string("Serveur LAN: écriture d'image impossible: ") + e.what());
-        return imageFailure();
+        return couchImageFailure();
     }
 }
 
