@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET="${1:-300}"
 shift || true
 PARALLEL="${FUZZ_PARALLEL:-1}"
-TARGETS=(records date import_files)
+TARGETS=(records date import_files lan_server)
 
 bash scripts/install-deps.sh
 # The fuzz path alone needs clang and its sanitizer and libFuzzer runtimes.

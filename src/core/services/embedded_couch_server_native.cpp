@@ -12,6 +12,8 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native_images.h"
+#include "core/services/lan_discovery_service.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -219,8 +221,10 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
                                           const httplib::ContentReader& reader) {
             std::string body;
             bool tooLarge = false;
+            const std::size_t limit =
+                couchRoutePath(req.target).starts_with("images/") ? kLanImageMaxBytes : kCouchMaxDocumentBody;
             reader([&](const char* data, std::size_t length) {
-                if (tooLarge || body.size() + length > kCouchMaxDocumentBody) {
+                if (tooLarge || body.size() + length > limit) {
                     tooLarge = true;
                     body.clear();
                     body.shrink_to_fit();
@@ -263,8 +267,8 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
 
         setupWatchers();
         const std::string address = localIpAddress();
-        if (options_.startBeacon)
-            beacon_ = options_.startBeacon(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName());
+        if (options_.discovery)
+            options_.discovery->startBroadcast(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName());
         return true;
     } catch (const std::exception& e) {
         {
@@ -298,7 +302,7 @@ void EmbeddedCouchServer::stop() {
     if (listener_.joinable()) listener_.join();
     http.reset();
     credentials_.end();
-    beacon_.reset();
+    if (options_.discovery) options_.discovery->stopBroadcast();
 }
 
 std::string EmbeddedCouchServer::localIpAddress() {
@@ -374,6 +378,12 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
         if (m == "GET") return getDoc(id);
         if (m == "PUT") return putDoc(id, request);
         if (m == "DELETE") return deleteDoc(id);
+    }
+    if (m == "GET" || m == "PUT") {
+        if (const auto image = lanImageRoute(path)) {
+            if (m == "GET") return getImage(image->first, image->second);
+            return putImage(image->first, image->second, request);
+        }
     }
     return couchNotFound();
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 namespace tavrin {
 
 class IsarDatabaseService;
+class LanDiscoveryService;
 class Preferences;
 
 // One request as the pipeline sees it: the method, the target as received
@@ -76,11 +78,12 @@ public:
         Preferences* preferences = nullptr;       // null: the platform's
         std::string bindAddress = "0.0.0.0";
         int port = kDefaultPort;
-        // Starts the discovery beacon with the local address, the machine
-        // identifier and the server's name; the handle stops it. Null: no beacon.
-        std::function<Subscription(const std::string& address, const std::string& machineId,
-                                   const std::string& name)>
-            startBeacon;
+        // The discovery whose beacon announces the server while it runs (the
+        // application passes LanDiscoveryService::instance()). Null: no beacon.
+        LanDiscoveryService* discovery = nullptr;
+        // The pictures served by the image routes; empty: "images" in the
+        // documents folder.
+        std::filesystem::path imagesDirectory;
     };
 
     explicit EmbeddedCouchServer(Options options);
@@ -135,6 +138,9 @@ private:
     LanAnswer deleteDoc(const std::string& id);
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
+    std::filesystem::path imagesDirectory() const;
+    LanAnswer getImage(const std::string& category, const std::string& name);
+    LanAnswer putImage(const std::string& category, const std::string& name, const LanRequest& request);
 
     // The body members of a collection document and the collection's change
     // counter, read in one snapshot; throws for a file name it does not serve.
@@ -175,7 +181,6 @@ private:
     std::thread listener_;
     int boundPort_ = 0;
     std::optional<std::string> lastError_;
-    Subscription beacon_;
 
     std::mutex documentsMutex_;
     std::map<std::string, nlohmann::ordered_json, std::less<>> memoryDocuments_;

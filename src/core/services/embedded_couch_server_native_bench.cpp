@@ -1,8 +1,11 @@
-// Change feed latency: 50 long-polls held on 127.0.0.1, one document
-// announced at once (the announcement a document write makes after its
-// commit), the time from the announcement to each poll's answer. The p50
-// counter is the figure to watch; own writes' 500 ms debounce is not part
-// of it.
+// The LAN server over real HTTP on 127.0.0.1:
+// - change feed latency: 50 long-polls held, then a PUT of a small
+//   collection document (one sale); the time from sending the PUT to each
+//   poll's answer. The p50 counter is the figure to watch (target: under
+//   5 ms); own writes' 500 ms debounce is not part of it, the write's own
+//   announcement after its commit is;
+// - a "ventes.json" of one and of 5 000 sales: its PUT (every record
+//   changed, so every record is written); the 5 000-sale one's GET.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -10,77 +13,168 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
+#include "features/ventes/models/vente.h"
 #include "platform/clock.h"
+#include "platform/json.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
 namespace {
 
-void BM_FeedAnswersHeldPolls(benchmark::State& state) {
-    const auto polls = static_cast<std::size_t>(state.range(0));
-    const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-couch-feed";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    // No event loop here: the poll time-outs run on a clock nobody moves.
-    Clock::setInstance(std::make_shared<ManualClock>());
-    {
-        Preferences prefs(dir / "preferences.json");
-        SyncChangeLogService changeLog;
-        IsarDatabaseService service(IsarDatabaseService::Options{
-            .directory = dir, .preferences = &prefs, .changeLog = &changeLog, .relaxedDurabilityForTests = true});
-        service.initialize(true, false);
-        EmbeddedCouchServer server(EmbeddedCouchServer::Options{
-            .service = &service, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server.start(false)) {
-            state.SkipWithError("server did not start");
-            return;
-        }
-        const auto [user, password] = server.localCredential();
-        std::vector<double> latencies;
-        for (auto _ : state) {
-            const std::string path = "/tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(server.lastSeq());
-            std::vector<std::chrono::steady_clock::time_point> answered(polls);
-            std::vector<std::thread> threads;
-            for (std::size_t i = 0; i < polls; ++i) {
-                threads.emplace_back([&, i] {
-                    httplib::Client client("127.0.0.1", server.port());
-                    client.set_read_timeout(60, 0);
-                    client.set_basic_auth(user.c_str(), password.c_str());
-                    auto res = client.Get(path.c_str());
-                    answered[i] = std::chrono::steady_clock::now();
-                    if (!res || res->status != 200) state.SkipWithError("a poll failed");
-                });
-            }
-            while (server.waitingPolls() < polls) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            const auto sent = std::chrono::steady_clock::now();
-            server.notifyChange("col:ventes.json", true);
-            for (auto& t : threads) t.join();
-            double slowest = 0;
-            for (const auto& at : answered) {
-                const double ms = std::chrono::duration<double, std::milli>(at - sent).count();
-                latencies.push_back(ms);
-                slowest = std::max(slowest, ms);
-            }
-            state.SetIterationTime(slowest / 1000.0);
-        }
-        std::sort(latencies.begin(), latencies.end());
-        if (!latencies.empty()) {
-            state.counters["p50_ms"] = latencies[latencies.size() / 2];
-            state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
-        }
-        server.stop();
-        service.switchToClientMode();
+// A server over a fresh database file; no event loop here, so the poll
+// time-outs and debounces run on a clock nobody moves.
+struct CouchBenchServer {
+    std::filesystem::path dir;
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> service;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::string user;
+    std::string password;
+
+    explicit CouchBenchServer(const char* name) : dir(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        Clock::setInstance(std::make_shared<ManualClock>());
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
+        service->initialize(true, false);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
+        if (server->start(false)) std::tie(user, password) = server->localCredential();
     }
-    Clock::setInstance(nullptr);
-    std::filesystem::remove_all(dir);
+    ~CouchBenchServer() {
+        server->stop();
+        server.reset();
+        service->switchToClientMode();
+        service.reset();
+        Clock::setInstance(nullptr);
+        std::filesystem::remove_all(dir);
+    }
+    bool running() const { return server->isRunning(); }
+    std::unique_ptr<httplib::Client> client() const {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        c->set_read_timeout(60, 0);
+        c->set_basic_auth(user.c_str(), password.c_str());
+        return c;
+    }
+};
+
+Json couchBenchVentes(int count, int round) {
+    Json list = Json::array();
+    const DateTime t = DateTime::now();
+    for (int i = 0; i < count; ++i) {
+        ventes::Vente v{.id = "v" + std::to_string(i), .reference = "T-" + std::to_string(i), .date = t,
+                        .notes = "tour " + std::to_string(round), .createdAt = t, .updatedAt = t};
+        for (int l = 0; l < 2; ++l)
+            v.lignes.push_back(ventes::LigneVente{.id = v.id + "-" + std::to_string(l),
+                                                  .articleId = "a" + std::to_string(l), .quantite = 1,
+                                                  .prixUnitaireHT = 2});
+        list.push_back(v.toJson());
+    }
+    return Json{{"ventes", std::move(list)}};
 }
-BENCHMARK(BM_FeedAnswersHeldPolls)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
+    const auto polls = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-feed");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    std::vector<double> latencies;
+    std::vector<double> writes;
+    int round = 0;
+    for (auto _ : state) {
+        const std::string path =
+            "/tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(bench.server->lastSeq());
+        const std::string body = couchBenchVentes(1, ++round).dump();
+        std::vector<std::chrono::steady_clock::time_point> answered(polls);
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < polls; ++i) {
+            threads.emplace_back([&, i] {
+                auto res = bench.client()->Get(path.c_str());
+                answered[i] = std::chrono::steady_clock::now();
+                if (!res || res->status != 200) state.SkipWithError("a poll failed");
+            });
+        }
+        while (bench.server->waitingPolls() < polls) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto sent = std::chrono::steady_clock::now();
+        auto put = bench.client()->Put("/tavrin_erp/col:ventes.json", body, "application/json");
+        writes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
+        if (!put || put->status != 200) state.SkipWithError("the PUT failed");
+        for (auto& t : threads) t.join();
+        double slowest = 0;
+        for (const auto& at : answered) {
+            const double ms = std::chrono::duration<double, std::milli>(at - sent).count();
+            latencies.push_back(ms);
+            slowest = std::max(slowest, ms);
+        }
+        state.SetIterationTime(slowest / 1000.0);
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["p50_ms"] = latencies[latencies.size() / 2];
+        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+    }
+    // The PUT's own round trip (its write and commit), for comparison.
+    std::sort(writes.begin(), writes.end());
+    if (!writes.empty()) state.counters["put_p50_ms"] = writes[writes.size() / 2];
+}
+BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_VentesDocumentPut(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-put");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto client = bench.client();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string body = couchBenchVentes(count, ++round).dump();
+        state.ResumeTiming();
+        auto res = client->Put("/tavrin_erp/col:ventes.json", body, "application/json");
+        if (!res || res->status != 200) state.SkipWithError("the PUT failed");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_VentesDocumentPut)->Arg(1)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_VentesDocumentGet(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-get");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto client = bench.client();
+    auto seeded = client->Put("/tavrin_erp/col:ventes.json", couchBenchVentes(count, 0).dump(), "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the sales could not be stored");
+        return;
+    }
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto res = client->Get("/tavrin_erp/col:ventes.json");
+        if (!res || res->status != 200) state.SkipWithError("the GET failed");
+        else bytes = res->body.size();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["body_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(BM_VentesDocumentGet)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 }  // namespace tavrin

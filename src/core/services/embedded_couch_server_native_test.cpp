@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "core/database/isar_models/users/user_isar.h"
+#include "core/services/lan_discovery_service.h"
 #include "database_service_fixture.h"
+#include "loopback_udp.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -51,7 +54,8 @@ protected:
     }
     std::unique_ptr<EmbeddedCouchServer> makeServer(int port) {
         return std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
+            .imagesDirectory = dir.path() / "images"});
     }
 
     struct Reply {
@@ -245,6 +249,7 @@ TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredential
     EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).status, 404);
     EXPECT_EQ(send("GET", "/tavrin_erp/verrou:garde", local).status, 200);
     EXPECT_EQ(service->nextSequenceFacturation("K"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "images")) << "no picture written";
 }
 
 TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) {
@@ -363,26 +368,38 @@ TEST_F(EmbeddedCouchServerTest, FailsCleanlyOnATakenPort) {
     int fd = -1;
     const int port = takenPort(fd);
     ASSERT_GT(port, 0);
-    int beacons = 0;
+    // The beacon goes to a listener on loopback.
+    const int beaconPort = testing::freeUdpPort();
+    LanDiscoveryService discovery(
+        LanDiscoveryService::Options{.broadcastAddress = "127.0.0.1", .port = beaconPort, .listenAddress = "127.0.0.1"});
+    LanDiscoveryService listener(LanDiscoveryService::Options{.port = beaconPort, .listenAddress = "127.0.0.1"});
+    listener.startListening();
     EmbeddedCouchServer other(EmbeddedCouchServer::Options{
-        .service = service.get(),
-        .preferences = &prefs,
-        .bindAddress = "127.0.0.1",
-        .port = port,
-        .startBeacon = [&](const std::string&, const std::string&, const std::string&) {
-            ++beacons;
-            return Subscription();
-        }});
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
+        .discovery = &discovery});
     EXPECT_FALSE(other.start(false));
     EXPECT_TRUE(other.lastError().has_value());
     EXPECT_FALSE(other.isRunning());
-    EXPECT_EQ(beacons, 0);
+    EXPECT_EQ(other.port(), 0);
+    EXPECT_FALSE(discovery.isBroadcasting());
+    EXPECT_FALSE(listener.waitForDatagrams(1, std::chrono::milliseconds(50))) << "no beacon sent";
     EXPECT_TRUE(other.localCredential().second.empty()) << "no credential (nor users watch) left behind";
+    const std::int64_t seq = other.lastSeq();
+    service->addUser(users::User{.id = "user-apres", .username = "apres", .email = "ap@example.fr",
+                                 .passwordHash = hashPassword("x"), .isActive = true});
+    clock->advance(std::chrono::seconds(2));
+    EXPECT_EQ(other.lastSeq(), seq) << "no collection watcher left behind";
     ::close(fd);
-    // The port free again, the same instance starts and clears the error.
+    // The port free again, the same instance starts, clears the error and beacons.
     EXPECT_TRUE(other.start(false)) << other.lastError().value_or("");
     EXPECT_FALSE(other.lastError().has_value());
-    EXPECT_EQ(beacons, 1);
+    EXPECT_TRUE(discovery.isBroadcasting());
+    ASSERT_TRUE(listener.waitForDatagrams(1, std::chrono::seconds(5)));
+    ASSERT_EQ(listener.servers().size(), 1u);
+    EXPECT_EQ(listener.servers()[0].machineId, service->getOrCreateMongoSyncDeviceId());
+    EXPECT_EQ(listener.servers()[0].port, 8080);
+    other.stop();
+    EXPECT_FALSE(discovery.isBroadcasting()) << "the beacon ends with the server";
 }
 
 TEST_F(EmbeddedCouchServerTest, FollowsTheMachineRolePreferences) {

@@ -1,0 +1,115 @@
+#include "core/services/embedded_couch_server_native_images.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/app_folders.h"
+#include "platform/atomic_file.h"
+#include "platform/json.h"
+#include "platform/log.h"
+
+namespace tavrin {
+
+namespace {
+
+int couchImageHexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A raw segment decoded; none when an escape is malformed.
+std::optional<std::string> couchImagePercentDecoded(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '%') {
+            out.push_back(raw[i]);
+            continue;
+        }
+        if (i + 2 >= raw.size()) return std::nullopt;
+        const int hi = couchImageHexDigit(raw[i + 1]);
+        const int lo = couchImageHexDigit(raw[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+    }
+    return out;
+}
+
+bool couchImagePlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) ==
+                                                               std::string_view::npos;
+}
+
+LanAnswer couchImageFailure() {
+    return LanAnswer{.status = 500, .contentType = "text/plain", .body = "Internal Server Error"};
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> lanImageRoute(std::string_view routePath) {
+    constexpr std::string_view prefix = "images/";
+    if (!routePath.starts_with(prefix)) return std::nullopt;
+    const std::string_view rest = routePath.substr(prefix.size());
+    const auto slash = rest.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view rawCategory = rest.substr(0, slash);
+    const std::string_view rawName = rest.substr(slash + 1);
+    if (rawName.find('/') != std::string_view::npos) return std::nullopt;
+    // The raw segments are checked as received, and again decoded: "%2e%2e"
+    // and "%2f" are ".." and "/" to the file system's eyes.
+    if (!couchImagePlainName(rawCategory) || !couchImagePlainName(rawName)) return std::nullopt;
+    auto category = couchImagePercentDecoded(rawCategory);
+    auto name = couchImagePercentDecoded(rawName);
+    if (!category || !name || !couchImagePlainName(*category) || !couchImagePlainName(*name)) return std::nullopt;
+    return std::make_pair(std::move(*category), std::move(*name));
+}
+
+std::filesystem::path EmbeddedCouchServer::imagesDirectory() const {
+    if (!options_.imagesDirectory.empty()) return options_.imagesDirectory;
+    return documentsDirectory() / "images";
+}
+
+LanAnswer EmbeddedCouchServer::getImage(const std::string& category, const std::string& name) {
+    try {
+        const auto file = imagesDirectory() / category / name;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) {
+            if (ec && ec != std::errc::no_such_file_or_directory) return couchImageFailure();
+            return lanJsonAnswer(404, Json{{"error", "not_found"}});
+        }
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return couchImageFailure();
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return couchImageFailure();
+        // Every picture is announced as JPEG whatever its format: the
+        // clients store the bytes and never look at the type.
+        return LanAnswer{.status = 200, .contentType = "image/jpeg", .body = std::move(bytes)};
+    } catch (const std::exception& e) {
+        log::warning(std::string("Serveur LAN: lecture d'image impossible: ") + e.what());
+        return couchImageFailure();
+    }
+}
+
+LanAnswer EmbeddedCouchServer::putImage(const std::string& category, const std::string& name,
+                                        const LanRequest& request) {
+    if (request.bodyTooLarge || request.body.size() > kLanImageMaxBytes)
+        return lanJsonAnswer(413, Json{{"error", "too_large"}});
+    try {
+        const auto folder = imagesDirectory() / category;
+        std::filesystem::create_directories(folder);
+        // Whole or not at all: a reader never meets half a picture.
+        writeFileAtomically(folder / name, request.body);
+        return lanJsonAnswer(200, Json{{"ok", true}});
+    } catch (const std::exception& e) {
+        log::warning(std::string("Serveur LAN: écriture d'image impossible: ") + e.what());
+        return couchImageFailure();
+    }
+}
+
+}  // namespace tavrin
