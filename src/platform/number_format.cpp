@@ -9,10 +9,21 @@ namespace tavrin {
 std::string formatDouble(double v) {
     if (std::isnan(v)) return "nan";
     if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Decimal notation from 1e-6 up to 1e21 (100000 is "100000.0", never
+    // the shorter "1e+05"), exponent notation outside.
+    const double a = std::fabs(v);
+    const bool decimal = a == 0 || (a >= 1e-6 && a < 1e21);
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v,
+                                   decimal ? std::chars_format::fixed : std::chars_format::scientific);
     std::string out(buf, res.ptr);
-    if (out.find_first_of(".e") == std::string::npos) out += ".0";
+    if (decimal) {
+        if (out.find('.') == std::string::npos) out += ".0";
+        return out;
+    }
+    // "1e+21", "1.5e-7": no padded exponent digits.
+    const auto e = out.find('e');
+    if (e != std::string::npos && e + 2 < out.size() && out[e + 2] == '0') out.erase(e + 2, 1);
     return out;
 }
 

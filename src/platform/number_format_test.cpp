@@ -15,6 +15,11 @@ void expectNumberTexts() {
     EXPECT_EQ(formatDouble(0.1), "0.1");
     EXPECT_EQ(formatDouble(-2.5), "-2.5");
     EXPECT_EQ(formatDouble(1e21), "1e+21");
+    EXPECT_EQ(formatDouble(100000), "100000.0");
+    EXPECT_EQ(formatDouble(12500), "12500.0");
+    EXPECT_EQ(formatDouble(1e20), "100000000000000000000.0");
+    EXPECT_EQ(formatDouble(0.000001), "0.000001");
+    EXPECT_EQ(formatDouble(1.5e-7), "1.5e-7");
     EXPECT_EQ(formatDouble(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(formatDouble(std::nan("")), "nan");
     EXPECT_EQ(formatFixed(19.254, 2), "19.25");
