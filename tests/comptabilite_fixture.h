@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +40,16 @@ protected:
     void seed() { compta->initialize(); }
 
     std::vector<comptabilite::Ecriture> ecritures() { return service->getEcritures(); }
+
+    // The message of the refusal that f raises, or "aucun refus".
+    static std::string refus(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "aucun refus";
+    }
 
     // "numero:debit:credit" per line, in line order.
     static std::vector<std::string> lignes(const comptabilite::Ecriture& e) {

@@ -8,6 +8,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
 #include "platform/number_format.h"
+#include "platform/text.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::comptabilite {
@@ -63,12 +64,6 @@ constexpr JournalParDefaut kJournauxParDefaut[] = {
     {"AN", "A-Nouveaux", TypeJournal::aNouveaux},
 };
 
-std::string comptaLower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
 // A total as the balance messages write it: decimal, at least one digit
 // after the point ("1500.0", "99.995", "100000.0").
 std::string comptaMontant(double v) {
@@ -111,7 +106,7 @@ std::vector<Compte> ComptabiliteService::planComptableParDefaut(const DateTime& 
 std::vector<Journal> ComptabiliteService::journauxParDefaut(const DateTime& now) {
     std::vector<Journal> out;
     for (const auto& j : kJournauxParDefaut)
-        out.push_back(Journal{.id = "journal_" + comptaLower(j.code),
+        out.push_back(Journal{.id = "journal_" + text::toLower(j.code),
                               .code = j.code,
                               .libelle = j.libelle,
                               .type = j.type,

@@ -38,14 +38,6 @@ protected:
             if (!ids.contains(e.id)) return e;
         return Ecriture{};
     }
-    std::string refus(const std::function<void()>& post) {
-        try {
-            post();
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "aucun refus";
-    }
     void article(const std::string& id, const std::string& compte) {
         service->addArticle(catalogue::Article{.id = id, .code = id, .nom = id, .compteVenteId = compte});
     }

@@ -10,18 +10,9 @@
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
+#include "platform/text.h"
 
 namespace tavrin::comptabilite {
-
-namespace {
-
-std::string piecesLower(std::string s) {
-    for (auto& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
 
 void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) {
     if (f.statut != facturation::StatutFacture::validee)
@@ -140,7 +131,7 @@ void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTr
     }
     if (!contrepartie) return;
     const Journal journal = journalOuEchec("BQ", "Journal BQ introuvable");
-    const bool banque = piecesLower(op.compteNom).find("banque") != std::string::npos;
+    const bool banque = text::toLower(op.compteNom).find("banque") != std::string::npos;
     const auto tresorerie = banque ? ligneEcriture("compte_512000", "512000", "Banque", op.libelle, 0, 0)
                                    : ligneEcriture("compte_530000", "530000", "Caisse", op.libelle, 0, 0);
     auto autre = ligneEcriture(contrepartie->id, contrepartie->numero, contrepartie->libelle, op.libelle, 0, 0);

@@ -37,14 +37,6 @@ protected:
                                    .createdByName = "Awa"};
     }
     double solde(const std::string& id) { return treso->getCompteById(id)->soldeCourant; }
-    std::string refus(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "aucun refus";
-    }
     int n = 0;
 };
 
