@@ -217,6 +217,15 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
     EXPECT_EQ(achat.journalCode, "AC");
     EXPECT_EQ(lignes(achat), (Lignes{"607000:100000:0", "445660:18000:0", "401000:0:118000"}));
 
+    // VAT under a cent makes no line, and the entry stays within the cent.
+    auto minime = facture(facturation::CategorieFacture::client);
+    minime.lignes[0].prixUnitaireHT = 0.05;
+    minime.lignes[0].tauxTva = 10;
+    const Ecriture petite = seule([&] { compta->genererEcritureFacture(minime); });
+    ASSERT_EQ(petite.lignes.size(), 2u);
+    EXPECT_NEAR(petite.lignes[0].debit, 0.055, 1e-9);
+    EXPECT_NEAR(petite.lignes[1].credit, 0.05, 1e-9);
+
     sansCompte("445660");
     EXPECT_EQ(refus([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); }),
               "Écriture non équilibrée: Débit=100000.0, Crédit=118000.0");
