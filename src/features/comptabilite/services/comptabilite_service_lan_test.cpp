@@ -207,6 +207,10 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
     }
     EXPECT_EQ(numeros, (std::set<std::string>{"OPT-2026-00001", "OPT-2026-00002", "OPT-2026-00003"}));
     EXPECT_EQ(service->getOperationsTresorerie().size(), 3u);
+    // A client recomputes from its copy of the operations document, which
+    // without the change feed (not run here) lacks the other client's
+    // operation; a recomputation from the stored operations repairs it.
+    treso->recalculerSoldeCompte("caisse");
     EXPECT_EQ(service->getCompteTresorerieById("caisse")->soldeCourant, 300);
 }
 
