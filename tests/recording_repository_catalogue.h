@@ -22,8 +22,12 @@ public:
     std::vector<catalogue::GroupePrix> groupesPrix;
     std::vector<catalogue::ArticleGroupePrix> articleGroupesPrix;
 
+    // Set to see the article read refused by the server.
+    bool failGetArticles = false;
+
     std::vector<catalogue::Article> getArticles() override {
         record("getArticles");
+        if (failGetArticles) throw std::runtime_error("Erreur serveur: 500");
         return articles;
     }
     void addArticle(const catalogue::Article& a) override { record("addArticle", Json::array({a.toJson()})); }

@@ -118,6 +118,36 @@ bool adminInYear(const DateTime& t, int year) {
 
 bool adminGiven(const std::optional<std::string>& v) { return v && !v->empty(); }
 
+// The counter of the last dash-separated part of numero when it is all
+// digits ("OPT-2026-00042" gives 42), else 0.
+std::int64_t adminTrailingCounter(const std::string& numero) {
+    const auto dash = numero.rfind('-');
+    const std::string digits = dash == std::string::npos ? std::string() : numero.substr(dash + 1);
+    if (digits.empty() || digits.size() > 18 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoll(digits);
+}
+
+// Where a missing treasury counter starts: the highest number already stored
+// under its form ("OPT_2026": operations numbered "OPT-2026-..."; "CPT_BQ":
+// accounts numbered "BQ-..."). Other keys start at 0.
+std::int64_t adminHighestStoredNumber(IsarDatabaseService& s, const std::string& key) {
+    std::int64_t highest = 0;
+    if (key.starts_with("OPT_")) {
+        const std::string prefix = "OPT-" + key.substr(4) + "-";
+        for (const auto& row : s.isar().collection<OperationTresorerieIsar>().query()
+                                   .where(store::Filter::startsWith("numero", prefix)).findAll())
+            highest = std::max(highest, adminTrailingCounter(row.numero));
+    } else if (key.starts_with("CPT_")) {
+        const std::string prefix = key.substr(4) + "-";
+        for (const auto& row : s.isar().collection<CompteTresorerieIsar>().query()
+                                   .where(store::Filter::startsWith("numero", prefix)).findAll())
+            highest = std::max(highest, adminTrailingCounter(row.numero));
+    }
+    return highest;
+}
+
 // Add and update of an account. The working location chosen on this server
 // lives in the row only, never in the record: storing the account again (an
 // edit, a pulled copy) must not wipe it.
@@ -251,6 +281,16 @@ std::int64_t IsarAdministrationOperations::getComptesCount() {
     return s.isar().collection<CompteIsar>().count();
 }
 
+std::optional<Compte> IsarAdministrationOperations::getCompteByNumero(const std::string& numero) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (auto& c : s.repository().getComptes())
+            if (c.numero == numero) return c;
+        return std::nullopt;
+    }
+    return family::first<CompteKind>(s, store::Filter::equalTo("numero", numero));
+}
+
 void IsarAdministrationOperations::addCompte(const Compte& c) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addCompte(c);
@@ -288,6 +328,16 @@ std::vector<Journal> IsarAdministrationOperations::getJournaux() {
     return family::list<JournalKind>(s);
 }
 
+std::optional<Journal> IsarAdministrationOperations::getJournalByCode(const std::string& code) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (auto& j : s.repository().getJournaux())
+            if (j.code == code) return j;
+        return std::nullopt;
+    }
+    return family::first<JournalKind>(s, store::Filter::equalTo("code", code));
+}
+
 void IsarAdministrationOperations::addJournal(const Journal& j) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addJournal(j);
@@ -314,6 +364,21 @@ std::vector<Ecriture> IsarAdministrationOperations::getEcritures() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getEcritures();
     return family::list<EcritureKind>(s);
+}
+
+std::optional<Ecriture> IsarAdministrationOperations::getEcritureById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) return adminFindById(s.repository().getEcritures(), id);
+    return family::byId<EcritureKind>(s, id);
+}
+
+std::vector<Ecriture> IsarAdministrationOperations::getEcrituresByDateRange(const DateTime& start,
+                                                                           const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getEcritures(),
+                         [&](const Ecriture& e) { return e.date >= start && e.date <= end; });
+    return family::list<EcritureKind>(s, store::Filter::between("date", start, end, true, true));
 }
 
 void IsarAdministrationOperations::addEcriture(const Ecriture& e) {
@@ -388,7 +453,13 @@ std::int64_t IsarAdministrationOperations::nextSequenceCompta(const std::string&
         if (value < 1) throw std::runtime_error("Numéro non attribué par le serveur pour le compteur " + key);
         return value;
     }
-    return SequenceComptaIsar::next(s.isar(), key);
+    return SequenceComptaIsar::next(s.isar(), key, [&] { return adminHighestStoredNumber(s, key); });
+}
+
+void IsarAdministrationOperations::runInWriteTransaction(const std::function<void()>& write) {
+    auto& s = service();
+    if (!s.hasDatabase()) return write();
+    s.isar().writeTxn(write);
 }
 
 // --- treasury accounts ----------------------------------------------------------------

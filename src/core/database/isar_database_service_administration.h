@@ -72,6 +72,8 @@ public:
     std::optional<comptabilite::Compte> getCompteById(const std::string& id);
     // Active accounts by numero (text order); a client machine keeps the server's order.
     std::vector<comptabilite::Compte> getComptesActifs();
+    // The first account whose numero is exactly that text (indexed on the server).
+    std::optional<comptabilite::Compte> getCompteByNumero(const std::string& numero);
     // Every account, active or not.
     std::int64_t getComptesCount();
     void addCompte(const comptabilite::Compte& c);
@@ -83,6 +85,8 @@ public:
 
     Subscription watchJournaux(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<comptabilite::Journal> getJournaux();
+    // The first journal whose code is exactly that text (indexed on the server).
+    std::optional<comptabilite::Journal> getJournalByCode(const std::string& code);
     void addJournal(const comptabilite::Journal& j);
     void updateJournal(const comptabilite::Journal& j);
     void deleteJournal(const std::string& id);
@@ -90,6 +94,10 @@ public:
     Subscription watchEcritures(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest date first.
     std::vector<comptabilite::Ecriture> getEcritures();
+    std::optional<comptabilite::Ecriture> getEcritureById(const std::string& id);
+    // The entries dated from start to end, both included (indexed on the
+    // server, latest first; a client machine keeps the server's order).
+    std::vector<comptabilite::Ecriture> getEcrituresByDateRange(const DateTime& start, const DateTime& end);
     void addEcriture(const comptabilite::Ecriture& e);
     void updateEcriture(const comptabilite::Ecriture& e);
     void deleteEcriture(const std::string& id);
@@ -108,8 +116,17 @@ public:
     void setSequenceCompta(const std::string& key, std::int64_t value);
     // Draws the key's next number in one transaction, so that two callers
     // never share one; a client machine draws it from the server and raises
-    // when it cannot.
+    // when it cannot. The treasury keys ("OPT_" and year for operations,
+    // "CPT_" and prefix for accounts) start, when missing, past the highest
+    // number already stored under them, so that a counter arriving on a
+    // store that has numbered records never repeats one.
     std::int64_t nextSequenceCompta(const std::string& key);
+
+    // Runs write in one write transaction on the server machine: the rows and
+    // change events of the service's writes inside it are stored together or
+    // not at all. On a client machine write runs as it is (each forwarded
+    // write lands on its own).
+    void runInWriteTransaction(const std::function<void()>& write);
 
     // --- treasury -----------------------------------------------------------------
     // A numero already held by another account or operation is refused:

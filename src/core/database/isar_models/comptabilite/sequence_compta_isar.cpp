@@ -21,12 +21,19 @@ SequenceComptaIsar SequenceComptaIsar::fromValues(std::string key, std::int64_t 
 }
 
 std::int64_t SequenceComptaIsar::next(store::Store& st, const std::string& key) {
+    return next(st, key, [] { return std::int64_t{0}; });
+}
+
+std::int64_t SequenceComptaIsar::next(store::Store& st, const std::string& key,
+                                      const std::function<std::int64_t()>& startWhenMissing) {
     return st.writeTxn([&] {
         auto col = st.collection<SequenceComptaIsar>();
         std::int64_t current = 0;
         if (auto row = col.query().where(businessIdEqualTo(key)).findFirst()) {
             // A row without a value has issued nothing usable.
             if (row->valeur != store::kNullInt) current = row->valeur;
+        } else {
+            current = startWhenMissing();
         }
         const std::int64_t value = current + 1;
         col.put(fromValues(key, value));

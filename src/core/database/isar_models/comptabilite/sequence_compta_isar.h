@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,10 @@ struct SequenceComptaIsar {
     // callers under one key, on any threads, never get the same number. The
     // first number of a key is 1; keys differ by case.
     static std::int64_t next(store::Store& st, const std::string& key);
+    // The same, a missing key starting at startWhenMissing() (read inside the
+    // transaction) instead of 0.
+    static std::int64_t next(store::Store& st, const std::string& key,
+                             const std::function<std::int64_t()>& startWhenMissing);
 
     // Counter keys: journal code, "_" and year ("VT_2025"); "DEV_" and year
     // for the quotes, whose two kinds share the one counter.

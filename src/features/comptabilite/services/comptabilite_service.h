@@ -1,0 +1,152 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "features/comptabilite/models/compte.h"
+#include "features/comptabilite/models/ecriture.h"
+#include "features/comptabilite/models/exercice_comptable.h"
+#include "features/comptabilite/models/journal.h"
+#include "platform/date_time.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+namespace tavrin::facturation {
+struct Facture;
+struct Reglement;
+}  // namespace tavrin::facturation
+namespace tavrin::stocks {
+struct MouvementStock;
+}
+namespace tavrin::tresorerie {
+struct OperationTresorerie;
+}
+namespace tavrin::ventes {
+struct SessionCaisse;
+struct Vente;
+}  // namespace tavrin::ventes
+
+namespace tavrin::comptabilite {
+
+// The books: chart of accounts, journals, fiscal years, posting and
+// numbering of entries, the accounts that serve a role, and the entries that
+// the sales, cash desk, invoicing, treasury and stock modules ask for.
+//
+// Every record goes through the local database service: stored with its
+// change event on the server machine, sent to the server from a client
+// machine; a write the store or the server refuses reaches the caller. A
+// refusal of this service is a std::runtime_error with its French message.
+class ComptabiliteService {
+public:
+    static ComptabiliteService& instance();
+    explicit ComptabiliteService(IsarDatabaseService& db);
+    ComptabiliteService(const ComptabiliteService&) = delete;
+    ComptabiliteService& operator=(const ComptabiliteService&) = delete;
+
+    // The default chart (21 accounts), the six journals and the journals'
+    // identifiers, as a fresh installation receives them.
+    static std::vector<Compte> planComptableParDefaut(const DateTime& now);
+    static std::vector<Journal> journauxParDefaut(const DateTime& now);
+
+    // --- set-up, chart, journals, fiscal years ------------------------------------
+    // Seeds what a fresh store lacks, all in one transaction on the server:
+    // the default chart when no account exists, the six journals when none
+    // exists, and the fiscal year of the current year when no year has its
+    // identifier (a closed year stays closed). Nothing when accounts and
+    // journals exist. A client machine decides from the server's lists.
+    void initialize();
+
+    std::vector<Compte> getComptes();
+    // By numero ascending.
+    std::vector<Compte> getComptesActifs();
+    // The whole number must match ("411" does not find 411000).
+    std::optional<Compte> getCompteByNumero(const std::string& numero);
+    std::optional<Compte> getCompteById(const std::string& id);
+    // Leaves the role cache as it is.
+    void addCompte(const Compte& compte);
+    // Then empties the role cache.
+    void updateCompte(const Compte& compte);
+    void ajouterComptes(const std::vector<Compte>& comptes);
+    void supprimerTousLesComptes();
+    void clearCompteCache();
+
+    std::vector<Journal> getJournaux();
+    std::vector<Journal> getJournauxActifs();
+    std::optional<Journal> getJournalByCode(const std::string& code);
+
+    // Latest dateDebut first.
+    std::vector<ExerciceComptable> getExercices();
+    // The open year that starts latest.
+    std::optional<ExerciceComptable> getExerciceEnCours();
+    void addExercice(const ExerciceComptable& exercice);
+
+    // The first active detail account of the role's prefixes (tried in
+    // order), kept until the cache is emptied; "none" is kept too.
+    std::optional<Compte> getCompteCaisse();
+    std::optional<Compte> getCompteBanque();
+    std::optional<Compte> getCompteTVACollectee();
+    std::optional<Compte> getCompteTVADeductible();
+    std::optional<Compte> getCompteVentesMarchandises();
+    std::optional<Compte> getCompteAchatsMarchandises();
+    std::optional<Compte> getCompteStockMarchandises();
+
+    // --- entries ------------------------------------------------------------------
+    // Stores the entry when its debits and credits differ by less than 0.01;
+    // otherwise refuses it and stores nothing.
+    void addEcriture(const Ecriture& ecriture);
+    // The next number of the journal in the current local year
+    // ("VT-2026-00042"), drawn from the store's counter "VT_2026" in one step
+    // (from the server on a client machine): two callers never share one.
+    std::string generateNumeroEcriture(const std::string& journalCode);
+    std::vector<Ecriture> getEcritures();
+    // Both ends included.
+    std::vector<Ecriture> getEcrituresByDateRange(const DateTime& start, const DateTime& end);
+
+    // --- automatic entries --------------------------------------------------------
+    // Each posts one validated entry, does nothing when the document calls for
+    // none, or raises with its message. Callers drop the failure.
+    void genererEcritureVente(const ventes::Vente& vente);
+    void genererEcritureFermetureCaisse(const ventes::SessionCaisse& session);
+    void genererEcritureFacture(const facturation::Facture& facture);
+    void genererEcritureReglement(const facturation::Reglement& reglement);
+    void genererEcritureOperation(const tresorerie::OperationTresorerie& operation);
+    void genererEcritureMouvementStock(const stocks::MouvementStock& mouvement);
+
+    // Reverses a posted entry: the same journal and accounts with debit and
+    // credit swapped, labelled "Annulation " + the entry's label, linked to
+    // the same source document, dated at date. One reversal per entry: a
+    // second call returns the first. Joins the caller's transaction on the
+    // server machine. Raises when the entry does not exist or is itself a
+    // reversal.
+    Ecriture genererEcritureAnnulation(const std::string& ecritureId, const DateTime& date,
+                                       const std::string& motif);
+    // The identifier of the reversal of an entry.
+    static std::string idAnnulation(const std::string& ecritureId);
+
+private:
+    std::optional<Compte> compteParRole(const std::string& role, std::initializer_list<std::string_view> prefixes);
+    // The role's account, else the account of that number.
+    std::optional<Compte> roleOuNumero(std::optional<Compte> role, const std::string& numero);
+    // Account 411000, else 411 (the same for 401000 and 401).
+    std::optional<Compte> compteTiers(const std::string& numero);
+    Journal journalOuEchec(const std::string& code, const std::string& message);
+    // Numbers, stamps and posts an automatic entry after the balance test.
+    void posterEcritureAuto(Ecriture& ecriture);
+
+    IsarDatabaseService& db_;
+    std::mutex cacheMutex_;
+    std::map<std::string, std::optional<Compte>> roleCache_;
+};
+
+// A line on a chart account: its id, number and label copied in.
+LigneEcriture ligneEcriture(const Compte& compte, const std::string& libelle, double debit, double credit);
+// A line on an account named by fixed identifier, number and label.
+LigneEcriture ligneEcriture(const std::string& compteId, const std::string& numero, const std::string& compteLibelle,
+                            const std::string& libelle, double debit, double credit);
+
+}  // namespace tavrin::comptabilite

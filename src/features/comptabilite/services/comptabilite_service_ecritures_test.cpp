@@ -1,0 +1,352 @@
+// The automatic entries: sales, cash closings, invoices, settlements,
+// treasury operations and stock movements, on the default chart of a fresh
+// installation unless a case changes it.
+#include <functional>
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "comptabilite_fixture.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/reglement.h"
+#include "features/stocks/models/mouvement_stock.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+
+namespace tavrin::comptabilite {
+namespace {
+
+using testing::ComptaTest;
+using Lignes = std::vector<std::string>;
+
+class EcrituresAutoTest : public ComptaTest {
+protected:
+    void SetUp() override {
+        ComptaTest::SetUp();
+        seed();
+    }
+    // The one entry posted by post, or a failure when none or several were.
+    Ecriture seule(const std::function<void()>& post) {
+        std::set<std::string> ids;
+        for (const auto& e : ecritures()) ids.insert(e.id);
+        post();
+        const auto after = ecritures();
+        const auto before = ids.size();
+        EXPECT_EQ(after.size(), before + 1);
+        for (const auto& e : after)
+            if (!ids.contains(e.id)) return e;
+        return Ecriture{};
+    }
+    void article(const std::string& id, const std::string& compte) {
+        service->addArticle(catalogue::Article{.id = id, .code = id, .nom = id, .compteVenteId = compte});
+    }
+};
+
+ventes::LigneVente ligne(const std::string& article, double montant, double tva) {
+    return ventes::LigneVente{.id = article, .articleId = article, .quantite = 1, .prixUnitaireHT = montant, .tva = tva};
+}
+
+ventes::Vente vente(std::vector<ventes::LigneVente> lignes) {
+    return ventes::Vente{.id = "v-1", .reference = "T-001", .date = DateTime::local(2026, 3, 10, 9, 30),
+                         .lignes = std::move(lignes), .statut = ventes::StatutVente::payee,
+                         .createdBy = "u1", .createdByName = "Awa"};
+}
+
+// --- sales ----------------------------------------------------------------------------------
+
+TEST_F(EcrituresAutoTest, SalesBalanceWithVatIncludedPricesDiscountsAndPayers) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        ventes::Vente vente;
+        Lignes attendu;
+    };
+    auto pourClient = vente({ligne("a-18", 11800, 18), ligne("a-706", 5000, 0)});
+    pourClient.remiseGlobale = 10;
+    pourClient.clientId = "cl-1";
+    pourClient.clientNom = "Dupont";
+    auto couverte = vente({ligne("x", 10000, 0)});
+    couverte.tiersPayantId = "tp-1";
+    couverte.paiements = {{.id = "p1", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 8000},
+                          {.id = "p2", .type = ventes::TypePaiement::especes, .montant = 2000}};
+    auto clientSur411 = vente({ligne("x", 700, 0)});
+    clientSur411.clientId = "cl-2";
+    const Case cases[] = {
+        {"two lines without VAT, no client", [] {}, vente({ligne("a", 1000, 0), ligne("b", 500, 0)}),
+         {"530000:1500:0", "707000:0:1500"}},
+        {"18 % and 0 %, 10 % off, for a client",
+         [&] { article("a-706", "706000"); },
+         pourClient,
+         {"411000:15120:0", "707000:0:9000", "706000:0:4500", "445710:0:1620"}},
+        {"a payer organisation's share is owed by it, not cash", [] {}, couverte,
+         {"530000:2000:0", "411000:8000:0", "707000:0:10000"}},
+        {"571000 serves as cash before 530000", [&] { avecCompte("571000", "Caisse"); },
+         vente({ligne("a", 300, 0)}), {"571000:300:0", "707000:0:300"}},
+        {"a client on a chart with only 411", [&] {
+             sansCompte("411000");
+             avecCompte("411", "Clients");
+         },
+         clientSur411, {"411:700:0", "707000:0:700"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : ecritures()) service->deleteEcriture(e.id);
+        for (const auto& x : service->getComptes()) service->deleteCompte(x.id);
+        seed();
+        compta->clearCompteCache();
+        c.prepare();
+        const Ecriture e = seule([&] { compta->genererEcritureVente(c.vente); });
+        EXPECT_EQ(lignes(e), c.attendu);
+        EXPECT_EQ(e.journalCode, "VT");
+        EXPECT_EQ(e.venteId, std::optional<std::string>("v-1"));
+        EXPECT_EQ(e.date, c.vente.date);
+        EXPECT_EQ(e.statut, StatutEcriture::validee);
+    }
+}
+
+TEST_F(EcrituresAutoTest, ASaleLabelsItsLinesAndNamesItsPayer) {
+    auto v = vente({ligne("a", 10000, 0)});
+    v.tiersPayantId = "tp-1";
+    v.clientNom = "Dupont";
+    v.paiements = {{.id = "p1", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 10000}};
+    const Ecriture e = seule([&] { compta->genererEcritureVente(v); });
+    ASSERT_EQ(e.lignes.size(), 2u) << "nothing left for the cash";
+    EXPECT_EQ(e.lignes[0].libelle, "Tiers payant T-001");
+    EXPECT_EQ(e.lignes[1].libelle, "Vente T-001");
+    EXPECT_EQ(e.libelle, "Vente T-001 - Dupont");
+    EXPECT_TRUE(e.numero.starts_with("VT-2026-"));
+}
+
+TEST_F(EcrituresAutoTest, AnArticleThatCannotBeReadSendsTheWholeSaleToTheDefaultAccount) {
+    // A client machine whose server refuses the article read.
+    repo.comptes = service->getComptes();
+    repo.journaux = service->getJournaux();
+    becomeClient();
+    compta->clearCompteCache();
+    repo.failGetArticles = true;
+    compta->genererEcritureVente(vente({ligne("a-706", 5000, 0), ligne("b", 11800, 18)}));
+    ASSERT_TRUE(repo.last());
+    ASSERT_EQ(repo.last()->operation, "addEcriture");
+    const Ecriture e = Ecriture::fromJson(repo.last()->arguments.at(0));
+    EXPECT_EQ(lignes(e), (Lignes{"530000:16800:0", "707000:0:15000", "445710:0:1800"}));
+    EXPECT_EQ(e.numero, "VT-2026-00001") << "drawn from the server";
+}
+
+TEST_F(EcrituresAutoTest, SalesNotValidatedGetNoEntry) {
+    for (auto statut : {ventes::StatutVente::brouillon, ventes::StatutVente::annulee,
+                        ventes::StatutVente::enAttenteDestockage}) {
+        auto v = vente({ligne("a", 100, 0)});
+        v.statut = statut;
+        compta->genererEcritureVente(v);
+    }
+    EXPECT_TRUE(ecritures().empty());
+    EXPECT_EQ(service->getSequenceCompta("VT_2026"), 0);
+}
+
+// --- cash closings ----------------------------------------------------------------------------
+
+TEST_F(EcrituresAutoTest, ClosingsPostTheirVarianceAndTheirDeposit) {
+    service->addCompteTresorerie({.id = "tr-banque", .numero = "BQ-001", .nom = "SGBC", .type = tresorerie::TypeCompte::banque});
+    service->addCompteTresorerie({.id = "tr-caisse", .numero = "CA-001", .nom = "Caisse", .type = tresorerie::TypeCompte::caisse});
+    struct Case {
+        const char* name;
+        std::optional<double> ecart;
+        std::optional<double> verse;
+        std::optional<std::string> compte;
+        Lignes attendu;  // empty: no entry
+    };
+    const Case cases[] = {
+        {"a variance under a cent", 0.005, std::nullopt, std::nullopt, {}},
+        {"a shortage", -1000, std::nullopt, std::nullopt, {"658000:1000:0", "530000:0:1000"}},
+        {"an excess", 300, std::nullopt, std::nullopt, {"530000:300:0", "758000:0:300"}},
+        {"a deposit to a bank", std::nullopt, 100000, "tr-banque", {"512000:100000:0", "530000:0:100000"}},
+        {"a deposit to the cash account itself", std::nullopt, 100000, "tr-caisse", {}},
+        {"a deposit to an unknown account", std::nullopt, 100000, "tr-x", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = ecritures().size();
+        const auto counter = service->getSequenceCompta("OD_2026");
+        ventes::SessionCaisse s{.reference = "SES-1", .dateFermeture = DateTime::local(2026, 3, 10, 20, 0),
+                                .ecartCaisse = c.ecart, .compteVersementId = c.compte, .montantVerse = c.verse};
+        compta->genererEcritureFermetureCaisse(s);
+        if (c.attendu.empty()) {
+            EXPECT_EQ(ecritures().size(), before);
+            EXPECT_EQ(service->getSequenceCompta("OD_2026"), counter) << "no number drawn";
+            continue;
+        }
+        ASSERT_EQ(ecritures().size(), before + 1);
+        const Ecriture e = ecritures().front();
+        EXPECT_EQ(lignes(e), c.attendu);
+        EXPECT_EQ(e.libelle, "Fermeture caisse - SES-1");
+        EXPECT_EQ(e.createdBy, "system");
+        EXPECT_EQ(e.createdByName, "Système");
+        for (const auto& e2 : ecritures()) service->deleteEcriture(e2.id);
+    }
+}
+
+TEST_F(EcrituresAutoTest, AShortageWithoutCounterpartIsRefused) {
+    sansCompte("658000");
+    ventes::SessionCaisse s{.reference = "SES-2", .dateFermeture = DateTime::local(2026, 3, 10, 20, 0),
+                            .ecartCaisse = -2500};
+    EXPECT_EQ(refus([&] { compta->genererEcritureFermetureCaisse(s); }),
+              "Écriture non équilibrée: Débit=0.0, Crédit=2500.0");
+    EXPECT_TRUE(ecritures().empty());
+}
+
+// --- invoices and settlements -------------------------------------------------------------------
+
+facturation::Facture facture(facturation::CategorieFacture categorie) {
+    return facturation::Facture{
+        .id = "f-1", .numero = "FAC-2026-00001", .categorie = categorie, .clientNom = "Dupont",
+        .dateFacture = DateTime::local(2026, 3, 2),
+        .lignes = {{.id = "l", .description = "Service", .quantite = 1, .prixUnitaireHT = 100000, .tauxTva = 18}},
+        .statut = facturation::StatutFacture::validee};
+}
+
+TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
+    const Ecriture client = seule([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::client)); });
+    EXPECT_EQ(client.journalCode, "VT");
+    EXPECT_EQ(lignes(client), (Lignes{"411000:118000:0", "707000:0:100000", "445710:0:18000"}));
+    for (const auto& l : client.lignes) EXPECT_NE(l.libelle.find("FAC-2026-00001"), std::string::npos);
+    EXPECT_EQ(client.factureId, std::optional<std::string>("f-1"));
+
+    const Ecriture achat =
+        seule([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); });
+    EXPECT_EQ(achat.journalCode, "AC");
+    EXPECT_EQ(lignes(achat), (Lignes{"607000:100000:0", "445660:18000:0", "401000:0:118000"}));
+
+    // VAT under a cent makes no line, and the entry stays within the cent.
+    auto minime = facture(facturation::CategorieFacture::client);
+    minime.lignes[0].prixUnitaireHT = 0.05;
+    minime.lignes[0].tauxTva = 10;
+    const Ecriture petite = seule([&] { compta->genererEcritureFacture(minime); });
+    ASSERT_EQ(petite.lignes.size(), 2u);
+    EXPECT_NEAR(petite.lignes[0].debit, 0.055, 1e-9);
+    EXPECT_NEAR(petite.lignes[1].credit, 0.05, 1e-9);
+
+    sansCompte("445660");
+    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); }),
+              "Écriture non équilibrée: Débit=100000.0, Crédit=118000.0");
+    auto brouillon = facture(facturation::CategorieFacture::client);
+    brouillon.statut = facturation::StatutFacture::brouillon;
+    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(brouillon); }),
+              "La facture doit être validée pour générer une écriture");
+}
+
+TEST_F(EcrituresAutoTest, SettlementsGoToTheirJournalAndCounterpart) {
+    using facturation::ModeReglement;
+    using facturation::TypeReglement;
+    struct Case {
+        const char* name;
+        TypeReglement type;
+        ModeReglement mode;
+        double montant;
+        std::string journal;
+        Lignes attendu;
+    };
+    const Case cases[] = {
+        {"a cheque is banked", TypeReglement::encaissement, ModeReglement::cheque, 5000, "BQ",
+         {"512000:5000:0", "411000:0:5000"}},
+        {"mobile money is cash", TypeReglement::encaissement, ModeReglement::mobileMoney, 5000, "CA",
+         {"530000:5000:0", "411000:0:5000"}},
+        {"a payment to a supplier", TypeReglement::remboursement, ModeReglement::virement, 7000, "BQ",
+         {"401000:7000:0", "512000:0:7000"}},
+        {"a client refund in cash", TypeReglement::remboursement, ModeReglement::especes, -10000, "CA",
+         {"411000:10000:0", "530000:0:10000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        facturation::Reglement r{.id = "r-1", .numero = "REG-2026-00001", .type = c.type, .clientNom = "Dupont",
+                                 .dateReglement = DateTime::local(2026, 3, 3), .montant = c.montant,
+                                 .modeReglement = c.mode, .statut = facturation::StatutReglement::valide};
+        const Ecriture e = seule([&] { compta->genererEcritureReglement(r); });
+        EXPECT_EQ(e.journalCode, c.journal);
+        EXPECT_EQ(lignes(e), c.attendu);
+        EXPECT_EQ(e.reglementId, std::optional<std::string>("r-1"));
+        for (const auto& x : ecritures()) service->deleteEcriture(x.id);
+    }
+    facturation::Reglement brouillon{.id = "r-2", .numero = "REG-2", .montant = 10};
+    EXPECT_EQ(refus([&] { compta->genererEcritureReglement(brouillon); }),
+              "Le règlement doit être validé pour générer une écriture");
+}
+
+// --- treasury operations and stock ----------------------------------------------------------------
+
+TEST_F(EcrituresAutoTest, TreasuryOperationsOfTheirCategoriesAreBanked) {
+    using tresorerie::CategorieOperation;
+    tresorerie::OperationTresorerie salaire{.id = "op-1", .numero = "OPT-2026-00001",
+                                            .type = tresorerie::TypeOperation::sortie,
+                                            .categorie = CategorieOperation::salaires, .compteNom = "Caisse principale",
+                                            .montant = 900, .libelle = "Salaire mars",
+                                            .statut = tresorerie::StatutOperation::validee};
+    const Ecriture e = seule([&] { compta->genererEcritureOperation(salaire); });
+    EXPECT_EQ(e.journalCode, "BQ");
+    EXPECT_EQ(lignes(e), (Lignes{"641000:900:0", "530000:0:900"}));
+    EXPECT_EQ(e.libelle, "OPT-2026-00001 - Salaire mars");
+
+    auto recette = salaire;
+    recette.type = tresorerie::TypeOperation::entree;
+    recette.categorie = CategorieOperation::autreEntree;
+    recette.compteNom = "BANQUE Atlantique";
+    EXPECT_EQ(lignes(seule([&] { compta->genererEcritureOperation(recette); })),
+              (Lignes{"512000:900:0", "760000:0:900"}));
+
+    const auto counter = service->getSequenceCompta("BQ_2026");
+    for (auto cat : {CategorieOperation::virement, CategorieOperation::reglementClient}) {
+        auto sans = salaire;
+        sans.categorie = cat;
+        compta->genererEcritureOperation(sans);
+    }
+    auto brouillon = salaire;
+    brouillon.statut = tresorerie::StatutOperation::brouillon;
+    compta->genererEcritureOperation(brouillon);
+    EXPECT_EQ(ecritures().size(), 2u);
+    EXPECT_EQ(service->getSequenceCompta("BQ_2026"), counter);
+}
+
+stocks::MouvementStock mouvement(stocks::TypeMouvement type, stocks::StatutDemande statut,
+                                 std::vector<stocks::LigneMouvement> lignes, double ttc = 0) {
+    return stocks::MouvementStock{.type = type, .reference = "MVT-1", .date = DateTime::local(2026, 3, 4),
+                                  .lignes = std::move(lignes), .montantTTC = ttc, .statut = statut};
+}
+
+TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
+    using stocks::StatutDemande;
+    using stocks::TypeMouvement;
+    const auto sortie = mouvement(TypeMouvement::sortie, StatutDemande::livree,
+                                  {{.articleNom = "Riz", .quantite = 3, .prixUnitaire = 500},
+                                   {.articleNom = "Sel", .quantite = 0, .prixUnitaire = 800}});
+    const Ecriture e = seule([&] { compta->genererEcritureMouvementStock(sortie); });
+    EXPECT_EQ(e.journalCode, "OD");
+    EXPECT_EQ(lignes(e), (Lignes{"607000:1500:0", "370000:0:1500"}));
+    EXPECT_EQ(e.libelle, "Mouvement stock MVT-1 - Sortie de stock");
+    EXPECT_EQ(e.createdByName, "Système");
+
+    const auto entree = mouvement(TypeMouvement::entree, StatutDemande::livree,
+                                  {{.articleNom = "Riz", .quantite = 18, .prixUnitaire = 500}}, 10000);
+    EXPECT_EQ(refus([&] { compta->genererEcritureMouvementStock(entree); }),
+              "Écriture non équilibrée: Débit=9000.0, Crédit=10000.0");
+
+    auto brouillon = sortie;
+    brouillon.statut = StatutDemande::brouillon;
+    compta->genererEcritureMouvementStock(brouillon);
+    EXPECT_EQ(ecritures().size(), 1u);
+
+    sansCompte("607000");
+    EXPECT_EQ(refus([&] { compta->genererEcritureMouvementStock(sortie); }),
+              "Écriture non équilibrée: Débit=0.0, Crédit=1500.0");
+}
+
+TEST_F(EcrituresAutoTest, AMissingJournalIsNamed) {
+    for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
+    EXPECT_EQ(refus([&] { compta->genererEcritureVente(vente({ligne("a", 1, 0)})); }), "Journal VT introuvable");
+    EXPECT_EQ(refus([&] { compta->genererEcritureFermetureCaisse({.reference = "S", .ecartCaisse = 5}); }),
+              "Journal OD introuvable");
+    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); }),
+              "Journal AC non trouvé");
+}
+
+}  // namespace
+}  // namespace tavrin::comptabilite

@@ -1,0 +1,203 @@
+// The automatic entries of invoices, settlements, treasury operations and
+// stock movements.
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/reglement.h"
+#include "features/stocks/models/mouvement_stock.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "platform/text.h"
+
+namespace tavrin::comptabilite {
+
+void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) {
+    if (f.statut != facturation::StatutFacture::validee)
+        throw std::runtime_error("La facture doit être validée pour générer une écriture");
+    const bool client = f.categorie == facturation::CategorieFacture::client;
+    const std::string code = client ? "VT" : "AC";
+    const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
+    const std::string libelle = "Facture " + f.numero + " - " + f.clientNom;
+    const double ht = f.totalHT();
+    const double tva = f.totalTVA();
+    const double ttc = f.totalTTC();
+    const bool avecLignes = !f.lignes.empty();
+
+    std::vector<LigneEcriture> lignes;
+    if (client) {
+        auto tiers = compteTiers("411000");
+        if (!tiers) throw std::runtime_error("Compte Clients introuvable");
+        lignes.push_back(ligneEcriture(*tiers, libelle, ttc, 0));
+        std::string numero = "707000";
+        if (auto v = roleOuNumero(getCompteVentesMarchandises(), "707000")) numero = v->numero;
+        if (avecLignes && ht > 0.01)
+            lignes.push_back(
+                ligneEcriture("compte_" + numero, numero, "Ventes de marchandises", "Facture " + f.numero, 0, ht));
+        if (avecLignes && tva > 0.01)
+            if (auto c = roleOuNumero(getCompteTVACollectee(), "445710"))
+                lignes.push_back(ligneEcriture(*c, "TVA Facture " + f.numero, 0, tva));
+    } else {
+        std::string numero = "607000";
+        if (auto a = roleOuNumero(getCompteAchatsMarchandises(), "607000")) numero = a->numero;
+        if (avecLignes && ht > 0.01)
+            lignes.push_back(ligneEcriture("compte_" + numero, numero, "Achats de marchandises", libelle, ht, 0));
+        if (avecLignes && tva > 0.01)
+            if (auto c = roleOuNumero(getCompteTVADeductible(), "445660"))
+                lignes.push_back(ligneEcriture(*c, "TVA Facture " + f.numero, tva, 0));
+        auto tiers = compteTiers("401000");
+        if (!tiers) throw std::runtime_error("Compte Fournisseurs introuvable");
+        lignes.push_back(ligneEcriture(*tiers, libelle, 0, ttc));
+    }
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = f.dateFacture,
+               .libelle = libelle,
+               .lignes = std::move(lignes),
+               .factureId = f.id,
+               .createdBy = f.createdBy,
+               .createdByName = f.createdByName,
+               .validatedBy = f.validatedBy,
+               .validatedByName = f.validatedByName};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureReglement(const facturation::Reglement& r) {
+    if (r.statut != facturation::StatutReglement::valide)
+        throw std::runtime_error("Le règlement doit être validé pour générer une écriture");
+    using facturation::ModeReglement;
+    const bool banque = r.modeReglement == ModeReglement::virement || r.modeReglement == ModeReglement::cheque ||
+                        r.modeReglement == ModeReglement::carteBancaire;
+    const std::string code = banque ? "BQ" : "CA";
+    const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
+    const auto tresorerie =
+        banque ? roleOuNumero(getCompteBanque(), "512000") : roleOuNumero(getCompteCaisse(), "530000");
+    if (!tresorerie) throw std::runtime_error(banque ? "Compte Banque introuvable" : "Compte Caisse introuvable");
+
+    std::vector<LigneEcriture> lignes;
+    if (r.type == facturation::TypeReglement::encaissement) {
+        auto tiers = compteTiers("411000");
+        if (!tiers) throw std::runtime_error("Compte Clients introuvable");
+        lignes.push_back(ligneEcriture(*tresorerie, "Règlement " + r.numero, r.montant, 0));
+        lignes.push_back(ligneEcriture(*tiers, "Règlement " + r.numero + " - " + r.clientNom, 0, r.montant));
+    } else if (r.montant < 0) {
+        // A negative refund gives money back to a client (a cancelled sale):
+        // the client account is cleared and the cash goes out.
+        const double montant = -r.montant;
+        auto tiers = compteTiers("411000");
+        if (!tiers) throw std::runtime_error("Compte Clients introuvable");
+        lignes.push_back(ligneEcriture(*tiers, "Remboursement " + r.numero + " - " + r.clientNom, montant, 0));
+        lignes.push_back(ligneEcriture(*tresorerie, "Remboursement " + r.numero, 0, montant));
+    } else {
+        auto tiers = compteTiers("401000");
+        if (!tiers) throw std::runtime_error("Compte Fournisseurs introuvable");
+        lignes.push_back(ligneEcriture(*tiers, "Paiement " + r.numero + " - " + r.clientNom, r.montant, 0));
+        lignes.push_back(ligneEcriture(*tresorerie, "Paiement " + r.numero, 0, r.montant));
+    }
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = r.dateReglement,
+               .libelle = "Règlement " + r.numero + " - " + r.clientNom,
+               .lignes = std::move(lignes),
+               .reglementId = r.id,
+               .createdBy = r.createdBy,
+               .createdByName = r.createdByName,
+               .validatedBy = r.createdBy,
+               .validatedByName = r.createdByName};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTresorerie& op) {
+    using tresorerie::CategorieOperation;
+    if (op.statut != tresorerie::StatutOperation::validee) return;
+    struct Contrepartie {
+        const char* id;
+        const char* numero;
+        const char* libelle;
+    };
+    std::optional<Contrepartie> contrepartie;
+    switch (op.categorie) {
+        case CategorieOperation::fraisGeneraux:
+        case CategorieOperation::autreSortie: contrepartie = Contrepartie{"compte_628000", "628000", "Autres charges"}; break;
+        case CategorieOperation::salaires: contrepartie = Contrepartie{"compte_641000", "641000", "Salaires"}; break;
+        case CategorieOperation::autreEntree:
+            contrepartie = Contrepartie{"compte_760000", "760000", "Produits financiers"};
+            break;
+        default: break;
+    }
+    if (!contrepartie) return;
+    const Journal journal = journalOuEchec("BQ", "Journal BQ introuvable");
+    const bool banque = text::toLower(op.compteNom).find("banque") != std::string::npos;
+    const auto tresorerie = banque ? ligneEcriture("compte_512000", "512000", "Banque", op.libelle, 0, 0)
+                                   : ligneEcriture("compte_530000", "530000", "Caisse", op.libelle, 0, 0);
+    auto autre = ligneEcriture(contrepartie->id, contrepartie->numero, contrepartie->libelle, op.libelle, 0, 0);
+    LigneEcriture debit = op.type == tresorerie::TypeOperation::entree ? tresorerie : autre;
+    LigneEcriture credit = op.type == tresorerie::TypeOperation::entree ? autre : tresorerie;
+    debit.debit = op.montant;
+    credit.credit = op.montant;
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = op.dateOperation,
+               .libelle = op.numero + " - " + op.libelle,
+               .lignes = {debit, credit},
+               .operationTresorerieId = op.id,
+               .createdBy = op.createdBy,
+               .createdByName = op.createdByName,
+               .validatedBy = op.createdBy,
+               .validatedByName = op.createdByName};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementStock& m) {
+    using stocks::TypeMouvement;
+    if (!m.impacteStock()) return;
+    const std::string code = m.type == TypeMouvement::entree ? "AC" : "OD";
+    const Journal journal = journalOuEchec(code, "Journal " + code + " introuvable");
+    const auto stock = roleOuNumero(getCompteStockMarchandises(), "370000");
+
+    std::vector<LigneEcriture> lignes;
+    std::string sens = "Transfert";
+    if (m.type == TypeMouvement::entree) {
+        sens = "Entrée de stock";
+        for (const auto& l : m.lignes) {
+            const double montant = l.montantReel();
+            if (montant > 0 && stock) lignes.push_back(ligneEcriture(*stock, "Entrée stock - " + l.articleNom, montant, 0));
+        }
+        if (m.montantTTC > 0) {
+            const bool fournisseur = m.fournisseurCode && !m.fournisseurCode->empty();
+            const auto contrepartie =
+                fournisseur ? compteTiers("401000") : roleOuNumero(getCompteBanque(), "512000");
+            const std::string libelle = fournisseur ? "Achat - " + m.fournisseurNom.value_or(*m.fournisseurCode)
+                                                    : std::string("Achat stock comptant");
+            if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, libelle, 0, m.montantTTC));
+        }
+    } else if (m.type == TypeMouvement::sortie) {
+        sens = "Sortie de stock";
+        const auto achats = roleOuNumero(getCompteAchatsMarchandises(), "607000");
+        for (const auto& l : m.lignes) {
+            const double montant = l.prixUnitaire * l.quantite;
+            if (montant <= 0) continue;
+            if (achats) lignes.push_back(ligneEcriture(*achats, "Sortie stock - " + l.articleNom, montant, 0));
+            if (stock) lignes.push_back(ligneEcriture(*stock, "Sortie stock - " + l.articleNom, 0, montant));
+        }
+    }
+    if (lignes.empty()) return;
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = m.dateLivraisonReelle.value_or(m.date),
+               .libelle = "Mouvement stock " + m.reference + " - " + sens,
+               .lignes = std::move(lignes),
+               .createdBy = "system",
+               .createdByName = "Système",
+               .validatedBy = std::string("system"),
+               .validatedByName = std::string("Système")};
+    posterEcritureAuto(e);
+}
+
+}  // namespace tavrin::comptabilite

@@ -1,0 +1,181 @@
+// The automatic entries of the point of sale: a validated sale and a closed
+// cash session.
+#include <cmath>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+
+namespace tavrin::comptabilite {
+
+namespace {
+
+constexpr const char* kVentesMarchandises = "Ventes de marchandises";
+// How the counter records the share that a payer organisation covers.
+constexpr const char* kModeTiersPayant = "Tiers payant";
+
+bool venteAvecTexte(const std::optional<std::string>& v) { return v && !v->empty(); }
+
+// Sales accounts in the order of their first line, with their amounts and labels.
+struct VenteCredits {
+    std::vector<std::string> ordre;
+    std::map<std::string, double> montants;
+    std::map<std::string, std::string> libelles;
+
+    void ajouter(const std::string& numero, double montant, const std::function<std::string()>& libelle) {
+        if (!montants.contains(numero)) {
+            ordre.push_back(numero);
+            montants[numero] = 0;
+            libelles[numero] = libelle();
+        }
+        montants[numero] += montant;
+    }
+};
+
+}  // namespace
+
+void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
+    if (vente.statut != ventes::StatutVente::validee && vente.statut != ventes::StatutVente::payee) return;
+    const Journal journal = journalOuEchec("VT", "Journal VT introuvable");
+
+    const bool avecClient = venteAvecTexte(vente.clientId);
+    std::string libelle = "Vente " + vente.reference;
+    if (venteAvecTexte(vente.clientNom)) libelle += " - " + *vente.clientNom;
+
+    // What the payer organisation covers is owed by it, not cash received:
+    // its later settlement of the global invoice credits the client account.
+    const double net = vente.sousTotal() - vente.remiseMontant();
+    double couvert = 0;
+    for (const auto& p : vente.paiements)
+        if (p.nomMode && *p.nomMode == kModeTiersPayant && p.montant > 0) couvert += p.montant;
+    if (couvert <= 0.01) couvert = 0;
+    couvert = std::min(couvert, std::max(net, 0.0));
+    const double reste = net - couvert;
+
+    std::vector<LigneEcriture> lignes;
+    if (couvert == 0 || std::abs(reste) >= 0.01) {
+        std::optional<Compte> debit = avecClient ? compteTiers("411000") : roleOuNumero(getCompteCaisse(), "530000");
+        if (!debit) throw std::runtime_error(avecClient ? "Compte Clients introuvable" : "Compte Caisse introuvable");
+        lignes.push_back(ligneEcriture(*debit, libelle, reste, 0));
+    }
+    if (couvert > 0) {
+        auto tiers = compteTiers("411000");
+        if (!tiers) throw std::runtime_error("Compte Clients introuvable");
+        lignes.push_back(ligneEcriture(*tiers, std::string("Tiers payant ") + vente.reference, couvert, 0));
+    }
+
+    const auto ventes = getCompteVentesMarchandises();
+    std::string numeroDefaut = "707000";
+    if (ventes)
+        numeroDefaut = ventes->numero;
+    else if (auto c707 = getCompteByNumero("707000"))
+        numeroDefaut = c707->numero;
+
+    // Line amounts include VAT and precede the global discount: a sales
+    // account takes the lines' amount net of their VAT, after the discount,
+    // so that sales and VAT credits equal the debit.
+    const double facteur = 1 - vente.remiseGlobale / 100;
+    const auto libelleDe = [&](const std::string& numero) {
+        auto c = getCompteByNumero(numero);
+        return c ? c->libelle : std::string(kVentesMarchandises);
+    };
+    VenteCredits credits;
+    try {
+        for (const auto& l : vente.lignes) {
+            std::string numero = numeroDefaut;
+            if (auto article = db_.getArticleById(l.articleId); article && venteAvecTexte(article->compteVenteId))
+                numero = *article->compteVenteId;
+            credits.ajouter(numero, (l.montantHT() - l.montantTVA()) * facteur, [&] { return libelleDe(numero); });
+        }
+    } catch (const std::exception&) {
+        // An article that cannot be read: the whole net amount goes to the
+        // default account, so that the entry still balances.
+        credits = VenteCredits{};
+        credits.ordre = {numeroDefaut};
+        credits.montants[numeroDefaut] = net - vente.montantTVA();
+        credits.libelles[numeroDefaut] = kVentesMarchandises;
+    }
+    for (const auto& numero : credits.ordre) {
+        const double montant = credits.montants[numero];
+        if (montant <= 0.01) continue;
+        const std::string& compteLibelle = credits.libelles[numero].empty() ? std::string("Ventes")
+                                                                           : credits.libelles[numero];
+        lignes.push_back(ligneEcriture("compte_" + numero, numero, compteLibelle, "Vente " + vente.reference, 0,
+                                       montant));
+    }
+    const double tva = vente.montantTVA();
+    if (tva > 0.01)
+        if (auto compteTva = roleOuNumero(getCompteTVACollectee(), "445710"))
+            lignes.push_back(ligneEcriture(*compteTva, "TVA Vente " + vente.reference, 0, tva));
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = vente.date,
+               .libelle = libelle,
+               .lignes = std::move(lignes),
+               .venteId = vente.id,
+               .createdBy = vente.createdBy,
+               .createdByName = vente.createdByName,
+               .validatedBy = vente.validatedBy,
+               .validatedByName = vente.validatedByName};
+    posterEcritureAuto(e);
+}
+
+void ComptabiliteService::genererEcritureFermetureCaisse(const ventes::SessionCaisse& session) {
+    const Journal journal = journalOuEchec("OD", "Journal OD introuvable");
+    const auto caisse = roleOuNumero(getCompteCaisse(), "530000");
+    if (!caisse) throw std::runtime_error("Compte Caisse introuvable");
+    const std::string& ref = session.reference;
+
+    std::vector<LigneEcriture> lignes;
+    if (session.ecartCaisse && std::abs(*session.ecartCaisse) > 0.01) {
+        const double v = *session.ecartCaisse;
+        if (v > 0) {
+            auto contrepartie = getCompteByNumero("759000");
+            if (!contrepartie) contrepartie = getCompteByNumero("758000");
+            lignes.push_back(ligneEcriture(*caisse, "Excédent caisse - " + ref, v, 0));
+            if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, "Excédent caisse - " + ref, 0, v));
+        } else {
+            const double a = -v;
+            auto contrepartie = getCompteByNumero("659000");
+            if (!contrepartie) contrepartie = getCompteByNumero("658000");
+            if (contrepartie) lignes.push_back(ligneEcriture(*contrepartie, "Manquant caisse - " + ref, a, 0));
+            lignes.push_back(ligneEcriture(*caisse, "Manquant caisse - " + ref, 0, a));
+        }
+    }
+
+    // The deposit names a treasury account: a chart account of that id if the
+    // user made one, else the bank account for a bank and the cash account
+    // for the others. Cash moved into the cash account itself is no deposit.
+    if (session.montantVerse && *session.montantVerse > 0.01 && venteAvecTexte(session.compteVersementId)) {
+        std::optional<Compte> versement = getCompteById(*session.compteVersementId);
+        if (!versement)
+            if (auto tresorerie = db_.getCompteTresorerieById(*session.compteVersementId))
+                versement = tresorerie->type == tresorerie::TypeCompte::banque
+                                ? roleOuNumero(getCompteBanque(), "512000")
+                                : roleOuNumero(getCompteCaisse(), "530000");
+        if (versement && versement->id != caisse->id) {
+            lignes.push_back(ligneEcriture(*versement, "Versement - " + ref, *session.montantVerse, 0));
+            lignes.push_back(ligneEcriture(*caisse, "Versement - " + ref, 0, *session.montantVerse));
+        }
+    }
+    if (lignes.empty()) return;
+
+    Ecriture e{.journalId = journal.id,
+               .journalCode = journal.code,
+               .date = session.dateFermeture.value_or(DateTime::now()),
+               .libelle = "Fermeture caisse - " + ref,
+               .lignes = std::move(lignes),
+               .createdBy = session.fermeParId.value_or("system"),
+               .createdByName = session.fermeParNom.value_or("Système"),
+               .validatedBy = session.fermeParId,
+               .validatedByName = session.fermeParNom};
+    posterEcritureAuto(e);
+}
+
+}  // namespace tavrin::comptabilite

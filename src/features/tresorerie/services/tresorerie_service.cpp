@@ -1,0 +1,247 @@
+#include "features/tresorerie/services/tresorerie_service.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "platform/log.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::tresorerie {
+
+namespace {
+
+const char* tresoPrefixe(TypeCompte type) {
+    switch (type) {
+        case TypeCompte::banque: return "BQ";
+        case TypeCompte::caisse: return "CA";
+        case TypeCompte::mobileMoney: return "MM";
+    }
+    return "BQ";
+}
+
+}  // namespace
+
+TresorerieService& TresorerieService::instance() {
+    static TresorerieService service(IsarDatabaseService::instance(), comptabilite::ComptabiliteService::instance());
+    return service;
+}
+
+TresorerieService::TresorerieService(IsarDatabaseService& db, comptabilite::ComptabiliteService& comptabilite)
+    : db_(db), comptabilite_(comptabilite) {}
+
+DateTime TresorerieService::maintenant() const { return MongoSyncService::now(); }
+
+// --- accounts -------------------------------------------------------------------------
+
+std::vector<CompteTresorerie> TresorerieService::getComptes() { return db_.getComptesTresorerie(); }
+
+std::optional<CompteTresorerie> TresorerieService::getCompteById(const std::string& id) {
+    return db_.getCompteTresorerieById(id);
+}
+
+std::vector<CompteTresorerie> TresorerieService::getComptesByType(TypeCompte type) {
+    return db_.getComptesTresorerieByType(type);
+}
+
+std::vector<OperationTresorerie> TresorerieService::getOperationsByCompte(const std::string& compteId) {
+    return db_.getOperationsTresorerieByCompte(compteId);
+}
+
+std::string TresorerieService::generateNumeroCompte(TypeCompte type) {
+    // A counter rather than a count: after a deletion, or on a client machine
+    // that counts nothing, a count would give a number already held.
+    const std::string prefixe = tresoPrefixe(type);
+    const std::int64_t n = db_.nextSequenceCompta("CPT_" + prefixe);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%03lld", static_cast<long long>(n));
+    return prefixe + "-" + digits;
+}
+
+void TresorerieService::effacerAutresDefauts(const CompteTresorerie& compte) {
+    if (!compte.estParDefaut) return;
+    for (const auto& autre : db_.getComptesTresorerie()) {
+        if (autre.id == compte.id || !autre.estParDefaut) continue;
+        CompteTresorerie sansMarque = autre;
+        sansMarque.estParDefaut = false;  // updatedAt kept: nothing the user changed
+        db_.updateCompteTresorerie(sansMarque);
+    }
+}
+
+void TresorerieService::addCompte(const CompteTresorerie& compte) {
+    db_.runInWriteTransaction([&] {
+        effacerAutresDefauts(compte);
+        db_.addCompteTresorerie(compte);
+    });
+}
+
+void TresorerieService::updateCompte(const CompteTresorerie& compte) {
+    db_.runInWriteTransaction([&] {
+        effacerAutresDefauts(compte);
+        db_.updateCompteTresorerie(compte);
+    });
+}
+
+void TresorerieService::deleteCompte(const std::string& id) {
+    const auto operations = getOperationsByCompte(id);
+    if (!operations.empty())
+        throw std::runtime_error("Impossible de supprimer ce compte : " + std::to_string(operations.size()) +
+                                 " opération(s) associée(s)");
+    db_.deleteCompteTresorerie(id);
+}
+
+CompteTresorerie TresorerieService::creerCompteDefaut() {
+    const std::string numero = generateNumeroCompte(TypeCompte::caisse);
+    const DateTime now = maintenant();
+    CompteTresorerie compte{.id = IsarDatabaseService::generateId("compte_tresorerie"),
+                            .numero = numero,
+                            .nom = "Caisse",
+                            .type = TypeCompte::caisse,
+                            .soldeInitial = 0,
+                            .soldeCourant = 0,
+                            .devise = "FCFA",
+                            .statut = StatutCompte::actif,
+                            .estActif = true,
+                            .peutEncaisser = true,
+                            .peutDecaisser = true,
+                            .estParDefaut = true,
+                            .createdAt = now,
+                            .updatedAt = now};
+    addCompte(compte);
+    return compte;
+}
+
+// --- operations -----------------------------------------------------------------------
+
+std::vector<OperationTresorerie> TresorerieService::getOperations() { return db_.getOperationsTresorerie(); }
+
+std::optional<OperationTresorerie> TresorerieService::getOperationById(const std::string& id) {
+    return db_.getOperationTresorerieById(id);
+}
+
+std::vector<OperationTresorerie> TresorerieService::getOperationsByDateRange(const DateTime& start,
+                                                                             const DateTime& end) {
+    if (!db_.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
+    return db_.getOperationsTresorerieByDateRange(start, end);
+}
+
+std::string TresorerieService::generateNumeroOperation() {
+    const int year = maintenant().year();
+    const std::int64_t n = db_.nextSequenceCompta("OPT_" + std::to_string(year));
+    return SequenceComptaIsar::formatNumero("OPT", year, n);
+}
+
+void TresorerieService::recalculerSoldeCompte(const std::string& compteId) {
+    db_.runInWriteTransaction([&] {
+        // Read inside the write, so that no operation stored meanwhile is missed.
+        auto compte = getCompteById(compteId);
+        if (!compte) return;
+        double somme = 0;
+        for (const auto& op : getOperationsByCompte(compteId))
+            if (op.statut == StatutOperation::validee) somme += op.montantSigne();
+        db_.updateCompteTresorerie(
+            compte->copyWith({.soldeCourant = compte->soldeInitial + somme, .updatedAt = maintenant()}));
+    });
+}
+
+void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
+    // The operation and its balance stand whatever the books say.
+    try {
+        comptabilite_.genererEcritureOperation(operation);
+    } catch (const std::exception& e) {
+        log::warning(std::string("Écriture de l'opération ") + operation.numero + " non passée : " + e.what());
+    } catch (...) {
+        log::warning("Écriture de l'opération " + operation.numero + " non passée");
+    }
+}
+
+void TresorerieService::addOperation(const OperationTresorerie& operation, AjoutOperation options) {
+    const bool validee = operation.statut == StatutOperation::validee;
+    db_.runInWriteTransaction([&] {
+        db_.addOperationTresorerie(operation);
+        if (validee) recalculerSoldeCompte(operation.compteId);
+    });
+    if (validee && !options.sansEcriture) demanderEcriture(operation);
+}
+
+void TresorerieService::updateOperation(const OperationTresorerie& operation) {
+    bool vientDEtreValidee = false;
+    bool connue = false;
+    db_.runInWriteTransaction([&] {
+        const auto stockee = getOperationById(operation.id);
+        if (!stockee) return;
+        connue = true;
+        db_.updateOperationTresorerie(operation);
+        std::vector<std::string> comptes{operation.compteId};
+        const auto ajouter = [&](const std::optional<std::string>& id) {
+            if (id && !id->empty() && std::find(comptes.begin(), comptes.end(), *id) == comptes.end())
+                comptes.push_back(*id);
+        };
+        ajouter(operation.compteDestinationId);
+        ajouter(stockee->compteDestinationId);
+        for (const auto& id : comptes) recalculerSoldeCompte(id);
+        vientDEtreValidee =
+            stockee->statut != StatutOperation::validee && operation.statut == StatutOperation::validee;
+    });
+    if (connue && vientDEtreValidee) demanderEcriture(operation);
+}
+
+void TresorerieService::approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
+                                                 const std::string& userName) {
+    if (demande.categorie != CategorieOperation::virement)
+        throw std::runtime_error("Cette opération n'est pas un virement interne.");
+    OperationTresorerie validee;
+    OperationTresorerie jumelle;
+    db_.runInWriteTransaction([&] {
+        // The stored request decides: one approved elsewhere meanwhile is refused.
+        const auto stockee = getOperationById(demande.id);
+        if (!stockee || stockee->statut != StatutOperation::brouillon)
+            throw std::runtime_error("Seules les demandes de virement brouillon peuvent être approuvées.");
+        if (!stockee->compteDestinationId || stockee->compteDestinationId->empty())
+            throw std::runtime_error("Le compte de destination est requis pour valider le virement.");
+        const auto source = getCompteById(stockee->compteId);
+        const auto destination = getCompteById(*stockee->compteDestinationId);
+        if (!source || !destination) throw std::runtime_error("Compte source ou destination introuvable.");
+        if (source->id == destination->id)
+            throw std::runtime_error("Le compte source et le compte destination doivent être différents.");
+
+        const DateTime now = maintenant();
+        validee = stockee->copyWith(
+            now, {.libelle = "Bon de transfert " + stockee->numero + " - " + stockee->libelle,
+                  .statut = StatutOperation::validee});
+        db_.updateOperationTresorerie(validee);
+        recalculerSoldeCompte(source->id);
+        recalculerSoldeCompte(destination->id);
+
+        jumelle = OperationTresorerie{
+            .id = timedId("op", now, "_in"),
+            .numero = generateNumeroOperation(),
+            .type = TypeOperation::entree,
+            .categorie = CategorieOperation::virement,
+            .compteId = destination->id,
+            .compteNom = destination->nom,
+            .dateOperation = now,
+            .montant = stockee->montant,
+            .libelle = "Réception virement depuis " + source->nom + " - " + stockee->libelle,
+            .reference = "Bon transfert " + stockee->numero,
+            .compteDestinationId = source->id,
+            .statut = StatutOperation::validee,
+            .estRapprochee = false,
+            .createdBy = userId,
+            .createdByName = userName,
+            .createdAt = now,
+            .updatedAt = now,
+        };
+        db_.addOperationTresorerie(jumelle);
+        recalculerSoldeCompte(destination->id);
+    });
+    demanderEcriture(validee);
+    demanderEcriture(jumelle);
+}
+
+}  // namespace tavrin::tresorerie

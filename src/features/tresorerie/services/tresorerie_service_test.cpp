@@ -1,0 +1,287 @@
+#include "features/tresorerie/services/tresorerie_service.h"
+
+#include <set>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "comptabilite_fixture.h"
+#include "core/database/store/store.h"
+#include "core/services/mongo_sync_service.h"
+
+namespace tavrin::tresorerie {
+namespace {
+
+using testing::ComptaTest;
+
+class TresorerieTest : public ComptaTest {
+protected:
+    void SetUp() override {
+        ComptaTest::SetUp();
+        seed();
+    }
+    CompteTresorerie compte(const std::string& id, const std::string& numero, double solde = 0,
+                            TypeCompte type = TypeCompte::caisse) {
+        CompteTresorerie c{.id = id, .numero = numero, .nom = "Compte " + id, .type = type, .soldeInitial = solde,
+                           .soldeCourant = solde, .createdAt = DateTime::local(2026, 1, 1),
+                           .updatedAt = DateTime::local(2026, 1, 1)};
+        return c;
+    }
+    OperationTresorerie operation(const std::string& compteId, TypeOperation type, double montant,
+                                  StatutOperation statut = StatutOperation::validee,
+                                  CategorieOperation categorie = CategorieOperation::autreEntree) {
+        return OperationTresorerie{.id = "op-" + std::to_string(++n), .numero = treso->generateNumeroOperation(),
+                                   .type = type, .categorie = categorie, .compteId = compteId, .compteNom = "Caisse",
+                                   .dateOperation = DateTime::local(2026, 3, 15), .montant = montant,
+                                   .libelle = "Opération", .statut = statut, .createdBy = "u1",
+                                   .createdByName = "Awa"};
+    }
+    double solde(const std::string& id) { return treso->getCompteById(id)->soldeCourant; }
+    int n = 0;
+};
+
+// --- accounts --------------------------------------------------------------------------------
+
+TEST_F(TresorerieTest, AccountNumbersNeverRepeat) {
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-001");
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::mobileMoney), "MM-001");
+    treso->addCompte(compte("b2", treso->generateNumeroCompte(TypeCompte::banque), 0, TypeCompte::banque));
+    ASSERT_EQ(treso->getCompteById("b2")->numero, "BQ-002");
+    treso->deleteCompte("b2");
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::banque), "BQ-003") << "not BQ-002 again";
+
+    // A store whose accounts were numbered before the counter existed.
+    service->addCompteTresorerie(compte("c7", "CA-007"));
+    EXPECT_EQ(treso->generateNumeroCompte(TypeCompte::caisse), "CA-008");
+}
+
+TEST_F(TresorerieTest, OneAccountCarriesTheDefaultMark) {
+    auto a = compte("a", "CA-001");
+    a.estParDefaut = true;
+    auto b = compte("b", "CA-002");
+    b.estParDefaut = true;
+    service->addCompteTresorerie(a);
+    service->addCompteTresorerie(b);
+    auto c = compte("c", "BQ-001");
+    c.estParDefaut = true;
+    treso->addCompte(c);
+    EXPECT_FALSE(treso->getCompteById("a")->estParDefaut);
+    EXPECT_FALSE(treso->getCompteById("b")->estParDefaut);
+    EXPECT_TRUE(treso->getCompteById("c")->estParDefaut);
+    EXPECT_EQ(treso->getCompteById("a")->updatedAt, a.updatedAt);
+
+    c.nom = "Banque principale";
+    treso->updateCompte(c);
+    EXPECT_TRUE(treso->getCompteById("c")->estParDefaut) << "its own mark stays";
+
+    // A refused account takes nobody's mark away.
+    auto doublon = compte("d", "BQ-001");
+    doublon.estParDefaut = true;
+    EXPECT_THROW(treso->addCompte(doublon), store::UniqueViolationError);
+    EXPECT_TRUE(treso->getCompteById("c")->estParDefaut);
+    EXPECT_FALSE(treso->getCompteById("d"));
+}
+
+TEST_F(TresorerieTest, TheDefaultCashAccount) {
+    const CompteTresorerie c = treso->creerCompteDefaut();
+    EXPECT_EQ(c.numero, "CA-001");
+    EXPECT_EQ(c.nom, "Caisse");
+    EXPECT_EQ(c.devise, "FCFA");
+    EXPECT_EQ(c.soldeCourant, 0);
+    EXPECT_TRUE(c.estParDefaut);
+    EXPECT_TRUE(c.id.starts_with("compte_tresorerie-"));
+    const auto stored = treso->getCompteById(c.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->numero, "CA-001");
+    EXPECT_TRUE(stored->estParDefaut);
+    EXPECT_EQ(stored->createdAt.millisecondsSinceEpoch(), MongoSyncService::now().millisecondsSinceEpoch());
+}
+
+TEST_F(TresorerieTest, AnAccountWithOperationsIsNotDeleted) {
+    treso->addCompte(compte("a", "CA-001"));
+    treso->addCompte(compte("b", "CA-002"));
+    for (int i = 0; i < 3; ++i) treso->addOperation(operation("a", TypeOperation::entree, 10));
+    auto demande = operation("b", TypeOperation::sortie, 5, StatutOperation::brouillon, CategorieOperation::virement);
+    demande.compteDestinationId = "c";
+    treso->addCompte(compte("c", "CA-003"));
+    treso->addOperation(demande);
+    EXPECT_EQ(refus([&] { treso->deleteCompte("a"); }), "Impossible de supprimer ce compte : 3 opération(s) associée(s)");
+    EXPECT_TRUE(treso->getCompteById("a"));
+    treso->deleteCompte("c");
+    EXPECT_FALSE(treso->getCompteById("c")) << "named only as a destination";
+}
+
+// --- operations and balances --------------------------------------------------------------------
+
+TEST_F(TresorerieTest, BalancesCountValidatedOperationsOnly) {
+    treso->addCompte(compte("a", "CA-001", 1000));
+    treso->addOperation(operation("a", TypeOperation::entree, 500));
+    EXPECT_EQ(solde("a"), 1500) << "at once";
+    treso->addOperation(operation("a", TypeOperation::sortie, 200));
+    treso->addOperation(operation("a", TypeOperation::sortie, 300, StatutOperation::brouillon));
+    EXPECT_EQ(solde("a"), 1300);
+}
+
+TEST_F(TresorerieTest, AValidatedOperationGetsItsEntryOnceAndADraftNone) {
+    treso->addCompte(compte("a", "CA-001", 1000));
+    auto frais = operation("a", TypeOperation::sortie, 40, StatutOperation::brouillon, CategorieOperation::fraisGeneraux);
+    treso->addOperation(frais);
+    EXPECT_TRUE(ecritures().empty());
+    EXPECT_EQ(solde("a"), 1000);
+
+    frais.statut = StatutOperation::validee;
+    treso->updateOperation(frais);
+    EXPECT_EQ(solde("a"), 960);
+    ASSERT_EQ(ecritures().size(), 1u);
+    EXPECT_EQ(ecritures()[0].operationTresorerieId, std::optional<std::string>(frais.id));
+
+    frais.montant = 60;
+    treso->updateOperation(frais);
+    EXPECT_EQ(solde("a"), 940) << "a changed amount is recomputed";
+    EXPECT_EQ(ecritures().size(), 1u) << "no second entry";
+
+    // An unknown operation is not stored by an update.
+    auto inconnue = operation("a", TypeOperation::entree, 1);
+    treso->updateOperation(inconnue);
+    EXPECT_FALSE(treso->getOperationById(inconnue.id));
+}
+
+TEST_F(TresorerieTest, AFloatStoredWithoutEntryMovesTheBalanceAndPostsNothing) {
+    treso->addCompte(compte("caisse", "CA-001"));
+    treso->addOperation(operation("caisse", TypeOperation::entree, 25000), {.sansEcriture = true});
+    EXPECT_EQ(solde("caisse"), 25000);
+    EXPECT_TRUE(ecritures().empty());
+    EXPECT_EQ(service->getSequenceCompta("BQ_2026"), 0);
+}
+
+TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
+    treso->addCompte(compte("a", "CA-001"));
+    EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2026-00001");
+    auto derniere = operation("a", TypeOperation::entree, 5);
+    EXPECT_EQ(derniere.numero, "OPT-2026-00002");
+    treso->addOperation(derniere);
+    service->deleteOperationTresorerie(derniere.id);
+    EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2026-00003") << "the year's last number is not given again";
+
+    // A year whose operations were numbered before the counter existed.
+    auto ancienne = operation("a", TypeOperation::entree, 5);
+    ancienne.numero = "OPT-2027-00041";
+    service->addOperationTresorerie(ancienne);
+    clock->set(DateTime::utc(2027, 2, 1));
+    EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2027-00042");
+}
+
+TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
+    treso->addCompte(compte("a", "CA-001"));
+    auto op = operation("a", TypeOperation::entree, 5);
+    treso->addOperation(op);
+    EXPECT_EQ(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation).size(), 1u);
+    becomeClient();
+    EXPECT_THROW(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation), DatabaseStateError);
+}
+
+// --- transfers ---------------------------------------------------------------------------------
+
+TEST_F(TresorerieTest, AnApprovedTransferMovesTheMoneyOnce) {
+    treso->addCompte(compte("A", "BQ-001", 1000, TypeCompte::banque));
+    treso->addCompte(compte("B", "CA-001", 0));
+    auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
+    demande.compteDestinationId = "B";
+    demande.libelle = "Approvisionnement";
+    treso->addOperation(demande);
+
+    const DateTime approbation = DateTime::local(2026, 3, 16, 8, 0);
+    clock->set(approbation);
+    treso->approuverDemandeVirement(demande, "u2", "Chef");
+    EXPECT_EQ(solde("A"), 750);
+    EXPECT_EQ(solde("B"), 250);
+    const auto validee = *treso->getOperationById(demande.id);
+    EXPECT_EQ(validee.statut, StatutOperation::validee);
+    EXPECT_EQ(validee.libelle, "Bon de transfert " + demande.numero + " - Approvisionnement");
+    const auto surB = treso->getOperationsByCompte("B");
+    ASSERT_EQ(surB.size(), 1u);
+    const auto& jumelle = surB[0];
+    EXPECT_TRUE(jumelle.id.starts_with("op_" + std::to_string(approbation.millisecondsSinceEpoch()) + "_"));
+    EXPECT_TRUE(jumelle.id.ends_with("_in"));
+    EXPECT_EQ(jumelle.type, TypeOperation::entree);
+    EXPECT_EQ(jumelle.dateOperation, approbation);
+    EXPECT_EQ(jumelle.libelle, "Réception virement depuis Compte A - Approvisionnement");
+    EXPECT_EQ(jumelle.reference, std::optional<std::string>("Bon transfert " + demande.numero));
+    EXPECT_EQ(jumelle.createdByName, "Chef");
+    EXPECT_TRUE(ecritures().empty()) << "a transfer between own accounts is no income";
+
+    // The list that still showed it as a draft.
+    EXPECT_EQ(refus([&] { treso->approuverDemandeVirement(demande, "u2", "Chef"); }),
+              "Seules les demandes de virement brouillon peuvent être approuvées.");
+    EXPECT_EQ(treso->getOperationsByCompte("B").size(), 1u);
+}
+
+TEST_F(TresorerieTest, TransferRequestsAreCheckedInOrder) {
+    treso->addCompte(compte("A", "BQ-001", 1000));
+    auto base = operation("A", TypeOperation::sortie, 10, StatutOperation::brouillon, CategorieOperation::virement);
+    base.compteDestinationId = "B";
+    struct Case {
+        const char* name;
+        std::function<OperationTresorerie()> demande;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a transfer", [&] {
+             auto d = base;
+             d.categorie = CategorieOperation::autreSortie;
+             return d;
+         }, "Cette opération n'est pas un virement interne."},
+        {"not stored", [&] { return base; }, "Seules les demandes de virement brouillon peuvent être approuvées."},
+        {"no destination", [&] {
+             auto d = base;
+             d.id = "sans-destination";
+             d.numero = treso->generateNumeroOperation();
+             d.compteDestinationId.reset();
+             treso->addOperation(d);
+             return d;
+         }, "Le compte de destination est requis pour valider le virement."},
+        {"destination deleted", [&] {
+             auto d = base;
+             d.id = "vers-supprime";
+             d.numero = treso->generateNumeroOperation();
+             treso->addOperation(d);
+             return d;
+         }, "Compte source ou destination introuvable."},
+        {"to itself", [&] {
+             auto d = base;
+             d.id = "vers-soi";
+             d.numero = treso->generateNumeroOperation();
+             d.compteDestinationId = "A";
+             treso->addOperation(d);
+             return d;
+         }, "Le compte source et le compte destination doivent être différents."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = c.demande();
+        EXPECT_EQ(refus([&] { treso->approuverDemandeVirement(d, "u", "U"); }), c.message);
+    }
+    EXPECT_EQ(solde("A"), 1000);
+}
+
+TEST_F(TresorerieTest, AFailedApprovalLeavesNoMoneyHalfway) {
+    treso->addCompte(compte("A", "BQ-001", 1000));
+    treso->addCompte(compte("B", "CA-001", 0));
+    auto demande = operation("A", TypeOperation::sortie, 250, StatutOperation::brouillon, CategorieOperation::virement);
+    demande.compteDestinationId = "B";
+    treso->addOperation(demande);
+    // The twin's number is already held: its insert is refused.
+    auto occupe = operation("B", TypeOperation::entree, 1, StatutOperation::brouillon);
+    occupe.numero = "OPT-2026-00099";
+    treso->addOperation(occupe);
+    service->setSequenceCompta("OPT_2026", 98);
+
+    EXPECT_THROW(treso->approuverDemandeVirement(demande, "u", "U"), store::UniqueViolationError);
+    EXPECT_EQ(solde("A"), 1000);
+    EXPECT_EQ(solde("B"), 0);
+    EXPECT_EQ(treso->getOperationById(demande.id)->statut, StatutOperation::brouillon);
+    EXPECT_EQ(service->getSequenceCompta("OPT_2026"), 98);
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
