@@ -121,11 +121,13 @@ void UserFormDialog::groupChanged() {
 bool UserFormDialog::submit() {
     const QString name = username_->text();
     usernameError_->setText(name.isEmpty() ? "Le nom d'utilisateur est requis" : "Minimum 3 caracteres");
-    usernameError_->setVisible(name.size() < 3);
+    const bool badName = name.size() < 3;
+    usernameError_->setVisible(badName);
     const QString password = password_->text();
     passwordError_->setText("Minimum 6 caracteres");
-    passwordError_->setVisible(!password.isEmpty() && password.size() < 6);
-    if (usernameError_->isVisible() || passwordError_->isVisible()) return false;
+    const bool badPassword = !password.isEmpty() && password.size() < 6;
+    passwordError_->setVisible(badPassword);
+    if (badName || badPassword) return false;
 
     const QString groupId = group_->currentData().toString();
     Json entrepots = Json::array();
