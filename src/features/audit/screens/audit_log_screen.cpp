@@ -120,8 +120,8 @@ AuditLogScreen::AuditLogScreen(Options options, QWidget* parent) : QWidget(paren
     header->setStyleSheet(QString("#header { background: %1; } #header QLabel { color: white; }").arg(QColor(AppTheme::primary).name()));
     auto* h = new QHBoxLayout(header);
     h->setContentsMargins(24, 16, 24, 16);
-    auto* icon = new QLabel(AppTheme::iconText("history"));
-    icon->setFont(AppTheme::iconFont(28));
+    auto* icon = new QLabel;
+    icon->setPixmap(AppTheme::icon("history", Qt::white, 28).pixmap(28, 28));
     h->addWidget(icon);
     auto* title = new QLabel("JOURNAL D'AUDIT");
     title->setStyleSheet("font-size: 18px; font-weight: bold; letter-spacing: 1px;");

@@ -101,10 +101,12 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     edit->setObjectName("editGroupButton");
     edit->setIcon(AppTheme::icon("edit", QColor(AppTheme::primary)));
     edit->setToolTip("Modifier le groupe");
+    edit->setProperty("variant", "text");
     auto* del = new QPushButton;
     del->setObjectName("deleteGroupButton");
     del->setIcon(AppTheme::icon("delete", QColor(AppTheme::failure)));
     del->setToolTip("Supprimer le groupe");
+    del->setProperty("variant", "text");
     titleRow->addWidget(edit);
     titleRow->addWidget(del);
     connect(edit, &QPushButton::clicked, this, [this] { showEditGroupDialog(); });
@@ -119,6 +121,7 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     auto* add = new QPushButton("Ajouter un membre");
     add->setObjectName("addMemberButton");
     add->setIcon(AppTheme::icon("person_add", QColor(AppTheme::primary)));
+    add->setProperty("variant", "outlined");
     connect(add, &QPushButton::clicked, this, [this] { showAddMembersDialog(); });
     membersHead->addWidget(add);
     d->addLayout(membersHead);
@@ -207,6 +210,8 @@ void GroupsManagementScreen::refreshDetail() {
                           .arg(members.size())
                           .arg(g.permissions.size())
                           .arg(keys));
+    figures_->setMinimumHeight(figures_->sizeHint().height());
+    detailHead_->setMinimumHeight(detailHead_->sizeHint().height());
     while (auto* item = membersLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -219,11 +224,13 @@ void GroupsManagementScreen::refreshDetail() {
     for (const auto& u : members) {
         auto* chip = new QPushButton(qs(u.initials()) + "  " + qs(u.fullName()) + "  ✕");
         chip->setObjectName(qs("member:" + u.id));
-        chip->setFlat(true);
+        chip->setProperty("variant", "outlined");
+        chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         const std::string id = u.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { removeMemberFromGroup(id); });
         membersLayout_->addWidget(chip);
     }
+    members_->setMinimumHeight(membersLayout_->sizeHint().height());
     QString out;
     for (const auto& m : options_.modules) {
         const auto* granted = g.permissions.find(m.code);

@@ -109,6 +109,7 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
         filterButtons_[i] = new QPushButton;
         filterButtons_[i]->setObjectName(names[i]);
         filterButtons_[i]->setCheckable(true);
+        filterButtons_[i]->setProperty("variant", "outlined");
         filters->addWidget(filterButtons_[i]);
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] { setFilterMode(static_cast<FilterMode>(i)); });
     }
@@ -141,9 +142,11 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     edit->setObjectName("editButton");
     toggle_ = new QPushButton;
     toggle_->setObjectName("toggleStatusButton");
+    toggle_->setProperty("variant", "outlined");
     auto* del = new QPushButton("Supprimer");
     del->setObjectName("deleteButton");
-    del->setStyleSheet(QString("color: %1;").arg(QColor(AppTheme::failure).name()));
+    del->setProperty("variant", "outlined");
+    del->setStyleSheet(QString("color: %1; border-color: %1;").arg(QColor(AppTheme::failure).name()));
     actions->addWidget(edit);
     actions->addWidget(toggle_);
     actions->addWidget(del);
@@ -216,7 +219,7 @@ void UsersManagementScreen::refreshCounters() {
         filterButtons_[i]->setText(QString::number(counts[i]) + "\n" + labels[i]);
         const bool current = static_cast<int>(filter_) == i;
         filterButtons_[i]->setChecked(current);
-        filterButtons_[i]->setStyleSheet(QString("border: %1px solid %2; color: %2; padding: 4px;")
+        filterButtons_[i]->setStyleSheet(QString("background: white; border: %1px solid %2; color: %2; padding: 4px;")
                                              .arg(current ? 2 : 1)
                                              .arg(QColor(current ? colors[i] : kGrey).name()));
     }
@@ -313,7 +316,8 @@ void UsersManagementScreen::refreshDetail() {
     if (u.groupName) head += "<br><span style='color:" + color.name() + "'>" + html(*u.groupName) + "</span>";
     detailHead_->setText(head);
     toggle_->setText(u.isActive ? "Désactiver" : "Activer");
-    toggle_->setStyleSheet(QString("color: %1;").arg(QColor(u.isActive ? AppTheme::failure : AppTheme::success).name()));
+    toggle_->setStyleSheet(QString("color: %1; border-color: %1;").arg(QColor(u.isActive ? AppTheme::failure : AppTheme::success).name()));
+    detailHead_->setMinimumHeight(detailHead_->sizeHint().height());
 
     const DateTime now = DateTime::now();
     QString out = "<h4>Informations personnelles</h4><table>" + row("Nom complet", html(u.fullName())) + row("Email", html(u.email));
