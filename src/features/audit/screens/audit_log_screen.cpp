@@ -210,6 +210,15 @@ AuditLogScreen::AuditLogScreen(Options options, QWidget* parent) : QWidget(paren
         const QString id = item->data(0, Qt::UserRole).toString();
         if (!id.isEmpty()) selectEntry(id.toStdString());
     });
+    // The record id as the reference filter: the entity's whole history.
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const QString id = item->data(0, Qt::UserRole).toString();
+        for (const auto& e : entries_)
+            if (qs(e.id) == id && !e.recordId.empty()) {
+                setReference(qs(e.recordId));
+                return;
+            }
+    });
     p->addWidget(list_);
     detailStack_ = new QStackedWidget;
     auto* prompt = new QLabel("Sélectionnez une entrée\npour voir les détails");
@@ -372,6 +381,7 @@ void AuditLogScreen::refreshList() {
             item->setFont(0, f);
         }
         item->setIcon(0, AppTheme::icon("history", colorForModule(e.module), 20));
+        if (!e.recordId.empty()) item->setToolTip(0, "Filtrer par cette référence");
         if (selected_ && selected_->id == e.id) item->setSelected(true);
     }
     closeBand();
