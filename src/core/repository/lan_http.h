@@ -53,7 +53,7 @@ private:
     bool aborted_ = false;
 };
 
-// One blocking request (method "GET", "PUT" or "POST"). Throws
+// One blocking request (method "GET", "PUT", "POST" or "DELETE"). Throws
 // LanConnectionError when no status came back (or abort ended it); any
 // status is returned. Credentials travel only in the Authorization header,
 // never in the URL.

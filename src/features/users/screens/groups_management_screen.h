@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/users/models/app_module.h"
+#include "features/users/models/permission_group.h"
+#include "features/users/models/user.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QTextBrowser;
+class QVBoxLayout;
+
+namespace tavrin::users {
+
+class UserService;
+
+// The page of the permission groups: a searchable list, the selected
+// group's members and rights, adding and removing members, and the group
+// form to create, edit or delete a group.
+class GroupsManagementScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        UserService* users = nullptr;  // null: the process-wide one
+        std::vector<AppModule> modules{};
+        // The confirmations and pickers; tests answer them.
+        std::function<bool(const PermissionGroup&, int members)> confirmDelete{};
+        std::function<bool(const User&, const PermissionGroup&)> confirmRemove{};
+        std::function<std::vector<std::string>(const std::vector<User>& candidates)> chooseMembers{};
+        std::function<void(QWidget* dialog)> openDialog{};
+    };
+
+    explicit GroupsManagementScreen(Options options, QWidget* parent = nullptr);
+
+    void setBackAction(std::function<void()> back) { back_ = std::move(back); }
+    void reload();
+    void selectGroup(const std::string& id);
+    const std::optional<PermissionGroup>& selectedGroup() const { return selected_; }
+    std::vector<PermissionGroup> filteredGroups() const;
+    std::vector<User> addableUsers(const PermissionGroup& group) const;
+
+    void showCreateGroupDialog();
+    void showEditGroupDialog();
+    void showDeleteGroupDialog();
+    void showAddMembersDialog();
+    void removeMemberFromGroup(const std::string& userId);
+
+private:
+    UserService& users() const;
+    void refresh();
+    void refreshDetail();
+
+    Options options_;
+    std::function<void()> back_;
+    std::optional<PermissionGroup> selected_;
+    QLabel* badge_;
+    QLineEdit* search_;
+    QListWidget* list_;
+    QLabel* empty_;
+    QStackedWidget* detailStack_;
+    QLabel* detailHead_;
+    QLabel* figures_;
+    QWidget* members_;
+    QVBoxLayout* membersLayout_;
+    QTextBrowser* permissions_;
+};
+
+}  // namespace tavrin::users

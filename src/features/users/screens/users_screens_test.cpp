@@ -1,0 +1,217 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+
+#include "core/widgets/message_bar.h"
+#include "features/users/screens/groups_management_screen.h"
+#include "features/users/screens/users_management_screen.h"
+#include "features/users/services/users_test_fixture.h"
+#include "features/users/widgets/group_form_dialog.h"
+#include "features/users/widgets/permission_editor.h"
+#include "features/users/widgets/user_form_dialog.h"
+
+namespace tavrin::users {
+namespace {
+
+template <class W>
+W* child(QWidget* root, const char* name) {
+    auto* w = root->findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+class UsersScreensTest : public testing::UsersServiceTest {
+protected:
+    void SetUp() override {
+        UsersServiceTest::SetUp();
+        boss = User{.id = "u-boss", .username = "chef", .email = "chef@exemple.fr", .firstName = "Claire", .lastName = "Chef",
+                    .isAdmin = true, .createdAt = DateTime::now()};
+        service->addPermissionGroup(PermissionGroup{.id = "g-vente", .name = "Vente", .description = "Comptoir et caisse",
+                                                    .permissions = PermissionMap{{"clients", {"consulter", "creer"}}, {"caisse", {}}},
+                                                    .createdAt = DateTime::now()});
+        for (const auto& u : {boss,
+                              User{.id = "u-1", .username = "lea", .email = "lea@exemple.fr", .firstName = "Léa", .lastName = "Martin",
+                                   .groupId = "g-vente", .groupName = "Vente", .createdAt = DateTime::now()},
+                              User{.id = "u-2", .username = "paul", .email = "paul@exemple.fr", .firstName = "Paul", .lastName = "Durand",
+                                   .directPermissions = PermissionMap{{"clients", {"consulter"}}}, .isActive = false,
+                                   .createdAt = DateTime::now()}})
+            service->addUser(u);
+        users->initialize();
+        signInAs(boss);
+    }
+    std::unique_ptr<UsersManagementScreen> usersScreen(UsersManagementScreen::Options o = {}) {
+        o.users = users.get();
+        o.database = service.get();
+        auto s = std::make_unique<UsersManagementScreen>(o);
+        s->resize(1280, 800);
+        s->show();
+        return s;
+    }
+    User boss;
+};
+
+TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
+    auto screen = usersScreen();
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3") << "the built-in account is never counted";
+    EXPECT_EQ(child<QLabel>(screen.get(), "statActive")->text(), "2");
+    EXPECT_EQ(child<QLabel>(screen.get(), "statInactive")->text(), "1");
+    auto* list = child<QListWidget>(screen.get(), "userList");
+    EXPECT_EQ(list->count(), 3);
+
+    child<QLineEdit>(screen.get(), "searchController")->setText("VEN");  // a group name, other case
+    ASSERT_EQ(screen->filteredUsers().size(), 1u);
+    EXPECT_EQ(screen->filteredUsers()[0].id, "u-1");
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3");
+    child<QLineEdit>(screen.get(), "searchController")->setText("zzz");
+    EXPECT_EQ(child<QLabel>(screen.get(), "emptyState")->text(), "Aucun résultat\npour \"zzz\"");
+    child<QLineEdit>(screen.get(), "searchController")->clear();
+    screen->setFilterMode(UsersManagementScreen::FilterMode::inactive);
+    EXPECT_EQ(list->count(), 1);
+    users->deleteUser("u-2");
+    screen->reload();
+    EXPECT_EQ(child<QLabel>(screen.get(), "emptyState")->text(), "Aucun utilisateur");
+
+    const DateTime now = DateTime::local(2025, 3, 20, 12, 0);
+    struct Case {
+        std::chrono::seconds ago;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{{std::chrono::seconds(59), "À l'instant"},
+                                           {std::chrono::minutes(61), "Il y a 1h"},
+                                           {std::chrono::hours(23) + std::chrono::minutes(59), "Il y a 23h"},
+                                           {std::chrono::minutes(5), "Il y a 5 min"},
+                                           {std::chrono::hours(25), "Il y a 1j"},
+                                           {std::chrono::hours(24 * 15), "05/03/2025"}})
+        EXPECT_EQ(UsersManagementScreen::formatDateTime(now.subtract(c.ago), now), QString::fromUtf8(c.text));
+}
+
+TEST_F(UsersScreensTest, UsersScreenDetailAndActions) {
+    auto screen = usersScreen({.confirmDelete = [](const User&) { return true; }});
+    screen->selectUser("u-1");
+    const QString details = child<QTextBrowser>(screen.get(), "userDetails")->toPlainText();
+    EXPECT_TRUE(details.contains("Permissions héritées du groupe"));
+    // The clients catalogue has no "consulter": only "creer" is shown and counted.
+    EXPECT_TRUE(details.contains("Clients — 1 permission")) << details.toStdString();
+
+    screen->toggleUserStatus();
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateur lea désactivé");
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::warning);
+    EXPECT_EQ(child<QLabel>(screen.get(), "statInactive")->text(), "2");
+    EXPECT_FALSE(screen->selectedUser()->isActive);
+    screen->toggleUserStatus();
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateur lea activé");
+
+    // An edition that leaves the group stores the manual rights instead.
+    screen->applyEdition(Json{{"username", "lea.m"}, {"groupId", nullptr}, {"directPermissions", {{"clients", {"consulter"}}}},
+                              {"entrepotIds", Json::array()}, {"password", ""}});
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateur lea.m modifié");
+    const auto edited = *screen->selectedUser();
+    EXPECT_FALSE(edited.groupId);
+    EXPECT_FALSE(edited.groupName);
+    EXPECT_EQ(edited.directPermissions, (PermissionMap{{"clients", {"consulter"}}}));
+
+    screen->selectUser("u-boss");
+    screen->deleteUser();
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Erreur : Impossible de supprimer votre propre compte");
+    EXPECT_TRUE(screen->selectedUser());
+
+    // A user with only the right to edit may not touch an administrator: said, not swallowed.
+    signInAs(User{.id = "u-clerk", .username = "clerk", .directPermissions = PermissionMap{{"utilisateurs", {"modifier"}}}});
+    screen->toggleUserStatus();
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Erreur: Seul un administrateur peut modifier un compte administrateur");
+    EXPECT_TRUE(screen->selectedUser()->isActive);
+}
+
+TEST_F(UsersScreensTest, UserFormDialogValidatesAndHandsOverTheMap) {
+    std::optional<Json> handed;
+    User paul;
+    for (const auto& u : users->users())
+        if (u.id == "u-2") paul = u;
+    UserFormDialog dialog(paul, users->groups(), AppModule::getAvailableModules(std::nullopt), [&](const Json& r) { handed = r; });
+    auto* name = child<QLineEdit>(&dialog, "usernameController");
+    name->setText("ab");
+    EXPECT_FALSE(dialog.submit());
+    EXPECT_EQ(child<QLabel>(&dialog, "usernameError")->text(), "Minimum 3 caracteres");
+    name->setText("  ab  ");
+    child<QLineEdit>(&dialog, "passwordController")->setText("12345");
+    EXPECT_FALSE(dialog.submit());
+    EXPECT_EQ(child<QLabel>(&dialog, "passwordError")->text(), "Minimum 6 caracteres");
+    child<QLineEdit>(&dialog, "passwordController")->clear();
+    dialog.editor()->setModuleEnabled("caisse", true);
+    for (const auto& f : AppModule::getFeaturesForModule("caisse")) dialog.editor()->setFeature("caisse", f.key, false);
+    ASSERT_TRUE(dialog.submit());
+    ASSERT_TRUE(handed);
+    EXPECT_EQ((*handed)["username"], "ab");
+    EXPECT_EQ((*handed)["password"], "");
+    EXPECT_EQ((*handed)["isAdmin"], false);
+    EXPECT_EQ((*handed)["directPermissions"]["caisse"], Json::array({"consulter"}));
+    EXPECT_EQ((*handed)["directPermissions"]["clients"], Json::array({"consulter"}));
+}
+
+TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
+    GroupsManagementScreen screen({.users = users.get(),
+                                   .modules = AppModule::getAvailableModules(std::nullopt),
+                                   .confirmDelete = [](const PermissionGroup&, int) { return true; },
+                                   .confirmRemove = [](const User&, const PermissionGroup&) { return true; },
+                                   .chooseMembers = [](const std::vector<User>& c) {
+                                       std::vector<std::string> ids;
+                                       for (const auto& u : c) ids.push_back(u.id);
+                                       return ids;
+                                   }});
+    screen.resize(1280, 800);
+    screen.show();
+    EXPECT_EQ(child<QLabel>(&screen, "groupCountBadge")->text(), "2 groupes");
+    child<QLineEdit>(&screen, "searchController")->setText("COMPTOIR");
+    ASSERT_EQ(screen.filteredGroups().size(), 1u);
+    child<QLineEdit>(&screen, "searchController")->clear();
+
+    screen.selectGroup("g-vente");
+    const QString figures = child<QLabel>(&screen, "figures")->text();
+    EXPECT_TRUE(figures.contains("<b>1</b><br>Utilisateurs"));
+    EXPECT_TRUE(figures.contains("<b>2</b><br>Modules actifs"));
+    EXPECT_TRUE(figures.contains("<b>2</b><br>Permissions"));
+    const auto candidates = screen.addableUsers(*screen.selectedGroup());
+    ASSERT_EQ(candidates.size(), 1u) << "never an administrator, never a member";
+    EXPECT_EQ(candidates[0].id, "u-2");
+
+    screen.showDeleteGroupDialog();
+    EXPECT_TRUE(users->getGroupById("g-vente")) << "a group with members stays";
+    screen.showAddMembersDialog();
+    EXPECT_EQ(users->getUsersByGroup("g-vente").size(), 2u);
+    EXPECT_EQ(MessageBar::of(&screen)->text(), "1 utilisateur ajouté au groupe");
+    screen.removeMemberFromGroup("u-2");
+    EXPECT_EQ(MessageBar::of(&screen)->text(), "Paul Durand retiré du groupe");
+    for (const auto& u : service->getUsers())
+        if (u.id == "u-2") {
+            EXPECT_FALSE(u.groupId);
+            EXPECT_EQ(u.directPermissions, (PermissionMap{{"clients", {"consulter"}}})) << "own rights stay";
+        }
+
+    // The group form: a blank name is refused; a refused save keeps it open with the error.
+    signInAs(User{.id = "u-clerk", .username = "clerk", .directPermissions = PermissionMap{{"utilisateurs", {"creer"}}}});
+    QWidget* opened = nullptr;
+    GroupsManagementScreen withForm({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
+                                     .openDialog = [&](QWidget* d) { opened = d; }});
+    withForm.showCreateGroupDialog();
+    auto* form = qobject_cast<GroupFormDialog*>(opened);
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->submit());
+    EXPECT_FALSE(child<QLabel>(form, "nameError")->isHidden());
+    child<QLineEdit>(form, "nameController")->setText("  Caisse  ");
+    form->editor()->toggleAllModules();
+    EXPECT_FALSE(form->submit()) << "granting rights he lacks";
+    EXPECT_TRUE(MessageBar::of(form)->text().startsWith("Erreur: Vous ne pouvez pas accorder"));
+    form->editor()->toggleAllModules();
+    EXPECT_TRUE(form->submit());
+    bool found = false;
+    for (const auto& g : users->groups()) found |= g.name == "Caisse";
+    EXPECT_TRUE(found);
+    delete form;
+}
+
+}  // namespace
+}  // namespace tavrin::users
