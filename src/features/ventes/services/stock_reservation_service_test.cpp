@@ -128,13 +128,22 @@ TEST_F(Reservation, LinesOutsideTheCheckAndSettingsThatTurnItOff) {
     EXPECT_NO_THROW(sansReglages.verifierStocksDisponiblesPourVente(v, std::nullopt));
 }
 
-TEST_F(Reservation, OpenOrdersComeFromTheStatusQuery) {
-    for (auto [id, st] : {std::pair{"a", StatutCommande::annulee}, {"b", StatutCommande::facturee},
-                          {"c", StatutCommande::brouillon}, {"d", StatutCommande::livree}})
-        stored(id, st, 1);
-    std::set<std::string> ids;
-    for (const auto& c : service->getCommandesOuvertes()) ids.insert(c.id);
-    EXPECT_EQ(ids, (std::set<std::string>{"c", "d"}));
+TEST_F(Reservation, OpenOrdersComeFromTheStatusQueryOnBothMachines) {
+    const std::vector<std::pair<const char*, StatutCommande>> statuts{{"a", StatutCommande::annulee},
+                                                                      {"b", StatutCommande::facturee},
+                                                                      {"c", StatutCommande::brouillon},
+                                                                      {"d", StatutCommande::livree}};
+    for (auto [id, st] : statuts) stored(id, st, 1);
+    auto ouvertes = [&] {
+        std::set<std::string> ids;
+        for (const auto& c : service->getCommandesOuvertes()) ids.insert(c.id);
+        return ids;
+    };
+    EXPECT_EQ(ouvertes(), (std::set<std::string>{"c", "d"}));
+
+    becomeClient();
+    for (auto [id, st] : statuts) repo.commandes.push_back(commande(id, st, {}));
+    EXPECT_EQ(ouvertes(), (std::set<std::string>{"c", "d"}));
 }
 
 }  // namespace
