@@ -14,13 +14,13 @@ namespace tavrin::ventes {
 
 namespace {
 
-std::string deuxChiffres(int v) {
+std::string deuxChiffresNotice(int v) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
 }
 
-std::string joindre(const std::vector<std::string>& lignes) {
+std::string joindreLignesNotice(const std::vector<std::string>& lignes) {
     std::string out;
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         if (i) out += '\n';
@@ -92,8 +92,8 @@ std::string CaisseNotices::formatMontant(double montant) {
 }
 
 std::string CaisseNotices::formatDateTime(const DateTime& d) {
-    return deuxChiffres(d.day()) + "/" + deuxChiffres(d.month()) + "/" + std::to_string(d.year()) + " " +
-           deuxChiffres(d.hour()) + ":" + deuxChiffres(d.minute());
+    return deuxChiffresNotice(d.day()) + "/" + deuxChiffresNotice(d.month()) + "/" + std::to_string(d.year()) + " " +
+           deuxChiffresNotice(d.hour()) + ":" + deuxChiffresNotice(d.minute());
 }
 
 std::optional<std::string> CaisseNotices::sanitizeNote(const std::optional<std::string>& note) {
@@ -106,7 +106,7 @@ std::optional<std::string> CaisseNotices::sanitizeNote(const std::optional<std::
 }
 
 std::string CaisseNotices::buildOuvertureMessage(const SessionCaisse& s) {
-    return joindre({
+    return joindreLignesNotice({
         "*CAISSE - OUVERTURE*",
         "Reference: " + s.reference,
         "Caissier: " + s.caissierNom,
@@ -140,7 +140,7 @@ std::string CaisseNotices::buildFermetureMessage(const SessionCaisse& s, const D
     if (s.montantReportANouveau.value_or(0) > 0)
         l.push_back("Report a nouveau: " + formatMontant(*s.montantReportANouveau));
     if (auto note = sanitizeNote(s.noteFermeture)) l.push_back("Note: " + *note);
-    return joindre(l);
+    return joindreLignesNotice(l);
 }
 
 }  // namespace tavrin::ventes

@@ -18,7 +18,7 @@ namespace {
 using ventes::CaisseNotices;
 using ventes::SessionCaisse;
 
-std::vector<std::string> lignesDe(const std::string& texte) {
+std::vector<std::string> lignesNotice(const std::string& texte) {
     std::vector<std::string> out;
     std::size_t debut = 0;
     while (true) {
@@ -29,7 +29,7 @@ std::vector<std::string> lignesDe(const std::string& texte) {
     }
 }
 
-SessionCaisse session() {
+SessionCaisse sessionNotice() {
     SessionCaisse s;
     s.reference = "CAI-26-0001";
     s.caissierNom = "Awa";
@@ -50,13 +50,13 @@ TEST(CaisseNoticesTexte, AmountsRoundHalvesUpAndKeepTheSign) {
 
 TEST(CaisseNoticesTexte, OpeningNoticeShowsTheClockFieldsAsHeld) {
     ScopedTimeZone tz("America/New_York");
-    EXPECT_EQ(lignesDe(CaisseNotices::buildOuvertureMessage(session())),
+    EXPECT_EQ(lignesNotice(CaisseNotices::buildOuvertureMessage(sessionNotice())),
               (std::vector<std::string>{"*CAISSE - OUVERTURE*", "Reference: CAI-26-0001", "Caissier: Awa",
                                         "Date: 05/03/2026 08:07", "", "CHIFFRES CLES", "Fond initial: 50000 FCFA"}));
 }
 
 TEST(CaisseNoticesTexte, ClosingNoticeLines) {
-    SessionCaisse s = session();
+    SessionCaisse s = sessionNotice();
     s.totalVentesTTC = 100000;
     s.nombreVentes = 4;
     s.totalEspeces = 99000;
@@ -65,7 +65,7 @@ TEST(CaisseNoticesTexte, ClosingNoticeLines) {
     s.ecartCaisse = -1000.4;
     s.noteFermeture = "   ";
     const DateTime now = DateTime::utc(2026, 3, 5, 18, 30);
-    const auto quinze = lignesDe(CaisseNotices::buildFermetureMessage(s, now));
+    const auto quinze = lignesNotice(CaisseNotices::buildFermetureMessage(s, now));
     EXPECT_EQ(quinze, (std::vector<std::string>{"*CAISSE - FERMETURE*", "Reference: CAI-26-0001", "Caissier: Awa",
                                                 "Fermee par: -", "Date: 05/03/2026 18:30", "", "CHIFFRES CLES",
                                                 "Fond initial: 50000 FCFA", "Ventes TTC: 100000 FCFA",
@@ -79,7 +79,7 @@ TEST(CaisseNoticesTexte, ClosingNoticeLines) {
     s.montantVerse = 98000;
     s.montantReportANouveau = 50000;
     s.noteFermeture = "  Billet abîmé\nà vérifier ";
-    const auto complet = lignesDe(CaisseNotices::buildFermetureMessage(s, now));
+    const auto complet = lignesNotice(CaisseNotices::buildFermetureMessage(s, now));
     ASSERT_EQ(complet.size(), 18u);
     EXPECT_EQ(complet[3], "Fermee par: Jean");
     EXPECT_EQ(complet[4], "Date: 06/03/2026 01:02");
@@ -149,7 +149,7 @@ TEST_F(CaisseNoticesEnvoi, EachActiveAdministratorWithAPhoneGetsThreeMessages) {
     addUser("caissier", false, true, "062222222");
     {
         CaisseNotices notices(*service, messaging);
-        notices.notifierAdminsFermetureEnArrierePlan(session());
+        notices.notifierAdminsFermetureEnArrierePlan(sessionNotice());
     }  // the destructor waits for the notice in flight
     const auto requests = gateway.requests();
     ASSERT_EQ(requests.size(), 6u);
@@ -172,14 +172,14 @@ TEST_F(CaisseNoticesEnvoi, EachActiveAdministratorWithAPhoneGetsThreeMessages) {
 TEST_F(CaisseNoticesEnvoi, NoRecipientSendsNothingAndAnUnreachableGatewayIsDropped) {
     addUser("inactif", true, false, "061111111");
     CaisseNotices notices(*service, messaging);
-    notices.notifierAdminsOuvertureEnArrierePlan(session());
+    notices.notifierAdminsOuvertureEnArrierePlan(sessionNotice());
     notices.attendre();
     EXPECT_TRUE(gateway.requests().empty());
 
     addUser("admin-b", true, true, "061234567");
     MessagingService ferme(MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(10)});
     CaisseNotices sansPasserelle(*service, ferme);
-    sansPasserelle.notifierAdminsOuvertureEnArrierePlan(session());
+    sansPasserelle.notifierAdminsOuvertureEnArrierePlan(sessionNotice());
     sansPasserelle.attendre();
     EXPECT_TRUE(gateway.requests().empty());
 }

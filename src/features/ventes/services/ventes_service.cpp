@@ -23,13 +23,13 @@ std::optional<std::string> zoneImpression(const catalogue::Article& a) {
     return a.estDansZoneImpression ? a.zoneImpressionId : std::nullopt;
 }
 
-Vente avecLignes(const Vente& v, std::vector<LigneVente> lignes) {
+Vente venteAvecLignes(const Vente& v, std::vector<LigneVente> lignes) {
     Vente out = v;
     out.lignes = std::move(lignes);
     return out;
 }
 
-double borne(double pourcentage) { return std::clamp(pourcentage, 0.0, 100.0); }
+double borneRemise(double pourcentage) { return std::clamp(pourcentage, 0.0, 100.0); }
 
 }  // namespace
 
@@ -72,7 +72,7 @@ Vente VentesService::ajouterArticle(const Vente& vente, const catalogue::Article
     });
     if (it != lignes.end()) {
         it->quantite += 1;
-        return avecLignes(vente, std::move(lignes));
+        return venteAvecLignes(vente, std::move(lignes));
     }
     LigneVente l;
     l.id = generateLigneId();
@@ -88,7 +88,7 @@ Vente VentesService::ajouterArticle(const Vente& vente, const catalogue::Article
     l.emplacementId = emplacementId;
     l.emplacementNom = emplacementNom;
     lignes.push_back(std::move(l));
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::ajouterArticleAvecVariante(const Vente& vente, const catalogue::Article& article,
@@ -105,7 +105,7 @@ Vente VentesService::ajouterArticleAvecVariante(const Vente& vente, const catalo
         });
         if (it != lignes.end()) {
             it->quantite += 1;
-            return avecLignes(vente, std::move(lignes));
+            return venteAvecLignes(vente, std::move(lignes));
         }
     }
     LigneVente l;
@@ -125,7 +125,7 @@ Vente VentesService::ajouterArticleAvecVariante(const Vente& vente, const catalo
     l.emplacementId = emplacementId;
     l.emplacementNom = emplacementNom;
     lignes.push_back(std::move(l));
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::ajouterArticleAvecPrestataire(const Vente& vente, const catalogue::Article& article,
@@ -148,7 +148,7 @@ Vente VentesService::ajouterArticleAvecPrestataire(const Vente& vente, const cat
     l.prestataireId = prestataireId;
     l.prestataireNom = prestataireNom;
     lignes.push_back(std::move(l));
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::ajouterFormule(const Vente& vente, const catalogue::Formule& formule,
@@ -160,7 +160,7 @@ Vente VentesService::ajouterFormule(const Vente& vente, const catalogue::Formule
     });
     if (it != lignes.end()) {
         it->quantite += 1;
-        return avecLignes(vente, std::move(lignes));
+        return venteAvecLignes(vente, std::move(lignes));
     }
     LigneVente l;
     l.id = generateLigneId();
@@ -175,7 +175,7 @@ Vente VentesService::ajouterFormule(const Vente& vente, const catalogue::Formule
     l.emplacementId = emplacementId;
     l.emplacementNom = emplacementNom;
     lignes.push_back(std::move(l));
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::modifierQuantite(const Vente& vente, const std::string& ligneId, double quantite) const {
@@ -183,26 +183,26 @@ Vente VentesService::modifierQuantite(const Vente& vente, const std::string& lig
     auto lignes = vente.lignes;
     for (auto& l : lignes)
         if (l.id == ligneId) l.quantite = quantite;
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::appliquerRemiseLigne(const Vente& vente, const std::string& ligneId, double pourcentage) const {
     auto lignes = vente.lignes;
     for (auto& l : lignes)
-        if (l.id == ligneId) l.remise = borne(pourcentage);
-    return avecLignes(vente, std::move(lignes));
+        if (l.id == ligneId) l.remise = borneRemise(pourcentage);
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::appliquerRemiseGlobale(const Vente& vente, double pourcentage) const {
     Vente out = vente;
-    out.remiseGlobale = borne(pourcentage);
+    out.remiseGlobale = borneRemise(pourcentage);
     return out;
 }
 
 Vente VentesService::supprimerLigne(const Vente& vente, const std::string& ligneId) const {
     auto lignes = vente.lignes;
     std::erase_if(lignes, [&](const LigneVente& l) { return l.id == ligneId; });
-    return avecLignes(vente, std::move(lignes));
+    return venteAvecLignes(vente, std::move(lignes));
 }
 
 Vente VentesService::associerClient(const Vente& vente, const clients::Client& client) const {

@@ -14,7 +14,7 @@ namespace tavrin::ventes {
 
 namespace {
 
-std::optional<std::string> nonVide(const std::optional<std::string>& s) {
+std::optional<std::string> lieuRenseigne(const std::optional<std::string>& s) {
     if (s && !s->empty()) return s;
     return std::nullopt;
 }
@@ -35,8 +35,8 @@ void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int di
     const auto article = db_.getArticleById(ligne.articleId);
     if (article && article->typeArticle == catalogue::TypeArticle::service) return;
     const double delta = ligne.quantite * direction;
-    const auto emp = nonVide(emplacementId);
-    if (!nonVide(ligne.varianteId)) {
+    const auto emp = lieuRenseigne(emplacementId);
+    if (!lieuRenseigne(ligne.varianteId)) {
         if (emp)
             db_.updateStockForEmplacement(ligne.articleId, *emp, delta);
         else
@@ -87,12 +87,12 @@ void VentesService::mouvementFormule(const LigneVente& ligne, int direction,
 
 void VentesService::decrementerStocksFormule(const LigneVente& ligne) {
     // Without a location of its own the set menu leaves the global counters.
-    mouvementFormule(ligne, -1, nonVide(ligne.emplacementId));
+    mouvementFormule(ligne, -1, lieuRenseigne(ligne.emplacementId));
 }
 
 void VentesService::restaurerStocksFormule(const LigneVente& ligne,
                                            const std::optional<std::string>& emplacementVente) {
-    mouvementFormule(ligne, +1, nonVide(ligne.emplacementId) ? ligne.emplacementId : nonVide(emplacementVente));
+    mouvementFormule(ligne, +1, lieuRenseigne(ligne.emplacementId) ? ligne.emplacementId : lieuRenseigne(emplacementVente));
 }
 
 void VentesService::decrementerStocks(const Vente& vente) {
@@ -103,7 +103,7 @@ void VentesService::decrementerStocks(const Vente& vente) {
             decrementerStocksFormule(l);
             continue;
         }
-        auto emp = nonVide(l.emplacementId) ? l.emplacementId : nonVide(vente.emplacementId);
+        auto emp = lieuRenseigne(l.emplacementId) ? l.emplacementId : lieuRenseigne(vente.emplacementId);
         if (!emp)
             log::warning("Aucune destination de stock pour \"" + l.articleNom + "\" (Vente " + vente.reference +
                          "). Déstockage global.");
@@ -118,7 +118,7 @@ void VentesService::restaurerStocks(const Vente& vente) {
             restaurerStocksFormule(l, vente.emplacementId);
             continue;
         }
-        appliquerMouvementStockLigne(l, +1, nonVide(l.emplacementId) ? l.emplacementId : nonVide(vente.emplacementId));
+        appliquerMouvementStockLigne(l, +1, lieuRenseigne(l.emplacementId) ? l.emplacementId : lieuRenseigne(vente.emplacementId));
     }
 }
 
@@ -154,7 +154,7 @@ std::optional<std::string> VentesService::creerDemandeDestockage(const Vente& ve
 
     std::vector<const LigneVente*> demandees;
     for (const auto& l : vente.lignes)
-        if (nonVide(l.emplacementId) && !locaux.contains(*l.emplacementId)) demandees.push_back(&l);
+        if (lieuRenseigne(l.emplacementId) && !locaux.contains(*l.emplacementId)) demandees.push_back(&l);
     if (demandees.empty()) return std::nullopt;
 
     const DateTime now = MongoSyncService::now();
