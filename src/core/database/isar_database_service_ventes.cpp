@@ -216,6 +216,22 @@ std::vector<ventes::Commande> IsarVentesOperations::getCommandes() {
     return family::list<CommandeKind>(s);
 }
 
+std::vector<ventes::Commande> IsarVentesOperations::getCommandesOuvertes() {
+    auto& s = service();
+    auto ouverte = [](ventes::StatutCommande st) {
+        return st != ventes::StatutCommande::annulee && st != ventes::StatutCommande::facturee;
+    };
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getCommandes();
+        std::erase_if(all, [&](const ventes::Commande& c) { return !ouverte(c.statut); });
+        return all;
+    }
+    std::vector<store::FilterValue> statuts;
+    for (const char* st : {"brouillon", "confirmee", "enPreparation", "prete", "livree", "enAttenteDestockage"})
+        statuts.emplace_back(std::string(st));
+    return family::list<CommandeKind>(s, store::Filter::anyOf("statut", std::move(statuts)));
+}
+
 std::optional<ventes::Commande> IsarVentesOperations::getCommandeById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getCommandeById(id);

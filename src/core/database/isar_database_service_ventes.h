@@ -48,6 +48,9 @@ public:
     Subscription watchCommandes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Newest first (dateCreation).
     std::vector<ventes::Commande> getCommandes();
+    // Orders that still hold stock by their status (neither cancelled nor
+    // invoiced), read through the status index, newest first.
+    std::vector<ventes::Commande> getCommandesOuvertes();
     std::optional<ventes::Commande> getCommandeById(const std::string& id);
     void addCommande(const ventes::Commande& c);
     void updateCommande(const ventes::Commande& c);

@@ -1,0 +1,74 @@
+#include "features/messagerie/services/messaging_service.h"
+
+#include <exception>
+#include <regex>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_http.h"
+#include "platform/plugins/plugins.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+
+MessagingService& MessagingService::instance() {
+    static MessagingService service([] {
+        Options o;
+        o.baseUrl = plugins::preferences().getString(kGatewayUrlPreference).value_or(kDefaultGatewayUrl);
+        try {
+            if (auto p = IsarDatabaseService::instance().getParametres()) o.entreprise = p->identite.raisonSociale;
+        } catch (const std::exception&) {
+            // No settings yet: the sends go out without a company name.
+        }
+        return o;
+    }());
+    return service;
+}
+
+MessageResult MessagingService::post(const std::string& path, const Json& body, bool acceptCreated) const {
+    try {
+        const LanResponse r = lanRequest(LanEndpoint{options_.baseUrl, "", ""}, "POST", path, json::dumpCompact(body),
+                                         options_.timeout);
+        if (r.status == 200 || (acceptCreated && r.status == 201)) return MessageResult::ok();
+        return MessageResult::failure("Erreur " + std::to_string(r.status) + ": " + r.body);
+    } catch (const std::exception& e) {
+        return MessageResult::failure(e.what());
+    }
+}
+
+std::string DirectPhoneMessagingExtension::normaliserNumero(const std::string& phone) {
+    static const std::regex separateurs(R"(\s+|-)");
+    std::string n = std::regex_replace(phone, separateurs, "");
+    if (n.starts_with("+242")) return n;
+    if (n.starts_with("242")) return "+" + n;
+    return "+242" + n;
+}
+
+MessageResult DirectPhoneMessagingExtension::sendDirectWhatsApp(const std::string& message,
+                                                                const std::string& phone) const {
+    if (phone.empty()) return MessageResult::failure(kNumeroVide);
+    Json body = Json::object();
+    body["tel"] = normaliserNumero(phone);
+    body["sms"] = "*[" + service_.options().entreprise + "]*\n\n" + message;
+    return service_.post(MessagingService::kWhatsAppPath, body);
+}
+
+MessageResult DirectPhoneMessagingExtension::sendDirectSMS(const std::string& message, const std::string& phone) const {
+    if (phone.empty()) return MessageResult::failure(kNumeroVide);
+    Json body = Json::object();
+    body["tel"] = normaliserNumero(phone);
+    body["sms"] = "[" + service_.options().entreprise + "] " + message;
+    body["cpg"] = MessagingService::kSmsSenderCode;
+    return service_.post(MessagingService::kSmsPath, body);
+}
+
+MessageResult DirectPhoneMessagingExtension::sendDirectNotification(const std::string& message,
+                                                                    const std::string& phone) const {
+    if (phone.empty()) return MessageResult::failure(kNumeroVide);
+    Json body = Json::object();
+    body["numero"] = normaliserNumero(phone);
+    body["title"] = service_.options().entreprise;
+    body["contenu"] = message;
+    return service_.post(MessagingService::kNotificationPath, body, true);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,189 @@
+// Stock moves of a sale: out at validation, back at cancellation, and the
+// destocking request for goods sold from another warehouse.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/log.h"
+
+namespace tavrin::ventes {
+
+namespace {
+
+std::optional<std::string> lieuRenseigne(const std::optional<std::string>& s) {
+    if (s && !s->empty()) return s;
+    return std::nullopt;
+}
+
+// The allotment of a set menu counts whole units, halves away from zero.
+std::int64_t unitesAllouees(double q) { return static_cast<std::int64_t>(std::llround(q)); }
+
+}  // namespace
+
+bool VentesService::gestionStocks() const {
+    const auto p = parametres_ ? parametres_() : std::nullopt;
+    return p ? p->stocks.gestionStocks : true;
+}
+
+void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int direction,
+                                                 const std::optional<std::string>& emplacementId) {
+    // An article deleted since the sale still moves as goods.
+    const auto article = db_.getArticleById(ligne.articleId);
+    if (article && article->typeArticle == catalogue::TypeArticle::service) return;
+    const double delta = ligne.quantite * direction;
+    const auto emp = lieuRenseigne(emplacementId);
+    if (!lieuRenseigne(ligne.varianteId)) {
+        if (emp)
+            db_.updateStockForEmplacement(ligne.articleId, *emp, delta);
+        else
+            db_.updateStock(ligne.articleId, delta);
+        return;
+    }
+    const auto variante = db_.getArticleVarianteById(*ligne.varianteId);
+    if (!variante) return;
+    if (variante->stockLieAuProduit) {
+        const double part = variante->pourcentageStock > 0 ? variante->pourcentageStock : 1;
+        if (emp)
+            db_.updateStockForEmplacement(ligne.articleId, *emp, delta * part);
+        else
+            db_.updateStock(ligne.articleId, delta * part);
+        return;
+    }
+    if (emp)
+        db_.updateStockForEmplacementVariante(variante->id, *emp, delta);
+    else
+        db_.updateArticleVarianteStock(variante->id, delta);
+}
+
+void VentesService::mouvementFormule(const LigneVente& ligne, int direction,
+                                     const std::optional<std::string>& emplacementId) {
+    if (!ligne.formuleId) return;
+    const auto formule = db_.getFormuleById(*ligne.formuleId);
+    if (!formule) return;
+    auto composants = formule->lignes;
+    bool alloue = false;
+    for (auto& c : composants) {
+        if (c.typeArticle != catalogue::TypeArticle::bien) continue;
+        const double quantite = c.quantite * ligne.quantite;
+        LigneVente l;
+        l.articleId = c.articleId;
+        l.articleCode = c.articleCode.value_or("");
+        l.articleNom = c.articleNom;
+        l.quantite = quantite;
+        l.emplacementId = ligne.emplacementId;
+        appliquerMouvementStockLigne(l, direction, emplacementId);
+        if (c.stockAlloue) {
+            alloue = true;
+            const std::int64_t unites = unitesAllouees(quantite);
+            c.stockVendu = direction < 0 ? c.stockVendu + unites : std::max<std::int64_t>(0, c.stockVendu - unites);
+        }
+    }
+    if (alloue) db_.updateFormule(formule->copyWith(std::move(composants)));
+}
+
+void VentesService::decrementerStocksFormule(const LigneVente& ligne) {
+    // Without a location of its own the set menu leaves the global counters.
+    mouvementFormule(ligne, -1, lieuRenseigne(ligne.emplacementId));
+}
+
+void VentesService::restaurerStocksFormule(const LigneVente& ligne,
+                                           const std::optional<std::string>& emplacementVente) {
+    mouvementFormule(ligne, +1, lieuRenseigne(ligne.emplacementId) ? ligne.emplacementId : lieuRenseigne(emplacementVente));
+}
+
+void VentesService::decrementerStocks(const Vente& vente) {
+    if (!gestionStocks()) return;
+    log::info("📦 Déstockage vente " + vente.reference + " (" + std::to_string(vente.lignes.size()) + " lignes)");
+    for (const auto& l : vente.lignes) {
+        if (l.formuleId) {
+            decrementerStocksFormule(l);
+            continue;
+        }
+        auto emp = lieuRenseigne(l.emplacementId) ? l.emplacementId : lieuRenseigne(vente.emplacementId);
+        if (!emp)
+            log::warning("Aucune destination de stock pour \"" + l.articleNom + "\" (Vente " + vente.reference +
+                         "). Déstockage global.");
+        appliquerMouvementStockLigne(l, -1, emp);
+    }
+}
+
+void VentesService::restaurerStocks(const Vente& vente) {
+    if (!gestionStocks()) return;
+    for (const auto& l : vente.lignes) {
+        if (l.formuleId) {
+            restaurerStocksFormule(l, vente.emplacementId);
+            continue;
+        }
+        appliquerMouvementStockLigne(l, +1, lieuRenseigne(l.emplacementId) ? l.emplacementId : lieuRenseigne(vente.emplacementId));
+    }
+}
+
+void VentesService::decrementerStocksDepuisEntrepotSource(const Vente& vente, const std::string& entrepotId) {
+    if (!gestionStocks()) return;
+    const auto emplacements = db_.getEmplacementsByEntrepot(entrepotId);
+    if (emplacements.empty()) return decrementerStocks(vente);
+    for (const auto& l : vente.lignes) {
+        if (l.formuleId) {
+            decrementerStocksFormule(l);
+            continue;
+        }
+        const auto article = db_.getArticleById(l.articleId);
+        if (article && article->typeArticle == catalogue::TypeArticle::service) continue;
+        std::string cible = emplacements.front().id;
+        for (const auto& e : emplacements) {
+            const auto row = db_.getStockEmplacementByArticleAndEmplacement(l.articleId, e.id);
+            if (row && row->quantite > 0) {
+                cible = e.id;
+                break;
+            }
+        }
+        appliquerMouvementStockLigne(l, -1, cible);
+    }
+}
+
+std::optional<std::string> VentesService::creerDemandeDestockage(const Vente& vente, const std::string& userId) {
+    const auto& actif = emplacementSession_.emplacementActif();
+    const std::string entrepotId = actif ? actif->entrepotId : "";
+    const auto emplacements = db_.getEmplacementsByEntrepot(entrepotId);
+    std::set<std::string> locaux;
+    for (const auto& e : emplacements) locaux.insert(e.id);
+
+    std::vector<const LigneVente*> demandees;
+    for (const auto& l : vente.lignes)
+        if (lieuRenseigne(l.emplacementId) && !locaux.contains(*l.emplacementId)) demandees.push_back(&l);
+    if (demandees.empty()) return std::nullopt;
+
+    const DateTime now = MongoSyncService::now();
+    stocks::MouvementStock m;
+    m.id = "dest_" + vente.id + "_" + std::to_string(now.millisecondsSinceEpoch());
+    m.type = stocks::TypeMouvement::sortie;
+    m.reference = "DEST-" + vente.reference;
+    m.date = now;
+    m.createdAt = now;
+    m.motif = "Demande de déstockage – vente POS " + vente.reference;
+    m.emplacementSourceId = demandees.front()->emplacementId;
+    m.emplacementDestinationId = emplacements.empty() ? "" : emplacements.front().id;
+    m.venteId = vente.id;
+    m.userId = userId;
+    for (const auto* l : demandees) {
+        stocks::LigneMouvement lm;
+        lm.articleId = l->articleId;
+        lm.articleNom = l->articleNom;
+        lm.articleCode = l->articleCode;
+        lm.quantite = l->quantite;
+        lm.prixUnitaire = l->prixUnitaireHT;
+        m.lignes.push_back(std::move(lm));
+    }
+    m.montantTotal = vente.sousTotal() - vente.remiseMontant();
+    m.montantTTC = m.montantTotal;
+    m.tva = 0;
+    m.statut = stocks::StatutDemande::demandeDestockageEnAttente;
+    db_.addMouvementStock(m);
+    return m.id;
+}
+
+}  // namespace tavrin::ventes
