@@ -1,0 +1,33 @@
+#include "core/repository/data_repository.h"
+
+namespace tavrin {
+
+DataRepository& DataRepository::instance() {
+    static DataRepository repository{DataRepositoryCore::instance()};
+    return repository;
+}
+
+DataRepository::DataRepository(DataRepositoryCore& core)
+    : LanVentesOperations(core),
+      LanFacturationOperations(core),
+      LanCatalogueOperations(core),
+      LanStocksOperations(core),
+      LanClientsOperations(core),
+      LanCrmOperations(core),
+      LanPersonnelOperations(core),
+      LanAdministrationOperations(core),
+      core_(core) {}
+
+std::string DataRepository::generateId(std::string_view prefix) { return DataRepositoryCore::generateId(prefix); }
+
+std::int64_t DataRepository::nextSequence(const std::string& counter, const std::string& key) {
+    return core_.nextSequence(counter, key);
+}
+
+std::vector<ventes::Vente> DataRepository::getVentesByClient(const std::string& clientId) {
+    auto all = getVentes();
+    std::erase_if(all, [&](const ventes::Vente& v) { return !v.clientId || *v.clientId != clientId; });
+    return all;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "app_main.h"
+#include "core/repository/data_repository.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "lan_stand_in_server.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin {
+namespace {
+
+// A client machine of its own: preferences, secrets, a connection, a local
+// database service in client mode that forwards to its data repository.
+struct ClientMachine {
+    explicit ClientMachine(DataRepositoryCore::Options options = {}) : core(withParts(options)), repository(core) {
+        service.initializeClientMode();
+    }
+    DataRepositoryCore::Options withParts(DataRepositoryCore::Options options) {
+        options.connection = &connection;
+        options.database = &service;
+        return options;
+    }
+
+    testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    IsarDatabaseService service{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepository repository;
+};
+
+// The server machine: the real LAN server over a real SQLite file on
+// 127.0.0.1 at a free port; client machines connect to it as a till would.
+class DataRepositoryAgainstServerTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+    }
+    void TearDown() override {
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+    std::unique_ptr<ClientMachine> connectedClient(const std::string& base = {}) {
+        auto client = std::make_unique<ClientMachine>();
+        const auto [user, password] = server->localCredential();
+        EXPECT_TRUE(client->connection.connect(base.empty() ? url() : base, user, password));
+        return client;
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+};
+
+TEST_F(DataRepositoryAgainstServerTest, TheClientModeServiceForwardsThroughTheRepository) {
+    auto till = connectedClient();
+    till->service.addCommande({.id = "cmd-1", .reference = "CMD-1"});
+    till->service.addProspect({.id = "pr-1", .nom = "Diallo"});
+    ASSERT_EQ(service->getCommandes().size(), 1u);
+    EXPECT_EQ(service->getCommandes()[0].reference, "CMD-1");
+    ASSERT_EQ(service->getProspects().size(), 1u);
+    EXPECT_EQ(service->getProspects()[0].nom, "Diallo");
+
+    // And back: what the server holds is what the till reads, clients
+    // (records) and contacts merged as on the server machine.
+    service->addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"});
+    service->addContact({.id = "k-1", .nom = "Ndiaye", .estClient = true});
+    till->core.clearCache();
+    std::vector<std::string> merged;
+    for (const auto& c : till->service.getClients()) merged.push_back(c.id);
+    EXPECT_EQ(merged, (std::vector<std::string>{"cli-1", "k-1"}));
+    EXPECT_EQ(till->service.generateClientCodeModel(), "CLI000002");
+}
+
+TEST_F(DataRepositoryAgainstServerTest, TwoTillsDecrementingOneStockRowBothCount) {
+    auto a = connectedClient();
+    auto b = connectedClient();
+    a->repository.updateStockForEmplacement("art-1", "emp-1", 20);
+    constexpr int kSales = 6;
+    const auto sell = [](ClientMachine& till) {
+        for (int i = 0; i < kSales; ++i) till.repository.updateStockForEmplacement("art-1", "emp-1", -1);
+    };
+    std::thread first(sell, std::ref(*a));
+    std::thread second(sell, std::ref(*b));
+    first.join();
+    second.join();
+    const auto row = service->getStockEmplacementByArticleAndEmplacement("art-1", "emp-1");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->quantite, 20 - 2 * kSales);
+}
+
+TEST_F(DataRepositoryAgainstServerTest, TwoTillsNumberingGetDistinctNumbers) {
+    auto a = connectedClient();
+    auto b = connectedClient();
+    constexpr int kEach = 15;
+    std::vector<std::int64_t> fromA, fromB;
+    const auto draw = [](ClientMachine& till, std::vector<std::int64_t>& out) {
+        for (int i = 0; i < kEach; ++i) out.push_back(till.service.nextSequenceFacturation("FAC-2025"));
+    };
+    std::thread first(draw, std::ref(*a), std::ref(fromA));
+    std::thread second(draw, std::ref(*b), std::ref(fromB));
+    first.join();
+    second.join();
+    std::set<std::int64_t> all(fromA.begin(), fromA.end());
+    all.insert(fromB.begin(), fromB.end());
+    EXPECT_EQ(all.size(), 2u * kEach);
+    EXPECT_EQ(*all.begin(), 1);
+    EXPECT_EQ(*all.rbegin(), 2 * kEach);
+}
+
+TEST_F(DataRepositoryAgainstServerTest, AWholeListSaveBuiltOnAnOldCopyRaisesTheConflict) {
+    auto a = connectedClient();
+    auto b = connectedClient();
+    ASSERT_TRUE(a->repository.getFamilles().empty());  // a's copy
+    b->repository.addFamille({.id = "fam-1", .nom = "Boissons"});
+    try {
+        a->core.saveList<catalogue::Famille>("familles.json", "familles", {{.id = "fam-2", .nom = "Desserts"}},
+                                             [](const catalogue::Famille& f) { return f.toJson(); });
+        FAIL() << "the old copy replaced the server's";
+    } catch (const LanWriteError& e) {
+        EXPECT_STREQ(e.what(), "Erreur serveur: 409");
+    }
+    ASSERT_EQ(service->getFamilles().size(), 1u);
+    EXPECT_EQ(service->getFamilles()[0].id, "fam-1");
+}
+
+TEST_F(DataRepositoryAgainstServerTest, ATrailingSlashStillReachesTheDocuments) {
+    auto till = connectedClient(url() + "/");
+    EXPECT_EQ(till->connection.baseUrl(), url() + "/") << "the saved URL stays as typed";
+    till->repository.addCommande({.id = "cmd-1"});
+    EXPECT_EQ(service->getCommandes().size(), 1u);
+    till->core.clearCache();
+    EXPECT_EQ(till->repository.getCommandes().size(), 1u);
+}
+
+TEST_F(DataRepositoryAgainstServerTest, AWriteWhileDisconnectedRaisesAndLandsNowhere) {
+    auto till = connectedClient();
+    till->connection.disconnect();
+    try {
+        till->service.addCommande({.id = "cmd-1"});
+        FAIL() << "the write was silently lost";
+    } catch (const LanWriteError& e) {
+        EXPECT_STREQ(e.what(), DataRepositoryCore::kNotConnected);
+    }
+    EXPECT_THROW(till->repository.nextSequence("facturation", "FAC-2025"), LanWriteError);
+    EXPECT_TRUE(till->repository.getCommandes().empty());
+    EXPECT_TRUE(service->getCommandes().empty());
+}
+
+// Faults a real server does not make: the stand-in answers them.
+class DataRepositoryFaultsTest : public ::testing::Test {
+protected:
+    std::unique_ptr<ClientMachine> connectedClient() {
+        auto client = std::make_unique<ClientMachine>(
+            DataRepositoryCore::Options{.readTimeout = std::chrono::milliseconds(150)});
+        EXPECT_TRUE(client->connection.connect(server.url(), "", ""));
+        return client;
+    }
+    testing::LanStandInServer server;
+};
+
+TEST_F(DataRepositoryFaultsTest, AWriteOverAFailedReadRaisesAndSendsNothing) {
+    const Json stored = Json{{"commandes", Json::array({ventes::Commande{.id = "c0"}.toJson()})}};
+    struct Case {
+        const char* name;
+        std::function<void(testing::LanStandInServer&)> fault;
+    };
+    const std::vector<Case> cases = {
+        {"time-out", [](auto& s) { s.delayGet("commandes.json", std::chrono::milliseconds(600)); }},
+        {"status 500", [](auto& s) { s.failGet("commandes.json", 500); }},
+        {"undecodable record",
+         [&](auto& s) {
+             Json doc = stored;
+             doc["commandes"].push_back(Json{{"id", 42}});
+             s.setDocument("commandes.json", doc);
+         }},
+        {"not JSON", [](auto& s) { s.failGet("commandes.json", 200, "<html>"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.failGet("commandes.json", 0);
+        server.delayGet("commandes.json", std::chrono::milliseconds(0));
+        server.setDocument("commandes.json", stored);
+        c.fault(server);
+        auto till = connectedClient();
+        server.clearRequests();
+        try {
+            till->service.addCommande({.id = "c1"});
+            ADD_FAILURE() << "the write went through";
+        } catch (const LanWriteError& e) {
+            EXPECT_STREQ(e.what(), DataRepositoryCore::kReadFailed);
+        }
+        EXPECT_TRUE(server.requests("PUT").empty());
+    }
+    // A display read of the document with one bad record still shows the rest.
+    server.failGet("commandes.json", 0);
+    cases[2].fault(server);
+    auto till = connectedClient();
+    EXPECT_EQ(till->repository.getCommandes().size(), 1u);
+}
+
+TEST_F(DataRepositoryFaultsTest, ADuplicateRemovalRacingALaterSaveLoses) {
+    const auto article = [](const std::string& id, const std::string& nom, int minute) {
+        return catalogue::Article{.id = id, .nom = nom, .updatedAt = DateTime::utc(2025, 1, 1, 9, minute)}.toJson();
+    };
+    server.setDocument("articles.json", Json{{"articles", {article("a1", "ancien", 0), article("a1", "récent", 1)}}});
+    auto a = connectedClient();
+    auto b = connectedClient();
+    // a holds the document with its duplicate, as read before b's save.
+    ASSERT_EQ(a->core.readAll<catalogue::Article>("articles.json", "articles").size(), 2u);
+    b->repository.addArticle(catalogue::Article::fromJson(article("a2", "nouveau", 2)));
+
+    const auto shown = a->repository.getArticles();
+    EXPECT_EQ(shown.size(), 1u) << "a still shows its copy without the duplicate";
+    std::vector<std::string> onServer;
+    const Json doc = *server.document("articles.json");
+    for (const auto& r : doc.at("articles")) onServer.push_back(r.at("nom"));
+    EXPECT_EQ(onServer, (std::vector<std::string>{"récent", "nouveau"})) << "b's later save stands";
+    EXPECT_EQ(a->repository.getArticles().size(), 2u) << "a reads afresh after the refusal";
+}
+
+TEST(DataRepositoryInstallTest, TheApplicationGivesTheServiceTheRepository) {
+    installLanClient();
+    EXPECT_EQ(&IsarDatabaseService::instance().repository(), static_cast<DataRepositoryInterface*>(&DataRepository::instance()));
+    EXPECT_FALSE(DataRepository::generateId("cmd").empty());
+}
+
+}  // namespace
+}  // namespace tavrin
