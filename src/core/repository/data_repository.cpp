@@ -10,18 +10,23 @@ DataRepository& DataRepository::instance() {
 DataRepository::DataRepository(DataRepositoryCore& core)
     : LanVentesOperations(core),
       LanFacturationOperations(core),
-      LanCatalogueOperations(core),
+      LanCatalogueOperations(core, &heldChannels_),
       LanStocksOperations(core),
-      LanClientsOperations(core),
+      LanClientsOperations(core, &heldChannels_),
       LanCrmOperations(core),
       LanPersonnelOperations(core),
-      LanAdministrationOperations(core),
+      LanAdministrationOperations(core, &heldChannels_),
       core_(core) {}
 
 std::string DataRepository::generateId(std::string_view prefix) { return DataRepositoryCore::generateId(prefix); }
 
 std::int64_t DataRepository::nextSequence(const std::string& counter, const std::string& key) {
     return core_.nextSequence(counter, key);
+}
+
+void DataRepository::updateStock(const std::string& articleId, double quantite) {
+    LanStocksOperations::updateStock(articleId, quantite);
+    if (!core_.openDatabase()) heldChannels_.articles.publish(getArticles());
 }
 
 std::vector<ventes::Vente> DataRepository::getVentesByClient(const std::string& clientId) {

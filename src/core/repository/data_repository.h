@@ -7,6 +7,7 @@
 
 #include "core/repository/data_repository_administration_lan.h"
 #include "core/repository/data_repository_catalogue_lan.h"
+#include "core/repository/data_repository_channels.h"
 #include "core/repository/data_repository_clients_lan.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/data_repository_crm_lan.h"
@@ -18,12 +19,18 @@
 
 namespace tavrin {
 
+// Holds the channels so that they exist before the families that publish on them.
+struct DataRepositoryChannelsHolder {
+    DataRepositoryChannels heldChannels_;
+};
+
 // The one entry point through which screens and services read and write
 // records: every typed operation, put together from the families, over one
 // repository core (its connection, cache and revisions). Operations with a
 // local branch take the local database when it is open; the rest go to the
 // LAN server's documents. Blocking and safe from any thread.
-class DataRepository final : public DataRepositoryInterface,
+class DataRepository final : private DataRepositoryChannelsHolder,
+                             public DataRepositoryInterface,
                              public LanVentesOperations,
                              public LanFacturationOperations,
                              public LanCatalogueOperations,
@@ -48,6 +55,19 @@ public:
 
     // The sales of one client, in the order getVentes gives; sales without a client are skipped.
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
+
+    // Over the LAN the changed article list also goes to the article channel.
+    void updateStock(const std::string& articleId, double quantite) override;
+
+    // --- list channels ---------------------------------------------------------
+    // Every list channel, for the change feed's checks that feed them too.
+    DataRepositoryChannels& channels() { return heldChannels_; }
+    ListChannel<catalogue::Famille>& famillesStream() { return heldChannels_.familles; }
+    ListChannel<catalogue::Categorie>& categoriesStream() { return heldChannels_.categories; }
+    ListChannel<catalogue::Article>& articlesStream() { return heldChannels_.articles; }
+    ListChannel<clients::Client>& clientsStream() { return heldChannels_.clients; }
+    ListChannel<clients::Groupe>& groupesStream() { return heldChannels_.groupes; }
+    ListChannel<clients::ChampPersonnalise>& champsPersonnalisesStream() { return heldChannels_.champsPersonnalises; }
 
 private:
     DataRepositoryCore& core_;

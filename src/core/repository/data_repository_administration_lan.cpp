@@ -82,9 +82,11 @@ std::vector<Journal> LanAdministrationOperations::getJournaux() {
 }
 void LanAdministrationOperations::addJournal(const Journal& j) {
     core_.guardedAdd(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
+    if (channels_) channels_->journaux.publish(getJournaux());
 }
 void LanAdministrationOperations::updateJournal(const Journal& j) {
     core_.upsert(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
+    if (channels_) channels_->journaux.publish(getJournaux());
 }
 void LanAdministrationOperations::deleteJournal(const std::string& id) {
     core_.deleteById<Journal>(kAdminLanJournauxFile, kAdminLanJournauxKey, id);
@@ -95,9 +97,11 @@ std::vector<Ecriture> LanAdministrationOperations::getEcritures() {
 }
 void LanAdministrationOperations::addEcriture(const Ecriture& e) {
     core_.guardedAdd(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
+    if (channels_) channels_->ecritures.publish(getEcritures());
 }
 void LanAdministrationOperations::updateEcriture(const Ecriture& e) {
     core_.upsert(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
+    if (channels_) channels_->ecritures.publish(getEcritures());
 }
 void LanAdministrationOperations::deleteEcriture(const std::string& id) {
     core_.deleteById<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey, id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/repository/data_repository_administration.h"
+#include "core/repository/data_repository_channels.h"
 #include "core/repository/data_repository_core.h"
 
 namespace tavrin {
@@ -8,10 +9,12 @@ namespace tavrin {
 // User accounts, permission groups, the accounting records, treasury
 // accounts and operations, the audit journal and the two settings documents
 // over the server's documents. None of them has a local branch: the local
-// database service serves them itself on the server machine.
+// database service serves them itself on the server machine. When channels
+// are given, journal and entry adds and updates publish the list after the save.
 class LanAdministrationOperations : public virtual DataRepositoryAdministration {
 public:
-    explicit LanAdministrationOperations(DataRepositoryCore& core) : core_(core) {}
+    explicit LanAdministrationOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)
+        : core_(core), channels_(channels) {}
 
     std::vector<users::User> getUsers() override;
     void addUser(const users::User& u) override;
@@ -66,6 +69,7 @@ public:
 
 private:
     DataRepositoryCore& core_;
+    DataRepositoryChannels* channels_;
 };
 
 }  // namespace tavrin

@@ -153,10 +153,12 @@ std::vector<Famille> LanCatalogueOperations::getFamilles() {
 void LanCatalogueOperations::addFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->addFamille(f);
     core_.upsert(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, f);
+    if (channels_) channels_->familles.publish(getFamilles());
 }
 void LanCatalogueOperations::updateFamille(const Famille& f) {
     if (auto* db = core_.openDatabase()) return db->updateFamille(f);
     core_.upsert(kCatalogueLanFamillesFile, kCatalogueLanFamillesKey, f);
+    if (channels_) channels_->familles.publish(getFamilles());
 }
 void LanCatalogueOperations::deleteFamille(const std::string& id) {
     if (auto* db = core_.openDatabase()) return db->deleteFamille(id);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/repository/data_repository_catalogue.h"
+#include "core/repository/data_repository_channels.h"
 #include "core/repository/data_repository_core.h"
 
 namespace tavrin {
@@ -53,10 +54,12 @@ std::vector<T> readWithoutDuplicates(DataRepositoryCore& core, const std::string
 // Articles and their variants, shared variants, categories, families, set
 // menus with their groupings, promotions and price groups over the server's
 // collection documents; articles, categories and families take the local
-// database when it is open (the server machine).
+// database when it is open (the server machine). The family writes publish
+// the new list on the family channel when channels are given.
 class LanCatalogueOperations : public virtual DataRepositoryCatalogue {
 public:
-    explicit LanCatalogueOperations(DataRepositoryCore& core) : core_(core) {}
+    explicit LanCatalogueOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)
+        : core_(core), channels_(channels) {}
 
     std::vector<catalogue::Article> getArticles() override;
     void addArticle(const catalogue::Article& a) override;
@@ -127,6 +130,7 @@ private:
     void modifyArticles(const std::function<void(std::vector<catalogue::Article>&)>& change);
 
     DataRepositoryCore& core_;
+    DataRepositoryChannels* channels_;
 };
 
 }  // namespace tavrin

@@ -57,12 +57,25 @@ std::vector<Client> LanClientsOperations::getClients() {
 }
 
 void LanClientsOperations::modifyClients(const std::function<void(std::vector<Client>&)>& change) {
+    std::vector<Client> saved;
     core_.modifyList<Client>(kClientsLanClientsFile, kClientsLanClientsKey, &Client::fromJson, &clientsLanEncode<Client>,
                              [&](std::vector<Client>& list) {
                                  keepLatestById(list);
                                  change(list);
+                                 saved = list;  // the last try is the one that landed
                                  return true;
                              });
+    if (channels_) channels_->clients.publish(std::move(saved));
+}
+
+void LanClientsOperations::publishGroupes() {
+    if (channels_) channels_->groupes.publish(getGroupes());
+}
+void LanClientsOperations::publishChamps() {
+    if (channels_) channels_->champsPersonnalises.publish(getChampsPersonnalises());
+}
+void LanClientsOperations::publishFournisseurs() {
+    if (channels_) channels_->fournisseurs.publish(getFournisseurs());
 }
 
 // Always on a fresh read of the document: a list the caller read earlier
@@ -162,15 +175,19 @@ std::vector<Groupe> LanClientsOperations::getGroupes() {
 }
 void LanClientsOperations::saveGroupes(const std::vector<Groupe>& groupes) {
     core_.saveList<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey, groupes, &clientsLanEncode<Groupe>);
+    publishGroupes();
 }
 void LanClientsOperations::addGroupe(const Groupe& g) {
     core_.guardedAdd(kClientsLanGroupesFile, kClientsLanGroupesKey, g);
+    publishGroupes();
 }
 void LanClientsOperations::updateGroupe(const Groupe& g) {
     core_.upsert(kClientsLanGroupesFile, kClientsLanGroupesKey, g);
+    publishGroupes();
 }
 void LanClientsOperations::deleteGroupe(const std::string& id) {
     core_.deleteById<Groupe>(kClientsLanGroupesFile, kClientsLanGroupesKey, id);
+    publishGroupes();
 }
 
 std::vector<ChampPersonnalise> LanClientsOperations::getChampsPersonnalises() {
@@ -179,12 +196,15 @@ std::vector<ChampPersonnalise> LanClientsOperations::getChampsPersonnalises() {
 void LanClientsOperations::saveChampsPersonnalises(const std::vector<ChampPersonnalise>& champs) {
     core_.saveList<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey, champs,
                                       &clientsLanEncode<ChampPersonnalise>);
+    publishChamps();
 }
 void LanClientsOperations::addChampPersonnalise(const ChampPersonnalise& c) {
     core_.guardedAdd(kClientsLanChampsFile, kClientsLanChampsKey, c);
+    publishChamps();
 }
 void LanClientsOperations::deleteChampPersonnalise(const std::string& id) {
     core_.deleteById<ChampPersonnalise>(kClientsLanChampsFile, kClientsLanChampsKey, id);
+    publishChamps();
 }
 
 // --- payer organisations and coverage rules ------------------------------------------------------------------
@@ -225,9 +245,11 @@ std::vector<Fournisseur> LanClientsOperations::getFournisseurs() {
 }
 void LanClientsOperations::addFournisseur(const Fournisseur& f) {
     core_.appendAdd(kClientsLanFournisseursFile, kClientsLanFournisseursKey, f);
+    publishFournisseurs();
 }
 void LanClientsOperations::updateFournisseur(const Fournisseur& f) {
     core_.upsert(kClientsLanFournisseursFile, kClientsLanFournisseursKey, f);
+    publishFournisseurs();
 }
 void LanClientsOperations::deleteFournisseur(const std::string& id) {
     core_.deleteById<Fournisseur>(kClientsLanFournisseursFile, kClientsLanFournisseursKey, id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/repository/data_repository_channels.h"
 #include "core/repository/data_repository_clients.h"
 #include "core/repository/data_repository_core.h"
 
@@ -9,10 +10,13 @@ namespace tavrin {
 // organisations and their coverage rules, suppliers and their categories,
 // client account movements and the restaurant tables over the server's
 // collection documents. Clients and contacts take the local database when
-// it is open (the server machine).
+// it is open (the server machine). When channels are given, the client
+// writes publish the list they saved, and the group, custom-field and
+// supplier writes the list as read after the save.
 class LanClientsOperations : public virtual DataRepositoryClients {
 public:
-    explicit LanClientsOperations(DataRepositoryCore& core) : core_(core) {}
+    explicit LanClientsOperations(DataRepositoryCore& core, DataRepositoryChannels* channels = nullptr)
+        : core_(core), channels_(channels) {}
 
     std::vector<clients::Client> getClients() override;
     void addClient(const clients::Client& c) override;
@@ -72,10 +76,15 @@ public:
     static std::string nextClientCode(const std::vector<clients::Client>& clients);
 
 private:
-    // Changes the clients document, on its list without duplicate ids.
+    // Changes the clients document, on its list without duplicate ids, and
+    // publishes the list saved.
     void modifyClients(const std::function<void(std::vector<clients::Client>&)>& change);
+    void publishGroupes();
+    void publishChamps();
+    void publishFournisseurs();
 
     DataRepositoryCore& core_;
+    DataRepositoryChannels* channels_;
 };
 
 }  // namespace tavrin

@@ -228,6 +228,69 @@ TEST_F(DataRepositoryFaultsTest, ADuplicateRemovalRacingALaterSaveLoses) {
     EXPECT_EQ(a->repository.getArticles().size(), 2u) << "a reads afresh after the refusal";
 }
 
+// The list channels on a client machine, delivered by a dispatcher the test drains.
+class DataRepositoryChannelsTest : public DataRepositoryFaultsTest {
+protected:
+    void SetUp() override {
+        Dispatcher::setMain(mainLoop);
+        till = connectedClient();
+    }
+    void TearDown() override { Dispatcher::setMain(nullptr); }
+    template <class T>
+    Subscription record(ListChannel<T>& channel, std::vector<std::size_t>& sizes) {
+        return channel.listen([&sizes](const std::vector<T>& list) { sizes.push_back(list.size()); });
+    }
+
+    std::shared_ptr<ManualDispatcher> mainLoop = std::make_shared<ManualDispatcher>();
+    std::unique_ptr<ClientMachine> till;
+};
+
+TEST_F(DataRepositoryChannelsTest, WritesPublishTheListsTheirKindNames) {
+    DataRepository& repo = till->repository;
+    std::vector<std::size_t> familles, categories, clientLists, groupes, fournisseurs, ecritures;
+    auto s1 = record(repo.famillesStream(), familles);
+    auto s2 = record(repo.categoriesStream(), categories);
+    auto s3 = record(repo.clientsStream(), clientLists);
+    auto s4 = record(repo.groupesStream(), groupes);
+    auto s5 = record(repo.channels().fournisseurs, fournisseurs);
+    auto s6 = record(repo.channels().ecritures, ecritures);
+
+    repo.addFamille({.id = "f1"});
+    repo.updateFamille({.id = "f2"});
+    repo.deleteFamille("f1");
+    repo.updateCategorie({.id = "cat1"});
+    repo.addClient({.id = "c1"});
+    repo.addClient({.id = "c2"});
+    repo.addGroupe({.id = "g1"});
+    repo.addGroupe({.id = "g1"});  // nothing added, still published
+    repo.addFournisseur({.id = "s1"});
+    repo.deleteFournisseur("s1");
+    repo.addEcriture({.id = "e1"});
+    repo.deleteEcriture("e1");
+    EXPECT_TRUE(familles.empty()) << "delivered on the main thread only";
+    mainLoop->drain();
+
+    EXPECT_EQ(familles, (std::vector<std::size_t>{1, 2}));
+    EXPECT_TRUE(categories.empty());
+    EXPECT_EQ(clientLists, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(groupes, (std::vector<std::size_t>{1, 1}));
+    EXPECT_EQ(fournisseurs, std::vector<std::size_t>{1});
+    EXPECT_EQ(ecritures, std::vector<std::size_t>{1});
+}
+
+TEST_F(DataRepositoryChannelsTest, AListReachesOnlyTheListenersOfItsMoment) {
+    std::vector<std::size_t> early, late, gone;
+    auto first = record(till->repository.famillesStream(), early);
+    auto leaving = record(till->repository.famillesStream(), gone);
+    till->repository.addFamille({.id = "f1"});
+    auto second = record(till->repository.famillesStream(), late);
+    leaving.reset();
+    mainLoop->drain();
+    EXPECT_EQ(early, std::vector<std::size_t>{1});
+    EXPECT_TRUE(late.empty()) << "nothing is replayed";
+    EXPECT_TRUE(gone.empty()) << "a listener that left is not called";
+}
+
 TEST(DataRepositoryInstallTest, TheApplicationGivesTheServiceTheRepository) {
     installLanClient();
     EXPECT_EQ(&IsarDatabaseService::instance().repository(), static_cast<DataRepositoryInterface*>(&DataRepository::instance()));
