@@ -58,6 +58,12 @@ protected:
         return client;
     }
 
+    // Whether the server's bridge holds this document (GET answers 200).
+    bool serves(ClientMachine& till, const std::string& file) {
+        const auto endpoint = till.connection.endpoint();
+        return endpoint && lanRequest(*endpoint, "GET", "/tavrin_erp/col:" + file, {}, std::chrono::seconds(5)).status == 200;
+    }
+
     std::unique_ptr<EmbeddedCouchServer> server;
 };
 
@@ -154,6 +160,42 @@ TEST_F(DataRepositoryAgainstServerTest, AWriteWhileDisconnectedRaisesAndLandsNow
     EXPECT_THROW(till->repository.nextSequence("facturation", "FAC-2025"), LanWriteError);
     EXPECT_TRUE(till->repository.getCommandes().empty());
     EXPECT_TRUE(service->getCommandes().empty());
+}
+
+TEST_F(DataRepositoryAgainstServerTest, AMovementWrittenOnATillComesBackWithTheServersBalance) {
+    auto till = connectedClient();
+    if (!serves(*till, "mouvements_compte_client.json")) GTEST_SKIP() << "the server holds no account movements yet";
+    service->addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"});
+    const auto stored = till->service.enregistrerMouvement(
+        {.id = "mv-1", .clientId = "cli-1", .type = clients::TypeMouvementCompte::credit, .montant = 50,
+         .createdAt = DateTime::utc(2025, 3, 1), .updatedAt = DateTime::utc(2025, 3, 1)});
+    EXPECT_EQ(stored.soldeApres, 50);
+    ASSERT_EQ(service->getMouvementsCompteClient("cli-1").size(), 1u);
+}
+
+TEST_F(DataRepositoryAgainstServerTest, StaffClientsGroupsAndTheJournalWrittenOnATillAreOnTheServer) {
+    auto till = connectedClient();
+    if (!serves(*till, "pointages.json") || !serves(*till, "groupes_clients.json") || !serves(*till, "audit_logs.json"))
+        GTEST_SKIP() << "the server holds no time-clock, group or journal documents yet";
+    till->service.addPointage({.id = 7, .personnelId = 3, .date = DateTime::utc(2025, 3, 1)});
+    ASSERT_EQ(service->getPointages().size(), 1u);
+    EXPECT_EQ(service->getPointages()[0].personnelId, 3);
+
+    till->service.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Mbeki"});
+    EXPECT_EQ(service->getClientsModel().size(), 1u);
+
+    till->repository.addAuditLog(AuditEntry{.id = "3f0c7a52-9c1e-4c43-8a55-0d7f1e2b6a10", .module = "ventes",
+                                            .actionKey = "vente_creee", .collection = "ventes", .recordId = "v1",
+                                            .userId = "u1", .userName = "Awa", .timestamp = DateTime::utc(2025, 3, 1)});
+    EXPECT_EQ(service->getAuditLogs(10).size(), 1u);
+
+    // A group list saved over an old copy is refused, and the server's stays.
+    auto other = connectedClient();
+    ASSERT_TRUE(till->repository.getGroupes().empty());
+    other->repository.addGroupe({.id = "g1", .nom = "VIP"});
+    EXPECT_THROW(till->repository.saveGroupes({{.id = "g2", .nom = "Pro"}}), LanWriteError);
+    ASSERT_EQ(service->getGroupes().size(), 1u);
+    EXPECT_EQ(service->getGroupes()[0].id, "g1");
 }
 
 // Faults a real server does not make: the stand-in answers them.
