@@ -162,6 +162,21 @@ TEST_F(DataRepositoryAgainstServerTest, AWriteWhileDisconnectedRaisesAndLandsNow
     EXPECT_TRUE(service->getCommandes().empty());
 }
 
+TEST_F(DataRepositoryAgainstServerTest, DocumentsNeedTheConnectionsCredentials) {
+    auto till = connectedClient();
+    LanEndpoint anonymous = *till->connection.endpoint();
+    anonymous.userName.clear();
+    anonymous.password.clear();
+    EXPECT_EQ(lanRequest(anonymous, "GET", "/tavrin_erp/col:commandes.json", {}, std::chrono::seconds(5)).status, 401);
+    EXPECT_TRUE(serves(*till, "commandes.json")) << "the connection's own credential passes";
+
+    ClientMachine intruder;
+    EXPECT_FALSE(intruder.connection.connect(url(), "caisse", "mauvais"));
+    EXPECT_EQ(intruder.connection.lastError(), std::optional<std::string>{DadudService::kConnectFailed});
+    EXPECT_THROW(intruder.repository.addCommande({.id = "cmd-1"}), LanWriteError);
+    EXPECT_TRUE(service->getCommandes().empty());
+}
+
 TEST_F(DataRepositoryAgainstServerTest, AMovementWrittenOnATillComesBackWithTheServersBalance) {
     auto till = connectedClient();
     if (!serves(*till, "mouvements_compte_client.json")) GTEST_SKIP() << "the server holds no account movements yet";
