@@ -3,20 +3,22 @@
 namespace tavrin {
 
 DataRepository& DataRepository::instance() {
-    static DataRepository repository{DataRepositoryCore::instance()};
+    static DataRepositoryChannels channels;
+    static DataRepository repository{DataRepositoryCore::instance(), channels};
     return repository;
 }
 
-DataRepository::DataRepository(DataRepositoryCore& core)
+DataRepository::DataRepository(DataRepositoryCore& core, DataRepositoryChannels& channels)
     : LanVentesOperations(core),
       LanFacturationOperations(core),
-      LanCatalogueOperations(core, &heldChannels_),
+      LanCatalogueOperations(core, &channels),
       LanStocksOperations(core),
-      LanClientsOperations(core, &heldChannels_),
+      LanClientsOperations(core, &channels),
       LanCrmOperations(core),
       LanPersonnelOperations(core),
-      LanAdministrationOperations(core, &heldChannels_),
-      core_(core) {}
+      LanAdministrationOperations(core, &channels),
+      core_(core),
+      channels_(channels) {}
 
 std::string DataRepository::generateId(std::string_view prefix) { return DataRepositoryCore::generateId(prefix); }
 
@@ -26,7 +28,7 @@ std::int64_t DataRepository::nextSequence(const std::string& counter, const std:
 
 void DataRepository::updateStock(const std::string& articleId, double quantite) {
     LanStocksOperations::updateStock(articleId, quantite);
-    if (!core_.openDatabase()) heldChannels_.articles.publish(getArticles());
+    if (!core_.openDatabase()) channels_.articles.publish(getArticles());
 }
 
 std::vector<ventes::Vente> DataRepository::getVentesByClient(const std::string& clientId) {

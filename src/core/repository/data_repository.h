@@ -19,18 +19,12 @@
 
 namespace tavrin {
 
-// Holds the channels so that they exist before the families that publish on them.
-struct DataRepositoryChannelsHolder {
-    DataRepositoryChannels heldChannels_;
-};
-
 // The one entry point through which screens and services read and write
 // records: every typed operation, put together from the families, over one
 // repository core (its connection, cache and revisions). Operations with a
 // local branch take the local database when it is open; the rest go to the
 // LAN server's documents. Blocking and safe from any thread.
-class DataRepository final : private DataRepositoryChannelsHolder,
-                             public DataRepositoryInterface,
+class DataRepository final : public DataRepositoryInterface,
                              public LanVentesOperations,
                              public LanFacturationOperations,
                              public LanCatalogueOperations,
@@ -40,9 +34,10 @@ class DataRepository final : private DataRepositoryChannelsHolder,
                              public LanPersonnelOperations,
                              public LanAdministrationOperations {
 public:
-    // The process-wide repository, over the process-wide core.
+    // The process-wide repository, over the process-wide core and channels.
     static DataRepository& instance();
-    explicit DataRepository(DataRepositoryCore& core);
+    // The writes publish on channels, which the change feed's checks feed too.
+    DataRepository(DataRepositoryCore& core, DataRepositoryChannels& channels);
     DataRepository(const DataRepository&) = delete;
     DataRepository& operator=(const DataRepository&) = delete;
 
@@ -61,16 +56,17 @@ public:
 
     // --- list channels ---------------------------------------------------------
     // Every list channel, for the change feed's checks that feed them too.
-    DataRepositoryChannels& channels() { return heldChannels_; }
-    ListChannel<catalogue::Famille>& famillesStream() { return heldChannels_.familles; }
-    ListChannel<catalogue::Categorie>& categoriesStream() { return heldChannels_.categories; }
-    ListChannel<catalogue::Article>& articlesStream() { return heldChannels_.articles; }
-    ListChannel<clients::Client>& clientsStream() { return heldChannels_.clients; }
-    ListChannel<clients::Groupe>& groupesStream() { return heldChannels_.groupes; }
-    ListChannel<clients::ChampPersonnalise>& champsPersonnalisesStream() { return heldChannels_.champsPersonnalises; }
+    DataRepositoryChannels& channels() { return channels_; }
+    ListChannel<catalogue::Famille>& famillesStream() { return channels_.familles; }
+    ListChannel<catalogue::Categorie>& categoriesStream() { return channels_.categories; }
+    ListChannel<catalogue::Article>& articlesStream() { return channels_.articles; }
+    ListChannel<clients::Client>& clientsStream() { return channels_.clients; }
+    ListChannel<clients::Groupe>& groupesStream() { return channels_.groupes; }
+    ListChannel<clients::ChampPersonnalise>& champsPersonnalisesStream() { return channels_.champsPersonnalises; }
 
 private:
     DataRepositoryCore& core_;
+    DataRepositoryChannels& channels_;
 };
 
 }  // namespace tavrin

@@ -18,7 +18,8 @@ namespace {
 // A client machine of its own: preferences, secrets, a connection, a local
 // database service in client mode that forwards to its data repository.
 struct ClientMachine {
-    explicit ClientMachine(DataRepositoryCore::Options options = {}) : core(withParts(options)), repository(core) {
+    explicit ClientMachine(DataRepositoryCore::Options options = {})
+        : core(withParts(options)), repository(core, channels) {
         service.initializeClientMode();
     }
     DataRepositoryCore::Options withParts(DataRepositoryCore::Options options) {
@@ -33,6 +34,7 @@ struct ClientMachine {
     DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
     IsarDatabaseService service{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
     DataRepositoryCore core;
+    DataRepositoryChannels channels;
     DataRepository repository;
 };
 
