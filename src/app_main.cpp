@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
 #include "core/screens/initialization_page.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/audit/screens/audit_screens_registration.h"
@@ -23,8 +26,22 @@ void registerModuleScreens() {
 
 }  // namespace
 
+void installLanClient() {
+    // On a client machine the local database service holds no database and
+    // forwards every operation to the repository.
+    IsarDatabaseService::installDataRepository(&DataRepository::instance());
+    // A connection to another machine's server makes this machine a client;
+    // the server machine's connection to its own server does not.
+    IsarDatabaseService::instance().setLanClientProbe([] {
+        DadudService& connection = DadudService::instance();
+        if (!connection.isInitialized()) return false;
+        return connection.baseUrl() != std::optional<std::string>{DadudService::kLocalServerUrl};
+    });
+}
+
 QWidget* createRootView(QWidget* parent) {
     registerModuleScreens();
+    installLanClient();
     auto* page = new InitializationPage(parent);
     page->setObjectName(QStringLiteral("rootView"));
     return page;

@@ -1,0 +1,40 @@
+#include "core/repository/data_repository.h"
+
+namespace tavrin {
+
+DataRepository& DataRepository::instance() {
+    static DataRepositoryChannels channels;
+    static DataRepository repository{DataRepositoryCore::instance(), channels};
+    return repository;
+}
+
+DataRepository::DataRepository(DataRepositoryCore& core, DataRepositoryChannels& channels)
+    : LanVentesOperations(core),
+      LanFacturationOperations(core),
+      LanCatalogueOperations(core, &channels),
+      LanStocksOperations(core),
+      LanClientsOperations(core, &channels),
+      LanCrmOperations(core),
+      LanPersonnelOperations(core),
+      LanAdministrationOperations(core, &channels),
+      core_(core),
+      channels_(channels) {}
+
+std::string DataRepository::generateId(std::string_view prefix) { return DataRepositoryCore::generateId(prefix); }
+
+std::int64_t DataRepository::nextSequence(const std::string& counter, const std::string& key) {
+    return core_.nextSequence(counter, key);
+}
+
+void DataRepository::updateStock(const std::string& articleId, double quantite) {
+    LanStocksOperations::updateStock(articleId, quantite);
+    if (!core_.openDatabase()) channels_.articles.publish(getArticles());
+}
+
+std::vector<ventes::Vente> DataRepository::getVentesByClient(const std::string& clientId) {
+    auto all = getVentes();
+    std::erase_if(all, [&](const ventes::Vente& v) { return !v.clientId || *v.clientId != clientId; });
+    return all;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,182 @@
+#include "core/repository/data_repository_administration_lan.h"
+
+namespace tavrin {
+
+namespace {
+const std::string kAdminLanUsersFile = "users.json";
+const std::string kAdminLanUsersKey = "users";
+const std::string kAdminLanGroupsFile = "permission_groups.json";
+const std::string kAdminLanGroupsKey = "permission_groups";
+const std::string kAdminLanComptesFile = "comptes.json";
+const std::string kAdminLanComptesKey = "comptes";
+const std::string kAdminLanJournauxFile = "journaux.json";
+const std::string kAdminLanJournauxKey = "journaux";
+const std::string kAdminLanEcrituresFile = "ecritures.json";
+const std::string kAdminLanEcrituresKey = "ecritures";
+const std::string kAdminLanExercicesFile = "exercices.json";
+const std::string kAdminLanExercicesKey = "exercices";
+const std::string kAdminLanComptesTresorerieFile = "comptes_tresorerie.json";
+const std::string kAdminLanComptesTresorerieKey = "comptes_tresorerie";
+const std::string kAdminLanOperationsTresorerieFile = "operations_tresorerie.json";
+const std::string kAdminLanOperationsTresorerieKey = "operations_tresorerie";
+const std::string kAdminLanAuditFile = "audit_logs.json";
+const std::string kAdminLanAuditKey = "audit_logs";
+const std::string kAdminLanParametresFile = "parametres_generaux.json";
+const std::string kAdminLanModulesFile = "parametres_modules.json";
+}  // namespace
+
+using comptabilite::Compte;
+using comptabilite::Ecriture;
+using comptabilite::ExerciceComptable;
+using comptabilite::Journal;
+using tresorerie::CompteTresorerie;
+using tresorerie::OperationTresorerie;
+using users::PermissionGroup;
+using users::User;
+
+std::vector<User> LanAdministrationOperations::getUsers() {
+    return core_.readAll<User>(kAdminLanUsersFile, kAdminLanUsersKey);
+}
+void LanAdministrationOperations::addUser(const User& u) { core_.guardedAdd(kAdminLanUsersFile, kAdminLanUsersKey, u); }
+void LanAdministrationOperations::updateUser(const User& u) { core_.upsert(kAdminLanUsersFile, kAdminLanUsersKey, u); }
+void LanAdministrationOperations::deleteUser(const std::string& id) {
+    core_.deleteById<User>(kAdminLanUsersFile, kAdminLanUsersKey, id);
+}
+
+std::vector<PermissionGroup> LanAdministrationOperations::getPermissionGroups() {
+    return core_.readAll<PermissionGroup>(kAdminLanGroupsFile, kAdminLanGroupsKey);
+}
+void LanAdministrationOperations::addPermissionGroup(const PermissionGroup& g) {
+    core_.guardedAdd(kAdminLanGroupsFile, kAdminLanGroupsKey, g);
+}
+void LanAdministrationOperations::updatePermissionGroup(const PermissionGroup& g) {
+    core_.upsert(kAdminLanGroupsFile, kAdminLanGroupsKey, g);
+}
+void LanAdministrationOperations::deletePermissionGroup(const std::string& id) {
+    core_.deleteById<PermissionGroup>(kAdminLanGroupsFile, kAdminLanGroupsKey, id);
+}
+
+std::vector<Compte> LanAdministrationOperations::getComptes() {
+    return core_.readAll<Compte>(kAdminLanComptesFile, kAdminLanComptesKey);
+}
+std::optional<Compte> LanAdministrationOperations::getCompteById(const std::string& id) {
+    return core_.findById<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, id);
+}
+std::vector<Compte> LanAdministrationOperations::getComptesActifs() {
+    auto all = getComptes();
+    std::erase_if(all, [](const Compte& c) { return !c.actif; });
+    return all;
+}
+void LanAdministrationOperations::addCompte(const Compte& c) {
+    core_.guardedAdd(kAdminLanComptesFile, kAdminLanComptesKey, c);
+}
+void LanAdministrationOperations::updateCompte(const Compte& c) {
+    core_.upsert(kAdminLanComptesFile, kAdminLanComptesKey, c);
+}
+void LanAdministrationOperations::deleteCompte(const std::string& id) {
+    core_.deleteById<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, id);
+}
+
+std::vector<Journal> LanAdministrationOperations::getJournaux() {
+    return core_.readAll<Journal>(kAdminLanJournauxFile, kAdminLanJournauxKey);
+}
+void LanAdministrationOperations::addJournal(const Journal& j) {
+    core_.guardedAdd(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
+    if (channels_) channels_->journaux.publish(getJournaux());
+}
+void LanAdministrationOperations::updateJournal(const Journal& j) {
+    core_.upsert(kAdminLanJournauxFile, kAdminLanJournauxKey, j);
+    if (channels_) channels_->journaux.publish(getJournaux());
+}
+void LanAdministrationOperations::deleteJournal(const std::string& id) {
+    core_.deleteById<Journal>(kAdminLanJournauxFile, kAdminLanJournauxKey, id);
+}
+
+std::vector<Ecriture> LanAdministrationOperations::getEcritures() {
+    return core_.readAll<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey);
+}
+void LanAdministrationOperations::addEcriture(const Ecriture& e) {
+    core_.guardedAdd(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
+    if (channels_) channels_->ecritures.publish(getEcritures());
+}
+void LanAdministrationOperations::updateEcriture(const Ecriture& e) {
+    core_.upsert(kAdminLanEcrituresFile, kAdminLanEcrituresKey, e);
+    if (channels_) channels_->ecritures.publish(getEcritures());
+}
+void LanAdministrationOperations::deleteEcriture(const std::string& id) {
+    core_.deleteById<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey, id);
+}
+
+std::vector<ExerciceComptable> LanAdministrationOperations::getExercices() {
+    return core_.readAll<ExerciceComptable>(kAdminLanExercicesFile, kAdminLanExercicesKey);
+}
+void LanAdministrationOperations::addExercice(const ExerciceComptable& e) {
+    core_.guardedAdd(kAdminLanExercicesFile, kAdminLanExercicesKey, e);
+}
+void LanAdministrationOperations::updateExercice(const ExerciceComptable& e) {
+    core_.upsert(kAdminLanExercicesFile, kAdminLanExercicesKey, e);
+}
+void LanAdministrationOperations::deleteExercice(const std::string& id) {
+    core_.deleteById<ExerciceComptable>(kAdminLanExercicesFile, kAdminLanExercicesKey, id);
+}
+
+std::vector<CompteTresorerie> LanAdministrationOperations::getComptesTresorerie() {
+    return core_.readAll<CompteTresorerie>(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey);
+}
+void LanAdministrationOperations::addCompteTresorerie(const CompteTresorerie& c) {
+    core_.guardedAdd(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, c);
+}
+void LanAdministrationOperations::updateCompteTresorerie(const CompteTresorerie& c) {
+    core_.upsert(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, c);
+}
+void LanAdministrationOperations::deleteCompteTresorerie(const std::string& id) {
+    core_.deleteById<CompteTresorerie>(kAdminLanComptesTresorerieFile, kAdminLanComptesTresorerieKey, id);
+}
+
+std::vector<OperationTresorerie> LanAdministrationOperations::getOperationsTresorerie() {
+    return core_.readAll<OperationTresorerie>(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey);
+}
+void LanAdministrationOperations::addOperationTresorerie(const OperationTresorerie& o) {
+    core_.guardedAdd(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, o);
+}
+void LanAdministrationOperations::updateOperationTresorerie(const OperationTresorerie& o) {
+    core_.upsert(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, o);
+}
+void LanAdministrationOperations::deleteOperationTresorerie(const std::string& id) {
+    core_.deleteById<OperationTresorerie>(kAdminLanOperationsTresorerieFile, kAdminLanOperationsTresorerieKey, id);
+}
+
+// The server keeps the journal add-only: it stores the entries of the body
+// it does not hold yet and never rewrites or removes one, so the body holds
+// the new entry alone, and no copy of the journal is kept here.
+void LanAdministrationOperations::addAuditLog(const AuditEntry& entry) {
+    try {
+        core_.modifyList<AuditEntry>(kAdminLanAuditFile, kAdminLanAuditKey, &AuditEntry::fromJson,
+                                     [](const AuditEntry& e) { return e.toJson(); },
+                                     [&](std::vector<AuditEntry>& list) {
+                                         list.assign(1, entry);
+                                         return true;
+                                     });
+        core_.forget(kAdminLanAuditFile);
+    } catch (const std::exception& e) {
+        core_.forget(kAdminLanAuditFile);
+        log::warning("Entrée du journal d'audit non transmise au serveur LAN: " + std::string(e.what()));
+    }
+}
+
+std::optional<parametres::ParametresGeneraux> LanAdministrationOperations::getParametres() {
+    return core_.getDoc<parametres::ParametresGeneraux>(kAdminLanParametresFile, &parametres::ParametresGeneraux::fromJson);
+}
+void LanAdministrationOperations::saveParametres(const parametres::ParametresGeneraux& p) {
+    core_.saveDoc<parametres::ParametresGeneraux>(kAdminLanParametresFile, p,
+                                                  [](const parametres::ParametresGeneraux& r) { return r.toJson(); });
+}
+std::optional<parametres::ParametresModules> LanAdministrationOperations::getParametresModules() {
+    return core_.getDoc<parametres::ParametresModules>(kAdminLanModulesFile, &parametres::ParametresModules::fromJson);
+}
+void LanAdministrationOperations::saveParametresModules(const parametres::ParametresModules& m) {
+    core_.saveDoc<parametres::ParametresModules>(kAdminLanModulesFile, m,
+                                                 [](const parametres::ParametresModules& r) { return r.toJson(); });
+}
+
+}  // namespace tavrin

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "core/repository/data_repository_administration_lan.h"
+#include "lan_operations_fixture.h"
+
+namespace tavrin {
+namespace {
+
+using AdministrationLanTest = testing::LanOperationsTest<LanAdministrationOperations>;
+
+AuditEntry auditEntry(const std::string& id) {
+    return AuditEntry{.id = id, .module = "ventes", .actionKey = "vente_creee", .collection = "ventes",
+                      .recordId = "v1", .userId = "u1", .userName = "Awa", .timestamp = DateTime::utc(2025, 2, 1)};
+}
+
+TEST_F(AdministrationLanTest, AnAuditEntryIsSentAloneAndNeverRaises) {
+    ops.addAuditLog(auditEntry("e1"));
+    ops.addAuditLog(auditEntry("e2"));
+    const auto puts = server.requests("PUT");
+    ASSERT_EQ(puts.size(), 2u);
+    for (std::size_t i = 0; i < puts.size(); ++i) {
+        EXPECT_EQ(puts[i].path, "/tavrin_erp/col:audit_logs.json");
+        const Json sent = Json::parse(puts[i].body).at("audit_logs");
+        ASSERT_EQ(sent.size(), 1u) << "the server keeps the journal; only the new entry travels";
+        EXPECT_EQ(sent[0].at("id"), i == 0 ? "e1" : "e2");
+    }
+    EXPECT_FALSE(core.cachedBody("audit_logs.json"));
+
+    server.failPuts(500);
+    EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e3")));
+    connection.disconnect();
+    EXPECT_NO_THROW(ops.addAuditLog(auditEntry("e4")));
+}
+
+TEST_F(AdministrationLanTest, SettingsTravelUnderParametresAndAreNotCached) {
+    server.failGet("parametres_generaux.json", 404);
+    EXPECT_FALSE(ops.getParametres());
+    server.failGet("parametres_generaux.json", 0);
+    server.setDocument("parametres_modules.json", Json{{"autre", 1}});
+    EXPECT_FALSE(ops.getParametresModules());
+
+    parametres::ParametresGeneraux p;
+    p.identite.raisonSociale = "Boutique Awa";
+    ops.saveParametres(p);
+    const Json body = Json::parse(server.requests("PUT").back().body);
+    EXPECT_TRUE(body.contains("parametres"));
+    EXPECT_TRUE(body.contains("_rev"));
+    EXPECT_EQ(body.size(), 2u);
+    EXPECT_EQ(ops.getParametres()->identite.raisonSociale, "Boutique Awa");
+    EXPECT_FALSE(core.cachedBody("parametres_generaux.json"));
+}
+
+TEST_F(AdministrationLanTest, AccountsAndTreasuryReachTheServer) {
+    ops.addCompte({.id = "c1", .actif = true});
+    ops.addCompte({.id = "c2", .actif = false});
+    ops.addCompte({.id = "c3", .actif = true});
+    std::vector<std::string> actifs;
+    for (const auto& c : ops.getComptesActifs()) actifs.push_back(c.id);
+    EXPECT_EQ(actifs, (std::vector<std::string>{"c1", "c3"}));
+    EXPECT_FALSE(ops.getCompteById("c9"));
+
+    ops.addCompteTresorerie({.id = "bq1", .numero = "BQ-001"});
+    ops.updateCompteTresorerie({.id = "bq1", .numero = "BQ-002"});
+    ops.addOperationTresorerie({.id = "op1"});
+    ops.deleteOperationTresorerie("op1");
+    EXPECT_EQ(ops.getComptesTresorerie().at(0).numero, "BQ-002");
+    EXPECT_TRUE(ops.getOperationsTresorerie().empty());
+    EXPECT_EQ(server.document("comptes_tresorerie.json")->at("comptes_tresorerie").size(), 1u);
+}
+
+TEST_F(AdministrationLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
+    connection.disconnect();
+    EXPECT_TRUE(ops.getUsers().empty());
+    EXPECT_FALSE(ops.getParametres());
+    EXPECT_THROW(ops.saveParametres({}), LanWriteError);
+    EXPECT_THROW(ops.addUser({.id = "u1"}), LanWriteError);
+    EXPECT_THROW(ops.addOperationTresorerie({.id = "op1"}), LanWriteError);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "core/repository/data_repository_catalogue_lan.h"
+#include "lan_operations_fixture.h"
+#include "platform/clock.h"
+
+namespace tavrin {
+namespace {
+
+using catalogue::Article;
+
+class CatalogueLanTest : public testing::LanOperationsTest<LanCatalogueOperations> {
+protected:
+    static Json article(const std::string& id, const std::string& nom, int minute) {
+        return Article{.id = id, .nom = nom, .updatedAt = DateTime::utc(2025, 1, 1, 9, minute)}.toJson();
+    }
+    std::vector<std::string> namesOnServer() {
+        std::vector<std::string> names;
+        const Json doc = *server.document("articles.json");
+        for (const auto& a : doc.at("articles")) names.push_back(a.at("nom"));
+        return names;
+    }
+};
+
+TEST_F(CatalogueLanTest, DuplicateArticlesKeepTheLatestCopyAtTheFirstPlace) {
+    server.setDocument("articles.json", Json{{"articles", {article("a1", "ancien", 0), article("a2", "autre", 0),
+                                                           article("a1", "récent", 5), article("a2", "même date", 0)}}});
+    const std::string rev = server.revision("articles.json");
+    const auto list = ops.getArticles();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].nom, "récent");
+    EXPECT_EQ(list[1].nom, "autre") << "on equal dates the first copy wins";
+
+    // The shortened list went back once, over the copy it was read from.
+    const auto puts = server.requests("PUT");
+    ASSERT_EQ(puts.size(), 1u);
+    EXPECT_EQ(Json::parse(puts[0].body).at("_rev"), rev);
+    EXPECT_EQ(namesOnServer(), (std::vector<std::string>{"récent", "autre"}));
+
+    server.clearRequests();
+    EXPECT_EQ(ops.getArticles().size(), 2u);
+    EXPECT_TRUE(server.requests().empty()) << "no duplicates: read from the cache, nothing saved";
+}
+
+TEST_F(CatalogueLanTest, TheDuplicateRemovalIsDroppedWhenTheServerMovedOn) {
+    server.setDocument("articles.json", Json{{"articles", {article("a1", "ancien", 0), article("a1", "récent", 5)}}});
+    server.conflictNextPuts("articles.json", 1);
+    const auto list = ops.getArticles();  // never raises
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(server.requests("PUT").size(), 1u) << "no second try";
+    EXPECT_EQ(namesOnServer().size(), 2u);
+    EXPECT_FALSE(core.cachedBody("articles.json")) << "the refused copy is not kept";
+}
+
+TEST_F(CatalogueLanTest, AReadThatSkippedARecordSavesNothing) {
+    server.setDocument("articles.json",
+                       Json{{"articles", {article("a1", "ancien", 0), article("a1", "récent", 5), Json{{"id", 7}}}}});
+    EXPECT_EQ(ops.getArticles().size(), 1u);
+    EXPECT_TRUE(server.requests("PUT").empty());
+}
+
+TEST_F(CatalogueLanTest, AddFamiliesFollowTheirKind) {
+    ops.addArticle({.id = "a1", .nom = "Café"});
+    ops.addArticle({.id = "a1", .nom = "Café serré"});  // replaces
+    EXPECT_EQ(namesOnServer(), std::vector<std::string>{"Café serré"});
+
+    ops.addVariante({.id = "v1", .nom = "Taille"});
+    ops.addVariante({.id = "v1", .nom = "Couleur"});  // kept as it was
+    ASSERT_EQ(ops.getVariantes().size(), 1u);
+    EXPECT_EQ(ops.getVarianteById("v1")->nom, "Taille");
+
+    ops.addFormule({.id = "f1"});
+    ops.addFormule({.id = "f1"});  // a second copy
+    EXPECT_EQ(ops.getFormules().size(), 2u);
+
+    const catalogue::ArticleGroupePrix prix{.id = "p1", .articleId = "a1", .groupePrixId = "g1", .prixVente = 2};
+    ops.updateArticleGroupePrix(prix);  // creates the missing one
+    auto changed = prix;
+    changed.prixVente = 3;
+    ops.upsertArticleGroupePrix(changed);
+    const auto prices = ops.getArticleGroupesPrixByArticle("a1");
+    ASSERT_EQ(prices.size(), 1u);
+    EXPECT_EQ(prices[0].prixVente, 3);
+    EXPECT_TRUE(ops.getArticleGroupesPrixByArticle("a2").empty());
+    EXPECT_TRUE(ops.getCatalogueStats().empty());
+}
+
+TEST_F(CatalogueLanTest, ActivePromotionsIncludeBothBounds) {
+    const DateTime now = DateTime::utc(2025, 6, 1, 12, 0);
+    auto clock = std::make_shared<ManualClock>(now);
+    Clock::setInstance(clock);
+    const auto promo = [&](const std::string& id, DateTime debut, DateTime fin, bool actif) {
+        return catalogue::Promotion{.id = id, .nom = id, .dateDebut = debut, .dateFin = fin, .actif = actif};
+    };
+    const DateTime oneMs = DateTime::fromMicrosecondsSinceEpoch(now.microsecondsSinceEpoch() + 1000, true);
+    ops.savePromotion(promo("fin-maintenant", DateTime::utc(2025, 5, 1), now, true));
+    ops.savePromotion(promo("debut-maintenant", now, DateTime::utc(2025, 7, 1), true));
+    ops.savePromotion(promo("eteinte", DateTime::utc(2025, 5, 1), DateTime::utc(2025, 7, 1), false));
+    ops.savePromotion(promo("future", oneMs, DateTime::utc(2025, 7, 1), true));
+    std::vector<std::string> ids;
+    for (const auto& p : ops.getPromotionsActives()) ids.push_back(p.id);
+    Clock::setInstance(nullptr);
+    EXPECT_EQ(ids, (std::vector<std::string>{"fin-maintenant", "debut-maintenant"}));
+}
+
+TEST_F(CatalogueLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
+    connection.disconnect();
+    EXPECT_TRUE(ops.getArticles().empty());
+    EXPECT_FALSE(ops.getPromotionById("p1"));
+    EXPECT_THROW(ops.savePromotion({.id = "p1"}), LanWriteError);
+    EXPECT_THROW(ops.addArticle({.id = "a1"}), LanWriteError);
+    EXPECT_THROW(ops.upsertArticleGroupePrix({.id = "p1"}), LanWriteError);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavrin
