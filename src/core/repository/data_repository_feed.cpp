@@ -1,5 +1,7 @@
 #include "core/repository/data_repository_feed.h"
 
+#include "core/repository/data_repository.h"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -74,8 +76,8 @@ DataRepositoryFeed::CollectionCheck DataRepositoryFeed::withList(std::string fil
 DataRepositoryFeed& DataRepositoryFeed::instance() {
     // The clock and the repository are made first so that they outlive the feed's workers.
     Clock::instance();
-    static DataRepositoryChannels channels;
-    static DataRepositoryFeed feed{DataRepositoryCore::instance(), channels};
+    // One set of channels: the checks publish where the typed writes do.
+    static DataRepositoryFeed feed{DataRepositoryCore::instance(), DataRepository::instance().channels()};
     feed.start();
     return feed;
 }

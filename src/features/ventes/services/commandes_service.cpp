@@ -1,5 +1,7 @@
 #include "features/ventes/services/commandes_service.h"
 
+#include "features/users/services/user_service.h"
+
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 
@@ -13,7 +15,9 @@ void exigerDroitPos(const ActingUser& acteur, const char* featureKey) {
 
 CommandesService& CommandesService::instance() {
     auto& db = IsarDatabaseService::instance();
-    static CommandesService service(db, StockReservationService::instance(), parametresStockes(db), nullptr);
+    // The acting user is whoever is signed in on this machine.
+    static CommandesService service(db, StockReservationService::instance(), parametresStockes(db),
+                                    [] { return users::UserService::instance().currentUser(); });
     return service;
 }
 
