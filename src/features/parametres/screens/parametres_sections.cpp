@@ -1,0 +1,19 @@
+#include <string>
+
+#include "features/parametres/screens/parametres_screen.h"
+#include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/interface_section.h"
+#include "features/parametres/widgets/messagerie_section.h"
+#include "features/parametres/widgets/securite_section.h"
+
+namespace tavrin::parametres {
+
+QWidget* createParametresSection(const std::string& key, ParametresService& service, bool admin) {
+    if (key == "interface") return new InterfaceSection(service, admin);
+    if (key == "securite") return new SecuriteSection(service);
+    if (key == "messagerie") return new MessagerieSectionModule(service);
+    if (key == "apropos") return new AproposSection;
+    return nullptr;
+}
+
+}  // namespace tavrin::parametres
