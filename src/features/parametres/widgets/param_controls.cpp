@@ -285,6 +285,12 @@ void ParamTextInput::setValue(const QString& value) {
     setEditorText(value);
 }
 
+void ParamTextInput::detach() {
+    editor()->removeEventFilter(this);
+    options_.onCommit = nullptr;
+    options_.onChanged = nullptr;
+}
+
 bool ParamTextInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == editor() && event->type() == QEvent::FocusOut && options_.onCommit) options_.onCommit();
     return QWidget::eventFilter(watched, event);

@@ -104,6 +104,8 @@ public:
     // for several lines.
     QWidget* editor() const;
     bool isMultiLine() const { return plain_ != nullptr; }
+    // Stops reporting: a section going away never commits what was typed.
+    void detach();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

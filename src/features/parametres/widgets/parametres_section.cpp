@@ -43,6 +43,10 @@ ParametresSection::ParametresSection(QWidget* parent) : QWidget(parent) {
     outer->addWidget(scroll);
 }
 
+ParametresSection::~ParametresSection() {
+    for (auto* input : findChildren<ParamTextInput*>()) input->detach();
+}
+
 QVBoxLayout* ParametresSection::addCard(const QString& title, std::string_view icon, const QString& objectName) {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);

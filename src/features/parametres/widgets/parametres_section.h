@@ -29,6 +29,7 @@ public:
     static constexpr const char* kSaveErrorPrefix = "Erreur lors de la sauvegarde: ";
 
     explicit ParametresSection(QWidget* parent = nullptr);
+    ~ParametresSection() override;
 
     // Tests only: waits for the workers of every section and delivers their outcomes.
     static void waitForBackgroundForTests();
