@@ -270,6 +270,10 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
         std::lock_guard lock(mutex_);
         probe = lanClientProbe_;
     }
+    {
+        std::lock_guard lock(mutex_);
+        openedWithSeedDefaults_ = false;
+    }
     if (!forceLocalStorage && probe && probe()) {
         initializeClientMode();
         return;
@@ -289,6 +293,13 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
     seedDefaultAdminUserIfNeeded();
     if (seedDefaults) seedDefaultWarehouseIfNeeded();
     mirrorClientsToContactsIfNeeded();
+    std::lock_guard lock(mutex_);
+    openedWithSeedDefaults_ = seedDefaults;
+}
+
+bool IsarDatabaseService::openedWithSeedDefaults() const {
+    std::lock_guard lock(mutex_);
+    return openedWithSeedDefaults_ && db_ != nullptr;
 }
 
 void IsarDatabaseService::initializeClientMode() {

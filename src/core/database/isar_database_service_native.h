@@ -108,6 +108,9 @@ public:
     bool isInitialized() const;
     // True while a database is open (the server machine).
     bool hasDatabase() const { return database() != nullptr; }
+    // Whether the database open now was opened with the first-start seeds at
+    // this start (false in client mode and before any opening).
+    bool openedWithSeedDefaults() const;
     // The open database; DatabaseStateError with the client-mode message when none is.
     store::Store& isar() const;
     std::shared_ptr<store::Store> database() const;
@@ -239,6 +242,7 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<store::Store> db_;
     bool initialized_ = false;
+    bool openedWithSeedDefaults_ = false;
     std::optional<std::shared_future<void>> pendingInit_;
     std::function<bool()> lanClientProbe_;
     std::optional<std::string> deviceId_;

@@ -57,6 +57,7 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
         if (method == "GET") return client.Get(fullPath, headers);
         if (method == "PUT") return client.Put(fullPath, headers, body, "application/json");
         if (method == "POST") return client.Post(fullPath, headers, body, "application/json");
+        if (method == "DELETE") return client.Delete(fullPath, headers);
         throw std::invalid_argument("méthode HTTP non prise en charge: " + method);
     };
     const httplib::Result result = send();

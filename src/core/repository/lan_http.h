@@ -33,7 +33,7 @@ std::string lanAuthorizationHeader(const std::string& userName, const std::strin
 // followed by path, which starts with "/".
 std::string lanRequestPath(const std::string& baseUrl, const std::string& path);
 
-// One blocking request (method "GET", "PUT" or "POST"). Throws
+// One blocking request (method "GET", "PUT", "POST" or "DELETE"). Throws
 // LanConnectionError when no status came back; any status is returned.
 // Credentials travel only in the Authorization header, never in the URL.
 LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,

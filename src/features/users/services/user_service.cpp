@@ -1,0 +1,554 @@
+#include "features/users/services/user_service.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+
+#include "core/audit/audit_service.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/deployment_settings.h"
+#include "core/services/journal_operation_service.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/users/models/app_module.h"
+#include "features/users/services/user_session_lock_service.h"
+#include "platform/ids.h"
+#include "platform/log.h"
+#include "platform/password_hash.h"
+
+namespace tavrin::users {
+
+namespace {
+
+constexpr const char* kNoRightCreate = "Vous n'avez pas le droit de créer des utilisateurs ou des groupes";
+constexpr const char* kNoRightEdit = "Vous n'avez pas le droit de modifier les utilisateurs ou les groupes";
+constexpr const char* kNoRightDelete = "Vous n'avez pas le droit de supprimer des utilisateurs ou des groupes";
+constexpr const char* kNotSignedIn = "Aucun utilisateur connecté";
+constexpr const char* kAdminOnlyAccount = "Seul un administrateur peut modifier un compte administrateur";
+constexpr const char* kAdminOnlyFlag = "Seul un administrateur peut attribuer les droits d'administrateur";
+constexpr const char* kAdminOnlyGroup = "Seul un administrateur peut modifier le groupe Administrateur ou ses membres";
+
+DateTime now() { return MongoSyncService::now(); }
+
+std::string idSuffix() { return std::to_string(now().microsecondsSinceEpoch() / 1000); }
+
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool constantTimeEqual(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace
+
+UserService& UserService::instance() {
+    static UserService service(Options{});
+    return service;
+}
+
+UserService::UserService(Options options) : options_(std::move(options)) {
+    forcedLogoutWatch_ = lock().forcedLogout().addListener(
+        [this](const std::optional<std::string>& userId) { onForceLogout(userId); });
+}
+
+UserService::~UserService() = default;
+
+IsarDatabaseService& UserService::database() const {
+    return options_.database ? *options_.database : IsarDatabaseService::instance();
+}
+UserSessionLockService& UserService::lock() const {
+    return options_.lock ? *options_.lock : UserSessionLockService::instance();
+}
+AuditService& UserService::audit() const { return options_.audit ? *options_.audit : AuditService::instance(); }
+JournalOperationService& UserService::journal() const {
+    return options_.journal ? *options_.journal : JournalOperationService::instance();
+}
+
+std::string UserService::hashPassword(const std::string& password) { return tavrin::hashPassword(password); }
+
+// --- loading -----------------------------------------------------------------------
+
+void UserService::loadData() {
+    try {
+        auto groups = database().getPermissionGroups();
+        auto users = database().getUsers();
+        groups_ = std::move(groups);
+        users_ = std::move(users);
+    } catch (const std::exception& e) {
+        log::warning(std::string("comptes utilisateurs illisibles: ") + e.what());
+        groups_.clear();
+        users_.clear();
+    }
+}
+
+void UserService::initialize() {
+    loadData();
+    // The built-in records belong to a fresh installation only: never on a
+    // client machine, and never on a database opened without its first-start
+    // seeds (the site's accounts may still be on their way from the cloud).
+    if (database().openedWithSeedDefaults()) {
+        if (groups_.empty()) createDefaultGroups();
+        if (users_.empty()) createDefaultAdmin();
+    }
+    setupWatchers();
+}
+
+void UserService::createDefaultGroups() {
+    std::optional<parametres::ParametresModules> settings;
+    try {
+        settings = database().getParametresModules();
+    } catch (const std::exception&) {
+    }
+    PermissionMap permissions;
+    for (const AppModule& module : AppModule::getAvailableModules(settings)) {
+        const auto features = module.features.empty() ? module.defaultCrudFeatures() : module.features;
+        std::vector<std::string> keys;
+        for (const auto& f : features) keys.push_back(f.key);
+        permissions.set(module.code, std::move(keys));
+    }
+    PermissionGroup group{.id = kAdminGroupId,
+                          .name = "Administrateur",
+                          .description = "Acces complet a tous les modules",
+                          .permissions = std::move(permissions),
+                          .isActive = true,
+                          .createdAt = now()};
+    database().addPermissionGroup(group);
+    groups_ = {group};
+}
+
+void UserService::createDefaultAdmin() {
+    User admin{.id = kAdminUserId,
+               .username = "admin",
+               .email = DeploymentSettings::adminEmail(),
+               .passwordHash = hashPassword(DeploymentSettings::adminInitialPassword()),
+               .firstName = "Admin",
+               .lastName = "Administrator",
+               .groupId = std::string(kAdminGroupId),
+               .groupName = std::string("Administrateur"),
+               .isActive = true,
+               .isAdmin = true,
+               .createdAt = now(),
+               .mustChangePassword = false};
+    database().addUser(admin);
+    users_.push_back(admin);
+}
+
+void UserService::setupWatchers() {
+    userWatch_.reset();
+    groupWatch_.reset();
+    groupWatch_ = database().watchPermissionGroups([this] { reloadGroups(); });
+    userWatch_ = database().watchUsers([this] { reloadUsers(); });
+}
+
+void UserService::reloadUsers() {
+    try {
+        auto fresh = database().getUsers();
+        users_ = std::move(fresh);
+        if (!currentUser_) return;
+        const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == currentUser_->id; });
+        if (it != users_.end()) currentUser_ = withResolved(*it);
+    } catch (const std::exception&) {
+    }
+}
+
+void UserService::reloadGroups() {
+    try {
+        auto fresh = database().getPermissionGroups();
+        groups_ = std::move(fresh);
+        if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId) {
+            PermissionMap merged = resolvePermissions(*currentUser_);
+            if (!merged.empty()) currentUser_->directPermissions = std::move(merged);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// --- signing in and out ---------------------------------------------------------------
+
+std::optional<User> UserService::login(const std::string& username, const std::string& password) {
+    try {
+        const auto it = std::find_if(users_.begin(), users_.end(),
+                                     [&](const User& u) { return u.username == username && u.isActive; });
+        if (it == users_.end()) return std::nullopt;  // "Utilisateur non trouve"
+        if (!verifyPassword(password, it->passwordHash)) return std::nullopt;  // "Mot de passe incorrect"
+        User stored = *it;
+        // An older hash (plain SHA-256, or another cost) is replaced now that
+        // the password is known.
+        if (passwordNeedsRehash(stored.passwordHash)) stored.passwordHash = hashPassword(password);
+        stored.lastLogin = now();
+        if (!lock().tryLock(stored.id)) return std::nullopt;  // "Utilisateur déjà connecté sur une autre machine"
+        User current = stored;
+        if (current.groupId && !current.isAdmin) current.directPermissions = resolvePermissions(current);
+        currentUser_ = current;
+        AuditService::setIdentity(current.id, current.fullName());
+        const auto again = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == stored.id; });
+        if (again != users_.end()) {
+            database().updateUser(stored);  // its own direct permissions, not the merged ones
+            *std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == stored.id; }) = stored;
+        }
+        lock().startHeartbeat(stored.id);
+        return currentUser_;
+    } catch (const std::exception& e) {
+        log::warning(std::string("connexion refusée: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+void UserService::setCurrentUser(const User& user) {
+    User u = user;
+    if (!u.isAdmin && u.groupId && u.directPermissions.empty()) u.directPermissions = resolvePermissions(u);
+    currentUser_ = u;
+    AuditService::setIdentity(u.id, u.fullName());
+}
+
+void UserService::logout() {
+    if (currentUser_) {
+        const User user = *currentUser_;
+        try {
+            audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
+        } catch (const std::exception&) {
+        }
+        lock().unlock(user.id);
+    }
+    currentUser_.reset();
+    AuditService::clearIdentity();
+    userWatch_.reset();
+    groupWatch_.reset();
+}
+
+void UserService::onForceLogout(const std::optional<std::string>& userId) {
+    if (!userId || !currentUser_ || *userId != currentUser_->id) return;
+    logout();
+    if (forcedLogoutHandler_) forcedLogoutHandler_();
+    lock().forcedLogout().set(std::nullopt);
+}
+
+// --- permissions ----------------------------------------------------------------------
+
+PermissionMap UserService::resolvePermissions(const User& user) const {
+    if (user.isAdmin) return {};
+    PermissionMap merged;
+    if (user.groupId)
+        if (const auto group = getGroupById(*user.groupId))
+            for (const auto& [code, keys] : group->permissions) merged.set(code, keys);
+    for (const auto& [code, keys] : user.directPermissions) {
+        const auto* existing = merged.find(code);
+        if (!existing) {
+            merged.set(code, keys);
+            continue;
+        }
+        std::vector<std::string> list = *existing;
+        for (const auto& k : keys)
+            if (!contains(list, k)) list.push_back(k);
+        merged.set(code, std::move(list));
+    }
+    return merged;
+}
+
+bool UserService::isEffectiveAdmin(const std::optional<User>& user) { return user && isEffectiveAdmin(*user); }
+
+bool UserService::userHasAccessToModule(const User& user, const std::string& moduleCode) const {
+    if (user.isAdmin) return true;
+    const PermissionMap resolved = resolvePermissions(user);
+    const auto* keys = resolved.find(moduleCode);
+    return keys && !keys->empty();
+}
+
+User UserService::withResolved(const User& user) const {
+    if (user.isAdmin || !user.groupId) return user;
+    User u = user;
+    u.directPermissions = resolvePermissions(user);
+    return u;
+}
+
+const User& UserService::actor() const {
+    if (!currentUser_) throw UserServiceError(kNotSignedIn);
+    return *currentUser_;
+}
+
+void UserService::requireRight(const std::string& feature) const {
+    const User& who = actor();
+    if (isEffectiveAdmin(who) || who.hasFeaturePermission(kModuleCode, feature)) return;
+    if (feature == "creer") throw UserServiceError(kNoRightCreate);
+    if (feature == "supprimer") throw UserServiceError(kNoRightDelete);
+    throw UserServiceError(kNoRightEdit);
+}
+
+void UserService::requireCanGrant(const PermissionMap& granted, const PermissionMap& alreadyThere) const {
+    const User& who = actor();
+    if (isEffectiveAdmin(who)) return;
+    for (const auto& [code, keys] : granted) {
+        const auto* before = alreadyThere.find(code);
+        for (const auto& key : keys) {
+            if (before && contains(*before, key)) continue;
+            if (!who.hasFeaturePermission(code, key))
+                throw UserServiceError("Vous ne pouvez pas accorder une permission que vous ne détenez pas (" + code +
+                                       " : " + key + ")");
+        }
+    }
+}
+
+void UserService::checkUserEdit(const User& before, const User& after) const {
+    requireRight("modifier");
+    const User& who = actor();
+    if (isEffectiveAdmin(who)) return;
+    if (before.isAdmin) throw UserServiceError(kAdminOnlyAccount);
+    if (after.isAdmin) throw UserServiceError(kAdminOnlyFlag);
+    if (before.groupId == kAdminGroupId || after.groupId == kAdminGroupId) throw UserServiceError(kAdminOnlyGroup);
+    requireCanGrant(after.directPermissions, before.directPermissions);
+    // Joining a group grants its rights as well.
+    if (after.groupId && after.groupId != before.groupId)
+        if (const auto group = getGroupById(*after.groupId)) requireCanGrant(group->permissions);
+}
+
+// --- lookups ------------------------------------------------------------------------
+
+bool UserService::isHiddenSystemUser(const User& user) {
+    std::string email = user.email;
+    std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+    return user.id == kAdminUserId && user.username == "admin" && email == DeploymentSettings::adminEmail();
+}
+
+std::vector<User> UserService::visibleUsers() const {
+    std::vector<User> out;
+    for (const auto& u : users_)
+        if (!isHiddenSystemUser(u)) out.push_back(u);
+    return out;
+}
+
+std::set<std::int64_t> UserService::linkedPersonnelIds() const {
+    std::set<std::int64_t> ids;
+    for (const auto& u : users_)
+        if (u.personnelId) ids.insert(*u.personnelId);
+    return ids;
+}
+
+std::optional<User> UserService::getUserByPersonnelId(std::int64_t personnelId) const {
+    for (const auto& u : users_)
+        if (u.personnelId == personnelId) return u;
+    return std::nullopt;
+}
+
+std::optional<PermissionGroup> UserService::getGroupById(const std::string& id) const {
+    for (const auto& g : groups_)
+        if (g.id == id) return g;
+    return std::nullopt;
+}
+
+std::vector<User> UserService::getUsersByGroup(const std::string& groupId) const {
+    std::vector<User> out;
+    for (const auto& u : users_)
+        if (u.groupId == groupId) out.push_back(u);
+    return out;
+}
+
+// --- accounts -----------------------------------------------------------------------
+
+void UserService::replaceCachedUser(const User& stored) {
+    for (auto& u : users_)
+        if (u.id == stored.id) {
+            u = stored;
+            return;
+        }
+}
+
+void UserService::refreshCurrentFrom(const User& stored) {
+    if (currentUser_ && currentUser_->id == stored.id) {
+        currentUser_ = withResolved(stored);
+        AuditService::setIdentity(stored.id, stored.fullName());
+    }
+}
+
+User UserService::storeUser(const User& user) {
+    const bool cached = std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == user.id; });
+    if (!cached) throw UserServiceError("Utilisateur non trouve");
+    User stored = user;
+    stored.updatedAt = now();
+    database().updateUser(stored);
+    replaceCachedUser(stored);
+    refreshCurrentFrom(stored);
+    return stored;
+}
+
+User UserService::updateUser(const User& user) {
+    const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == user.id; });
+    if (it == users_.end()) throw UserServiceError("Utilisateur non trouve");
+    checkUserEdit(*it, user);
+    return storeUser(user);
+}
+
+void UserService::deleteUser(const std::string& id) {
+    const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == id; });
+    if (it == users_.end()) throw UserServiceError("Utilisateur non trouvé");
+    if (currentUser_ && currentUser_->id == id) throw UserServiceError("Impossible de supprimer votre propre compte");
+    requireRight("supprimer");
+    if (!isEffectiveAdmin(actor()) && (it->isAdmin || it->groupId == kAdminGroupId))
+        throw UserServiceError(it->isAdmin ? kAdminOnlyAccount : kAdminOnlyGroup);
+    const User victim = *it;
+    journal().logDelete("users", victim.id, AuditService::currentUserId(), AuditService::currentUserName(),
+                        victim.fullName());
+    database().deleteUser(victim.id);
+    std::erase_if(users_, [&](const User& u) { return u.id == victim.id; });
+}
+
+void UserService::deactivateUserForPersonnel(std::int64_t personnelId) {
+    const auto account = getUserByPersonnelId(personnelId);
+    if (!account || !account->isActive) return;
+    const bool cached = std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == account->id; });
+    if (!cached) return;
+    User stored = *account;
+    stored.isActive = false;
+    stored.updatedAt = now();
+    database().updateUser(stored);
+    replaceCachedUser(stored);
+}
+
+// --- groups -------------------------------------------------------------------------
+
+PermissionGroup UserService::createGroup(const std::string& name, const std::string& description,
+                                         const PermissionMap& permissions) {
+    requireRight("creer");
+    requireCanGrant(permissions);
+    PermissionGroup group{.id = "group_" + idSuffix(),
+                          .name = name,
+                          .description = description,
+                          .permissions = permissions,
+                          .isActive = true,
+                          .createdAt = now()};
+    database().addPermissionGroup(group);
+    groups_.push_back(group);
+    return group;
+}
+
+PermissionGroup UserService::updateGroup(const PermissionGroup& group) {
+    const auto it = std::find_if(groups_.begin(), groups_.end(), [&](const PermissionGroup& g) { return g.id == group.id; });
+    if (it == groups_.end()) throw UserServiceError("Groupe non trouve");
+    requireRight("modifier");
+    if (!isEffectiveAdmin(actor())) {
+        if (group.id == kAdminGroupId) throw UserServiceError(kAdminOnlyGroup);
+        requireCanGrant(group.permissions, it->permissions);
+    }
+    PermissionGroup stored = group;
+    stored.updatedAt = now();
+    database().updatePermissionGroup(stored);
+    for (auto& g : groups_)
+        if (g.id == stored.id) g = stored;
+    // A copy: each write may reload the cache through the users watch.
+    const std::vector<User> members = getUsersByGroup(stored.id);
+    for (const User& u : members) {
+        User member = u;
+        member.groupName = stored.name;  // its updatedAt stays: only the display copy changed
+        database().updateUser(member);
+        replaceCachedUser(member);
+    }
+    if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId == stored.id)
+        currentUser_->directPermissions = resolvePermissions(*currentUser_);
+    return stored;
+}
+
+void UserService::deleteGroup(const std::string& id) {
+    if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.groupId == id; }))
+        throw UserServiceError("Ce groupe est utilise par des utilisateurs");
+    requireRight("supprimer");
+    if (id == kAdminGroupId && !isEffectiveAdmin(actor())) throw UserServiceError(kAdminOnlyGroup);
+    journal().logDelete("permission_groups", id, AuditService::currentUserId(), AuditService::currentUserName());
+    database().deletePermissionGroup(id);
+    std::erase_if(groups_, [&](const PermissionGroup& g) { return g.id == id; });
+}
+
+// --- passwords ------------------------------------------------------------------------
+
+std::string UserService::generateRandomToken() {
+    if (sodium_init() < 0) throw UserServiceError("Générateur aléatoire indisponible");
+    std::array<unsigned char, 32> bytes{};
+    randombytes_buf(bytes.data(), bytes.size());
+    std::string code = base64Encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    sodium_memzero(bytes.data(), bytes.size());
+    for (char& c : code) {
+        if (c == '+') c = '-';
+        if (c == '/') c = '_';
+    }
+    return code;
+}
+
+const User* UserService::findCachedByEmail(const std::string& email) {
+    const auto find = [&]() -> const User* {
+        for (const auto& u : users_)
+            if (u.email == email) return &u;
+        return nullptr;
+    };
+    if (const User* u = find()) return u;
+    // Nothing loads the caches before the first sign-in: a reset asked from
+    // the login screen reads the accounts first.
+    loadData();
+    return find();
+}
+
+std::string UserService::generateResetToken(const std::string& email) {
+    const User* found = findCachedByEmail(email);
+    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
+    const User account = *found;
+    const std::string code = generateRandomToken();
+    User changed = account;
+    changed.resetToken = sha256Hex(code);
+    changed.resetTokenExpiry = now().add(kResetTokenValidity);
+    storeUser(changed);
+    try {
+        audit().logSystem({.actionKey = "password_reset_requested",
+                           .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
+                           .collection = "users",
+                           .module = "auth",
+                           .recordId = account.id});
+    } catch (const std::exception&) {
+    }
+    // The e-mail carrying the code comes with the messaging gateway.
+    return code;
+}
+
+void UserService::resetPassword(const std::string& email, const std::string& code, const std::string& newPassword) {
+    const User* found = findCachedByEmail(email);
+    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
+    const User account = *found;
+    const bool matches = account.resetToken && constantTimeEqual(sha256Hex(code), *account.resetToken);
+    const bool valid = account.resetTokenExpiry && now().isBefore(*account.resetTokenExpiry);
+    if (!matches || !valid) throw UserServiceError("Token invalide ou expire");
+    User changed = account;
+    changed.passwordHash = hashPassword(newPassword);
+    changed.resetToken.reset();
+    changed.resetTokenExpiry.reset();
+    storeUser(changed);
+    try {
+        audit().logSystem({.actionKey = "password_reset_completed",
+                           .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
+                           .collection = "users",
+                           .module = "auth",
+                           .recordId = account.id});
+    } catch (const std::exception&) {
+    }
+}
+
+void UserService::setNewPassword(const std::string& userId, const std::string& newPassword) {
+    const auto find = [&]() -> const User* {
+        for (const auto& u : users_)
+            if (u.id == userId) return &u;
+        return nullptr;
+    };
+    if (users_.empty() || !find()) loadData();
+    const User* found = find();
+    if (!found) throw UserServiceError("Utilisateur non trouve");
+    User changed = *found;
+    changed.passwordHash = hashPassword(newPassword);
+    changed.mustChangePassword = false;
+    const User stored = storeUser(changed);
+    try {
+        audit().log("password_change",
+                    Json{{"utilisateur", stored.username}, {"nomComplet", stored.fullName()}, {"type", "reset_par_admin"}},
+                    stored.id);
+    } catch (const std::exception&) {
+    }
+    // The password-changed notices come with the messaging gateway.
+}
+
+}  // namespace tavrin::users

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "features/users/models/permission_group.h"
+#include "features/users/models/user.h"
+#include "platform/subscription.h"
+
+namespace tavrin {
+class AuditService;
+class IsarDatabaseService;
+class JournalOperationService;
+}  // namespace tavrin
+
+namespace tavrin::users {
+
+class UserSessionLockService;
+
+// A refusal of the user service: the French text the screens show after "Erreur: ".
+class UserServiceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The one owner of the accounts and permission groups while the
+// application runs: it keeps them in memory, signs users in and out, holds
+// the signed-in user with the permissions that apply to him, and runs the
+// account and group operations of the administration screens, checking the
+// signed-in user's rights itself. Main thread only.
+class UserService {
+public:
+    static constexpr const char* kAdminGroupId = "role_admin";
+    static constexpr const char* kAdminUserId = "user_admin";
+    static constexpr const char* kModuleCode = "utilisateurs";
+    static constexpr std::chrono::seconds kResetTokenValidity{86400};
+
+    struct Options {
+        IsarDatabaseService* database = nullptr;     // null: the process-wide one
+        UserSessionLockService* lock = nullptr;      // null: the process-wide one
+        AuditService* audit = nullptr;               // null: the process-wide one
+        JournalOperationService* journal = nullptr;  // null: the process-wide one
+    };
+
+    static UserService& instance();
+    explicit UserService(Options options);
+    ~UserService();
+    UserService(const UserService&) = delete;
+    UserService& operator=(const UserService&) = delete;
+
+    // Loads the caches, seeds the built-in group and administrator on a
+    // database opened with its first-start seeds, and watches both collections.
+    void initialize();
+    // The signed-in user, or none on any failure (the reason stays inside).
+    std::optional<User> login(const std::string& username, const std::string& password);
+    void logout();
+    // A sign-in done elsewhere (the LAN sign-in): no lock, no storage.
+    void setCurrentUser(const User& user);
+    const std::optional<User>& currentUser() const { return currentUser_; }
+
+    // The salted self-describing form every account stores.
+    static std::string hashPassword(const std::string& password);
+    // Group rights first, then the user's own extra ones; an administrator: empty.
+    PermissionMap resolvePermissions(const User& user) const;
+    static bool isEffectiveAdmin(const std::optional<User>& user);
+    static bool isEffectiveAdmin(const User& user) { return user.isAdmin || user.groupId == kAdminGroupId; }
+    bool userHasAccessToModule(const User& user, const std::string& moduleCode) const;
+
+    const std::vector<User>& users() const { return users_; }
+    const std::vector<PermissionGroup>& groups() const { return groups_; }
+    std::vector<User> visibleUsers() const;
+    static bool isHiddenSystemUser(const User& user);
+    std::set<std::int64_t> linkedPersonnelIds() const;
+    std::optional<User> getUserByPersonnelId(std::int64_t personnelId) const;
+    std::optional<PermissionGroup> getGroupById(const std::string& id) const;
+    std::vector<User> getUsersByGroup(const std::string& groupId) const;
+
+    // The account operations of the screens; each checks the signed-in
+    // user's rights on "utilisateurs" and throws UserServiceError.
+    User updateUser(const User& user);
+    void deleteUser(const std::string& id);
+    // Called by the staff module when a staff member changes or goes.
+    void deactivateUserForPersonnel(std::int64_t personnelId);
+
+    PermissionGroup createGroup(const std::string& name, const std::string& description,
+                                const PermissionMap& permissions);
+    PermissionGroup updateGroup(const PermissionGroup& group);
+    void deleteGroup(const std::string& id);
+
+    // --- passwords ---------------------------------------------------------------
+    // The new reset code (never shown): only its SHA-256 is stored.
+    std::string generateResetToken(const std::string& email);
+    void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword);
+    void setNewPassword(const std::string& userId, const std::string& newPassword);
+    // 32 secure random bytes, URL-safe Base64 with padding (44 characters).
+    static std::string generateRandomToken();
+
+    // --- rights ------------------------------------------------------------------
+    // Throws unless the signed-in user holds the feature of "utilisateurs".
+    void requireRight(const std::string& feature) const;
+    // Throws unless the signed-in user may grant every feature of the map.
+    void requireCanGrant(const PermissionMap& granted, const PermissionMap& alreadyThere = {}) const;
+    // The checks of an account edit, from the cached record to the new one.
+    void checkUserEdit(const User& before, const User& after) const;
+
+    // The root window's reaction to a session taken over elsewhere (the
+    // service shows nothing itself).
+    void setForcedLogoutHandler(std::function<void()> handler) { forcedLogoutHandler_ = std::move(handler); }
+
+private:
+    void loadData();
+    void reloadUsers();
+    void reloadGroups();
+    void setupWatchers();
+    void createDefaultGroups();
+    void createDefaultAdmin();
+    void onForceLogout(const std::optional<std::string>& userId);
+    User storeUser(const User& user);
+    void replaceCachedUser(const User& stored);
+    User withResolved(const User& user) const;
+    void refreshCurrentFrom(const User& stored);
+    const User* findCachedByEmail(const std::string& email);
+    const User& actor() const;
+
+    IsarDatabaseService& database() const;
+    UserSessionLockService& lock() const;
+    AuditService& audit() const;
+    JournalOperationService& journal() const;
+
+    Options options_;
+    std::vector<User> users_;
+    std::vector<PermissionGroup> groups_;
+    std::optional<User> currentUser_;
+    Subscription userWatch_;
+    Subscription groupWatch_;
+    Subscription forcedLogoutWatch_;
+    std::function<void()> forcedLogoutHandler_;
+};
+
+}  // namespace tavrin::users
