@@ -1,6 +1,7 @@
 #include "features/parametres/screens/parametres_screen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -150,6 +151,23 @@ TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited)
     EXPECT_EQ(s.selectedKey(), "interface");
     ASSERT_TRUE(service->getParametres());
     EXPECT_EQ(service->getParametres()->securite.delaiVerrouillage, 30);
+}
+
+// With TAVRIN_SCREENSHOT_DIR set (under Xvfb with the xcb platform) the
+// screen of an administrator and of another user is saved there.
+TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {
+    for (bool admin : {true, false}) {
+        auto& s = open(admin, std::nullopt, QString("interface"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        const QImage shot = s.grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(1280, 800));
+        const QByteArray dir = qgetenv("TAVRIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            const QString name = admin ? "/parametres_admin.png" : "/parametres_utilisateur.png";
+            ASSERT_TRUE(shot.save(QString::fromLocal8Bit(dir) + name));
+        }
+    }
 }
 
 }  // namespace

@@ -271,20 +271,23 @@ void ParametresService::reloadIfFallback(bool& reloaded) {
 }
 
 void ParametresService::sauvegarderParametresGeneraux(const ParametresGeneraux& g) {
+    makeCurrent(g);
+    storeCurrentGeneraux(g);
+}
+
+void ParametresService::storeCurrentGeneraux(const ParametresGeneraux& edited) {
     bool wasFallback = false;
     ParametresGeneraux base;
     {
         std::lock_guard lock(mutex_);
         wasFallback = fallback_;
         base = fallbackGeneraux_;
-        generaux_ = g;
-        ++generauxQueue_.made;
     }
     if (wasFallback) {
         bool reloaded = false;
         reloadIfFallback(reloaded);
         std::lock_guard lock(mutex_);
-        generaux_ = parametresMergeGeneraux(*generaux_, g, base);
+        generaux_ = parametresMergeGeneraux(*generaux_, edited, base);
         ++generauxQueue_.made;
     }
     storeGeneraux();
@@ -292,20 +295,23 @@ void ParametresService::sauvegarderParametresGeneraux(const ParametresGeneraux& 
 }
 
 void ParametresService::sauvegarderParametresModules(const ParametresModules& m) {
+    makeCurrent(m);
+    storeCurrentModules(m);
+}
+
+void ParametresService::storeCurrentModules(const ParametresModules& edited) {
     bool wasFallback = false;
     ParametresModules base;
     {
         std::lock_guard lock(mutex_);
         wasFallback = fallback_;
         base = fallbackModules_;
-        modules_ = m;
-        ++modulesQueue_.made;
     }
     if (wasFallback) {
         bool reloaded = false;
         reloadIfFallback(reloaded);
         std::lock_guard lock(mutex_);
-        modules_ = parametresMergeModules(*modules_, m, base);
+        modules_ = parametresMergeModules(*modules_, edited, base);
         ++modulesQueue_.made;
     }
     storeModules();
@@ -363,17 +369,29 @@ void ParametresService::makeCurrent(const ParametresModules& m) {
 
 // --- module operations ------------------------------------------------------------------
 
-void ParametresService::mettreAJourModule(const std::string& moduleId, const ParametreModule& module) {
+bool ParametresService::editModules(const std::function<bool(ParametresModules&)>& edit) {
     ParametresModules next;
     {
+        // Read, change and make current in one step: two operations started
+        // together each build on the other's change.
         std::lock_guard lock(mutex_);
-        if (!modules_) return;
+        if (!modules_) return false;
         next = *modules_;
+        if (!edit(next)) return false;
+        modules_ = next;
+        ++modulesQueue_.made;
     }
-    auto it = std::find_if(next.modules.begin(), next.modules.end(), [&](const auto& m) { return m.id == moduleId; });
-    if (it == next.modules.end()) return;
-    *it = module;
-    sauvegarderParametresModules(next);
+    storeCurrentModules(next);
+    return true;
+}
+
+void ParametresService::mettreAJourModule(const std::string& moduleId, const ParametreModule& module) {
+    editModules([&](ParametresModules& m) {
+        auto it = std::find_if(m.modules.begin(), m.modules.end(), [&](const auto& x) { return x.id == moduleId; });
+        if (it == m.modules.end()) return false;
+        *it = module;
+        return true;
+    });
 }
 
 namespace {
@@ -388,41 +406,27 @@ void parametresToggleIn(std::vector<std::string>& list, const std::string& value
 }  // namespace
 
 void ParametresService::toggleModuleCodeVisibility(const std::string& code, bool hidden) {
-    ParametresModules next;
-    {
-        std::lock_guard lock(mutex_);
-        if (!modules_) return;
-        next = *modules_;
-    }
-    parametresToggleIn(next.hiddenModuleCodes, code, hidden);
-    sauvegarderParametresModules(next);
+    editModules([&](ParametresModules& m) {
+        parametresToggleIn(m.hiddenModuleCodes, code, hidden);
+        return true;
+    });
 }
 
 void ParametresService::toggleCategoryVisibility(const std::string& category, bool hidden) {
-    ParametresModules next;
-    {
-        std::lock_guard lock(mutex_);
-        if (!modules_) return;
-        next = *modules_;
-    }
-    parametresToggleIn(next.hiddenCategories, category, hidden);
-    sauvegarderParametresModules(next);
+    editModules([&](ParametresModules& m) {
+        parametresToggleIn(m.hiddenCategories, category, hidden);
+        return true;
+    });
 }
 
 void ParametresService::syncComptabiliteModuleStatus() {
-    ParametresModules next;
-    bool flag = true;
-    {
-        std::lock_guard lock(mutex_);
-        if (!modules_) return;
-        next = *modules_;
-        if (generaux_) flag = generaux_->comptabilite.comptabiliteActive;
-    }
-    auto it =
-        std::find_if(next.modules.begin(), next.modules.end(), [](const auto& m) { return m.id == "comptabilite"; });
-    if (it == next.modules.end()) return;
-    it->active = flag;
-    sauvegarderParametresModules(next);
+    const bool flag = isComptabiliteActive();
+    editModules([&](ParametresModules& m) {
+        auto it = std::find_if(m.modules.begin(), m.modules.end(), [](const auto& x) { return x.id == "comptabilite"; });
+        if (it == m.modules.end()) return false;
+        it->active = flag;
+        return true;
+    });
 }
 
 // --- queries ---------------------------------------------------------------------------

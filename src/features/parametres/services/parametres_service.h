@@ -78,6 +78,11 @@ public:
     // save builds on it even before the worker has started.
     void makeCurrent(const ParametresGeneraux& g);
     void makeCurrent(const ParametresModules& m);
+    // The worker's half of such a save: stores the current record (newer
+    // than `edited` when another save came since) and notifies; `edited` is
+    // what the caller made current, for a save after a failed load.
+    void storeCurrentGeneraux(const ParametresGeneraux& edited);
+    void storeCurrentModules(const ParametresModules& edited);
 
     // Each does nothing while no module settings are loaded.
     void mettreAJourModule(const std::string& moduleId, const ParametreModule& module);
@@ -129,6 +134,9 @@ private:
     void reloadIfFallback(bool& reloaded);
     void storeGeneraux();
     void storeModules();
+    // Applies edit to a copy of the current module settings and saves it;
+    // false (nothing saved) when none are loaded or edit declines.
+    bool editModules(const std::function<bool(ParametresModules&)>& edit);
 
     Options options_;
     mutable std::mutex mutex_;

@@ -199,7 +199,7 @@ void MessagerieSectionModule::supprimerModule() {
     redraw();
     service_.makeCurrent(*modules);
     ParametresService* svc = &service_;
-    runInBackground([svc, next = *modules] { svc->sauvegarderParametresModules(next); },
+    runInBackground([svc, next = *modules] { svc->storeCurrentModules(next); },
                     [this] { showSuccess("Module supprimé"); },
                     [this](const QString& e) { showMessage(this, "Erreur: " + e, MessageKind::failure); });
 }

@@ -120,14 +120,14 @@ void ParametresSection::saveGeneraux(ParametresService& service,
     edit(*current);
     service.makeCurrent(*current);
     ParametresService* svc = &service;
-    saveInBackground([svc, record = *current] { svc->sauvegarderParametresGeneraux(record); }, std::move(onSuccess));
+    saveInBackground([svc, record = *current] { svc->storeCurrentGeneraux(record); }, std::move(onSuccess));
 }
 
 void ParametresSection::saveModules(ParametresService& service, const ParametresModules& next,
                                     std::function<void()> onSuccess) {
     service.makeCurrent(next);
     ParametresService* svc = &service;
-    saveInBackground([svc, next] { svc->sauvegarderParametresModules(next); }, std::move(onSuccess));
+    saveInBackground([svc, next] { svc->storeCurrentModules(next); }, std::move(onSuccess));
 }
 
 void ParametresSection::showSuccess(const QString& message) { showMessage(this, message, MessageKind::success); }

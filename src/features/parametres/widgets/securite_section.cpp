@@ -21,6 +21,7 @@ SecuriteSection::SecuriteSection(ParametresService& service, QWidget* parent)
                                          redraw();
                                          sauvegarder();
                                      }});
+    verrouillage_->setObjectName("verrouillageAutomatique");
     lock->addWidget(verrouillage_);
     delai_ = new ParamTextInput({.label = "Délai de verrouillage (minutes)",
                                  .value = QString::number(working_.delaiVerrouillage),
@@ -41,6 +42,7 @@ SecuriteSection::SecuriteSection(ParametresService& service, QWidget* parent)
                                           redraw();
                                           sauvegarder();
                                       }});
+    notifications_->setObjectName("notificationsEmail");
     notif->addWidget(notifications_);
     email_ = new ParamTextInput({.label = "Email pour notifications",
                                  .value = QString::fromStdString(working_.emailNotifications),
