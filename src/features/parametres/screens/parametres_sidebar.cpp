@@ -111,13 +111,18 @@ ParametresSidebar::ParametresSidebar(std::function<void(int)> onSelect, QWidget*
     layout->addWidget(search_);
 
     auto* scroll = new QScrollArea(this);
+    scroll_ = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
+    content->setObjectName("sidebarList");
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#sidebarList { background: %1; }").arg(QColor::fromRgb(AppTheme::surface).name()));
     list_ = new QVBoxLayout(content);
     list_->setContentsMargins(0, 0, 0, 0);
     list_->setSpacing(2);
-    list_->setAlignment(Qt::AlignTop);
+    list_->addStretch(1);
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);
 
@@ -150,7 +155,11 @@ void ParametresSidebar::setMenu(const std::vector<SectionRow>& menu, int selecte
 }
 
 void ParametresSidebar::rebuild() {
-    for (QWidget* w : shown_) w->deleteLater();
+    for (QWidget* w : shown_) {
+        list_->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
     shown_.clear();
     const std::vector<SidebarRow> rows = parametresSidebarRows(menu_, query_);
     int matches = 0;
@@ -162,17 +171,20 @@ void ParametresSidebar::rebuild() {
             header->setFont(AppTheme::textFont(11, QFont::DemiBold));
             header->setContentsMargins(10, 10, 0, 4);
             header->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
+            header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
             w = header;
         } else {
             ++matches;
             w = new ParametresSidebarItem(menu_[static_cast<std::size_t>(r.position)], r.position,
                                           r.position == selected_, onSelect_);
         }
-        list_->addWidget(w);
+        list_->insertWidget(list_->count() - 1, w);  // above the closing stretch
         shown_.push_back(w);
     }
+    list_->activate();
+    list_->parentWidget()->setMinimumHeight(list_->sizeHint().height());
     const bool none = rows.empty();
-    list_->parentWidget()->parentWidget()->parentWidget()->setVisible(!none);
+    scroll_->setVisible(!none);
     empty_->setVisible(none);
     emptyQuery_->setText("\"" + query_ + "\"");
     footer_->setText(parametresSidebarFooter(matches, !query_.isEmpty()));
@@ -211,6 +223,7 @@ ParametresSidebarItem::ParametresSidebarItem(const SectionRow& row, int position
     setProperty("position", position);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 0, 10, 0);
     layout->setSpacing(10);

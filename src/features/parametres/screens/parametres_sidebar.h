@@ -68,6 +68,7 @@ private:
     int selected_ = 0;
     QString query_;
     QLineEdit* search_;
+    QWidget* scroll_;
     QVBoxLayout* list_;
     QWidget* empty_;
     QLabel* emptyQuery_;

@@ -9,6 +9,7 @@
 
 #include <exception>
 
+#include "core/theme/app_theme.h"
 #include "core/theme/lumo_card.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/parametres_service.h"
@@ -34,7 +35,12 @@ ParametresSection::ParametresSection(QWidget* parent) : QWidget(parent) {
     scroll->setObjectName("sectionScroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
+    content->setObjectName("sectionColumn");
+    content->setAttribute(Qt::WA_StyledBackground);
+    content->setStyleSheet(QStringLiteral("#sectionColumn { background: %1; }")
+                               .arg(QColor::fromRgb(AppTheme::pageBackground).name()));
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(28, 24, 28, 28);
     column_->setSpacing(16);
