@@ -5,6 +5,7 @@
 #include "features/parametres/widgets/identite_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
+#include "features/parametres/widgets/numerotation_section.h"
 #include "features/parametres/widgets/securite_section.h"
 #include "features/parametres/widgets/taux_change_section.h"
 
@@ -16,6 +17,7 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "securite") return new SecuriteSection(service);
     if (key == "messagerie") return new MessagerieSectionModule(service);
     if (key == "taux_change") return new TauxChangeSection(service);
+    if (key == "numerotation") return new NumerotationSection(service);
     if (key == "apropos") return new AproposSection;
     return nullptr;
 }

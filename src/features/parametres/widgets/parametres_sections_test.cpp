@@ -17,6 +17,7 @@
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
 #include "features/parametres/widgets/param_controls.h"
+#include "features/parametres/widgets/numerotation_section.h"
 #include "features/parametres/widgets/securite_section.h"
 #include "features/parametres/widgets/taux_change_section.h"
 #include "core/currency/app_constants.h"
@@ -209,6 +210,25 @@ TEST_F(ParametresSectionsTest, ExchangeRatesKeepTheIdentityAndApplyTheCurrencyOn
     EXPECT_EQ(stored.identite.raisonSociale, "Boutique Alpha");
     EXPECT_EQ(AppConstants::currencySymbol, "€");
     AppConstants::resetToDefaults();
+}
+
+TEST_F(ParametresSectionsTest, NumberingSavesEachKindAndKeepsTheLastValidCounter) {
+    auto& s = show(new NumerotationSection(*settings));
+    {  // an empty prefix is accepted
+        auto* edit = static_cast<QLineEdit*>(s.findChild<ParamTextInput*>("prefixe_1")->editor());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->clearFocus();
+    }
+    typeInto(s.findChild<ParamTextInput*>("compteur_1"), "-4.5");
+    flip(&s, "reinitialisation_3");
+    ParametresSection::waitForBackgroundForTests();
+    const auto stored = service->getParametres()->numerotation;
+    EXPECT_EQ(stored.tickets.prefixe, "");
+    EXPECT_EQ(stored.tickets.compteur, -4) << "\"-4.\" and \"-4.5\" do not read";
+    EXPECT_FALSE(stored.devis.reinitialisationAnnuelle);
+    EXPECT_EQ(stored.factures.prefixe, "FAC");
 }
 
 TEST(AproposSection, VersionAndYear) {
