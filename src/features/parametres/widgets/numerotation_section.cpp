@@ -21,7 +21,8 @@ NumerotationSection::NumerotationSection(ParametresService& service, QWidget* pa
         {"Devis", &N::devis},
     }};
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto [title, field] = table[i];
+        const char* title = table[i].first;
+        ConfigNumerotation N::*field = table[i].second;
         Kind& k = kinds_[i];
         k.field = field;
         auto* card = addCard(title, "tag", QStringLiteral("card_%1").arg(i));
