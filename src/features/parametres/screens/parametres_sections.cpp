@@ -2,6 +2,7 @@
 
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/comptabilite_section.h"
 #include "features/parametres/widgets/identite_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
@@ -16,6 +17,7 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "interface") return new InterfaceSection(service, admin);
     if (key == "securite") return new SecuriteSection(service);
     if (key == "messagerie") return new MessagerieSectionModule(service);
+    if (key == "comptabilite") return new ComptabiliteSection(service);
     if (key == "taux_change") return new TauxChangeSection(service);
     if (key == "numerotation") return new NumerotationSection(service);
     if (key == "apropos") return new AproposSection;

@@ -14,6 +14,7 @@
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/comptabilite_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
 #include "features/parametres/widgets/param_controls.h"
@@ -229,6 +230,20 @@ TEST_F(ParametresSectionsTest, NumberingSavesEachKindAndKeepsTheLastValidCounter
     EXPECT_EQ(stored.tickets.compteur, -4) << "\"-4.\" and \"-4.5\" do not read";
     EXPECT_FALSE(stored.devis.reinitialisationAnnuelle);
     EXPECT_EQ(stored.factures.prefixe, "FAC");
+}
+
+TEST_F(ParametresSectionsTest, AccountingSwitchReachesTheModuleListAfterTheGeneralSettings) {
+    auto& s = show(new ComptabiliteSection(*settings));
+    EXPECT_TRUE(s.comptabiliteActive());
+    flip(&s, "comptabiliteActive");
+    EXPECT_FALSE(service->getParametres()->comptabilite.comptabiliteActive);
+    EXPECT_FALSE(settings->isModuleActive("comptabilite"));
+    const auto modules = service->getParametresModules();
+    for (const auto& m : modules->modules)
+        if (m.id == "comptabilite") {
+            EXPECT_FALSE(m.active);
+        }
+    EXPECT_TRUE(s.findChild<QLabel*>("comptabiliteStatus")->text().startsWith("✗"));
 }
 
 TEST(AproposSection, VersionAndYear) {
