@@ -157,7 +157,7 @@ TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited)
 // screen of an administrator and of another user is saved there.
 TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {
     for (bool admin : {true, false}) {
-        auto& s = open(admin, std::nullopt, QString(admin ? "taux_change" : "interface"));
+        auto& s = open(admin, std::nullopt, QString(admin ? "interface" : "securite"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
         const QImage shot = s.grab().toImage();
         ASSERT_EQ(shot.size(), QSize(1280, 800));

@@ -69,6 +69,9 @@ void ParametresSection::addDivider(QVBoxLayout* layout) {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setProperty("divider", true);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("QFrame { border: none; background: %1; }")
+                            .arg(QColor::fromRgb(AppTheme::divider).name()));
     layout->addWidget(line);
 }
 
