@@ -8,7 +8,10 @@
 #include "core/screens/initialization_page.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/audit/screens/audit_screens_registration.h"
+#include "features/parametres/screens/parametres_screen_registration.h"
+#include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/users_screens_registration.h"
+#include "features/ventes/services/document_settings.h"
 
 namespace tavrin {
 
@@ -21,7 +24,13 @@ void registerModuleScreens() {
         auto& registry = ModuleScreenRegistry::instance();
         users::registerUsersScreens(registry);
         audit::registerAuditScreens(registry);
+        parametres::registerParametresScreens(registry);
     });
+}
+
+// The printed documents read the general settings as last loaded.
+void installDocumentSettings() {
+    ventes::setDocumentSettingsSource([] { return parametres::ParametresService::instance().parametresGeneraux(); });
 }
 
 }  // namespace
@@ -42,6 +51,7 @@ void installLanClient() {
 QWidget* createRootView(QWidget* parent) {
     registerModuleScreens();
     installLanClient();
+    installDocumentSettings();
     auto* page = new InitializationPage(parent);
     page->setObjectName(QStringLiteral("rootView"));
     return page;

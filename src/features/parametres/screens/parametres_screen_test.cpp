@@ -1,0 +1,174 @@
+#include "features/parametres/screens/parametres_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "database_service_fixture.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/parametres/widgets/param_controls.h"
+#include "features/parametres/widgets/parametres_section.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::parametres {
+namespace {
+
+// The settings screen over a real database file of a server machine.
+class ParametresScreenTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        settingsOwner = std::make_unique<ParametresService>(
+            ParametresService::Options{.database = service.get(), .connection = &connection});
+    }
+    void TearDown() override {
+        screen.reset();
+        ParametresSection::waitForBackgroundForTests();
+        DatabaseServiceTest::TearDown();
+    }
+    ParametresScreen& open(bool admin, std::optional<QString> moduleCode = std::nullopt,
+                           std::optional<QString> initialSection = std::nullopt) {
+        screen = std::make_unique<ParametresScreen>(ParametresScreen::Options{
+            .moduleCode = moduleCode,
+            .initialSection = initialSection,
+            .onBack = [this] { ++backs; },
+            .service = &settings(),
+            .isAdmin = [admin] { return admin; }});
+        screen->resize(1280, 800);
+        screen->show();
+        ParametresSection::waitForBackgroundForTests();
+        return *screen;
+    }
+
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    std::unique_ptr<ParametresService> settingsOwner;
+    ParametresService& settings() { return *settingsOwner; }
+    std::unique_ptr<ParametresScreen> screen;
+    int backs = 0;
+};
+
+TEST_F(ParametresScreenTest, ANonAdministratorSeesFiveSectionsUnderTheirHeaders) {
+    auto& s = open(false, QString("pos"));
+    EXPECT_FALSE(s.isLoading());
+    EXPECT_EQ(s.sidebar()->shownTexts(), (QStringList{"GÉNÉRAL", "Interface", "Sécurité", "SERVICES", "Messagerie",
+                                                       "SYNC", "Synchronisation", "INFO", "À propos"}));
+    EXPECT_EQ(s.sidebar()->footerText(), "5 sections");
+    EXPECT_EQ(s.selectedKey(), "interface") << "the point of sale's section is not among them";
+    ASSERT_TRUE(s.currentSection());
+    EXPECT_EQ(s.currentSection()->objectName(), "section_interface");
+}
+
+TEST_F(ParametresScreenTest, TheCallingModuleAndTheInitialSectionChooseTheSection) {
+    struct Case {
+        std::optional<QString> code, initial;
+        std::string key;
+    };
+    const Case cases[] = {
+        {QString("pos"), std::nullopt, "ventes"},
+        {QString("fournisseurs"), std::nullopt, "identite"},
+        {QString("donnees_export"), std::nullopt, "donnees"},
+        {QString("apropos"), std::nullopt, "apropos"},  // a code outside the table is a key
+        {QString("pos"), QString("synchronisation"), "synchronisation"},
+        {QString("pos"), QString(""), "ventes"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(open(true, c.code, c.initial).selectedKey(), c.key)
+            << c.code.value_or("-").toStdString() << " / " << c.initial.value_or("-").toStdString();
+    }
+    EXPECT_EQ(ParametresScreen::sectionKeyForModuleCode("commandes_rdv"), "commandes");
+}
+
+TEST_F(ParametresScreenTest, SearchFiltersByTitleOrCategory) {
+    auto& s = open(true);
+    EXPECT_EQ(s.sidebar()->footerText(), "20 sections");
+    auto* search = s.findChild<QLineEdit*>("searchController");
+    ASSERT_TRUE(search);
+
+    search->setText("  fin ");
+    EXPECT_EQ(s.sidebar()->shownTexts(), (QStringList{"Comptabilité", "Taux de Change", "Numérotation"}));
+    EXPECT_EQ(s.sidebar()->footerText(), "3 résultats");
+
+    search->setText("mongo");
+    EXPECT_EQ(s.sidebar()->footerText(), "1 résultat");
+
+    search->setText("zzz");
+    EXPECT_TRUE(s.sidebar()->shownTexts().isEmpty());
+    EXPECT_EQ(s.sidebar()->footerText(), "0 résultat");
+    EXPECT_EQ(s.sidebar()->findChild<QLabel*>("emptyQuery")->text(), "\"zzz\"");
+
+    search->setText("   ");
+    EXPECT_EQ(s.sidebar()->shownTexts().first(), "GÉNÉRAL");
+    EXPECT_EQ(s.sidebar()->footerText(), "20 sections");
+}
+
+TEST_F(ParametresScreenTest, ASwitchedOffModuleCarriesALockAndStillOpens) {
+    settings().chargerParametres();
+    ParametresModules m = *settings().parametresModules();
+    for (auto& x : m.modules)
+        if (x.id == "pointage") x.active = false;
+    settings().sauvegarderParametresModules(m);
+
+    auto& s = open(true);
+    int pointage = -1;
+    for (int i = 0; i < static_cast<int>(s.menu().size()); ++i)
+        if (s.menu()[static_cast<std::size_t>(i)].key == "pointage") pointage = i;
+    ASSERT_GE(pointage, 0);
+    ASSERT_TRUE(s.sidebar()->item(pointage));
+    EXPECT_TRUE(s.sidebar()->item(pointage)->hasLockBadge());
+    EXPECT_FALSE(s.sidebar()->item(0)->hasLockBadge());
+    QTest::mouseClick(s.sidebar()->item(pointage), Qt::LeftButton);
+    EXPECT_EQ(s.selectedKey(), "pointage");
+}
+
+TEST_F(ParametresScreenTest, EscapeRunsTheBackCallback) {
+    auto& s = open(false);
+    QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited) {
+    auto& s = open(false, std::nullopt, QString("securite"));
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    auto* delai = s.currentSection()->findChild<ParamTextInput*>("delaiVerrouillage");
+    ASSERT_TRUE(delai);
+    auto* edit = static_cast<QLineEdit*>(delai->editor());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "30x");  // "x" does not read: 30 stays
+
+    QTest::mouseClick(s.sidebar()->item(0), Qt::LeftButton);  // "Interface"
+    ParametresSection::waitForBackgroundForTests();
+
+    EXPECT_EQ(s.selectedKey(), "interface");
+    ASSERT_TRUE(service->getParametres());
+    EXPECT_EQ(service->getParametres()->securite.delaiVerrouillage, 30);
+}
+
+// With TAVRIN_SCREENSHOT_DIR set (under Xvfb with the xcb platform) the
+// screen of an administrator and of another user is saved there.
+TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {
+    for (bool admin : {true, false}) {
+        auto& s = open(admin, std::nullopt, QString(admin ? "interface" : "securite"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+        const QImage shot = s.grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(1280, 800));
+        const QByteArray dir = qgetenv("TAVRIN_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            const QString name = admin ? "/parametres_admin.png" : "/parametres_utilisateur.png";
+            ASSERT_TRUE(shot.save(QString::fromLocal8Bit(dir) + name));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::parametres

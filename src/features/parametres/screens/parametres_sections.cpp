@@ -1,0 +1,27 @@
+#include <string>
+
+#include "features/parametres/screens/parametres_screen.h"
+#include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/comptabilite_section.h"
+#include "features/parametres/widgets/identite_section.h"
+#include "features/parametres/widgets/interface_section.h"
+#include "features/parametres/widgets/messagerie_section.h"
+#include "features/parametres/widgets/numerotation_section.h"
+#include "features/parametres/widgets/securite_section.h"
+#include "features/parametres/widgets/taux_change_section.h"
+
+namespace tavrin::parametres {
+
+QWidget* createParametresSection(const std::string& key, ParametresService& service, bool admin) {
+    if (key == "identite") return new IdentiteSection(service);
+    if (key == "interface") return new InterfaceSection(service, admin);
+    if (key == "securite") return new SecuriteSection(service);
+    if (key == "messagerie") return new MessagerieSectionModule(service);
+    if (key == "comptabilite") return new ComptabiliteSection(service);
+    if (key == "taux_change") return new TauxChangeSection(service);
+    if (key == "numerotation") return new NumerotationSection(service);
+    if (key == "apropos") return new AproposSection;
+    return nullptr;
+}
+
+}  // namespace tavrin::parametres

@@ -1,0 +1,484 @@
+#include "features/parametres/services/parametres_service.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+
+namespace tavrin::parametres {
+
+namespace {
+
+constexpr const char* kParametresDocPath = "/tavrin_erp/col:";
+
+// Copies onto `out` every nested record that the user changed relative to
+// `base`: a section edits one part of a record built on the fallback
+// defaults, and only that part may reach the stored document.
+template <class R, class... M>
+void parametresMergeChanged(R& out, const R& edited, const R& base, M R::*... members) {
+    ((edited.*members != base.*members ? void(out.*members = edited.*members) : void()), ...);
+}
+
+ParametresGeneraux parametresMergeGeneraux(ParametresGeneraux out, const ParametresGeneraux& edited,
+                                           const ParametresGeneraux& base) {
+    using G = ParametresGeneraux;
+    parametresMergeChanged(out, edited, base, &G::identite, &G::interfaceUI, &G::ventes, &G::stocks, &G::clients,
+                           &G::commandesRdv, &G::restaurant, &G::impression, &G::materiel, &G::securite,
+                           &G::numerotation, &G::donneesExport, &G::tauxChange, &G::comptabilite, &G::pointage);
+    return out;
+}
+
+ParametresModules parametresMergeModules(ParametresModules out, const ParametresModules& edited,
+                                         const ParametresModules& base) {
+    for (const ParametreModule& m : edited.modules) {
+        const auto inBase =
+            std::find_if(base.modules.begin(), base.modules.end(), [&](const auto& b) { return b.id == m.id; });
+        if (inBase != base.modules.end() && *inBase == m) continue;
+        const auto inOut =
+            std::find_if(out.modules.begin(), out.modules.end(), [&](const auto& o) { return o.id == m.id; });
+        if (inOut != out.modules.end())
+            *inOut = m;
+        else
+            out.modules.push_back(m);
+    }
+    if (edited.hiddenCategories != base.hiddenCategories) out.hiddenCategories = edited.hiddenCategories;
+    if (edited.hiddenModuleCodes != base.hiddenModuleCodes) out.hiddenModuleCodes = edited.hiddenModuleCodes;
+    return out;
+}
+
+const Json& parametresValueOrEmpty(const Json& doc) {
+    static const Json empty = Json::object();
+    const Json* value = json::find(doc, "parametres");
+    return value && !value->is_null() ? *value : empty;
+}
+
+}  // namespace
+
+struct ParametresService::Listeners {
+    std::mutex mutex;
+    std::uint64_t nextId = 0;
+    std::map<std::uint64_t, std::function<void()>> byId;
+};
+
+ParametresService& ParametresService::instance() {
+    static ParametresService service{Options{}};
+    return service;
+}
+
+ParametresService::ParametresService(Options options)
+    : options_(std::move(options)), listeners_(std::make_shared<Listeners>()) {}
+
+IsarDatabaseService& ParametresService::database() const {
+    return options_.database ? *options_.database : IsarDatabaseService::instance();
+}
+
+DadudService& ParametresService::connection() const {
+    return options_.connection ? *options_.connection : DadudService::instance();
+}
+
+Subscription ParametresService::addListener(std::function<void()> listener) {
+    std::lock_guard lock(listeners_->mutex);
+    const std::uint64_t id = listeners_->nextId++;
+    listeners_->byId.emplace(id, std::move(listener));
+    std::weak_ptr<Listeners> weak = listeners_;
+    return Subscription([weak, id] {
+        if (auto l = weak.lock()) {
+            std::lock_guard inner(l->mutex);
+            l->byId.erase(id);
+        }
+    });
+}
+
+void ParametresService::notifyListeners() {
+    std::vector<std::function<void()>> current;
+    {
+        std::lock_guard lock(listeners_->mutex);
+        for (const auto& [id, fn] : listeners_->byId) current.push_back(fn);
+    }
+    for (const auto& fn : current) fn();
+}
+
+// --- roads ---------------------------------------------------------------------
+
+bool ParametresService::useRemote() const {
+    return connection().isInitialized() || !database().isInitialized();
+}
+
+std::map<std::string, std::string> ParametresService::buildAuthHeaders() const {
+    std::map<std::string, std::string> headers{{"Content-Type", "application/json"}};
+    if (const auto endpoint = connection().endpoint()) {
+        const std::string auth = lanAuthorizationHeader(endpoint->userName, endpoint->password);
+        if (!auth.empty()) headers.emplace("Authorization", auth);
+    }
+    return headers;
+}
+
+Json ParametresService::fetchRemoteDoc(const std::string& name) {
+    const auto endpoint = connection().endpoint();
+    if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
+    if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
+    const LanResponse response = lanRequest(*endpoint, "GET", kParametresDocPath + name, {}, options_.timeout);
+    if (response.status != 200)
+        throw std::runtime_error("HTTP " + std::to_string(response.status) + " sur " + name);
+    Json doc;
+    try {
+        doc = json::parseText(response.body);
+    } catch (const std::exception&) {
+        throw std::runtime_error("Reponse invalide pour " + name);
+    }
+    if (!doc.is_object()) throw std::runtime_error("Reponse invalide pour " + name);
+    return doc;
+}
+
+void ParametresService::pushRemoteDoc(const std::string& name, const Json& body) {
+    const auto endpoint = connection().endpoint();
+    if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
+    if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
+    const LanResponse response =
+        lanRequest(*endpoint, "PUT", kParametresDocPath + name, json::dumpCompact(body), options_.timeout);
+    if (response.status != 200 && response.status != 201)
+        throw std::runtime_error("HTTP " + std::to_string(response.status) + " sur " + name);
+}
+
+// --- load ------------------------------------------------------------------------
+
+ParametresService::Loaded ParametresService::readDocuments() {
+    Loaded loaded;
+    if (useRemote()) {
+        const Json generaux = fetchRemoteDoc(kGenerauxDocument);
+        const Json modules = fetchRemoteDoc(kModulesDocument);
+        loaded.generaux = ParametresGeneraux::fromJson(parametresValueOrEmpty(generaux));
+        loaded.modules = ParametresModules::fromJson(parametresValueOrEmpty(modules));
+    } else {
+        loaded.generaux = database().getParametres();
+        loaded.modules = database().getParametresModules();
+    }
+    return loaded;
+}
+
+void ParametresService::publishCurrency(const ParametresGeneraux& g) {
+    // AppConstants belongs to the main thread; a load on a worker hands it over.
+    Dispatcher::main().post([devise = g.identite.devisePrincipale, taux = g.tauxChange] {
+        AppConstants::setCurrency(devise.empty() ? std::string("XAF") : devise);
+        AppConstants::setShowDecimals(taux.afficherDecimales);
+        AppConstants::devise2 = taux.devise2;
+        AppConstants::tauxDevise2 = taux.tauxDevise2;
+        AppConstants::devise3 = taux.devise3;
+        AppConstants::tauxDevise3 = taux.tauxDevise3;
+    });
+}
+
+void ParametresService::ajouterModulesManquants() {
+    bool appended = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!modules_) return;
+        std::set<std::string> ids;
+        for (const auto& m : modules_->modules) ids.insert(m.id);
+        for (const ParametreModule& m : ParametresModules::defaut().modules) {
+            if (ids.count(m.id)) continue;
+            modules_->modules.push_back(m);
+            appended = true;
+        }
+        if (appended) ++modulesQueue_.made;
+    }
+    if (appended) storeModules();
+}
+
+void ParametresService::loadOrThrow() {
+    Loaded loaded = readDocuments();
+    const bool createGeneraux = !loaded.generaux;
+    const bool createModules = !loaded.modules;
+    {
+        std::lock_guard lock(mutex_);
+        generaux_ = createGeneraux ? ParametresGeneraux::defaut() : std::move(*loaded.generaux);
+        modules_ = createModules ? ParametresModules::defaut() : std::move(*loaded.modules);
+        ++generauxQueue_.made;
+        ++modulesQueue_.made;
+    }
+    if (createGeneraux) storeGeneraux();
+    if (createModules)
+        storeModules();
+    else
+        ajouterModulesManquants();
+    ParametresGeneraux current;
+    {
+        std::lock_guard lock(mutex_);
+        current = *generaux_;
+        fallback_ = false;
+    }
+    publishCurrency(current);
+}
+
+void ParametresService::chargerParametres() {
+    {
+        std::lock_guard load(loadMutex_);
+        try {
+            loadOrThrow();
+        } catch (const std::exception& e) {
+            log::warning(std::string("Paramètres non chargés, valeurs par défaut en mémoire: ") + e.what());
+            std::lock_guard lock(mutex_);
+            fallbackGeneraux_ = ParametresGeneraux::defaut();
+            fallbackModules_ = ParametresModules::defaut();
+            generaux_ = fallbackGeneraux_;
+            modules_ = fallbackModules_;
+            ++generauxQueue_.made;
+            ++modulesQueue_.made;
+            fallback_ = true;
+        }
+    }
+    notifyListeners();
+}
+
+void ParametresService::initialize() {
+    notifyListeners();
+    try {
+        chargerParametres();
+    } catch (const std::exception& e) {
+        log::warning(std::string("Chargement des paramètres: ") + e.what());
+        notifyListeners();
+    }
+}
+
+// --- saves -------------------------------------------------------------------------
+
+void ParametresService::reloadIfFallback(bool& reloaded) {
+    reloaded = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!fallback_) return;
+    }
+    std::lock_guard load(loadMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (!fallback_) return;  // another save reloaded meanwhile
+    }
+    try {
+        loadOrThrow();
+    } catch (const std::exception& e) {
+        log::warning(std::string("Enregistrement refusé, paramètres non chargés: ") + e.what());
+        throw std::runtime_error(kNotLoaded);
+    }
+    reloaded = true;
+}
+
+void ParametresService::sauvegarderParametresGeneraux(const ParametresGeneraux& g) {
+    makeCurrent(g);
+    storeCurrentGeneraux(g);
+}
+
+void ParametresService::storeCurrentGeneraux(const ParametresGeneraux& edited) {
+    bool wasFallback = false;
+    ParametresGeneraux base;
+    {
+        std::lock_guard lock(mutex_);
+        wasFallback = fallback_;
+        base = fallbackGeneraux_;
+    }
+    if (wasFallback) {
+        bool reloaded = false;
+        reloadIfFallback(reloaded);
+        std::lock_guard lock(mutex_);
+        generaux_ = parametresMergeGeneraux(*generaux_, edited, base);
+        ++generauxQueue_.made;
+    }
+    storeGeneraux();
+    notifyListeners();
+}
+
+void ParametresService::sauvegarderParametresModules(const ParametresModules& m) {
+    makeCurrent(m);
+    storeCurrentModules(m);
+}
+
+void ParametresService::storeCurrentModules(const ParametresModules& edited) {
+    bool wasFallback = false;
+    ParametresModules base;
+    {
+        std::lock_guard lock(mutex_);
+        wasFallback = fallback_;
+        base = fallbackModules_;
+    }
+    if (wasFallback) {
+        bool reloaded = false;
+        reloadIfFallback(reloaded);
+        std::lock_guard lock(mutex_);
+        modules_ = parametresMergeModules(*modules_, edited, base);
+        ++modulesQueue_.made;
+    }
+    storeModules();
+    notifyListeners();
+}
+
+void ParametresService::storeGeneraux() {
+    std::lock_guard write(generauxQueue_.write);
+    ParametresGeneraux record;
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(mutex_);
+        record = *generaux_;
+        seq = generauxQueue_.made;
+    }
+    // A save that queued behind another finds its record already stored.
+    if (seq <= generauxQueue_.stored) return;
+    if (options_.beforeWriteForTests) options_.beforeWriteForTests(kGenerauxDocument);
+    if (useRemote())
+        pushRemoteDoc(kGenerauxDocument, Json{{"parametres", record.toJson()}});
+    else
+        database().saveParametres(record);
+    generauxQueue_.stored = seq;
+}
+
+void ParametresService::storeModules() {
+    std::lock_guard write(modulesQueue_.write);
+    ParametresModules record;
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(mutex_);
+        record = *modules_;
+        seq = modulesQueue_.made;
+    }
+    if (seq <= modulesQueue_.stored) return;
+    if (options_.beforeWriteForTests) options_.beforeWriteForTests(kModulesDocument);
+    if (useRemote())
+        pushRemoteDoc(kModulesDocument, Json{{"parametres", record.toJson()}});
+    else
+        database().saveParametresModules(record);
+    modulesQueue_.stored = seq;
+}
+
+void ParametresService::makeCurrent(const ParametresGeneraux& g) {
+    std::lock_guard lock(mutex_);
+    generaux_ = g;
+    ++generauxQueue_.made;
+}
+
+void ParametresService::makeCurrent(const ParametresModules& m) {
+    std::lock_guard lock(mutex_);
+    modules_ = m;
+    ++modulesQueue_.made;
+}
+
+// --- module operations ------------------------------------------------------------------
+
+bool ParametresService::editModules(const std::function<bool(ParametresModules&)>& edit) {
+    ParametresModules next;
+    {
+        // Read, change and make current in one step: two operations started
+        // together each build on the other's change.
+        std::lock_guard lock(mutex_);
+        if (!modules_) return false;
+        next = *modules_;
+        if (!edit(next)) return false;
+        modules_ = next;
+        ++modulesQueue_.made;
+    }
+    storeCurrentModules(next);
+    return true;
+}
+
+void ParametresService::mettreAJourModule(const std::string& moduleId, const ParametreModule& module) {
+    editModules([&](ParametresModules& m) {
+        auto it = std::find_if(m.modules.begin(), m.modules.end(), [&](const auto& x) { return x.id == moduleId; });
+        if (it == m.modules.end()) return false;
+        *it = module;
+        return true;
+    });
+}
+
+namespace {
+void parametresToggleIn(std::vector<std::string>& list, const std::string& value, bool hidden) {
+    const auto it = std::find(list.begin(), list.end(), value);
+    if (hidden) {
+        if (it == list.end()) list.push_back(value);
+    } else if (it != list.end()) {
+        list.erase(it);
+    }
+}
+}  // namespace
+
+void ParametresService::toggleModuleCodeVisibility(const std::string& code, bool hidden) {
+    editModules([&](ParametresModules& m) {
+        parametresToggleIn(m.hiddenModuleCodes, code, hidden);
+        return true;
+    });
+}
+
+void ParametresService::toggleCategoryVisibility(const std::string& category, bool hidden) {
+    editModules([&](ParametresModules& m) {
+        parametresToggleIn(m.hiddenCategories, category, hidden);
+        return true;
+    });
+}
+
+void ParametresService::syncComptabiliteModuleStatus() {
+    const bool flag = isComptabiliteActive();
+    editModules([&](ParametresModules& m) {
+        auto it = std::find_if(m.modules.begin(), m.modules.end(), [](const auto& x) { return x.id == "comptabilite"; });
+        if (it == m.modules.end()) return false;
+        it->active = flag;
+        return true;
+    });
+}
+
+// --- queries ---------------------------------------------------------------------------
+
+std::optional<ParametresGeneraux> ParametresService::parametresGeneraux() const {
+    std::lock_guard lock(mutex_);
+    return generaux_;
+}
+
+std::optional<ParametresModules> ParametresService::parametresModules() const {
+    std::lock_guard lock(mutex_);
+    return modules_;
+}
+
+bool ParametresService::isFallback() const {
+    std::lock_guard lock(mutex_);
+    return fallback_;
+}
+
+bool ParametresService::isModuleActive(std::string_view moduleId) const {
+    std::lock_guard lock(mutex_);
+    if (!modules_) return false;
+    for (const auto& m : modules_->modules)
+        if (m.id == moduleId) return m.active;
+    return false;
+}
+
+std::optional<ParametreModule> ParametresService::getModule() const {
+    std::lock_guard lock(mutex_);
+    if (!modules_) return std::nullopt;
+    for (const auto& m : modules_->modules)
+        if (m.id == "pos") return m;
+    return std::nullopt;
+}
+
+bool ParametresService::isPrixParEntrepotActive() const {
+    const auto pos = getModule();
+    if (!pos) return false;
+    const Json* value = json::find(pos->parametresSpecifiques, "gestionPrixEntrepot");
+    return value && value->is_boolean() && value->get<bool>();
+}
+
+bool ParametresService::isComptabiliteActive() const {
+    std::lock_guard lock(mutex_);
+    return generaux_ ? generaux_->comptabilite.comptabiliteActive : true;
+}
+
+void ParametresService::resetForTests() {
+    std::lock_guard lock(mutex_);
+    generaux_.reset();
+    modules_.reset();
+    fallback_ = false;
+}
+
+}  // namespace tavrin::parametres

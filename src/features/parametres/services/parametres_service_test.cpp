@@ -1,0 +1,283 @@
+#include "features/parametres/services/parametres_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/currency/app_constants.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "lan_stand_in_server.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::parametres {
+namespace {
+
+using testing::DatabaseServiceTest;
+
+// The settings service of the server machine (its own open database) or of a
+// client machine (no database, connected to the real LAN server on loopback).
+// Either way the documents end up in the server machine's database file.
+class ParametresServiceTest : public DatabaseServiceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        AppConstants::resetToDefaults();
+        DatabaseServiceTest::SetUp();
+        startServer(0);
+        if (client()) {
+            clientDatabase = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+                .directory = dir.path() / "client", .preferences = &clientPrefs, .repository = &clientRepo});
+            connectClient();
+        }
+        settings = makeService();
+    }
+    void TearDown() override {
+        settings.reset();
+        server.reset();
+        AppConstants::resetToDefaults();
+        DatabaseServiceTest::TearDown();
+    }
+    bool client() const { return GetParam(); }
+    void startServer(int port) {
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+        ASSERT_TRUE(server->start(false));
+    }
+    void connectClient() {
+        const auto [user, password] = server->localCredential();
+        ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(server->port()), user, password));
+    }
+    std::unique_ptr<ParametresService> makeService() {
+        return std::make_unique<ParametresService>(ParametresService::Options{
+            .database = client() ? clientDatabase.get() : service.get(),
+            .connection = &connection,
+            .timeout = std::chrono::milliseconds(3000),
+            .beforeWriteForTests = [this](const std::string& doc) {
+                ++writes[doc];
+                if (beforeWrite) beforeWrite(doc);
+            }});
+    }
+    int writesOf(const char* doc) { return writes[doc]; }
+
+    testing::TempDir clientDir;
+    Preferences clientPrefs{clientDir.file("preferences.json")};
+    testing::RecordingDataRepository clientRepo;
+    std::unique_ptr<IsarDatabaseService> clientDatabase;
+    Preferences connectionPrefs{clientDir.file("connection.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &connectionPrefs, .secrets = &secrets}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<ParametresService> settings;
+    std::map<std::string, int> writes;
+    std::function<void(const std::string&)> beforeWrite;
+};
+
+TEST_P(ParametresServiceTest, FirstStartCreatesBothDocumentsAndPublishesTheCurrency) {
+    AppConstants::setCurrency("EUR");
+    AppConstants::setShowDecimals(true);
+    int notified = 0;
+    Subscription s = settings->addListener([&] { ++notified; });
+    EXPECT_FALSE(settings->isModuleActive("pos"));
+    EXPECT_TRUE(settings->isComptabiliteActive());
+
+    settings->initialize();
+
+    EXPECT_EQ(notified, 2) << "before and after the load";
+    ASSERT_TRUE(settings->parametresGeneraux());
+    EXPECT_FALSE(settings->isFallback());
+    if (client()) {
+        // The client's own repository is never written: the document goes over once.
+        EXPECT_TRUE(clientRepo.calls.empty());
+    }
+    // The server machine creates both rows; a client reads the defaults that
+    // the server serves for missing rows, complete, and writes nothing.
+    EXPECT_EQ(settings->parametresModules()->modules.size(), ParametresModules::defaut().modules.size());
+    if (!client()) {
+        ASSERT_TRUE(service->getParametres());
+        EXPECT_EQ(*service->getParametres(), ParametresGeneraux::defaut());
+        ASSERT_TRUE(service->getParametresModules());
+    }
+    EXPECT_EQ(writesOf(ParametresService::kModulesDocument), client() ? 0 : 1);
+    EXPECT_EQ(writesOf(ParametresService::kGenerauxDocument), client() ? 0 : 1);
+    EXPECT_EQ(AppConstants::currencySymbol, AppConstants::codeToSymbol("XAF"));
+    EXPECT_FALSE(AppConstants::showDecimals);
+}
+
+TEST_P(ParametresServiceTest, MissingModulesAreAppendedInDefaultOrderAndSavedOnce) {
+    ParametresModules old = ParametresModules::defaut();
+    const std::string third = old.modules[2].id;
+    const std::string last = old.modules.back().id;
+    old.modules.erase(old.modules.begin() + 2);
+    old.modules.pop_back();
+    old.modules.push_back(ParametreModule{.id = "ancien_module", .nom = "Ancien"});
+    service->saveParametresModules(old);
+    service->saveParametres(ParametresGeneraux::defaut());
+
+    settings->chargerParametres();
+
+    const auto stored = service->getParametresModules();
+    ASSERT_TRUE(stored);
+    const auto& modules = stored->modules;
+    ASSERT_GE(modules.size(), 3u);
+    EXPECT_EQ(modules[modules.size() - 3].id, "ancien_module") << "a module the defaults do not know stays";
+    EXPECT_EQ(modules[modules.size() - 2].id, third);
+    EXPECT_EQ(modules.back().id, last);
+    EXPECT_EQ(writesOf(ParametresService::kModulesDocument), 1);
+
+    settings->chargerParametres();
+    EXPECT_EQ(writesOf(ParametresService::kModulesDocument), 1) << "a complete list is not saved again";
+    EXPECT_EQ(writesOf(ParametresService::kGenerauxDocument), 0);
+}
+
+TEST_P(ParametresServiceTest, OverlappingSavesStoreTheLaterRecord) {
+    settings->chargerParametres();
+    ParametresGeneraux first = *settings->parametresGeneraux();
+    first.identite.raisonSociale = "Premier";
+    ParametresGeneraux second = first;
+    second.identite.raisonSociale = "Second";
+
+    // The first save's storage step waits until the second save has started.
+    std::atomic<bool> firstWriting{false};
+    beforeWrite = [&](const std::string&) {
+        if (firstWriting.exchange(true)) return;
+        for (int i = 0; i < 500 && settings->parametresGeneraux()->identite.raisonSociale != "Second"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    std::thread a([&] { settings->sauvegarderParametresGeneraux(first); });
+    while (!firstWriting) std::this_thread::yield();
+    std::thread b([&] { settings->sauvegarderParametresGeneraux(second); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Second");
+    EXPECT_EQ(settings->parametresGeneraux()->identite.raisonSociale, "Second");
+}
+
+// A client whose server stops answering: the load falls back to defaults.
+using ParametresServiceFallbackTest = ParametresServiceTest;
+
+TEST_P(ParametresServiceFallbackTest, ASaveAfterAFailedLoadReloadsFirstOrWritesNothing) {
+    ParametresGeneraux stored = ParametresGeneraux::defaut();
+    stored.identite.raisonSociale = "Boutique Alpha";
+    stored.securite.delaiVerrouillage = 45;
+    service->saveParametres(stored);
+    service->saveParametresModules(ParametresModules::defaut());
+
+    const int port = server->port();
+    server->stop();
+    settings->chargerParametres();
+    EXPECT_TRUE(settings->isFallback());
+    EXPECT_EQ(*settings->parametresGeneraux(), ParametresGeneraux::defaut());
+
+    ParametresGeneraux edited = *settings->parametresGeneraux();
+    edited.tauxChange.tauxDevise2 = 650.0;
+    try {
+        settings->sauvegarderParametresGeneraux(edited);
+        ADD_FAILURE() << "a save over unread settings passed";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), ParametresService::kNotLoaded);
+    }
+    EXPECT_EQ(writesOf(ParametresService::kGenerauxDocument), 0);
+
+    // Storage is back: the same save reloads and keeps what it did not edit.
+    server.reset();
+    startServer(port);
+    connectClient();
+    settings->sauvegarderParametresGeneraux(edited);
+    const auto after = service->getParametres();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->identite.raisonSociale, "Boutique Alpha");
+    EXPECT_EQ(after->securite.delaiVerrouillage, 45);
+    EXPECT_DOUBLE_EQ(after->tauxChange.tauxDevise2, 650.0);
+    EXPECT_FALSE(settings->isFallback());
+    EXPECT_EQ(settings->parametresGeneraux()->identite.raisonSociale, "Boutique Alpha");
+}
+
+TEST_P(ParametresServiceTest, ModuleOperations) {
+    settings->chargerParametres();
+    const int before = writesOf(ParametresService::kModulesDocument);
+
+    settings->mettreAJourModule("inconnu", ParametreModule{.id = "inconnu"});
+    EXPECT_EQ(writesOf(ParametresService::kModulesDocument), before) << "an unknown id changes nothing";
+
+    settings->toggleModuleCodeVisibility("crm", true);
+    settings->toggleModuleCodeVisibility("crm", true);
+    settings->toggleModuleCodeVisibility("absent", false);
+    EXPECT_EQ(writesOf(ParametresService::kModulesDocument), before + 3) << "every toggle saves";
+    EXPECT_EQ(service->getParametresModules()->hiddenModuleCodes, std::vector<std::string>{"crm"});
+
+    ParametresGeneraux g = *settings->parametresGeneraux();
+    g.comptabilite.comptabiliteActive = false;
+    settings->sauvegarderParametresGeneraux(g);
+    settings->syncComptabiliteModuleStatus();
+    EXPECT_FALSE(settings->isModuleActive("comptabilite"));
+    EXPECT_FALSE(settings->isComptabiliteActive());
+    EXPECT_FALSE(settings->isPrixParEntrepotActive());
+
+    ParametreModule pos = *settings->getModule();
+    pos.parametresSpecifiques["gestionPrixEntrepot"] = true;
+    settings->mettreAJourModule("pos", pos);
+    EXPECT_TRUE(settings->isPrixParEntrepotActive());
+    EXPECT_EQ(service->getParametresModules()->modules, settings->parametresModules()->modules);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ParametresServiceTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Client" : "Server"; });
+INSTANTIATE_TEST_SUITE_P(Client, ParametresServiceFallbackTest, ::testing::Values(true));
+
+// A machine that left server mode: no database and no connection.
+TEST(ParametresServiceAlone, SavesWithoutDatabaseOrConnectionFailAsNotConnected) {
+    testing::TempDir dir;
+    Preferences prefs{dir.file("p.json")};
+    InMemorySecureKeyStore secrets;
+    testing::RecordingDataRepository repo;
+    IsarDatabaseService database{{.directory = dir.path(), .preferences = &prefs, .repository = &repo}};
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    ParametresService settings{{.database = &database, .connection = &connection}};
+    int notified = 0;
+    Subscription s = settings.addListener([&] { ++notified; });
+
+    settings.chargerParametres();
+    EXPECT_TRUE(settings.isFallback());
+    try {
+        settings.sauvegarderParametresGeneraux(ParametresGeneraux::defaut());
+        ADD_FAILURE() << "saved without any storage";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), ParametresService::kNotLoaded);
+    }
+    EXPECT_EQ(notified, 1) << "only the load told its listeners";
+    EXPECT_TRUE(repo.calls.empty());
+}
+
+TEST(ParametresServiceAlone, HeadersCarryTheConnectionsCredentialOnlyWithAUser) {
+    testing::LanStandInServer lan;
+    testing::TempDir dir;
+    Preferences prefs{dir.file("p.json")};
+    InMemorySecureKeyStore secrets;
+    secrets.write(DadudService::kPasswordSecret, "ignored");
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    testing::RecordingDataRepository repo;
+    IsarDatabaseService database{{.directory = dir.path(), .preferences = &prefs, .repository = &repo}};
+    ParametresService settings{{.database = &database, .connection = &connection}};
+
+    ASSERT_TRUE(connection.connect(lan.url(), "", "secret"));
+    EXPECT_EQ(settings.buildAuthHeaders(),
+              (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
+
+    ASSERT_TRUE(connection.connect(lan.url(), "caisse", "é:1"));
+    EXPECT_EQ(settings.buildAuthHeaders(),
+              (std::map<std::string, std::string>{{"Authorization", lanAuthorizationHeader("caisse", "é:1")},
+                                                  {"Content-Type", "application/json"}}));
+    EXPECT_EQ(lanAuthorizationHeader("caisse", ""), "Basic Y2Fpc3NlOg==");
+}
+
+}  // namespace
+}  // namespace tavrin::parametres

@@ -1,0 +1,257 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "core/widgets/message_bar.h"
+#include "database_service_fixture.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/comptabilite_section.h"
+#include "features/parametres/widgets/interface_section.h"
+#include "features/parametres/widgets/messagerie_section.h"
+#include "features/parametres/widgets/param_controls.h"
+#include "features/parametres/widgets/numerotation_section.h"
+#include "features/parametres/widgets/securite_section.h"
+#include "features/parametres/widgets/taux_change_section.h"
+#include "core/currency/app_constants.h"
+#include <QComboBox>
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::parametres {
+namespace {
+
+// Sections shown in a window over the settings of a real database file.
+class ParametresSectionsTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        settings = std::make_unique<ParametresService>(
+            ParametresService::Options{.database = service.get(), .connection = &connection});
+        settings->chargerParametres();
+    }
+    void TearDown() override {
+        window.reset();
+        ParametresSection::waitForBackgroundForTests();
+        DatabaseServiceTest::TearDown();
+    }
+    template <class S>
+    S& show(S* section) {
+        window = std::unique_ptr<QWidget>(section);
+        section->resize(900, 700);
+        section->show();
+        section->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(section));
+        return *section;
+    }
+    static void typeInto(ParamTextInput* input, const char* text) {
+        auto* edit = static_cast<QLineEdit*>(input->editor());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        edit->clearFocus();
+    }
+    // Pastes the whole text as one edit.
+    static void pasteInto(ParamTextInput* input, const QString& text) {
+        auto* edit = static_cast<QLineEdit*>(input->editor());
+        edit->setFocus();
+        edit->selectAll();
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &key);
+        edit->clearFocus();
+    }
+    static void flip(QWidget* section, const char* name) {
+        auto* s = section->findChild<ParamSwitch*>(name);
+        ASSERT_TRUE(s) << name;
+        QTest::mouseClick(s->toggle(), Qt::LeftButton);
+        ParametresSection::waitForBackgroundForTests();
+    }
+
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    std::unique_ptr<ParametresService> settings;
+    std::unique_ptr<QWidget> window;
+};
+
+TEST_F(ParametresSectionsTest, InterfaceShowsTheDefaultsAndSavesTheLastValidDecimals) {
+    auto& s = show(new InterfaceSection(*settings, false));
+    EXPECT_EQ(s.layoutAccueil(), "classique");
+    EXPECT_TRUE(s.findChild<InterfaceLayoutTile*>("layoutTile_classique")->isSelected());
+    EXPECT_FALSE(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard")->isSelected());
+    EXPECT_FALSE(s.findChild<QWidget*>("visibilityCard")) << "the visibility card is for administrators";
+
+    typeInto(s.findChild<ParamTextInput*>("affichageDecimales"), "3x");
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3);
+
+    QTest::mouseClick(s.findChild<InterfaceLayoutTile*>("layoutTile_dashboard"), Qt::LeftButton);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(service->getParametres()->interfaceUI.layoutAccueil, "dashboard");
+    EXPECT_EQ(service->getParametres()->interfaceUI.affichageDecimales, 3) << "saves carry every working value";
+}
+
+TEST_F(ParametresSectionsTest, TheVisibilityCardHidesCategoriesByTheirHiddenNameAndModuleCodes) {
+    auto& s = show(new InterfaceSection(*settings, true));
+    ASSERT_TRUE(s.findChild<QWidget*>("visibilityCard"));
+    auto* rh = s.findChild<ParamSwitch*>("category_RH");
+    ASSERT_TRUE(rh) << "human resources are hidden as \"RH\"";
+    EXPECT_TRUE(rh->value());
+    EXPECT_TRUE(s.findChild<ParamSwitch*>("module_pointage"));
+
+    flip(&s, "category_RH");
+    flip(&s, "module_crm_leads");
+    auto stored = service->getParametresModules();
+    EXPECT_EQ(stored->hiddenCategories, std::vector<std::string>{"RH"});
+    EXPECT_EQ(stored->hiddenModuleCodes, std::vector<std::string>{"crm_leads"});
+    EXPECT_FALSE(rh->value()) << "redrawn from the module settings";
+
+    flip(&s, "category_RH");
+    EXPECT_TRUE(service->getParametresModules()->hiddenCategories.empty());
+}
+
+TEST_F(ParametresSectionsTest, SecuritySavesEachFieldAndKeepsTheAddressWhenNotificationsGoOff) {
+    auto& s = show(new SecuriteSection(*settings));
+    typeInto(s.findChild<ParamTextInput*>("delaiVerrouillage"), "-5");
+    typeInto(s.findChild<ParamTextInput*>("emailNotifications"), "pas une adresse");
+    ParametresSection::waitForBackgroundForTests();
+    auto stored = service->getParametres()->securite;
+    EXPECT_EQ(stored.delaiVerrouillage, -5);
+    EXPECT_EQ(stored.emailNotifications, "pas une adresse");
+    EXPECT_FALSE(MessageBar::of(&s)->isShowing()) << "a save that works says nothing";
+}
+
+TEST_F(ParametresSectionsTest, ARemovedMessagingModuleStaysRemovedAfterAReload) {
+    auto& s = show(new MessagerieSectionModule(*settings));
+    EXPECT_TRUE(s.moduleActive());
+    s.setConfirmer([] { return true; });
+    s.supprimerModule();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(MessageBar::of(&s)->text(), "Module supprimé");
+
+    settings->chargerParametres();  // the completion pass of the module list
+    EXPECT_FALSE(settings->isModuleActive("messagerie"));
+    EXPECT_TRUE(settings->parametresModules()->isModuleCodeHidden("messagerie"));
+    auto& again = show(new MessagerieSectionModule(*settings));
+    EXPECT_FALSE(again.moduleActive());
+}
+
+TEST_F(ParametresSectionsTest, MessagingSavesWholeStopsAndDropsOtherKeys) {
+    ParametresModules m = *settings->parametresModules();
+    for (auto& x : m.modules)
+        if (x.id == "messagerie") x.parametresSpecifiques["ancienneCle"] = 1;
+    settings->sauvegarderParametresModules(m);
+    const auto hiddenBefore = settings->parametresModules()->hiddenModuleCodes;
+
+    auto& s = show(new MessagerieSectionModule(*settings));
+    EXPECT_EQ(s.conservationMessages(), 90);
+    s.conservationSlider()->setValue(71);
+    s.tailleSlider()->setValue(100);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(MessagerieSectionModule::conservationAtStop(1), 12);
+    EXPECT_EQ(MessagerieSectionModule::conservationAtStop(23), 122);
+    const auto storedModules = service->getParametresModules();
+    for (const auto& x : storedModules->modules) {
+        if (x.id != "messagerie") continue;
+        EXPECT_EQ(x.parametresSpecifiques,
+                  (Json{{"notificationsSonores", true}, {"conservationMessages", 365}, {"tailleFichierMax", 100}}));
+    }
+    EXPECT_EQ(service->getParametresModules()->hiddenModuleCodes, hiddenBefore);
+    EXPECT_EQ(MessageBar::of(&s)->text(), "Module messagerie mise à jour");
+}
+
+TEST_F(ParametresSectionsTest, AFailedSaveShowsItsErrorAndKeepsTheUsersValue) {
+    // Server mode off: no database, no connection; the load fell back to defaults.
+    service->switchToClientMode();
+    IsarDatabaseService noDatabase{{.directory = dir.path() / "none", .preferences = &prefs, .repository = &repo}};
+    ParametresService offline{{.database = &noDatabase, .connection = &connection}};
+    offline.chargerParametres();
+
+    auto& s = show(new SecuriteSection(offline));
+    flip(&s, "verrouillageAutomatique");
+    EXPECT_FALSE(s.working().verrouillageAutomatique);
+    EXPECT_EQ(MessageBar::of(&s)->text(),
+              QString(ParametresSection::kSaveErrorPrefix) + ParametresService::kNotLoaded);
+    EXPECT_EQ(MessageBar::of(&s)->kind(), MessageKind::failure);
+
+    auto& m = show(new MessagerieSectionModule(offline));
+    flip(&m, "moduleActif");
+    EXPECT_EQ(MessageBar::of(&m)->text(),
+              QString(ParametresSection::kSaveErrorPrefix) + ParametresService::kNotLoaded);
+}
+
+TEST_F(ParametresSectionsTest, ExchangeRatesKeepTheIdentityAndApplyTheCurrencyOnlyOnceStored) {
+    AppConstants::resetToDefaults();
+    ParametresGeneraux g = *settings->parametresGeneraux();
+    g.identite.raisonSociale = "Boutique Alpha";
+    g.identite.devisePrincipale = "CHF";  // outside the list
+    settings->sauvegarderParametresGeneraux(g);
+
+    auto& s = show(new TauxChangeSection(*settings));
+    EXPECT_EQ(s.deviseList()->combo()->currentText(), "Franc CFA BEAC (FCFA)");
+    EXPECT_EQ(s.findChild<ParamTextInput*>("devise2_taux")->text(), "655.957");
+    pasteInto(s.findChild<ParamTextInput*>("devise2_taux"), "655,957");
+    typeInto(s.findChild<ParamTextInput*>("devise3_code"), "gbp");
+    ParametresSection::waitForBackgroundForTests();
+    auto stored = *service->getParametres();
+    EXPECT_DOUBLE_EQ(stored.tauxChange.tauxDevise2, 655.957) << "a comma does not read";
+    EXPECT_EQ(stored.tauxChange.devise3, "GBP");
+    EXPECT_EQ(stored.identite.devisePrincipale, "CHF") << "written back until the user picks one";
+
+    emit s.deviseList()->combo()->activated(2);  // "Euro (€)"
+    ParametresSection::waitForBackgroundForTests();
+    stored = *service->getParametres();
+    EXPECT_EQ(stored.identite.devisePrincipale, "EUR");
+    EXPECT_EQ(stored.identite.raisonSociale, "Boutique Alpha");
+    EXPECT_EQ(AppConstants::currencySymbol, "€");
+    AppConstants::resetToDefaults();
+}
+
+TEST_F(ParametresSectionsTest, NumberingSavesEachKindAndKeepsTheLastValidCounter) {
+    auto& s = show(new NumerotationSection(*settings));
+    {  // an empty prefix is accepted
+        auto* edit = static_cast<QLineEdit*>(s.findChild<ParamTextInput*>("prefixe_1")->editor());
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        edit->clearFocus();
+    }
+    typeInto(s.findChild<ParamTextInput*>("compteur_1"), "-4.5");
+    flip(&s, "reinitialisation_3");
+    ParametresSection::waitForBackgroundForTests();
+    const auto stored = service->getParametres()->numerotation;
+    EXPECT_EQ(stored.tickets.prefixe, "");
+    EXPECT_EQ(stored.tickets.compteur, -4) << "\"-4.\" and \"-4.5\" do not read";
+    EXPECT_FALSE(stored.devis.reinitialisationAnnuelle);
+    EXPECT_EQ(stored.factures.prefixe, "FAC");
+}
+
+TEST_F(ParametresSectionsTest, AccountingSwitchReachesTheModuleListAfterTheGeneralSettings) {
+    auto& s = show(new ComptabiliteSection(*settings));
+    EXPECT_TRUE(s.comptabiliteActive());
+    flip(&s, "comptabiliteActive");
+    EXPECT_FALSE(service->getParametres()->comptabilite.comptabiliteActive);
+    EXPECT_FALSE(settings->isModuleActive("comptabilite"));
+    const auto modules = service->getParametresModules();
+    for (const auto& m : modules->modules)
+        if (m.id == "comptabilite") {
+            EXPECT_FALSE(m.active);
+        }
+    EXPECT_TRUE(s.findChild<QLabel*>("comptabiliteStatus")->text().startsWith("✗"));
+}
+
+TEST(AproposSection, VersionAndYear) {
+    AproposSection s;
+    EXPECT_EQ(s.findChild<QLabel*>("versionBadge")->text(), QString("Version ") + AproposSection::kVersion);
+    EXPECT_EQ(s.findChild<QLabel*>("value_Version")->text(), AproposSection::kVersion);
+    EXPECT_TRUE(AproposSection::legalLine(2031).contains("2031"));
+}
+
+}  // namespace
+}  // namespace tavrin::parametres
