@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-pdf-dev poppler-utils
   # the LAN server and client
   libcpp-httplib-dev
+  # the cloud sync's MongoDB client
+  libmongoc-dev
   # spreadsheets: reading and writing XLSX
   liborcus-dev libixion-dev libxlsxwriter-dev
   # tests and benchmarks
