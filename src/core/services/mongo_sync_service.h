@@ -246,10 +246,13 @@ private:
     std::optional<MongoSyncConfig> config_;
     std::map<std::string, std::int64_t> pullCursors_;
     std::map<std::string, DateTime> pushCursors_;
+    // Cursors to store, written together at the end of a pull or a full push
+    // (one write of the preferences instead of one per collection).
+    std::vector<std::pair<std::string, std::int64_t>> unsavedPullCursors_;
+    std::optional<std::vector<std::pair<std::string, std::string>>> unsavedPushCursors_;
+    void flushPullCursors();
     std::map<std::string, std::set<std::string>> pendingDeletes_;
     std::map<std::string, std::set<std::string>> restoreIds_;
-    // Delete events whose mark has not been accepted yet, by collection.
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> unsentDeleteMarks_;
 
     // Shared between the main thread (timers, watchers) and the worker.
     std::atomic<bool> connected_{false};

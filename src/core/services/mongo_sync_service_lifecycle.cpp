@@ -250,6 +250,8 @@ void MongoSyncService::keepAliveTick() {
 std::future<void> MongoSyncService::syncNow() {
     return onWorker<void>([this] {
         if (!connected_ || !isMongoConnected()) return;
+        // Local deletions first, so that the pull does not bring them back.
+        scanSyncEventsForDeletions();
         pullAll();
         pushAll();
     });

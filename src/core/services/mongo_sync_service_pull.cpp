@@ -29,10 +29,16 @@ void MongoSyncService::loadPullCursors() {
 void MongoSyncService::savePullCursor(const std::string& c, std::int64_t ms) {
     pullCursors_[c] = ms;
     updateLastSyncNotifier();
+    unsavedPullCursors_.emplace_back(kPullCursorPrefix + c, ms);
+}
+
+void MongoSyncService::flushPullCursors() {
     try {
-        preferences().setInt(kPullCursorPrefix + c, ms);
+        preferences().setInts(unsavedPullCursors_);
     } catch (const PreferencesError&) {
+        // The cursors in memory hold; a restart reads a little more again.
     }
+    unsavedPullCursors_.clear();
 }
 
 void MongoSyncService::updateLastSyncNotifier() {
@@ -65,6 +71,7 @@ void MongoSyncService::pullAll() {
             log("Erreur pull " + c + ": " + e.what(), SyncLogType::error);
         }
     }
+    flushPullCursors();
     if (received > 0) {
         onMain([this, received] { lastPullCountNotifier.set(received); });
         log("↓ pull terminé: " + std::to_string(received) + " docs reçus");

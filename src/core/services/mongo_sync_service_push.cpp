@@ -104,6 +104,10 @@ void MongoSyncService::loadPushCursors() {
 
 void MongoSyncService::savePushCursor(const std::string& c, const DateTime& t) {
     pushCursors_[c] = t;
+    if (unsavedPushCursors_) {
+        unsavedPushCursors_->emplace_back(kPushCursorPrefix + c, t.toUtc().toIso8601String());
+        return;
+    }
     try {
         preferences().setString(kPushCursorPrefix + c, t.toUtc().toIso8601String());
     } catch (const PreferencesError&) {
@@ -145,7 +149,14 @@ void MongoSyncService::schedulePush(const std::string& c) {
 
 void MongoSyncService::pushAll() {
     if (!isMongoConnected()) return;
+    unsavedPushCursors_.emplace();
     for (auto name : IsarDatabaseService::mirroredCollectionNames()) pushCollection(std::string(name));
+    try {
+        preferences().setStrings(*unsavedPushCursors_);
+    } catch (const PreferencesError&) {
+        // The cursors in memory hold until the next start.
+    }
+    unsavedPushCursors_.reset();
 }
 
 void MongoSyncService::pushCollection(const std::string& c) {

@@ -141,12 +141,19 @@ public:
 
     std::vector<Json> nextBatch() override {
         std::vector<Json> out;
+        if (done_) return out;
         const bson_t* doc = nullptr;
-        while (out.size() < kBatch && mongoc_cursor_next(cursor_, &doc)) out.push_back(mongocToJson(doc));
-        bson_error_t error;
-        if (out.empty() && mongoc_cursor_error(cursor_, &error)) {
-            if (mongocIsConnectionError(error)) *connected_ = false;
-            mongocThrow(error);
+        while (out.size() < kBatch) {
+            if (!mongoc_cursor_next(cursor_, &doc)) {
+                done_ = true;
+                bson_error_t error;
+                if (mongoc_cursor_error(cursor_, &error)) {
+                    if (mongocIsConnectionError(error)) *connected_ = false;
+                    mongocThrow(error);
+                }
+                break;
+            }
+            out.push_back(mongocToJson(doc));
         }
         return out;
     }
@@ -155,6 +162,7 @@ private:
     static constexpr std::size_t kBatch = 500;
     mongoc_cursor_t* cursor_;
     bool* connected_;
+    bool done_ = false;
 };
 
 class MongocCloudStore final : public CloudStore {
