@@ -68,7 +68,7 @@ TEST_F(MongocStore, UnorderedBulkUpsertsAndTsQueries) {
     EXPECT_TRUE(store->bulkUpdate("layer_docs", ops).failures.empty());
     EXPECT_EQ(store->count("layer_docs"), 3);
 
-    auto recent = mongocAll(*store->find("layer_docs", 1001));
+    auto recent = mongocAll(*store->find("layer_docs", 1002));  // d2, and d0 rewritten at 2000
     ASSERT_EQ(recent.size(), 2u);
     for (const auto& d : recent) {
         EXPECT_TRUE(d["_ts"].is_number_integer());
