@@ -174,6 +174,10 @@ public:
     static Json cleanDoc(const Json& pulled);
     static Json normalizeIntFields(const Json& map, const std::vector<std::string>& fields);
     static std::optional<DateTime> parseDateTime(const Json& value);
+    // A stamp field ("_ts", "_modifiedAt") as an integer. This system writes
+    // them as Int64; a server or another client may hand them back as a
+    // double holding a whole number, which reads the same.
+    static std::optional<std::int64_t> stampField(const Json& doc, const char* key);
     // The integer fields of the staff records, made integers before decoding.
     static const std::vector<std::string>* intFieldsOf(std::string_view collection);
 

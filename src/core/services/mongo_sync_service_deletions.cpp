@@ -107,8 +107,7 @@ void MongoSyncService::applyRemoteDeletion(const std::string& c, const Json& d) 
         local = db().getLocalUpdatedAt(c, id);
     } catch (const std::exception&) {
     }
-    std::optional<std::int64_t> remoteMs;
-    if (d.contains("_ts") && d["_ts"].is_number_integer()) remoteMs = d["_ts"].get<std::int64_t>();
+    const std::optional<std::int64_t> remoteMs = stampField(d, "_ts");
     // The mark's stamp has millisecond precision: compare at that grain.
     if (!local || (remoteMs && *remoteMs >= local->millisecondsSinceEpoch())) {
         applyDelete(c, id);

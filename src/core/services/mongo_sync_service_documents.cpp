@@ -119,6 +119,17 @@ std::optional<DateTime> MongoSyncService::parseDateTime(const Json& value) {
     return parsed->toUtc();
 }
 
+std::optional<std::int64_t> MongoSyncService::stampField(const Json& doc, const char* key) {
+    if (!doc.is_object() || !doc.contains(key)) return std::nullopt;
+    const Json& v = doc[key];
+    if (v.is_number_integer()) return v.get<std::int64_t>();
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return static_cast<std::int64_t>(d);
+    }
+    return std::nullopt;
+}
+
 const std::vector<std::string>* MongoSyncService::intFieldsOf(std::string_view collection) {
     static const std::map<std::string, std::vector<std::string>, std::less<>> fields = {
         {"personnels", {"id", "posteId", "departementId", "nombreEnfants", "nombreEnfantsACharge"}},

@@ -143,8 +143,8 @@ void MongoSyncService::applyDocument(const std::string& c, const Json& d) {
         }
         // The remote version's modification stamp, else its record date.
         std::optional<DateTime> remote;
-        if (d.contains("_modifiedAt") && d["_modifiedAt"].is_number_integer())
-            remote = DateTime::fromMicrosecondsSinceEpoch(d["_modifiedAt"].get<std::int64_t>(), true);
+        if (auto us = stampField(d, "_modifiedAt"))
+            remote = DateTime::fromMicrosecondsSinceEpoch(*us, true);
         else if (d.contains("updatedAt"))
             remote = parseDateTime(d["updatedAt"]);
         const auto local = s.getLocalUpdatedAt(c, id);
