@@ -20,8 +20,6 @@
 namespace tavrin {
 namespace {
 
-constexpr int kPushBenchDocuments = 100000;
-
 struct PushBenchSite {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-cloud-push";
     std::unique_ptr<Preferences> prefs;
@@ -29,7 +27,7 @@ struct PushBenchSite {
     std::unique_ptr<IsarDatabaseService> db;
     InMemorySecureKeyStore secure;
 
-    PushBenchSite() {
+    explicit PushBenchSite(int documents) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
@@ -37,7 +35,7 @@ struct PushBenchSite {
             .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
         db->initialize(true, false);
         db->isar().writeTxn([&] {
-            for (int i = 0; i < kPushBenchDocuments; ++i)
+            for (int i = 0; i < documents; ++i)
                 db->addTaxe(facturation::Taxe{.id = "tx" + std::to_string(i), .code = "T" + std::to_string(i),
                                               .nom = "Taxe " + std::to_string(i), .taux = 0.2});
         });
@@ -84,12 +82,15 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
         state.SkipWithError(server.failure().c_str());
         return;
     }
-    PushBenchSite site;
+    const auto setupStart = std::chrono::steady_clock::now();
+    PushBenchSite site(static_cast<int>(state.range(0)));
     const auto docs = site.db->getAllDocumentsAsJsonList("taxes");
     MongoSyncService sync(MongoSyncService::Dependencies{
         .preferences = site.prefs.get(), .database = site.db.get(), .secureStore = &site.secure, .inlineWorker = true});
     sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = server.port(), .database = "bench", .enabled = true})
         .get();
+    state.counters["setup_s"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
     double insertSeconds = 0;
     double pushSeconds = 0;
     for (auto _ : state) {
@@ -108,7 +109,7 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
     sync.stop().get();
 }
 
-BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavrin
