@@ -82,6 +82,8 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
         state.SkipWithError(server.failure().c_str());
         return;
     }
+    // No event loop here: the sync's periods run on a clock nobody moves.
+    Clock::setInstance(std::make_shared<ManualClock>(DateTime::nowUtc()));
     const auto setupStart = std::chrono::steady_clock::now();
     PushBenchSite site(static_cast<int>(state.range(0)));
     const auto docs = site.db->getAllDocumentsAsJsonList("taxes");
@@ -107,9 +109,10 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
     state.counters["push_s"] = pushSeconds / static_cast<double>(state.iterations());
     state.counters["push_over_insert"] = insertSeconds > 0 ? pushSeconds / insertSeconds : 0;
     sync.stop().get();
+    Clock::setInstance(nullptr);
 }
 
-BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavrin
