@@ -16,6 +16,8 @@ PACKAGES=(
   libqrencode-dev fonts-noto-core zbar-tools zlib1g-dev
   # the LAN server and client
   libcpp-httplib-dev
+  # the cloud sync's MongoDB client
+  libmongoc-dev
   # spreadsheets: reading and writing XLSX
   liborcus-dev libixion-dev libxlsxwriter-dev
   # tests and benchmarks

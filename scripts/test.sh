@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/install-mongo-test-server.sh
 bash scripts/build.sh ci
 export QT_QPA_PLATFORM=offscreen
 bash scripts/with-test-keyring.sh ctest --test-dir build/ci --output-on-failure "$@"

@@ -193,6 +193,20 @@ void Preferences::setStringList(const std::string& key, const std::vector<std::s
     saveLocked();
 }
 
+void Preferences::setInts(const std::vector<std::pair<std::string, std::int64_t>>& values) {
+    if (values.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : values) values_->object[key] = value;
+    saveLocked();
+}
+
+void Preferences::setStrings(const std::vector<std::pair<std::string, std::string>>& values) {
+    if (values.empty()) return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : values) values_->object[key] = value;
+    saveLocked();
+}
+
 bool Preferences::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     if (values_->object.erase(key) == 0) return false;

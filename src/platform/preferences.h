@@ -50,6 +50,9 @@ public:
     void setDouble(const std::string& key, double value);
     void setBool(const std::string& key, bool value);
     void setStringList(const std::string& key, const std::vector<std::string>& value);
+    // Several values in one write of the file (the cloud sync's cursors).
+    void setInts(const std::vector<std::pair<std::string, std::int64_t>>& values);
+    void setStrings(const std::vector<std::pair<std::string, std::string>>& values);
     // True when the key was there.
     bool remove(const std::string& key);
     void clear();

@@ -1,0 +1,118 @@
+// The push of 100 000 documents of one date-selected collection ("taxes")
+// from a real SQLite file to the MongoDB-wire test server, beside a raw
+// libmongoc bulk insert of the same documents in the same run. Target: the
+// push within twice the insert. Skipped, with the reason, when the test
+// server is not installed (scripts/install-mongo-test-server.sh).
+#include <benchmark/benchmark.h>
+#include <mongoc/mongoc.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/services/sync_change_log_service.h"
+#include "mongo_test_server.h"
+#include "platform/clock.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+namespace {
+
+struct PushBenchSite {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-cloud-push";
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> db;
+    InMemorySecureKeyStore secure;
+
+    explicit PushBenchSite(int documents) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        db = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
+        db->initialize(true, false);
+        db->isar().writeTxn([&] {
+            for (int i = 0; i < documents; ++i)
+                db->addTaxe(facturation::Taxe{.id = "tx" + std::to_string(i), .code = "T" + std::to_string(i),
+                                              .nom = "Taxe " + std::to_string(i), .taux = 0.2});
+        });
+    }
+    ~PushBenchSite() {
+        db->switchToClientMode();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+void pushBenchRawInsert(const std::string& uri, const std::vector<Json>& docs) {
+    mongoc_client_t* client = mongoc_client_new(uri.c_str());
+    mongoc_collection_t* coll = mongoc_client_get_collection(client, "bench", "taxes_raw");
+    bson_t opts = BSON_INITIALIZER;
+    BSON_APPEND_BOOL(&opts, "ordered", false);
+    for (std::size_t from = 0; from < docs.size(); from += 500) {
+        mongoc_bulk_operation_t* bulk = mongoc_collection_create_bulk_operation_with_opts(coll, &opts);
+        for (std::size_t i = from; i < std::min(docs.size(), from + 500); ++i) {
+            const std::string text = docs[i].dump();
+            bson_error_t error;
+            bson_t* b = bson_new_from_json(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                           static_cast<ssize_t>(text.size()), &error);
+            mongoc_bulk_operation_insert_with_opts(bulk, b, nullptr, &error);
+            bson_destroy(b);
+        }
+        bson_t reply;
+        bson_error_t error;
+        mongoc_bulk_operation_execute(bulk, &reply, &error);
+        bson_destroy(&reply);
+        mongoc_bulk_operation_destroy(bulk);
+    }
+    bson_destroy(&opts);
+    mongoc_collection_destroy(coll);
+    mongoc_client_destroy(client);
+}
+
+void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
+    if (!testing::MongoTestServer::installed()) {
+        state.SkipWithError("serveur de test MongoDB absent : lancez scripts/install-mongo-test-server.sh");
+        return;
+    }
+    testing::MongoTestServer server;
+    if (!server.running()) {
+        state.SkipWithError(server.failure().c_str());
+        return;
+    }
+    // No event loop here: the sync's periods run on a clock nobody moves.
+    Clock::setInstance(std::make_shared<ManualClock>(DateTime::nowUtc()));
+    const auto setupStart = std::chrono::steady_clock::now();
+    PushBenchSite site(static_cast<int>(state.range(0)));
+    const auto docs = site.db->getAllDocumentsAsJsonList("taxes");
+    MongoSyncService sync(MongoSyncService::Dependencies{
+        .preferences = site.prefs.get(), .database = site.db.get(), .secureStore = &site.secure, .inlineWorker = true});
+    sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = server.port(), .database = "bench", .enabled = true})
+        .get();
+    state.counters["setup_s"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
+    double insertSeconds = 0;
+    double pushSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        pushBenchRawInsert(server.uri("bench"), docs);
+        const auto t1 = std::chrono::steady_clock::now();
+        sync.pushAllToMongo().get();
+        const auto t2 = std::chrono::steady_clock::now();
+        insertSeconds += std::chrono::duration<double>(t1 - t0).count();
+        pushSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    }
+    state.counters["insert_s"] = insertSeconds / static_cast<double>(state.iterations());
+    state.counters["push_s"] = pushSeconds / static_cast<double>(state.iterations());
+    state.counters["push_over_insert"] = insertSeconds > 0 ? pushSeconds / insertSeconds : 0;
+    sync.stop().get();
+    Clock::setInstance(nullptr);
+}
+
+BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavrin

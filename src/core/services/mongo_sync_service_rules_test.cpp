@@ -1,0 +1,323 @@
+// The cloud sync's rules, against the in-memory cloud database: last-writer-
+// wins, deletion marks, partial bulk failures, the clock, the configuration
+// and the reconnection.
+#include <gtest/gtest.h>
+
+#include "cloud_sync_fixture.h"
+#include "core/services/mongo_sync_service.h"
+
+namespace tavrin {
+
+// Reaches the service's log for the bounded-log test.
+class MongoSyncServiceTestAccess {
+public:
+    static void log(MongoSyncService& s, const std::string& m) { s.log(m); }
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+using CloudRules = testing::CloudSyncTest;
+
+ventes::Vente rulesVente(const std::string& id, const std::string& reference) {
+    return ventes::Vente{.id = id, .reference = reference, .date = DateTime::utc(2025, 3, 1, 8, 0),
+                         .createdAt = DateTime::utc(2025, 3, 1, 8, 0)};
+}
+
+catalogue::Article rulesArticle(const std::string& id, const std::string& nom) {
+    return catalogue::Article{.id = id, .categorieId = "cat", .code = id, .nom = nom};
+}
+
+std::string referenceOf(IsarDatabaseService& s, const std::string& id) {
+    auto d = s.getDocumentAsMap("ventes", id);
+    return d ? (*d)["reference"].get<std::string>() : "-";
+}
+
+TEST_F(CloudRules, LastWriterWinsByModificationStampElseRecordDate) {
+    connect();
+    const std::int64_t localUs = nowUs();
+    for (const char* id : {"eq", "later", "noStampLater", "noStampEarlier", "offline", "pending"})
+        service->addVente(rulesVente(id, "local"));
+    clock->advance(10s);
+
+    struct Case {
+        const char* id;
+        std::optional<std::int64_t> modifiedAt;
+        std::string updatedAt;
+        const char* expected;
+    };
+    const std::string late = DateTime::fromMicrosecondsSinceEpoch(localUs + 5'000'000, true).toIso8601String();
+    const std::string early = DateTime::fromMicrosecondsSinceEpoch(localUs - 5'000'000, true).toIso8601String();
+    const std::vector<Case> cases = {
+        {"eq", localUs, late, "local"},            // an equal stamp keeps the local copy
+        {"later", localUs + 1, early, "remote"},   // one microsecond later applies
+        {"noStampLater", std::nullopt, late, "remote"},
+        {"noStampEarlier", std::nullopt, early, "local"},
+        // An offline edit here, newer than the remote one, survives whatever record date the remote carries.
+        {"offline", localUs - 1'000'000, late, "local"},
+    };
+    for (const auto& c : cases) {
+        Json doc = rulesVente(c.id, "remote").toJson();
+        doc["updatedAt"] = c.updatedAt;
+        doc["_ts"] = nowMs();
+        if (c.modifiedAt) doc["_modifiedAt"] = *c.modifiedAt;
+        putRemote("ventes", doc);
+    }
+    sync->syncNow().get();
+    for (const auto& c : cases) EXPECT_EQ(referenceOf(*service, c.id), c.expected) << c.id;
+
+    // What a pull stored is not pushed back: no change event, nothing selected.
+    for (const auto& e : service->getPendingSyncEvents()) EXPECT_NE(e.documentId, "later");
+    clock->set(DateTime::fromMicrosecondsSinceEpoch(nowUs(), true).add(3min));  // no timer ticks meanwhile
+    sync->syncNow().get();
+    // Past the push's overlap, nothing goes again.
+    const auto sizes = cloud->bulkSizes["ventes"];
+    sync->syncNow().get();
+    EXPECT_EQ(cloud->bulkSizes["ventes"], sizes);
+}
+
+TEST_F(CloudRules, PendingLocalChangesAndDeletionsShieldPulls) {
+    connect();
+    service->addArticle(rulesArticle("a1", "local"));  // flagged: pending until pushed
+    Json doc = rulesArticle("a1", "remote").toJson();
+    doc["_modifiedAt"] = nowUs() + 60'000'000;
+    doc["_ts"] = nowMs();
+    putRemote("articles", doc);
+
+    service->addVente(rulesVente("gone", "local"));
+    sync->pushAllToMongo().get();
+    service->deleteVente("gone");
+    Json old = rulesVente("gone", "remote").toJson();
+    old["_ts"] = nowMs();
+    putRemote("ventes", old);
+
+    sync->syncNow().get();
+    EXPECT_EQ(service->getArticleById("a1")->nom, "local");
+    EXPECT_EQ(remote("articles", "a1")->value("nom", ""), "local");  // then pushed over the remote one
+    EXPECT_FALSE(service->getDocumentAsMap("ventes", "gone"));
+    EXPECT_EQ(remote("ventes", "gone")->value("_deleted", false), true);
+}
+
+TEST_F(CloudRules, DeletionMarksAgainstTheLocalStamp) {
+    connect();
+    for (const char* id : {"same", "earlier", "unstamped"}) service->addVente(rulesVente(id, "local"));
+    const std::int64_t stampMs = service->getLocalUpdatedAt("ventes", "same")->millisecondsSinceEpoch();
+    clock->advance(1s);
+    putRemote("ventes", Json{{"id", "same"}, {"_deleted", true}, {"_ts", stampMs}});
+    putRemote("ventes", Json{{"id", "earlier"}, {"_deleted", true}, {"_ts", stampMs - 1}});
+    putRemote("ventes", Json{{"id", "unstamped"}, {"_deleted", true}});
+    putRemote("personnels", Json{{"id", "abc"}, {"_deleted", true}, {"_ts", stampMs}});
+    sync->syncNow().get();
+
+    EXPECT_FALSE(service->getDocumentAsMap("ventes", "same"));
+    EXPECT_TRUE(service->getDocumentAsMap("ventes", "earlier"));
+    EXPECT_TRUE(service->getDocumentAsMap("ventes", "unstamped"));
+    auto restored = remote("ventes", "earlier");
+    ASSERT_TRUE(restored);
+    EXPECT_FALSE(restored->contains("_deleted"));
+    EXPECT_EQ((*restored)["reference"], "local");
+    EXPECT_GT((*restored)["_ts"].get<std::int64_t>(), stampMs);
+    EXPECT_TRUE(logged("↑ lww-restore ventes: 1 docs"));
+    // A remote deletion is a cloud pull: no change event comes of it.
+    for (const auto& e : service->getPendingSyncEvents()) EXPECT_NE(e.documentId, "same");
+}
+
+TEST_F(CloudRules, ARefusedDeletionMarkGoesAgainUntilAccepted) {
+    connect();
+    service->addVente(rulesVente("v1", "local"));
+    sync->pushAllToMongo().get();
+    service->deleteVente("v1");
+    cloud->refusedIds["ventes"] = {"v1"};
+    sync->syncNow().get();
+    EXPECT_FALSE(remote("ventes", "v1")->contains("_deleted"));
+    auto unsynced = [&] {
+        int n = 0;
+        for (const auto& e : service->getPendingSyncEvents())
+            if (e.documentId == "v1" && e.operation == SyncEvent::kDelete) ++n;
+        return n;
+    };
+    EXPECT_EQ(unsynced(), 1);
+
+    cloud->refusedIds.clear();
+    sync->syncNow().get();
+    EXPECT_EQ(remote("ventes", "v1")->value("_deleted", false), true);
+    EXPECT_EQ(unsynced(), 0);
+}
+
+TEST_F(CloudRules, OnlyAcceptedDocumentsAtTheirPushedVersionAreCleared) {
+    connect();
+    for (const char* id : {"a1", "a2", "a3"}) service->addArticle(rulesArticle(id, "v1"));
+    cloud->refusedIds["articles"] = {"a2"};
+    cloud->beforeBulk = [&](const std::string& c) {
+        if (c == "articles") service->updateArticle(rulesArticle("a3", "v2"));  // edited mid-push
+    };
+    sync->pushAllToMongo().get();
+    cloud->beforeBulk = nullptr;
+    EXPECT_FALSE(service->hasPendingChanges("articles", "a1"));
+    EXPECT_TRUE(service->hasPendingChanges("articles", "a2"));
+    EXPECT_TRUE(service->hasPendingChanges("articles", "a3"));
+    EXPECT_TRUE(logged("❌ bulkWrite articles: "));
+
+    cloud->refusedIds.clear();
+    sync->pushAllToMongo().get();
+    EXPECT_FALSE(service->hasPendingChanges("articles", "a2"));
+    EXPECT_FALSE(service->hasPendingChanges("articles", "a3"));
+    EXPECT_EQ(remote("articles", "a3")->value("nom", ""), "v2");
+}
+
+TEST_F(CloudRules, ARefusedDateSelectedDocumentKeepsTheCursorAndGoesAgain) {
+    connect();
+    service->addVente(rulesVente("v1", "one"));
+    service->addVente(rulesVente("v2", "two"));
+    cloud->refusedIds["ventes"] = {"v2"};
+    sync->syncNow().get();
+    EXPECT_FALSE(remote("ventes", "v2"));
+    cloud->refusedIds.clear();
+    // Past the overlap, without timer ticks: only a kept cursor sends v2 again.
+    clock->set(DateTime::fromMicrosecondsSinceEpoch(nowUs(), true).add(10min));
+    sync->syncNow().get();
+    ASSERT_TRUE(remote("ventes", "v2"));
+    EXPECT_EQ((*remote("ventes", "v2"))["reference"], "two");
+}
+
+TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
+    connect();
+    db().writeTxn([&] {
+        for (int i = 0; i < 1234; ++i) service->addVente(rulesVente("v" + std::to_string(i), "r"));
+    });
+    cloud->bulkSizes.clear();
+    sync->syncNow().get();
+    EXPECT_EQ(cloud->bulkSizes["ventes"], (std::vector<std::size_t>{500, 500, 234}));
+    EXPECT_EQ(remote("ventes").size(), 1234u);
+    EXPECT_TRUE(remote("ventes").front()["_ts"].is_number_integer());
+}
+
+TEST_F(CloudRules, ClockCalibrationFromTheProbe) {
+    struct Case {
+        Duration serverAhead;
+        std::optional<std::int64_t> storedMs;
+        const char* logLine;
+    };
+    const std::vector<Case> cases = {
+        {90s, 90000, "Horloge calibrée : décalage +90000ms (latence 200ms)"},
+        {-2500ms, -2500, "Horloge calibrée : décalage -2500ms (latence 200ms)"},
+        {24h, 86400000, "décalage +86400000ms"},
+        {24h + 1ms, std::nullopt, "décalage +86400001ms"},
+    };
+    for (const auto& c : cases) {
+        cloud->serverNowUs = [&] {
+            clock->advance(100ms);
+            const std::int64_t server = nowUs() + c.serverAhead.count();
+            clock->advance(100ms);
+            return server;
+        };
+        sync = makeSync();
+        connect();
+        EXPECT_EQ(prefs.getInt(MongoSyncService::kClockOffsetPreference), c.storedMs) << c.logLine;
+        EXPECT_EQ(sync->clockOffset(), c.storedMs ? Duration(*c.storedMs * 1000) : 0us);
+        EXPECT_TRUE(logged(c.logLine)) << c.logLine;
+        sync->stop().get();
+    }
+}
+
+TEST_F(CloudRules, ConnectionStringsAndShownAddresses) {
+    MongoSyncConfig c{.host = "db.example", .port = 27018, .database = "erp", .user = "ana", .password = "p@ss:w/rd"};
+    EXPECT_EQ(c.connectionString(),
+              "mongodb://ana:p%40ss%3Aw%2Frd@db.example:27018/erp?authSource=erp&directConnection=true&replicaSet=rs0");
+    EXPECT_EQ(c.displayString(), "mongodb://db.example:27018/erp");
+    c.password.clear();
+    EXPECT_EQ(c.connectionString(), "mongodb://db.example:27018/erp");
+
+    c.password = "secret";
+    EXPECT_EQ(MongoSyncService::friendlyError("connection refused calling hello", c),
+              "Impossible de joindre mongodb://db.example:27018/erp");
+    EXPECT_EQ(MongoSyncService::friendlyError("Authentication failed.", c), "Identifiants MongoDB incorrects");
+    EXPECT_EQ(MongoSyncService::friendlyError("bad uri mongodb://ana:secret@x", c).find("secret"), std::string::npos);
+    EXPECT_EQ(MongoSyncService::friendlyError(std::string(130, 'x'), c), std::string(120, 'x') + "…");
+
+    c.save(&prefs, &secure);
+    EXPECT_FALSE(prefs.getString("mongo_password_secure"));
+    EXPECT_EQ(secure.read("mongo_password_secure"), "secret");
+    const auto back = MongoSyncConfig::load(&prefs, &secure);
+    EXPECT_EQ(back.connectionString(), c.connectionString());
+}
+
+TEST_F(CloudRules, ReconnectionWaitsLongerEachTimeUpToThirtySeconds) {
+    cloud->reachable = false;
+    sync->start(config).get();
+    EXPECT_EQ(sync->statusNotifier.value(), MongoSyncStatus::reconnecting);
+    EXPECT_EQ(sync->lastErrorNotifier.value(), "Impossible de joindre mongodb://127.0.0.1:27017/tavrin");
+    int attempt = 1;
+    for (int delay : {5, 10, 15, 20, 25, 30, 30}) {
+        EXPECT_TRUE(logged("Reconnexion dans " + std::to_string(delay) + "s (tentative " + std::to_string(attempt) +
+                           ")…"))
+            << attempt;
+        clock->advance(std::chrono::seconds(delay));
+        ++attempt;
+    }
+    // A stop by the user: the pending attempt never starts.
+    sync->stop().get();
+    cloud->reachable = true;
+    clock->advance(60s);
+    EXPECT_FALSE(sync->isConnected());
+    EXPECT_EQ(sync->statusNotifier.value(), MongoSyncStatus::disconnected);
+}
+
+TEST_F(CloudRules, TheLogKeepsTheNewestHundredAndFifty) {
+    for (int i = 1; i <= 151; ++i) MongoSyncServiceTestAccess::log(*sync, "ligne " + std::to_string(i));
+    const auto& logs = sync->logsNotifier.value();
+    ASSERT_EQ(logs.size(), 150u);
+    EXPECT_EQ(logs.front().message, "ligne 151");
+    EXPECT_EQ(logs.back().message, "ligne 2");
+}
+
+TEST_F(CloudRules, DocumentConversions) {
+    const Json local = Json::parse(R"({"_id":"x","a":{"_id":1,"b":null},"l":[1,null,2],"n":null})");
+    EXPECT_EQ(MongoSyncService::mapToObject(MongoSyncService::cleanForMongo(local)),
+              Json::parse(R"({"a":{},"l":[1,2]})"));
+    EXPECT_EQ(MongoSyncService::normalizeIntFields(Json::parse(R"({"id":"12","posteId":3.9,"x":"abc","departementId":"abc"})"),
+                                                   *MongoSyncService::intFieldsOf("personnels")),
+              Json::parse(R"({"id":12,"posteId":3,"x":"abc","departementId":"abc"})"));
+    struct Case {
+        const char* text;
+        std::optional<DateTime> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"2024-03-01T10:00:00", DateTime::utc(2024, 3, 1, 10)},
+                                           {"2024-03-01T10:00:00+01:00", DateTime::utc(2024, 3, 1, 9)},
+                                           {"2024-03-01T10:00:00-05:00", DateTime::utc(2024, 3, 1, 15)},
+                                           {"2024-03-01T10:00:00Z", DateTime::utc(2024, 3, 1, 10)},
+                                           {"", std::nullopt},
+                                           {"demain", std::nullopt}})
+        EXPECT_EQ(MongoSyncService::parseDateTime(Json(c.text)), c.expected) << c.text;
+}
+
+TEST_F(CloudRules, ClientMachinesNeverStartAndDisabledSyncPrunesUnsentEvents) {
+    service->addVente(rulesVente("v1", "r"));
+    ASSERT_FALSE(service->getPendingSyncEvents().empty());
+    clock->advance(std::chrono::hours(24 * 31));
+    sync->startIfEnabled().get();  // disabled: nothing starts, old events go
+    EXPECT_FALSE(sync->isConnected());
+    EXPECT_TRUE(service->getPendingSyncEvents().empty());
+
+    config.save(&prefs, &secure);
+    becomeClient();
+    sync->startIfEnabled().get();
+    EXPECT_FALSE(sync->isConnected());
+    EXPECT_TRUE(cloud->commands.empty());
+}
+
+TEST_F(CloudRules, RemoteDataCheckAndConnectionTest) {
+    EXPECT_EQ(sync->hasRemoteDataIfEnabled().get(), std::nullopt);  // disabled: no network at all
+    config.save(&prefs, &secure);
+    EXPECT_EQ(sync->hasRemoteDataIfEnabled().get(), false);
+    putRemote("articles", Json{{"id", "a"}});
+    EXPECT_EQ(sync->hasRemoteDataIfEnabled().get(), true);
+    EXPECT_TRUE(sync->testConnection(config).get());
+    cloud->reachable = false;
+    EXPECT_FALSE(sync->testConnection(config).get());
+    EXPECT_EQ(sync->hasRemoteDataIfEnabled().get(), std::nullopt);
+    EXPECT_EQ(sync->statusNotifier.value(), MongoSyncStatus::disconnected);
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,91 @@
+// Two sites, each a process over its own data folder, syncing through the
+// MongoDB-wire test server; site A's machine clock runs five minutes ahead.
+#include <gtest/gtest.h>
+
+#include "cloud_site_process.h"
+#include "mongo_test_server.h"
+#include "temp_dir.h"
+
+namespace tavrin {
+namespace {
+
+using testing::CloudSiteProcess;
+
+class TwoSites : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << server.failure();
+        a = std::make_unique<CloudSiteProcess>(dirA.path(), 5 * 60 * 1000);
+        b = std::make_unique<CloudSiteProcess>(dirB.path(), 0);
+        start(*a);
+        start(*b);
+    }
+    void start(CloudSiteProcess& site) {
+        const Json r = site.call({{"op", "start"}, {"port", server.port()}, {"database", "sites"}});
+        ASSERT_TRUE(r["connected"].get<bool>());
+    }
+    static void cycle(CloudSiteProcess& site) { site.call({{"op", "cycle"}}); }
+    static Json get(CloudSiteProcess& site, const std::string& c, const std::string& id) {
+        return site.call({{"op", "get"}, {"collection", c}, {"id", id}})["doc"];
+    }
+    static int count(CloudSiteProcess& site, const std::string& text) {
+        return site.call({{"op", "logCount"}, {"text", text}})["count"].get<int>();
+    }
+
+    testing::MongoTestServer server;
+    testing::TempDir dirA, dirB;
+    std::unique_ptr<CloudSiteProcess> a, b;
+};
+
+TEST_F(TwoSites, EditsOfflineEditsDeletionsAndLanRecordsTravelOnce) {
+    // An article edited on A reaches B once; later cycles apply and push nothing again.
+    a->call({{"op", "addArticle"}, {"id", "art1"}, {"nom", "Café"}});
+    cycle(*a);
+    cycle(*b);
+    EXPECT_EQ(get(*b, "articles", "art1")["nom"], "Café");
+    for (int i = 0; i < 2; ++i) {
+        cycle(*a);
+        cycle(*b);
+    }
+    EXPECT_EQ(count(*b, "_applyDocument articles/art1: APPLIQUANT"), 1);
+    EXPECT_EQ(count(*a, "_applyDocument articles/art1: APPLIQUANT"), 0);
+    EXPECT_EQ(count(*a, "↑ push articles: 1 docs"), 1);
+    EXPECT_EQ(count(*b, "↑ push articles: 1 docs"), 0);
+
+    // B's offline edit, newer than A's, survives B's reconnection (A's clock
+    // is ahead, so only the calibrated application clock orders them).
+    a->call({{"op", "addVente"}, {"id", "v1"}, {"reference", "initiale"}});
+    a->call({{"op", "addVente"}, {"id", "v2"}, {"reference", "à supprimer"}});
+    a->call({{"op", "addClient"}, {"id", "cli1"}, {"nom", "Durand"}});
+    cycle(*a);
+    cycle(*b);
+    ASSERT_FALSE(get(*b, "ventes", "v1").is_null());
+    ASSERT_FALSE(get(*b, "clients", "cli1").is_null());
+    a->call({{"op", "updateVente"}, {"id", "v1"}, {"reference", "par A"}});
+    cycle(*a);
+    b->call({{"op", "stop"}});
+    b->call({{"op", "updateVente"}, {"id", "v1"}, {"reference", "par B hors ligne"}});
+    start(*b);
+    cycle(*a);
+    EXPECT_EQ(get(*b, "ventes", "v1")["reference"], "par B hors ligne");
+    EXPECT_EQ(get(*a, "ventes", "v1")["reference"], "par B hors ligne");
+
+    // A sale and a client deleted on A disappear on B.
+    a->call({{"op", "deleteVente"}, {"id", "v2"}});
+    a->call({{"op", "deleteClient"}, {"id", "cli1"}});
+    cycle(*a);
+    cycle(*b);
+    EXPECT_TRUE(get(*b, "ventes", "v2").is_null());
+    EXPECT_TRUE(get(*b, "clients", "cli1").is_null());
+    cycle(*a);
+    EXPECT_TRUE(get(*a, "ventes", "v2").is_null());  // not brought back
+
+    // A record a LAN client wrote through A with its clock an hour behind still reaches B.
+    a->call({{"op", "lanVente"}, {"id", "lan1"}, {"reference", "caisse 2"}, {"recordDateOffsetMs", -3600 * 1000}});
+    cycle(*a);
+    cycle(*b);
+    EXPECT_EQ(get(*b, "ventes", "lan1")["reference"], "caisse 2");
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,10 @@
+#include "core/services/sync_service.h"
+
+namespace tavrin {
+
+SyncService& SyncService::instance() {
+    static SyncService service;
+    return service;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,66 @@
+#include "cloud_site_process.h"
+
+#include <stdexcept>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tavrin::testing {
+
+CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::int64_t skewMs) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe impossible");
+    const std::string data = dataDir.string();
+    const std::string skew = std::to_string(skewMs);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::dup2(fromChild[1], STDOUT_FILENO);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
+        ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+        ::setenv("HOME", data.c_str(), 1);
+        ::execl(TAVRIN_CLOUD_SITE_BIN, TAVRIN_CLOUD_SITE_BIN, skew.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+}
+
+CloudSiteProcess::~CloudSiteProcess() {
+    if (in_ >= 0) ::close(in_);  // the site ends at the end of its input
+    if (out_ >= 0) ::close(out_);
+    if (pid_ > 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            ::usleep(200000);
+            if (::waitpid(pid_, &status, WNOHANG) == 0) {
+                ::kill(pid_, SIGTERM);
+                ::waitpid(pid_, &status, 0);
+            }
+        }
+    }
+}
+
+Json CloudSiteProcess::call(const Json& command) {
+    const std::string line = command.dump() + "\n";
+    if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        throw std::runtime_error("le site ne lit plus ses commandes");
+    for (;;) {
+        if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+            Json reply = Json::parse(buffer_.substr(0, nl));
+            buffer_.erase(0, nl + 1);
+            if (reply.contains("error")) throw std::runtime_error(reply["error"].get<std::string>());
+            return reply;
+        }
+        char buf[4096];
+        const ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n <= 0) throw std::runtime_error("le site s'est arrêté");
+        buffer_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace tavrin::testing

@@ -1,0 +1,112 @@
+// One site of the two-site cloud sync scenarios: a server machine over its
+// own data folder (XDG_DATA_HOME) whose clock runs a given number of
+// milliseconds off, driven line by line on its standard input with JSON
+// commands, each answered by one JSON line. The sync's periods do not run:
+// the test drives each cycle (a pull then a push) itself.
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "platform/clock.h"
+
+namespace {
+
+using namespace tavrin;
+
+class SiteClock final : public Clock {
+public:
+    explicit SiteClock(std::int64_t skewUs) : skewUs_(skewUs) {}
+    std::int64_t nowMicrosecondsUtc() const override { return system_.nowMicrosecondsUtc() + skewUs_; }
+    Subscription startTimer(Duration, bool, std::function<void()>) override { return Subscription(); }
+
+private:
+    SystemClock system_;
+    std::int64_t skewUs_;
+};
+
+std::string siteText(const Json& doc, const char* key) { return doc.value(key, std::string()); }
+
+ventes::Vente siteVente(const Json& cmd) {
+    const DateTime at = MongoSyncService::now().add(std::chrono::milliseconds(cmd.value("recordDateOffsetMs", 0)));
+    return ventes::Vente{.id = siteText(cmd, "id"), .reference = siteText(cmd, "reference"), .date = at,
+                         .createdAt = at, .updatedAt = at};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::int64_t skewMs = argc > 1 ? std::stoll(argv[1]) : 0;
+    Clock::setInstance(std::make_shared<SiteClock>(skewMs * 1000));
+    auto& db = IsarDatabaseService::instance();
+    db.initialize(true, false);
+    auto& sync = MongoSyncService::instance();
+
+    std::mutex logMutex;
+    std::vector<std::string> lines;
+    auto listener = sync.logsNotifier.addListener([&](const std::vector<SyncLogEntry>& logs) {
+        std::lock_guard lock(logMutex);
+        if (!logs.empty()) lines.push_back(logs.front().message);
+    });
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        Json reply = Json::object();
+        try {
+            const Json cmd = Json::parse(line);
+            const std::string op = siteText(cmd, "op");
+            if (op == "start") {
+                MongoSyncConfig config{.host = "127.0.0.1", .port = cmd.value("port", 27017),
+                                       .database = siteText(cmd, "database"), .enabled = true};
+                sync.start(config).get();
+                reply["connected"] = sync.isConnected();
+            } else if (op == "stop") {
+                sync.stop().get();
+            } else if (op == "cycle") {
+                sync.syncNow().get();
+            } else if (op == "addArticle" || op == "updateArticle") {
+                catalogue::Article a{.id = siteText(cmd, "id"), .categorieId = "cat", .code = siteText(cmd, "id"),
+                                     .nom = siteText(cmd, "nom")};
+                if (op == "addArticle")
+                    db.addArticle(a);
+                else
+                    db.updateArticle(a);
+            } else if (op == "addVente") {
+                db.addVente(siteVente(cmd));
+            } else if (op == "updateVente") {
+                db.updateVente(siteVente(cmd));
+            } else if (op == "lanVente") {
+                // As the LAN server writes what a client machine sends, record dates and all.
+                IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
+                db.addVente(siteVente(cmd));
+            } else if (op == "deleteVente") {
+                db.deleteVente(siteText(cmd, "id"));
+            } else if (op == "addClient") {
+                db.addClientModel(clients::Client{.id = siteText(cmd, "id"), .code = siteText(cmd, "id"),
+                                                  .nom = siteText(cmd, "nom")});
+            } else if (op == "deleteClient") {
+                db.deleteClient(siteText(cmd, "id"));
+            } else if (op == "get") {
+                auto doc = db.getDocumentAsMap(siteText(cmd, "collection"), siteText(cmd, "id"));
+                reply["doc"] = doc ? *doc : Json();
+            } else if (op == "logCount") {
+                std::lock_guard lock(logMutex);
+                int n = 0;
+                for (const auto& l : lines)
+                    if (l.find(siteText(cmd, "text")) != std::string::npos) {
+                        ++n;
+                        reply["last"] = l;
+                    }
+                reply["count"] = n;
+            } else {
+                reply["error"] = "commande inconnue: " + op;
+            }
+        } catch (const std::exception& e) {
+            reply["error"] = e.what();
+        }
+        std::cout << reply.dump() << std::endl;
+    }
+    listener.reset();
+    return 0;
+}
