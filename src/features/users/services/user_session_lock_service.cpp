@@ -1,5 +1,7 @@
 #include "features/users/services/user_session_lock_service.h"
 
+#include "features/users/services/mongo_session_lease_backend.h"
+
 #include <thread>
 
 #include "core/audit/audit_service.h"
@@ -136,6 +138,8 @@ Dispatcher& UserSessionLockService::mainDispatcher() const {
 
 std::shared_ptr<SessionLeaseBackend> UserSessionLockService::backend() const {
     if (options_.backend) return options_.backend();
+    // The site's MongoDB database when it can be reached, else its LAN server.
+    if (mongoLeaseAvailable()) return std::make_shared<MongoSessionLeaseBackend>(mongoLeaseRunner());
     auto& connection = DadudService::instance();
     const auto url = connection.baseUrl();
     if (!url || url->empty()) return nullptr;

@@ -80,7 +80,7 @@ public:
 
     struct Options {
         Preferences* preferences = nullptr;  // null: the platform's
-        BackendProvider backend{};           // null: the LAN connection's, when connected
+        BackendProvider backend{};           // null: MongoDB when available, else the LAN connection's
         AuditService* audit = nullptr;       // null: the process-wide one
         WorkerRunner worker{};               // null: a detached thread per tick
         Dispatcher* mainDispatcher = nullptr;  // null: Dispatcher::main()
