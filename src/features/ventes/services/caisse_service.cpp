@@ -121,25 +121,27 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
 SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom,
                                           double fondCaisse) {
     exigerDroitPos(acteur_, "caisse_ouvrir");
-    if (auto ouverte = db_.getSessionCaisseOuverteParCaissier(caissierId))
-        throw VenteRefusee("Vous avez déjà une session de caisse ouverte (" + ouverte->reference + ")");
-
-    // Read before the new session exists: the new one would count as an opening after the last closing.
-    double dejaEnCaisse = 0;
-    try {
-        dejaEnCaisse = reportDisponible();
-    } catch (const std::exception&) {
-    }
-
     SessionCaisse s;
-    s.reference = db_.generateSessionCaisseReference(caissierNom);
-    s.id = IsarDatabaseService::generateId("POS");
-    s.dateOuverture = DateTime::now();
-    s.fondCaisseInitial = fondCaisse;
-    s.caissierId = caissierId;
-    s.caissierNom = caissierNom;
-    s.statut = StatutCaisse::ouverte;
-    db_.addSessionCaisse(s);
+    double dejaEnCaisse = 0;
+    // The check, the number and the new row in one transaction: a refusal
+    // gives the number back, and no second session slips in between.
+    dansUneEcriture([&] {
+        if (auto ouverte = db_.getSessionCaisseOuverteParCaissier(caissierId))
+            throw VenteRefusee("Vous avez déjà une session de caisse ouverte (" + ouverte->reference + ")");
+        // Read before the new session exists, which would count as an opening after the last closing.
+        try {
+            dejaEnCaisse = reportDisponible();
+        } catch (const std::exception&) {
+        }
+        s.reference = db_.generateSessionCaisseReference(caissierNom);
+        s.id = IsarDatabaseService::generateId("POS");
+        s.dateOuverture = DateTime::now();
+        s.fondCaisseInitial = fondCaisse;
+        s.caissierId = caissierId;
+        s.caissierNom = caissierNom;
+        s.statut = StatutCaisse::ouverte;
+        db_.addSessionCaisse(s);
+    });
     cache_ = s;
 
     notices_.notifierAdminsOuvertureEnArrierePlan(s);
@@ -299,8 +301,9 @@ std::vector<SessionCaisse> CaisseService::getHistorique(const std::optional<Date
                                                         const std::optional<DateTime>& fin) {
     if (debut) return db_.getSessionsCaisseByDateRange(*debut, fin.value_or(DateTime::now()));
     auto toutes = db_.getSessionsCaisse();
-    std::stable_sort(toutes.begin(), toutes.end(),
-                     [](const SessionCaisse& a, const SessionCaisse& b) { return a.dateOuverture.isAfter(b.dateOuverture); });
+    std::stable_sort(toutes.begin(), toutes.end(), [](const SessionCaisse& a, const SessionCaisse& b) {
+        return a.dateOuverture.isAfter(b.dateOuverture);
+    });
     return toutes;
 }
 

@@ -69,8 +69,8 @@ protected:
                          std::optional<std::string> versementId = std::nullopt,
                          const std::string& caissier = "caissier-1") {
         const double reste = compte - verse.value_or(0);
-        return caisse->fermerCaisse(caissier, versementId, "admin", "Chef", reste > 0 ? std::optional(reste) : std::nullopt,
-                                    compte, verse);
+        const auto report = reste > 0 ? std::optional(reste) : std::nullopt;
+        return caisse->fermerCaisse(caissier, versementId, "admin", "Chef", report, compte, verse);
     }
     // A validated sale of that net total, dated now, by the cashier.
     Vente vente(const std::string& id, double net, std::vector<Paiement> paiements,
@@ -245,7 +245,7 @@ TEST_F(CaisseServiceTest, ASecondOpeningOfTheSameCashierIsRefusedAndOthersMayOpe
               "Vous avez déjà une session de caisse ouverte (" + first.reference + ")");
     EXPECT_EQ(service->getSessionsCaisse().size(), 1u);
     const auto other = ouvrir(0, "caissier-2");
-    EXPECT_EQ(other.reference, "POS-15032026-AD-002");
+    EXPECT_EQ(other.reference, "POS-15032026-AD-002");  // the refusal gave its number back
     EXPECT_EQ(service->getSessionsCaisse().size(), 2u);
 }
 
@@ -481,7 +481,8 @@ TEST_F(CaisseServiceTest, OpeningAndClosingNotifyTheAdministratorsInTheBackgroun
     envois.attendre();
     textes = gateway.textes();
     ASSERT_EQ(textes.size(), 6u);
-    for (std::size_t i = 3; i < 6; ++i) EXPECT_NE(textes[i].find("*CAISSE - FERMETURE*"), std::string::npos) << textes[i];
+    for (std::size_t i = 3; i < 6; ++i)
+        EXPECT_NE(textes[i].find("*CAISSE - FERMETURE*"), std::string::npos) << textes[i];
 }
 
 }  // namespace
