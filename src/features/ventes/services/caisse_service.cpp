@@ -20,12 +20,6 @@ bool nul(double v) { return std::abs(v) <= kTolerance; }
 
 double netVente(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
 
-std::optional<SessionCaisse> parId(const std::vector<SessionCaisse>& sessions, const std::string& id) {
-    for (const auto& s : sessions)
-        if (s.id == id) return s;
-    return std::nullopt;
-}
-
 }  // namespace
 
 CaisseService& CaisseService::instance() {
@@ -168,8 +162,10 @@ void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std
     const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
     std::optional<SessionCaisse> ecrite;
     dansUneEcriture([&] {
-        auto stockee = parId(db_.getSessionsCaisse(), courante->id);
-        if (!stockee || stockee->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
+        // The cashier's open session as stored now (read through its index):
+        // the cached copy may predate a cancellation, a closing or a new opening made elsewhere.
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        if (!stockee) throw VenteRefusee("Aucune caisse ouverte");
         SessionCaisse& s = *stockee;
         s.totalVentesTTC += netVente(vente);
         s.nombreVentes += 1;
@@ -206,8 +202,8 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
     const DateTime now = DateTime::now();
     std::optional<SessionCaisse> fermee;
     dansUneEcriture([&] {
-        auto stockee = parId(db_.getSessionsCaisse(), courante->id);
-        if (!stockee || stockee->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte à fermer");
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        if (!stockee) throw VenteRefusee("Aucune caisse ouverte à fermer");
         SessionCaisse& s = *stockee;
         s.dateFermeture = now;
         s.fondCaisseFinal = fondCaisseFinal;

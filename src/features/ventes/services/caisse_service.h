@@ -65,7 +65,8 @@ public:
     // Needs "caisse_ouvrir". Refused when the cashier already has an open session.
     SessionCaisse ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom, double fondCaisse);
 
-    // Adds a validated sale to the cashier's open session ("Aucune caisse ouverte" without one).
+    // Adds a validated sale to the session of the cashier that is open as stored
+    // now ("Aucune caisse ouverte" without one).
     void enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId = std::nullopt);
 
     // Needs "caisse_fermer" from a logged-in user and closes the session of

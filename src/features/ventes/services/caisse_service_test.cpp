@@ -301,6 +301,13 @@ TEST_F(CaisseServiceTest, RecordingStartsFromTheStoredRowNotTheCachedCopy) {
     autres.back()->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 0);
     EXPECT_EQ(refus([&] { caisse->enregistrerVente(vente("v3", 10, {}), "caissier-1"); }), "Aucune caisse ouverte");
     EXPECT_EQ(stockee(s.id).nombreVentes, 1);
+    // Reopened elsewhere: the sale goes to the session open now.
+    plusTard();
+    const auto suivante = autres.back()->ouvrirCaisse("caissier-1", "Awa Diallo", 0);
+    caisse->enregistrerVente(vente("v4", 300, {paiement(TypePaiement::cheque, 300)}), "caissier-1");
+    EXPECT_EQ(stockee(s.id).nombreVentes, 1);
+    EXPECT_EQ(stockee(suivante.id).totalCheques, 300);
+    EXPECT_EQ(caisse->getSessionActuelle("caissier-1")->id, suivante.id);
 }
 
 TEST_F(CaisseServiceTest, ADepositToAnUnknownAccountIsRefusedBeforeAnythingIsStored) {
