@@ -1,0 +1,306 @@
+#include "features/ventes/services/caisse_service.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/database/isar_database_service_native.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/stock_reservation_service.h"
+
+namespace tavrin::ventes {
+
+namespace {
+
+constexpr double kTolerance = 0.01;
+
+bool nul(double v) { return std::abs(v) <= kTolerance; }
+
+double netVente(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
+
+}  // namespace
+
+CaisseService& CaisseService::instance() {
+    auto& db = IsarDatabaseService::instance();
+    static CaisseNotices notices(db, MessagingService::instance());
+    static CaisseService service(db, tresorerie::TresorerieService::instance(),
+                                 comptabilite::ComptabiliteService::instance(), notices, nullptr);
+    return service;
+}
+
+TotauxPaiementsSession CaisseService::calculerTotauxPaiements(const Vente& vente) {
+    TotauxPaiementsSession t;
+    for (const Paiement& p : vente.paiements) {
+        // The payer organisation's share is no takings of the drawer.
+        if (p.nomMode && *p.nomMode == kTiersPayant) continue;
+        switch (p.type) {
+            case TypePaiement::especes: t.especes += p.montant; break;
+            case TypePaiement::cb:
+            case TypePaiement::mobileMoney: t.cb += p.montant; break;
+            case TypePaiement::cheque: t.cheques += p.montant; break;
+            case TypePaiement::virement: t.virements += p.montant; break;
+            case TypePaiement::avoir: t.avoirs += p.montant; break;
+            case TypePaiement::credit: break;
+        }
+    }
+    return t;
+}
+
+void CaisseService::dansUneEcriture(const std::function<void()>& f) {
+    if (db_.hasDatabase())
+        db_.runBatchedSyncEvents(f);
+    else
+        f();
+}
+
+std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::optional<std::string>& caissierId) {
+    if (cache_ && cache_->statut == StatutCaisse::ouverte && (!caissierId || cache_->caissierId == *caissierId))
+        return cache_;
+    cache_ = caissierId ? db_.getSessionCaisseOuverteParCaissier(*caissierId) : db_.getSessionCaisseOuverte();
+    return cache_;
+}
+
+std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisse() {
+    for (auto& c : tresorerie_.getComptesByType(tresorerie::TypeCompte::caisse))
+        if (c.estActif) return c;
+    return std::nullopt;
+}
+
+std::optional<tresorerie::CompteTresorerie> CaisseService::compteVersement(const std::string& id) {
+    if (auto c = tresorerie_.getCompteById(id)) return c;
+    for (auto& c : tresorerie_.getComptes())
+        if (c.id == id) return c;
+    return std::nullopt;
+}
+
+double CaisseService::reportDisponible() {
+    const auto sessions = db_.getSessionsCaisse();
+    const SessionCaisse* derniere = nullptr;
+    for (const auto& s : sessions)
+        if (s.statut == StatutCaisse::fermee && s.dateFermeture &&
+            (!derniere || derniere->dateFermeture->isBefore(*s.dateFermeture)))
+            derniere = &s;
+    if (!derniere) return 0;
+    for (const auto& s : sessions)
+        if (!s.dateOuverture.isBefore(*derniere->dateFermeture)) return 0;  // already taken by that opening
+    return std::max(0.0, derniere->montantReportANouveau.value_or(0));
+}
+
+void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type,
+                                     double montant, const std::string& libelle, const SessionCaisse& session,
+                                     const DateTime& date, const std::string& parId, const std::string& parNom) {
+    using namespace tresorerie;
+    OperationTresorerie op;
+    op.id = IsarDatabaseService::generateId("opt");
+    op.numero = tresorerie_.generateNumeroOperation();
+    op.type = type;
+    op.categorie = type == TypeOperation::entree ? CategorieOperation::autreEntree : CategorieOperation::autreSortie;
+    op.compteId = compte.id;
+    op.compteNom = compte.nom;
+    op.dateOperation = date;
+    op.montant = montant;
+    op.libelle = libelle + session.reference;
+    op.reference = session.reference;
+    op.statut = StatutOperation::validee;
+    op.estRapprochee = false;
+    op.createdBy = parId;
+    op.createdByName = parNom;
+    op.createdAt = DateTime::now();
+    op.updatedAt = op.createdAt;
+    tresorerie_.addOperation(op, {.sansEcriture = true});
+}
+
+SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom,
+                                          double fondCaisse) {
+    exigerDroitPos(acteur_, "caisse_ouvrir");
+    SessionCaisse s;
+    double dejaEnCaisse = 0;
+    // The check, the number and the new row in one transaction: a refusal
+    // gives the number back, and no second session slips in between.
+    dansUneEcriture([&] {
+        if (auto ouverte = db_.getSessionCaisseOuverteParCaissier(caissierId))
+            throw VenteRefusee("Vous avez déjà une session de caisse ouverte (" + ouverte->reference + ")");
+        // Read before the new session exists, which would count as an opening after the last closing.
+        try {
+            dejaEnCaisse = reportDisponible();
+        } catch (const std::exception&) {
+        }
+        s.reference = db_.generateSessionCaisseReference(caissierNom);
+        s.id = IsarDatabaseService::generateId("POS");
+        s.dateOuverture = DateTime::now();
+        s.fondCaisseInitial = fondCaisse;
+        s.caissierId = caissierId;
+        s.caissierNom = caissierNom;
+        s.statut = StatutCaisse::ouverte;
+        db_.addSessionCaisse(s);
+    });
+    cache_ = s;
+
+    notices_.notifierAdminsOuvertureEnArrierePlan(s);
+
+    // The cash account follows the drawer: a float taken from what the last
+    // closing left there is already in its balance, so only the difference moves.
+    try {
+        const double ecart = fondCaisse - dejaEnCaisse;
+        if (!nul(ecart))
+            if (auto caisse = compteCaisse())
+                stockerOperation(*caisse,
+                                 ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                                 std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
+                                 caissierNom);
+    } catch (const std::exception&) {
+        // The session stays open without its treasury operation.
+    }
+    return s;
+}
+
+void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId) {
+    const auto courante = getSessionActuelle(caissierId);
+    if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
+    const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
+    std::optional<SessionCaisse> ecrite;
+    dansUneEcriture([&] {
+        // The cashier's open session as stored now (read through its index):
+        // the cached copy may predate a cancellation, a closing or a new opening made elsewhere.
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        if (!stockee) throw VenteRefusee("Aucune caisse ouverte");
+        SessionCaisse& s = *stockee;
+        s.totalVentesTTC += netVente(vente);
+        s.nombreVentes += 1;
+        s.totalEspeces += t.especes;
+        s.totalCB += t.cb;
+        s.totalCheques += t.cheques;
+        s.totalVirements += t.virements;
+        s.totalAvoirs += t.avoirs;
+        s.updatedAt = DateTime::now();
+        db_.updateSessionCaisse(s);
+        ecrite = std::move(s);
+    });
+    cache_ = ecrite;
+}
+
+SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
+                                          const std::optional<std::string>& compteVersementId,
+                                          const std::string& fermeParId, const std::string& fermeParNom,
+                                          std::optional<double> montantReportANouveau, double fondCaisseFinal,
+                                          std::optional<double> montantVerse,
+                                          const std::optional<std::string>& noteFermeture) {
+    exigerDroitPos(acteur_, "caisse_fermer");
+    if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
+    const auto courante = getSessionActuelle(caissierId);
+    if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte à fermer");
+
+    const bool versement = montantVerse && *montantVerse > 0 && compteVersementId && !compteVersementId->empty();
+    std::optional<tresorerie::CompteTresorerie> destination;
+    if (versement) {
+        destination = compteVersement(*compteVersementId);
+        if (!destination) throw VenteRefusee("Compte de versement introuvable");
+    }
+
+    const DateTime now = DateTime::now();
+    std::optional<SessionCaisse> fermee;
+    dansUneEcriture([&] {
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        if (!stockee) throw VenteRefusee("Aucune caisse ouverte à fermer");
+        SessionCaisse& s = *stockee;
+        s.dateFermeture = now;
+        s.fondCaisseFinal = fondCaisseFinal;
+        s.ecartCaisse = fondCaisseFinal - (s.totalEspeces + s.fondCaisseInitial);
+        s.noteFermeture = noteFermeture;
+        s.fermeParId = fermeParId;
+        s.fermeParNom = fermeParNom;
+        s.compteVersementId = compteVersementId;
+        s.montantVerse = montantVerse;
+        s.montantReportANouveau = montantReportANouveau;
+        s.statut = StatutCaisse::fermee;
+        s.updatedAt = now;
+        db_.updateSessionCaisse(s);
+        fermee = std::move(s);
+    });
+    cache_.reset();
+    const SessionCaisse& s = *fermee;
+
+    try {
+        comptabilite_.genererEcritureFermetureCaisse(s);
+    } catch (const std::exception&) {
+        // The session is closed; the entry can be made again from the books.
+    }
+
+    std::optional<tresorerie::CompteTresorerie> caisse;
+    try {
+        caisse = compteCaisse();
+    } catch (const std::exception&) {
+    }
+    const double mouvement = fondCaisseFinal - s.fondCaisseInitial;
+    if (caisse && !nul(mouvement)) {
+        try {
+            stockerOperation(*caisse,
+                             mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                             std::abs(mouvement), "Clôture caisse POS — ", s, now, fermeParId, fermeParNom);
+        } catch (const std::exception&) {
+        }
+    }
+    if (versement) {
+        try {
+            if (caisse)
+                stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *montantVerse, "Versement caisse POS — ",
+                                 s, now, fermeParId, fermeParNom);
+            stockerOperation(*destination, tresorerie::TypeOperation::entree, *montantVerse, "Versement caisse POS — ",
+                             s, now, fermeParId, fermeParNom);
+            tresorerie_.recalculerSoldeCompte(destination->id);
+        } catch (const std::exception&) {
+        }
+    }
+
+    notices_.notifierAdminsFermetureEnArrierePlan(s);
+    return s;
+}
+
+std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
+    const std::string caissier = vente.validatedBy.value_or(vente.createdBy);
+    const DateTime now = DateTime::now();
+    for (const auto& s : db_.getSessionsCaisse()) {
+        if (s.caissierId != caissier) continue;
+        const DateTime fin = s.dateFermeture.value_or(now);
+        if (s.dateOuverture <= vente.date && vente.date <= fin) return s;
+    }
+    return std::nullopt;
+}
+
+void CaisseService::annulerVente(const Vente& vente) {
+    const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
+    std::optional<SessionCaisse> ecrite;
+    dansUneEcriture([&] {
+        auto trouvee = trouverSessionPourVente(vente);
+        if (!trouvee) return;
+        SessionCaisse& s = *trouvee;
+        const auto moins = [](double total, double part) { return std::max(0.0, total - part); };
+        s.totalVentesTTC = moins(s.totalVentesTTC, netVente(vente));
+        s.totalEspeces = moins(s.totalEspeces, t.especes);
+        s.totalCB = moins(s.totalCB, t.cb);
+        s.totalCheques = moins(s.totalCheques, t.cheques);
+        s.totalVirements = moins(s.totalVirements, t.virements);
+        s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);
+        s.nombreVentes = std::max<std::int64_t>(0, s.nombreVentes - 1);
+        if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
+            s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
+        s.updatedAt = DateTime::now();
+        db_.updateSessionCaisse(s);
+        ecrite = std::move(s);
+    });
+    if (ecrite && cache_ && cache_->id == ecrite->id) cache_ = ecrite;
+}
+
+std::vector<SessionCaisse> CaisseService::getHistorique(const std::optional<DateTime>& debut,
+                                                        const std::optional<DateTime>& fin) {
+    if (debut) return db_.getSessionsCaisseByDateRange(*debut, fin.value_or(DateTime::now()));
+    auto toutes = db_.getSessionsCaisse();
+    std::stable_sort(toutes.begin(), toutes.end(), [](const SessionCaisse& a, const SessionCaisse& b) {
+        return a.dateOuverture.isAfter(b.dateOuverture);
+    });
+    return toutes;
+}
+
+}  // namespace tavrin::ventes

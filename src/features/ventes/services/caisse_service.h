@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+#include "features/ventes/services/commandes_service.h"
+#include "platform/date_time.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+namespace tavrin::comptabilite {
+class ComptabiliteService;
+}
+namespace tavrin::tresorerie {
+class TresorerieService;
+struct CompteTresorerie;
+enum class TypeOperation;
+}  // namespace tavrin::tresorerie
+
+namespace tavrin::ventes {
+
+class CaisseNotices;
+
+// The takings of one sale by session total.
+struct TotauxPaiementsSession {
+    double especes = 0;
+    double cb = 0;
+    double cheques = 0;
+    double virements = 0;
+    double avoirs = 0;
+};
+
+// The cashiers' sessions: opening with a float, the takings of every
+// validated sale by payment mode, closing with the counted cash, the
+// variance, a deposit and the amount carried over, and the cash account's
+// treasury operations that follow the drawer.
+//
+// Totals always change on the stored row, read again inside the write (one
+// transaction on the server machine), never on the cached copy: a sale
+// cancelled from another screen or machine is not erased by the next sale.
+// The treasury operations move the cash account's balance but post no entry
+// of their own: the sale entries carry the takings and the closing entry the
+// variance and the deposit.
+class CaisseService {
+public:
+    static constexpr const char* kTiersPayant = "Tiers payant";
+
+    CaisseService(IsarDatabaseService& db, tresorerie::TresorerieService& tresorerie,
+                  comptabilite::ComptabiliteService& comptabilite, CaisseNotices& notices, ActingUser acteur)
+        : db_(db), tresorerie_(tresorerie), comptabilite_(comptabilite), notices_(notices),
+          acteur_(std::move(acteur)) {}
+    static CaisseService& instance();
+    // Wires the logged-in user once the user service exists.
+    void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
+
+    // The cached session when it is open and belongs to the cashier (any
+    // cashier without an id); otherwise read again, and the answer replaces the cache.
+    std::optional<SessionCaisse> getSessionActuelle(const std::optional<std::string>& caissierId = std::nullopt);
+
+    // Needs "caisse_ouvrir". Refused when the cashier already has an open session.
+    SessionCaisse ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom, double fondCaisse);
+
+    // Adds a validated sale to the session of the cashier that is open as stored
+    // now ("Aucune caisse ouverte" without one).
+    void enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId = std::nullopt);
+
+    // Needs "caisse_fermer" from a logged-in user and closes the session of
+    // the cashier named, never any open session. A deposit names an
+    // existing treasury account or is refused before anything is stored.
+    SessionCaisse fermerCaisse(const std::string& caissierId, const std::optional<std::string>& compteVersementId,
+                               const std::string& fermeParId, const std::string& fermeParNom,
+                               std::optional<double> montantReportANouveau, double fondCaisseFinal,
+                               std::optional<double> montantVerse = std::nullopt,
+                               const std::optional<std::string>& noteFermeture = std::nullopt);
+
+    // Takes a sale, as it was before its cancellation, out of the session it
+    // was sold in (closed or not); totals never go below 0. Nothing without one.
+    void annulerVente(const Vente& vente);
+
+    // Opened between debut and fin (now without fin); all without debut. Newest first.
+    std::vector<SessionCaisse> getHistorique(const std::optional<DateTime>& debut = std::nullopt,
+                                             const std::optional<DateTime>& fin = std::nullopt);
+
+    // Every payment by its type's total, except the payer organisation's
+    // share (named exactly "Tiers payant") and credit; mobile money with cards.
+    static TotauxPaiementsSession calculerTotauxPaiements(const Vente& vente);
+
+private:
+    // Runs f in one write transaction on the server machine; as is on a client.
+    void dansUneEcriture(const std::function<void()>& f);
+    std::optional<SessionCaisse> trouverSessionPourVente(const Vente& vente);
+    std::optional<tresorerie::CompteTresorerie> compteCaisse();
+    std::optional<tresorerie::CompteTresorerie> compteVersement(const std::string& id);
+    // What the last closing left in the drawer, unless a session has been opened since.
+    double reportDisponible();
+    void stockerOperation(const tresorerie::CompteTresorerie& compte, tresorerie::TypeOperation type, double montant,
+                          const std::string& libelle, const SessionCaisse& session, const DateTime& date,
+                          const std::string& parId, const std::string& parNom);
+
+    IsarDatabaseService& db_;
+    tresorerie::TresorerieService& tresorerie_;
+    comptabilite::ComptabiliteService& comptabilite_;
+    CaisseNotices& notices_;
+    ActingUser acteur_;
+    std::optional<SessionCaisse> cache_;
+};
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,496 @@
+#include "features/ventes/services/caisse_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "comptabilite_fixture.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "platform/plugins/secure_key_store.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using tresorerie::OperationTresorerie;
+using tresorerie::TypeOperation;
+using ventes::CaisseService;
+using ventes::Paiement;
+using ventes::SessionCaisse;
+using ventes::StatutCaisse;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+Paiement paiement(TypePaiement type, double montant, std::optional<std::string> nomMode = std::nullopt) {
+    static int n = 0;
+    return Paiement{.id = "p" + std::to_string(++n), .type = type, .nomMode = std::move(nomMode), .montant = montant};
+}
+
+// The cash desk over a real database file with the default chart, a cash
+// account, a fixed local clock and an unreachable gateway (no administrator
+// has a phone, so no notice is sent).
+class CaisseServiceTest : public ComptaTest {
+protected:
+    void SetUp() override {
+        ComptaTest::SetUp();
+        seed();
+        caisseCompte = treso->creerCompteDefaut();
+        acteur.id = "admin";
+        acteur.isAdmin = true;
+        acteurConnecte = acteur;
+        notices = std::make_unique<ventes::CaisseNotices>(*service, messaging);
+        caisse = nouveauService();
+    }
+    void TearDown() override {
+        autres.clear();
+        caisse.reset();
+        notices.reset();
+        ComptaTest::TearDown();
+    }
+    std::unique_ptr<CaisseService> nouveauService() {
+        return std::make_unique<CaisseService>(*service, *treso, *compta, *notices, [this] { return acteurConnecte; });
+    }
+
+    SessionCaisse ouvrir(double fond, const std::string& caissier = "caissier-1") {
+        return caisse->ouvrirCaisse(caissier, "Awa Diallo", fond);
+    }
+    SessionCaisse fermer(double compte, std::optional<double> verse = std::nullopt,
+                         std::optional<std::string> versementId = std::nullopt,
+                         const std::string& caissier = "caissier-1") {
+        const double reste = compte - verse.value_or(0);
+        const auto report = reste > 0 ? std::optional(reste) : std::nullopt;
+        return caisse->fermerCaisse(caissier, versementId, "admin", "Chef", report, compte, verse);
+    }
+    // A validated sale of that net total, dated now, by the cashier.
+    Vente vente(const std::string& id, double net, std::vector<Paiement> paiements,
+                const std::string& caissier = "caissier-1") {
+        Vente v;
+        v.id = id;
+        v.reference = "TKT-" + id;
+        v.date = DateTime::now();
+        ventes::LigneVente l;
+        l.id = "l-" + id;
+        l.articleId = "a1";
+        l.quantite = 1;
+        l.prixUnitaireHT = net;
+        v.lignes.push_back(l);
+        v.paiements = std::move(paiements);
+        v.createdBy = caissier;
+        v.validatedBy = caissier;
+        v.statut = ventes::StatutVente::payee;
+        return v;
+    }
+    SessionCaisse stockee(const std::string& id) {
+        for (const auto& s : service->getSessionsCaisse())
+            if (s.id == id) return s;
+        ADD_FAILURE() << "session " << id << " absente";
+        return {};
+    }
+    // "type:montant:libelle" of the operations of an account, oldest first.
+    std::vector<std::string> operations(const std::string& compteId) {
+        auto ops = treso->getOperationsByCompte(compteId);
+        std::stable_sort(ops.begin(), ops.end(),
+                         [](const auto& a, const auto& b) { return a.createdAt.isBefore(b.createdAt); });
+        std::vector<std::string> out;
+        for (const auto& o : ops)
+            out.push_back(std::string(o.type == TypeOperation::entree ? "+" : "-") + fmt(o.montant) + ":" + o.libelle);
+        return out;
+    }
+    double solde(const std::string& compteId) { return treso->getCompteById(compteId)->soldeCourant; }
+    void plusTard() { clock->advance(10min); }
+
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    std::unique_ptr<ventes::CaisseNotices> notices;
+    tresorerie::CompteTresorerie caisseCompte;
+    users::User acteur;
+    std::optional<users::User> acteurConnecte;
+    std::unique_ptr<CaisseService> caisse;
+    std::vector<std::unique_ptr<CaisseService>> autres;
+};
+
+TEST(CaisseTotauxPaiements, EachPaymentGoesToItsModeAndThePayerShareToNone) {
+    struct Case {
+        Paiement p;
+        double ventesTotaux[5];  // especes, cb, cheques, virements, avoirs
+    };
+    const Case cases[] = {
+        {paiement(TypePaiement::especes, 3000), {3000, 0, 0, 0, 0}},
+        {paiement(TypePaiement::cb, 1500), {0, 1500, 0, 0, 0}},
+        {paiement(TypePaiement::mobileMoney, 2000), {0, 2000, 0, 0, 0}},
+        {paiement(TypePaiement::cheque, 700), {0, 0, 700, 0, 0}},
+        {paiement(TypePaiement::virement, 900), {0, 0, 0, 900, 0}},
+        {paiement(TypePaiement::avoir, 400), {0, 0, 0, 0, 400}},
+        {paiement(TypePaiement::credit, 5000), {0, 0, 0, 0, 0}},
+        {paiement(TypePaiement::avoir, 4000, "Tiers payant"), {0, 0, 0, 0, 0}},
+        // Only the exact name marks the payer's share.
+        {paiement(TypePaiement::avoir, 4000, "tiers payant"), {0, 0, 0, 0, 4000}},
+        {paiement(TypePaiement::especes, 100, "Tiers payant"), {0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Vente v;
+        v.paiements = {c.p};
+        const auto t = CaisseService::calculerTotauxPaiements(v);
+        EXPECT_EQ((std::vector<double>{t.especes, t.cb, t.cheques, t.virements, t.avoirs}),
+                  std::vector<double>(std::begin(c.ventesTotaux), std::end(c.ventesTotaux)))
+            << c.p.montant << " " << c.p.nomMode.value_or("-");
+    }
+}
+
+TEST_F(CaisseServiceTest, RecordedSalesAddTheirNetTotalAndTheirTakingsByMode) {
+    const auto s = ouvrir(0);
+    EXPECT_EQ(s.reference, "POS-15032026-AD-001");
+    EXPECT_TRUE(operations(caisseCompte.id).empty());  // a float of 0 moves nothing
+    plusTard();
+    caisse->enregistrerVente(vente("v1", 5000, {paiement(TypePaiement::especes, 3000),
+                                                paiement(TypePaiement::mobileMoney, 2000)}),
+                             "caissier-1");
+    caisse->enregistrerVente(vente("v2", 10000, {paiement(TypePaiement::especes, 2000),
+                                                 paiement(TypePaiement::avoir, 8000, "Tiers payant")}),
+                             "caissier-1");
+    const auto lu = stockee(s.id);
+    EXPECT_EQ(lu.totalVentesTTC, 15000);  // the payer's share counts in the turnover
+    EXPECT_EQ(lu.nombreVentes, 2);
+    EXPECT_EQ(lu.totalEspeces, 5000);
+    EXPECT_EQ(lu.totalCB, 2000);
+    EXPECT_EQ(lu.totalAvoirs, 0);
+    EXPECT_EQ(caisse->getSessionActuelle("caissier-1"), lu);
+
+    EXPECT_EQ(refus([&] { caisse->enregistrerVente(vente("v3", 10, {}), "caissier-2"); }), "Aucune caisse ouverte");
+}
+
+TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheDrawerWithoutEntries) {
+    const auto banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
+                                                     .type = tresorerie::TypeCompte::banque};
+    treso->addCompte(banque);
+    const auto s = ouvrir(50000);
+    plusTard();
+    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    plusTard();
+    const auto f = fermer(149000, 100000, "bq-1");
+
+    EXPECT_EQ(f.statut, StatutCaisse::fermee);
+    EXPECT_EQ(f.ecartCaisse, -1000);
+    EXPECT_EQ(f.montantReportANouveau, 49000);
+    EXPECT_EQ(stockee(s.id), f);
+    EXPECT_EQ(caisse->getSessionActuelle("caissier-1"), std::nullopt);
+    const std::string ref = s.reference;
+    EXPECT_EQ(operations(caisseCompte.id),
+              (std::vector<std::string>{"+50000:Ouverture caisse POS — " + ref, "+99000:Clôture caisse POS — " + ref,
+                                        "-100000:Versement caisse POS — " + ref}));
+    EXPECT_EQ(operations("bq-1"), (std::vector<std::string>{"+100000:Versement caisse POS — " + ref}));
+    EXPECT_EQ(solde(caisseCompte.id), 49000);
+    EXPECT_EQ(solde("bq-1"), 100000);
+
+    // One entry: the closing's, in the OD journal; the drawer's operations add none.
+    const auto e = ecritures();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000", "512000:100000:0",
+                                                      "530000:0:100000"}));
+}
+
+TEST_F(CaisseServiceTest, CountedCashEqualToTheFloatMovesNothingAtClosing) {
+    ouvrir(50000);
+    caisse->enregistrerVente(vente("v1", 20000, {paiement(TypePaiement::cb, 20000)}), "caissier-1");
+    plusTard();
+    const auto f = fermer(50000);
+    EXPECT_EQ(f.ecartCaisse, 0);
+    EXPECT_EQ(operations(caisseCompte.id).size(), 1u);  // the opening's only
+    EXPECT_TRUE(ecritures().empty());
+}
+
+TEST_F(CaisseServiceTest, TheCashAccountHoldsWhatTheDrawerHoldsAcrossSessions) {
+    ouvrir(50000);
+    EXPECT_EQ(solde(caisseCompte.id), 50000);
+    plusTard();
+    caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    plusTard();
+    fermer(150000);
+    EXPECT_EQ(solde(caisseCompte.id), 150000);
+    plusTard();
+
+    // The next float comes from what the drawer kept: it is not counted again.
+    ouvrir(150000);
+    EXPECT_EQ(solde(caisseCompte.id), 150000);
+    plusTard();
+    caisse->enregistrerVente(vente("v2", 10000, {paiement(TypePaiement::especes, 10000)}), "caissier-1");
+    plusTard();
+    fermer(160000);
+    EXPECT_EQ(solde(caisseCompte.id), 160000);
+    plusTard();
+
+    // A smaller float: the rest left the drawer; a larger one: the extra came in.
+    ouvrir(100000);
+    EXPECT_EQ(solde(caisseCompte.id), 100000);
+    plusTard();
+    fermer(100000);
+    plusTard();
+    ouvrir(120000, "caissier-2");
+    EXPECT_EQ(solde(caisseCompte.id), 120000);
+}
+
+TEST_F(CaisseServiceTest, ASecondOpeningOfTheSameCashierIsRefusedAndOthersMayOpen) {
+    const auto first = ouvrir(1000);
+    EXPECT_EQ(refus([&] { ouvrir(2000); }),
+              "Vous avez déjà une session de caisse ouverte (" + first.reference + ")");
+    EXPECT_EQ(service->getSessionsCaisse().size(), 1u);
+    const auto other = ouvrir(0, "caissier-2");
+    EXPECT_EQ(other.reference, "POS-15032026-AD-002");  // the refusal gave its number back
+    EXPECT_EQ(service->getSessionsCaisse().size(), 2u);
+}
+
+TEST_F(CaisseServiceTest, ACancellationLowersTheSessionItWasSoldInFlooredAtZero) {
+    const auto s = ouvrir(50000);
+    plusTard();
+    const Vente v1 = vente("v1", 10000, {paiement(TypePaiement::especes, 10000)});
+    caisse->enregistrerVente(v1, "caissier-1");
+    plusTard();
+    fermer(60000);
+    ASSERT_EQ(stockee(s.id).ecartCaisse, 0);
+    plusTard();
+    ouvrir(60000);  // a later session of the same cashier stays untouched
+
+    caisse->annulerVente(v1);
+    auto lu = stockee(s.id);
+    EXPECT_EQ(lu.totalEspeces, 0);
+    EXPECT_EQ(lu.totalVentesTTC, 0);
+    EXPECT_EQ(lu.nombreVentes, 0);
+    EXPECT_EQ(lu.ecartCaisse, 10000);
+
+    // More than the session holds: every total stops at 0.
+    caisse->annulerVente(v1.copyWith({.paiements = std::vector<Paiement>{paiement(TypePaiement::especes, 20000)}}));
+    lu = stockee(s.id);
+    EXPECT_EQ(lu.totalEspeces, 0);
+    EXPECT_EQ(lu.totalVentesTTC, 0);
+    EXPECT_EQ(lu.nombreVentes, 0);
+    EXPECT_EQ(lu.ecartCaisse, 10000);
+    const auto courante = caisse->getSessionActuelle("caissier-1");
+    ASSERT_TRUE(courante);
+    EXPECT_EQ(courante->totalVentesTTC, 0);
+    EXPECT_NE(courante->id, s.id);
+
+    // A sale of nobody's session changes nothing.
+    caisse->annulerVente(vente("v9", 500, {paiement(TypePaiement::especes, 500)}, "inconnu"));
+}
+
+TEST_F(CaisseServiceTest, RecordingStartsFromTheStoredRowNotTheCachedCopy) {
+    const auto s = ouvrir(0);
+    const Vente v1 = vente("v1", 4000, {paiement(TypePaiement::especes, 4000)});
+    caisse->enregistrerVente(v1, "caissier-1");
+    // The cash state screen of another service cancels v1 meanwhile.
+    autres.push_back(nouveauService());
+    autres.back()->annulerVente(v1);
+    caisse->enregistrerVente(vente("v2", 1000, {paiement(TypePaiement::cb, 1000)}), "caissier-1");
+    const auto lu = stockee(s.id);
+    EXPECT_EQ(lu.totalVentesTTC, 1000);
+    EXPECT_EQ(lu.totalEspeces, 0);
+    EXPECT_EQ(lu.totalCB, 1000);
+    EXPECT_EQ(lu.nombreVentes, 1);
+
+    // Closed elsewhere: the cached open copy records nothing.
+    autres.back()->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 0);
+    EXPECT_EQ(refus([&] { caisse->enregistrerVente(vente("v3", 10, {}), "caissier-1"); }), "Aucune caisse ouverte");
+    EXPECT_EQ(stockee(s.id).nombreVentes, 1);
+    // Reopened elsewhere: the sale goes to the session open now.
+    plusTard();
+    const auto suivante = autres.back()->ouvrirCaisse("caissier-1", "Awa Diallo", 0);
+    caisse->enregistrerVente(vente("v4", 300, {paiement(TypePaiement::cheque, 300)}), "caissier-1");
+    EXPECT_EQ(stockee(s.id).nombreVentes, 1);
+    EXPECT_EQ(stockee(suivante.id).totalCheques, 300);
+    EXPECT_EQ(caisse->getSessionActuelle("caissier-1")->id, suivante.id);
+}
+
+TEST_F(CaisseServiceTest, ADepositToAnUnknownAccountIsRefusedBeforeAnythingIsStored) {
+    const auto s = ouvrir(50000);
+    plusTard();
+    EXPECT_EQ(refus([&] { fermer(60000, 10000, "compte-absent"); }), "Compte de versement introuvable");
+    EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
+    EXPECT_EQ(operations(caisseCompte.id).size(), 1u);
+    EXPECT_TRUE(ecritures().empty());
+    EXPECT_EQ(fermer(60000).statut, StatutCaisse::fermee);
+}
+
+TEST_F(CaisseServiceTest, OpeningAndClosingNeedTheirRightsAndAClosingNamesItsCashier) {
+    users::User caissier;
+    caissier.id = "caissier-1";
+    const auto refuse = "Vous n'avez pas la permission d'effectuer cette action";
+
+    acteurConnecte = std::nullopt;  // nobody logged in
+    EXPECT_EQ(refus([&] { ouvrir(0); }), refuse);
+    acteurConnecte = caissier;
+    EXPECT_EQ(refus([&] { ouvrir(0); }), refuse);
+    EXPECT_TRUE(service->getSessionsCaisse().empty());
+
+    caissier.directPermissions.set("pos", {"caisse_ouvrir"});
+    acteurConnecte = caissier;
+    ouvrir(0);
+    EXPECT_EQ(refus([&] { fermer(0); }), refuse);
+    acteurConnecte = std::nullopt;
+    EXPECT_EQ(refus([&] { fermer(0); }), refuse);
+
+    caissier.directPermissions.set("pos", {"caisse_fermer"});
+    acteurConnecte = caissier;
+    // Never "any open session": the cashier must be named.
+    EXPECT_EQ(refus([&] { fermer(0, std::nullopt, std::nullopt, ""); }), "Aucune caisse ouverte à fermer");
+    EXPECT_EQ(refus([&] { fermer(0, std::nullopt, std::nullopt, "caissier-2"); }), "Aucune caisse ouverte à fermer");
+    EXPECT_EQ(fermer(0).statut, StatutCaisse::fermee);
+}
+
+TEST_F(CaisseServiceTest, HistoryListsTheNewestFirstWithOrWithoutARange) {
+    const auto a = ouvrir(0);
+    fermer(0);
+    clock->advance(24h);
+    const auto b = ouvrir(0);
+    const auto ids = [](const std::vector<SessionCaisse>& v) {
+        std::vector<std::string> out;
+        for (const auto& s : v) out.push_back(s.id);
+        return out;
+    };
+    EXPECT_EQ(ids(caisse->getHistorique()), (std::vector<std::string>{b.id, a.id}));
+    EXPECT_EQ(ids(caisse->getHistorique(DateTime::now().add(-1h))), (std::vector<std::string>{b.id}));
+    EXPECT_EQ(ids(caisse->getHistorique(a.dateOuverture, a.dateOuverture.add(1h))), (std::vector<std::string>{a.id}));
+}
+
+
+// A till in client mode: no database of its own, the real data repository
+// over the LAN client connection to the server machine's real LAN server.
+struct PosteCaisseClient {
+    PosteCaisseClient(const std::string& url, const std::pair<std::string, std::string>& credential,
+                std::function<std::optional<users::User>()> acteur)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        caisse = std::make_unique<CaisseService>(db, treso, compta, notices, std::move(acteur));
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    comptabilite::ComptabiliteService compta{db};
+    tresorerie::TresorerieService treso{db, compta};
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    ventes::CaisseNotices notices{db, messaging};
+    std::unique_ptr<CaisseService> caisse;
+};
+
+class CaisseLanTest : public CaisseServiceTest {
+protected:
+    void SetUp() override {
+        CaisseServiceTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        till = std::make_unique<PosteCaisseClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                             server->localCredential(), [this] { return acteurConnecte; });
+        ASSERT_TRUE(till->connected);
+    }
+    void TearDown() override {
+        till.reset();
+        server.reset();
+        CaisseServiceTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteCaisseClient> till;
+};
+
+TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
+    EXPECT_EQ(service->generateSessionCaisseReference("Jean Kaba"), "POS-15032026-JK-001");
+    const auto s = till->caisse->ouvrirCaisse("caissier-1", "Awa Diallo", 50000);
+    EXPECT_EQ(s.reference, "POS-15032026-AD-002");  // the server's counter
+    EXPECT_EQ(stockee(s.id).statut, StatutCaisse::ouverte);
+    EXPECT_EQ(refus([&] { till->caisse->ouvrirCaisse("caissier-1", "Awa Diallo", 0); }),
+              "Vous avez déjà une session de caisse ouverte (" + s.reference + ")");
+    plusTard();
+    till->caisse->enregistrerVente(vente("v1", 100000, {paiement(TypePaiement::especes, 100000)}), "caissier-1");
+    plusTard();
+    const auto f = till->caisse->fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", 149000, 149000);
+    EXPECT_EQ(f.ecartCaisse, -1000);
+    const auto lu = stockee(s.id);
+    EXPECT_EQ(lu.statut, StatutCaisse::fermee);
+    EXPECT_EQ(lu.totalEspeces, 100000);
+    EXPECT_EQ(operations(caisseCompte.id),
+              (std::vector<std::string>{"+50000:Ouverture caisse POS — " + s.reference,
+                                        "+99000:Clôture caisse POS — " + s.reference}));
+    EXPECT_EQ(solde(caisseCompte.id), 149000);
+    const auto e = ecritures();
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
+}
+
+// The messaging gateway on loopback: records the text of every send.
+class CaisseGatewayStandIn {
+public:
+    CaisseGatewayStandIn() {
+        server_.Post(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            const Json body = Json::parse(req.body);
+            std::lock_guard lock(mutex_);
+            textes_.push_back(req.path + " " + body.value("sms", body.value("contenu", std::string())));
+            res.status = req.path == MessagingService::kNotificationPath ? 201 : 200;
+            res.set_content("{}", "application/json");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) std::this_thread::yield();
+    }
+    ~CaisseGatewayStandIn() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> textes() {
+        std::lock_guard lock(mutex_);
+        return textes_;
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> textes_;
+};
+
+TEST_F(CaisseServiceTest, OpeningAndClosingNotifyTheAdministratorsInTheBackground) {
+    CaisseGatewayStandIn gateway;
+    MessagingService enLigne{MessagingService::Options{gateway.url(), "Boutique", std::chrono::seconds(10)}};
+    ventes::CaisseNotices envois(*service, enLigne);
+    CaisseService avecEnvois(*service, *treso, *compta, envois, [this] { return acteurConnecte; });
+    users::User admin;
+    admin.id = "admin-1";
+    admin.username = "admin-1";
+    admin.isAdmin = true;
+    admin.phone = "061234567";
+    service->addUser(admin);
+
+    const auto s = avecEnvois.ouvrirCaisse("caissier-1", "Awa Diallo", 50000);
+    envois.attendre();
+    auto textes = gateway.textes();
+    ASSERT_EQ(textes.size(), 3u);  // WhatsApp, SMS and phone notification
+    for (const auto& t : textes) EXPECT_NE(t.find("*CAISSE - OUVERTURE*"), std::string::npos) << t;
+    for (const auto& t : textes) EXPECT_NE(t.find(s.reference), std::string::npos) << t;
+
+    avecEnvois.fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", std::nullopt, 50000);
+    envois.attendre();
+    textes = gateway.textes();
+    ASSERT_EQ(textes.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i)
+        EXPECT_NE(textes[i].find("*CAISSE - FERMETURE*"), std::string::npos) << textes[i];
+}
+
+}  // namespace
+}  // namespace tavrin::testing
