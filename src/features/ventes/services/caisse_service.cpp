@@ -1,5 +1,7 @@
 #include "features/ventes/services/caisse_service.h"
 
+#include "features/users/services/user_service.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,8 +27,10 @@ double netVente(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
 CaisseService& CaisseService::instance() {
     auto& db = IsarDatabaseService::instance();
     static CaisseNotices notices(db, MessagingService::instance());
+    // The acting user is whoever is signed in on this machine.
     static CaisseService service(db, tresorerie::TresorerieService::instance(),
-                                 comptabilite::ComptabiliteService::instance(), notices, nullptr);
+                                 comptabilite::ComptabiliteService::instance(), notices,
+                                 [] { return users::UserService::instance().currentUser(); });
     return service;
 }
 
