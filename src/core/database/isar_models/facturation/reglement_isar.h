@@ -28,6 +28,10 @@ struct ReglementIsar {
     std::optional<std::string> numeroCheque{};
     std::optional<std::string> numeroCompte{};
     std::vector<AffectationReglementIsar> affectations{};
+    // The invoices the allocations name, kept apart so that an invoice's
+    // settlements are found without reading every settlement. None on rows
+    // written before the column existed.
+    std::optional<std::vector<std::string>> factureIdsAffectees{};
     std::optional<std::string> journalId{};
     std::optional<std::string> numeroEcriture{};
     std::string statut{};
@@ -43,6 +47,12 @@ struct ReglementIsar {
 
     static store::Filter businessIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("businessId", value);
+    }
+    // The settlements allocated (in part) to that invoice, older rows included.
+    static store::Filter factureAffecteeContient(const std::string& factureId) {
+        const std::string quoted = "\"" + factureId + "\"";
+        return store::Filter::contains("factureIdsAffectees", quoted) ||
+               (store::Filter::isNull("factureIdsAffectees") && store::Filter::contains("affectations", quoted));
     }
 };
 
