@@ -836,4 +836,59 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     return reg;
 }
 
+Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
+    std::optional<Reglement> lu;
+    for (auto& r : getReglements())
+        if (r.id == reglementId) {
+            lu = std::move(r);
+            break;
+        }
+    if (!lu) throw std::runtime_error("Règlement non trouvé");
+    if (lu->statut == StatutReglement::annule) throw std::runtime_error("Ce règlement est déjà annulé");
+    const DateTime now = maintenant();
+    const Reglement annule = lu->copyWith(StatutReglement::annule, now);
+    auto travail = [&] {
+        db().updateReglement(annule);
+        for (const auto& a : annule.affectations) {
+            auto f = getFactureById(a.factureId);
+            if (!f) continue;
+            f->montantRegle -= a.montantAffecte;
+            switch (f->statut) {
+                case StatutFacture::nonRemboursee:
+                case StatutFacture::remboursee:
+                case StatutFacture::partiellementRemboursee:
+                    f->statut = statutFactureAnnulation(f->montantRegle, f->totalTTC());
+                    break;
+                case StatutFacture::validee:
+                case StatutFacture::envoyee:
+                case StatutFacture::partiellementPayee:
+                case StatutFacture::payee:
+                    if (f->montantRegle >= f->totalTTC() - kSeuilSoldeRegle)
+                        f->statut = StatutFacture::payee;
+                    else if (f->montantRegle > kSeuilSoldeRegle)
+                        f->statut = StatutFacture::partiellementPayee;
+                    else
+                        f->statut = StatutFacture::validee;
+                    break;
+                default: break;  // drafts and cancelled invoices keep their state
+            }
+            f->updatedAt = now;
+            db().updateFacture(*f);
+        }
+        const auto ecritures = db().getEcritures();
+        std::set<std::string> annulations;
+        for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
+        for (const auto& e : ecritures)
+            if (e.reglementId == annule.id && !annulations.count(e.id))
+                compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
+                                                                            : motif);
+    };
+    if (db().hasDatabase())
+        db().runBatchedSyncEvents(travail);
+    else
+        travail();
+    bump();
+    return annule;
+}
+
 }  // namespace tavrin::facturation

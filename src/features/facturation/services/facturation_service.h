@@ -122,6 +122,10 @@ public:
                                                  const std::string& notes, double montant,
                                                  const std::string& reference);
     static StatutFacture statutFactureAnnulation(double rembourse, double total);
+    // Cancels a settlement in one transaction: its entry is reversed and its
+    // allocations are given back to the invoices it paid (paid amount and
+    // status worked out again), so no invoice stays paid by it.
+    Reglement annulerReglement(const std::string& reglementId, const std::string& motif);
 
     // Payer-share helpers of a sale (exposed for the tests and the sale screens).
     static double normaliserTauxCouverture(std::optional<double> taux);

@@ -343,6 +343,29 @@ TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntr
     EXPECT_EQ(fs->annulerFacture("fac_2", "").notesInternes, "[Annulée le " + maintenant().toIso8601String() + "]");
 }
 
+TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReversesItsEntry) {
+    const Facture f = facturer(vente({paiement(4000), paiement(6000)}, "cli_1"));
+    ASSERT_EQ(f.statut, StatutFacture::payee);
+    const auto regs = service->getAllReglements();
+    ASSERT_EQ(regs.size(), 2u);
+    const Reglement r = fs->annulerReglement(regs[1].id, "");
+    EXPECT_EQ(r.statut, StatutReglement::annule);
+    const Facture apres = *fs->getFactureById(f.id);
+    EXPECT_NEAR(apres.montantRegle, 4000, 1e-9);
+    EXPECT_EQ(apres.statut, StatutFacture::partiellementPayee);
+    double debit = 0, credit = 0;
+    for (const auto& e : ecritures())
+        if (e.reglementId == r.id)
+            for (const auto& l : e.lignes) {
+                debit += l.debit;
+                credit += l.credit;
+            }
+    EXPECT_NEAR(debit, 12000, 1e-6);  // the entry and its mirror
+    EXPECT_NEAR(credit, 12000, 1e-6);
+    EXPECT_EQ(refus([&] { fs->annulerReglement(r.id, ""); }), "Ce règlement est déjà annulé");
+    EXPECT_EQ(refus([&] { fs->annulerReglement("nope", ""); }), "Règlement non trouvé");
+}
+
 TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
     service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle"});
     auto v = vente({paiement(2000)}, "cli_1");
