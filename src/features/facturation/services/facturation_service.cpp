@@ -15,12 +15,23 @@
 #include "features/facturation/models/taxe.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/models/vente.h"
+#include "platform/dispatcher.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::facturation {
 
-std::atomic<std::int64_t> FacturationService::changeCounter_{0};
+ValueNotifier<std::int64_t>& FacturationService::facturationChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
+void FacturationService::bump() {
+    Dispatcher::main().post([] {
+        auto& n = facturationChangeNotifier();
+        n.set(n.value() + 1);
+    });
+}
 
 namespace {
 

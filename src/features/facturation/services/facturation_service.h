@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "features/facturation/models/mode_reglement.h"
 #include "features/facturation/models/reglement.h"
 #include "platform/date_time.h"
+#include "platform/value_notifier.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -63,8 +63,10 @@ public:
     FacturationService(const FacturationService&) = delete;
     FacturationService& operator=(const FacturationService&) = delete;
 
-    // The module's change counter: raised by every invoice or settlement write.
-    static std::int64_t facturationChangeNotifier() { return changeCounter_.load(); }
+    // The module's change counter, of the main thread: raised once per
+    // invoice or settlement write, told through the main thread's queue so
+    // that a write made inside a caller's transaction is heard after its commit.
+    static ValueNotifier<std::int64_t>& facturationChangeNotifier();
 
     void initialize();
 
@@ -140,14 +142,13 @@ public:
 private:
     IsarDatabaseService& db() const;
     comptabilite::ComptabiliteService& compta() const;
-    static void bump() { ++changeCounter_; }
+    static void bump();
     std::string ticketPrefix();
     Facture factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now, const DateTime& date,
                                std::vector<LigneFacture> lignes, std::string notes,
                                std::optional<std::string> referenceExterne);
 
     Options options_;
-    static std::atomic<std::int64_t> changeCounter_;
 };
 
 }  // namespace tavrin::facturation

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dispatcher.h"
+
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 
@@ -58,9 +60,24 @@ TEST_F(FacturationServiceTest, SeedingAndDefaultTerm) {
     EXPECT_EQ(service->getAllConditionsPaiement().size(), 6u);
     EXPECT_EQ(service->getAllTaxes().size(), 3u);
     EXPECT_EQ(fs->getConditionPaiementParDefaut()->id, "cp_immediat");
-    const auto before = FacturationService::facturationChangeNotifier();
-    brouillon("fac_x");
-    EXPECT_EQ(FacturationService::facturationChangeNotifier(), before + 1);
+}
+
+TEST_F(FacturationServiceTest, TheChangeCounterRisesAfterTheCallersCommit) {
+    auto main = std::make_shared<ManualDispatcher>();
+    Dispatcher::setMain(main);
+    auto& n = FacturationService::facturationChangeNotifier();
+    const auto before = n.value();
+    std::int64_t heard = 0;
+    auto sub = n.addListener([&](const std::int64_t&) { ++heard; });
+    service->runBatchedSyncEvents([&] {
+        brouillon("fac_x");
+        EXPECT_EQ(heard, 0);  // still inside the caller's transaction: queued, not told
+        EXPECT_EQ(main->pending(), 1u);
+    });
+    main->drain();
+    Dispatcher::setMain(nullptr);
+    EXPECT_EQ(n.value(), before + 1);
+    EXPECT_EQ(heard, 1);
 }
 
 // --- sale invoices ------------------------------------------------------------------------
