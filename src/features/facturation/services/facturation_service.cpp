@@ -413,19 +413,8 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
 
 void FacturationService::enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,
                                                           const Facture& facture, const ventes::Vente& vente) {
-    auto& d = db();
-    // The settlements allocated to this invoice, through the column of allocated invoices.
-    std::vector<Reglement> existants;
-    if (d.hasDatabase()) {
-        auto rows = d.isar()
-                        .collection<ReglementIsar>()
-                        .query()
-                        .where(ReglementIsar::factureAffecteeContient(facture.id))
-                        .findAll();
-        for (const auto& row : rows) existants.push_back(row.toDomain());
-    } else {
-        existants = d.getAllReglements();
-    }
+    // The settlements allocated to this invoice, through the index of allocated invoices.
+    std::vector<Reglement> existants = reglementsAffectes(facture.id, true);
     std::set<std::string> dejaApparies;
     auto correspond = [&](const Reglement& s, const ventes::Paiement& p, ModeReglement mode) {
         if (dejaApparies.count(s.id) || s.clientId != facture.clientId || s.modeReglement != mode ||
@@ -480,6 +469,21 @@ void FacturationService::enregistrerReglementsDepuisVente(const std::string& use
         nouveau = true;
     }
     if (nouveau) updateFacture(facture.copyWith({.reglementIds = ids, .updatedAt = maintenant()}));
+}
+
+std::vector<Reglement> FacturationService::reglementsAffectes(const std::string& factureId, bool premiere) {
+    auto& d = db();
+    if (!d.hasDatabase()) return d.getAllReglements();  // the caller matches the allocations
+    auto rows = d.isar()
+                    .collection<ReglementIsar>()
+                    .query()
+                    .where(premiere ? ReglementIsar::factureAffecteeEgale(factureId)
+                                    : ReglementIsar::factureAffecteeContient(factureId))
+                    .findAll();
+    std::vector<Reglement> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(row.toDomain());
+    return out;
 }
 
 Facture FacturationService::autoriserSoldeFacture(const std::string& factureId, const std::string& userName) {
@@ -809,7 +813,7 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
                                                                  ModeReglement mode, const std::string& notes,
                                                                  double montant, const std::string& reference) {
     const double rembourse = -std::abs(montant);
-    for (const auto& s : getReglements()) {
+    for (const auto& s : reglementsAffectes(facture.id, false)) {
         if (s.type != TypeReglement::remboursement || s.clientId != facture.clientId || s.reference != reference)
             continue;
         const bool affecte = std::any_of(s.affectations.begin(), s.affectations.end(), [&](const auto& a) {

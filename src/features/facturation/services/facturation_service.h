@@ -144,6 +144,10 @@ private:
     comptabilite::ComptabiliteService& compta() const;
     static void bump();
     std::string ticketPrefix();
+    // The settlements allocated to the invoice: by the indexed first
+    // allocation (premiere), else by any allocation. Every settlement on a
+    // client machine; callers match the allocations themselves.
+    std::vector<Reglement> reglementsAffectes(const std::string& factureId, bool premiere);
     Facture factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now, const DateTime& date,
                                std::vector<LigneFacture> lignes, std::string notes,
                                std::optional<std::string> referenceExterne);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dispatcher.h"
+#include "platform/sqlite.h"
 
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/facturation/services/facturation_service_fixture.h"
@@ -147,6 +148,16 @@ TEST_F(FacturationServiceTest, ANewPaymentOfAnInvoicedSaleGetsOneMoreSettlement)
     EXPECT_EQ(again.reglementIds.size(), 2u);
     EXPECT_NE(regs[0].id, regs[1].id);
     EXPECT_EQ(regs[0].id.rfind("reg_", 0), 0u);
+}
+
+TEST_F(FacturationServiceTest, SettlementsStoredBeforeTheAllocationColumnsStillMatch) {
+    const auto v = vente({paiement(4000)});
+    facturer(v);
+    service->isar().withWriteConnection([](tavrin::SqliteConnection& c) {
+        c.execute("UPDATE \"ReglementIsar\" SET \"factureIdAffectee\" = NULL, \"factureIdsAffectees\" = NULL", {});
+    });
+    facturer(v);
+    EXPECT_EQ(service->getAllReglements().size(), 1u);
 }
 
 TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {

@@ -19,6 +19,7 @@ const store::CollectionSchema<ReglementIsar>& ReglementIsar::schema() {
         prop("numeroCompte", &ReglementIsar::numeroCompte),
         prop("affectations", &ReglementIsar::affectations),
         prop("factureIdsAffectees", &ReglementIsar::factureIdsAffectees),
+        prop("factureIdAffectee", &ReglementIsar::factureIdAffectee, Index::hash()),
         prop("journalId", &ReglementIsar::journalId),
         prop("numeroEcriture", &ReglementIsar::numeroEcriture),
         prop("statut", &ReglementIsar::statut, Index::hash()),
@@ -49,6 +50,7 @@ ReglementIsar ReglementIsar::fromDomain(const facturation::Reglement& r) {
     for (const auto& a : r.affectations) o.affectations.push_back(AffectationReglementIsar::fromDomain(a));
     o.factureIdsAffectees.emplace();
     for (const auto& a : r.affectations) o.factureIdsAffectees->push_back(a.factureId);
+    o.factureIdAffectee = r.affectations.empty() ? std::string() : r.affectations.front().factureId;
     o.journalId = r.journalId;
     o.numeroEcriture = r.numeroEcriture;
     o.statut = std::string(enumName(r.statut));
