@@ -35,8 +35,6 @@ void FacturationService::bump() {
 
 namespace {
 
-constexpr std::int64_t kMicrosParJour = 86'400'000'000LL;
-
 DateTime maintenant() { return MongoSyncService::now(); }
 
 std::string remplir(std::int64_t n, std::size_t largeur) {
