@@ -83,7 +83,10 @@ std::int64_t Facture::nombreArticles() const { return montants::nombreArticles(l
 
 bool Facture::estPayee() const { return montantRestant() <= kSeuilSoldeRegle; }
 
-bool Facture::estEnRetard() const { return joursRetard() > 0 && montantRestant() > kSeuilSoldeRegle; }
+// A cancelled invoice is owed by nobody, whatever its lines still add up to.
+bool Facture::estEnRetard() const {
+    return statut != StatutFacture::annulee && joursRetard() > 0 && montantRestant() > kSeuilSoldeRegle;
+}
 
 bool Facture::estFactureAcompte() const {
     return montantRegle > kSeuilSoldeRegle && montantRestant() > kSeuilSoldeRegle;

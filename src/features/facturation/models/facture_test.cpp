@@ -124,6 +124,10 @@ TEST_F(FactureTest, DaysLateFollowTheApplicationClock) {
     EXPECT_FALSE(f.estEnRetard());
     f.dateEcheance = now - 24h;
     EXPECT_TRUE(f.estEnRetard());
+    // A cancelled invoice still shows its whole total left, but nobody owes it.
+    f.statut = StatutFacture::annulee;
+    EXPECT_FALSE(f.estEnRetard());
+    f.statut = StatutFacture::validee;
     clock->set(now - 48h);  // the application clock, not the system time, decides
     EXPECT_EQ(f.joursRetard(), 0);
 

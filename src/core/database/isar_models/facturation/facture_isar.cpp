@@ -10,7 +10,7 @@ const store::CollectionSchema<FactureIsar>& FactureIsar::schema() {
         prop("categorie", &FactureIsar::categorie),
         prop("type", &FactureIsar::type),
         prop("origine", &FactureIsar::origine),
-        prop("origineId", &FactureIsar::origineId),
+        prop("origineId", &FactureIsar::origineId, Index::hash()),
         prop("commandeId", &FactureIsar::commandeId),
         prop("devisId", &FactureIsar::devisId),
         prop("clientId", &FactureIsar::clientId, Index::hash()),

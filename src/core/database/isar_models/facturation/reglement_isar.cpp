@@ -18,6 +18,8 @@ const store::CollectionSchema<ReglementIsar>& ReglementIsar::schema() {
         prop("numeroCheque", &ReglementIsar::numeroCheque),
         prop("numeroCompte", &ReglementIsar::numeroCompte),
         prop("affectations", &ReglementIsar::affectations),
+        prop("factureIdsAffectees", &ReglementIsar::factureIdsAffectees),
+        prop("factureIdAffectee", &ReglementIsar::factureIdAffectee, Index::hash()),
         prop("journalId", &ReglementIsar::journalId),
         prop("numeroEcriture", &ReglementIsar::numeroEcriture),
         prop("statut", &ReglementIsar::statut, Index::hash()),
@@ -46,6 +48,9 @@ ReglementIsar ReglementIsar::fromDomain(const facturation::Reglement& r) {
     o.numeroCompte = r.numeroCompte;
     o.affectations.reserve(r.affectations.size());
     for (const auto& a : r.affectations) o.affectations.push_back(AffectationReglementIsar::fromDomain(a));
+    o.factureIdsAffectees.emplace();
+    for (const auto& a : r.affectations) o.factureIdsAffectees->push_back(a.factureId);
+    o.factureIdAffectee = r.affectations.empty() ? std::string() : r.affectations.front().factureId;
     o.journalId = r.journalId;
     o.numeroEcriture = r.numeroEcriture;
     o.statut = std::string(enumName(r.statut));

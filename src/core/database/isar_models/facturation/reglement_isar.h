@@ -28,6 +28,12 @@ struct ReglementIsar {
     std::optional<std::string> numeroCheque{};
     std::optional<std::string> numeroCompte{};
     std::vector<AffectationReglementIsar> affectations{};
+    // The invoices the allocations name, kept apart so that an invoice's
+    // settlements are found without reading every settlement: all of them,
+    // and the first one under an index ("" without allocation). None on rows
+    // written before the columns existed.
+    std::optional<std::vector<std::string>> factureIdsAffectees{};
+    std::optional<std::string> factureIdAffectee{};
     std::optional<std::string> journalId{};
     std::optional<std::string> numeroEcriture{};
     std::string statut{};
@@ -43,6 +49,20 @@ struct ReglementIsar {
 
     static store::Filter businessIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("businessId", value);
+    }
+    // The settlements whose first allocation is to that invoice (every
+    // settlement of a sale has one allocation), through the index; rows older
+    // than the column are matched on their allocations.
+    static store::Filter factureAffecteeEgale(const std::string& factureId) {
+        return store::Filter::equalTo("factureIdAffectee", factureId) ||
+               (store::Filter::isNull("factureIdAffectee") &&
+                store::Filter::contains("affectations", "\"" + factureId + "\""));
+    }
+    // Every settlement with an allocation to that invoice, wherever it stands.
+    static store::Filter factureAffecteeContient(const std::string& factureId) {
+        const std::string quoted = "\"" + factureId + "\"";
+        return store::Filter::contains("factureIdsAffectees", quoted) ||
+               (store::Filter::isNull("factureIdsAffectees") && store::Filter::contains("affectations", quoted));
     }
 };
 

@@ -37,13 +37,15 @@ protected:
 
 TEST_F(ReglementIsarTest, PropertiesAreNumberedInNameOrder) {
     const auto& s = ReglementIsar::schema();
-    ASSERT_EQ(s.columns().size(), 21u);
+    ASSERT_EQ(s.columns().size(), 23u);
     EXPECT_EQ(s.propertyId("affectations"), 0);
     EXPECT_EQ(s.propertyId("businessId"), 2);
-    EXPECT_EQ(s.propertyId("modeReglement"), 10);
-    EXPECT_EQ(s.propertyId("reference"), 17);
-    EXPECT_EQ(s.propertyId("updatedAt"), 20);
-    EXPECT_THROW(s.readProperty(ReglementIsar{}, 21), store::StoreError);
+    EXPECT_EQ(s.propertyId("factureIdAffectee"), 9);
+    EXPECT_EQ(s.propertyId("factureIdsAffectees"), 10);
+    EXPECT_EQ(s.propertyId("modeReglement"), 12);
+    EXPECT_EQ(s.propertyId("reference"), 19);
+    EXPECT_EQ(s.propertyId("updatedAt"), 22);
+    EXPECT_THROW(s.readProperty(ReglementIsar{}, 23), store::StoreError);
     const auto& a = AffectationReglementIsar::schema();
     ASSERT_EQ(a.properties().size(), 4u);
     EXPECT_EQ(a.properties()[0]->name(), "echeanceId");

@@ -1,0 +1,206 @@
+#include "features/devis/services/devis_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/user_service.h"
+#include "platform/log.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::devis {
+
+namespace {
+
+std::string remplir(std::int64_t n, std::size_t largeur) {
+    std::string s = std::to_string(n);
+    if (s.size() < largeur) s.insert(0, largeur - s.size(), '0');
+    return s;
+}
+
+}  // namespace
+
+DevisService& DevisService::instance() {
+    static DevisService service(Options{});
+    return service;
+}
+
+DevisService::DevisService(Options options) : options_(options) {}
+
+IsarDatabaseService& DevisService::db() const {
+    return options_.database ? *options_.database : IsarDatabaseService::instance();
+}
+facturation::FacturationService& DevisService::facturation() const {
+    return options_.facturation ? *options_.facturation : facturation::FacturationService::instance();
+}
+
+// Quote numbers follow the machine's local year, unlike invoice numbers.
+std::string DevisService::generateNumeroDevis(TypeDevis type) {
+    const int annee = DateTime::now().toLocal().year();
+    const std::int64_t n = db().nextSequenceCompta("DEV_" + std::to_string(annee));
+    return std::string(type == TypeDevis::estimation ? "EST" : "DEV") + "-" + std::to_string(annee) + "-" +
+           remplir(n, 5);
+}
+
+void DevisService::addDevis(const Devis& d) {
+    db().addDevis(d);
+    try {
+        creerFactureProforma(d);
+    } catch (const std::exception& e) {
+        log::warning("Facture proforma du devis " + d.numero + " non créée : " + e.what());
+    }
+}
+
+void DevisService::updateDevis(const Devis& d) { db().updateDevis(d); }
+
+std::vector<Devis> DevisService::getDevis() { return db().getDevis(); }
+
+std::optional<Devis> DevisService::getDevisById(const std::string& id) { return db().getDevisById(id); }
+
+std::vector<Devis> DevisService::getDevisByClient(const std::string& clientId) {
+    std::vector<Devis> out;
+    for (auto& d : db().getDevis())
+        if (d.clientId == clientId) out.push_back(std::move(d));
+    std::stable_sort(out.begin(), out.end(), [](const Devis& a, const Devis& b) { return a.dateDevis > b.dateDevis; });
+    return out;
+}
+
+Devis DevisService::lire(const std::string& id) {
+    auto d = db().getDevisById(id);
+    if (!d) throw std::runtime_error("Devis non trouvé");
+    return *d;
+}
+
+std::vector<facturation::LigneFacture> DevisService::lignesFacture(const Devis& d) {
+    std::vector<facturation::LigneFacture> out;
+    out.reserve(d.lignes.size());
+    for (const auto& l : d.lignes)
+        out.push_back(facturation::LigneFacture{.id = l.id,
+                                                .articleId = l.articleId,
+                                                .varianteId = l.varianteId,
+                                                .code = l.code,
+                                                .description = l.description,
+                                                .quantite = l.quantite,
+                                                .unite = l.unite,
+                                                .prixUnitaireHT = l.prixUnitaireHT,
+                                                .remise = l.remise,
+                                                .remiseType = l.remiseType,
+                                                .taxeId = l.taxeId,
+                                                .tauxTva = l.tauxTva,
+                                                .compteComptable = l.compteComptable});
+    return out;
+}
+
+void DevisService::creerFactureProforma(const Devis& d) {
+    auto lignes = lignesFacture(d);
+    const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::proforma);
+    const DateTime local = DateTime::now();
+    facturation().addFacture(facturation::Facture{
+        .id = timedId("fac", local),
+        .numero = numero,
+        .categorie = facturation::CategorieFacture::client,
+        .type = facturation::TypeFacture::proforma,
+        .origine = facturation::OrigineFacture::devis,
+        .devisId = d.id,
+        .clientId = d.clientId,
+        .clientNom = d.clientNom,
+        .clientAdresse = d.clientAdresse,
+        .clientEmail = d.clientEmail,
+        .clientTelephone = d.clientTelephone,
+        .dateFacture = d.dateDevis,
+        .dateEcheance = d.dateValidite,
+        .lignes = std::move(lignes),
+        .remiseGlobale = d.remiseGlobale,
+        .remiseGlobaleType = d.remiseGlobaleType,
+        .statut = facturation::StatutFacture::brouillon,
+        .devise = "XAF",
+        .tauxChange = 1,
+        .notes = d.notes,
+        .notesInternes = "Facture proforma créée depuis le devis " + d.numero,
+        .createdBy = d.createdBy,
+        .createdByName = d.createdByName,
+        .createdAt = local,
+        .updatedAt = MongoSyncService::now(),
+    });
+}
+
+Devis DevisService::envoyerDevis(const std::string& id) {
+    facturation().exigerDroit("envoyer_devis");
+    const Devis d = lire(id);
+    if (!d.peutEtreEnvoye()) throw std::runtime_error("Le devis ne peut pas être envoyé");
+    Devis e = d.copyWith({.statut = StatutDevis::envoye}, MongoSyncService::now());
+    updateDevis(e);
+    return e;
+}
+
+Devis DevisService::accepterDevis(const std::string& id) {
+    facturation().exigerDroit("accepter_refuser_devis");
+    const Devis d = lire(id);
+    if (d.statut != StatutDevis::envoye) throw std::runtime_error("Seul un devis envoyé peut être accepté");
+    Devis a = d.copyWith({.statut = StatutDevis::accepte}, MongoSyncService::now());
+    updateDevis(a);
+    return a;
+}
+
+Devis DevisService::refuserDevis(const std::string& id, const std::string& raison) {
+    facturation().exigerDroit("accepter_refuser_devis");
+    const Devis d = lire(id);
+    if (d.statut != StatutDevis::envoye) throw std::runtime_error("Seul un devis envoyé peut être refusé");
+    Devis r = d.copyWith({.statut = StatutDevis::refuse, .raisonRefus = raison}, MongoSyncService::now());
+    updateDevis(r);
+    return r;
+}
+
+facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id) {
+    facturation().exigerDroit("convertir_devis");
+    const Devis d = lire(id);
+    if (d.statut != StatutDevis::accepte || d.estExpire())
+        throw std::runtime_error("Le devis ne peut pas être converti (doit être accepté et non expiré)");
+    const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::facture);
+    auto lignes = lignesFacture(d);
+    const DateTime local = DateTime::now();
+    const auto& user = facturation().users().currentUser();
+    facturation::Facture f{
+        .id = timedId("fac", local),
+        .numero = numero,
+        .categorie = facturation::CategorieFacture::client,
+        .type = facturation::TypeFacture::facture,
+        .origine = facturation::OrigineFacture::devis,
+        .devisId = d.id,
+        .clientId = d.clientId,
+        .clientNom = d.clientNom,
+        .clientAdresse = d.clientAdresse,
+        .clientEmail = d.clientEmail,
+        .clientTelephone = d.clientTelephone,
+        .clientTva = d.clientTva,
+        .dateFacture = local,
+        .dateEcheance = local + std::chrono::hours(24 * 30),
+        .lignes = std::move(lignes),
+        .remiseGlobale = d.remiseGlobale,
+        .remiseGlobaleType = d.remiseGlobaleType,
+        .statut = facturation::StatutFacture::brouillon,
+        .devise = d.devise,
+        .tauxChange = d.tauxChange,
+        .notes = d.notes,
+        .notesInternes = "Créée depuis le devis " + d.numero,
+        .mentionsLegales = d.mentionsLegales,
+        .createdBy = user ? user->id : std::string(),
+        .createdByName = user ? user->fullName() : std::string(),
+        .createdAt = local,
+        .updatedAt = MongoSyncService::now(),
+    };
+    facturation().addFacture(f);
+    updateDevis(d.copyWith({.statut = StatutDevis::converti, .factureId = f.id, .dateConversion = local},
+                           MongoSyncService::now()));
+    return f;
+}
+
+void DevisService::deleteDevis(const std::string& id) {
+    facturation().exigerDroit("supprimer_devis");
+    db().deleteDevis(id);
+}
+
+}  // namespace tavrin::devis

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/devis/models/devis.h"
+#include "features/facturation/models/facture.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+namespace tavrin::facturation {
+class FacturationService;
+}
+
+namespace tavrin::devis {
+
+// The quotes module's service: numbering, the proforma of a new quote, the
+// status changes, conversion into an invoice and the look-ups. Refusals are
+// std::runtime_error with their French message; the status changes,
+// conversion and deletion are user actions, checked against the signed-in
+// user's rights in the invoicing service.
+class DevisService {
+public:
+    struct Options {
+        IsarDatabaseService* database = nullptr;                  // null: the process-wide one
+        facturation::FacturationService* facturation = nullptr;   // null: the process-wide one
+    };
+
+    static DevisService& instance();
+    explicit DevisService(Options options);
+    DevisService(const DevisService&) = delete;
+    DevisService& operator=(const DevisService&) = delete;
+
+    // One counter for both kinds, by the local year: DEV-2026-00012, EST-2026-00013.
+    std::string generateNumeroDevis(TypeDevis type);
+    // Stores the quote, then its proforma invoice (a failure there is dropped).
+    void addDevis(const Devis& d);
+    void updateDevis(const Devis& d);
+    std::vector<Devis> getDevis();
+    std::optional<Devis> getDevisById(const std::string& id);
+    // Newest dateDevis first.
+    std::vector<Devis> getDevisByClient(const std::string& clientId);
+
+    Devis envoyerDevis(const std::string& id);
+    Devis accepterDevis(const std::string& id);
+    Devis refuserDevis(const std::string& id, const std::string& raison);
+    facturation::Facture convertirDevisEnFacture(const std::string& id);
+    void deleteDevis(const std::string& id);
+
+private:
+    IsarDatabaseService& db() const;
+    facturation::FacturationService& facturation() const;
+    Devis lire(const std::string& id);
+    static std::vector<facturation::LigneFacture> lignesFacture(const Devis& d);
+    void creerFactureProforma(const Devis& d);
+
+    Options options_;
+};
+
+}  // namespace tavrin::devis

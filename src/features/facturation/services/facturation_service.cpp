@@ -1,0 +1,907 @@
+#include "features/facturation/services/facturation_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/isar_models/facturation/reglement_isar.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/facturation/models/taxe.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/models/vente.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::facturation {
+
+ValueNotifier<std::int64_t>& FacturationService::facturationChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
+void FacturationService::bump() {
+    Dispatcher::main().post([] {
+        auto& n = facturationChangeNotifier();
+        n.set(n.value() + 1);
+    });
+}
+
+namespace {
+
+DateTime maintenant() { return MongoSyncService::now(); }
+
+std::string remplir(std::int64_t n, std::size_t largeur) {
+    std::string s = std::to_string(n);
+    // The fill only widens: a wider counter is written in full.
+    if (s.size() < largeur) s.insert(0, largeur - s.size(), '0');
+    return s;
+}
+
+std::string trim(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string minuscules(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string entier(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
+
+// A marker field may hold neither the separator nor a line break.
+std::string champMarqueur(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '|' || c == '\n' || c == '\r') c = ' ';
+    return trim(out);
+}
+
+std::vector<std::string> decouper(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == sep) {
+            out.push_back(cur);
+            cur.clear();
+        } else {
+            cur.push_back(c);
+        }
+    }
+    out.push_back(cur);
+    return out;
+}
+
+constexpr const char* kMarqueur = "TIERS_PAYANT|";
+
+bool estLigneMarqueur(const std::string& ligne) { return ligne.rfind(kMarqueur, 0) == 0; }
+
+std::optional<ModeReglement> modeDepuisPaiement(ventes::TypePaiement t) {
+    switch (t) {
+        case ventes::TypePaiement::especes: return ModeReglement::especes;
+        case ventes::TypePaiement::cb: return ModeReglement::carteBancaire;
+        case ventes::TypePaiement::cheque: return ModeReglement::cheque;
+        case ventes::TypePaiement::avoir: return ModeReglement::avoir;
+        case ventes::TypePaiement::virement: return ModeReglement::virement;
+        case ventes::TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
+        case ventes::TypePaiement::credit: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool plusRecentDabord(const Facture& a, const Facture& b) { return a.dateFacture > b.dateFacture; }
+
+}  // namespace
+
+// --- object -------------------------------------------------------------------------------
+
+FacturationService& FacturationService::instance() {
+    static FacturationService service(Options{});
+    return service;
+}
+
+FacturationService::FacturationService(Options options) : options_(options) {}
+
+IsarDatabaseService& FacturationService::db() const {
+    return options_.database ? *options_.database : IsarDatabaseService::instance();
+}
+comptabilite::ComptabiliteService& FacturationService::compta() const {
+    return options_.compta ? *options_.compta : comptabilite::ComptabiliteService::instance();
+}
+users::UserService& FacturationService::users() const {
+    return options_.users ? *options_.users : users::UserService::instance();
+}
+
+void FacturationService::exigerDroit(const std::string& feature) const {
+    const auto& user = users().currentUser();
+    if (!user || !(users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleFacturationDevis, feature)))
+        throw std::runtime_error(kPermissionRefusee);
+}
+
+void FacturationService::initialize() {
+    auto& d = db();
+    if (!d.isInitialized()) d.initialize();
+    if (d.getAllConditionsPaiement().empty())
+        for (const auto& c : ConditionPaiement::conditionsParDefaut()) d.addConditionPaiement(c);
+    if (d.getAllTaxes().empty())
+        for (const auto& t : Taxe::taxesParDefaut()) d.addTaxe(t);
+}
+
+// --- stores and queries -------------------------------------------------------------------
+
+void FacturationService::addFacture(const Facture& f) {
+    db().addFacture(f);
+    bump();
+}
+
+void FacturationService::updateFacture(const Facture& f) {
+    db().updateFacture(f);
+    bump();
+}
+
+void FacturationService::addReglement(const Reglement& r, bool poster) {
+    db().addReglement(r);
+    if (poster && r.statut == StatutReglement::valide) {
+        try {
+            compta().genererEcritureReglement(r);
+        } catch (const std::exception& e) {
+            log::warning(std::string("Écriture du règlement ") + r.numero + " non générée : " + e.what());
+        }
+    }
+    bump();
+}
+
+std::vector<Facture> FacturationService::getFactures() { return db().getAllFactures(); }
+
+std::optional<Facture> FacturationService::getFactureById(const std::string& id) { return db().getFactureById(id); }
+
+std::vector<Facture> FacturationService::getFacturesByOrigineId(const std::string& origineId) {
+    auto& d = db();
+    std::vector<Facture> out;
+    if (d.hasDatabase()) {
+        // Through the origin index: this runs on every sale validation.
+        auto rows = d.isar()
+                        .collection<FactureIsar>()
+                        .query()
+                        .where(store::Filter::equalTo("origineId", origineId))
+                        .findAll();
+        out.reserve(rows.size());
+        for (const auto& row : rows) out.push_back(row.toDomain());
+    } else {
+        for (auto& f : d.getAllFactures())
+            if (f.origineId == origineId) out.push_back(std::move(f));
+    }
+    std::stable_sort(out.begin(), out.end(), plusRecentDabord);
+    return out;
+}
+
+std::vector<Facture> FacturationService::getFacturesByClient(const std::string& clientId) {
+    std::vector<Facture> out;
+    for (auto& f : db().getAllFactures())
+        if (f.clientId == clientId) out.push_back(std::move(f));
+    std::stable_sort(out.begin(), out.end(), plusRecentDabord);
+    return out;
+}
+
+std::vector<Reglement> FacturationService::getReglements() { return db().getAllReglements(); }
+
+std::vector<Echeance> FacturationService::getEcheances() { return db().getAllEcheances(); }
+
+std::vector<ConditionPaiement> FacturationService::getConditionsPaiement() {
+    auto stored = db().getAllConditionsPaiement();
+    if (stored.empty()) return ConditionPaiement::conditionsParDefaut();
+    return stored;
+}
+
+std::optional<ConditionPaiement> FacturationService::getConditionPaiementParDefaut() {
+    const auto all = getConditionsPaiement();
+    for (const auto& c : all)
+        if (c.parDefaut) return c;
+    if (all.empty()) return std::nullopt;
+    return all.front();
+}
+
+// --- numbering ----------------------------------------------------------------------------
+// Every counter is drawn in one atomic step of the database (from the server
+// on a client machine): no number is ever worked out from a local read.
+
+std::string FacturationService::generateNumeroFacture(TypeFacture type) {
+    const int annee = maintenant().toUtc().year();
+    const std::int64_t n = db().nextSequenceFacturation("FAC_" + std::to_string(annee));
+    const char* prefixe = type == TypeFacture::proforma ? "PRO" : (type == TypeFacture::acompte ? "ACO" : "FAC");
+    return std::string(prefixe) + "-" + std::to_string(annee) + "-" + remplir(n, 5);
+}
+
+std::string FacturationService::generateNumeroReglement() {
+    const int annee = maintenant().toUtc().year();
+    const std::int64_t n = db().nextSequenceFacturation("REG_" + std::to_string(annee));
+    return "REG-" + std::to_string(annee) + "-" + remplir(n, 5);
+}
+
+std::string FacturationService::ticketPrefix() {
+    try {
+        if (auto p = db().getParametres()) {
+            const std::string prefixe = trim(p->numerotation.tickets.prefixe);
+            if (!prefixe.empty()) return prefixe;
+        }
+    } catch (const std::exception&) {
+        // Settings that cannot be read leave the default prefix.
+    }
+    return "TKT";
+}
+
+std::string FacturationService::generateNumeroTicketPOS(const std::string& suffixe) {
+    const std::string annee = std::to_string(maintenant().toUtc().year()).substr(2);
+    const std::string prefixe = ticketPrefix();
+    const std::int64_t n = db().nextSequenceFacturation(prefixe + "_" + annee);
+    std::string numero = prefixe + annee + remplir(n, 6);
+    if (!suffixe.empty()) numero += "-" + suffixe;
+    return numero;
+}
+
+// --- sale invoices ------------------------------------------------------------------------
+
+double FacturationService::normaliserTauxCouverture(std::optional<double> taux) {
+    if (!taux || *taux <= 0) return 0;
+    double t = *taux > 1 ? *taux / 100 : *taux;
+    return std::clamp(t, 0.0, 1.0);
+}
+
+bool FacturationService::isPaiementTiersPayant(const ventes::Paiement& p) {
+    return p.nomMode && minuscules(trim(*p.nomMode)) == "tiers payant";
+}
+
+void FacturationService::creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition) {
+    const DateTime now = maintenant();
+    const double total = f.totalHT() + f.totalTVA();
+    const auto n = static_cast<std::int64_t>(condition.echeances.size());
+    for (std::int64_t i = 0; i < n; ++i) {
+        const auto& regle = condition.echeances[static_cast<std::size_t>(i)];
+        db().addEcheance(Echeance{
+            .id = timedId("ech", now, std::to_string(i)),
+            .factureId = f.id,
+            .factureNumero = f.numero,
+            .clientId = f.clientId,
+            .clientNom = f.clientNom,
+            .numeroEcheance = i + 1,
+            .totalEcheances = n,
+            .dateEcheance = regle.calculerDateEcheance(f.dateFacture),
+            .montantPrevu = total * regle.pourcentage / 100,
+            .montantRegle = 0,
+        });
+    }
+}
+
+Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, const std::string& userId,
+                                                    const std::string& userName) {
+    auto& d = db();
+    const auto venteLue = d.getVenteById(venteId);
+    if (!venteLue) throw std::runtime_error("Vente non trouvée");
+    const ventes::Vente& vente = *venteLue;
+    const auto condition = getConditionPaiementParDefaut();
+    const DateTime now = maintenant();
+
+    std::optional<Facture> existante;
+    for (auto& f : getFacturesByOrigineId(vente.id))
+        if (f.numero == vente.reference) {
+            existante = std::move(f);
+            break;
+        }
+
+    std::optional<clients::Contact> contact;
+    if (vente.clientId && !vente.clientId->empty()) contact = d.getClientById(*vente.clientId);
+
+    // The payer organisation's share P and its fraction r of the net total.
+    const double net = vente.sousTotal() - vente.remiseMontant();
+    double partTiers = 0;
+    double payeClient = 0;
+    for (const auto& p : vente.paiements) {
+        if (isPaiementTiersPayant(p))
+            partTiers += p.montant;
+        else
+            payeClient += p.montant;  // credit payments included
+    }
+    double P = 0;
+    if (partTiers > kSeuilSoldeRegle) {
+        P = partTiers;
+    } else if (vente.tiersPayantId) {
+        const double taux = normaliserTauxCouverture(vente.couvertureTiers);
+        P = taux > 0 ? net * taux : 0;
+    }
+    P = std::clamp(P, 0.0, std::max(net, 0.0));
+    const double r =
+        (vente.tiersPayantId && P > kSeuilSoldeRegle && net > 0) ? std::clamp(P / net, 0.0, 1.0) : 0.0;
+
+    std::vector<LigneFacture> lignes;
+    lignes.reserve(vente.lignes.size());
+    for (const auto& l : vente.lignes) {
+        // A sale line's price includes VAT; the invoice line is priced before VAT.
+        const double ht = l.tva > 0 ? l.prixUnitaireHT / (1 + l.tva / 100) : l.prixUnitaireHT;
+        lignes.push_back(LigneFacture{
+            .id = "lf_" + std::to_string(maintenant().millisecondsSinceEpoch()) + "_" + l.id,
+            .articleId = l.articleId,
+            .varianteId = l.varianteId,
+            .code = l.articleCode,
+            .description = l.articleNom,
+            .quantite = l.quantite,
+            .unite = "unité",
+            .prixUnitaireHT = ht * (1 - r),
+            .remise = l.remise,
+            .remiseType = "pourcentage",
+            .tauxTva = l.tva,
+        });
+    }
+
+    std::optional<std::string> notes;
+    std::optional<std::string> notesInternes;
+    if (r > 0) {
+        std::string nom;
+        if (auto tp = d.getTiersPayantById(*vente.tiersPayantId); tp && !trim(tp->nom).empty())
+            nom = tp->nom;
+        else if (auto c = d.getClientById(*vente.tiersPayantId); c && !trim(c->nom).empty())
+            nom = c->nom;
+        nom = champMarqueur(nom);
+        if (nom.empty()) nom = "Tiers payant";
+        notes = std::string(kMarqueur) + nom + "|" + entier(100 * r) + "|" + entier(P) + "|" + entier(net) + "|" +
+                champMarqueur(vente.reference) + "-TP";
+        notesInternes = "Facture client générée depuis " + vente.reference + " pour la part nette client.";
+    }
+
+    DateTime echeance = now;
+    if (condition && !condition->echeances.empty()) echeance = condition->echeances.front().calculerDateEcheance(now);
+
+    Facture f{
+        .id = existante ? existante->id : timedId("fac", now),
+        .numero = vente.reference,
+        .categorie = CategorieFacture::client,
+        .type = TypeFacture::facture,
+        .origine = OrigineFacture::vente,
+        .origineId = vente.id,
+        .clientId = vente.clientId.value_or(""),
+        .clientNom = vente.clientNom.value_or("Client comptoir"),
+        .clientEmail = contact ? std::optional<std::string>(contact->email.value_or("")) : std::nullopt,
+        .clientTelephone = contact ? contact->telephone1.value_or(contact->telephone2.value_or("")) : std::string(),
+        .dateFacture = now,
+        .dateEcheance = echeance,
+        .conditionPaiementId = condition ? std::optional<std::string>(condition->id) : std::nullopt,
+        .conditionPaiementNom = condition ? std::optional<std::string>(condition->nom) : std::nullopt,
+        .lignes = std::move(lignes),
+        .remiseGlobale = vente.remiseGlobale,
+        .remiseGlobaleType = "pourcentage",
+        .montantRegle = payeClient,
+        .reglementIds = existante ? existante->reglementIds : std::vector<std::string>{},
+        .soldeAutoriseEnTresorerie = false,
+        .statut = StatutFacture::validee,
+        .devise = "XAF",
+        .tauxChange = 1,
+        .notes = notes,
+        .notesInternes = notesInternes,
+        .createdBy = userId,
+        .createdByName = userName,
+        .createdAt = existante ? existante->createdAt : now,
+        .validatedBy = existante ? existante->validatedBy : std::nullopt,
+        .validatedByName = existante ? existante->validatedByName : std::nullopt,
+        .validatedAt = existante ? existante->validatedAt : std::nullopt,
+        .updatedAt = now,
+    };
+    const double ttc = f.totalTTC();
+    if (payeClient >= ttc - kSeuilSoldeRegle)
+        f.statut = StatutFacture::payee;
+    else if (payeClient > kSeuilSoldeRegle)
+        f.statut = StatutFacture::partiellementPayee;
+
+    if (!existante) {
+        addFacture(f);
+    } else {
+        updateFacture(f);
+        d.deleteEcheancesByFactureId(f.id);
+    }
+    if (condition && !f.estPayee()) creerEcheancesFacture(f, *condition);
+    return f;
+}
+
+void FacturationService::enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,
+                                                          const Facture& facture, const ventes::Vente& vente) {
+    // The settlements allocated to this invoice, through the index of allocated invoices.
+    std::vector<Reglement> existants = reglementsAffectes(facture.id, true);
+    std::set<std::string> dejaApparies;
+    auto correspond = [&](const Reglement& s, const ventes::Paiement& p, ModeReglement mode) {
+        if (dejaApparies.count(s.id) || s.clientId != facture.clientId || s.modeReglement != mode ||
+            s.reference != p.reference)
+            return false;
+        return std::any_of(s.affectations.begin(), s.affectations.end(), [&](const AffectationReglement& a) {
+            return a.factureId == facture.id && std::abs(a.montantAffecte - p.montant) <= kSeuilSoldeRegle;
+        });
+    };
+
+    std::vector<std::string> ids = facture.reglementIds;
+    bool nouveau = false;
+    // A walk-in sale's cash is already in the books through the sale's own
+    // entry: its settlements post nothing, or the cash would be debited twice.
+    const bool poster = !facture.clientId.empty();
+    for (const auto& p : vente.paiements) {
+        if (p.montant <= 0 || isPaiementTiersPayant(p)) continue;
+        const auto mode = modeDepuisPaiement(p.type);
+        if (!mode) continue;  // credit: owed, not settled
+        // A stored settlement stands for at most one payment: an order paid
+        // in two equal halves keeps both.
+        auto it = std::find_if(existants.begin(), existants.end(),
+                               [&](const Reglement& s) { return correspond(s, p, *mode); });
+        if (it != existants.end()) {
+            dejaApparies.insert(it->id);
+            continue;
+        }
+        const DateTime now = maintenant();
+        Reglement reg{
+            .id = timedId("reg", now),
+            .numero = generateNumeroReglement(),
+            .type = TypeReglement::encaissement,
+            .clientId = facture.clientId,
+            .clientNom = facture.clientNom,
+            .dateReglement = p.date,
+            .montant = p.montant,
+            .modeReglement = *mode,
+            .reference = p.reference,
+            .affectations = {AffectationReglement{.factureId = facture.id,
+                                                  .factureNumero = facture.numero,
+                                                  .montantAffecte = p.montant}},
+            .statut = StatutReglement::valide,
+            .notes = "Règlement issu de la vente POS " + vente.reference,
+            .createdBy = userId,
+            .createdByName = userName,
+            .createdAt = now,
+            .updatedAt = now,
+        };
+        addReglement(reg, poster);
+        dejaApparies.insert(reg.id);
+        ids.push_back(reg.id);
+        nouveau = true;
+    }
+    if (nouveau) updateFacture(facture.copyWith({.reglementIds = ids, .updatedAt = maintenant()}));
+}
+
+std::vector<Reglement> FacturationService::reglementsAffectes(const std::string& factureId, bool premiere) {
+    auto& d = db();
+    if (!d.hasDatabase()) return d.getAllReglements();  // the caller matches the allocations
+    auto rows = d.isar()
+                    .collection<ReglementIsar>()
+                    .query()
+                    .where(premiere ? ReglementIsar::factureAffecteeEgale(factureId)
+                                    : ReglementIsar::factureAffecteeContient(factureId))
+                    .findAll();
+    std::vector<Reglement> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(row.toDomain());
+    return out;
+}
+
+Facture FacturationService::autoriserSoldeFacture(const std::string& factureId, const std::string& userName) {
+    auto f = getFactureById(factureId);
+    if (!f) throw std::runtime_error("Facture non trouvée");
+    if (!f->estFactureAcompte()) throw std::runtime_error("Cette facture n'est pas en acompte");
+    if (f->soldeAutoriseEnTresorerie) return *f;
+    const DateTime now = maintenant();
+    std::string notes;
+    if (f->notesInternes && !trim(*f->notesInternes).empty()) notes = trim(*f->notesInternes) + "\n";
+    notes += "[" + now.toUtc().toIso8601String() + "] Solde autorisé depuis la fiche client par " + userName + ".";
+    Facture copie = f->copyWith({.dateAutorisationSolde = now,
+                                 .notesInternes = notes,
+                                 .soldeAutoriseEnTresorerie = true,
+                                 .updatedAt = now});
+    updateFacture(copie);
+    return copie;
+}
+
+std::optional<MarqueurTiersPayant> FacturationService::lireMarqueurTiersPayant(const Facture& f) {
+    // Only the invoices this service writes from a sale carry the marker: the
+    // same text typed into another invoice's notes stays plain text.
+    if (f.origine != OrigineFacture::vente || f.categorie != CategorieFacture::client || !f.notes) return std::nullopt;
+    const std::string premiere = decouper(*f.notes, '\n').front();
+    if (!estLigneMarqueur(premiere)) return std::nullopt;
+    const auto champs = decouper(premiere, '|');
+    if (champs.size() < 6 || trim(champs[5]).empty()) return std::nullopt;
+    return MarqueurTiersPayant{.nom = champs[1],
+                               .pourcentage = champs[2],
+                               .montant = champs[3],
+                               .totalNet = champs[4],
+                               .reference = trim(champs[5])};
+}
+
+// --- supplier invoices --------------------------------------------------------------------
+
+std::optional<Facture> FacturationService::getFactureAchatParOrigineId(const std::string& origineId) {
+    for (auto& f : getFacturesByOrigineId(origineId))
+        if (f.origine == OrigineFacture::achat) return std::move(f);
+    return std::nullopt;
+}
+
+Facture FacturationService::factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now,
+                                               const DateTime& date, std::vector<LigneFacture> lignes,
+                                               std::string notes, std::optional<std::string> referenceExterne) {
+    return Facture{
+        .id = timedId("fac", now),
+        .numero = {},
+        .categorie = CategorieFacture::fournisseur,
+        .type = TypeFacture::facture,
+        .origine = OrigineFacture::achat,
+        .origineId = eb.id,
+        .clientId = eb.fournisseurId.value_or(""),
+        .clientNom = eb.fournisseurNom.value_or("Fournisseur inconnu"),
+        .clientEmail = eb.fournisseurEmail,
+        .dateFacture = date,
+        .dateEcheance = date + std::chrono::hours(24 * 30),
+        .lignes = std::move(lignes),
+        .remiseGlobale = 0,
+        .remiseGlobaleType = "pourcentage",
+        .montantRegle = 0,
+        .statut = StatutFacture::validee,
+        .devise = "XAF",
+        .tauxChange = 1,
+        .referenceExterne = std::move(referenceExterne),
+        .notes = std::move(notes),
+        .createdBy = "system",
+        .createdByName = "Module Achats",
+        .createdAt = now,
+        .updatedAt = now,
+    };
+}
+
+Facture FacturationService::creerFactureDepuisAchat(const expression_besoin::ExpressionBesoin& eb,
+                                                    std::optional<DateTime> dateFacture,
+                                                    std::optional<std::string> numeroFactureFournisseur) {
+    if (auto deja = getFactureAchatParOrigineId(eb.id))
+        throw std::runtime_error("Une facture (" + deja->numero + ") existe déjà pour cette expression de besoin");
+    const std::string numero = generateNumeroFacture(TypeFacture::facture);
+    const DateTime now = maintenant();
+    std::string notes = "Facture fournisseur liée à l'EB " + eb.numero;
+    if (eb.numeroBonCommande) notes += "\nBon de commande : " + *eb.numeroBonCommande;
+    if (numeroFactureFournisseur) notes += "\nN° facture fournisseur : " + *numeroFactureFournisseur;
+    std::vector<LigneFacture> lignes;
+    const std::string ms = std::to_string(now.millisecondsSinceEpoch());
+    for (const auto& l : eb.lignes)
+        lignes.push_back(LigneFacture{.id = "lf_" + ms + "_" + l.articleId,
+                                      .articleId = l.articleId,
+                                      .code = l.articleCode,
+                                      .description = l.articleNom,
+                                      .quantite = l.quantite,
+                                      .unite = l.unite,
+                                      .prixUnitaireHT = l.prixUnitaire.value_or(0),
+                                      .tauxTva = 0});
+    Facture f = factureFournisseur(eb, now, dateFacture.value_or(now), std::move(lignes), std::move(notes),
+                                   numeroFactureFournisseur);
+    f.numero = numero;
+    addFacture(f);
+    return f;
+}
+
+Facture FacturationService::creerFactureDepuisCharge(const expression_besoin::ExpressionBesoin& eb) {
+    if (auto deja = getFactureAchatParOrigineId(eb.id))
+        throw std::runtime_error("Une facture (" + deja->numero + ") existe déjà pour cette demande de charge");
+    const std::string numero = generateNumeroFacture(TypeFacture::facture);
+    const DateTime now = maintenant();
+    std::string notes = "Facture liée à l'expression de charge " + eb.numero;
+    if (eb.fournisseurNom) notes += "\nFournisseur : " + *eb.fournisseurNom;
+    std::vector<LigneFacture> lignes;
+    const std::string ms = std::to_string(now.millisecondsSinceEpoch());
+    for (const auto& l : eb.lignesCharges)
+        lignes.push_back(LigneFacture{.id = "lf_" + ms + "_" + l.id,
+                                      .articleId = l.id,
+                                      .code = "",
+                                      .description = l.libelle,
+                                      .quantite = l.quantite,
+                                      .unite = l.unite,
+                                      .prixUnitaireHT = l.prixUnitaire.value_or(0),
+                                      .tauxTva = 0});
+    Facture f = factureFournisseur(eb, now, now, std::move(lignes), std::move(notes), std::nullopt);
+    f.numero = numero;
+    addFacture(f);
+    return f;
+}
+
+// --- receivables --------------------------------------------------------------------------
+
+std::vector<Facture> FacturationService::getFacturesEnRetard() {
+    std::vector<std::pair<std::int64_t, Facture>> retard;
+    for (auto& f : getFactures())
+        if (f.estEnRetard()) {
+            const auto j = f.joursRetard();
+            retard.emplace_back(j, std::move(f));
+        }
+    std::stable_sort(retard.begin(), retard.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Facture> out;
+    out.reserve(retard.size());
+    for (auto& [j, f] : retard) out.push_back(std::move(f));
+    return out;
+}
+
+std::vector<Echeance> FacturationService::getEcheancesAVenir() {
+    const DateTime now = maintenant();
+    const DateTime limite = now + std::chrono::hours(24 * 15);
+    std::vector<Echeance> out;
+    for (auto& e : getEcheances())
+        if (e.montantPrevu - e.montantRegle > kSeuilSoldeRegle && e.dateEcheance > now && e.dateEcheance < limite)
+            out.push_back(std::move(e));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Echeance& a, const Echeance& b) { return a.dateEcheance < b.dateEcheance; });
+    return out;
+}
+
+std::map<std::string, double> FacturationService::getBalanceAgee() {
+    std::map<std::string, double> b{{"nonEchu", 0}, {"0-30", 0}, {"31-60", 0}, {"61-90", 0}, {"+90", 0}, {"total", 0}};
+    for (const auto& f : getFactures()) {
+        if (f.statut == StatutFacture::annulee) continue;
+        const double reste = f.totalTTC() - f.montantRegle;
+        if (reste <= 0) continue;
+        const auto j = f.joursRetard();
+        const char* cle = j <= 0 ? "nonEchu" : j <= 30 ? "0-30" : j <= 60 ? "31-60" : j <= 90 ? "61-90" : "+90";
+        b[cle] += reste;
+        b["total"] += reste;
+    }
+    return b;
+}
+
+std::map<std::string, double> FacturationService::getFacturationStats() {
+    const DateTime now = maintenant().toLocal();
+    const DateTime debutMois = DateTime::local(now.year(), now.month(), 1);
+    const DateTime debutAnnee = DateTime::local(now.year(), 1, 1);
+    std::map<std::string, double> s{{"totalFactures", 0},   {"facturesBrouillon", 0}, {"facturesValidees", 0},
+                                    {"facturesPayees", 0},  {"facturesEnRetard", 0},  {"facturesAnnulees", 0},
+                                    {"caMois", 0},          {"caAnnee", 0},           {"nbFacturesMois", 0},
+                                    {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0}};
+    for (const auto& f : getFactures()) {
+        s["totalFactures"] += 1;
+        switch (f.statut) {
+            case StatutFacture::brouillon: s["facturesBrouillon"] += 1; break;
+            case StatutFacture::validee: s["facturesValidees"] += 1; break;
+            case StatutFacture::payee: s["facturesPayees"] += 1; break;
+            case StatutFacture::annulee: s["facturesAnnulees"] += 1; break;
+            default: break;
+        }
+        const double ttc = f.totalTTC();
+        const double reste = f.montantRestant();
+        if (f.statut != StatutFacture::annulee) {
+            // A date-only invoice of the 1st sits exactly on the start: it belongs to the period.
+            if (f.dateFacture >= debutMois) {
+                s["caMois"] += ttc;
+                s["nbFacturesMois"] += 1;
+            }
+            if (f.dateFacture >= debutAnnee) {
+                s["caAnnee"] += ttc;
+                s["nbFacturesAnnee"] += 1;
+            }
+            if (f.statut != StatutFacture::payee && reste > 0) s["montantEnAttente"] += reste;
+        }
+        if (f.estEnRetard()) {
+            s["facturesEnRetard"] += 1;
+            s["montantEnRetard"] += reste;
+        }
+    }
+    return s;
+}
+
+// --- validation and cancellation ----------------------------------------------------------
+
+Facture FacturationService::validerFacture(const std::string& factureId, const std::string& userId,
+                                           const std::string& userName) {
+    exigerDroit("valider_facture");
+    auto f = getFactureById(factureId);
+    if (!f) throw std::runtime_error("Facture non trouvée");
+    if (!f->peutEtreValidee()) throw std::runtime_error("Cette facture ne peut pas être validee");
+    const DateTime now = maintenant();
+    Facture v = f->copyWith({.statut = StatutFacture::validee,
+                             .updatedAt = now,
+                             .validatedAt = now,
+                             .validatedBy = userId,
+                             .validatedByName = userName});
+    updateFacture(v);
+    std::optional<ConditionPaiement> condition = v.conditionPaiementId
+                                                     ? db().getConditionPaiementById(*v.conditionPaiementId)
+                                                     : getConditionPaiementParDefaut();
+    if (condition) creerEcheancesFacture(v, *condition);
+    try {
+        compta().genererEcritureFacture(v);
+    } catch (const std::exception& e) {
+        log::warning("Écriture de la facture " + v.numero + " non générée : " + e.what());
+    }
+    return v;
+}
+
+Facture FacturationService::annulerFacture(const std::string& factureId, const std::string& raison) {
+    exigerDroit("annuler_facture");
+    auto f = getFactureById(factureId);
+    if (!f) throw std::runtime_error("Facture non trouvée");
+    if (f->statut == StatutFacture::annulee || f->montantRegle != 0)
+        throw std::runtime_error("Cette facture ne peut pas être annulée");
+    const DateTime now = maintenant();
+    const std::string notes = trim(f->notesInternes.value_or("") + "\n[Annulée le " + now.toUtc().toIso8601String() +
+                                   "] " + raison);
+    Facture a = f->copyWith({.notesInternes = notes, .statut = StatutFacture::annulee, .updatedAt = now});
+    auto travail = [&] {
+        updateFacture(a);
+        db().deleteEcheancesByFactureId(a.id);
+        // The books follow: a validated invoice's entry is reversed with it.
+        const auto ecritures = db().getEcritures();
+        std::set<std::string> annulations;
+        for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
+        for (const auto& e : ecritures)
+            if (e.factureId == a.id && !annulations.count(e.id))
+                compta().genererEcritureAnnulation(e.id, now, "Annulation de la facture " + a.numero);
+    };
+    if (db().hasDatabase())
+        db().runBatchedSyncEvents(travail);
+    else
+        travail();
+    return a;
+}
+
+Facture FacturationService::creerFactureAnnulationDepuisFacture(const std::string& userId,
+                                                                const std::string& userName, const Facture& source,
+                                                                const std::optional<std::string>& raison) {
+    const auto candidats = source.origineId ? getFacturesByOrigineId(*source.origineId) : getFactures();
+    for (const auto& c : candidats)
+        if (c.referenceExterne == source.numero && c.clientId == source.clientId && c.totalTTC() < -kSeuilSoldeRegle)
+            return c;
+    const DateTime now = maintenant();
+    const std::string us = std::to_string(now.microsecondsSinceEpoch());
+    std::string suffixe;
+    if (const auto pos = source.numero.rfind('-'); pos != std::string::npos) suffixe = source.numero.substr(pos + 1);
+    const std::string numero = generateNumeroTicketPOS(suffixe);
+    std::vector<LigneFacture> lignes;
+    for (const auto& l : source.lignes) lignes.push_back(l.copyWith("ann_" + us + "_" + l.id, -std::abs(l.quantite)));
+    std::string interne = "[ANNULATION] Facture d'annulation de " + source.numero + ".";
+    if (raison && !trim(*raison).empty()) interne += "\nMotif : " + trim(*raison);
+    // The notes follow the source, except the payer marker, which would
+    // print a positive payer block beside the negative lines.
+    std::optional<std::string> notes;
+    if (source.notes) {
+        std::string reste;
+        for (const auto& ligne : decouper(*source.notes, '\n')) {
+            if (estLigneMarqueur(ligne)) continue;
+            if (!reste.empty()) reste += "\n";
+            reste += ligne;
+        }
+        if (!reste.empty()) notes = reste;
+    }
+    Facture a = source;
+    a.id = timedId("fac_ann", now);
+    a.numero = numero;
+    a.dateFacture = now;
+    a.dateEcheance = now;
+    a.lignes = std::move(lignes);
+    a.montantRegle = 0;
+    a.reglementIds.clear();
+    a.soldeAutoriseEnTresorerie = false;
+    a.dateAutorisationSolde.reset();
+    a.statut = StatutFacture::nonRemboursee;
+    a.journalId.reset();
+    a.numeroEcriture.reset();
+    a.referenceExterne = source.numero;
+    a.notes = notes;
+    a.notesInternes = interne;
+    a.createdBy = userId;
+    a.createdByName = userName;
+    a.validatedBy = userId;
+    a.validatedByName = userName;
+    a.createdAt = now;
+    a.validatedAt = now;
+    a.updatedAt = now;
+    addFacture(a);
+    return a;
+}
+
+StatutFacture FacturationService::statutFactureAnnulation(double rembourse, double total) {
+    const double r = std::abs(rembourse);
+    const double t = std::abs(total);
+    if (r >= t - kSeuilSoldeRegle) return StatutFacture::remboursee;
+    if (r > kSeuilSoldeRegle) return StatutFacture::partiellementRemboursee;
+    return StatutFacture::nonRemboursee;
+}
+
+Reglement FacturationService::creerReglementRemboursementFacture(const std::string& userId,
+                                                                 const std::string& userName, const Facture& facture,
+                                                                 ModeReglement mode, const std::string& notes,
+                                                                 double montant, const std::string& reference) {
+    const double rembourse = -std::abs(montant);
+    for (const auto& s : reglementsAffectes(facture.id, false)) {
+        if (s.type != TypeReglement::remboursement || s.clientId != facture.clientId || s.reference != reference)
+            continue;
+        const bool affecte = std::any_of(s.affectations.begin(), s.affectations.end(), [&](const auto& a) {
+            return a.factureId == facture.id && std::abs(a.montantAffecte - rembourse) <= kSeuilSoldeRegle;
+        });
+        if (affecte) return s;
+    }
+    const DateTime now = maintenant();
+    Reglement reg{
+        .id = timedId("reg", now),
+        .numero = generateNumeroReglement(),
+        .type = TypeReglement::remboursement,
+        .clientId = facture.clientId,
+        .clientNom = facture.clientNom,
+        .dateReglement = now,
+        .montant = rembourse,
+        .modeReglement = mode,
+        .reference = reference,
+        .affectations = {AffectationReglement{
+            .factureId = facture.id, .factureNumero = facture.numero, .montantAffecte = rembourse}},
+        .statut = StatutReglement::valide,
+        .notes = notes,
+        .createdBy = userId,
+        .createdByName = userName,
+        .createdAt = now,
+        .updatedAt = now,
+    };
+    addReglement(reg);
+    Facture f = facture;
+    f.montantRegle += rembourse;
+    f.reglementIds.push_back(reg.id);
+    f.statut = statutFactureAnnulation(f.montantRegle, f.totalTTC());
+    f.updatedAt = now;
+    updateFacture(f);
+    return reg;
+}
+
+Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
+    std::optional<Reglement> lu;
+    for (auto& r : getReglements())
+        if (r.id == reglementId) {
+            lu = std::move(r);
+            break;
+        }
+    if (!lu) throw std::runtime_error("Règlement non trouvé");
+    if (lu->statut == StatutReglement::annule) throw std::runtime_error("Ce règlement est déjà annulé");
+    const DateTime now = maintenant();
+    const Reglement annule = lu->copyWith(StatutReglement::annule, now);
+    auto travail = [&] {
+        db().updateReglement(annule);
+        for (const auto& a : annule.affectations) {
+            auto f = getFactureById(a.factureId);
+            if (!f) continue;
+            f->montantRegle -= a.montantAffecte;
+            switch (f->statut) {
+                case StatutFacture::nonRemboursee:
+                case StatutFacture::remboursee:
+                case StatutFacture::partiellementRemboursee:
+                    f->statut = statutFactureAnnulation(f->montantRegle, f->totalTTC());
+                    break;
+                case StatutFacture::validee:
+                case StatutFacture::envoyee:
+                case StatutFacture::partiellementPayee:
+                case StatutFacture::payee:
+                    if (f->montantRegle >= f->totalTTC() - kSeuilSoldeRegle)
+                        f->statut = StatutFacture::payee;
+                    else if (f->montantRegle > kSeuilSoldeRegle)
+                        f->statut = StatutFacture::partiellementPayee;
+                    else
+                        f->statut = StatutFacture::validee;
+                    break;
+                default: break;  // drafts and cancelled invoices keep their state
+            }
+            f->updatedAt = now;
+            db().updateFacture(*f);
+        }
+        const auto ecritures = db().getEcritures();
+        std::set<std::string> annulations;
+        for (const auto& e : ecritures) annulations.insert(comptabilite::ComptabiliteService::idAnnulation(e.id));
+        for (const auto& e : ecritures)
+            if (e.reglementId == annule.id && !annulations.count(e.id))
+                compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
+                                                                            : motif);
+    };
+    if (db().hasDatabase())
+        db().runBatchedSyncEvents(travail);
+    else
+        travail();
+    bump();
+    return annule;
+}
+
+}  // namespace tavrin::facturation

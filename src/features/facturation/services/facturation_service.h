@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/facturation/models/condition_paiement.h"
+#include "features/facturation/models/echeance.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/mode_reglement.h"
+#include "features/facturation/models/reglement.h"
+#include "platform/date_time.h"
+#include "platform/value_notifier.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+namespace tavrin::users {
+class UserService;
+}
+namespace tavrin::comptabilite {
+class ComptabiliteService;
+}
+namespace tavrin::ventes {
+struct Vente;
+struct Paiement;
+}  // namespace tavrin::ventes
+namespace tavrin::expression_besoin {
+struct ExpressionBesoin;
+}
+
+namespace tavrin::facturation {
+
+inline constexpr const char* kModuleFacturationDevis = "facturation_devis";
+inline constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+
+// The payer organisation's share written into the notes of a sale invoice.
+struct MarqueurTiersPayant {
+    std::string nom;
+    std::string pourcentage;
+    std::string montant;
+    std::string totalNet;
+    std::string reference;  // the cross reference of the payer's part
+};
+
+// The invoicing module's service: every read and write of invoices,
+// settlements, dues, payment terms and taxes, and the owner of the invoice,
+// settlement and ticket numbers. Refusals are std::runtime_error with their
+// French message. Every write goes through the local database service, so
+// that a call made inside a caller's write transaction joins it.
+class FacturationService {
+public:
+    struct Options {
+        IsarDatabaseService* database = nullptr;          // null: the process-wide one
+        comptabilite::ComptabiliteService* compta = nullptr;  // null: the process-wide one
+        users::UserService* users = nullptr;              // null: the process-wide one
+    };
+
+    static FacturationService& instance();
+    explicit FacturationService(Options options);
+    FacturationService(const FacturationService&) = delete;
+    FacturationService& operator=(const FacturationService&) = delete;
+
+    // The module's change counter, of the main thread: raised once per
+    // invoice or settlement write, told through the main thread's queue so
+    // that a write made inside a caller's transaction is heard after its commit.
+    static ValueNotifier<std::int64_t>& facturationChangeNotifier();
+
+    void initialize();
+
+    // --- stores and queries ----------------------------------------------------------
+    void addFacture(const Facture& f);
+    void updateFacture(const Facture& f);
+    // Stores the settlement and posts the entry of a validated one (a posting
+    // failure is dropped); poster false stores it without an entry.
+    void addReglement(const Reglement& r, bool poster = true);
+
+    std::vector<Facture> getFactures();
+    std::optional<Facture> getFactureById(const std::string& id);
+    // Newest dateFacture first.
+    std::vector<Facture> getFacturesByOrigineId(const std::string& origineId);
+    std::vector<Facture> getFacturesByClient(const std::string& clientId);
+    std::vector<Reglement> getReglements();
+    std::vector<Echeance> getEcheances();
+    std::vector<ConditionPaiement> getConditionsPaiement();
+    std::optional<ConditionPaiement> getConditionPaiementParDefaut();
+
+    // --- numbering -------------------------------------------------------------------
+    std::string generateNumeroFacture(TypeFacture type = TypeFacture::facture);
+    std::string generateNumeroReglement();
+    std::string generateNumeroTicketPOS(const std::string& suffixe = {});
+
+    // --- sale invoices ---------------------------------------------------------------
+    Facture creerFactureDepuisVente(const std::string& venteId, const std::string& userId,
+                                    const std::string& userName);
+    void enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,
+                                          const Facture& facture, const ventes::Vente& vente);
+    Facture autoriserSoldeFacture(const std::string& factureId, const std::string& userName);
+    // The payer marker of a sale invoice; none on any other invoice, whatever its notes.
+    static std::optional<MarqueurTiersPayant> lireMarqueurTiersPayant(const Facture& f);
+
+    // --- supplier invoices -----------------------------------------------------------
+    Facture creerFactureDepuisAchat(const expression_besoin::ExpressionBesoin& eb, std::optional<DateTime> dateFacture = {},
+                                    std::optional<std::string> numeroFactureFournisseur = {});
+    Facture creerFactureDepuisCharge(const expression_besoin::ExpressionBesoin& eb);
+    std::optional<Facture> getFactureAchatParOrigineId(const std::string& origineId);
+
+    // --- receivables -----------------------------------------------------------------
+    std::vector<Facture> getFacturesEnRetard();
+    std::vector<Echeance> getEcheancesAVenir();
+    std::map<std::string, double> getBalanceAgee();
+    std::map<std::string, double> getFacturationStats();
+
+    // --- validation and cancellation -------------------------------------------------
+    // User actions: the signed-in user needs the matching right.
+    Facture validerFacture(const std::string& factureId, const std::string& userId, const std::string& userName);
+    Facture annulerFacture(const std::string& factureId, const std::string& raison);
+    Facture creerFactureAnnulationDepuisFacture(const std::string& userId, const std::string& userName,
+                                                const Facture& source, const std::optional<std::string>& raison);
+    Reglement creerReglementRemboursementFacture(const std::string& userId, const std::string& userName,
+                                                 const Facture& facture, ModeReglement mode,
+                                                 const std::string& notes, double montant,
+                                                 const std::string& reference);
+    static StatutFacture statutFactureAnnulation(double rembourse, double total);
+    // Cancels a settlement in one transaction: its entry is reversed and its
+    // allocations are given back to the invoices it paid (paid amount and
+    // status worked out again), so no invoice stays paid by it.
+    Reglement annulerReglement(const std::string& reglementId, const std::string& motif);
+
+    // Payer-share helpers of a sale (exposed for the tests and the sale screens).
+    static double normaliserTauxCouverture(std::optional<double> taux);
+    static bool isPaiementTiersPayant(const ventes::Paiement& p);
+
+    void creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition);
+    // Throws the refusal unless the signed-in user holds the feature.
+    void exigerDroit(const std::string& feature) const;
+    // Who is signed in, for the services that act in the user's name.
+    users::UserService& users() const;
+
+private:
+    IsarDatabaseService& db() const;
+    comptabilite::ComptabiliteService& compta() const;
+    static void bump();
+    std::string ticketPrefix();
+    // The settlements allocated to the invoice: by the indexed first
+    // allocation (premiere), else by any allocation. Every settlement on a
+    // client machine; callers match the allocations themselves.
+    std::vector<Reglement> reglementsAffectes(const std::string& factureId, bool premiere);
+    Facture factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now, const DateTime& date,
+                               std::vector<LigneFacture> lignes, std::string notes,
+                               std::optional<std::string> referenceExterne);
+
+    Options options_;
+};
+
+}  // namespace tavrin::facturation

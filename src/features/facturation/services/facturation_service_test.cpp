@@ -1,0 +1,465 @@
+#include "features/facturation/services/facturation_service.h"
+
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/dispatcher.h"
+#include "platform/sqlite.h"
+
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/facturation/services/facturation_service_fixture.h"
+
+namespace tavrin::facturation {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FacturationServiceTest;
+
+// --- numbering ----------------------------------------------------------------------------
+
+TEST_F(FacturationServiceTest, NumbersFollowTheirCountersAndTheUtcYear) {
+    clock->set(DateTime::utc(2026, 3, 15, 9, 0));
+    EXPECT_EQ(fs->generateNumeroFacture(), "FAC-2026-00001");
+    service->setSequenceFacturation("FAC_2026", 7);
+    EXPECT_EQ(fs->generateNumeroFacture(TypeFacture::proforma), "PRO-2026-00008");
+    EXPECT_EQ(fs->generateNumeroFacture(TypeFacture::acompte), "ACO-2026-00009");
+    service->setSequenceFacturation("FAC_2026", 99999);
+    EXPECT_EQ(fs->generateNumeroFacture(), "FAC-2026-100000");  // the fill only widens
+    EXPECT_EQ(fs->generateNumeroReglement(), "REG-2026-00001");
+
+    EXPECT_EQ(fs->generateNumeroTicketPOS(), "TKT26000001");  // no suffix, no hyphen
+    EXPECT_EQ(fs->generateNumeroTicketPOS("PC0"), "TKT26000002-PC0");
+    prefixeTickets("VT");
+    EXPECT_EQ(fs->generateNumeroTicketPOS(), "VT26000001");
+    EXPECT_EQ(service->getSequenceFacturation("VT_26"), 1);
+    prefixeTickets("");
+    EXPECT_EQ(fs->generateNumeroTicketPOS(), "TKT26000003");
+
+    // 00:30 on 1 January in Paris is still 31 December in UTC.
+    clock->set(DateTime::utc(2026, 12, 31, 23, 30));
+    ASSERT_EQ(DateTime::utc(2026, 12, 31, 23, 30).toLocal().year(), 2027);
+    EXPECT_EQ(fs->generateNumeroReglement(), "REG-2026-00002");
+}
+
+TEST_F(FacturationServiceTest, TwoThreadsDrawingOneKeyNeverShareANumber) {
+    std::vector<std::string> a, b;
+    auto draw = [&](std::vector<std::string>& out) {
+        for (int i = 0; i < 40; ++i) out.push_back(fs->generateNumeroReglement());
+    };
+    std::thread t1(draw, std::ref(a));
+    std::thread t2(draw, std::ref(b));
+    t1.join();
+    t2.join();
+    std::set<std::string> all(a.begin(), a.end());
+    all.insert(b.begin(), b.end());
+    EXPECT_EQ(all.size(), 80u);
+}
+
+TEST_F(FacturationServiceTest, SeedingAndDefaultTerm) {
+    EXPECT_EQ(service->getAllConditionsPaiement().size(), 6u);
+    EXPECT_EQ(service->getAllTaxes().size(), 3u);
+    EXPECT_EQ(fs->getConditionPaiementParDefaut()->id, "cp_immediat");
+}
+
+TEST_F(FacturationServiceTest, TheChangeCounterRisesAfterTheCallersCommit) {
+    auto main = std::make_shared<ManualDispatcher>();
+    Dispatcher::setMain(main);
+    auto& n = FacturationService::facturationChangeNotifier();
+    const auto before = n.value();
+    std::int64_t heard = 0;
+    auto sub = n.addListener([&](const std::int64_t&) { ++heard; });
+    service->runBatchedSyncEvents([&] {
+        brouillon("fac_x");
+        EXPECT_EQ(heard, 0);  // still inside the caller's transaction: queued, not told
+        EXPECT_EQ(main->pending(), 1u);
+    });
+    main->drain();
+    Dispatcher::setMain(nullptr);
+    EXPECT_EQ(n.value(), before + 1);
+    EXPECT_EQ(heard, 1);
+}
+
+// --- sale invoices ------------------------------------------------------------------------
+
+TEST_F(FacturationServiceTest, SaleInvoiceStatusDuesAndSettlements) {
+    struct Cas {
+        const char* nom;
+        std::vector<ventes::Paiement> paiements;
+        StatutFacture statut;
+        double regle;
+        std::size_t echeances;
+        std::size_t reglements;
+    };
+    const std::vector<Cas> cas = {
+        {"comptant", {paiement(10000)}, StatutFacture::payee, 10000, 0, 1},
+        {"acompte", {paiement(4000)}, StatutFacture::partiellementPayee, 4000, 1, 1},
+        {"credit compte, non reglé", {paiement(6000), paiement(4000, ventes::TypePaiement::credit)},
+         StatutFacture::payee, 10000, 0, 1},
+        {"paiement nul", {paiement(0), paiement(4000)}, StatutFacture::partiellementPayee, 4000, 1, 1},
+        {"deux moitiés égales", {paiement(5000), paiement(5000)}, StatutFacture::payee, 10000, 0, 2},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+        for (const auto& r : service->getAllReglements()) service->deleteReglement(r.id);
+        const auto v = vente(c.paiements);
+        const Facture f = facturer(v);
+        EXPECT_EQ(f.statut, c.statut);
+        EXPECT_NEAR(f.montantRegle, c.regle, 1e-9);
+        EXPECT_NEAR(f.totalTTC(), 10000, 0.01);
+        EXPECT_EQ(f.clientId, "");
+        EXPECT_EQ(f.clientNom, "Client comptoir");
+        EXPECT_EQ(f.numero, v.reference);
+        EXPECT_FALSE(f.notes);
+        EXPECT_FALSE(FacturationService::lireMarqueurTiersPayant(f));
+        const auto dues = echeancesDe(f.id);
+        ASSERT_EQ(dues.size(), c.echeances);
+        if (!dues.empty()) {
+            EXPECT_NEAR(dues[0].montantPrevu, 10000, 0.01);  // a share of the whole total
+            EXPECT_EQ(us(dues[0].dateEcheance), us(f.dateFacture));
+        }
+        EXPECT_EQ(service->getAllReglements().size(), c.reglements);
+        EXPECT_EQ(f.reglementIds.size(), c.reglements);
+
+        // Invoicing the same sale again changes nothing.
+        const Facture again = facturer(v);
+        EXPECT_EQ(again.id, f.id);
+        EXPECT_EQ(service->getAllFactures().size(), 1u);
+        EXPECT_EQ(echeancesDe(f.id).size(), c.echeances);
+        EXPECT_EQ(service->getAllReglements().size(), c.reglements);
+    }
+}
+
+TEST_F(FacturationServiceTest, ANewPaymentOfAnInvoicedSaleGetsOneMoreSettlement) {
+    auto v = vente({paiement(4000)});
+    const Facture f = facturer(v);
+    v.paiements.push_back(paiement(6000, ventes::TypePaiement::cb, std::nullopt, "CB-77"));
+    service->updateVente(v);
+    const Facture again = facturer(v);
+    EXPECT_EQ(again.id, f.id);
+    EXPECT_EQ(again.statut, StatutFacture::payee);
+    EXPECT_TRUE(echeancesDe(f.id).empty());
+    const auto regs = service->getAllReglements();
+    ASSERT_EQ(regs.size(), 2u);
+    EXPECT_EQ(regs[1].modeReglement, ModeReglement::carteBancaire);
+    EXPECT_EQ(regs[1].reference, "CB-77");
+    EXPECT_EQ(again.reglementIds.size(), 2u);
+    EXPECT_NE(regs[0].id, regs[1].id);
+    EXPECT_EQ(regs[0].id.rfind("reg_", 0), 0u);
+}
+
+TEST_F(FacturationServiceTest, SettlementsStoredBeforeTheAllocationColumnsStillMatch) {
+    const auto v = vente({paiement(4000)});
+    facturer(v);
+    service->isar().withWriteConnection([](tavrin::SqliteConnection& c) {
+        c.execute("UPDATE \"ReglementIsar\" SET \"factureIdAffectee\" = NULL, \"factureIdsAffectees\" = NULL", {});
+    });
+    facturer(v);
+    EXPECT_EQ(service->getAllReglements().size(), 1u);
+}
+
+TEST_F(FacturationServiceTest, PayerCoverWritesTheNetShareAndItsMarker) {
+    service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle | Santé"});
+    for (double couverture : {80.0, 0.8}) {
+        SCOPED_TRACE(couverture);
+        for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+        auto v = vente({paiement(2000)}, "cli_1");
+        v.tiersPayantId = "tp_1";
+        v.couvertureTiers = couverture;
+        service->updateVente(v);
+        const Facture f = facturer(v);
+        EXPECT_NEAR(f.lignes[0].prixUnitaireHT, 10000 / 1.1925 * 0.2, 1e-6);
+        EXPECT_NEAR(f.totalTTC(), 2000, 0.01);
+        EXPECT_EQ(f.statut, StatutFacture::payee);
+        // The payer's name cannot break the marker's fields.
+        EXPECT_EQ(f.notes, "TIERS_PAYANT|Mutuelle   Santé|80|8000|10000|TKT26000001-PC0-TP");
+        EXPECT_EQ(f.notesInternes,
+                  "Facture client générée depuis TKT26000001-PC0 pour la part nette client.");
+        const auto m = FacturationService::lireMarqueurTiersPayant(f);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->reference, "TKT26000001-PC0-TP");
+        EXPECT_EQ(m->montant, "8000");
+    }
+    // The same text typed into a manual invoice is plain text.
+    Facture manuelle = brouillon("fac_m");
+    manuelle.notes = "TIERS_PAYANT|X|80|8000|10000|R-TP";
+    EXPECT_FALSE(FacturationService::lireMarqueurTiersPayant(manuelle));
+}
+
+TEST_F(FacturationServiceTest, PayerPaymentIsRecognisedTrimmedAndInAnyCase) {
+    auto v = vente({paiement(3000, ventes::TypePaiement::virement, "  TIERS Payant "), paiement(7000)}, "cli_1");
+    v.tiersPayantId = "tp_inconnu";
+    service->updateVente(v);
+    const Facture f = facturer(v);
+    EXPECT_NEAR(f.montantRegle, 7000, 1e-9);
+    EXPECT_NEAR(f.totalTTC(), 7000, 0.01);
+    EXPECT_EQ(f.notes, "TIERS_PAYANT|Tiers payant|30|3000|10000|TKT26000001-PC0-TP");
+    const auto regs = service->getAllReglements();
+    ASSERT_EQ(regs.size(), 1u);
+    EXPECT_NEAR(regs[0].montant, 7000, 1e-9);
+}
+
+TEST_F(FacturationServiceTest, OnlyAClientSaleSettlementPostsItsEntry) {
+    facturer(vente({paiement(4000), paiement(6000)}));
+    EXPECT_TRUE(ecrituresDuReglement().empty());  // the sale's own entry holds the cash
+    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+    auto v = vente({paiement(4000), paiement(6000)}, "cli_1");
+    v.id = "vente_2";
+    service->addVente(v);
+    facturer(v);
+    EXPECT_EQ(ecrituresDuReglement().size(), 2u);
+}
+
+TEST_F(FacturationServiceTest, BalanceAuthorisation) {
+    EXPECT_EQ(refus([&] { fs->autoriserSoldeFacture("nope", "Awa"); }), "Facture non trouvée");
+    const Facture paid = facturer(vente({paiement(10000)}));
+    EXPECT_EQ(refus([&] { fs->autoriserSoldeFacture(paid.id, "Awa"); }), "Cette facture n'est pas en acompte");
+    service->deleteFacture(paid.id);
+    const Facture part = facturer(vente({paiement(4000)}));
+    const Facture a = fs->autoriserSoldeFacture(part.id, "Awa Diallo");
+    EXPECT_TRUE(a.soldeAutoriseEnTresorerie);
+    EXPECT_EQ(a.notesInternes, "[" + maintenant().toIso8601String() +
+                                   "] Solde autorisé depuis la fiche client par Awa Diallo.");
+    clock->advance(1h);
+    EXPECT_EQ(us(fs->autoriserSoldeFacture(part.id, "Autre").updatedAt), us(a.updatedAt));
+    EXPECT_EQ(refus([&] { fs->creerFactureDepuisVente("vente_x", "u", "n"); }), "Vente non trouvée");
+}
+
+// --- supplier invoices --------------------------------------------------------------------
+
+TEST_F(FacturationServiceTest, ARequisitionGetsOneSupplierInvoice) {
+    expression_besoin::ExpressionBesoin eb;
+    eb.id = "eb_1";
+    eb.numero = "EB-001";
+    eb.lignes = {expression_besoin::LigneExpressionBesoin{.articleId = "a1", .articleCode = "A1", .articleNom = "Riz",
+                                                          .unite = "sac", .quantite = 2}};
+    const Facture f = fs->creerFactureDepuisAchat(eb, DateTime::local(2026, 3, 1), "F-778");
+    EXPECT_EQ(f.categorie, CategorieFacture::fournisseur);
+    EXPECT_EQ(f.clientNom, "Fournisseur inconnu");
+    EXPECT_EQ(f.lignes[0].prixUnitaireHT, 0);
+    EXPECT_EQ(f.notes, "Facture fournisseur liée à l'EB EB-001\nN° facture fournisseur : F-778");
+    EXPECT_EQ(f.referenceExterne, "F-778");
+    EXPECT_EQ(f.dateEcheance.toLocal().month(), 3);
+    EXPECT_EQ(f.dateEcheance.toLocal().day(), 31);
+    EXPECT_EQ(refus([&] { fs->creerFactureDepuisAchat(eb); }),
+              "Une facture (" + f.numero + ") existe déjà pour cette expression de besoin");
+    EXPECT_EQ(refus([&] { fs->creerFactureDepuisCharge(eb); }),
+              "Une facture (" + f.numero + ") existe déjà pour cette demande de charge");
+    EXPECT_EQ(service->getSequenceFacturation("FAC_2026"), 1);
+}
+
+// --- receivables --------------------------------------------------------------------------
+
+TEST_F(FacturationServiceTest, ReceivablesIndicators) {
+    const DateTime now = maintenant();
+    auto stocker = [&](std::string id, DateTime echeance, double regle, StatutFacture statut,
+                       std::optional<DateTime> date = std::nullopt) {
+        Facture f = brouillon(std::move(id), 10000.0 / 3);  // 10 000 in all
+        f.dateEcheance = echeance;
+        f.montantRegle = regle;
+        f.statut = statut;
+        if (date) f.dateFacture = *date;
+        fs->updateFacture(f);
+    };
+    stocker("hier", now - 24h, 5000, StatutFacture::partiellementPayee);
+    stocker("douze_heures", now - 12h, 0, StatutFacture::validee);
+    stocker("presque", now - 240h, 10000 - 0.005, StatutFacture::validee);
+    stocker("debut_mois", now + 24h * 20, 0, StatutFacture::validee, DateTime::local(2026, 3, 1));
+    stocker("annulee", now - 24h * 40, 0, StatutFacture::annulee);
+
+    const auto retard = fs->getFacturesEnRetard();
+    ASSERT_EQ(retard.size(), 1u);
+    EXPECT_EQ(retard[0].id, "hier");
+
+    const auto b = fs->getBalanceAgee();
+    EXPECT_NEAR(b.at("0-30"), 5000, 0.01);
+    EXPECT_NEAR(b.at("nonEchu"), 10000 + 10000 + 0.005, 0.01);
+    EXPECT_EQ(b.at("31-60"), 0);
+    EXPECT_NEAR(b.at("total"), 25000.005, 0.01);
+
+    const auto s = fs->getFacturationStats();
+    EXPECT_EQ(s.at("totalFactures"), 5);
+    EXPECT_EQ(s.at("facturesAnnulees"), 1);
+    EXPECT_EQ(s.at("facturesEnRetard"), 1);
+    EXPECT_NEAR(s.at("montantEnRetard"), 5000, 0.01);
+    EXPECT_EQ(s.at("nbFacturesMois"), 4);  // the invoice dated at 00:00 on the 1st included
+    EXPECT_NEAR(s.at("caMois"), 40000, 0.05);
+    EXPECT_NEAR(s.at("montantEnAttente"), 25000.005, 0.01);
+
+    // Dues: only those strictly inside the next 15 days and not settled.
+    for (auto [id, d] : std::vector<std::pair<std::string, Duration>>{{"e_passee", -1h}, {"e_10j", 240h},
+                                                                      {"e_15j", 360h}, {"e_2j", 48h}})
+        service->addEcheance(Echeance{.id = id, .factureId = "x", .dateEcheance = now + d, .montantPrevu = 100});
+    const auto av = fs->getEcheancesAVenir();
+    ASSERT_EQ(av.size(), 2u);
+    EXPECT_EQ(av[0].id, "e_2j");
+    EXPECT_EQ(av[1].id, "e_10j");
+
+    for (const auto& f : service->getAllFactures()) service->deleteFacture(f.id);
+    const auto vide = fs->getBalanceAgee();
+    EXPECT_EQ(vide.size(), 6u);
+    EXPECT_EQ(vide.at("total"), 0);
+}
+
+// --- validation and cancellation ----------------------------------------------------------
+
+TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
+    EXPECT_EQ(refus([&] { fs->validerFacture("nope", "u1", "Awa"); }), "Facture non trouvée");
+    Facture vide = brouillon("fac_vide");
+    vide.lignes.clear();
+    fs->updateFacture(vide);
+    EXPECT_EQ(refus([&] { fs->validerFacture("fac_vide", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
+
+    brouillon("fac_1");
+    const Facture v = fs->validerFacture("fac_1", "u1", "Awa");
+    EXPECT_EQ(v.statut, StatutFacture::validee);
+    EXPECT_EQ(v.validatedByName, "Awa");
+    const auto dues = echeancesDe("fac_1");
+    ASSERT_EQ(dues.size(), 1u);
+    EXPECT_NEAR(dues[0].montantPrevu, 30000, 1e-6);
+    EXPECT_EQ(us(dues[0].dateEcheance), us(v.dateFacture));
+    std::size_t entries = 0;
+    for (const auto& e : ecritures())
+        if (e.factureId == "fac_1") {
+            ++entries;
+            EXPECT_EQ(e.journalCode, "VT");
+        }
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(refus([&] { fs->validerFacture("fac_1", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
+
+    // An unknown term: no dues. A failing entry: still validated.
+    Facture inconnue = brouillon("fac_2");
+    inconnue.conditionPaiementId = "cp_inconnu";
+    fs->updateFacture(inconnue);
+    sansCompte("411000");
+    sansCompte("411");
+    EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa").statut, StatutFacture::validee);
+    EXPECT_TRUE(echeancesDe("fac_2").empty());
+}
+
+TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntry) {
+    Facture f = brouillon("fac_1");
+    f.montantRegle = 0.005;
+    fs->updateFacture(f);
+    EXPECT_EQ(refus([&] { fs->annulerFacture("fac_1", "x"); }), "Cette facture ne peut pas être annulée");
+    f.montantRegle = 0;
+    fs->updateFacture(f);
+    fs->validerFacture("fac_1", "u1", "Awa");
+
+    const Facture a = fs->annulerFacture("fac_1", "Erreur de saisie");
+    EXPECT_EQ(a.statut, StatutFacture::annulee);
+    EXPECT_EQ(a.notesInternes, "[Annulée le " + maintenant().toIso8601String() + "] Erreur de saisie");
+    EXPECT_TRUE(echeancesDe("fac_1").empty());
+    double debit = 0, credit = 0;
+    std::size_t n = 0;
+    for (const auto& e : ecritures())
+        if (e.factureId == "fac_1") {
+            ++n;
+            for (const auto& l : e.lignes)
+                if (l.compteNumero.rfind("411", 0) == 0) {
+                    debit += l.debit;
+                    credit += l.credit;
+                }
+        }
+    EXPECT_EQ(n, 2u);  // the entry and its mirror
+    EXPECT_NEAR(debit, credit, 1e-6);
+    EXPECT_EQ(refus([&] { fs->annulerFacture("fac_1", "x"); }), "Cette facture ne peut pas être annulée");
+
+    brouillon("fac_2");
+    EXPECT_EQ(fs->annulerFacture("fac_2", "").notesInternes, "[Annulée le " + maintenant().toIso8601String() + "]");
+}
+
+TEST_F(FacturationServiceTest, ACancelledSettlementGivesItsAmountBackAndReversesItsEntry) {
+    const Facture f = facturer(vente({paiement(4000), paiement(6000)}, "cli_1"));
+    ASSERT_EQ(f.statut, StatutFacture::payee);
+    const auto regs = service->getAllReglements();
+    ASSERT_EQ(regs.size(), 2u);
+    const Reglement r = fs->annulerReglement(regs[1].id, "");
+    EXPECT_EQ(r.statut, StatutReglement::annule);
+    const Facture apres = *fs->getFactureById(f.id);
+    EXPECT_NEAR(apres.montantRegle, 4000, 1e-9);
+    EXPECT_EQ(apres.statut, StatutFacture::partiellementPayee);
+    double debit = 0, credit = 0;
+    for (const auto& e : ecritures())
+        if (e.reglementId == r.id)
+            for (const auto& l : e.lignes) {
+                debit += l.debit;
+                credit += l.credit;
+            }
+    EXPECT_NEAR(debit, 12000, 1e-6);  // the entry and its mirror
+    EXPECT_NEAR(credit, 12000, 1e-6);
+    EXPECT_EQ(refus([&] { fs->annulerReglement(r.id, ""); }), "Ce règlement est déjà annulé");
+    EXPECT_EQ(refus([&] { fs->annulerReglement("nope", ""); }), "Règlement non trouvé");
+}
+
+TEST_F(FacturationServiceTest, CancellationInvoiceAndRefunds) {
+    service->addTiersPayant(clients::TiersPayant{.id = "tp_1", .code = "MS", .nom = "Mutuelle"});
+    auto v = vente({paiement(2000)}, "cli_1");
+    v.tiersPayantId = "tp_1";
+    v.couvertureTiers = 80;
+    service->updateVente(v);
+    Facture source = facturer(v);
+    source.lignes[0].quantite = 3;
+    fs->updateFacture(source);
+
+    const auto ticketsAvant = service->getSequenceFacturation("TKT_26");
+    const Facture ann = fs->creerFactureAnnulationDepuisFacture("u2", "Chef", source, std::string("  Client parti "));
+    EXPECT_EQ(ann.id.rfind("fac_ann_", 0), 0u);
+    EXPECT_EQ(ann.numero, "TKT26" + std::string(5, '0') + std::to_string(ticketsAvant + 1) + "-PC0");
+    EXPECT_EQ(ann.lignes[0].quantite, -3);
+    EXPECT_NEAR(ann.totalTTC(), -source.totalTTC(), 1e-6);
+    EXPECT_EQ(ann.statut, StatutFacture::nonRemboursee);
+    EXPECT_EQ(ann.referenceExterne, source.numero);
+    EXPECT_FALSE(ann.notes);  // the payer marker is not copied
+    EXPECT_EQ(ann.notesInternes,
+              "[ANNULATION] Facture d'annulation de TKT26000001-PC0.\nMotif : Client parti");
+    const Facture encore = fs->creerFactureAnnulationDepuisFacture("u2", "Chef", source, std::nullopt);
+    EXPECT_EQ(encore.id, ann.id);
+    EXPECT_EQ(service->getSequenceFacturation("TKT_26"), ticketsAvant + 1);
+
+    const double total = ann.totalTTC();
+    struct Cas {
+        double montant;
+        std::string ref;
+        StatutFacture statut;
+    };
+    Facture courante = ann;
+    const Reglement r1 = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                "Remboursement", std::abs(total) * 0.4, "R1");
+    EXPECT_LT(r1.montant, 0);
+    courante = *fs->getFactureById(ann.id);
+    EXPECT_EQ(courante.statut, StatutFacture::partiellementRemboursee);
+    const Reglement r1bis = fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes,
+                                                                   "Remboursement", std::abs(total) * 0.4, "R1");
+    EXPECT_EQ(r1bis.id, r1.id);
+    EXPECT_EQ(fs->getFactureById(ann.id)->montantRegle, courante.montantRegle);
+    // A negative amount is the same refund.
+    fs->creerReglementRemboursementFacture("u2", "Chef", courante, ModeReglement::especes, "Remboursement",
+                                           -std::abs(total) * 0.6, "R2");
+    courante = *fs->getFactureById(ann.id);
+    EXPECT_EQ(courante.statut, StatutFacture::remboursee);
+    EXPECT_NEAR(courante.montantRegle, total, 1e-6);
+
+    EXPECT_EQ(FacturationService::statutFactureAnnulation(0, 0), StatutFacture::remboursee);
+    EXPECT_EQ(FacturationService::statutFactureAnnulation(-10000, -10000), StatutFacture::remboursee);
+    EXPECT_EQ(FacturationService::statutFactureAnnulation(4000, -10000), StatutFacture::partiellementRemboursee);
+    EXPECT_EQ(FacturationService::statutFactureAnnulation(0.005, -10000), StatutFacture::nonRemboursee);
+}
+
+TEST_F(FacturationServiceTest, UserActionsNeedTheirRights) {
+    brouillon("fac_1");
+    users->setCurrentUser(tavrin::users::User{.id = "u_c", .username = "caissier"});
+    EXPECT_EQ(refus([&] { fs->validerFacture("fac_1", "u", "n"); }), kPermissionRefusee);
+    EXPECT_EQ(refus([&] { fs->annulerFacture("fac_1", "x"); }), kPermissionRefusee);
+    users->setCurrentUser(tavrin::users::User{.id = "u_c", .username = "caissier",
+                               .directPermissions = tavrin::users::PermissionMap{{kModuleFacturationDevis, {"valider_facture"}}}});
+    EXPECT_EQ(fs->validerFacture("fac_1", "u", "n").statut, StatutFacture::validee);
+    EXPECT_EQ(refus([&] { fs->annulerFacture("fac_1", "x"); }), kPermissionRefusee);
+    // A sale's invoicing is no user action.
+    EXPECT_NO_THROW(facturer(vente({paiement(10000)})));
+}
+
+}  // namespace
+}  // namespace tavrin::facturation
