@@ -8,7 +8,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QApplication>
+
 #include "core/repository/dadud_service.h"
+#include "core/screens/password_screens.h"
+#include "core/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "features/users/services/users_test_fixture.h"
 #include "lan_stand_in_server.h"
@@ -38,10 +42,14 @@ protected:
         User neuf{.id = "u_neuf", .username = "neuf", .passwordHash = hashPassword("secret"), .mustChangePassword = true};
         standIn.setDocument("users.json", Json{{"users", Json::array({awa.toJson(), neuf.toJson()})}});
         standIn.setDocument("permission_groups.json", Json{{"permission_groups", Json::array()}});
+        // After the fixture's services exist: none of the process-wide ones.
+        auth = std::make_unique<AuthService>(AuthService::Options{.database = service.get(), .connection = &connection,
+                                                                  .users = users.get(), .lock = lock.get(),
+                                                                  .audit = audit.get(), .timeout = 2000ms});
     }
     std::unique_ptr<LoginScreen> make(SecureKeyStore& store) {
         auto screen = std::make_unique<LoginScreen>(LoginScreen::Options{
-            .auth = &auth,
+            .auth = auth.get(),
             .preferences = &prefs,
             .secrets = &store,
             .identity = [] { return LoginScreen::Identity{"", "Pharmacie du Port"}; },
@@ -64,8 +72,7 @@ protected:
     tavrin::testing::LanStandInServer standIn;
     InMemorySecureKeyStore lanSecrets;
     DadudService connection{{.preferences = &prefs, .secrets = &lanSecrets}};
-    AuthService auth{{.database = service.get(), .connection = &connection, .users = users.get(), .lock = lock.get(),
-                      .audit = audit.get(), .timeout = 2000ms}};
+    std::unique_ptr<AuthService> auth;
     PersistentKeyStoreStandIn keychain;
     std::vector<std::string> opened;
 };
@@ -154,6 +161,32 @@ TEST_F(LoginScreenTest, OlderPlainPasswordMovesToTheKeyStoreAndASessionOnlyStore
 
     auto kept = make(keychain);
     EXPECT_FALSE(kept->findChild<QLabel*>("sessionOnlyNote")->isVisibleTo(kept.get()));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// Pictures for a look by eye, written only when TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(LoginScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    auto screen = make(keychain);
+    signIn(*screen, "awa", "faux");
+    for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
+        screen->resize(size);
+        screen->show();
+        QApplication::processEvents();
+        screen->grab().save(dir + QStringLiteral("/login_%1x%2.png").arg(size.width()).arg(size.height()));
+    }
+    ChangePasswordScreen change({.users = users.get(), .identity = [] { return PasswordScreenBase::Identity{"", "Pharmacie du Port"}; }});
+    change.resize(1280, 800);
+    change.show();
+    QApplication::processEvents();
+    change.grab().save(dir + QStringLiteral("/change_password_1280x800.png"));
 }
 
 }  // namespace

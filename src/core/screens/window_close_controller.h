@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/screens/close_dialogs.h"
 #include "platform/subscription.h"
 
 class QWidget;
@@ -16,8 +17,6 @@ namespace tavrin {
 
 class AuditService;
 class WindowManager;
-class CloseConfirmDialog;
-class SyncProgressDialog;
 
 namespace users {
 class UserService;
