@@ -49,7 +49,7 @@ void AuthBrandPanel::setCompact(bool compact, int logoSize) {
 void AuthBrandPanel::applyForm() {
     tile_->setFixedSize(logoSize_, logoSize_);
     tile_->setFont(AppTheme::iconFont(logoSize_ / 2));
-    tile_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px;")
+    tile_->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("background: %1; color: %2; border-radius: %3px;")
                              .arg(QColor(AppTheme::surface).name(), QColor(AppTheme::primary).name())
                              .arg(logoSize_ / 5));
     QFont nameFont = AppTheme::textFont(compact_ ? 26 : 36, QFont::Bold);

@@ -30,7 +30,7 @@ CloseConfirmDialog::CloseConfirmDialog(QWidget* parent) : QDialog(parent) {
     auto* titleRow = new QHBoxLayout;
     auto* icon = new QLabel(AppTheme::iconText("power_settings_new"));
     icon->setFont(AppTheme::iconFont(24));
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(closeHex(AppTheme::failure)));
+    icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(closeHex(AppTheme::failure)));
     auto* title = new QLabel(QStringLiteral("Fermer Tavrin ERP ?"));
     title->setObjectName(QStringLiteral("closeTitle"));
     title->setFont(AppTheme::textFont(18, QFont::Bold));

@@ -111,7 +111,7 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
         auto* icon = new QLabel(AppTheme::iconText("business"), p);
         icon->setFont(AppTheme::iconFont(28));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(loginHex(AppTheme::primary)));
+        icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(loginHex(AppTheme::primary)));
         return icon;
     });
     logo->setImage(std::nullopt);
@@ -136,7 +136,7 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     auto* errorRow = new QHBoxLayout(errorBox_);
     auto* errorIcon = new QLabel(AppTheme::iconText("error_outline"));
     errorIcon->setFont(AppTheme::iconFont(20));
-    errorIcon->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
+    errorIcon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
     errorText_ = new QLabel;
     errorText_->setObjectName(QStringLiteral("errorText"));
     errorText_->setWordWrap(true);

@@ -52,7 +52,7 @@ QFrame* passwordMessageBox(const char* name, QRgb color, std::string_view icon, 
     auto* row = new QHBoxLayout(box);
     auto* i = new QLabel(AppTheme::iconText(icon));
     i->setFont(AppTheme::iconFont(20));
-    i->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(passwordHex(color)));
+    i->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1; border: none; background: transparent;").arg(passwordHex(color)));
     *text = new QLabel;
     (*text)->setWordWrap(true);
     (*text)->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(passwordHex(color)));
@@ -129,7 +129,7 @@ PasswordScreenBase::PasswordScreenBase(const QString& subtitle, std::string_view
         auto* icon = new QLabel(AppTheme::iconText(iconName), p);
         icon->setFont(AppTheme::iconFont(28));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: %1;").arg(passwordHex(AppTheme::primary)));
+        icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(passwordHex(AppTheme::primary)));
         return icon;
     });
     auto* texts = new QVBoxLayout;

@@ -270,3 +270,27 @@ TEST_F(AuthServiceDocumentsTest, MalformedUsersDocuments) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(AuthServiceDocumentsTest, WithoutALanConnectionTheLocalAccountsAreUsed) {
+    connection.disconnect();
+    standIn.clearRequests();
+    addAccount(account("u_loc", "loc"));
+    AuthService service = auth();
+    ASSERT_FALSE(service.usesLanPath());
+    EXPECT_FALSE(service.authenticate("loc", "faux"));
+    const auto user = service.authenticate(" loc ", "secret");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, "u_loc");
+    std::vector<std::string> modes;
+    for (const auto& e : this->service->getAuditLogs(10))
+        if (e.actionKey.starts_with("login")) modes.push_back(e.actionKey + ":" + e.payload->after.value("mode", ""));
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(modes, (std::vector<std::string>{"login:local", "login_failed:local"}));
+    EXPECT_TRUE(standIn.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavrin
