@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
@@ -21,6 +22,8 @@ AuthBrandPanel::AuthBrandPanel(int logoSize, bool compact, QString subtitle, QWi
     tile_->setObjectName(QStringLiteral("brandLogoTile"));
     tile_->setAlignment(Qt::AlignCenter);
     layout->addWidget(tile_, 0, Qt::AlignHCenter);
+    gap_ = new QSpacerItem(0, 32, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addItem(gap_);
     name_ = new QLabel(QStringLiteral("TavrinERP"), this);
     name_->setObjectName(QStringLiteral("brandName"));
     name_->setAlignment(Qt::AlignCenter);
@@ -56,12 +59,12 @@ void AuthBrandPanel::applyForm() {
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     name_->setFont(nameFont);
     name_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
-    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
-        box->setSpacing(0);
-        // The gap between the tile and the name.
-        box->setContentsMargins(0, 0, 0, 0);
-        name_->setContentsMargins(0, compact_ ? 16 : 32, 0, compact_ ? 0 : 8);
-    }
+    layout()->setSpacing(0);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    // The gap between the tile and the name.
+    gap_->changeSize(0, compact_ ? 16 : 32, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    name_->setContentsMargins(0, 0, 0, compact_ ? 0 : 8);
+    layout()->invalidate();
     subtitle_->setVisible(!compact_);
     version_->setVisible(!compact_);
     if (compact_) {

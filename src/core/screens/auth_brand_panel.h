@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QLabel;
+class QSpacerItem;
 
 namespace tavrin {
 
@@ -31,6 +32,7 @@ private:
     int logoSize_;
     bool compact_;
     QLabel* tile_;
+    QSpacerItem* gap_;
     QLabel* name_;
     QLabel* subtitle_;
     QLabel* version_;
