@@ -32,7 +32,11 @@ public:
         return users;
     }
     void addUser(const users::User& u) override { record("addUser", Json::array({u.toJson()})); }
-    void updateUser(const users::User& u) override { record("updateUser", Json::array({u.toJson()})); }
+    void updateUser(const users::User& u) override {
+        record("updateUser", Json::array({u.toJson()}));
+        if (failUpdateUser) throw std::runtime_error("Erreur serveur: 500");
+    }
+    bool failUpdateUser = false;
     void deleteUser(const std::string& id) override { record("deleteUser", Json::array({id})); }
 
     std::vector<users::PermissionGroup> getPermissionGroups() override {

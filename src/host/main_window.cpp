@@ -3,9 +3,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <QPointer>
+
 #include "app_main.h"
+#include "core/screens/window_close_controller.h"
 #include "host/generated_plugin_registrant.h"
 #include "platform/plugins/plugin_registry.h"
+#include "platform/plugins/window_manager.h"
 
 namespace tavrin {
 
@@ -33,6 +37,14 @@ void MainWindow::setUp(PluginRegistry& registry) {
 
     registry.setWindow(this);
     RegisterGeneratedPlugins(registry);
+
+    // The close button asks first, records the user's leaving and releases
+    // the session lock (the registry keeps the window manager alive).
+    if (auto windows = registry.find<WindowManager>()) {
+        QPointer<QWidget> root = centralWidget();
+        auto* close = new WindowCloseController({.window = windows.get(), .root = [root] { return root.data(); }}, this);
+        close->install();
+    }
 }
 
 }  // namespace tavrin

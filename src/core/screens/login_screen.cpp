@@ -1,0 +1,402 @@
+#include "core/screens/login_screen.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include <thread>
+
+#include "core/repository/dadud_service.h"
+#include "core/responsive/device_type.h"
+#include "core/screens/auth_brand_panel.h"
+#include "core/services/auth_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/synced_image_widget.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+#include "platform/plugins/plugins.h"
+
+namespace tavrin {
+
+using users::User;
+
+namespace {
+
+QString loginHex(QRgb c) { return QColor(c).name(); }
+
+QLabel* loginFieldLabel(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setFont(AppTheme::textFont(14, QFont::DemiBold));
+    return l;
+}
+
+QLineEdit* loginField(const char* name, const QString& hint, std::string_view icon) {
+    auto* e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setPlaceholderText(hint);
+    e->setMinimumHeight(48);
+    e->setFont(AppTheme::textFont(15));
+    e->addAction(AppTheme::icon(icon, QColor(AppTheme::mutedText), 20), QLineEdit::LeadingPosition);
+    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px; background: %2; }"
+                                    "QLineEdit:focus { border: 2px solid %3; }")
+                         .arg(loginHex(AppTheme::fieldBorder), loginHex(AppTheme::surface), loginHex(AppTheme::primary)));
+    return e;
+}
+
+std::string loginTrimmed(const QString& text) { return text.trimmed().toStdString(); }
+
+}  // namespace
+
+struct LoginScreen::Outcome {
+    enum Kind { signedIn, refused, unreachable, credentialsRefused, failure } kind = failure;
+    std::optional<User> user;
+    std::string message;
+};
+
+LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+    setObjectName(QStringLiteral("loginScreen"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(AppTheme::pageBackground));
+    setPalette(pal);
+
+    root_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    root_->setSpacing(0);
+    brand_ = new AuthBrandPanel(120, false, QStringLiteral("Systeme de gestion integré"));
+    root_->addWidget(brand_, 4);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("formScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    formPanel_ = scroll;
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* center = new QHBoxLayout(holder);
+    form_ = new QWidget;
+    form_->setObjectName(QStringLiteral("loginForm"));
+    form_->setMaximumWidth(420);
+    center->addStretch(1);
+    center->addWidget(form_, 10);
+    center->addStretch(1);
+    scroll->setWidget(holder);
+    root_->addWidget(scroll, 6);
+
+    auto* col = new QVBoxLayout(form_);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addStretch(1);
+
+    // Header card: the company's logo and name.
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("headerCard"));
+    header->setStyleSheet(QStringLiteral("QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                              .arg(loginHex(AppTheme::surface), loginHex(AppTheme::cardBorder)));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 12, 16, 12);
+    auto* logo = new SyncedImageWidget;
+    logo->setObjectName(QStringLiteral("companyLogo"));
+    logo->setCategory("logos");
+    logo->setImageSize(48, 48);
+    logo->setFit(SyncedImageWidget::Fit::cover);
+    logo->setBorderRadius(8);
+    logo->setFixedSize(48, 48);
+    logo->setPlaceholder([](QWidget* p) {
+        auto* icon = new QLabel(AppTheme::iconText("business"), p);
+        icon->setFont(AppTheme::iconFont(28));
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(loginHex(AppTheme::primary)));
+        return icon;
+    });
+    logo->setImage(std::nullopt);
+    logo_ = logo;
+    headerRow->addWidget(logo);
+    auto* headerText = new QVBoxLayout;
+    companyName_ = new QLabel;
+    companyName_->setObjectName(QStringLiteral("companyName"));
+    companyName_->setFont(AppTheme::textFont(16, QFont::Bold));
+    auto* headerSub = new QLabel(QStringLiteral("Connexion au systeme"));
+    headerSub->setFont(AppTheme::textFont(13));
+    headerSub->setStyleSheet(QStringLiteral("color: %1;").arg(loginHex(AppTheme::mutedText)));
+    headerText->addWidget(companyName_);
+    headerText->addWidget(headerSub);
+    headerRow->addLayout(headerText, 1);
+    col->addWidget(header);
+    col->addSpacing(12);
+
+    errorBox_ = new QFrame;
+    errorBox_->setObjectName(QStringLiteral("errorBox"));
+    errorBox_->setStyleSheet(QStringLiteral("QFrame#errorBox { background: rgba(198,40,40,20); border: 1px solid rgba(198,40,40,80); border-radius: 8px; }"));
+    auto* errorRow = new QHBoxLayout(errorBox_);
+    auto* errorIcon = new QLabel(AppTheme::iconText("error_outline"));
+    errorIcon->setFont(AppTheme::iconFont(20));
+    errorIcon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
+    errorText_ = new QLabel;
+    errorText_->setObjectName(QStringLiteral("errorText"));
+    errorText_->setWordWrap(true);
+    errorText_->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
+    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
+    errorRow->addWidget(errorText_, 1);
+    errorBox_->hide();
+    col->addWidget(errorBox_);
+
+    col->addWidget(loginFieldLabel(QStringLiteral("Nom d'utilisateur")));
+    userName_ = loginField("usernameController", QStringLiteral("Entrez votre nom d'utilisateur"), "person");
+    col->addWidget(userName_);
+    col->addWidget(loginFieldLabel(QStringLiteral("Mot de passe")));
+    password_ = loginField("passwordController", QStringLiteral("Entrez votre mot de passe"), "lock");
+    password_->setEchoMode(QLineEdit::Password);
+    col->addWidget(password_);
+
+    rememberUser_ = new QCheckBox(QStringLiteral("Memoriser mon identifiant"));
+    rememberUser_->setObjectName(QStringLiteral("rememberUsername"));
+    rememberPassword_ = new QCheckBox(QStringLiteral("Memoriser mon mot de passe"));
+    rememberPassword_->setObjectName(QStringLiteral("rememberPassword"));
+    col->addWidget(rememberUser_);
+    col->addWidget(rememberPassword_);
+    sessionOnlyNote_ = new QLabel;
+    sessionOnlyNote_->setObjectName(QStringLiteral("sessionOnlyNote"));
+    sessionOnlyNote_->setWordWrap(true);
+    sessionOnlyNote_->setFont(AppTheme::textFont(12));
+    sessionOnlyNote_->setStyleSheet(QStringLiteral("color: %1;").arg(loginHex(AppTheme::warning)));
+    sessionOnlyNote_->hide();
+    col->addWidget(sessionOnlyNote_);
+
+    signIn_ = new QPushButton(AppTheme::icon("arrow_forward", QColor(AppTheme::onPrimary), 20), QStringLiteral("Se connecter"));
+    signIn_->setObjectName(QStringLiteral("signInButton"));
+    signIn_->setLayoutDirection(Qt::RightToLeft);
+    signIn_->setFixedHeight(52);
+    signIn_->setFont(AppTheme::textFont(16, QFont::DemiBold));
+    signIn_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }"
+                                          "QPushButton:disabled { background: %3; }")
+                               .arg(loginHex(AppTheme::primary), loginHex(AppTheme::onPrimary), loginHex(AppTheme::hint)));
+    connect(signIn_, &QPushButton::clicked, this, &LoginScreen::login);
+    col->addWidget(signIn_);
+
+    forgot_ = new QPushButton(QStringLiteral("Mot de passe oublie ?"));
+    forgot_->setObjectName(QStringLiteral("forgotPasswordButton"));
+    forgot_->setFlat(true);
+    forgot_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }").arg(loginHex(AppTheme::primary)));
+    forgot_->setVisible(static_cast<bool>(options_.openForgotPassword));
+    connect(forgot_, &QPushButton::clicked, this, [this] {
+        if (options_.openForgotPassword) options_.openForgotPassword();
+    });
+    col->addWidget(forgot_, 0, Qt::AlignHCenter);
+
+    syncSettings_ = new QPushButton(AppTheme::icon("settings", QColor(AppTheme::primary), 18),
+                                    QStringLiteral("Parametres de synchronisation"));
+    syncSettings_->setObjectName(QStringLiteral("syncSettingsButton"));
+    syncSettings_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 8px; padding: 10px; background: transparent; }")
+                                     .arg(loginHex(AppTheme::primary)));
+    syncSettings_->hide();
+    connect(syncSettings_, &QPushButton::clicked, this, [this] {
+        if (options_.openSyncSettings) options_.openSyncSettings();
+    });
+    col->addWidget(syncSettings_);
+    col->addStretch(1);
+
+    // Read before the screen shows, so that a quick first sign-in never
+    // stores a password nobody asked to keep.
+    loadSavedCredentials();
+    loadLogo();
+    if (!options_.startError.isEmpty()) setError(options_.startError);
+    applyLayout();
+}
+
+LoginScreen::~LoginScreen() { *alive_ = false; }
+
+Preferences& LoginScreen::preferences() const {
+    return options_.preferences ? *options_.preferences : plugins::preferences();
+}
+SecureKeyStore& LoginScreen::secrets() const { return options_.secrets ? *options_.secrets : plugins::secureKeyStore(); }
+AuthService& LoginScreen::auth() const { return options_.auth ? *options_.auth : AuthService::instance(); }
+
+bool LoginScreen::rememberUserName() const { return rememberUser_->isChecked(); }
+bool LoginScreen::rememberPassword() const { return rememberPassword_->isChecked(); }
+QString LoginScreen::errorMessage() const { return errorBox_->isHidden() ? QString() : errorText_->text(); }
+
+void LoginScreen::loadSavedCredentials() {
+    try {
+        Preferences& prefs = preferences();
+        const bool rememberUser = prefs.getBool(kRememberUser).value_or(false);
+        const bool rememberPassword = prefs.getBool(kRememberPassword).value_or(false);
+        const auto savedUser = prefs.getString(kSavedUser);
+        auto savedPassword = secrets().read(kSavedPassword);
+        // An older version kept the password with the preferences: it moves
+        // to the key store and leaves the preferences.
+        if (!savedPassword) {
+            if (const auto legacy = prefs.getString(kSavedPassword)) {
+                secrets().write(kSavedPassword, *legacy);
+                prefs.remove(kSavedPassword);
+                savedPassword = legacy;
+            }
+        } else if (prefs.containsKey(kSavedPassword)) {
+            prefs.remove(kSavedPassword);
+        }
+        rememberUser_->setChecked(rememberUser);
+        rememberPassword_->setChecked(rememberPassword);
+        if (rememberUser && savedUser) userName_->setText(QString::fromStdString(*savedUser));
+        if (rememberPassword && savedPassword) password_->setText(QString::fromStdString(*savedPassword));
+    } catch (const std::exception& e) {
+        log::warning(std::string("identifiants mémorisés illisibles: ") + e.what());
+    }
+    if (!secrets().persistent()) {
+        const std::string status = secrets().statusMessage();
+        sessionOnlyNote_->setText(QString::fromStdString(status.empty() ? std::string(kSecureKeyStoreNotRemembered) : status));
+        sessionOnlyNote_->setVisible(rememberPassword_->isChecked());
+        connect(rememberPassword_, &QCheckBox::toggled, sessionOnlyNote_, &QWidget::setVisible);
+    }
+}
+
+void LoginScreen::loadLogo() {
+    if (!options_.identity) return;
+    try {
+        const Identity id = options_.identity();
+        companyName_->setText(QString::fromStdString(id.companyName).toUpper());
+        static_cast<SyncedImageWidget*>(logo_)->setImage(id.logoPath.empty() ? std::nullopt
+                                                                              : std::optional<std::string>(id.logoPath));
+    } catch (const std::exception& e) {
+        log::warning(std::string("identité de l'entreprise illisible: ") + e.what());
+    }
+}
+
+void LoginScreen::saveCredentials(const std::string& userName, const std::string& password) {
+    Preferences& prefs = preferences();
+    prefs.setBool(kRememberUser, rememberUser_->isChecked());
+    prefs.setBool(kRememberPassword, rememberPassword_->isChecked());
+    if (rememberUser_->isChecked()) {
+        prefs.setString(kSavedUser, userName);
+    } else {
+        prefs.remove(kSavedUser);
+    }
+    // The password only ever goes to the key store.
+    if (rememberPassword_->isChecked()) {
+        secrets().write(kSavedPassword, password);
+    } else {
+        secrets().remove(kSavedPassword);
+    }
+}
+
+void LoginScreen::setBusy(bool busy) {
+    busy_ = busy;
+    signIn_->setEnabled(!busy);
+    signIn_->setText(busy ? QStringLiteral("Connexion…") : QStringLiteral("Se connecter"));
+}
+
+void LoginScreen::setError(const QString& message) {
+    errorText_->setText(message);
+    errorBox_->setVisible(!message.isEmpty());
+}
+
+void LoginScreen::setServerUnreachable(bool on) {
+    serverUnreachable_ = on;
+    syncSettings_->setVisible(on);
+}
+
+void LoginScreen::login() {
+    if (busy_) return;
+    if (userName_->text().isEmpty() || password_->text().isEmpty()) {
+        setError(QString::fromUtf8(kEmptyFields));
+        setServerUnreachable(false);
+        return;
+    }
+    setBusy(true);
+    setError({});
+    setServerUnreachable(false);
+    const std::string name = loginTrimmed(userName_->text());
+    const std::string password = password_->text().toStdString();
+    auto outcome = std::make_shared<Outcome>();
+    AuthService* service = &auth();
+    auto work = [service, name, password, outcome] {
+        try {
+            outcome->user = service->authenticate(name, password);
+            outcome->kind = outcome->user ? Outcome::signedIn : Outcome::refused;
+        } catch (const ServerUnavailableException&) {
+            outcome->kind = Outcome::unreachable;
+        } catch (const LanCredentialsRefusedException& e) {
+            outcome->kind = Outcome::credentialsRefused;
+            outcome->message = e.what();
+        } catch (const std::exception& e) {
+            outcome->kind = Outcome::failure;
+            outcome->message = e.what();
+        }
+    };
+    auto done = [this, alive = std::weak_ptr<bool>(alive_), name, password, outcome] {
+        // Nothing is applied once the screen is gone.
+        if (!alive.lock()) return;
+        onResult(name, password, *outcome);
+    };
+    if (options_.worker) {
+        options_.worker(std::move(work), std::move(done));
+        return;
+    }
+    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        Dispatcher::main().post(std::move(done));
+    }).detach();
+}
+
+void LoginScreen::onResult(const std::string& userName, const std::string& password, const Outcome& outcome) {
+    switch (outcome.kind) {
+    case Outcome::refused:
+        setError(QString::fromUtf8(kRefused));
+        setBusy(false);
+        return;
+    case Outcome::unreachable:
+        setError(QString::fromUtf8(kUnreachable));
+        setServerUnreachable(true);
+        setBusy(false);
+        return;
+    case Outcome::credentialsRefused:
+        // This machine's own LAN credentials are refused, not the person's
+        // password: the fix is in the synchronisation settings.
+        setError(QString::fromStdString(outcome.message));
+        setServerUnreachable(true);
+        setBusy(false);
+        return;
+    case Outcome::failure:
+        setError(outcome.message.find("session_already_active") != std::string::npos
+                     ? QString::fromUtf8(kSessionTaken)
+                     : QString::fromUtf8(kFailurePrefix) + QString::fromStdString(outcome.message));
+        setBusy(false);
+        return;
+    case Outcome::signedIn:
+        break;
+    }
+    try {
+        saveCredentials(userName, password);
+        // The busy state stays on until the next screen replaces this one.
+        if (outcome.user->mustChangePassword) {
+            if (options_.openChangePassword) options_.openChangePassword(*outcome.user);
+        } else if (options_.openApp) {
+            options_.openApp(*outcome.user);
+        }
+    } catch (const std::exception& e) {
+        setError(QString::fromUtf8(kFailurePrefix) + QString::fromUtf8(e.what()));
+        setBusy(false);
+    }
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void LoginScreen::applyLayout() {
+    const bool desktop = deviceTypeForWidth(width()) == DeviceType::desktop;
+    const int margin = desktop ? 48 : 24;
+    if (auto* holder = static_cast<QScrollArea*>(formPanel_)->widget()) holder->layout()->setContentsMargins(margin, margin, margin, margin);
+    if (desktop == (root_->direction() == QBoxLayout::LeftToRight) && brand_->compact() == !desktop) return;
+    root_->setDirection(desktop ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    root_->setStretch(0, desktop ? 4 : 0);
+    root_->setStretch(1, desktop ? 6 : 1);
+    brand_->setCompact(!desktop, desktop ? 120 : 80);
+}
+
+}  // namespace tavrin

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "features/users/models/user.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QBoxLayout;
+class QFrame;
+
+namespace tavrin {
+
+class AuthBrandPanel;
+class AuthService;
+class Preferences;
+class SecureKeyStore;
+
+// The sign-in screen: user name and password checked by the authentication
+// service on a worker, the "Memoriser" choices, and the hand-over to the
+// next screen chosen by its opener.
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr const char* kRememberUser = "remember_username";
+    static constexpr const char* kRememberPassword = "remember_password";
+    static constexpr const char* kSavedUser = "saved_username";
+    static constexpr const char* kSavedPassword = "saved_password";
+
+    static constexpr const char* kEmptyFields = "Veuillez remplir tous les champs";
+    static constexpr const char* kRefused = "Nom d'utilisateur ou mot de passe incorrect";
+    static constexpr const char* kUnreachable = "Serveur injoignable. Verifiez la synchronisation.";
+    static constexpr const char* kFailurePrefix = "Erreur lors de la connexion: ";
+    static constexpr const char* kSessionTaken = "Cet utilisateur est déjà connecté sur une autre machine.";
+
+    struct Identity {
+        std::string logoPath;
+        std::string companyName;
+    };
+    // Runs work away from the main thread, then done on the main thread.
+    using WorkerRunner = std::function<void(std::function<void()> work, std::function<void()> done)>;
+
+    struct Options {
+        AuthService* auth = nullptr;         // null: the process-wide one
+        Preferences* preferences = nullptr;  // null: the platform's
+        SecureKeyStore* secrets = nullptr;   // null: the platform's
+        // The company's logo and name; null: none yet.
+        std::function<Identity()> identity{};
+        WorkerRunner worker{};  // null: a thread, posted back to the main loop
+        // The next screens, chosen by the opener.
+        std::function<void(const users::User&)> openApp{};
+        std::function<void(const users::User&)> openChangePassword{};
+        std::function<void()> openSyncSettings{};
+        // Empty: the "Mot de passe oublie ?" link is not shown (no reset
+        // e-mail can be sent yet).
+        std::function<void()> openForgotPassword{};
+        // A message to show in the error box from the start (a server that
+        // failed to start).
+        QString startError{};
+    };
+
+    explicit LoginScreen(Options options, QWidget* parent = nullptr);
+    ~LoginScreen() override;
+
+    bool rememberUserName() const;
+    bool rememberPassword() const;
+    bool busy() const { return busy_; }
+    bool serverUnreachable() const { return serverUnreachable_; }
+    QString errorMessage() const;
+
+    void login();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void loadSavedCredentials();
+    void loadLogo();
+    void saveCredentials(const std::string& userName, const std::string& password);
+    void applyLayout();
+    void setBusy(bool busy);
+    void setError(const QString& message);
+    void setServerUnreachable(bool on);
+    struct Outcome;
+    void onResult(const std::string& userName, const std::string& password, const Outcome& outcome);
+
+    Preferences& preferences() const;
+    SecureKeyStore& secrets() const;
+    AuthService& auth() const;
+
+    Options options_;
+    bool busy_ = false;
+    bool serverUnreachable_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    QBoxLayout* root_ = nullptr;
+    AuthBrandPanel* brand_ = nullptr;
+    QWidget* formPanel_ = nullptr;
+    QWidget* form_ = nullptr;
+    QLabel* companyName_ = nullptr;
+    QWidget* logo_ = nullptr;
+    QFrame* errorBox_ = nullptr;
+    QLabel* errorText_ = nullptr;
+    QLineEdit* userName_ = nullptr;
+    QLineEdit* password_ = nullptr;
+    QCheckBox* rememberUser_ = nullptr;
+    QCheckBox* rememberPassword_ = nullptr;
+    QLabel* sessionOnlyNote_ = nullptr;
+    QPushButton* signIn_ = nullptr;
+    QPushButton* forgot_ = nullptr;
+    QPushButton* syncSettings_ = nullptr;
+};
+
+}  // namespace tavrin

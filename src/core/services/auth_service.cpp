@@ -1,0 +1,231 @@
+#include "core/services/auth_service.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+#include <type_traits>
+
+#include "core/audit/audit_service.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/lan_http.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/users/services/user_service.h"
+#include "features/users/services/user_session_lock_service.h"
+#include "platform/log.h"
+#include "platform/password_hash.h"
+
+namespace tavrin {
+
+using users::PermissionGroup;
+using users::User;
+
+namespace {
+
+std::string authTrimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+// The user service belongs to the main thread; the login screen calls this
+// service from a worker so that the network waits never freeze the window.
+template <class F>
+auto onMainThread(F&& fn) -> decltype(fn()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) return fn();
+    using R = decltype(fn());
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(app, [&] { fn(); }, Qt::BlockingQueuedConnection);
+    } else {
+        std::optional<R> out;
+        std::exception_ptr failure;
+        QMetaObject::invokeMethod(
+            app,
+            [&] {
+                try {
+                    out = fn();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
+        if (failure) std::rethrow_exception(failure);
+        return std::move(*out);
+    }
+}
+
+}  // namespace
+
+LanCredentialsRefusedException::LanCredentialsRefusedException()
+    : std::runtime_error(DadudService::kConnectFailed) {}
+
+AuthService& AuthService::instance() {
+    static AuthService service(Options{});
+    return service;
+}
+
+AuthService::AuthService(Options options) : options_(options) {}
+
+IsarDatabaseService& AuthService::database() const {
+    return options_.database ? *options_.database : IsarDatabaseService::instance();
+}
+DadudService& AuthService::connection() const {
+    return options_.connection ? *options_.connection : DadudService::instance();
+}
+users::UserService& AuthService::userService() const {
+    return options_.users ? *options_.users : users::UserService::instance();
+}
+users::UserSessionLockService& AuthService::lock() const {
+    return options_.lock ? *options_.lock : users::UserSessionLockService::instance();
+}
+AuditService& AuthService::audit() const { return options_.audit ? *options_.audit : AuditService::instance(); }
+
+bool AuthService::usesLanPath() const {
+    // A client machine has no local database; the server machine's own
+    // document client is connected to its embedded server, so it reads its
+    // accounts through the server like every other machine.
+    const bool clientMode = database().isInitialized() && !database().hasDatabase();
+    return clientMode || connection().isInitialized();
+}
+
+std::optional<User> AuthService::authenticate(const std::string& username, const std::string& password) {
+    const std::string name = authTrimmed(username);
+    const bool lan = usesLanPath();
+    const char* mode = lan ? "lan" : "local";
+
+    std::optional<User> user;
+    if (lan) {
+        user = authenticateRemote(name, password);
+    } else {
+        user = onMainThread([&] {
+            userService().initialize();
+            return userService().login(name, password);
+        });
+    }
+
+    if (!user) {
+        if (!name.empty()) {
+            try {
+                audit().logSystem({.actionKey = "login_failed",
+                                   .after = Json{{"raison", "Identifiants invalides"}, {"mode", mode}},
+                                   .collection = "users",
+                                   .module = "auth",
+                                   .recordId = name,
+                                   .before = Json::object()});
+            } catch (const std::exception&) {
+            }
+        }
+        return std::nullopt;
+    }
+    try {
+        audit().log("login", Json{{"utilisateur", user->username}, {"nomComplet", user->fullName()}, {"mode", mode}},
+                    user->id);
+    } catch (const std::exception&) {
+    }
+    return user;
+}
+
+std::optional<User> AuthService::authenticateRemote(const std::string& username, const std::string& password) {
+    const Json usersDoc = fetchServerDoc("users.json");
+    const auto list = usersDoc.find("users");
+    if (list == usersDoc.end() || !list->is_array()) throw std::runtime_error(kUsersMissing);
+    std::vector<User> accounts;
+    for (const auto& element : *list) {
+        if (element.is_object()) accounts.push_back(User::fromJson(element));
+    }
+
+    std::vector<PermissionGroup> groups;
+    try {
+        const Json groupsDoc = fetchServerDoc("permission_groups.json");
+        const auto g = groupsDoc.find("permission_groups");
+        if (g != groupsDoc.end() && g->is_array()) {
+            for (const auto& element : *g) {
+                if (element.is_object()) groups.push_back(PermissionGroup::fromJson(element));
+            }
+        }
+    } catch (const std::exception&) {
+        // Without groups the account's own rights apply.
+        groups.clear();
+    }
+
+    auto user = resolveUser(accounts, groups, username, password);
+    if (!user) return std::nullopt;
+    onMainThread([&] {
+        userService().setCurrentUser(*user);
+        lock().startHeartbeat(user->id);
+    });
+    return user;
+}
+
+std::optional<User> AuthService::resolveUser(const std::vector<User>& accounts, const std::vector<PermissionGroup>& groups,
+                                             const std::string& username, const std::string& password) {
+    const auto it = std::find_if(accounts.begin(), accounts.end(),
+                                 [&](const User& u) { return u.username == username && u.isActive; });
+    if (it == accounts.end()) return std::nullopt;
+    // The shared check: the salted form, and the older plain SHA-256 one.
+    if (!verifyPassword(password, it->passwordHash)) return std::nullopt;
+    if (!lock().tryLock(it->id)) return std::nullopt;
+    if (passwordNeedsRehash(it->passwordHash)) writeBackRehash(*it, password);
+
+    std::optional<std::string> groupName = it->groupName;
+    users::PermissionMap permissions;
+    if (!it->isAdmin && it->groupId && !groups.empty()) {
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const PermissionGroup& g) {
+            return g.id == *it->groupId && g.isActive;
+        });
+        if (group != groups.end()) {
+            groupName = group->name;
+            permissions = group->permissions;
+        }
+    }
+    // A group that grants something replaces the account's own rights.
+    if (permissions.empty()) permissions = it->directPermissions;
+
+    User user = *it;
+    user.directPermissions = permissions;
+    user.groupName = groupName;
+    user.lastLogin = DateTime::now();
+    return user;
+}
+
+void AuthService::writeBackRehash(User account, const std::string& password) {
+    // The account as read, its own rights: only the hash and the stamp move.
+    // A failure leaves the old hash, which still signs in.
+    try {
+        account.passwordHash = hashPassword(password);
+        account.updatedAt = MongoSyncService::now();
+        database().updateUser(account);
+    } catch (const std::exception& e) {
+        log::warning(std::string("mise à jour du mot de passe impossible: ") + e.what());
+    }
+}
+
+Json AuthService::fetchServerDoc(const std::string& fileName) {
+    if (!connection().isInitialized() && !connection().initialize()) throw ServerUnavailableException();
+    // The connection's own credentials: the loopback one on the server
+    // machine, the saved LAN ones on a client machine.
+    const auto endpoint = connection().endpoint();
+    if (!endpoint || endpoint->baseUrl.empty()) throw ServerUnavailableException();
+    LanResponse response;
+    try {
+        response = lanRequest(*endpoint, "GET", "/tavrin_erp/col:" + fileName, "", options_.timeout);
+    } catch (const std::exception&) {
+        throw ServerUnavailableException();
+    }
+    if (response.status == 401) throw LanCredentialsRefusedException();
+    if (response.status != 200) throw ServerUnavailableException();
+    Json body;
+    try {
+        body = Json::parse(response.body);
+    } catch (const std::exception&) {
+        throw ServerUnavailableException();
+    }
+    if (!body.is_object()) throw ServerUnavailableException();
+    return body;
+}
+
+}  // namespace tavrin

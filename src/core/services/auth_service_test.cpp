@@ -1,0 +1,296 @@
+#include "core/services/auth_service.h"
+
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "features/users/services/users_test_fixture.h"
+#include "lan_stand_in_server.h"
+#include "platform/ids.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin {
+namespace {
+
+using users::PermissionGroup;
+using users::PermissionMap;
+using users::User;
+using namespace std::chrono_literals;
+
+User account(const std::string& id, const std::string& username, const std::string& password = "secret") {
+    return User{.id = id,
+                .username = username,
+                .passwordHash = hashPassword(password),
+                .firstName = "Awa",
+                .lastName = "Diop",
+                .directPermissions = PermissionMap{{"ventes", {"voir"}}}};
+}
+
+// Sign-in on the server machine, whose document client reads its own
+// embedded LAN server (127.0.0.1, free port) with the loopback credential,
+// over a real database file.
+class AuthServiceServerTest : public users::testing::UsersServiceTest {
+protected:
+    void SetUp() override {
+        UsersServiceTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        const auto [user, password] = server->localCredential();
+        ASSERT_TRUE(connection.connect(url(), user, password));
+        service->addPermissionGroup(PermissionGroup{.id = "g_caisse", .name = "Caisse",
+                                                    .permissions = PermissionMap{{"pos", {"vendre", "encaisser"}}}});
+        service->addPermissionGroup(PermissionGroup{.id = "g_vieux", .name = "Ancien groupe",
+                                                    .permissions = PermissionMap{{"stocks", {"voir"}}}, .isActive = false});
+    }
+    void TearDown() override {
+        server.reset();
+        UsersServiceTest::TearDown();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+    AuthService authOn(DadudService& conn, IsarDatabaseService& db) {
+        return AuthService({.database = &db, .connection = &conn, .users = users.get(), .lock = lock.get(),
+                            .audit = audit.get(), .timeout = 2000ms});
+    }
+    std::vector<std::string> journal() {
+        std::vector<std::string> out;
+        for (const auto& e : auditEntries()) out.push_back(e.actionKey + ":" + e.payload->after.value("mode", ""));
+        return out;
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+};
+
+TEST_F(AuthServiceServerTest, AccountsAndRightsAsTheServerServesThem) {
+    User grouped = account("u_grouped", "caisse");
+    grouped.groupId = "g_caisse";
+    grouped.groupName = "Nom stocké";
+    User inactiveGroup = account("u_inactive_group", "vieux");
+    inactiveGroup.groupId = "g_vieux";
+    inactiveGroup.groupName = "Nom stocké";
+    User missingGroup = account("u_missing_group", "perdu");
+    missingGroup.groupId = "g_absent";
+    missingGroup.groupName = "Nom stocké";
+    User admin = account("u_admin2", "chef");
+    admin.isAdmin = true;
+    admin.groupId = "g_caisse";
+    for (const auto& u : {grouped, inactiveGroup, missingGroup, admin}) addAccount(u);
+    AuthService auth = authOn(connection, *service);
+    ASSERT_TRUE(auth.usesLanPath()) << "the server machine reads its own server";
+
+    struct Case {
+        std::string name, password;
+        std::optional<std::string> groupName;
+        PermissionMap rights;
+    };
+    const PermissionMap own{{"ventes", {"voir"}}};
+    const std::vector<Case> cases{
+        {"  caisse ", "secret", "Caisse", PermissionMap{{"pos", {"vendre", "encaisser"}}}},
+        {"vieux", "secret", "Nom stocké", own},
+        {"perdu", "secret", "Nom stocké", own},
+        {"chef", "secret", std::nullopt, own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto user = auth.authenticate(c.name, c.password);
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->groupName, c.groupName);
+        EXPECT_EQ(user->directPermissions, c.rights);
+        ASSERT_TRUE(users->currentUser());
+        EXPECT_EQ(users->currentUser()->id, user->id);
+        EXPECT_TRUE(lock->heartbeatRunning());
+    }
+    for (const auto& refused : {"Caisse", "caisse-x", "   "}) EXPECT_FALSE(auth.authenticate(refused, "secret"));
+    EXPECT_FALSE(auth.authenticate("caisse", "Secret"));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"login:lan", "login:lan", "login:lan", "login:lan",
+                                                   "login_failed:lan", "login_failed:lan", "login_failed:lan"}))
+        << "an empty name writes nothing";
+}
+
+TEST_F(AuthServiceServerTest, AnOldHashIsReplacedKeepingTheAccountsOwnRights) {
+    User old = account("u_old", "ancien");
+    old.passwordHash = sha256Hex("secret");
+    old.groupId = "g_caisse";
+    addAccount(old);
+    clock->advance(60s);
+    AuthService auth = authOn(connection, *service);
+    const auto user = auth.authenticate("ancien", "secret");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->directPermissions, (PermissionMap{{"pos", {"vendre", "encaisser"}}}));
+
+    const auto all = service->getUsers();
+    const User row = *std::find_if(all.begin(), all.end(), [](const User& u) { return u.id == "u_old"; });
+    EXPECT_FALSE(isLegacyPasswordHash(row.passwordHash));
+    EXPECT_TRUE(verifyPassword("secret", row.passwordHash));
+    EXPECT_EQ(row.directPermissions, (PermissionMap{{"ventes", {"voir"}}})) << "not the group's rights";
+    EXPECT_EQ(row.groupName, old.groupName);
+    EXPECT_FALSE(row.lastLogin);
+    ASSERT_TRUE(row.updatedAt);
+    EXPECT_GT(row.updatedAt->microsecondsSinceEpoch(), old.createdAt.microsecondsSinceEpoch());
+    EXPECT_TRUE(auth.authenticate("ancien", "secret")) << "the new hash signs in";
+}
+
+// A client machine: no local database, connected with the saved LAN
+// credentials of an account of the site.
+class AuthServiceClientTest : public AuthServiceServerTest {
+protected:
+    void SetUp() override {
+        AuthServiceServerTest::SetUp();
+        addAccount(account("u_poste", "poste"));
+        User old = account("u_old", "ancien");
+        old.passwordHash = sha256Hex("secret");
+        addAccount(old);
+        clientDb = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir.path() / "client", .preferences = &clientPrefs, .repository = &clientRepo});
+        clientDb->initializeClientMode();
+        ASSERT_TRUE(client.saveAndConnect(url(), "poste", "secret"));
+    }
+    void TearDown() override {
+        clientDb.reset();
+        AuthServiceServerTest::TearDown();
+    }
+    Preferences clientPrefs{dir.file("client.json")};
+    InMemorySecureKeyStore clientSecrets;
+    DadudService client{{.preferences = &clientPrefs, .secrets = &clientSecrets}};
+    tavrin::testing::RecordingDataRepository clientRepo;
+    std::unique_ptr<IsarDatabaseService> clientDb;
+};
+
+TEST_F(AuthServiceClientTest, WrongPasswordIsRefusedAndTheRightOneSignsIn) {
+    AuthService auth = authOn(client, *clientDb);
+    EXPECT_FALSE(auth.authenticate("poste", "faux"));
+    EXPECT_TRUE(auth.authenticate("poste", "secret"));
+    EXPECT_EQ(journal(), (std::vector<std::string>{"login_failed:lan", "login:lan"}));
+}
+
+TEST_F(AuthServiceClientTest, RehashGoesThroughTheDatabaseServiceAndItsFailureDoesNotFailTheSignIn) {
+    AuthService auth = authOn(client, *clientDb);
+    ASSERT_TRUE(auth.authenticate("ancien", "secret"));
+    ASSERT_EQ(clientRepo.operations(), std::vector<std::string>{"updateUser"});
+    const User written = User::fromJson(clientRepo.last()->arguments.at(0));
+    EXPECT_TRUE(verifyPassword("secret", written.passwordHash));
+    EXPECT_FALSE(isLegacyPasswordHash(written.passwordHash));
+    EXPECT_FALSE(written.lastLogin);
+
+    clientRepo.calls.clear();
+    clientRepo.failUpdateUser = true;
+    EXPECT_TRUE(auth.authenticate("ancien", "secret"));
+    EXPECT_EQ(clientRepo.operations(), std::vector<std::string>{"updateUser"});
+}
+
+TEST_F(AuthServiceClientTest, RefusedSavedCredentialsAreAConnectionFailureNotAWrongPassword) {
+    // The machine's saved account changes its password elsewhere.
+    auto all = service->getUsers();
+    User poste = *std::find_if(all.begin(), all.end(), [](const User& u) { return u.id == "u_poste"; });
+    poste.passwordHash = hashPassword("nouveau");
+    service->updateUser(poste);
+    AuthService auth = authOn(client, *clientDb);
+    try {
+        auth.authenticate("poste", "secret");
+        FAIL() << "no failure";
+    } catch (const LanCredentialsRefusedException& e) {
+        EXPECT_STREQ(e.what(), "Connexion echouee - verifiez le serveur et les identifiants");
+    }
+    EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(AuthServiceClientTest, AStoppedServerIsUnavailable) {
+    server->stop();
+    AuthService auth = authOn(client, *clientDb);
+    EXPECT_THROW(auth.authenticate("poste", "secret"), ServerUnavailableException);
+    EXPECT_TRUE(journal().empty());
+}
+
+// Document shapes the real server never serves (it builds them from its
+// tables), from the recording stand-in.
+class AuthServiceDocumentsTest : public users::testing::UsersServiceTest {
+protected:
+    void SetUp() override {
+        UsersServiceTest::SetUp();
+        ASSERT_TRUE(connection.connect(standIn.url(), "", ""));
+        standIn.setDocument("permission_groups.json",
+                            Json{{"permission_groups", Json::array({PermissionGroup{.id = "g1", .name = "Caisse",
+                                                                      .permissions = PermissionMap{{"pos", {"vendre"}}}}
+                                                                        .toJson()})}});
+    }
+    AuthService auth() {
+        return AuthService({.database = service.get(), .connection = &connection, .users = users.get(),
+                            .lock = lock.get(), .audit = audit.get(), .timeout = 2000ms});
+    }
+    tavrin::testing::LanStandInServer standIn;
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+};
+
+TEST_F(AuthServiceDocumentsTest, FirstActiveOfDuplicatesIsTheOneCompared) {
+    User inactive = account("u1", "awa", "ancien");
+    inactive.isActive = false;
+    User first = account("u2", "awa", "secret");
+    first.groupId = "g1";
+    User second = account("u3", "awa", "autre");
+    standIn.setDocument("users.json", Json{{"users", Json::array({inactive.toJson(), 42, first.toJson(), second.toJson()})}});
+    const auto user = auth().authenticate("awa", "secret");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, "u2");
+    EXPECT_EQ(user->directPermissions, (PermissionMap{{"pos", {"vendre"}}}));
+    EXPECT_FALSE(auth().authenticate("awa", "autre")) << "a later duplicate is never compared";
+    EXPECT_FALSE(auth().authenticate("awa", "ancien"));
+}
+
+TEST_F(AuthServiceDocumentsTest, GroupsUnreachableFallBackToTheAccountsOwnRights) {
+    User u = account("u2", "awa");
+    u.groupId = "g1";
+    u.groupName = "Nom stocké";
+    standIn.setDocument("users.json", Json{{"users", Json::array({u.toJson()})}});
+    standIn.failGet("permission_groups.json", 500);
+    const auto user = auth().authenticate("awa", "secret");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->groupName, std::optional<std::string>("Nom stocké"));
+    EXPECT_EQ(user->directPermissions, (PermissionMap{{"ventes", {"voir"}}}));
+}
+
+TEST_F(AuthServiceDocumentsTest, MalformedUsersDocuments) {
+    standIn.setDocument("users.json", Json{{"comptes", Json::array()}});
+    try {
+        auth().authenticate("awa", "secret");
+        FAIL() << "no failure";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Collection users.json introuvable sur le serveur");
+    }
+    standIn.setDocument("users.json", Json{{"users", "awa"}});
+    EXPECT_THROW(auth().authenticate("awa", "secret"), std::runtime_error);
+    standIn.failGet("users.json", 200, "[1, 2]");
+    EXPECT_THROW(auth().authenticate("awa", "secret"), ServerUnavailableException);
+    standIn.failGet("users.json", 503, "{}");
+    EXPECT_THROW(auth().authenticate("awa", "secret"), ServerUnavailableException);
+    EXPECT_TRUE(service->getAuditLogs(10).empty());
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(AuthServiceDocumentsTest, WithoutALanConnectionTheLocalAccountsAreUsed) {
+    connection.disconnect();
+    standIn.clearRequests();
+    addAccount(account("u_loc", "loc"));
+    AuthService service = auth();
+    ASSERT_FALSE(service.usesLanPath());
+    EXPECT_FALSE(service.authenticate("loc", "faux"));
+    const auto user = service.authenticate(" loc ", "secret");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->id, "u_loc");
+    std::vector<std::string> modes;
+    for (const auto& e : this->service->getAuditLogs(10))
+        if (e.actionKey.starts_with("login")) modes.push_back(e.actionKey + ":" + e.payload->after.value("mode", ""));
+    std::sort(modes.begin(), modes.end());
+    EXPECT_EQ(modes, (std::vector<std::string>{"login:local", "login_failed:local"}));
+    EXPECT_TRUE(standIn.requests().empty());
+}
+
+}  // namespace
+}  // namespace tavrin
