@@ -5,8 +5,13 @@
 
 #include <QPointer>
 
+#include <thread>
+
 #include "app_main.h"
 #include "core/screens/window_close_controller.h"
+#include "core/services/mongo_sync_service.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
 #include "host/generated_plugin_registrant.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/window_manager.h"
@@ -42,7 +47,23 @@ void MainWindow::setUp(PluginRegistry& registry) {
     // the session lock (the registry keeps the window manager alive).
     if (auto windows = registry.find<WindowManager>()) {
         QPointer<QWidget> root = centralWidget();
-        auto* close = new WindowCloseController({.window = windows.get(), .root = [root] { return root.data(); }}, this);
+        // "Synchroniser et fermer" runs the cloud sync on a worker and hands
+        // its end back to the main thread; the controller bounds the wait.
+        WindowCloseController::CloudSync sync{
+            .syncNow =
+                [](std::function<void()> done) {
+                    std::thread([done = std::move(done)] {
+                        try {
+                            if (MongoSyncService::instance().isConnected()) MongoSyncService::instance().syncNow().wait();
+                        } catch (const std::exception& e) {
+                            log::warning(std::string("synchronisation avant fermeture: ") + e.what());
+                        }
+                        Dispatcher::main().post(done);
+                    }).detach();
+                },
+            .stop = [] { std::thread([] { MongoSyncService::instance().stop(false).wait(); }).detach(); }};
+        auto* close = new WindowCloseController(
+            {.window = windows.get(), .root = [root] { return root.data(); }, .sync = std::move(sync)}, this);
         close->install();
     }
 }
