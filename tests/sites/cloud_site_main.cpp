@@ -3,11 +3,17 @@
 // milliseconds off, driven line by line on its standard input with JSON
 // commands, each answered by one JSON line. The sync's periods do not run:
 // the test drives each cycle (a pull then a push) itself.
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include <httplib.h>
+
 #include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "platform/clock.h"
 
@@ -34,6 +40,24 @@ ventes::Vente siteVente(const Json& cmd) {
                          .createdAt = at, .updatedAt = at};
 }
 
+// A sale written as a client machine of the LAN writes it: the sales
+// collection read from this site's own LAN server over HTTP, the sale added,
+// the list put back at the revision read, with the loopback credential.
+Json putThroughLan(EmbeddedCouchServer& lan, const ventes::Vente& vente) {
+    httplib::Client client("127.0.0.1", lan.port());
+    client.set_read_timeout(10, 0);
+    const auto [user, password] = lan.localCredential();
+    client.set_basic_auth(user, password);
+    const std::string path = "/tavrin_erp/col:ventes.json";
+    const auto read = client.Get(path);
+    if (!read || read->status != 200) return Json{{"error", "lecture LAN impossible"}};
+    Json body = Json::parse(read->body);
+    body["ventes"].push_back(vente.toJson());
+    const auto written = client.Put(path, body.dump(), "application/json");
+    if (!written) return Json{{"error", "écriture LAN impossible"}};
+    return Json{{"status", written->status}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +74,7 @@ int main(int argc, char** argv) {
         if (!logs.empty()) lines.push_back(logs.front().message);
     });
 
+    std::unique_ptr<EmbeddedCouchServer> lan;  // started by the first LAN write
     std::string line;
     while (std::getline(std::cin, line)) {
         Json reply = Json::object();
@@ -77,9 +102,14 @@ int main(int argc, char** argv) {
             } else if (op == "updateVente") {
                 db.updateVente(siteVente(cmd));
             } else if (op == "lanVente") {
-                // As the LAN server writes what a client machine sends, record dates and all.
-                IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
-                db.addVente(siteVente(cmd));
+                if (!lan) {
+                    const char* data = std::getenv("XDG_DATA_HOME");
+                    lan = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+                        .service = &db, .bindAddress = "127.0.0.1", .port = 0,
+                        .imagesDirectory = std::filesystem::path(data ? data : ".") / "images"});
+                    if (!lan->start(false)) throw std::runtime_error(lan->lastError().value_or("serveur LAN"));
+                }
+                reply = putThroughLan(*lan, siteVente(cmd));
             } else if (op == "deleteVente") {
                 db.deleteVente(siteText(cmd, "id"));
             } else if (op == "addClient") {
@@ -107,6 +137,7 @@ int main(int argc, char** argv) {
         }
         std::cout << reply.dump() << std::endl;
     }
+    if (lan) lan->stop();
     listener.reset();
     return 0;
 }

@@ -98,6 +98,8 @@ public:
         CloudStoreFactory storeFactory = nullptr;  // null: libmongoc
         // Tests: every worker step runs at once on the calling thread.
         bool inlineWorker = false;
+        // How long the remote-data check waits for its count of "articles".
+        Duration remoteCountLimit = std::chrono::seconds(4);
     };
 
     static MongoSyncService& instance();

@@ -1,6 +1,9 @@
 // The cloud sync's life cycle: start, stop, reconnection, keep-alive, the
 // periodic timers, the one-shot checks and the full resynchronisation.
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
@@ -302,13 +305,32 @@ std::future<std::optional<bool>> MongoSyncService::hasRemoteDataIfEnabled() {
     const auto config = MongoSyncConfig::load(&preferences(), secure());
     if (!config.enabled) return lifecycleReady<std::optional<bool>>(std::nullopt);
     auto open = factory();
-    return std::async(std::launch::async, [open, config]() -> std::optional<bool> {
+    const Duration countLimit = deps_.remoteCountLimit;
+    return std::async(std::launch::async, [open, config, countLimit]() -> std::optional<bool> {
+        std::shared_ptr<CloudStore> store;
         try {
-            auto store = open(config.connectionString(), config.database, kRemoteDataTimeout);
-            return store->count("articles") > 0;
+            store = open(config.connectionString(), config.database, kRemoteDataTimeout);
         } catch (const std::exception&) {
             return std::nullopt;
         }
+        if (!store) return std::nullopt;
+        // The count runs on its own thread, which owns the connection and
+        // closes it when the count returns: a server that stalls the count
+        // must not hold the start-up sequence past the limit, and nobody
+        // waits for that close.
+        auto answer = std::make_shared<std::promise<std::optional<bool>>>();
+        auto result = answer->get_future();
+        std::thread([store = std::move(store), answer]() mutable {
+            std::optional<bool> found;
+            try {
+                found = store->count("articles") > 0;
+            } catch (const std::exception&) {
+            }
+            answer->set_value(found);
+            store.reset();
+        }).detach();
+        if (result.wait_for(countLimit) != std::future_status::ready) return std::nullopt;
+        return result.get();
     });
 }
 

@@ -1,6 +1,8 @@
 // The push of local changes: the flagged rows of the flagged collections, the
 // rows changed since the push cursor of the others, and a deletion mark for
 // every local deletion not yet accepted by the server.
+#include <iterator>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/mongo_sync_worker.h"
@@ -221,7 +223,12 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 Json unset = Json{{"_deleted", ""}};
                 for (auto it = cleaned.begin(); it != cleaned.end(); ++it)
                     if (it.value().is_null()) unset[it.key()] = "";
-                ops.push_back({Json{{"id", id}}, mapToObject(Json{{"$set", cleaned}, {"$unset", unset}}), true});
+                // Moved into the update, not copied: a push holds every selected
+                // document at once.
+                Json update = Json::object();
+                update["$set"] = std::move(cleaned);
+                update["$unset"] = std::move(unset);
+                ops.push_back({Json{{"id", id}}, mapToObject(update), true});
             }
             origins.push_back(std::move(origin));
         }
@@ -236,8 +243,9 @@ void MongoSyncService::pushCollection(const std::string& c) {
         std::optional<std::string> failure;
         for (std::size_t from = 0; from < ops.size() && !failure; from += kBulkSize) {
             const std::size_t to = std::min(ops.size(), from + kBulkSize);
-            std::vector<CloudUpdateOne> slice(ops.begin() + static_cast<std::ptrdiff_t>(from),
-                                              ops.begin() + static_cast<std::ptrdiff_t>(to));
+            // Each operation is sent once: moved, not copied, into its slice.
+            std::vector<CloudUpdateOne> slice(std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(from)),
+                                              std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(to)));
             CloudBulkResult result;
             try {
                 result = store_->bulkUpdate(c, slice);

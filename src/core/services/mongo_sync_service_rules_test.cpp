@@ -1,6 +1,7 @@
 // The cloud sync's rules, against the in-memory cloud database: last-writer-
 // wins, deletion marks, partial bulk failures, the clock, the configuration
 // and the reconnection.
+#include <future>
 #include <gtest/gtest.h>
 
 #include "cloud_sync_fixture.h"
@@ -261,6 +262,32 @@ TEST_F(CloudRules, ReconnectionWaitsLongerEachTimeUpToThirtySeconds) {
     clock->advance(60s);
     EXPECT_FALSE(sync->isConnected());
     EXPECT_EQ(sync->statusNotifier.value(), MongoSyncStatus::disconnected);
+}
+
+TEST_F(CloudRules, RemoteDataCheckGivesUpOnAStalledCount) {
+    config.save(&prefs, &secure);
+    putRemote("articles", Json{{"id", "a"}});
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto counting = std::make_shared<std::promise<void>>();
+    auto countStarted = counting->get_future();
+    cloud->beforeCount = [released, counting](const std::string&) {
+        counting->set_value();
+        released.wait();
+    };
+    MongoSyncService check(MongoSyncService::Dependencies{
+        .preferences = &prefs,
+        .database = service.get(),
+        .secureStore = &secure,
+        .storeFactory = InMemoryCloudStoreStandIn::factory(cloud),
+        .inlineWorker = true,
+        .remoteCountLimit = std::chrono::milliseconds(30),
+    });
+    EXPECT_EQ(check.hasRemoteDataIfEnabled().get(), std::nullopt);
+    countStarted.wait();
+    release.set_value();  // the stalled count ends on its own thread, unwaited
+    cloud->beforeCount = nullptr;
+    EXPECT_EQ(check.hasRemoteDataIfEnabled().get(), true);
 }
 
 TEST_F(CloudRules, TheLogKeepsTheNewestHundredAndFifty) {

@@ -80,11 +80,17 @@ TEST_F(TwoSites, EditsOfflineEditsDeletionsAndLanRecordsTravelOnce) {
     cycle(*a);
     EXPECT_TRUE(get(*a, "ventes", "v2").is_null());  // not brought back
 
-    // A record a LAN client wrote through A with its clock an hour behind still reaches B.
-    a->call({{"op", "lanVente"}, {"id", "lan1"}, {"reference", "caisse 2"}, {"recordDateOffsetMs", -3600 * 1000}});
+    // A sale a LAN client with its clock an hour behind puts through A's LAN
+    // server reaches B, once.
+    const Json put = a->call({{"op", "lanVente"}, {"id", "lan1"}, {"reference", "caisse 2"},
+                              {"recordDateOffsetMs", -3600 * 1000}});
+    ASSERT_EQ(put.value("status", 0), 200) << put.dump();
     cycle(*a);
     cycle(*b);
     EXPECT_EQ(get(*b, "ventes", "lan1")["reference"], "caisse 2");
+    cycle(*a);
+    cycle(*b);
+    EXPECT_EQ(count(*b, "_applyDocument ventes/lan1: APPLIQUANT"), 1);
 }
 
 }  // namespace

@@ -149,6 +149,12 @@ std::optional<Json> InMemoryCloudStoreStandIn::findAndModify(const std::string& 
 
 std::int64_t InMemoryCloudStoreStandIn::count(const std::string& collection) {
     requireReachable();
+    std::function<void(const std::string&)> hook;
+    {
+        std::lock_guard lock(db_->mutex);
+        hook = db_->beforeCount;
+    }
+    if (hook) hook(collection);
     std::lock_guard lock(db_->mutex);
     return static_cast<std::int64_t>(db_->collections[collection].size());
 }

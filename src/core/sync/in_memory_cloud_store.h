@@ -35,6 +35,8 @@ public:
         bool reachable = true;
         // Called at each bulk write before it is applied (tests edit rows mid-push).
         std::function<void(const std::string&)> beforeBulk;
+        // Called at each count before it is answered (tests stall the server).
+        std::function<void(const std::string&)> beforeCount;
 
         std::vector<Json> documents(const std::string& collection);
         std::optional<Json> document(const std::string& collection, const std::string& id);
