@@ -3,9 +3,12 @@
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/widgets/apropos_section.h"
 #include "features/parametres/widgets/comptabilite_section.h"
+#include "features/parametres/widgets/couchdb_section.h"
 #include "features/parametres/widgets/identite_section.h"
+#include "features/parametres/widgets/impression_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
+#include "features/parametres/widgets/mongodb_section.h"
 #include "features/parametres/widgets/numerotation_section.h"
 #include "features/parametres/widgets/securite_section.h"
 #include "features/parametres/widgets/taux_change_section.h"
@@ -21,6 +24,9 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "taux_change") return new TauxChangeSection(service);
     if (key == "numerotation") return new NumerotationSection(service);
     if (key == "apropos") return new AproposSection;
+    if (key == "impression") return new ImpressionSection(service);
+    if (key == "mongodb") return new MongodbSection;
+    if (key == "synchronisation" && CouchdbSection::appServices()) return new CouchdbSection(*CouchdbSection::appServices());
     return nullptr;
 }
 

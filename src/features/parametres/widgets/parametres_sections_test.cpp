@@ -15,6 +15,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/apropos_section.h"
 #include "features/parametres/widgets/comptabilite_section.h"
+#include "features/parametres/widgets/impression_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
 #include "features/parametres/widgets/param_controls.h"
@@ -251,6 +252,60 @@ TEST(AproposSection, VersionAndYear) {
     EXPECT_EQ(s.findChild<QLabel*>("versionBadge")->text(), QString("Version ") + AproposSection::kVersion);
     EXPECT_EQ(s.findChild<QLabel*>("value_Version")->text(), AproposSection::kVersion);
     EXPECT_TRUE(AproposSection::legalLine(2031).contains("2031"));
+}
+
+
+TEST(ImpressionSectionRules, PrinterItemsAndTheStoredFormat) {
+    EXPECT_EQ(ImpressionSection::printerItems({"HP", "Epson"}, "demander", "demander"),
+              (QStringList{"demander", "HP", "Epson"}));
+    EXPECT_EQ(ImpressionSection::printerItems({"HP"}, "Ancienne", "HP"), (QStringList{"demander", "HP", "Ancienne"}))
+        << "a stored printer the system no longer reports stays selectable";
+    EXPECT_EQ(ImpressionSection::printerItems({}, "demander", "Bureau"), (QStringList{"demander", "Bureau"}));
+    EXPECT_EQ(ImpressionSection::formatImpressionOf(true, true), "ticket");
+    EXPECT_EQ(ImpressionSection::formatImpressionOf(false, true), "a4");
+    EXPECT_EQ(ImpressionSection::formatImpressionOf(true, false), "ticket");
+}
+
+TEST_F(ParametresSectionsTest, PrintingKeepsOneFormatActiveAndStoresTheDerivedFormat) {
+    auto& s = show(new ImpressionSection(*settings, [] { return std::vector<std::string>{"HP"}; }));
+    ParametresSection::waitForBackgroundForTests();
+    flip(&s, "formatA4");
+    flip(&s, "formatTicket");
+    auto stored = service->getParametres()->impression;
+    EXPECT_FALSE(stored.formatTicketActif);
+    EXPECT_TRUE(stored.formatA4Actif);
+    EXPECT_EQ(stored.formatImpression, "a4");
+
+    flip(&s, "formatA4");
+    EXPECT_EQ(MessageBar::of(&s)->text(), "Au moins un format doit rester actif: Ticket ou A4.");
+    EXPECT_TRUE(s.findChild<ParamSwitch*>("formatA4")->value()) << "the switch does not move";
+    EXPECT_TRUE(service->getParametres()->impression.formatA4Actif) << "nothing saved";
+}
+
+TEST_F(ParametresSectionsTest, PrintingListsAStoredPrinterAndRefillsAnEmptiedPassTitle) {
+    settings->sauvegarderParametresGeneraux([&] {
+        auto g = *settings->parametresGeneraux();
+        g.impression.imprimanteTicketParDefaut = "Ancienne";
+        g.impression.impressionPass = true;
+        return g;
+    }());
+    auto& s = show(new ImpressionSection(*settings, [] { return std::vector<std::string>{"HP"}; }));
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(s.ticketPrinter()->combo()->count(), 3);
+    EXPECT_EQ(s.ticketPrinter()->combo()->currentText(), "Ancienne");
+    EXPECT_EQ(s.ticketHint()->text(), "Les impressions Ticket utiliseront cette imprimante.");
+    EXPECT_EQ(s.a4Hint()->text(), "Le systeme demandera l'imprimante au moment d'imprimer.");
+
+    auto* edit = static_cast<QLineEdit*>(s.findChild<ParamTextInput*>("titrePass")->editor());
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    edit->clearFocus();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(service->getParametres()->impression.titrePass, "PASS D'ENTREE");
+    flip(&s, "impressionPass");
+    EXPECT_FALSE(s.findChild<QWidget*>("passBlock")->isVisibleTo(&s));
+    EXPECT_EQ(service->getParametres()->impression.titrePass, "PASS D'ENTREE") << "kept while hidden";
 }
 
 }  // namespace

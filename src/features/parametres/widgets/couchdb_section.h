@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/services/lan_discovery_service.h"
+#include "features/parametres/widgets/parametres_section.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace tavrin {
+class DadudService;
+class EmbeddedCouchServer;
+class IsarDatabaseService;
+class Preferences;
+}  // namespace tavrin
+
+namespace tavrin::parametres {
+
+class ParamSwitch;
+
+// "Synchronisation": the role of this machine on the local network. It turns
+// server mode on and off, connects this machine as a client of a server
+// (typed or found by the radar), disconnects it, and frees the server's port
+// when another instance of this program holds it.
+class CouchdbSection : public ParametresSection {
+    Q_OBJECT
+public:
+    struct Services {
+        EmbeddedCouchServer* server = nullptr;
+        DadudService* connection = nullptr;
+        IsarDatabaseService* database = nullptr;
+        Preferences* preferences = nullptr;
+        // The port the server listens on (the one its options name).
+        int port = 8080;
+        // The network radar; null: the radar dialog over the shared discovery.
+        std::function<std::optional<LanServerInfo>(QWidget*)> radar{};
+        // The questions before joining a server and before ending another
+        // instance of this program; null: dialogs.
+        std::function<bool()> confirmClientMode{};
+        std::function<bool(const QString&)> confirmEndInstance{};
+    };
+
+    // The application's services, set once at start; the section table
+    // builds the section only once they are known.
+    static void setAppServices(Services services);
+    static const std::optional<Services>& appServices();
+
+    explicit CouchdbSection(Services services, QWidget* parent = nullptr);
+
+    // The status for a failed start of the server on port, from its failure text.
+    static QString serverStartFailureMessage(const std::optional<std::string>& failure, int port = 8080);
+    // The connection form's checks; an empty text when the field is accepted.
+    static QString urlFieldError(const QString& url);
+    static QString userFieldError(const QString& user);
+
+    void toggleServerMode(bool on);
+    void connectWithForm();
+    void openRadar();
+    void disconnectFromServer();
+    void forceRestartServer();
+
+    bool busy() const { return busy_; }
+    bool connectedAsClient() const { return connected_; }
+    bool serverRunning() const { return running_; }
+    const QString& status() const { return status_; }
+    bool statusIsError() const { return statusError_; }
+    QLineEdit* urlEdit() const { return urlEdit_; }
+    QLineEdit* userEdit() const { return userEdit_; }
+    QLineEdit* passwordEdit() const { return passwordEdit_; }
+
+private:
+    void loadState();
+    bool confirmClientMode();
+    void setStatus(const QString& text, bool error);
+    void afterStart(bool started, const std::optional<std::string>& url, const std::optional<std::string>& failure);
+    void connectTo(const std::string& url, const std::optional<LanServerInfo>& chosen);
+    void redraw();
+
+    Services s_;
+    bool busy_ = false;
+    bool connected_ = false;
+    bool running_ = false;
+    bool locked_ = false;
+    bool passwordHidden_ = true;
+    QString status_;
+    bool statusError_ = false;
+    QString serverUrl_;
+
+    QWidget* banner_;
+    QLabel* bannerText_;
+    QPushButton* forceButton_;
+    QWidget* serverCard_;
+    ParamSwitch* serverSwitch_;
+    QLabel* serverHint_;
+    QWidget* urlBox_;
+    QLabel* urlLabel_;
+    QWidget* connectedCard_;
+    QLabel* connectedServer_;
+    QPushButton* disconnectButton_;
+    QWidget* formCard_;
+    QPushButton* radarButton_;
+    QPushButton* connectButton_;
+    QLineEdit* urlEdit_;
+    QLineEdit* userEdit_;
+    QLineEdit* passwordEdit_;
+    QLabel* urlError_;
+    QLabel* userError_;
+};
+
+}  // namespace tavrin::parametres

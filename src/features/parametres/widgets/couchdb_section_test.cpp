@@ -1,0 +1,277 @@
+#include "features/parametres/widgets/couchdb_section.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/database/isar_models/users/user_isar.h"
+#include "core/repository/dadud_service.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "features/parametres/widgets/param_controls.h"
+#include "platform/password_hash.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::parametres {
+namespace {
+
+int freeTcpPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+TEST(CouchdbSectionRules, StartFailureTexts) {
+    const std::pair<std::optional<std::string>, const char*> cases[] = {
+        {std::nullopt, "Impossible de démarrer le serveur"},
+        {"   ", "Impossible de démarrer le serveur"},
+        {"bind: Address Already In Use", "Impossible de démarrer le serveur : le port 8080 est déjà utilisé"},
+        {"Only one usage of each socket address", "Impossible de démarrer le serveur : le port 8080 est déjà utilisé"},
+        {"Port 8080 indisponible sur 0.0.0.0", "Impossible de démarrer le serveur : le port 8080 est déjà utilisé"},
+        {"Permission denied", "Impossible de démarrer le serveur : accès réseau ou stockage refusé"},
+        {"Operation not permitted", "Impossible de démarrer le serveur : accès réseau ou stockage refusé"},
+        {"  Disque Plein ", "Impossible de démarrer le serveur : Disque Plein"},
+    };
+    for (const auto& [failure, expected] : cases)
+        EXPECT_EQ(CouchdbSection::serverStartFailureMessage(failure).toStdString(), expected) << failure.value_or("-");
+}
+
+TEST(CouchdbSectionRules, ConnectionFormChecks) {
+    EXPECT_EQ(CouchdbSection::urlFieldError("  "), "Entrez l'URL du serveur");
+    EXPECT_EQ(CouchdbSection::urlFieldError("192.168.1.100:8080"), "L'URL doit commencer par http://");
+    EXPECT_EQ(CouchdbSection::urlFieldError("https://serveur:8080"), "");
+    EXPECT_EQ(CouchdbSection::urlFieldError(" http://192.168.1.100:8080 "), "");
+    EXPECT_EQ(CouchdbSection::userFieldError("   "), "Champ requis");
+    EXPECT_EQ(CouchdbSection::userFieldError("caisse1"), "");
+}
+
+// The section over a real database file, the real LAN server on a free
+// loopback port and the connection service pointed at it.
+class CouchdbSectionTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
+                                     .passwordHash = hashPassword("secret-1"), .isActive = true});
+        port = freeTcpPort();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
+            .imagesDirectory = dir.path() / "images"});
+        connection = std::make_unique<DadudService>(DadudService::Options{
+            .preferences = &prefs, .secrets = &secrets, .localUrl = "http://127.0.0.1:" + std::to_string(port)});
+    }
+    void TearDown() override {
+        section.reset();
+        ParametresSection::waitForBackgroundForTests();
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    CouchdbSection::Services services() {
+        return {.server = server.get(),
+                .connection = connection.get(),
+                .database = service.get(),
+                .preferences = &prefs,
+                .port = port,
+                .radar = [this](QWidget*) { return radarChoice; },
+                .confirmClientMode = [this] { return confirmAnswer; },
+                .confirmEndInstance = [](const QString&) { return false; }};
+    }
+    CouchdbSection& open() {
+        section = std::make_unique<CouchdbSection>(services());
+        section->resize(900, 800);
+        section->show();
+        ParametresSection::waitForBackgroundForTests();
+        return *section;
+    }
+    bool shown(const char* name) const {
+        auto* w = section->findChild<QWidget*>(name);
+        return w && w->isVisibleTo(section.get());
+    }
+    void click(const char* name) {
+        auto* b = section->findChild<QPushButton*>(name);
+        ASSERT_TRUE(b) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+        ParametresSection::waitForBackgroundForTests();
+    }
+
+    InMemorySecureKeyStore secrets;
+    int port = 0;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<DadudService> connection;
+    std::unique_ptr<CouchdbSection> section;
+    std::optional<LanServerInfo> radarChoice;
+    bool confirmAnswer = true;
+};
+
+TEST_F(CouchdbSectionTest, OpeningStartsTheServerAndModeOffLeavesTheFormWithNothingSaved) {
+    auto& s = open();
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_TRUE(connection->isInitialized()) << "connected to its own server";
+    EXPECT_TRUE(s.serverRunning());
+    EXPECT_EQ(s.status(), "Mode serveur actif");
+    EXPECT_FALSE(s.statusIsError());
+    EXPECT_EQ(section->findChild<QLabel*>("serverUrl")->text().toStdString(),
+              server->getServerUrl()->substr(std::string("http://").size()));
+    EXPECT_FALSE(shown("connectionForm"));
+
+    QTest::mouseClick(section->findChild<ParamSwitch*>("modeServeur")->toggle(), Qt::LeftButton);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_FALSE(server->isRunning());
+    EXPECT_EQ(s.status(), "Mode serveur désactivé");
+    EXPECT_TRUE(shown("connectionForm"));
+    EXPECT_EQ(prefs.getBool(EmbeddedCouchServer::kServerEnabledKey), false);
+    EXPECT_FALSE(prefs.getString(DadudService::kUrlPreference));
+}
+
+TEST_F(CouchdbSectionTest, APortHeldByAnotherProgramIsNamedAndTheProgramLeftRunning) {
+    QProcess holder;
+    holder.start("/usr/bin/python3", {"-c", QStringLiteral("import socket,time\ns=socket.socket()\n"
+                                                           "s.bind(('127.0.0.1',%1))\ns.listen()\n"
+                                                           "print('ok',flush=True)\ntime.sleep(20)")
+                                                .arg(port)});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+
+    auto& s = open();
+    EXPECT_FALSE(s.serverRunning());
+    EXPECT_TRUE(s.statusIsError());
+    EXPECT_EQ(s.status(), QStringLiteral("Impossible de démarrer le serveur : le port %1 est déjà utilisé").arg(port));
+    ASSERT_TRUE(shown("forcerRedemarrage"));
+    click("forcerRedemarrage");
+    EXPECT_TRUE(s.status().startsWith(QStringLiteral("le port %1 est utilisé par python3").arg(port)))
+        << s.status().toStdString();
+    EXPECT_TRUE(s.statusIsError());
+    EXPECT_EQ(::kill(static_cast<pid_t>(holder.processId()), 0), 0) << "still running";
+    EXPECT_FALSE(server->isRunning());
+    holder.kill();
+    holder.waitForFinished(5000);
+
+    // The port free, a new press starts the server.
+    click("forcerRedemarrage");
+    EXPECT_TRUE(server->isRunning());
+    EXPECT_EQ(s.status(), "Mode serveur actif");
+}
+
+TEST_F(CouchdbSectionTest, ServerModeOffStartsNothingAndShowsTheForm) {
+    prefs.setBool(EmbeddedCouchServer::kServerEnabledKey, false);
+    auto& s = open();
+    EXPECT_FALSE(server->isRunning()) << "server mode off: nothing starts";
+    EXPECT_TRUE(s.status().isEmpty());
+    EXPECT_TRUE(shown("connectionForm"));
+    EXPECT_FALSE(shown("statusBanner"));
+}
+
+// A client machine: this machine's server mode is off, and the site's server
+// runs on the free port.
+class CouchdbClientTest : public CouchdbSectionTest {
+protected:
+    void SetUp() override {
+        CouchdbSectionTest::SetUp();
+        siteServer = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &sitePrefs, .bindAddress = "127.0.0.1", .port = 0,
+            .imagesDirectory = dir.path() / "images"});
+        ASSERT_TRUE(siteServer->start(false)) << siteServer->lastError().value_or("");
+        prefs.setBool(EmbeddedCouchServer::kServerEnabledKey, false);
+        site = "http://127.0.0.1:" + std::to_string(siteServer->port());
+    }
+    void TearDown() override {
+        section.reset();
+        ParametresSection::waitForBackgroundForTests();
+        siteServer.reset();
+        CouchdbSectionTest::TearDown();
+    }
+    void fill(const QString& url, const QString& user, const QString& password) {
+        section->urlEdit()->setText(url);
+        section->userEdit()->setText(user);
+        section->passwordEdit()->setText(password);
+    }
+    Preferences sitePrefs{dir.file("site-preferences.json")};
+    std::unique_ptr<EmbeddedCouchServer> siteServer;
+    std::string site;
+};
+
+TEST_F(CouchdbClientTest, TheFormRefusesBadFieldsAndACancelledConfirmationSavesNothing) {
+    auto& s = open();
+    fill("127.0.0.1:8080", "  ", "");
+    click("seConnecter");
+    EXPECT_TRUE(shown("connectionForm"));
+    EXPECT_FALSE(connection->isInitialized());
+    const auto errors = section->findChildren<QLabel*>();
+    auto visibleText = [&](const QString& t) {
+        return std::any_of(errors.begin(), errors.end(),
+                           [&](QLabel* l) { return l->isVisibleTo(section.get()) && l->text() == t; });
+    };
+    EXPECT_TRUE(visibleText("L'URL doit commencer par http://"));
+    EXPECT_TRUE(visibleText("Champ requis"));
+
+    fill(QString::fromStdString(site), "caisse1", "secret-1");
+    confirmAnswer = false;
+    click("seConnecter");
+    EXPECT_FALSE(connection->isInitialized());
+    EXPECT_FALSE(prefs.getString(DadudService::kUrlPreference));
+    EXPECT_FALSE(EmbeddedCouchServer::isClientModeLocked(prefs));
+    EXPECT_TRUE(s.status().isEmpty());
+}
+
+TEST_F(CouchdbClientTest, ConnectingWithTheFormLocksTheMachineAndAWrongPasswordSaysWhy) {
+    auto& s = open();
+    fill(QString::fromStdString(site), "caisse1", "mauvais");
+    click("seConnecter");
+    EXPECT_FALSE(s.connectedAsClient());
+    EXPECT_TRUE(s.statusIsError());
+    EXPECT_FALSE(s.status().isEmpty());
+    EXPECT_FALSE(EmbeddedCouchServer::isClientModeLocked(prefs)) << "a failed connection locks nothing";
+
+    fill(QString::fromStdString("  " + site + " "), " caisse1 ", "secret-1");
+    click("seConnecter");
+    EXPECT_TRUE(s.connectedAsClient());
+    EXPECT_EQ(s.status(), "Connecté avec succès — Mode client léger actif");
+    EXPECT_TRUE(shown("connectedCard"));
+    EXPECT_FALSE(shown("connectionForm"));
+    EXPECT_TRUE(EmbeddedCouchServer::isClientModeLocked(prefs));
+    EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse1");
+
+    click("deconnecter");
+    EXPECT_EQ(s.status(), "Déconnecté");
+    EXPECT_TRUE(s.urlEdit()->text().isEmpty());
+    EXPECT_TRUE(shown("connectionForm"));
+    EXPECT_TRUE(EmbeddedCouchServer::isClientModeLocked(prefs)) << "the lock stays";
+
+    // Reopened on a locked machine: no server-mode card.
+    open();
+    EXPECT_FALSE(shown("serverCard"));
+    EXPECT_TRUE(shown("connectionForm"));
+    EXPECT_TRUE(section->status().isEmpty());
+}
+
+TEST_F(CouchdbClientTest, TheRadarConnectsWithTheFormsCredentialsAndSavesTheServersId) {
+    auto& s = open();
+    radarChoice = LanServerInfo{.ip = "127.0.0.1", .port = siteServer->port(), .name = "Caisse principale", .machineId = "machine-1"};
+    fill("", "caisse1", "secret-1");
+    click("detecterServeurs");
+    EXPECT_TRUE(s.connectedAsClient());
+    EXPECT_EQ(s.status(), "Connecté à Caisse principale — Mode client actif");
+    EXPECT_EQ(s.urlEdit()->text().toStdString(), site);
+    EXPECT_EQ(prefs.getString(DadudService::kLastServerPreference), "machine-1");
+    EXPECT_EQ(connection->userName(), "caisse1");
+}
+
+}  // namespace
+}  // namespace tavrin::parametres
