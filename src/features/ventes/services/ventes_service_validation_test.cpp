@@ -5,11 +5,19 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/user_service.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/plugins/secure_key_store.h"
 #include "platform/sqlite.h"
+#include "temp_dir.h"
 #include "ventes_services_test_fixture.h"
 
 namespace tavrin::testing {
 namespace {
+
+using ActingUserFn = std::function<std::optional<users::User>()>;
 
 using ventes::Paiement;
 using ventes::StatutVente;
@@ -241,6 +249,80 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
         propre.solde = 0;
         service->updateClientModel(propre);
     }
+}
+
+// A till in client mode: no database of its own, the real data repository
+// over the LAN client connection to the server machine's real LAN server.
+struct PosteVenteClient {
+    PosteVenteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
+                     ActingUserFn acteur)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        users.setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+        ventes.setServicesAval({&fs, &compta, nullptr});
+        ventes.setActingUser(std::move(acteur));
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    comptabilite::ComptabiliteService compta{db};
+    users::UserService users{users::UserService::Options{.database = &db}};
+    facturation::FacturationService fs{
+        facturation::FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+    EmplacementSessionService session{db};
+    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
+};
+
+class ValidationVenteLanTest : public ValidationVenteTest {
+protected:
+    void SetUp() override {
+        ValidationVenteTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        till = std::make_unique<PosteVenteClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                  server->localCredential(), [this] { return std::optional(acteur); });
+        ASSERT_TRUE(till->connected);
+    }
+    void TearDown() override {
+        till.reset();
+        server.reset();
+        ValidationVenteTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteVenteClient> till;
+};
+
+TEST_F(ValidationVenteLanTest, AClientTillValidatesAndCancelsOnTheServer) {
+    const Vente v = till->ventes.validerVente(panier({especes("p", 5000)}, "cli-1"), std::nullopt, "caissier", "Caissier");
+    EXPECT_EQ(v.reference, "TKT26000001-PC0");  // the server's counter
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::payee);
+    EXPECT_EQ(client().nombreCommandes, 1);
+    const Vente annulee = till->ventes.annulerVente(v, std::nullopt, "admin", "Admin");
+    EXPECT_EQ(annulee.statut, StatutVente::annulee);
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::annulee);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 0);
+}
+
+TEST_F(ValidationVenteLanTest, AFailureOnAClientTillIsUndoneInReverse) {
+    sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + tableDesMouvements() +
+        "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    const Vente v = panier({especes("p", 5000)}, "cli-1");
+    EXPECT_NE(refus([&] { till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier"); }), "aucun refus");
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 0);
+    EXPECT_EQ(client().pointsFidelite, 0);
+    EXPECT_FALSE(service->getVenteById(v.id));
 }
 
 }  // namespace
