@@ -5,7 +5,11 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/caisse_service.h"
 
 namespace tavrin::ventes {
 
@@ -35,8 +39,15 @@ double borneRemise(double pourcentage) { return std::clamp(pourcentage, 0.0, 100
 
 VentesService& VentesService::instance() {
     auto& db = IsarDatabaseService::instance();
-    static VentesService service(db, parametresStockes(db), EmplacementSessionService::instance(),
-                                 StockReservationService::instance());
+    static VentesService& service = [&]() -> VentesService& {
+        static VentesService s(db, parametresStockes(db), EmplacementSessionService::instance(),
+                               StockReservationService::instance());
+        s.setServicesAval({&facturation::FacturationService::instance(), &comptabilite::ComptabiliteService::instance(),
+                           &CaisseService::instance()});
+        // The acting user is whoever is signed in on this machine.
+        s.setActingUser([] { return users::UserService::instance().currentUser(); });
+        return s;
+    }();
     return service;
 }
 

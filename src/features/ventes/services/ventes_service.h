@@ -9,6 +9,7 @@
 #include "features/catalogue/models/formule.h"
 #include "features/clients/models/client.h"
 #include "features/ventes/models/vente.h"
+#include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/stock_reservation_service.h"
 #include "platform/json.h"
 
@@ -16,8 +17,16 @@ namespace tavrin {
 
 class IsarDatabaseService;
 class EmplacementSessionService;
+namespace facturation {
+class FacturationService;
+}
+namespace comptabilite {
+class ComptabiliteService;
+}
 
 namespace ventes {
+
+class CaisseService;
 
 // The rules of a sale. The cart operations are pure: each takes a sale and
 // returns a new one, storing nothing. Validation and cancellation live in
@@ -30,6 +39,34 @@ public:
         : db_(db), parametres_(std::move(parametres)), emplacementSession_(emplacementSession),
           reservation_(reservation) {}
     static VentesService& instance();
+
+    // The services a validation or a cancellation goes on to; a step whose
+    // service is not wired is left out (the process-wide instance wires all).
+    struct ServicesAval {
+        facturation::FacturationService* facturation = nullptr;
+        comptabilite::ComptabiliteService* comptabilite = nullptr;
+        CaisseService* caisse = nullptr;
+    };
+    void setServicesAval(ServicesAval s) { aval_ = s; }
+    // Who acts: validation needs "paiement_encaisser", cancellation
+    // "caisse_annuler_vente" (an administrator holds every right).
+    void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
+
+    // Numbers, stores and applies a paid cart (or one on a client's account)
+    // as one whole: on the server machine in one transaction, on a client
+    // machine with the applied effects undone in reverse order on failure.
+    // A sale already stored as validated applies nothing again: only the
+    // payments its stored copy lacks are recorded, and given back through
+    // paiementsNouveaux (the whole sale's payments at a first validation).
+    Vente validerVente(const Vente& vente, const std::optional<std::string>& commandeId, const std::string& userId,
+                       const std::string& userName, std::vector<Paiement>* paiementsNouveaux = nullptr);
+    // After a destocking approval. A sale validated already comes back as
+    // stored; only a draft still numbered "BR-" takes the full steps.
+    Vente finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
+                                        const std::string& approbateurNom);
+    // Cancels a stored sale; a retry of a cancelled sale reverses nothing twice.
+    Vente annulerVente(const Vente& vente, const std::optional<std::string>& raison, const std::string& userId,
+                       const std::string& userName, bool clientARembourse = false);
 
     // Cart operations.
     Vente creerNouvelleVente(const std::string& createdBy, const std::string& createdByName) const;
@@ -84,6 +121,30 @@ public:
 
 private:
     bool gestionStocks() const;
+    bool stocksNegatifs() const;
+    bool venteMultiEntrepot() const;
+    void verifierStocksDisponibles(const Vente& vente, const std::optional<std::string>& commandeId);
+    std::int64_t pointsDeLaVente(const Vente& vente);
+    void mettreAJourStatistiquesClient(const std::string& clientId, std::int64_t points, double montant);
+    // The debit (avecDebit) and a credit per payment given; the ids of the
+    // movements go into ids as they are recorded.
+    void enregistrerMouvementsCompte(const Vente& vente, const std::vector<Paiement>& paiements, bool avecDebit,
+                                     const std::string& userId, const std::string& userName,
+                                     std::vector<std::string>& ids);
+    // Runs etapes as one whole: one transaction on the server machine; on a
+    // client machine the undo steps it registers run, last first, on failure.
+    void enUnTout(const std::function<void(std::vector<std::function<void()>>& defaire)>& etapes);
+    Vente revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
+                         const std::string& userName, std::vector<Paiement>* paiementsNouveaux);
+    // The entry, then the invoice and its settlements; failures are dropped.
+    void posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName, bool poster);
+    void retirerPointsFidelite(const std::string& clientId, std::int64_t points, double montant);
+    void traiterAnnulationFacturationEtCompte(bool clientARembourse, const std::optional<std::string>& raison,
+                                              const std::string& userId, const std::string& userName,
+                                              const Vente& vente);
+    void enregistrerAnnulationCompteClient(bool clientARembourse, const std::string& userId,
+                                           const std::string& userName, const Vente& vente);
+    void contrePasserEcritureVente(const Vente& vente, const std::optional<std::string>& raison);
     // direction −1 takes out, +1 puts back; no location moves the global counters.
     void appliquerMouvementStockLigne(const LigneVente& ligne, int direction,
                                       const std::optional<std::string>& emplacementId);
@@ -95,6 +156,8 @@ private:
     ParametresSource parametres_;
     EmplacementSessionService& emplacementSession_;
     StockReservationService& reservation_;
+    ServicesAval aval_;
+    ActingUser acteur_;
 };
 
 }  // namespace ventes

@@ -1,0 +1,168 @@
+// Cancellation of a stored sale: every reversal of its validation, in one
+// transaction on the server machine.
+#include <algorithm>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_service.h"
+
+namespace tavrin::ventes {
+
+// Named so that the unity build never meets a twin of these helpers.
+namespace annulation_aides {
+
+bool estRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+bool avaitEteValidee(StatutVente s) {
+    return s == StatutVente::payee || s == StatutVente::validee || s == StatutVente::enAttenteDestockage;
+}
+
+bool remboursable(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
+
+double montantPaiementsClientARembourser(const Vente& v) {
+    double total = 0;
+    for (const auto& p : v.paiements)
+        if (remboursable(p)) total += p.montant;
+    return total;
+}
+
+const Paiement* premierPaiementRemboursable(const Vente& v) {
+    for (const auto& p : v.paiements)
+        if (remboursable(p)) return &p;
+    return nullptr;
+}
+
+facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
+    using facturation::ModeReglement;
+    if (!p) return ModeReglement::especes;
+    switch (p->type) {
+        case TypePaiement::especes: return ModeReglement::especes;
+        case TypePaiement::cb: return ModeReglement::carteBancaire;
+        case TypePaiement::cheque: return ModeReglement::cheque;
+        case TypePaiement::avoir: return ModeReglement::avoir;
+        case TypePaiement::virement: return ModeReglement::virement;
+        case TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
+        case TypePaiement::credit: return ModeReglement::autre;
+    }
+    return ModeReglement::especes;
+}
+
+}  // namespace annulation_aides
+
+void VentesService::retirerPointsFidelite(const std::string& clientId, std::int64_t points, double montant) {
+    auto c = db_.getClientModelById(clientId);
+    if (!c) return;
+    c->pointsFidelite = std::max<std::int64_t>(0, c->pointsFidelite - points);
+    c->totalAchats = std::max(0.0, c->totalAchats - montant);
+    c->nombreCommandes = std::max<std::int64_t>(0, c->nombreCommandes - 1);
+    c->updatedAt = MongoSyncService::now();
+    db_.updateClientModel(*c);
+}
+
+void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, const std::string& userId,
+                                                      const std::string& userName, const Vente& vente) {
+    if (!annulation_aides::estRenseigne(vente.clientId)) return;
+    const std::string clientId = *vente.clientId;
+    // Keyed on the sale: a retry after a failure on a client machine writes none twice.
+    const auto existants = db_.getMouvementsCompteClient(clientId);
+    auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, const std::string& note,
+                           const std::string& label) {
+        const bool dejaLa = std::any_of(existants.begin(), existants.end(), [&](const auto& m) {
+            return m.referenceId == vente.id && m.origine == clients::OrigineM::remboursement && m.type == type &&
+                   m.referenceLabel == label;
+        });
+        if (dejaLa) return;
+        db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau({.clientId = clientId,
+                                                                          .type = type,
+                                                                          .montant = montant,
+                                                                          .origine = clients::OrigineM::remboursement,
+                                                                          .note = note,
+                                                                          .createdBy = userId,
+                                                                          .createdByName = userName,
+                                                                          .referenceId = vente.id,
+                                                                          .referenceLabel = label}));
+    };
+    enregistrer(clients::TypeMouvementCompte::credit, vente.montantHT(),
+                "Annulation de la vente " + vente.reference + ".", "Annulation vente " + vente.reference);
+    const double rembourse = annulation_aides::montantPaiementsClientARembourser(vente);
+    if (clientARembourse && rembourse > 0.01)
+        enregistrer(clients::TypeMouvementCompte::debit, rembourse,
+                    "Remboursement client suite a l'annulation de " + vente.reference + ".",
+                    "Remboursement " + vente.reference);
+}
+
+void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,
+                                                         const std::optional<std::string>& raison,
+                                                         const std::string& userId, const std::string& userName,
+                                                         const Vente& vente) {
+    if (aval_.facturation) {
+        auto& fs = *aval_.facturation;
+        const auto factures = fs.getFacturesByOrigineId(vente.id);
+        // Never the cancellation invoice, negative and pointing to the sale's number.
+        const auto it = std::find_if(factures.begin(), factures.end(), [&](const facturation::Facture& f) {
+            return f.numero == vente.reference ||
+                   (f.totalTTC() > 0 && f.referenceExterne.value_or("") != vente.reference);
+        });
+        if (it != factures.end()) {
+            const auto annulation = fs.creerFactureAnnulationDepuisFacture(userId, userName, *it, raison);
+            const double montant = annulation_aides::montantPaiementsClientARembourser(vente);
+            if (clientARembourse && montant > 0.01) {
+                const Paiement* premier = annulation_aides::premierPaiementRemboursable(vente);
+                fs.creerReglementRemboursementFacture(
+                    userId, userName, annulation, annulation_aides::modeReglementDepuisPaiement(premier),
+                    "Remboursement lie a l'annulation de " + vente.reference, montant,
+                    premier && annulation_aides::estRenseigne(premier->reference) ? *premier->reference
+                                                                                    : annulation.numero);
+            }
+        }
+    }
+    enregistrerAnnulationCompteClient(clientARembourse, userId, userName, vente);
+}
+
+void VentesService::contrePasserEcritureVente(const Vente& vente, const std::optional<std::string>& raison) {
+    if (!aval_.comptabilite) return;
+    for (const auto& e : db_.getEcritures()) {
+        if (e.venteId != vente.id || e.journalCode != "VT" || e.id.ends_with("_annulation")) continue;
+        // One reversal per entry: a retry finds the first again.
+        aval_.comptabilite->genererEcritureAnnulation(e.id, MongoSyncService::now(),
+                                                      raison.value_or("Annulation de la vente " + vente.reference));
+    }
+}
+
+Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::string>& raison,
+                                  const std::string& userId, const std::string& userName, bool clientARembourse) {
+    exigerDroitPos(acteur_, "caisse_annuler_vente");
+    // The state before cancelling is the stored one: a caller's older copy
+    // must not bring back what another screen has changed since.
+    const auto stockee = db_.getVenteById(vente.id);
+    const Vente avant = stockee ? *stockee : vente;
+    if (avant.statut == StatutVente::annulee) return avant;
+
+    Vente annulee = avant;
+    annulee.statut = StatutVente::annulee;
+    if (raison) annulee.notes = avant.notes.value_or("") + "\nAnnulation: " + *raison;
+    annulee.updatedAt = MongoSyncService::now();
+    const bool validee = annulation_aides::avaitEteValidee(avant.statut);
+
+    enUnTout([&](std::vector<std::function<void()>>&) {
+        // The reversals first, each found again on a retry, and the status
+        // last: a client machine whose cancellation failed midway is retried
+        // from a sale still as it was.
+        if (validee && aval_.caisse) aval_.caisse->annulerVente(avant);
+        traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
+        if (validee) {
+            restaurerStocks(avant);
+            if (annulation_aides::estRenseigne(avant.clientId))
+                retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
+                                      avant.montantHT());
+            contrePasserEcritureVente(avant, raison);
+        }
+        db_.updateVente(annulee);
+    });
+    return annulee;
+}
+
+}  // namespace tavrin::ventes

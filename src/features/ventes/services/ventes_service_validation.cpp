@@ -1,0 +1,344 @@
+// Validation of a sale: numbering, storing and every effect of the sale as
+// one whole, and the late steps of a sale whose goods waited for a destocking approval.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/number_format.h"
+#include "platform/preferences.h"
+
+namespace tavrin::ventes {
+
+// Named so that the unity build never meets a twin of these helpers.
+namespace validation_aides {
+
+bool renseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+bool dejaValidee(StatutVente s) {
+    return s == StatutVente::payee || s == StatutVente::validee || s == StatutVente::enAttenteDestockage;
+}
+
+std::string libelleType(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes: return "Espèces";
+        case TypePaiement::cb: return "Carte bancaire";
+        case TypePaiement::cheque: return "Chèque";
+        case TypePaiement::avoir: return "Avoir";
+        case TypePaiement::virement: return "Virement";
+        case TypePaiement::mobileMoney: return "Mobile Money";
+        case TypePaiement::credit: return "Crédit";
+    }
+    return "";
+}
+
+std::string minuscules(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A payment that reaches the client's account as a credit.
+bool paiementCredite(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
+
+// What the client paid in person: the payer organisation's share left out.
+bool paiementDuClient(const Paiement& p) {
+    return paiementCredite(p) && (!p.nomMode || minuscules(*p.nomMode) != "tiers payant");
+}
+
+std::string modeDe(const Paiement& p) { return p.nomMode ? *p.nomMode : libelleType(p.type); }
+
+}  // namespace validation_aides
+
+
+bool VentesService::stocksNegatifs() const {
+    const auto p = parametres_ ? parametres_() : std::nullopt;
+    return p ? p->stocks.stocksNegatifs : false;
+}
+
+bool VentesService::venteMultiEntrepot() const {
+    const auto p = parametres_ ? parametres_() : std::nullopt;
+    return p ? p->ventes.venteMultiEntrepot : false;
+}
+
+void VentesService::enUnTout(const std::function<void(std::vector<std::function<void()>>& defaire)>& etapes) {
+    std::vector<std::function<void()>> defaire;
+    if (db_.hasDatabase()) {
+        // The rollback undoes everything, the ticket counter included.
+        db_.runBatchedSyncEvents([&] { etapes(defaire); });
+        return;
+    }
+    try {
+        etapes(defaire);
+    } catch (...) {
+        for (auto it = defaire.rbegin(); it != defaire.rend(); ++it) {
+            try {
+                (*it)();
+            } catch (...) {
+                // The first failure is the one the caller hears of.
+            }
+        }
+        throw;
+    }
+}
+
+void VentesService::verifierStocksDisponibles(const Vente& vente, const std::optional<std::string>& commandeId) {
+    verifierStocksAvantValidation(vente, commandeId);
+    if (!gestionStocks() || stocksNegatifs()) return;
+    for (const auto& l : vente.lignes) {
+        if (validation_aides::renseigne(l.formuleId) || !validation_aides::renseigne(l.emplacementId)) continue;
+        const auto article = db_.getArticleById(l.articleId);
+        if (article && article->typeArticle == catalogue::TypeArticle::service) continue;
+        std::optional<stocks::StockEmplacement> row;
+        const auto variante = validation_aides::renseigne(l.varianteId) ? db_.getArticleVarianteById(*l.varianteId) : std::nullopt;
+        if (variante && !variante->stockLieAuProduit)
+            row = db_.getStockEmplacementByVarianteAndEmplacement(variante->id, *l.emplacementId);
+        else
+            row = db_.getStockEmplacementByArticleAndEmplacement(l.articleId, *l.emplacementId);
+        const double disponible = row ? row->quantite : 0;
+        if (disponible < l.quantite)
+            throw VenteRefusee("Stock insuffisant pour \"" + l.articleNom + "\" dans cet emplacement (disponible: " +
+                               formatDouble(disponible) + ", demandé: " + formatDouble(l.quantite) + ")");
+    }
+}
+
+std::int64_t VentesService::pointsDeLaVente(const Vente& vente) {
+    std::int64_t points = 0;
+    for (const auto& l : vente.lignes) {
+        if (validation_aides::renseigne(l.formuleId) || l.articleId.empty()) continue;
+        if (const auto a = db_.getArticleById(l.articleId))
+            points += static_cast<std::int64_t>(std::trunc(static_cast<double>(a->pointsFidelite) * l.quantite));
+    }
+    return points;
+}
+
+void VentesService::mettreAJourStatistiquesClient(const std::string& clientId, std::int64_t points, double montant) {
+    auto c = db_.getClientModelById(clientId);
+    if (!c) return;
+    c->nombreCommandes += 1;
+    c->totalAchats += montant;
+    c->pointsFidelite += points;
+    c->updatedAt = MongoSyncService::now();
+    db_.updateClientModel(*c);
+}
+
+void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::vector<Paiement>& paiements,
+                                                bool avecDebit, const std::string& userId, const std::string& userName,
+                                                std::vector<std::string>& ids) {
+    const std::string clientId = *vente.clientId;
+    const std::string libelle = "Vente " + vente.reference;
+    const double net = vente.montantHT();
+    double acompte = 0;
+    for (const auto& p : vente.paiements)
+        if (validation_aides::paiementDuClient(p)) acompte += p.montant;
+    const bool venteAcompte = acompte > 0.01 && acompte < net - 0.01;
+    auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, std::string note, std::string label) {
+        const auto m = db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+            {.clientId = clientId,
+             .type = type,
+             .montant = montant,
+             .origine = clients::OrigineM::vente,
+             .note = std::move(note),
+             .createdBy = userId,
+             .createdByName = userName,
+             .referenceId = vente.id,
+             .referenceLabel = std::move(label)}));
+        ids.push_back(m.id);
+    };
+    if (avecDebit)
+        enregistrer(clients::TypeMouvementCompte::debit, net,
+                    venteAcompte ? "Débit de la vente. Acompte reçu: " + formatFixed(acompte, 0) +
+                                       " FCFA, reste dû: " + formatFixed(vente.resteAPayer(), 0) + " FCFA."
+                                 : "Débit de la vente enregistrée au POS.",
+                    libelle);
+    for (const auto& p : paiements) {
+        if (!validation_aides::paiementCredite(p)) continue;
+        const std::string mode = validation_aides::modeDe(p);
+        enregistrer(clients::TypeMouvementCompte::credit, p.montant,
+                    venteAcompte ? "Acompte versé par le client via " + mode + "."
+                                 : "Règlement client encaissé via " + mode + ".",
+                    libelle + " — " + mode);
+    }
+}
+
+void VentesService::posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName,
+                                     bool poster) {
+    auto dansUneEcriture = [this](const std::function<void()>& f) {
+        if (db_.hasDatabase())
+            db_.runBatchedSyncEvents(f);
+        else
+            f();
+    };
+    // Neither the entry nor the invoice undoes the sale: each is stored
+    // whole or not at all, and a failure is dropped.
+    if (poster && aval_.comptabilite) {
+        try {
+            dansUneEcriture([&] {
+                aval_.comptabilite->initialize();
+                aval_.comptabilite->genererEcritureVente(vente);
+            });
+        } catch (...) {
+        }
+    }
+    if (aval_.facturation) {
+        try {
+            dansUneEcriture([&] {
+                aval_.facturation->initialize();
+                const auto facture = aval_.facturation->creerFactureDepuisVente(vente.id, userId, userName);
+                aval_.facturation->enregistrerReglementsDepuisVente(userId, userName, facture, vente);
+            });
+        } catch (...) {
+        }
+    }
+}
+
+Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
+                                    const std::string& userName, std::vector<Paiement>* paiementsNouveaux) {
+    std::vector<Paiement> nouveaux;
+    for (const auto& p : vente.paiements) {
+        const bool connu = std::any_of(stockee.paiements.begin(), stockee.paiements.end(),
+                                       [&](const Paiement& s) { return s.id == p.id; });
+        if (!connu) nouveaux.push_back(p);
+    }
+    if (paiementsNouveaux) *paiementsNouveaux = nouveaux;
+    if (nouveaux.empty()) return stockee;
+    Vente maj = stockee;
+    maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
+    maj.updatedAt = MongoSyncService::now();
+    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+        db_.updateVente(maj);
+        defaire.push_back([&] { db_.updateVente(stockee); });
+        if (validation_aides::renseigne(maj.clientId)) {
+            const auto avant = db_.getClientModelById(*maj.clientId);
+            auto ids = std::make_shared<std::vector<std::string>>();
+            defaire.push_back([this, avant, ids] {
+                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
+                if (avant) db_.updateClientModel(*avant);
+            });
+            enregistrerMouvementsCompte(maj, nouveaux, false, userId, userName, *ids);
+        }
+    });
+    posterEtFacturer(maj, userId, userName, false);
+    return maj;
+}
+
+Vente VentesService::validerVente(const Vente& vente, const std::optional<std::string>& commandeId,
+                                  const std::string& userId, const std::string& userName,
+                                  std::vector<Paiement>* paiementsNouveaux) {
+    exigerDroitPos(acteur_, "paiement_encaisser");
+    if (vente.lignes.empty()) throw VenteRefusee("La vente ne contient aucun article");
+    // A rest of one hundredth is paid; the margin keeps 0.01 itself from
+    // reading as 0.0100000001 after the sums.
+    if (vente.resteAPayer() > 0.01 + 1e-7 && !validation_aides::renseigne(vente.clientId))
+        throw VenteRefusee("La vente n'est pas entièrement payée");
+    const auto stockee = db_.getVenteById(vente.id);
+    // Validated before (a retry, or an order paid in two parts): only new takings.
+    if (stockee && validation_aides::dejaValidee(stockee->statut))
+        return revaliderVente(*stockee, vente, userId, userName, paiementsNouveaux);
+
+    Vente validee;
+    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+        verifierStocksDisponibles(vente, commandeId);
+        validee = vente;
+        validee.pointsFideliteGagnes = pointsDeLaVente(vente);
+        if (vente.reference.starts_with("BR-")) {
+            if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
+            const auto code = db_.machinePreferences().getString("pos_code_appareil");
+            validee.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+        }
+        const DateTime now = MongoSyncService::now();
+        validee.statut = StatutVente::payee;
+        validee.validatedBy = userId;
+        validee.validatedByName = userName;
+        validee.validatedAt = now;
+        validee.date = now;
+        validee.enParking = false;
+        if (stockee)
+            db_.updateVente(validee);
+        else
+            db_.addVente(validee);
+        // Last to run on a failure: the other effects go first.
+        defaire.push_back([&] {
+            if (stockee)
+                db_.updateVente(*stockee);
+            else
+                db_.deleteVente(vente.id);
+        });
+        decrementerStocks(validee);
+        defaire.push_back([&] { restaurerStocks(validee); });
+        if (venteMultiEntrepot()) {
+            if (const auto demande = creerDemandeDestockage(validee, userId)) {
+                defaire.push_back([this, id = *demande] { db_.deleteMouvementStock(id); });
+                Vente avecDemande = validee;
+                avecDemande.mouvementDestockageId = *demande;
+                db_.updateVente(avecDemande);
+            }
+        }
+        if (validation_aides::renseigne(validee.clientId)) {
+            const auto avant = db_.getClientModelById(*validee.clientId);
+            auto ids = std::make_shared<std::vector<std::string>>();
+            // The client as read before gives back statistics, points and balance together.
+            defaire.push_back([this, avant, ids] {
+                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
+                if (avant) db_.updateClientModel(*avant);
+            });
+            mettreAJourStatistiquesClient(*validee.clientId, validee.pointsFideliteGagnes, validee.montantHT());
+            enregistrerMouvementsCompte(validee, validee.paiements, true, userId, userName, *ids);
+        }
+    });
+    posterEtFacturer(validee, userId, userName, true);
+    if (paiementsNouveaux) *paiementsNouveaux = validee.paiements;
+    return validee;
+}
+
+Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
+                                                   const std::string& approbateurNom) {
+    const auto stockee = db_.getVenteById(venteId);
+    if (!stockee) throw VenteRefusee("Vente introuvable : " + venteId);
+    // Validation applied every effect before it raised the request: nothing is due again.
+    if (validation_aides::dejaValidee(stockee->statut) || !stockee->reference.starts_with("BR-")) return *stockee;
+
+    Vente finale = *stockee;
+    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+        finale.pointsFideliteGagnes = pointsDeLaVente(finale);
+        if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
+        const auto code = db_.machinePreferences().getString("pos_code_appareil");
+        finale.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+        finale.statut = StatutVente::payee;
+        finale.validatedBy = approbateurId;
+        finale.validatedByName = approbateurNom;
+        finale.validatedAt = MongoSyncService::now();
+        db_.updateVente(finale);
+        defaire.push_back([&] { db_.updateVente(*stockee); });
+
+        // The goods leave the warehouse of the request's source location.
+        std::optional<std::string> entrepotId;
+        if (validation_aides::renseigne(finale.mouvementDestockageId))
+            if (const auto demande = db_.getMouvementStockById(*finale.mouvementDestockageId);
+                demande && validation_aides::renseigne(demande->emplacementSourceId))
+                for (const auto& e : db_.getEmplacements())
+                    if (e.id == *demande->emplacementSourceId) entrepotId = e.entrepotId;
+        if (entrepotId && !entrepotId->empty())
+            decrementerStocksDepuisEntrepotSource(finale, *entrepotId);
+        else
+            decrementerStocks(finale);
+        defaire.push_back([&] { restaurerStocks(finale); });
+        if (validation_aides::renseigne(finale.clientId)) {
+            const auto avant = db_.getClientModelById(*finale.clientId);
+            auto ids = std::make_shared<std::vector<std::string>>();
+            defaire.push_back([this, avant, ids] {
+                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
+                if (avant) db_.updateClientModel(*avant);
+            });
+            mettreAJourStatistiquesClient(*finale.clientId, finale.pointsFideliteGagnes, finale.montantHT());
+            enregistrerMouvementsCompte(finale, finale.paiements, true, approbateurId, approbateurNom, *ids);
+        }
+    });
+    posterEtFacturer(finale, approbateurId, approbateurNom, true);
+    return finale;
+}
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/user_service.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/sqlite.h"
+#include "temp_dir.h"
+#include "ventes_services_test_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+using ActingUserFn = std::function<std::optional<users::User>()>;
+
+using ventes::Paiement;
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+// Validation and cancellation over a real file with the seeded chart, the
+// invoicing service and an administrator acting.
+class ValidationVenteTest : public VentesServicesTest {
+protected:
+    void SetUp() override {
+        VentesServicesTest::SetUp();
+        compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
+        compta->initialize();
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+        fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
+            .database = service.get(), .compta = compta.get(), .users = users.get()});
+        fs->initialize();
+        ventesService->setServicesAval({fs.get(), compta.get(), nullptr});
+        ventesService->setActingUser([this] { return std::optional(acteur); });
+        settings(true, false);
+        a1 = article("a1");
+        a1.pointsFidelite = 3;
+        service->updateArticle(a1);
+        stock("a1", "E1", 10);
+        clients::Client c;
+        c.id = "cli-1";
+        c.code = "CLI_0001";
+        c.nom = "Awa";
+        service->addClientModel(c);
+    }
+    void TearDown() override {
+        fs.reset();
+        users.reset();
+        compta.reset();
+        VentesServicesTest::TearDown();
+    }
+
+    // A cart of 2.5 units at 1 000 from location E1.
+    Vente panier(std::vector<Paiement> paiements, std::optional<std::string> clientId = std::nullopt) {
+        Vente v = ventesService->creerNouvelleVente("caissier", "Caissier");
+        v.lignes = {ligne("a1", 2.5, "E1")};
+        v.paiements = std::move(paiements);
+        v.clientId = clientId;
+        return v;
+    }
+    Vente valider(const Vente& v, std::vector<Paiement>* nouveaux = nullptr) {
+        return ventesService->validerVente(v, std::nullopt, "caissier", "Caissier", nouveaux);
+    }
+    static Paiement especes(const std::string& id, double m) {
+        return Paiement{.id = id, .type = TypePaiement::especes, .montant = m};
+    }
+    std::vector<clients::MouvementCompteClient> mouvements() { return service->getMouvementsCompteClient("cli-1"); }
+    clients::Client client() { return *service->getClientModelById("cli-1"); }
+    static std::string refus(const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "aucun refus";
+    }
+    // A connection of its own on the database file, as another process would open it.
+    std::unique_ptr<SqliteConnection> brut() {
+        return std::make_unique<SqliteConnection>((dir.path() / "tavrin_erp.sqlite").string(),
+                                                  SqliteConnection::Mode::readWrite);
+    }
+    void sql(const std::string& statement) { brut()->exec(statement); }
+    std::string tableDesMouvements() {
+        auto c = brut();
+        auto& st = c->prepare("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '%mouvement%compte%'");
+        return st.step() ? st.columnText(0) : "";
+    }
+
+    std::unique_ptr<comptabilite::ComptabiliteService> compta;
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<facturation::FacturationService> fs;
+    catalogue::Article a1;
+};
+
+TEST_F(ValidationVenteTest, RefusesEmptyAndUnpaidCartsWithinOneHundredth) {
+    const double net = panier({}).montantHT();
+    Vente vide = panier({especes("p", 1)});
+    vide.lignes.clear();
+    EXPECT_EQ(refus([&] { valider(vide); }), "La vente ne contient aucun article");
+    EXPECT_EQ(refus([&] { valider(panier({especes("p", net - 0.02)})); }), "La vente n'est pas entièrement payée");
+    EXPECT_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_TRUE(service->getVentes().empty());
+    const Vente v = valider(panier({especes("p", net - 0.01)}));
+    EXPECT_EQ(v.statut, StatutVente::payee);
+    EXPECT_EQ(v.reference, "TKT26000001-PC0");
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+}
+
+TEST_F(ValidationVenteTest, RightAndLocationStockAreCheckedFirst) {
+    acteur.isAdmin = false;
+    EXPECT_EQ(refus([&] { valider(panier({especes("p", 5000)})); }),
+              "Vous n'avez pas la permission d'effectuer cette action");
+    acteur.isAdmin = true;
+    Vente trop = panier({especes("p", 20000)});
+    trop.lignes[0].quantite = 12;
+    EXPECT_TRUE(refus([&] { valider(trop); }).starts_with("Stock insuffisant pour \"Article a1\""));
+    EXPECT_TRUE(service->getVentes().empty());
+}
+
+TEST_F(ValidationVenteTest, CreditSaleLeavesOneDebitAndCountsClientStatisticsAndPoints) {
+    const Vente v = valider(panier({}, "cli-1"));
+    EXPECT_EQ(v.pointsFideliteGagnes, 7);  // 2.5 × 3, cut to a whole number
+    const auto m = mouvements();
+    ASSERT_EQ(m.size(), 1u);
+    EXPECT_EQ(m[0].type, clients::TypeMouvementCompte::debit);
+    EXPECT_DOUBLE_EQ(m[0].montant, v.montantHT());
+    EXPECT_EQ(m[0].note, "Débit de la vente enregistrée au POS.");
+    const auto c = client();
+    EXPECT_DOUBLE_EQ(c.solde, -v.montantHT());
+    EXPECT_EQ(c.nombreCommandes, 1);
+    EXPECT_EQ(c.pointsFidelite, 7);
+    EXPECT_EQ(fs->getFacturesByOrigineId(v.id).size(), 1u);
+}
+
+TEST_F(ValidationVenteTest, ParkedDraftIsUpdatedInPlace) {
+    Vente v = panier({especes("p", 5000)});
+    v.enParking = true;
+    service->addVente(v);
+    const Vente validee = valider(v);
+    const auto stockees = service->getVentes();
+    ASSERT_EQ(stockees.size(), 1u);
+    EXPECT_EQ(stockees[0].id, v.id);
+    EXPECT_FALSE(stockees[0].enParking);
+    EXPECT_EQ(stockees[0].reference, validee.reference);
+}
+
+TEST_F(ValidationVenteTest, FailingAccountMovementLeavesEverythingAsBefore) {
+    const std::string table = tableDesMouvements();
+    ASSERT_FALSE(table.empty());
+    sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + table + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    Vente v = panier({especes("p", 5000)}, "cli-1");
+    service->addVente(v);  // stored before as a parked cart
+    EXPECT_EQ(refus([&] { valider(v); }).find("disque plein") != std::string::npos, true);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 0);
+    EXPECT_EQ(client().pointsFidelite, 0);
+    EXPECT_TRUE(mouvements().empty());
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::brouillon);
+    EXPECT_TRUE(fs->getFacturesByOrigineId(v.id).empty());
+    sql("DROP TRIGGER refus;");
+    // The number the failed try drew was given back.
+    EXPECT_EQ(valider(v).reference, "TKT26000001-PC0");
+}
+
+TEST_F(ValidationVenteTest, SameSaleAgainRecordsOnlyNewPayments) {
+    Vente v = panier({especes("p1", 1000)}, "cli-1");
+    std::vector<Paiement> nouveaux;
+    const Vente premiere = valider(v, &nouveaux);
+    EXPECT_EQ(nouveaux.size(), 1u);
+    const auto ecritures = service->getEcritures().size();
+
+    const Vente encore = valider(v, &nouveaux);
+    EXPECT_TRUE(nouveaux.empty());
+    EXPECT_EQ(encore.reference, premiere.reference);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    EXPECT_EQ(client().nombreCommandes, 1);
+    EXPECT_EQ(mouvements().size(), 2u);  // the debit and the first credit
+
+    v.paiements.push_back(especes("p2", 500));
+    const Vente complement = valider(v, &nouveaux);
+    ASSERT_EQ(nouveaux.size(), 1u);
+    EXPECT_EQ(nouveaux[0].id, "p2");
+    EXPECT_EQ(complement.paiements.size(), 2u);
+    EXPECT_EQ(mouvements().size(), 3u);
+    EXPECT_EQ(client().pointsFidelite, 7);
+    EXPECT_DOUBLE_EQ(client().solde, 1500 - premiere.montantHT());
+    EXPECT_EQ(service->getEcritures().size() - ecritures, 1u);  // the new settlement's entry only
+    EXPECT_EQ(service->getVenteById(v.id)->paiements.size(), 2u);
+}
+
+TEST_F(ValidationVenteTest, DestockingApprovalOfValidatedSaleChangesNothing) {
+    const Vente v = valider(panier({especes("p", 5000)}, "cli-1"));
+    const auto ecritures = service->getEcritures().size();
+    const Vente apres = ventesService->finaliserVenteApresDestockage(v.id, "chef", "Chef");
+    EXPECT_EQ(apres.reference, v.reference);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    EXPECT_EQ(client().nombreCommandes, 1);
+    EXPECT_EQ(service->getEcritures().size(), ecritures);
+    EXPECT_EQ(refus([&] { ventesService->finaliserVenteApresDestockage("nulle", "chef", "Chef"); }),
+              "Vente introuvable : nulle");
+}
+
+TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry) {
+    for (const bool rembourse : {false, true}) {
+        SCOPED_TRACE(rembourse);
+        const double soldeAvant = client().solde;
+        Vente v = valider(panier({especes("p-" + std::to_string(rembourse), 5000)}, "cli-1"));
+        const std::size_t mouvementsAvant = mouvements().size();
+        acteur.isAdmin = false;
+        EXPECT_EQ(refus([&] { ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse); }),
+                  "Vous n'avez pas la permission d'effectuer cette action");
+        acteur.isAdmin = true;
+        const Vente annulee = ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
+        EXPECT_EQ(annulee.statut, StatutVente::annulee);
+        EXPECT_EQ(annulee.notes, "\nAnnulation: Erreur");
+        EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+        const auto c = client();
+        EXPECT_EQ(c.nombreCommandes, 0);
+        EXPECT_DOUBLE_EQ(c.totalAchats, 0);
+        EXPECT_EQ(c.pointsFidelite, 0);
+        // Paid back: the balance as before the sale; else the payment stays to the client's credit.
+        EXPECT_DOUBLE_EQ(c.solde, rembourse ? soldeAvant : soldeAvant + 5000);
+        EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 2u : 1u);
+        int miroirs = 0;
+        for (const auto& e : service->getEcritures())
+            if (e.venteId == v.id && e.id.ends_with("_annulation")) ++miroirs;
+        EXPECT_GE(miroirs, 1);
+        std::size_t remboursements = 0;
+        for (const auto& r : fs->getReglements())
+            if (r.notes && r.notes->starts_with("Remboursement lie")) {
+                ++remboursements;
+                EXPECT_EQ(r.modeReglement, facturation::ModeReglement::especes);
+            }
+        EXPECT_EQ(remboursements, rembourse ? 1u : 0u);
+
+        // Again: nothing is reversed twice.
+        ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
+        EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+        EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 2u : 1u);
+        // A fresh client state for the next round.
+        auto propre = client();
+        propre.solde = 0;
+        service->updateClientModel(propre);
+    }
+}
+
+// A till in client mode: no database of its own, the real data repository
+// over the LAN client connection to the server machine's real LAN server.
+struct PosteVenteClient {
+    PosteVenteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
+                     ActingUserFn acteur)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        users.setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+        ventes.setServicesAval({&fs, &compta, nullptr});
+        ventes.setActingUser(std::move(acteur));
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    comptabilite::ComptabiliteService compta{db};
+    users::UserService users{users::UserService::Options{.database = &db}};
+    facturation::FacturationService fs{
+        facturation::FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+    EmplacementSessionService session{db};
+    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
+};
+
+class ValidationVenteLanTest : public ValidationVenteTest {
+protected:
+    void SetUp() override {
+        ValidationVenteTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        till = std::make_unique<PosteVenteClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                  server->localCredential(), [this] { return std::optional(acteur); });
+        ASSERT_TRUE(till->connected);
+    }
+    void TearDown() override {
+        till.reset();
+        server.reset();
+        ValidationVenteTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteVenteClient> till;
+};
+
+TEST_F(ValidationVenteLanTest, AClientTillValidatesAndCancelsOnTheServer) {
+    const Vente v = till->ventes.validerVente(panier({especes("p", 5000)}, "cli-1"), std::nullopt, "caissier", "Caissier");
+    EXPECT_EQ(v.reference, "TKT26000001-PC0");  // the server's counter
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::payee);
+    EXPECT_EQ(client().nombreCommandes, 1);
+    const Vente annulee = till->ventes.annulerVente(v, std::nullopt, "admin", "Admin");
+    EXPECT_EQ(annulee.statut, StatutVente::annulee);
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::annulee);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 0);
+}
+
+TEST_F(ValidationVenteLanTest, AFailureOnAClientTillIsUndoneInReverse) {
+    sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + tableDesMouvements() +
+        "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    const Vente v = panier({especes("p", 5000)}, "cli-1");
+    EXPECT_NE(refus([&] { till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier"); }), "aucun refus");
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 0);
+    EXPECT_EQ(client().pointsFidelite, 0);
+    EXPECT_FALSE(service->getVenteById(v.id));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
