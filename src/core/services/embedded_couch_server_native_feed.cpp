@@ -195,14 +195,20 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
         std::lock_guard lock(feedMutex_);
         if (!longpoll || (since != 0 && since != lastSeq_)) return lanJsonAnswer(200, feedAnswerLocked(since));
         base = lastSeq_;
-        waiters_.insert(waiter);
     }
+    // The time-out runs before the poll counts as waiting: whoever sees it
+    // waiting (a test driving the clock) finds its timer already set. A
+    // change published in between is caught by the wait's condition.
     Subscription timer = Clock::instance().startTimer(
         std::chrono::duration_cast<Duration>(kCouchFeedWait), false, [waiter] {
             std::lock_guard lock(waiter->mutex);
             waiter->timedOut = true;
             waiter->wake.notify_all();
         });
+    {
+        std::lock_guard lock(feedMutex_);
+        waiters_.insert(waiter);
+    }
     {
         std::unique_lock lock(waiter->mutex);
         waiter->wake.wait(lock, [&] { return waiter->timedOut || shuttingDown_.load() || publishedSeq_.load() > base; });
