@@ -13,7 +13,9 @@ namespace tavrin {
 MessagingService& MessagingService::instance() {
     static MessagingService service([] {
         Options o;
-        o.baseUrl = plugins::preferences().getString(kGatewayUrlPreference).value_or(kDefaultGatewayUrl);
+        // No built-in host: until the installation names its gateway, sends
+        // fail as an unreachable gateway instead of going anywhere.
+        o.baseUrl = plugins::preferences().getString(kGatewayUrlPreference).value_or("");
         try {
             if (auto p = IsarDatabaseService::instance().getParametres()) o.entreprise = p->identite.raisonSociale;
         } catch (const std::exception&) {
@@ -25,6 +27,7 @@ MessagingService& MessagingService::instance() {
 }
 
 MessageResult MessagingService::post(const std::string& path, const Json& body, bool acceptCreated) const {
+    if (options_.baseUrl.empty()) return MessageResult::failure("Passerelle de messagerie non configurée");
     try {
         const LanResponse r = lanRequest(LanEndpoint{options_.baseUrl, "", ""}, "POST", path, json::dumpCompact(body),
                                          options_.timeout);

@@ -22,7 +22,6 @@ struct MessageResult {
 class MessagingService {
 public:
     static constexpr const char* kGatewayUrlPreference = "messaging_gateway_url";
-    static constexpr const char* kDefaultGatewayUrl = "https://gateway.tavrin.app";
     static constexpr const char* kSmsPath = "/send_sms";
     static constexpr const char* kWhatsAppPath = "/send_whatsapp_france";
     static constexpr const char* kNotificationPath = "/create_notifications_number";

@@ -198,6 +198,11 @@ TEST(DirectPhoneMessaging, NumbersGetTheCountryPrefixAndEmptyOnesSendNothing) {
         EXPECT_FALSE(r.success);
         EXPECT_EQ(r.error, "Numéro de téléphone vide");
     }
+    // No gateway named by the installation: nothing goes anywhere.
+    MessagingService unset(MessagingService::Options{"", "X", std::chrono::seconds(1)});
+    const auto r = DirectPhoneMessagingExtension(unset).sendDirectSMS("t", "061");
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.error, "Passerelle de messagerie non configurée");
 }
 
 TEST(DirectPhoneMessaging, StatusRules) {
