@@ -27,6 +27,22 @@ std::optional<std::string> zoneImpression(const catalogue::Article& a) {
     return a.estDansZoneImpression ? a.zoneImpressionId : std::nullopt;
 }
 
+// A new line of one unit of the article at the price given, without discount.
+LigneVente ligneArticle(std::string id, const catalogue::Article& article, double prixUnitaire) {
+    LigneVente l;
+    l.id = std::move(id);
+    l.articleId = article.id;
+    l.articleCode = article.code;
+    l.articleNom = article.nom;
+    l.articleImage = article.image;
+    l.quantite = 1;
+    l.prixUnitaireHT = prixUnitaire;
+    l.tva = article.tva;
+    l.remise = 0;
+    l.zoneImpressionId = zoneImpression(article);
+    return l;
+}
+
 Vente venteAvecLignes(const Vente& v, std::vector<LigneVente> lignes) {
     Vente out = v;
     out.lignes = std::move(lignes);
@@ -85,17 +101,7 @@ Vente VentesService::ajouterArticle(const Vente& vente, const catalogue::Article
         it->quantite += 1;
         return venteAvecLignes(vente, std::move(lignes));
     }
-    LigneVente l;
-    l.id = generateLigneId();
-    l.articleId = article.id;
-    l.articleCode = article.code;
-    l.articleNom = article.nom;
-    l.articleImage = article.image;
-    l.quantite = 1;
-    l.prixUnitaireHT = prixUnitaire;
-    l.tva = article.tva;
-    l.remise = 0;
-    l.zoneImpressionId = zoneImpression(article);
+    LigneVente l = ligneArticle(generateLigneId(), article, prixUnitaire);
     l.emplacementId = emplacementId;
     l.emplacementNom = emplacementNom;
     lignes.push_back(std::move(l));
@@ -119,18 +125,11 @@ Vente VentesService::ajouterArticleAvecVariante(const Vente& vente, const catalo
             return venteAvecLignes(vente, std::move(lignes));
         }
     }
-    LigneVente l;
-    l.id = generateLigneId();
-    l.articleId = article.id;
+    LigneVente l = ligneArticle(generateLigneId(), article, prixUnitaire);
     l.varianteId = variante.id;
     l.articleCode = variante.code.value_or(article.code);
     l.articleNom = article.nom + " - " + variante.varianteNom.value_or("Variante");
     l.articleImage = variante.image ? variante.image : article.image;
-    l.quantite = 1;
-    l.prixUnitaireHT = prixUnitaire;
-    l.tva = article.tva;
-    l.remise = 0;
-    l.zoneImpressionId = zoneImpression(article);
     l.prestataireId = prestataireId;
     l.prestataireNom = prestataireNom;
     l.emplacementId = emplacementId;
@@ -145,17 +144,7 @@ Vente VentesService::ajouterArticleAvecPrestataire(const Vente& vente, const cat
     if (!article.variantes.empty())
         throw VenteRefusee("Impossible d'ajouter \"" + article.nom + "\" directement. Cet article a des variantes.");
     auto lignes = vente.lignes;
-    LigneVente l;
-    l.id = generateLigneId();
-    l.articleId = article.id;
-    l.articleCode = article.code;
-    l.articleNom = article.nom;
-    l.articleImage = article.image;
-    l.quantite = 1;
-    l.prixUnitaireHT = prixUnitaire;
-    l.tva = article.tva;
-    l.remise = 0;
-    l.zoneImpressionId = zoneImpression(article);
+    LigneVente l = ligneArticle(generateLigneId(), article, prixUnitaire);
     l.prestataireId = prestataireId;
     l.prestataireNom = prestataireNom;
     lignes.push_back(std::move(l));
