@@ -112,6 +112,8 @@ public:
     // puts them back). Database failures reach the caller.
     void decrementerStocks(const Vente& vente);
     void restaurerStocks(const Vente& vente);
+    // One line back to where it left (a set menu to its components' places).
+    void restaurerStockLigne(const LigneVente& ligne, const std::optional<std::string>& emplacementVente);
     // After a destocking approval: every goods line leaves the first
     // location of that warehouse that holds the article.
     void decrementerStocksDepuisEntrepotSource(const Vente& vente, const std::string& entrepotId);

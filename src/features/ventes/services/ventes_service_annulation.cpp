@@ -1,9 +1,11 @@
 // Cancellation of a stored sale: every reversal of its validation, in one
 // transaction on the server machine.
 #include <algorithm>
+#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "platform/preferences.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/ventes/services/caisse_service.h"
@@ -49,6 +51,38 @@ facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
     }
     return ModeReglement::especes;
 }
+
+// On a client machine nothing spans the steps of a cancellation: a retry
+// after a failure part-way must skip the reversals that already went
+// through. The stock, the cash session and the client's statistics carry no
+// trace of a reversal, so the steps done are kept in this machine's
+// preferences under the sale's id until the sale is stored cancelled. (The
+// invoice, the client account and the entry find their own reversal again.)
+class EtapesAnnulation {
+public:
+    EtapesAnnulation(Preferences& prefs, const std::string& venteId, bool actif)
+        : prefs_(prefs), cle_("vente_annulation_etapes_" + venteId), actif_(actif) {
+        if (!actif_) return;
+        if (const auto lues = prefs_.getStringList(cle_)) faites_.insert(lues->begin(), lues->end());
+    }
+    // Runs the step unless a previous attempt of this cancellation did.
+    void une(const std::string& etape, const std::function<void()>& faire) {
+        if (faites_.contains(etape)) return;
+        faire();
+        if (!actif_) return;
+        faites_.insert(etape);
+        prefs_.setStringList(cle_, {faites_.begin(), faites_.end()});
+    }
+    void terminee() {
+        if (actif_ && !faites_.empty()) prefs_.remove(cle_);
+    }
+
+private:
+    Preferences& prefs_;
+    std::string cle_;
+    bool actif_;
+    std::set<std::string> faites_;
+};
 
 }  // namespace annulation_aides
 
@@ -147,21 +181,29 @@ Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::s
     annulee.updatedAt = MongoSyncService::now();
     const bool validee = annulation_aides::avaitEteValidee(avant.statut);
 
+    // The server machine's transaction makes the steps one; only a client
+    // machine needs to remember them.
+    annulation_aides::EtapesAnnulation etapes(db_.machinePreferences(), avant.id, !db_.hasDatabase());
     enUnTout([&](std::vector<std::function<void()>>&) {
-        // The reversals first, each found again on a retry, and the status
-        // last: a client machine whose cancellation failed midway is retried
-        // from a sale still as it was.
-        if (validee && aval_.caisse) aval_.caisse->annulerVente(avant);
+        // The reversals first, each done once however often the cancellation
+        // is retried, and the status last: a client machine whose
+        // cancellation failed midway is retried from a sale still as it was.
+        if (validee && aval_.caisse) etapes.une("caisse", [&] { aval_.caisse->annulerVente(avant); });
         traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
         if (validee) {
-            restaurerStocks(avant);
+            if (gestionStocks())
+                for (const auto& l : avant.lignes)
+                    etapes.une("stock_" + l.id, [&] { restaurerStockLigne(l, avant.emplacementId); });
             if (annulation_aides::estRenseigne(avant.clientId))
-                retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
-                                      avant.montantHT());
+                etapes.une("client", [&] {
+                    retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
+                                          avant.montantHT());
+                });
             contrePasserEcritureVente(avant, raison);
         }
         db_.updateVente(annulee);
     });
+    etapes.terminee();
     return annulee;
 }
 

@@ -113,13 +113,13 @@ void VentesService::decrementerStocks(const Vente& vente) {
 
 void VentesService::restaurerStocks(const Vente& vente) {
     if (!gestionStocks()) return;
-    for (const auto& l : vente.lignes) {
-        if (l.formuleId) {
-            restaurerStocksFormule(l, vente.emplacementId);
-            continue;
-        }
-        appliquerMouvementStockLigne(l, +1, lieuRenseigne(l.emplacementId) ? l.emplacementId : lieuRenseigne(vente.emplacementId));
-    }
+    for (const auto& l : vente.lignes) restaurerStockLigne(l, vente.emplacementId);
+}
+
+void VentesService::restaurerStockLigne(const LigneVente& ligne, const std::optional<std::string>& emplacementVente) {
+    if (ligne.formuleId) return restaurerStocksFormule(ligne, emplacementVente);
+    appliquerMouvementStockLigne(ligne, +1,
+                                 lieuRenseigne(ligne.emplacementId) ? ligne.emplacementId : lieuRenseigne(emplacementVente));
 }
 
 void VentesService::decrementerStocksDepuisEntrepotSource(const Vente& vente, const std::string& entrepotId) {

@@ -87,9 +87,10 @@ protected:
                                                   SqliteConnection::Mode::readWrite);
     }
     void sql(const std::string& statement) { brut()->exec(statement); }
-    std::string tableDesMouvements() {
+    std::string tableDesMouvements() { return table("%mouvement%compte%"); }
+    std::string table(const std::string& motif) {
         auto c = brut();
-        auto& st = c->prepare("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '%mouvement%compte%'");
+        auto& st = c->prepare("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '" + motif + "'");
         return st.step() ? st.columnText(0) : "";
     }
 
@@ -205,6 +206,53 @@ TEST_F(ValidationVenteTest, DestockingApprovalOfValidatedSaleChangesNothing) {
     EXPECT_EQ(service->getEcritures().size(), ecritures);
     EXPECT_EQ(refus([&] { ventesService->finaliserVenteApresDestockage("nulle", "chef", "Chef"); }),
               "Vente introuvable : nulle");
+}
+
+TEST_F(ValidationVenteTest, ApprovedDestockingDraftIsNumberedAndLeavesTheSourceWarehouse) {
+    // The request names S1 of the depot; its goods sit at S2, the depot's first location with stock.
+    stocks::Entrepot depot;
+    depot.id = "ENT-D";
+    depot.code = "D";
+    depot.nom = "Dépôt";
+    service->addEntrepot(depot);
+    for (const char* id : {"S1", "S2"}) {
+        stocks::Emplacement e;
+        e.id = id;
+        e.code = id;
+        e.nom = id;
+        e.entrepotId = "ENT-D";
+        service->addEmplacement(e);
+    }
+    stock("a1", "S2", 6);
+    stocks::MouvementStock demande;
+    demande.id = "dest-1";
+    demande.reference = "DEST-1";
+    demande.emplacementSourceId = "S1";
+    demande.type = stocks::TypeMouvement::sortie;
+    demande.statut = stocks::StatutDemande::demandeDestockageEnAttente;
+    service->addMouvementStock(demande);
+
+    Vente brouillon = panier({especes("p", 5000)}, "cli-1");
+    ASSERT_TRUE(brouillon.reference.starts_with("BR-"));
+    brouillon.mouvementDestockageId = "dest-1";
+    service->addVente(brouillon);
+    const auto ecritures = service->getEcritures().size();
+
+    const Vente finale = ventesService->finaliserVenteApresDestockage(brouillon.id, "chef", "Chef");
+    EXPECT_EQ(finale.reference, "TKT26000001-PC0");
+    EXPECT_EQ(finale.statut, StatutVente::payee);
+    EXPECT_EQ(finale.validatedBy, "chef");
+    EXPECT_EQ(service->getVenteById(brouillon.id)->reference, finale.reference);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "S2"), 3.5);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);  // the line's own location is not where the goods came from
+    EXPECT_EQ(client().nombreCommandes, 1);
+    EXPECT_GT(service->getEcritures().size(), ecritures);
+    EXPECT_EQ(fs->getFacturesByOrigineId(brouillon.id).size(), 1u);
+
+    // Approving it again changes nothing.
+    EXPECT_EQ(ventesService->finaliserVenteApresDestockage(brouillon.id, "chef", "Chef").reference, finale.reference);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "S2"), 3.5);
+    EXPECT_EQ(client().nombreCommandes, 1);
 }
 
 TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry) {
@@ -323,6 +371,36 @@ TEST_F(ValidationVenteLanTest, AFailureOnAClientTillIsUndoneInReverse) {
     EXPECT_EQ(client().nombreCommandes, 0);
     EXPECT_EQ(client().pointsFidelite, 0);
     EXPECT_FALSE(service->getVenteById(v.id));
+}
+
+TEST_F(ValidationVenteLanTest, ACancellationRetriedOnAClientTillReversesEachStepOnce) {
+    clients::Client fidele = client();
+    fidele.nombreCommandes = 4;
+    fidele.totalAchats = 50000;
+    fidele.pointsFidelite = 40;
+    service->updateClientModel(fidele);
+    const Vente v = till->ventes.validerVente(panier({especes("p", 5000)}, "cli-1"), std::nullopt, "caissier", "Caissier");
+    ASSERT_EQ(client().nombreCommandes, 5);
+
+    // The sale's own write, the last step, fails once: the reversals before it went through.
+    const std::string ventes = table("%vente%");
+    ASSERT_FALSE(ventes.empty());
+    for (const char* quand : {"INSERT", "UPDATE"})
+        sql(std::string("CREATE TRIGGER refus_") + quand + " BEFORE " + quand + " ON \"" + ventes +
+            "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    EXPECT_NE(refus([&] { till->ventes.annulerVente(v, std::nullopt, "admin", "Admin"); }), "aucun refus");
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::payee);
+    sql("DROP TRIGGER refus_INSERT");
+    sql("DROP TRIGGER refus_UPDATE");
+
+    EXPECT_EQ(till->ventes.annulerVente(v, std::nullopt, "admin", "Admin").statut, StatutVente::annulee);
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::annulee);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 10);
+    EXPECT_EQ(client().nombreCommandes, 4);
+    EXPECT_DOUBLE_EQ(client().totalAchats, fidele.totalAchats);
+    EXPECT_EQ(client().pointsFidelite, 40);
+    // Done: nothing of this cancellation is left to remember.
+    EXPECT_FALSE(till->prefs.containsKey("vente_annulation_etapes_" + v.id));
 }
 
 }  // namespace
