@@ -140,6 +140,11 @@ public:
     // the outer batch.
     template <class F>
     auto runBatchedSyncEvents(F&& action) -> decltype(action());
+    // Like runBatchedSyncEvents, but inside an outer batch the action is a
+    // savepoint of its own: when it fails, its writes and the change events
+    // it queued are dropped and the outer transaction goes on.
+    template <class F>
+    auto runBatchedSyncEventsAsSavepoint(F&& action) -> decltype(action());
     // Runs action with the change events of one document suppressed on this thread.
     template <class F>
     auto runWithSyncEventSuppressedForDocument(std::string_view collection, const std::string& documentId,
@@ -286,6 +291,20 @@ auto IsarDatabaseService::runBatchedSyncEvents(F&& action) -> decltype(action())
             return r;
         }
     });
+}
+
+template <class F>
+auto IsarDatabaseService::runBatchedSyncEventsAsSavepoint(F&& action) -> decltype(action()) {
+    ThreadScope& scope = threadScope();
+    if (!scope.batch) return runBatchedSyncEvents(std::forward<F>(action));
+    const std::size_t queued = scope.batch->size();
+    try {
+        return isar().writeTxn(std::forward<F>(action));
+    } catch (...) {
+        if (scope.batch && scope.batch->size() > queued)
+            scope.batch->erase(scope.batch->begin() + static_cast<std::ptrdiff_t>(queued), scope.batch->end());
+        throw;
+    }
 }
 
 template <class F>

@@ -166,9 +166,10 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
 
 void VentesService::posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName,
                                      bool poster) {
+    // Inside the validation's transaction each is a savepoint of its own.
     auto dansUneEcriture = [this](const std::function<void()>& f) {
         if (db_.hasDatabase())
-            db_.runBatchedSyncEvents(f);
+            db_.runBatchedSyncEventsAsSavepoint(f);
         else
             f();
     };
@@ -220,8 +221,11 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente, co
             });
             enregistrerMouvementsCompte(maj, nouveaux, false, userId, userName, *ids);
         }
+        // On the server machine the entry and the invoice join this transaction
+        // (one commit for the whole sale), each as a savepoint that fails alone.
+        if (db_.hasDatabase()) posterEtFacturer(maj, userId, userName, false);
     });
-    posterEtFacturer(maj, userId, userName, false);
+    if (!db_.hasDatabase()) posterEtFacturer(maj, userId, userName, false);
     return maj;
 }
 
@@ -288,8 +292,11 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
             mettreAJourStatistiquesClient(*validee.clientId, validee.pointsFideliteGagnes, validee.montantHT());
             enregistrerMouvementsCompte(validee, validee.paiements, true, userId, userName, *ids);
         }
+        // On the server machine the entry and the invoice join this transaction
+        // (one commit for the whole sale), each as a savepoint that fails alone.
+        if (db_.hasDatabase()) posterEtFacturer(validee, userId, userName, true);
     });
-    posterEtFacturer(validee, userId, userName, true);
+    if (!db_.hasDatabase()) posterEtFacturer(validee, userId, userName, true);
     if (paiementsNouveaux) *paiementsNouveaux = validee.paiements;
     return validee;
 }
@@ -336,8 +343,11 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
             mettreAJourStatistiquesClient(*finale.clientId, finale.pointsFideliteGagnes, finale.montantHT());
             enregistrerMouvementsCompte(finale, finale.paiements, true, approbateurId, approbateurNom, *ids);
         }
+        // On the server machine the entry and the invoice join this transaction
+        // (one commit for the whole sale), each as a savepoint that fails alone.
+        if (db_.hasDatabase()) posterEtFacturer(finale, approbateurId, approbateurNom, true);
     });
-    posterEtFacturer(finale, approbateurId, approbateurNom, true);
+    if (!db_.hasDatabase()) posterEtFacturer(finale, approbateurId, approbateurNom, true);
     return finale;
 }
 

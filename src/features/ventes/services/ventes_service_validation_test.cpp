@@ -170,6 +170,25 @@ TEST_F(ValidationVenteTest, FailingAccountMovementLeavesEverythingAsBefore) {
     EXPECT_EQ(valider(v).reference, "TKT26000001-PC0");
 }
 
+TEST_F(ValidationVenteTest, AFailingInvoiceLeavesTheSaleAndDropsOnlyItsOwnWrites) {
+    // The settlement, written after the invoice, fails: the invoice goes with it.
+    const std::string reglements = table("%reglement%");
+    ASSERT_FALSE(reglements.empty());
+    sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + reglements + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    const auto ecritures = service->getEcritures().size();
+    const Vente v = valider(panier({especes("p", 5000)}, "cli-1"));
+    EXPECT_EQ(service->getVenteById(v.id)->statut, StatutVente::payee);
+    EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), 7.5);
+    EXPECT_EQ(client().nombreCommandes, 1);
+    EXPECT_EQ(service->getEcritures().size(), ecritures + 1);  // the entry stands
+    EXPECT_TRUE(fs->getFacturesByOrigineId(v.id).empty());
+    // No change event announces an invoice or a settlement that was never stored.
+    for (const auto& e : service->getPendingSyncEvents()) {
+        EXPECT_EQ(e.collection.find("facture"), std::string::npos) << e.collection << " " << e.documentId;
+        EXPECT_EQ(e.collection.find("reglement"), std::string::npos) << e.collection << " " << e.documentId;
+    }
+}
+
 TEST_F(ValidationVenteTest, SameSaleAgainRecordsOnlyNewPayments) {
     Vente v = panier({especes("p1", 1000)}, "cli-1");
     std::vector<Paiement> nouveaux;
