@@ -1,6 +1,7 @@
 // What the Clients, Catalogue, Ventes & POS and Stocks sections share: a
 // failed save of each kind says so, and the screen opens each of them.
 
+#include <QDialog>
 #include <QDir>
 
 #include "features/parametres/screens/parametres_screen.h"
@@ -71,6 +72,20 @@ TEST_F(CommerceSectionsTest, TheScreenOpensEachSection) {
         EXPECT_TRUE(screen->grab().toImage().save(base + ".png"));
         if (auto* column = screen->currentSection()->findChild<QWidget*>("sectionColumn")) {
             EXPECT_TRUE(column->grab().toImage().save(base + "_colonne.png"));
+        }
+        // The dialogs of the section, as they open.
+        QDialog* dialog = nullptr;
+        if (auto* clients = qobject_cast<ClientsSection*>(screen->currentSection())) {
+            dialog = clients->champsCard()->ajouterOuModifierChamp(0);
+        } else if (auto* ventes = qobject_cast<VentesSection*>(screen->currentSection())) {
+            ventes->ajouterModePaiement();
+            settle();
+            dialog = ventes->findChild<QDialog*>("dialogAjouterMode");
+        }
+        if (dialog) {
+            QTest::qWait(200);
+            EXPECT_TRUE(dialog->grab().toImage().save(base + "_dialogue.png"));
+            dialog->reject();
         }
     }
 }

@@ -79,6 +79,7 @@ StocksSection::StocksSection(ParametresService& service, QWidget* parent)
         edit->addAction(AppTheme::icon("percent", QColor::fromRgb(AppTheme::mutedText), 18),
                         QLineEdit::TrailingPosition);
     }
+    if (auto* label = coefficient_->findChild<QLabel*>("inputLabel")) label->hide();  // the heading above says it
     tarif->addWidget(coefficient_);
     startSectionFadeIn(this);
 }

@@ -58,7 +58,10 @@ void ventesClear(QLayout* layout) {
 // A caption with its add button on the right.
 QPushButton* ventesHeaderRow(QVBoxLayout* card, const QString& caption, const QString& button, const char* name) {
     auto* row = new QHBoxLayout;
-    row->addWidget(ventesCaption(caption), 1);
+    if (caption.isEmpty())
+        row->addStretch(1);
+    else
+        row->addWidget(ventesCaption(caption), 1);
     auto* add = new QPushButton(AppTheme::icon("add", QColor::fromRgb(AppTheme::primary), 18), button);
     add->setObjectName(name);
     add->setProperty("variant", "outlined");
@@ -158,6 +161,7 @@ VentesSection::VentesSection(ParametresService& service, QWidget* parent)
                                         .keyboard = ParamTextInput::Keyboard::text});
     nomCommandes_->setObjectName("nomCommandes");
     if (auto* edit = qobject_cast<QLineEdit*>(nomCommandes_->editor())) edit->setPlaceholderText("Commandes");
+    if (auto* label = nomCommandes_->findChild<QLabel*>("inputLabel")) label->hide();  // the caption above says it
     ventes->addWidget(nomCommandes_);
     addSwitch(ventes, "gestionCommandes", "Activer le panneau commandes", gestionCommandes_,
               "Affiche le panneau latéral de commandes dans le POS", true, &gestionCommandes_);
@@ -216,7 +220,7 @@ VentesSection::VentesSection(ParametresService& service, QWidget* parent)
 
     // --- Modes de paiement ---
     auto* paiement = addCard("Modes de paiement", "payments", "modesPaiementCard");
-    connect(ventesHeaderRow(paiement, "Modes de paiement", "Ajouter", "ajouterModePaiement"), &QPushButton::clicked,
+    connect(ventesHeaderRow(paiement, {}, "Ajouter", "ajouterModePaiement"), &QPushButton::clicked,
             this, [this] { ajouterModePaiement(); });
     paiement->addWidget(ventesMuted("Configurez les modes disponibles dans le dialog de paiement"));
     modesPaiementList_ = new QVBoxLayout;
@@ -225,7 +229,7 @@ VentesSection::VentesSection(ParametresService& service, QWidget* parent)
 
     // --- Zones d'impression ---
     auto* zones = addCard("Zones d'impression", "print", "zonesImpressionCard");
-    connect(ventesHeaderRow(zones, "Zones d'impression", "Ajouter une zone", "ajouterZone"), &QPushButton::clicked,
+    connect(ventesHeaderRow(zones, {}, "Ajouter une zone", "ajouterZone"), &QPushButton::clicked,
             this, [this] { ajouterZone(); });
     zonesList_ = new QVBoxLayout;
     zonesList_->setSpacing(6);
@@ -404,8 +408,12 @@ void VentesSection::rebuildModesPaiement() {
                                .arg(border.alpha()));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(12, 8, 8, 8);
-        auto* pict = new QLabel(typePaiementPictogram(m.type));
-        pict->setFont(AppTheme::textFont(20));
+        auto* pict = new QLabel(AppTheme::iconText(typePaiementIcon(m.type)));
+        pict->setObjectName("pictogramme");
+        pict->setToolTip(typePaiementPictogram(m.type));
+        pict->setFont(AppTheme::iconFont(22));
+        pict->setStyleSheet(QStringLiteral("color: %1;").arg(
+            QColor::fromRgb(m.actif ? AppTheme::primary : AppTheme::mutedText).name()));
         h->addWidget(pict);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);

@@ -72,6 +72,19 @@ QString typePaiementPictogram(ventes::TypePaiement t) {
     return {};
 }
 
+std::string_view typePaiementIcon(ventes::TypePaiement t) {
+    switch (t) {
+    case ventes::TypePaiement::especes: return "payments";
+    case ventes::TypePaiement::cb: return "credit_card";
+    case ventes::TypePaiement::cheque: return "edit_note";
+    case ventes::TypePaiement::avoir: return "confirmation_number";
+    case ventes::TypePaiement::virement: return "account_balance";
+    case ventes::TypePaiement::mobileMoney: return "smartphone";
+    case ventes::TypePaiement::credit: return "assignment";
+    }
+    return "payments";
+}
+
 DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::TypePaiement)> onAdd,
                                      bool autoriserVentesCredit, QWidget* parent)
     : QDialog(parent), onAdd_(std::move(onAdd)) {
@@ -96,8 +109,8 @@ DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::
         if (t == ventes::TypePaiement::credit && !autoriserVentesCredit) continue;
         const auto label = ventes::typePaiementLabel(t);
         const auto name = enumName(t);
-        auto* chip = new QPushButton(typePaiementPictogram(t) + "  " +
-                                     QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        auto* chip = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        chip->setToolTip(typePaiementPictogram(t));
         chip->setObjectName("type_" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         chip->setFocusPolicy(Qt::TabFocus);
         connect(chip, &QPushButton::clicked, this, [this, t] { choose(t); });
@@ -115,6 +128,8 @@ void DialogAjouterMode::choose(ventes::TypePaiement t) {
     chosen_ = t;
     for (auto& [kind, chip] : chips_) {
         chip->setStyleSheet(ventesChipStyle(kind == t));
+        chip->setIcon(AppTheme::icon(typePaiementIcon(kind),
+                                     kind == t ? QColor(Qt::white) : QColor::fromRgb(AppTheme::primary), 18));
         chip->setProperty("selected", kind == t);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 
 #include "features/ventes/models/type_paiement.h"
 
@@ -19,8 +20,10 @@ namespace tavrin::parametres {
 // into "_", then "_" and the time in milliseconds ("Prête" gives "pr_te_…").
 QString settingsEntryId(const QString& name, std::int64_t epochMs);
 
-// Pictogram and label of a payment kind in the settings.
+// Pictogram of a payment kind (an emoji), and the Material icon drawn for
+// it: the bundled fonts have no colour emoji, so the screens draw the icon.
 QString typePaiementPictogram(ventes::TypePaiement t);
+std::string_view typePaiementIcon(ventes::TypePaiement t);
 
 // "Ajouter un mode de paiement": a name and one kind among the chips; the
 // "Crédit" chip only while credit sales are allowed.

@@ -140,6 +140,7 @@ TEST_F(VentesSectionTest, ThePaymentDialogOffersCreditOnlyWhenAllowedAndNamesThe
     auto* row = s.findChild<QWidget*>("modePaiement_5");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->findChild<QLabel*>("type")->text(), "Mobile Money");
+    EXPECT_EQ(row->findChild<QLabel*>("pictogramme")->toolTip(), "📱");
 
     flip(&s, "autoriserVentesCredit");
     s.ajouterModePaiement();
