@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -463,6 +464,12 @@ void ClientsSection::sauvegarder(const QString& successMessage) {
     p["typesOrganismesTiersPayant"] = types;
     saveModules(service_, *modules, [this, successMessage] {
         showMessage(this, successMessage, MessageKind::success, kClientsSuccessDuration);
+        // An action's own message comes first; the module's follows it.
+        if (successMessage == QString::fromUtf8(kModuleSaved)) return;
+        QTimer::singleShot(kClientsSuccessDuration, this, [this] {
+            if (isVisible())
+                showMessage(this, QString::fromUtf8(kModuleSaved), MessageKind::success, kClientsSuccessDuration);
+        });
     });
 }
 
