@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,16 +249,27 @@ ChampPersonnaliseDialog::ChampPersonnaliseDialog(std::optional<ChampPersonnalise
         redrawOrdre();
     });
     connect(addOpt, &QPushButton::clicked, this, [this] { addOption(); });
-    // Enter in the option field adds it rather than submitting the dialog.
-    connect(optionField_, &QLineEdit::returnPressed, this, [this] { addOption(); });
+    // Enter submits the dialog, except in the option field, where it adds the option.
+    optionField_->installEventFilter(this);
     cancel->setAutoDefault(false);
     addOpt->setAutoDefault(false);
-    ok->setAutoDefault(false);
+    ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, [this] { submit(); });
     redrawOrdre();
     redrawOptions();
     label_->setFocus();
+}
+
+bool ChampPersonnaliseDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == optionField_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addOption();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ChampPersonnaliseDialog::redrawOrdre() {

@@ -56,6 +56,9 @@ public:
     void addOption();
     void submit();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void redrawOptions();
     void redrawOrdre();

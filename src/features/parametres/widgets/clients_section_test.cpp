@@ -164,7 +164,9 @@ TEST_F(ClientsSectionTest, AFieldAddedToTheDefaultsIsTheFifthAndStoredAfterTheSa
     EXPECT_EQ(d->options(), (std::vector<std::string>{"Rouge", "Bleu"}));
     EXPECT_TRUE(d->isVisible()) << "Enter in the option field does not submit";
     d->ordreSlider()->setValue(1);  // shares the position of "Email"
-    click(d->findChild<QPushButton*>("valider"));
+    d->labelField()->setFocus();
+    QTest::keyClick(d->labelField(), Qt::Key_Return);  // the dialog's main button
+    settle();
     EXPECT_EQ(shown(&s), "Champ ajouté avec succès");
 
     const Json champs = storedChamps();
