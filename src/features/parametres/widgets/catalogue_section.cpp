@@ -91,26 +91,26 @@ CatalogueSection::CatalogueSection(ParametresService& service, QWidget* parent)
     display->addWidget(catalogueCaption("Disposition de l'affichage"));
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    struct TileSpec {
+    struct TileChoice {
         DispositionCatalogue value;
         const char* label;
         const char* icon;
     };
-    constexpr TileSpec kTiles[] = {{DispositionCatalogue::grille, "Grille", "grid_view"},
+    constexpr TileChoice kTiles[] = {{DispositionCatalogue::grille, "Grille", "grid_view"},
                                    {DispositionCatalogue::liste, "Liste", "view_list"},
                                    {DispositionCatalogue::chart, "Chart", "view_module"}};
-    for (const auto& spec : kTiles) {
-        auto* tile = new QPushButton(spec.label);
-        tile->setObjectName(QStringLiteral("disposition_%1").arg(dispositionName(spec.value)));
-        tile->setProperty("iconName", spec.icon);
+    for (const auto& row : kTiles) {
+        auto* tile = new QPushButton(row.label);
+        tile->setObjectName(QStringLiteral("disposition_%1").arg(dispositionName(row.value)));
+        tile->setProperty("iconName", row.icon);
         tile->setCursor(Qt::PointingHandCursor);
         tile->setMinimumHeight(64);
-        connect(tile, &QPushButton::clicked, this, [this, value = spec.value] {
+        connect(tile, &QPushButton::clicked, this, [this, value = row.value] {
             disposition_ = value;
             redraw();
             autoSave();
         });
-        tiles_[static_cast<int>(spec.value)] = tile;
+        tiles_[static_cast<int>(row.value)] = tile;
         tiles->addWidget(tile, 1);
     }
     display->addLayout(tiles);

@@ -176,13 +176,13 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
                                      }});
     compte_->setObjectName("compteClientDefaut");
     general->addWidget(compte_);
-    struct SwitchSpec {
+    struct SwitchRow {
         bool* target;
         const char* name;
         const char* label;
         const char* description;
     };
-    const SwitchSpec specs[] = {
+    const SwitchRow rows[] = {
         {&fichierClients_, "fichierClients", "Fichier clients",
          "Activer la base de données clients (contacts, historique)"},
         {&portefeuillesClients_, "portefeuillesClients", "Portefeuilles clients",
@@ -194,19 +194,19 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
         {&gestionTables_, "gestionTables", "Gestion des tables",
          "Activer la création et gestion visuelle des tables (forme, places)"},
     };
-    for (const auto& spec : specs) {
-        auto* sw = new ParamSwitch({.label = spec.label,
-                                    .value = *spec.target,
+    for (const auto& row : rows) {
+        auto* sw = new ParamSwitch({.label = row.label,
+                                    .value = *row.target,
                                     .onChanged =
-                                        [this, target = spec.target](bool v) {
+                                        [this, target = row.target](bool v) {
                                             *target = v;
                                             redraw();
                                             sauvegarderClientsGeneraux();
                                         },
-                                    .description = spec.description});
-        sw->setObjectName(spec.name);
+                                    .description = row.description});
+        sw->setObjectName(row.name);
         general->addWidget(sw);
-        switches_.emplace_back(spec.target, sw);
+        switches_.emplace_back(row.target, sw);
     }
     addDivider(general);
     general->addWidget(clientsCaption("Message de bienvenue"));
@@ -265,12 +265,12 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
     config->addWidget(description);
     config->addWidget(clientsCaption("Mode d'affichage des clients"));
     auto* views = new QHBoxLayout;
-    struct ViewSpec {
+    struct ViewChoice {
         const char* value;
         const char* label;
         const char* icon;
     };
-    constexpr ViewSpec kViews[] = {
+    constexpr ViewChoice kViews[] = {
         {"grille", "Grille", "grid_view"}, {"liste", "Liste", "view_list"}, {"kanban", "Kanban", "view_kanban"}};
     for (std::size_t i = 0; i < 3; ++i) {
         auto* b = new QPushButton(kViews[i].label);

@@ -19,14 +19,14 @@ StocksSection::StocksSection(ParametresService& service, QWidget* parent)
 
     column()->addWidget(new SectionHeader("Stocks", "Gestion des stocks, dépôts et tarification"));
     auto* card = addCard("Paramètres de Stocks", "inventory", "stocksCard");
-    struct SwitchSpec {
+    struct SwitchRow {
         bool ParametresStocks::*field;
         const char* name;
         const char* label;
         const char* description;
         const char* icon;
     };
-    const SwitchSpec specs[] = {
+    const SwitchRow rows[] = {
         {&ParametresStocks::gestionStocks, "gestionStocks", "Gestion des stocks",
          "Activer la gestion des stocks dans le système", "inventory_2"},
         {&ParametresStocks::stocksNegatifs, "stocksNegatifs", "Stocks négatifs autorisés",
@@ -39,22 +39,22 @@ StocksSection::StocksSection(ParametresService& service, QWidget* parent)
          "Activer la gestion multi-entrepôts et les transferts de stock", "warehouse"},
     };
     bool first = true;
-    for (const auto& spec : specs) {
+    for (const auto& row : rows) {
         if (!first) addDivider(card);
         first = false;
-        auto* sw = new ParamSwitch({.label = spec.label,
-                                    .value = working_.*(spec.field),
+        auto* sw = new ParamSwitch({.label = row.label,
+                                    .value = working_.*(row.field),
                                     .onChanged =
-                                        [this, field = spec.field](bool v) {
+                                        [this, field = row.field](bool v) {
                                             working_.*field = v;
                                             redraw();
                                             sauvegarder();
                                         },
-                                    .description = spec.description,
-                                    .icon = spec.icon});
-        sw->setObjectName(spec.name);
+                                    .description = row.description,
+                                    .icon = row.icon});
+        sw->setObjectName(row.name);
         card->addWidget(sw);
-        switches_.emplace_back(spec.field, sw);
+        switches_.emplace_back(row.field, sw);
     }
 
     auto* tarif = addCard("Configuration Tarifaire", "price_change", "tarifCard");
