@@ -2,6 +2,8 @@
 
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/catalogue_section.h"
+#include "features/parametres/widgets/clients_section.h"
 #include "features/parametres/widgets/comptabilite_section.h"
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/parametres/widgets/identite_section.h"
@@ -11,7 +13,9 @@
 #include "features/parametres/widgets/mongodb_section.h"
 #include "features/parametres/widgets/numerotation_section.h"
 #include "features/parametres/widgets/securite_section.h"
+#include "features/parametres/widgets/stocks_section.h"
 #include "features/parametres/widgets/taux_change_section.h"
+#include "features/parametres/widgets/ventes_section.h"
 
 namespace tavrin::parametres {
 
@@ -19,6 +23,10 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "identite") return new IdentiteSection(service);
     if (key == "interface") return new InterfaceSection(service, admin);
     if (key == "securite") return new SecuriteSection(service);
+    if (key == "clients") return new ClientsSection(service);
+    if (key == "catalogue") return new CatalogueSection(service);
+    if (key == "ventes") return new VentesSection(service);
+    if (key == "stocks") return new StocksSection(service);
     if (key == "messagerie") return new MessagerieSectionModule(service);
     if (key == "comptabilite") return new ComptabiliteSection(service);
     if (key == "taux_change") return new TauxChangeSection(service);

@@ -1,0 +1,200 @@
+#include "features/parametres/widgets/ventes_section_dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "platform/enum_table.h"
+
+namespace tavrin::parametres {
+
+namespace {
+QLabel* ventesDialogCaption(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setFont(AppTheme::textFont(13, QFont::DemiBold));
+    return l;
+}
+
+QString ventesChipStyle(bool selected) {
+    const QColor accent = QColor::fromRgb(AppTheme::primary);
+    if (selected)
+        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 14px;"
+                              " padding: 6px 12px; }")
+            .arg(accent.name());
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
+                          " padding: 6px 12px; }")
+        .arg(QColor::fromRgb(AppTheme::surface).name(), QColor::fromRgb(AppTheme::onSurface).name(),
+             QColor::fromRgb(AppTheme::fieldBorder).name());
+}
+
+// Annuler / Ajouter at the bottom right; Enter runs Ajouter, Escape Annuler.
+void ventesDialogButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> onAdd) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton("Annuler");
+    cancel->setObjectName("annuler");
+    cancel->setProperty("variant", "text");
+    auto* add = new QPushButton("Ajouter");
+    add->setObjectName("ajouter");
+    add->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(add, &QPushButton::clicked, dialog, std::move(onAdd));
+    row->addWidget(cancel);
+    row->addWidget(add);
+    layout->addLayout(row);
+}
+}  // namespace
+
+QString settingsEntryId(const QString& name, std::int64_t epochMs) {
+    QString id = name.toLower();
+    for (QChar& c : id) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))) c = QLatin1Char('_');
+    }
+    return id + QLatin1Char('_') + QString::number(epochMs);
+}
+
+QString typePaiementPictogram(ventes::TypePaiement t) {
+    switch (t) {
+    case ventes::TypePaiement::especes: return QStringLiteral("💵");
+    case ventes::TypePaiement::cb: return QStringLiteral("💳");
+    case ventes::TypePaiement::cheque: return QStringLiteral("📝");
+    case ventes::TypePaiement::avoir: return QStringLiteral("🎫");
+    case ventes::TypePaiement::virement: return QStringLiteral("🏦");
+    case ventes::TypePaiement::mobileMoney: return QStringLiteral("📱");
+    case ventes::TypePaiement::credit: return QStringLiteral("📋");
+    }
+    return {};
+}
+
+std::string_view typePaiementIcon(ventes::TypePaiement t) {
+    switch (t) {
+    case ventes::TypePaiement::especes: return "payments";
+    case ventes::TypePaiement::cb: return "credit_card";
+    case ventes::TypePaiement::cheque: return "edit_note";
+    case ventes::TypePaiement::avoir: return "confirmation_number";
+    case ventes::TypePaiement::virement: return "account_balance";
+    case ventes::TypePaiement::mobileMoney: return "smartphone";
+    case ventes::TypePaiement::credit: return "assignment";
+    }
+    return "payments";
+}
+
+DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::TypePaiement)> onAdd,
+                                     bool autoriserVentesCredit, QWidget* parent)
+    : QDialog(parent), onAdd_(std::move(onAdd)) {
+    setObjectName("dialogAjouterMode");
+    setWindowTitle("Ajouter un mode de paiement");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    auto* title = new QLabel("Ajouter un mode de paiement");
+    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
+    layout->addWidget(title);
+    layout->addWidget(ventesDialogCaption("Nom du mode"));
+    name_ = new QLineEdit;
+    name_->setObjectName("nomMode");
+    name_->setPlaceholderText("Ex: Orange Money, MTN MoMo, Visa");
+    layout->addWidget(name_);
+    layout->addWidget(ventesDialogCaption("Type"));
+    auto* grid = new QGridLayout;
+    grid->setSpacing(8);
+    int n = 0;
+    for (const auto t : enumValues<ventes::TypePaiement>()) {
+        if (t == ventes::TypePaiement::credit && !autoriserVentesCredit) continue;
+        const auto label = ventes::typePaiementLabel(t);
+        const auto name = enumName(t);
+        auto* chip = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+        chip->setToolTip(typePaiementPictogram(t));
+        chip->setObjectName("type_" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        chip->setFocusPolicy(Qt::TabFocus);
+        connect(chip, &QPushButton::clicked, this, [this, t] { choose(t); });
+        chips_[t] = chip;
+        grid->addWidget(chip, n / 3, n % 3);
+        ++n;
+    }
+    layout->addLayout(grid);
+    ventesDialogButtons(this, layout, [this] { submit(); });
+    choose(ventes::TypePaiement::especes);
+    name_->setFocus();
+}
+
+void DialogAjouterMode::choose(ventes::TypePaiement t) {
+    chosen_ = t;
+    for (auto& [kind, chip] : chips_) {
+        chip->setStyleSheet(ventesChipStyle(kind == t));
+        chip->setIcon(AppTheme::icon(typePaiementIcon(kind),
+                                     kind == t ? QColor(Qt::white) : QColor::fromRgb(AppTheme::primary), 18));
+        chip->setProperty("selected", kind == t);
+    }
+}
+
+void DialogAjouterMode::submit() {
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty()) {
+        showMessage(this, "Veuillez entrer un nom pour le mode", MessageKind::failure, std::chrono::seconds(4));
+        return;
+    }
+    if (onAdd_) onAdd_(name, chosen_);
+    accept();
+}
+
+DialogAjouterModeConsommation::DialogAjouterModeConsommation(std::function<void(const QString&)> onAdd,
+                                                             QWidget* parent)
+    : QDialog(parent), onAdd_(std::move(onAdd)) {
+    setObjectName("dialogAjouterModeConsommation");
+    setWindowTitle("Ajouter un mode de consommation");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel("Ajouter un mode de consommation");
+    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
+    layout->addWidget(title);
+    layout->addWidget(ventesDialogCaption(QStringLiteral("Nom du mode (ex\u00A0: Terrasse, Salon VIP…)")));
+    name_ = new QLineEdit;
+    name_->setObjectName("nomModeConsommation");
+    connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { trimmed_ = t.trimmed(); });
+    layout->addWidget(name_);
+    ventesDialogButtons(this, layout, [this] { submit(); });
+    name_->setFocus();
+}
+
+void DialogAjouterModeConsommation::submit() {
+    if (trimmed_.isEmpty()) return;
+    if (onAdd_) onAdd_(trimmed_);
+    accept();
+}
+
+DialogAjouterZone::DialogAjouterZone(std::function<void(const QString&, int)> onAdd, QWidget* parent)
+    : QDialog(parent), onAdd_(std::move(onAdd)) {
+    setObjectName("dialogAjouterZone");
+    setWindowTitle("Ajouter une zone d'impression");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel("Ajouter une zone d'impression");
+    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
+    layout->addWidget(title);
+    layout->addWidget(ventesDialogCaption("Nom de la zone"));
+    name_ = new QLineEdit;
+    name_->setObjectName("nomZone");
+    name_->setPlaceholderText("Ex: Zone cuisine, Zone bar, etc.");
+    layout->addWidget(name_);
+    ventesDialogButtons(this, layout, [this] { submit(); });
+    name_->setFocus();
+}
+
+void DialogAjouterZone::submit() {
+    const QString name = name_->text().trimmed();
+    if (name.isEmpty()) {
+        showMessage(this, "Veuillez entrer un nom pour la zone", MessageKind::failure, std::chrono::seconds(4));
+        return;
+    }
+    if (onAdd_) onAdd_(name, 0);
+    accept();
+}
+
+}  // namespace tavrin::parametres
