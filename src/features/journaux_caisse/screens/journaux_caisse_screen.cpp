@@ -81,6 +81,7 @@ JournauxCaisseScreen::JournauxCaisseScreen(ventes::CashScreenServices services, 
     refresh->setIcon(AppTheme::icon("refresh", QColor(AppTheme::primary), 22));
     refresh->setToolTip("Actualiser");
     refresh->setFlat(true);
+    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(refresh, &QPushButton::clicked, this, [this] { loadSessions(); });
     h->addWidget(refresh);
     root->addWidget(header);
@@ -171,7 +172,7 @@ JournauxCaisseScreen::JournauxCaisseScreen(ventes::CashScreenServices services, 
     filters->addWidget(statut_);
     periode_ = new QPushButton(QString::fromUtf8("Période"));
     periode_->setObjectName("periodeButton");
-    periode_->setIcon(AppTheme::icon("calendar_today", QColor(AppTheme::primary), 18));
+    periode_->setIcon(AppTheme::icon("calendar_today", Qt::white, 18));
     connect(periode_, &QPushButton::clicked, this, [this] { selectDateRange(); });
     filters->addWidget(periode_);
     clear_ = new QPushButton;
@@ -371,6 +372,7 @@ SessionDetailDialog::SessionDetailDialog(const SessionCaisse& s, QWidget* parent
     close->setObjectName("closeButton");
     close->setIcon(AppTheme::icon("close", Qt::black, 20));
     close->setFlat(true);
+    close->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     h->addWidget(close);
     root->addLayout(h);

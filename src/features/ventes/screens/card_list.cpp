@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include "core/theme/app_theme.h"
+
 namespace tavrin::ventes {
 
 namespace {
@@ -12,8 +14,10 @@ constexpr int kCardLineHeight = 24;
 constexpr int kCardPadding = 12;
 constexpr int kCardGap = 8;
 
-QFont cardFont(const CardSegment& s) {
-    QFont f;
+constexpr int kCardIconSize = 14;
+
+QFont cardFont(const QFont& base, const CardSegment& s) {
+    QFont f = base;
     f.setPixelSize(s.pixelSize);
     f.setBold(s.bold);
     f.setStrikeOut(s.strike);
@@ -21,13 +25,15 @@ QFont cardFont(const CardSegment& s) {
     return f;
 }
 
-int cardSegmentWidth(const CardSegment& s) {
-    return QFontMetrics(cardFont(s)).horizontalAdvance(s.text) + (s.badge ? 16 : 0);
+int cardSegmentWidth(const QFont& base, const CardSegment& s) {
+    return QFontMetrics(cardFont(base, s)).horizontalAdvance(s.text) + 2 + (s.badge ? 16 : 0) +
+           (s.icon.empty() ? 0 : kCardIconSize + 4);
 }
 
-void cardDrawSegment(QPainter& p, const CardSegment& s, int x, int y, int maxWidth) {
-    p.setFont(cardFont(s));
-    const int w = std::min(cardSegmentWidth(s), maxWidth);
+void cardDrawSegment(QPainter& p, const QFont& base, const CardSegment& s, int x, int y, int maxWidth) {
+    const QFont font = cardFont(base, s);
+    p.setFont(font);
+    const int w = std::min(cardSegmentWidth(base, s), maxWidth);
     QRect r(x, y, w, kCardLineHeight);
     if (s.badge) {
         QColor tint = s.color;
@@ -37,18 +43,23 @@ void cardDrawSegment(QPainter& p, const CardSegment& s, int x, int y, int maxWid
         p.drawRoundedRect(r.adjusted(0, 3, 0, -3), 9, 9);
         r.adjust(8, 0, -8, 0);
     }
+    if (!s.icon.empty()) {
+        p.drawPixmap(r.left(), r.top() + (kCardLineHeight - kCardIconSize) / 2,
+                     AppTheme::icon(s.icon, s.color, kCardIconSize).pixmap(kCardIconSize, kCardIconSize));
+        r.adjust(kCardIconSize + 4, 0, 0, 0);
+    }
     p.setPen(s.color);
-    const QString shown = QFontMetrics(cardFont(s)).elidedText(s.text, Qt::ElideRight, r.width());
+    const QString shown = QFontMetrics(font).elidedText(s.text, Qt::ElideRight, r.width() + 1);
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 class CardDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const auto* model = static_cast<const CardListModel*>(index.model());
         const int lines = int(model->card(index.row()).lines.size());
-        return {option.rect.width(), lines * kCardLineHeight + 2 * kCardPadding + kCardGap};
+        return {0, lines * kCardLineHeight + 2 * kCardPadding + kCardGap};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const CardListModel*>(index.model());
@@ -71,17 +82,17 @@ public:
         for (const auto& line : card.lines) {
             int rx = right;
             for (auto it = line.right.rbegin(); it != line.right.rend(); ++it) {
-                const int w = cardSegmentWidth(*it);
+                const int w = cardSegmentWidth(option.font, *it);
                 rx -= w;
-                cardDrawSegment(*p, *it, rx, y, w);
+                cardDrawSegment(*p, option.font, *it, rx, y, w);
                 rx -= 10;
             }
             int x = outer.left() + kCardPadding + 6;
             for (const auto& s : line.left) {
                 const int room = rx - x;
                 if (room <= 0) break;
-                cardDrawSegment(*p, s, x, y, room);
-                x += std::min(cardSegmentWidth(s), room) + 10;
+                cardDrawSegment(*p, option.font, s, x, y, room);
+                x += std::min(cardSegmentWidth(option.font, s), room) + 10;
             }
             y += kCardLineHeight;
         }
@@ -123,6 +134,8 @@ CardList::CardList(QWidget* parent) : QListView(parent), model_(new CardListMode
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setResizeMode(QListView::Adjust);
     setStyleSheet("QListView { background: transparent; }");
     connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { emit cardClicked(i.row()); });
 }

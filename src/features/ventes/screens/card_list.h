@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace tavrin::ventes {
@@ -18,6 +19,7 @@ struct CardSegment {
     bool strike = false;
     bool italic = false;
     bool badge = false;  // drawn on a light tint of its colour
+    std::string icon{};  // Material icon name drawn before the text, in its colour
 };
 
 // One line of a card: runs from the left edge and runs ending at the right edge.

@@ -231,19 +231,20 @@ void CommandesConsultationScreen::refreshView() {
         card.lines.push_back({{{cashDayTimeText(c.dateCreation), muted, false, 12}}, {}});
         CardLine client;
         const auto table = [&c] {
-            QString t = QString::fromUtf8("🍽 ") + ccQs(*c.tableNom);
+            QString t = ccQs(*c.tableNom);
             if (c.salleNom) t += QString::fromUtf8(" · ") + ccQs(*c.salleNom);
             return t;
         };
         if (c.clientNom) {
-            client.left.push_back({QString::fromUtf8("👤 ") + ccQs(*c.clientNom), dark});
-            if (c.tableNom) client.left.push_back({table(), muted});
+            client.left.push_back({ccQs(*c.clientNom), dark, false, 13, false, false, false, "person"});
+            if (c.tableNom) client.left.push_back({table(), muted, false, 13, false, false, false, "table_restaurant"});
         } else if (c.tableNom) {
-            client.left.push_back({table(), muted});
+            client.left.push_back({table(), muted, false, 13, false, false, false, "table_restaurant"});
         } else {
-            client.left.push_back({QString::fromUtf8("👤 Client de passage"), dark});
+            client.left.push_back({"Client de passage", dark, false, 13, false, false, false, "person"});
         }
-        if (c.clientTelephone) client.left.push_back({QString::fromUtf8("📞 ") + ccQs(*c.clientTelephone), muted});
+        if (c.clientTelephone)
+            client.left.push_back({ccQs(*c.clientTelephone), muted, false, 13, false, false, false, "phone"});
         card.lines.push_back(client);
         card.lines.push_back({{{QString::number(c.lignes.size()) + " article(s)", muted}}, {{"Montant total", muted, false, 12}}});
         card.lines.push_back({{{QString::fromUtf8("Entrepôt: ") + ccQs(c.entrepotNom), muted, false, 12}},
@@ -258,8 +259,8 @@ void CommandesConsultationScreen::refreshView() {
                 extra.left.push_back({"Nombre paiements " + QString::number(c.paiements.size()), muted});
             if (!extra.left.empty()) card.lines.push_back(extra);
             if (c.notes && !c.notes->empty())
-                card.lines.push_back({{{QString::fromUtf8("📝 ") + ccQs(*c.notes), QColor(0x8D, 0x6E, 0x00), false, 12,
-                                        false, true, true}},
+                card.lines.push_back({{{ccQs(*c.notes), QColor(0x8D, 0x6E, 0x00), false, 12, false, true, true,
+                                        "sticky_note_2"}},
                                       {}});
         }
         cards.push_back(std::move(card));

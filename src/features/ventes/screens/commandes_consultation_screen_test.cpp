@@ -81,11 +81,11 @@ TEST_F(CommandesConsultationTest, ChipsSearchAmountsAndClientLines) {
     const QString ca = list->cardText(1), cb = list->cardText(0), cc = list->cardText(2);
     EXPECT_TRUE(ca.contains("9000 CFA")) << ca.toStdString();
     EXPECT_TRUE(ca.contains("Mme Sow")) << "a client, then its table";
-    EXPECT_TRUE(ca.contains(QString::fromUtf8("🍽 T4")));
+    EXPECT_TRUE(ca.contains("Mme Sow T4")) << "the table after the client";
     EXPECT_TRUE(ca.contains("17/12/2026 09:00"));
     EXPECT_TRUE(ca.contains("2 article(s)"));
     EXPECT_FALSE(cb.contains("Client de passage")) << "a table and no client: only the table line";
-    EXPECT_TRUE(cb.contains(QString::fromUtf8("🍽 T9 · Terrasse")));
+    EXPECT_TRUE(cb.contains(QString::fromUtf8("T9 · Terrasse")));
     EXPECT_TRUE(cc.contains("Client de passage"));
     EXPECT_TRUE(cc.contains(QString::fromUtf8("Entrepôt:  ")) || cc.endsWith(QString::fromUtf8("Entrepôt: ")) ||
                 cc.contains(QString::fromUtf8("Entrepôt: 0 CFA")))

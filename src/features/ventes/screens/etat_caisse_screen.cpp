@@ -135,6 +135,7 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     back->setObjectName("backButton");
     back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
     back->setFlat(true);
+    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(back, &QPushButton::clicked, this, [this] {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
             if (auto* stack = qobject_cast<PageStack*>(w)) {
@@ -169,6 +170,7 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     printButton_->setObjectName("printEtatCaisse");
     printButton_->setIcon(AppTheme::icon("print", Qt::white, 22));
     printButton_->setFlat(true);
+    printButton_->setStyleSheet("QPushButton { background: transparent; border: none; }");
     printButton_->setToolTip(QString::fromUtf8("Imprimer l'état de caisse"));
     printButton_->hide();
     connect(printButton_, &QPushButton::clicked, this, [this] { printEtatCaisse(); });
@@ -405,6 +407,7 @@ void EtatCaisseScreen::refreshTable() {
             cancel->setObjectName("annuler_" + etatQs(v.id));
             cancel->setIcon(AppTheme::icon("cancel", QColor::fromRgba(kEtatRed), 18));
             cancel->setFlat(true);
+            cancel->setStyleSheet("QPushButton { background: transparent; border: none; }");
             cancel->setToolTip("Annuler cette vente");
             connect(cancel, &QPushButton::clicked, this, [this, v] { annulerVente(v); });
             table_->setCellWidget(r, 6, cancel);
@@ -515,6 +518,7 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
     close->setObjectName("closeButton");
     close->setIcon(AppTheme::icon("close", Qt::black, 20));
     close->setFlat(true);
+    close->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     h->addWidget(close);
     root->addWidget(header);

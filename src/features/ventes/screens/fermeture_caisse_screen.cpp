@@ -90,7 +90,6 @@ QLabel* fermetureBand(const char* name) {
     auto* l = new QLabel;
     l->setObjectName(name);
     l->setMargin(10);
-    l->setWordWrap(true);
     return l;
 }
 
@@ -244,6 +243,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     back->setObjectName("backButton");
     back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
     back->setFlat(true);
+    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
     back->setToolTip("Retour");
     connect(back, &QPushButton::clicked, this, [this] { leave(std::nullopt); });
     h->addWidget(back);
@@ -255,6 +255,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     printButton_->setObjectName("printJournal");
     printButton_->setIcon(AppTheme::icon("print", Qt::white, 22));
     printButton_->setFlat(true);
+    printButton_->setStyleSheet("QPushButton { background: transparent; border: none; }");
     printButton_->setToolTip("Imprimer le journal");
     connect(printButton_, &QPushButton::clicked, this, [this] { printJournal(); });
     h->addWidget(printButton_);
@@ -297,6 +298,8 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     outer->setObjectName("fermetureBody");
     outer->setStyleSheet(QString("#fermetureBody { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
     auto* centre = new QHBoxLayout(outer);
+    // The column keeps its full height and the page scrolls.
+    centre->setSizeConstraint(QLayout::SetMinimumSize);
     auto* column = new QWidget;
     column->setMaximumWidth(760);
     auto* col = new QVBoxLayout(column);
@@ -317,7 +320,6 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     journalTitle_ = new QLabel;
     journalTitle_->setObjectName("journalTitle");
     journalTitle_->setStyleSheet("font-size: 15px; font-weight: bold;");
-    journalTitle_->setWordWrap(true);
     jh->addWidget(journalTitle_, 1);
     journalQr_ = new QLabel;
     journalQr_->setObjectName("journalQr");
@@ -612,7 +614,9 @@ void FermetureCaisseScreen::refreshJournal() {
             l->setStyleSheet(st);
             l->setAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
                                    : (c == 1 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
-            if (c > 0) l->setFixedWidth(100);
+            // The amount column grows for a long reference or a bracketed variance.
+            if (c == 1) l->setFixedWidth(100);
+            if (c == 2) l->setMinimumWidth(100);
             journalGrid_->addWidget(l, r, c);
         }
         ++r;
@@ -802,6 +806,7 @@ void FermetureCaisseScreen::printJournal() {
             save = new QPushButton("Enregistrer PDF", bar);
             save->setObjectName("savePdfAction");
             save->setFlat(true);
+            save->setStyleSheet("QPushButton { background: transparent; border: none; }");
             save->setStyleSheet("color: white; font-weight: bold;");
             if (auto* layout = bar->layout()) layout->addWidget(save);
         }

@@ -160,6 +160,7 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     refresh->setObjectName("refreshButton");
     refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
     refresh->setFlat(true);
+    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
     refresh->setToolTip("Actualiser");
     connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
     bh->addWidget(refresh);
@@ -233,10 +234,12 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     search_->setObjectName("searchController");
     search_->setPlaceholderText(QString::fromUtf8("Rechercher (référence, client)..."));
     search_->setFrame(false);
+    search_->setStyleSheet("QLineEdit { border: none; background: transparent; }");
     sb->addWidget(search_, 1);
     clearSearch_ = new QPushButton(QString::fromUtf8("✕"));
     clearSearch_->setObjectName("clearSearch");
     clearSearch_->setFlat(true);
+    clearSearch_->setStyleSheet("QPushButton { background: transparent; border: none; color: #6B6B6B; }");
     clearSearch_->hide();
     sb->addWidget(clearSearch_);
     auto* sep = new QFrame;
@@ -246,6 +249,7 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     menuButton_ = new QPushButton(QString::fromUtf8("▾"));
     menuButton_->setObjectName("filterMenuButton");
     menuButton_->setFlat(true);
+    menuButton_->setStyleSheet("QPushButton { background: transparent; border: none; color: #006699; font-size: 16px; }");
     sb->addWidget(menuButton_);
     cv->addWidget(searchBox_);
     connect(search_, &QLineEdit::textChanged, this, [this] { filterVentes(); });
@@ -454,15 +458,15 @@ void VentesListScreen::refreshView() {
         CardLine second;
         int articles = 0;
         for (const auto& l : v.lignes) articles += static_cast<int>(std::trunc(l.quantite));
-        second.left = {{QString::fromUtf8("🕐 ") + cashDayTimeText(v.date), muted},
-                       {QString::fromUtf8("👤 ") + vlQs(v.clientNom.value_or("Client de passage")), muted},
-                       {QString::fromUtf8("🛍 ") + QString::number(articles) + " art.", muted}};
+        second.left = {{cashDayTimeText(v.date), muted, false, 12, false, false, false, "schedule"},
+                       {vlQs(v.clientNom.value_or("Client de passage")), muted, false, 12, false, false, false, "person"},
+                       {QString::number(articles) + " art.", muted, false, 12, false, false, false, "shopping_bag"}};
         if (v.remiseGlobale > 0)
             second.left.push_back({"-" + QString::number(std::floor(v.remiseGlobale + 0.5)) + "%", QColor(0x2E, 0x7D, 0x32),
                                    true, 11, false, false, true});
         c.lines.push_back(second);
         CardLine third;
-        third.left.push_back({QString::fromUtf8("🪪 ") + vlQs(v.createdByName), muted});
+        third.left.push_back({vlQs(v.createdByName), muted, false, 12, false, false, false, "badge"});
         QString symbols;
         int shown = 0;
         for (const auto& p : v.paiements) {
