@@ -64,4 +64,26 @@ std::optional<std::int64_t> parseInt(std::string_view text) {
     return v;
 }
 
+double readAmount(std::string_view text) {
+    std::string normalized(text);
+    for (char& c : normalized)
+        if (c == ',') c = '.';
+    const auto v = parseDouble(normalized);
+    return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+std::string keepAmountPrefix(std::string_view text) {
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0;
+    while (i < text.size() && isDigit(text[i])) ++i;
+    if (i == 0) return {};
+    if (i < text.size() && (text[i] == ',' || text[i] == '.')) {
+        ++i;
+        for (int decimals = 0; decimals < 2 && i < text.size() && isDigit(text[i]); ++decimals) ++i;
+    }
+    return std::string(text.substr(0, i));
+}
+
+bool isAmountInputText(std::string_view text) { return keepAmountPrefix(text).size() == text.size(); }
+
 }  // namespace tavrin

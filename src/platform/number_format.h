@@ -21,4 +21,14 @@ std::string formatFixed(double v, int decimals);
 std::optional<double> parseDouble(std::string_view text);
 std::optional<std::int64_t> parseInt(std::string_view text);
 
+// A typed amount: a comma counts as the decimal point ("100,5" is 100.5);
+// an empty or unreadable text counts as 0.
+double readAmount(std::string_view text);
+// What an amount input keeps of a typed text: from its start, digits, then
+// at most one "," or "." and two further digits; the rest is dropped
+// ("12,345" keeps "12,34", "1a" keeps "1", "a1" keeps "").
+std::string keepAmountPrefix(std::string_view text);
+// Whether an amount input accepts the whole text (the empty text included).
+bool isAmountInputText(std::string_view text);
+
 }  // namespace tavrin

@@ -76,5 +76,22 @@ TEST(NumberFormatTest, FrenchLocaleKeepsThePoint) {
     std::setlocale(LC_ALL, "C");
 }
 
+TEST(NumberFormatTest, TypedAmountsReadACommaAndCountNothingAsZero) {
+    const std::pair<const char*, double> read[] = {
+        {"100,5", 100.5}, {"149000", 149000}, {"0.25", 0.25}, {"", 0}, {"abc", 0}, {"12,3,4", 0}, {",", 0}};
+    for (const auto& [text, value] : read) EXPECT_DOUBLE_EQ(readAmount(text), value) << text;
+}
+
+TEST(NumberFormatTest, AmountInputKeepsDigitsOneSeparatorAndTwoDecimals) {
+    const std::pair<const char*, const char*> kept[] = {
+        {"149000", "149000"}, {"100,5", "100,5"}, {"100.55", "100.55"}, {"100,555", "100,55"},
+        {"12a", "12"},        {"a12", ""},        {"1,,2", "1,"},       {",5", ""},
+        {"1.2.3", "1.2"},     {"-5", ""},         {"", ""}};
+    for (const auto& [text, prefix] : kept) {
+        EXPECT_EQ(keepAmountPrefix(text), prefix) << text;
+        EXPECT_EQ(isAmountInputText(text), std::string(text) == prefix) << text;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

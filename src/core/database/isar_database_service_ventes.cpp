@@ -139,6 +139,17 @@ std::vector<ventes::Vente> IsarVentesOperations::getVentesByClient(const std::st
     return family::list<VenteKind>(s, VenteIsar::clientIdEqualTo(clientId));
 }
 
+std::vector<ventes::Vente> IsarVentesOperations::getVentesByValidatedBy(const std::optional<std::string>& userId) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getVentes();
+        std::erase_if(all, [&](const ventes::Vente& v) { return v.validatedBy != userId; });
+        std::stable_sort(all.begin(), all.end(), ventesNewestFirst);
+        return all;
+    }
+    return family::list<VenteKind>(s, userId ? VenteIsar::validatedByEqualTo(*userId) : VenteIsar::validatedByIsNull());
+}
+
 std::vector<ventes::Vente> IsarVentesOperations::getVentesByDateRange(const DateTime& start, const DateTime& end) {
     auto& s = service();
     if (!s.hasDatabase()) {

@@ -33,6 +33,9 @@ public:
     std::optional<ventes::Vente> getVenteById(const std::string& id);
     // The sales of one client, newest first; sales without a client never match.
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
+    // The sales validated by that user (without a validating user when none
+    // is given), newest first, read through the validatedBy index.
+    std::vector<ventes::Vente> getVentesByValidatedBy(const std::optional<std::string>& userId);
     // The sales dated between start and end, both included, newest first.
     std::vector<ventes::Vente> getVentesByDateRange(const DateTime& start, const DateTime& end);
     // Turnover ("caToday", "caWeek", "caMonth") and number of sales

@@ -159,7 +159,7 @@ TEST_F(VentesFamily, SalesByClientAndByPeriodOnBothMachines) {
         return v;
     };
     const DateTime start = DateTime::local(2026, 3, 1), end = DateTime::local(2026, 3, 31, 23, 59, 59);
-    const std::vector<ventes::Vente> all = {
+    std::vector<ventes::Vente> all = {
         withClient("a", "c1", DateTime::local(2026, 3, 2)),
         withClient("b", std::nullopt, DateTime::local(2026, 3, 5)),
         withClient("c", "c1", DateTime::local(2026, 3, 9)),
@@ -167,6 +167,7 @@ TEST_F(VentesFamily, SalesByClientAndByPeriodOnBothMachines) {
         withClient("at-end", "c2", end),
         withClient("after", "c1", end.add(Duration(1))),
     };
+    for (auto& v : all) v.validatedBy = v.id == "b" ? std::nullopt : std::optional<std::string>(v.id == "c" ? "u2" : "u1");
     for (const auto& v : all) service->addVente(v);
     repo.ventes = all;  // what the server would answer a client machine
 
@@ -184,6 +185,9 @@ TEST_F(VentesFamily, SalesByClientAndByPeriodOnBothMachines) {
         EXPECT_EQ(service->getVenteById("b")->id, "b");
         EXPECT_FALSE(service->getVenteById("none").has_value());
         EXPECT_TRUE(service->getVentesByClient("").empty());
+        EXPECT_EQ(ids(service->getVentesByValidatedBy("u1")), (std::vector<std::string>{"after", "at-end", "a", "at-start"}));
+        EXPECT_EQ(ids(service->getVentesByValidatedBy("u2")), (std::vector<std::string>{"c"}));
+        EXPECT_EQ(ids(service->getVentesByValidatedBy(std::nullopt)), (std::vector<std::string>{"b"}));
     }
 }
 

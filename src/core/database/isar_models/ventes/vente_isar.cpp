@@ -27,7 +27,7 @@ const store::CollectionSchema<VenteIsar>& VenteIsar::schema() {
         prop("createdBy", &V::createdBy),
         prop("createdByName", &V::createdByName),
         prop("createdAt", &V::createdAt, Index::value()),
-        prop("validatedBy", &V::validatedBy),
+        prop("validatedBy", &V::validatedBy, Index::hash()),
         prop("validatedByName", &V::validatedByName),
         prop("validatedAt", &V::validatedAt),
         prop("updatedAt", &V::updatedAt),

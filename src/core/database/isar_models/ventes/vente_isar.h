@@ -57,6 +57,10 @@ struct VenteIsar {
     static store::Filter clientIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("clientId", value);
     }
+    static store::Filter validatedByEqualTo(const std::string& value) {
+        return store::Filter::equalTo("validatedBy", value);
+    }
+    static store::Filter validatedByIsNull() { return store::Filter::isNull("validatedBy"); }
     // Both bounds included, compared as instants.
     static store::Filter dateBetween(const DateTime& lower, const DateTime& upper) {
         return store::Filter::between("date", lower, upper);

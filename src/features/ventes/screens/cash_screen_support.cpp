@@ -1,0 +1,120 @@
+#include "features/ventes/screens/cash_screen_support.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <exception>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_feed.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/commandes_service.h"
+#include "features/ventes/services/journal_caisse_pdf_service.h"
+#include "features/ventes/services/ticket_pdf_service.h"
+#include "features/ventes/services/ventes_service.h"
+
+namespace tavrin::ventes {
+
+namespace {
+
+QThreadPool& cashScreensPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+QString twoDigits(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
+
+}  // namespace
+
+IsarDatabaseService& CashScreenServices::db() const { return database ? *database : IsarDatabaseService::instance(); }
+CaisseService& CashScreenServices::caisseService() const { return caisse ? *caisse : CaisseService::instance(); }
+VentesService& CashScreenServices::ventesService() const { return ventes ? *ventes : VentesService::instance(); }
+CommandesService& CashScreenServices::commandesService() const {
+    return commandes ? *commandes : CommandesService::instance();
+}
+users::UserService& CashScreenServices::userService() const { return users ? *users : users::UserService::instance(); }
+tresorerie::TresorerieService& CashScreenServices::tresorerieService() const {
+    return tresorerie ? *tresorerie : tresorerie::TresorerieService::instance();
+}
+JournalCaissePdfService& CashScreenServices::journalService() const {
+    return journal ? *journal : JournalCaissePdfService::instance();
+}
+TicketPdfService& CashScreenServices::ticketService() const { return tickets ? *tickets : TicketPdfService::instance(); }
+PostedValueNotifier<int>& CashScreenServices::refresh() const {
+    return refreshCounter ? *refreshCounter : DataRepositoryFeed::instance().refreshCounter();
+}
+
+void LatestLoad::start(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
+    const std::uint64_t mine = ++*generation_;
+    auto generation = generation_;
+    QPointer<QObject> guard(owner_);
+    cashScreensPool().start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
+        std::function<void()> apply;
+        QString error;
+        bool failed = false;
+        try {
+            apply = work();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            failed = true;
+            error = QStringLiteral("erreur inconnue");
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, generation, mine, apply = std::move(apply), onError, failed, error] {
+                // A screen closed meanwhile, or a later load, drops this result.
+                if (!guard || generation->load() != mine) return;
+                if (failed) {
+                    if (onError) onError(error);
+                } else if (apply) {
+                    apply();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LatestLoad::waitForTests() {
+    for (int i = 0; i < 20; ++i) {
+        cashScreensPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (cashScreensPool().activeThreadCount() == 0) {
+            QCoreApplication::sendPostedEvents();
+            if (cashScreensPool().activeThreadCount() == 0) return;
+        }
+    }
+}
+
+QString cashDayText(const DateTime& t) {
+    const DateTime l = t.toLocal();
+    return twoDigits(l.day()) + "/" + twoDigits(l.month()) + "/" + QString::number(l.year());
+}
+QString cashTimeText(const DateTime& t) {
+    const DateTime l = t.toLocal();
+    return twoDigits(l.hour()) + ":" + twoDigits(l.minute());
+}
+QString cashTimeSecondsText(const DateTime& t) { return cashTimeText(t) + ":" + twoDigits(t.toLocal().second()); }
+QString cashDayTimeText(const DateTime& t) { return cashDayText(t) + " " + cashTimeText(t); }
+QString cashDayAtTimeText(const DateTime& t) { return cashDayText(t) + QString::fromUtf8(" à ") + cashTimeText(t); }
+
+QString cashMoney(double amount) { return QString::fromStdString(AppConstants::formatCurrency(amount)); }
+
+double normalizedCoverage(double rate) {
+    if (rate > 1) rate /= 100;
+    return std::clamp(rate, 0.0, 1.0);
+}
+
+}  // namespace tavrin::ventes

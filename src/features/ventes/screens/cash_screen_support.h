@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/date_time.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+template <class T>
+class PostedValueNotifier;
+namespace users {
+class UserService;
+}
+namespace tresorerie {
+class TresorerieService;
+}
+}  // namespace tavrin
+
+namespace tavrin::ventes {
+
+class CaisseService;
+class CommandesService;
+class JournalCaissePdfService;
+class TicketPdfService;
+class VentesService;
+
+// The services the cash-desk screens use; a null one is the process-wide one.
+struct CashScreenServices {
+    IsarDatabaseService* database = nullptr;
+    CaisseService* caisse = nullptr;
+    VentesService* ventes = nullptr;
+    CommandesService* commandes = nullptr;
+    users::UserService* users = nullptr;
+    tresorerie::TresorerieService* tresorerie = nullptr;
+    JournalCaissePdfService* journal = nullptr;
+    TicketPdfService* tickets = nullptr;
+    // The data repository's refresh counter.
+    PostedValueNotifier<int>* refreshCounter = nullptr;
+
+    IsarDatabaseService& db() const;
+    CaisseService& caisseService() const;
+    VentesService& ventesService() const;
+    CommandesService& commandesService() const;
+    users::UserService& userService() const;
+    tresorerie::TresorerieService& tresorerieService() const;
+    JournalCaissePdfService& journalService() const;
+    TicketPdfService& ticketService() const;
+    PostedValueNotifier<int>& refresh() const;
+};
+
+// The latest load of one screen: the work runs on the screens' worker pool
+// and returns what to apply, which runs on the main thread only when no
+// later load started meanwhile and the screen still exists. A failure hands
+// its message to onError under the same rule.
+class LatestLoad {
+public:
+    explicit LatestLoad(QObject* owner) : owner_(owner) {}
+    void start(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError = {});
+    std::uint64_t generation() const { return generation_->load(); }
+
+    // Tests: waits for every worker of the screens and delivers their results.
+    static void waitForTests();
+
+private:
+    QObject* owner_;
+    std::shared_ptr<std::atomic<std::uint64_t>> generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+// Local-time texts of the cash screens.
+QString cashDayText(const DateTime& t);            // "dd/MM/yyyy"
+QString cashTimeText(const DateTime& t);           // "HH:mm"
+QString cashTimeSecondsText(const DateTime& t);    // "HH:mm:ss"
+QString cashDayTimeText(const DateTime& t);        // "dd/MM/yyyy HH:mm"
+QString cashDayAtTimeText(const DateTime& t);      // "dd/MM/yyyy à HH:mm"
+// AppConstants::formatCurrency as a QString.
+QString cashMoney(double amount);
+// A coverage rate as a fraction within 0..1, whether stored as 0.8 or 80.
+double normalizedCoverage(double rate);
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,226 @@
+#include "features/ventes/screens/etat_caisse_screen.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <QTest>
+
+#include "cash_screens_test_fixture.h"
+#include "features/catalogue/models/article.h"
+#include "features/clients/models/client.h"
+#include "core/widgets/message_bar.h"
+#include "pdf_read_back.h"
+#include "recording_printing.h"
+
+namespace tavrin::testing {
+namespace {
+
+using ventes::EtatCaisseScreen;
+using ventes::SessionCaisse;
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+const std::string kNbsp202F = "\u202F";
+QString money(const std::string& digits) { return QString::fromStdString(digits + " FCFA"); }
+
+class EtatCaisseScreenTest : public CashScreensTest {
+protected:
+    void SetUp() override {
+        CashScreensTest::SetUp();
+        treso->creerCompteDefaut();
+        service->addArticle(catalogue::Article{.id = "art-Riz", .code = "RIZ", .nom = "Riz", .tva = 0, .stockActuel = 100});
+        service->updateStockForEmplacement("art-Riz", "E1", 10);
+        session = caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 25000);
+        clock->advance(std::chrono::minutes(1));
+    }
+    // A sale through the counter's own path: validated, stored, added to the session.
+    Vente valider(std::vector<ventes::Paiement> paiements, double q = 2, double pu = 5000,
+                  std::optional<std::string> clientId = std::nullopt) {
+        Vente v = ventesService->creerNouvelleVente(caissier.id, caissier.fullName());
+        ventes::LigneVente l;
+        l.id = VentesServiceIds::ligne();
+        l.articleId = "art-Riz";
+        l.articleNom = "Riz";
+        l.quantite = q;
+        l.prixUnitaireHT = pu;
+        l.emplacementId = "E1";
+        v.lignes = {l};
+        v.paiements = std::move(paiements);
+        v.clientId = std::move(clientId);
+        const Vente stored = ventesService->validerVente(v, std::nullopt, caissier.id, caissier.fullName());
+        caisse->enregistrerVente(stored, caissier.id);
+        clock->advance(std::chrono::minutes(1));
+        return stored;
+    }
+    struct VentesServiceIds {
+        static std::string ligne() { return ventes::VentesService::generateLigneId(); }
+    };
+    std::unique_ptr<EtatCaisseScreen> open() {
+        auto s = std::make_unique<EtatCaisseScreen>(session, services());
+        s->resize(1280, 800);
+        s->show();
+        settle();
+        return s;
+    }
+    SessionCaisse stored() { return *service->getSessionCaisseOuverteParCaissier(caissier.id); }
+    SessionCaisse session;
+};
+
+TEST_F(EtatCaisseScreenTest, CancelsAPaidCashSaleWithReasonAndRefund) {
+    clients::Client c;
+    c.id = "cli-1";
+    c.code = "CLI_0001";
+    c.nom = "Awa";
+    service->addClientModel(c);
+    const Vente a = valider({paiement(TypePaiement::especes, 10000)}, 2, 5000, "cli-1");
+    valider({paiement(TypePaiement::cb, 5000)}, 1, 5000);
+    auto screen = open();
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statTotal"), money("15" + kNbsp202F + "000"));
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statPayees"), "2");
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statAnnulees"), "0");
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statFond"), money("25" + kNbsp202F + "000"));
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("art-Riz", "E1")->quantite, 7);
+
+    whenDialog("annulerDialog", [](QDialog* d) {
+        d->findChild<QPlainTextEdit*>("motifController")->setPlainText("  Erreur de saisie ");
+        d->findChild<QCheckBox*>("rembourseCheck")->setChecked(true);
+        clickIn(d, "confirmerAnnulation");
+    });
+    auto* cancel = screen->findChild<QPushButton*>(QString::fromStdString("annuler_" + a.id));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    settle();
+    EXPECT_EQ(MessageBar::of(screen.get())->text().toStdString(), "Vente " + a.reference + " annulée");
+    const Vente after = *service->getVenteById(a.id);
+    EXPECT_EQ(after.statut, StatutVente::annulee);
+    EXPECT_EQ(after.notes, "\nAnnulation: Erreur de saisie");
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statAnnulees"), "1");
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statTotal"), money("5" + kNbsp202F + "000"));
+    auto* table = screen->findChild<QTableWidget*>("ventesTable");
+    int struck = 0;
+    for (int r = 0; r < table->rowCount(); ++r)
+        if (table->item(r, 0)->font().strikeOut()) {
+            ++struck;
+            EXPECT_EQ(table->item(r, 0)->text().toStdString(), a.reference);
+            EXPECT_EQ(table->cellWidget(r, 6), nullptr) << "no cancel button on a cancelled sale";
+        }
+    EXPECT_EQ(struck, 1);
+    EXPECT_DOUBLE_EQ(stored().totalVentesTTC, 5000);
+    EXPECT_DOUBLE_EQ(stored().totalEspeces, 0);
+    EXPECT_EQ(stored().nombreVentes, 1);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("art-Riz", "E1")->quantite, 9);
+    EXPECT_GE(fs->getFacturesByOrigineId(a.id).size(), 2u) << "the invoice and its cancellation";
+    int refunds = 0;
+    for (const auto& r : fs->getReglements()) refunds += r.notes && r.notes->starts_with("Remboursement");
+    EXPECT_EQ(refunds, 1);
+    int mirrors = 0;
+    for (const auto& e : service->getEcritures()) mirrors += e.venteId == a.id && e.id.ends_with("_annulation");
+    EXPECT_GE(mirrors, 1);
+
+    screen->setFiltre("annulee");
+    EXPECT_EQ(table->rowCount(), 1);
+    screen->setFiltre("payee");
+    EXPECT_EQ(table->rowCount(), 1);
+
+    // Cancelled with a reason: the detail shows it and no notes block.
+    auto detail = std::make_unique<ventes::VenteDetailDialog>(after);
+    EXPECT_EQ(textOf<QLabel>(detail.get(), "detailMotif"), "Erreur de saisie");
+    EXPECT_EQ(detail->findChild<QLabel*>("detailNotes"), nullptr);
+    EXPECT_EQ(textOf<QLabel>(detail.get(), "detailStatut"), QString::fromUtf8("Annulée"));
+}
+
+TEST_F(EtatCaisseScreenTest, ABlankReasonPassesNoneAndAnnulerCancelsNothing) {
+    const Vente a = valider({paiement(TypePaiement::especes, 10000)});
+    auto screen = open();
+    whenDialog("annulerDialog", [](QDialog* d) { clickIn(d, "annulerButton"); });
+    screen->annulerVente(a);
+    EXPECT_EQ(service->getVenteById(a.id)->statut, StatutVente::payee);
+    whenDialog("annulerDialog", [](QDialog* d) {
+        d->findChild<QPlainTextEdit*>("motifController")->setPlainText("   ");
+        clickIn(d, "confirmerAnnulation");
+    });
+    screen->annulerVente(a);
+    settle();
+    const Vente after = *service->getVenteById(a.id);
+    EXPECT_EQ(after.statut, StatutVente::annulee);
+    EXPECT_EQ(after.notes.value_or("").find("Annulation"), std::string::npos);
+}
+
+TEST_F(EtatCaisseScreenTest, DetailSplitsThePayerShareCashAndCredit) {
+    Vente v;
+    v.reference = "TKT-9";
+    v.lignes = {ventes::LigneVente{.articleNom = "Sirop", .quantite = 2.5, .prixUnitaireHT = 4000},
+                ventes::LigneVente{.articleNom = "Sel", .quantite = 3.0, .prixUnitaireHT = 0}};
+    v.paiements = {paiement(TypePaiement::avoir, 8000, "Tiers payant", "tp-1"), paiement(TypePaiement::especes, 1500),
+                   paiement(TypePaiement::credit, 500)};
+    v.statut = StatutVente::payee;
+    v.notes = "Livrer demain";
+    ventes::VenteDetailDialog d(v);
+    EXPECT_EQ(textOf<QLabel>(&d, "detailClient"), "Client de passage");
+    EXPECT_EQ(textOf<QLabel>(&d, "detailQte_0"), "2.5");
+    EXPECT_EQ(textOf<QLabel>(&d, "detailQte_1"), "3");
+    EXPECT_EQ(textOf<QLabel>(&d, "detailTotal"), money("10" + kNbsp202F + "000"));
+    EXPECT_EQ(textOf<QLabel>(&d, "detailNetPaye"), money("1" + kNbsp202F + "500"));
+    EXPECT_EQ(textOf<QLabel>(&d, "detailReste"), money("500"));
+    EXPECT_EQ(textOf<QLabel>(&d, "detailNotes"), "Livrer demain");
+    EXPECT_EQ(d.findChild<QLabel*>("detailMotif"), nullptr);
+}
+
+TEST_F(EtatCaisseScreenTest, RecountWritesOnceFromTheStoredSessionAndLeavesThePayerShareOut) {
+    valider({paiement(TypePaiement::especes, 10000)});
+    // A covered sale stored without reaching the session: the counters lag behind.
+    Vente tp = ventesService->creerNouvelleVente(caissier.id, caissier.fullName());
+    tp.lignes = {ventes::LigneVente{.id = "l-tp", .articleId = "art-Riz", .articleNom = "Riz", .quantite = 1,
+                                    .prixUnitaireHT = 10000, .emplacementId = "E1"}};
+    tp.tiersPayantId = "tp-1";
+    tp.couvertureTiers = 0.8;
+    tp.paiements = {paiement(TypePaiement::avoir, 8000, "Tiers payant", "tp-1"), paiement(TypePaiement::mobileMoney, 2000)};
+    ventesService->validerVente(tp, std::nullopt, caissier.id, caissier.fullName());
+    // Closing fields written elsewhere after this page's copy was taken.
+    SessionCaisse newer = stored();
+    newer.noteOuverture = "Note plus récente";
+    service->updateSessionCaisse(newer);
+
+    int writes = 0;
+    auto watch = service->watchSessionsCaisse([&] { ++writes; }, Dispatcher::immediate());
+    auto screen = open();
+    const SessionCaisse after = stored();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(after.nombreVentes, 2);
+    EXPECT_DOUBLE_EQ(after.totalVentesTTC, 20000);
+    EXPECT_DOUBLE_EQ(after.totalEspeces, 10000);
+    EXPECT_DOUBLE_EQ(after.totalCB, 2000) << "mobile money counts with cards";
+    EXPECT_DOUBLE_EQ(after.totalAvoirs, 0) << "the payer's share is no takings";
+    EXPECT_EQ(after.noteOuverture, "Note plus récente") << "only the counters change";
+    bumpRefresh();
+    bumpRefresh();
+    EXPECT_EQ(writes, 1) << "equal counters write nothing";
+}
+
+TEST_F(EtatCaisseScreenTest, PrintsTheLoadedSalesWhateverTheChipAndFollowsTheRights) {
+    const Vente a = valider({paiement(TypePaiement::especes, 10000)});
+    const Vente b = valider({paiement(TypePaiement::especes, 10000)});
+    ventesService->annulerVente(b, std::nullopt, caissier.id, caissier.fullName());
+    ScopedRecordingPrinting printing;
+    printing->printers = {PrinterDescription{.name = "Ticket", .isDefault = true}};
+    auto screen = open();
+    // Only the cancelled sale is shown; the ticket still gets every loaded sale.
+    screen->setFiltre("annulee");
+    ASSERT_EQ(screen->ventesFiltrees().size(), 1u);
+    auto* print = screen->findChild<QPushButton*>("printEtatCaisse");
+    ASSERT_TRUE(print->isVisibleTo(screen.get()));
+    print->click();
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    const std::string text = pdfText(printing->jobs[0].pdfBytes);
+    EXPECT_NE(text.find(a.reference), std::string::npos) << "a sale hidden by the chip is printed";
+
+    users->setCurrentUser(users::User{.id = "vendeur", .username = "vendeur"});
+    auto plain = open();
+    EXPECT_FALSE(plain->canAnnuler());
+    EXPECT_FALSE(plain->findChild<QPushButton*>("printEtatCaisse")->isVisibleTo(plain.get()));
+    EXPECT_EQ(plain->findChild<QPushButton*>(QString::fromStdString("annuler_" + a.id)), nullptr);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/subscription.h"
+
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tavrin::ventes {
+
+// One row of the closing screen's journal table.
+struct JournalRow {
+    enum class Kind { section, row, bold, variance, gap };
+    Kind kind = Kind::row;
+    QString label;
+    QString middle;
+    QString amount;
+    std::optional<QColor> amountColor{};
+};
+
+// What the journal table and the entry section are computed from.
+struct JournalInputs {
+    SessionCaisse session;
+    std::vector<Vente> ventes;                      // oldest first
+    std::map<std::string, std::string> tiersNoms;   // payer id -> name
+    QString fondText;                               // counted cash as typed
+    QString verseText;                              // deposit as typed
+};
+
+// The rows of the journal table, laid out like the printed cash journal.
+std::vector<JournalRow> buildJournalRows(const JournalInputs& in);
+// One decimal when the quantity has a fraction (2.5), none otherwise (3).
+QString fmtQte(double q);
+// The variance colours: green within a hundredth, orange for an excess, red for a shortage.
+QColor ecartColor(double ecart);
+// "+" before a zero or positive amount, the format's minus sign otherwise.
+QString signedMoney(double ecart);
+
+// The full page on which a cashier ends the session: the journal of the
+// session, the counted cash, the deposit to the bank and its account, the
+// variance and the carry-over; closing shows a summary and leaves with true.
+class FermetureCaisseScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit FermetureCaisseScreen(CashScreenServices services = {}, QWidget* parent = nullptr);
+    ~FermetureCaisseScreen() override;
+
+    bool isLoading() const { return isLoading_; }
+    bool isClosing() const { return isClosing_; }
+    const std::optional<SessionCaisse>& session() const { return session_; }
+    const std::vector<Vente>& ventes() const { return ventes_; }
+    const std::vector<tresorerie::CompteTresorerie>& comptes() const { return comptes_; }
+    const std::optional<std::string>& compteVersementId() const { return compteVersementId_; }
+    std::vector<JournalRow> journalRows() const;
+    double fondSaisi() const;
+    double montantVerse() const;
+    double ecart() const;
+    // The answer the page left with: true once the session is closed.
+    std::optional<bool> result() const { return result_; }
+
+    void loadSession(bool silent = false);
+    void cloturerCaisse();
+    void printJournal();
+
+signals:
+    // The page is left; closed is true when the session was closed.
+    void left(bool closed);
+
+private:
+    void onDataRefresh();
+    void apply();
+    void refreshJournal();
+    void refreshEntry();
+    bool validateForm();
+    bool confirmer();
+    void afficherResume(const SessionCaisse& closed);
+    void savePdfFallback();
+    void leave(std::optional<bool> result);
+    JournalInputs inputs() const;
+
+    CashScreenServices services_;
+    LatestLoad load_{this};
+    Subscription refreshWatch_;
+    bool isLoading_ = true;
+    bool isClosing_ = false;
+    bool staleWhileHidden_ = false;
+    std::optional<SessionCaisse> session_;
+    std::vector<Vente> ventes_;
+    std::vector<tresorerie::CompteTresorerie> comptes_;
+    std::optional<std::string> compteVersementId_;
+    std::map<std::string, std::string> tiersPayantNoms_;
+    std::optional<bool> result_;
+
+    QStackedWidget* pages_;
+    QPushButton* printButton_;
+    QLabel* journalTitle_;
+    QLabel* journalQr_;
+    QGridLayout* journalGrid_;
+    QWidget* journalBody_;
+    QLabel* summary_;
+    QLineEdit* fondController_;
+    QLabel* fondError_;
+    QWidget* afterFond_;
+    QLabel* ecartBand_;
+    QComboBox* compteVersement_;
+    QLabel* compteError_;
+    QLineEdit* montantVerseController_;
+    QLabel* montantVerseError_;
+    QLabel* reportBand_;
+    QPlainTextEdit* noteController_;
+    QPushButton* cloturerButton_;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,351 @@
+#include "features/ventes/screens/fermeture_caisse_screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "cash_screens_test_fixture.h"
+#include "core/widgets/message_bar.h"
+#include "features/ventes/services/journal_caisse_pdf_service.h"
+#include "pdf_read_back.h"
+#include "platform/pdf/pdf_share.h"
+#include "recording_printing.h"
+
+namespace tavrin::testing {
+namespace {
+
+using ventes::FermetureCaisseScreen;
+using ventes::JournalRow;
+using ventes::StatutCaisse;
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+const std::string kNnbsp = "\u202F";
+
+// The share sheet's stand-in: keeps what would have been saved.
+class RecordingShareSink : public pdf::ShareSink {
+public:
+    bool share(QWidget*, const std::string& bytes, const std::string& fileName) override {
+        this->bytes = bytes;
+        names.push_back(fileName);
+        return true;
+    }
+    std::string bytes;
+    std::vector<std::string> names;
+};
+
+// A printer that refuses every job.
+class RefusingPrinting : public RecordingPrinting {
+public:
+    void printPdf(const std::string&, const PrintTarget&) override { throw PrintingError("imprimante hors ligne"); }
+};
+
+class FermetureCaisseScreenTest : public CashScreensTest {
+protected:
+    void SetUp() override {
+        CashScreensTest::SetUp();
+        caisseCompte = treso->creerCompteDefaut();
+        banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque Atlantique",
+                                              .type = tresorerie::TypeCompte::banque};
+        treso->addCompte(banque);
+    }
+    // Stores a sale and adds it to the open session, as payment at the counter does.
+    Vente vendre(Vente v) {
+        service->addVente(v);
+        caisse->enregistrerVente(v, caissier.id);
+        return v;
+    }
+    void type(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        QTest::keyClicks(edit, text);
+    }
+    std::unique_ptr<FermetureCaisseScreen> open() {
+        auto s = std::make_unique<FermetureCaisseScreen>(services());
+        s->resize(1280, 800);
+        s->show();
+        settle();
+        return s;
+    }
+    static QString amount(const std::string& formatted) { return QString::fromStdString(formatted); }
+    tresorerie::CompteTresorerie caisseCompte;
+    tresorerie::CompteTresorerie banque;
+};
+
+TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary) {
+    service->addUser(users::User{.id = "admin-2", .username = "chef", .phone = "061234567", .isAdmin = true});
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 50000);
+    clock->advance(std::chrono::minutes(5));
+    vendre(vente("v1", {{"Riz", 2, 50000}}, {paiement(TypePaiement::especes, 100000)}, DateTime::now()));
+    clock->advance(std::chrono::minutes(5));
+    vendre(vente("v2", {{"Huile", 1, 30000}}, {paiement(TypePaiement::cb, 30000)}, DateTime::now()));
+    clock->advance(std::chrono::minutes(5));
+    Vente couverte = vente("v3", {{"Sirop", 1, 20000}},
+                           {paiement(TypePaiement::avoir, 16000, "Tiers payant", "tp-1"),
+                            paiement(TypePaiement::especes, 4000)},
+                           DateTime::now());
+    couverte.tiersPayantId = "tp-1";
+    couverte.couvertureTiers = 80;
+    vendre(couverte);
+    clock->advance(std::chrono::minutes(40));
+
+    auto screen = open();
+    ASSERT_TRUE(screen->session());
+    EXPECT_EQ(screen->ventes().size(), 3u);
+    EXPECT_EQ(screen->compteVersementId(), caisseCompte.id) << "the cash account is preselected";
+    auto* fond = screen->findChild<QLineEdit*>("fondController");
+    auto* verse = screen->findChild<QLineEdit*>("montantVerseController");
+    EXPECT_FALSE(screen->findChild<QWidget*>("ecartBand")->isVisibleTo(screen.get())) << "nothing counted yet";
+
+    // The filter: a comma reads as a point, a letter and a third decimal are dropped.
+    type(fond, "100,5");
+    EXPECT_DOUBLE_EQ(screen->fondSaisi(), 100.5);
+    type(fond, "a");
+    type(fond, "59");
+    EXPECT_EQ(fond->text(), "100,55");
+    fond->clear();
+    type(fond, "149000");
+    // Expected cash: 50 000 + 104 000; counted 149 000 is 5 000 short.
+    EXPECT_DOUBLE_EQ(screen->ecart(), -5000);
+    auto* band = screen->findChild<QLabel*>("ecartBand");
+    EXPECT_TRUE(band->isVisibleTo(screen.get()));
+    EXPECT_TRUE(band->text().endsWith(amount("-5" + kNnbsp + "000 FCFA"))) << band->text().toStdString();
+    EXPECT_EQ(band->property("ecartColor").toString(), "#c42b1c");
+    bool varianceRow = false;
+    for (const auto& r : screen->journalRows())
+        if (r.label == QString::fromUtf8("ÉCART NÉGATIF CONSTATÉ")) {
+            varianceRow = true;
+            EXPECT_EQ(r.amount, amount("(-5" + kNnbsp + "000 FCFA)"));
+            EXPECT_EQ(r.kind, JournalRow::Kind::variance);
+        }
+    EXPECT_TRUE(varianceRow);
+
+    // The cashier picks the bank; a sale recorded elsewhere reloads the page and keeps that choice.
+    auto* comptes = screen->findChild<QComboBox*>("compteVersement");
+    const int bankIndex = comptes->findData(QString::fromStdString(banque.id));
+    ASSERT_GE(bankIndex, 0);
+    comptes->setCurrentIndex(bankIndex);
+    emit comptes->activated(bankIndex);
+    vendre(vente("v4", {{"Savon", 1, 10000}}, {paiement(TypePaiement::cb, 10000)}, DateTime::now()));
+    bumpRefresh();
+    EXPECT_EQ(screen->ventes().size(), 4u) << "the silent reload follows the new sale";
+    EXPECT_EQ(screen->compteVersementId(), banque.id);
+    EXPECT_EQ(comptes->currentText(), "Banque Atlantique");
+    EXPECT_EQ(fond->text(), "149000") << "the typed count survives the reload";
+
+    type(verse, "200000");
+    screen->cloturerCaisse();
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "montantVerseError"), QString::fromUtf8("Ne peut pas dépasser le montant compté"));
+    EXPECT_EQ(service->getSessionCaisseOuverteParCaissier(caissier.id)->statut, StatutCaisse::ouverte);
+
+    verse->clear();
+    type(verse, "100000");
+    QString warning, resumeEcart, resumeRef, resumeCount, resumeTotal, resumeDuree;
+    whenDialog("confirmDialog", [&](QDialog* d) {
+        warning = textOf<QLabel>(d, "confirmEcart");
+        whenDialog("resumeDialog", [&](QDialog* r) {
+            resumeRef = textOf<QLabel>(r, "resumeReference");
+            resumeDuree = textOf<QLabel>(r, "resumeDuree");
+            resumeCount = textOf<QLabel>(r, "resumeNombre");
+            resumeTotal = textOf<QLabel>(r, "resumeTotal");
+            resumeEcart = textOf<QLabel>(r, "resumeEcart");
+            clickIn(r, "fermerButton");
+        });
+        clickIn(d, "confirmerButton");
+    });
+    const std::string reference = screen->session()->reference;
+    screen->cloturerCaisse();
+    EXPECT_TRUE(warning.endsWith(amount("-5" + kNnbsp + "000 FCFA"))) << warning.toStdString();
+    EXPECT_EQ(resumeRef.toStdString(), reference);
+    EXPECT_EQ(resumeDuree, "0h 55min");
+    EXPECT_EQ(resumeCount, "4");
+    EXPECT_EQ(resumeTotal, amount("160" + kNnbsp + "000 FCFA"));
+    EXPECT_EQ(resumeEcart, amount("-5" + kNnbsp + "000 FCFA"));
+    EXPECT_EQ(screen->result(), std::optional(true));
+
+    const auto closed = service->getSessionsCaisse().front();
+    EXPECT_EQ(closed.statut, StatutCaisse::fermee);
+    EXPECT_EQ(closed.ecartCaisse, -5000);
+    EXPECT_EQ(closed.montantVerse, 100000);
+    EXPECT_EQ(closed.compteVersementId, banque.id);
+    EXPECT_EQ(closed.montantReportANouveau, 49000);
+    EXPECT_EQ(closed.fermeParId, caissier.id);
+    const auto bankOps = treso->getOperationsByCompte(banque.id);
+    ASSERT_EQ(bankOps.size(), 1u);
+    EXPECT_DOUBLE_EQ(bankOps[0].montant, 100000);
+    EXPECT_FALSE(treso->getOperationsByCompte(caisseCompte.id).empty());
+    int closingEntries = 0;
+    for (const auto& e : service->getEcritures()) {
+        bool shortage = false;
+        for (const auto& l : e.lignes) shortage |= l.compteNumero == "658000" && l.debit == 5000;
+        closingEntries += shortage;
+        for (const auto& op : bankOps) EXPECT_NE(e.libelle, op.libelle) << "treasury moves post no entry of their own";
+    }
+    EXPECT_EQ(closingEntries, 1);
+    notices->attendre();
+    bool notice = false;
+    for (const auto& r : gateway.requests())
+        notice |= r.path == "/send_sms" && r.body["sms"].get<std::string>().find("CAISSE - FERMETURE") != std::string::npos;
+    EXPECT_TRUE(notice);
+}
+
+TEST_F(FermetureCaisseScreenTest, PrintsTheJournalAndSavesItWhenPrintingFails) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 10000);
+    vendre(vente("v1", {{"Riz", 1, 5000}}, {paiement(TypePaiement::especes, 5000)}, DateTime::now()));
+    auto sink = std::make_shared<RecordingShareSink>();
+    pdf::setShareSink(sink);
+    {
+        ScopedRecordingPrinting printing;
+        printing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true}};
+        auto screen = open();
+        type(screen->findChild<QLineEdit*>("fondController"), "15000");
+        screen->findChild<QPushButton*>("printJournal")->click();
+        ASSERT_EQ(printing->jobs.size(), 1u);
+        EXPECT_NE(pdfText(printing->jobs[0].pdfBytes).find("TKT-v1"), std::string::npos);
+        EXPECT_TRUE(sink->names.empty());
+    }
+    {
+        auto refusing = std::make_shared<RefusingPrinting>();
+        refusing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true}};
+        PluginRegistry::global().registrarForPlugin("RefusingPrinting").publish<Printing>(refusing);
+        auto screen = open();
+        screen->findChild<QPushButton*>("printJournal")->click();
+        auto* bar = MessageBar::of(screen.get());
+        EXPECT_EQ(bar->text(), "Impression impossible : imprimante hors ligne");
+        EXPECT_EQ(bar->kind(), MessageKind::failure);
+        auto* save = bar->findChild<QPushButton*>("savePdfAction");
+        ASSERT_NE(save, nullptr);
+        EXPECT_EQ(save->text(), "Enregistrer PDF");
+        save->click();
+        ASSERT_EQ(sink->names.size(), 1u);
+        EXPECT_TRUE(sink->names[0].starts_with("Journal_"));
+        EXPECT_NE(pdfText(sink->bytes).find("TKT-v1"), std::string::npos);
+        PluginRegistry::global().clear();
+    }
+    pdf::setShareSink({});
+}
+
+TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySession) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
+    const DateTime opened = DateTime::now();
+    vendre(vente("v1", {{"Riz", 2.5, 1000}}, {paiement(TypePaiement::especes, 2500)}, opened.add(std::chrono::minutes(1))));
+    service->addVente(vente("draft", {{"Riz", 1, 1000}}, {}, opened.add(std::chrono::minutes(2)), StatutVente::brouillon));
+    Vente parked = vente("parked", {{"Riz", 1, 1000}}, {}, opened.add(std::chrono::minutes(3)), StatutVente::validee);
+    parked.enParking = true;
+    service->addVente(parked);
+    service->addVente(vente("cancelled", {{"Riz", 1, 1000}}, {}, opened.add(std::chrono::minutes(4)), StatutVente::annulee));
+    Vente other = vente("other", {{"Riz", 1, 1000}}, {}, opened.add(std::chrono::minutes(5)));
+    other.createdBy = "someone";
+    other.validatedBy = "someone";
+    service->addVente(other);
+    Vente before = vente("before", {{"Riz", 1, 1000}}, {}, opened.subtract(std::chrono::seconds(1)));
+    service->addVente(before);
+    Vente helped = vente("helped", {{"Riz", 3, 1000}}, {paiement(TypePaiement::especes, 3000)},
+                         opened.add(std::chrono::minutes(6)));
+    helped.validatedBy = "chef";
+    vendre(helped);
+
+    clock->advance(std::chrono::hours(20));  // the next morning
+    auto screen = open();
+    ASSERT_TRUE(screen->session());
+    std::vector<std::string> ids;
+    for (const auto& v : screen->ventes()) ids.push_back(v.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"v1", "helped"}));
+    const auto rows = screen->journalRows();
+    EXPECT_EQ(rows[2].label, "2 Tickets (TKT-v1 - TKT-helped)");
+    EXPECT_EQ(rows[3].label, QString::fromUtf8("5.5 articles vendus"));
+
+    type(screen->findChild<QLineEdit*>("fondController"), "5500");
+    whenDialog("confirmDialog", [](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLabel*>("confirmEcart"), nullptr) << "no variance, no warning";
+        whenDialog("resumeDialog", [](QDialog* r) { clickIn(r, "fermerButton"); });
+        clickIn(d, "confirmerButton");
+    });
+    screen->cloturerCaisse();
+    EXPECT_EQ(screen->result(), std::optional(true));
+    EXPECT_FALSE(service->getSessionCaisseOuverteParCaissier(caissier.id));
+}
+
+TEST_F(FermetureCaisseScreenTest, NobodyLoggedInClosesNothing) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
+    users->logout();
+    auto screen = open();
+    EXPECT_FALSE(screen->session());
+    EXPECT_TRUE(screen->findChild<QLabel*>("noSession")->isVisibleTo(screen.get()));
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "noSession"), "Aucune caisse ouverte");
+}
+
+TEST_F(FermetureCaisseScreenTest, WithoutAnyAccountTheDefaultCashAccountIsCreatedAndPreselected) {
+    service->deleteCompteTresorerie(caisseCompte.id);
+    service->deleteCompteTresorerie(banque.id);
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
+    auto screen = open();
+    ASSERT_EQ(screen->comptes().size(), 1u);
+    EXPECT_EQ(screen->comptes()[0].nom, "Caisse");
+    EXPECT_EQ(screen->compteVersementId(), screen->comptes()[0].id);
+}
+
+// The journal table: counts, plural forms, quantities and the payer split.
+TEST(FermetureJournalRows, TicketsQuantitiesAndPayerSplit) {
+    AppConstants::resetToDefaults();
+    ventes::JournalInputs in;
+    in.session.reference = "POS-1";
+    in.session.caissierNom = "Awa";
+    const auto rowsOf = [&] { return ventes::buildJournalRows(in); };
+    const auto find = [](const std::vector<JournalRow>& rows, const QString& label) -> const JournalRow* {
+        for (const auto& r : rows)
+            if (r.label == label) return &r;
+        return nullptr;
+    };
+    auto rows = rowsOf();
+    EXPECT_EQ(rows[2].label, "0 Ticket -");
+    EXPECT_EQ(rows[2].amount, "-");
+    EXPECT_EQ(rows[3].label, "0 article vendu");
+    EXPECT_EQ(rows[3].amount, "-");
+    EXPECT_EQ(find(rows, "CLIENTS"), nullptr);
+    EXPECT_EQ(find(rows, "TIERS PAYANTS"), nullptr);
+    EXPECT_EQ(find(rows, QString::fromUtf8("AUCUN ÉCART")), nullptr) << "nothing counted: no variance row";
+
+    Vente a;
+    a.reference = "T1";
+    a.lignes = {ventes::LigneVente{.articleNom = "Riz", .quantite = 2.5, .prixUnitaireHT = 1000},
+                ventes::LigneVente{.articleNom = "Sel", .quantite = 3.0, .prixUnitaireHT = 500}};
+    in.ventes = {a};
+    rows = rowsOf();
+    EXPECT_EQ(rows[2].label, "1 Ticket T1");
+    EXPECT_EQ(rows[3].label, "5.5 articles vendus");
+    EXPECT_EQ(find(rows, "Riz")->middle, "x 2.5 art.");
+    EXPECT_EQ(find(rows, "Sel")->middle, "x 3 art.");
+
+    in.fondText = "0";
+    rows = rowsOf();
+    const JournalRow* none = find(rows, QString::fromUtf8("AUCUN ÉCART"));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->amount, "0 FCFA");
+    EXPECT_EQ(none->kind, JournalRow::Kind::row);
+    EXPECT_EQ(ventes::signedMoney(0), "+0 FCFA");
+    EXPECT_EQ(ventes::ecartColor(0.005).name(), "#0f7b0f");
+    EXPECT_EQ(ventes::ecartColor(10).name(), "#d83b01");
+
+    // 80 % cover stored as a fraction and as a percentage give one split.
+    for (double stored : {0.8, 80.0}) {
+        SCOPED_TRACE(stored);
+        Vente b;
+        b.reference = "T2";
+        b.clientNom = "Mme Ba";
+        b.tiersPayantId = "tp-1";
+        b.couvertureTiers = stored;
+        b.lignes = {ventes::LigneVente{.articleNom = "Sirop", .quantite = 1, .prixUnitaireHT = 10000}};
+        in.ventes = {a, b};
+        in.tiersNoms = {{"tp-1", "Mutuelle Santé"}};
+        rows = rowsOf();
+        EXPECT_EQ(rows[2].label, "2 Tickets (T1 - T2)");
+        EXPECT_EQ(find(rows, "Mme Ba")->amount, QString::fromStdString("2" + kNnbsp + "000 FCFA"));
+        EXPECT_EQ(find(rows, QString::fromUtf8("Mutuelle Santé"))->amount, QString::fromStdString("8" + kNnbsp + "000 FCFA"));
+        EXPECT_EQ(find(rows, "TIERS PAYANTS")->middle, "x 1 ");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
