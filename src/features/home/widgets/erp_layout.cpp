@@ -329,9 +329,32 @@ void ErpShell::toggleQuickAccess(const std::string& code) {
     refresh();
 }
 
+namespace {
+
+// The dimmed window behind the logout question.
+class ShellBarrier : public QWidget {
+public:
+    explicit ShellBarrier(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("logoutBarrier"));
+        setGeometry(parent->rect());
+        raise();
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, int(255 * 0.35)));
+    }
+};
+
+}  // namespace
+
 void ErpShell::logout() {
+    auto* barrier = new ShellBarrier(this);
     auto* dialog = makeLogoutDialog(this, true);
-    connect(dialog, &QDialog::finished, this, [this](int result) {
+    connect(dialog, &QDialog::finished, this, [this, barrier](int result) {
+        barrier->deleteLater();
         if (result == QDialog::Accepted) context_.signOut(this);
     });
     dialog->open();

@@ -207,6 +207,37 @@ TEST_F(ErpShellTest, SwitchingCollapsesTheSideBarEmptiesTheSearchAndRebuildsTheS
     EXPECT_EQ(shell->currentModule(), nullptr);
 }
 
+TEST_F(ErpShellTest, DashboardHomeHasNeitherSideBarNorTopBarUntilAModuleOpens) {
+    auto g = parametres::ParametresGeneraux::defaut();
+    g.interfaceUI.layoutAccueil = "dashboard";
+    settings->sauvegarderParametresGeneraux(g);
+    auto* shell = openShell();
+    EXPECT_FALSE(shell->sidebar()->isVisible());
+    EXPECT_FALSE(shell->topbar()->isVisible());
+    shell->switchToScreen("CatalogueScreen", "Catalogue");
+    EXPECT_TRUE(shell->sidebar()->isVisible());
+    EXPECT_FALSE(shell->topbar()->isVisible());
+    shell->goHome();
+    EXPECT_FALSE(shell->sidebar()->isVisible());
+}
+
+TEST_F(ErpShellTest, TheSideBarOpensTheRegisteredModuleScreensAndTheirOwnLinks) {
+    registerScreen("TiersPayantListScreen");
+    auto* shell = openShell();
+    std::vector<std::string> titles;
+    for (const auto& c : shell->sidebar()->inputs().categories) titles.push_back(c.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"CRM", "Ventes", "Inventaire"}));
+    // The payer organisations open the client directory through the shell.
+    shell->switchToScreen("TiersPayantListScreen", "Tiers payants");
+    ASSERT_TRUE(lastOpenModule);
+    auto* clients = new QWidget;
+    clients->setProperty("moduleScreenId", "ClientScreen");
+    lastOpenModule(clients, "Clients");
+    EXPECT_EQ(shell->currentModule(), clients);
+    EXPECT_EQ(shell->currentTitle(), "Clients");
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+}
+
 TEST_F(ErpShellTest, AdministrationEntriesFollowRightsAndRegisteredScreens) {
     registerScreen("UsersManagementScreen");
     registerScreen("AuditLogScreen");
@@ -298,6 +329,34 @@ TEST_F(ErpShellTest, AFlyoutStaysWhenThePointerReachesItInTime) {
     settle();
     EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
     EXPECT_TRUE(shell->findChildren<FlyoutPanel*>().empty());
+}
+
+TEST_F(ErpShellTest, AnExpandedCategoryUnfoldsInPlaceAndKeepsItsStateAcrossForms) {
+    auto* shell = openShell();
+    auto toggle = [&] { return button(shell->sidebar(), "toggleBtn"); };
+    toggle()->click();
+    settle();
+    QTest::qWait(300);  // the column's width animation
+    ASSERT_TRUE(shell->sidebar()->inputs().expanded);
+    auto* crm = shell->sidebar()->category("CRM");
+    ASSERT_NE(crm, nullptr);
+    EXPECT_FALSE(crm->isOpen());
+    button(crm, "categoryButton")->click();
+    EXPECT_TRUE(crm->isOpen());
+    EXPECT_EQ(crm->panel(), nullptr) << "no flyout in the expanded form";
+    toggle()->click();
+    settle();
+    toggle()->click();
+    settle();
+    QTest::qWait(300);
+    settle();
+    crm = shell->sidebar()->category("CRM");
+    EXPECT_TRUE(crm->isOpen()) << "the open state survives collapsing and expanding";
+    EXPECT_EQ(crm->findChildren<QPushButton*>("inlineModule").size(), 1);
+    crm->findChildren<QPushButton*>("inlineModule").at(0)->click();
+    settle();
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+    EXPECT_FALSE(shell->sidebar()->inputs().expanded) << "a module collapses the side bar";
 }
 
 TEST(FlyoutPanelTest, APanelNearTheBottomMovesUp) {

@@ -21,6 +21,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/dispatcher.h"
+#include "platform/plugins/plugins.h"
 #include "platform/preferences.h"
 
 namespace tavrin::home {
@@ -40,9 +41,7 @@ DadudService& ShellContext::connection() const {
     return options.connection ? *options.connection : DadudService::instance();
 }
 Preferences& ShellContext::preferences() const {
-    if (options.preferences) return *options.preferences;
-    static Preferences platform;
-    return platform;
+    return options.preferences ? *options.preferences : plugins::preferences();
 }
 const ModuleScreenRegistry& ShellContext::registry() const {
     return options.registry ? *options.registry : ModuleScreenRegistry::instance();

@@ -17,6 +17,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/synced_image_widget.h"
 #include "features/home/widgets/erp_bottom_nav.h"
 #include "features/home/widgets/home_views.h"
 #include "features/home/widgets/shell_palette.h"
@@ -230,8 +231,28 @@ void ErpShellMobile::buildAppBar() {
     normalBar_ = new QWidget(appBar_);
     auto* normal = new QHBoxLayout(normalBar_);
     normal->setContentsMargins(10, 0, 6, 0);
-    logo_ = iconButton("appBarLogo", "business");
+    // The company logo when one is set, the built-in white logo otherwise
+    // (and while the company's cannot be shown); a tap opens the drawer.
+    logo_ = iconButton("appBarLogo", "");
     logo_->setFixedSize(36, 36);
+    auto* logoLayout = new QVBoxLayout(logo_);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    logoImage_ = new SyncedImageWidget(logo_);
+    logoImage_->setObjectName(QStringLiteral("appBarLogoImage"));
+    logoImage_->setCategory("logos");
+    logoImage_->setImageSize(36, 36);
+    logoImage_->setFit(SyncedImageWidget::Fit::contain);
+    logoImage_->setBorderRadius(6);
+    logoImage_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    logoImage_->setPlaceholder([](QWidget* host) {
+        auto* mark = new QLabel(AppTheme::iconText("business"), host);
+        mark->setObjectName(QStringLiteral("builtInLogo"));
+        mark->setAlignment(Qt::AlignCenter);
+        mark->setStyleSheet(QStringLiteral("color: white; background: transparent;") + glyphCss(24));
+        return mark;
+    });
+    logoImage_->setImage(std::nullopt);
+    logoLayout->addWidget(logoImage_);
     connect(logo_, &QPushButton::clicked, this, [this] { openDrawer(); });
     title_ = new QLabel(normalBar_);
     title_->setObjectName(QStringLiteral("appBarTitle"));
@@ -291,7 +312,7 @@ void ErpShellMobile::refreshAppBar() {
     searchBar_->setVisible(searchOpen_);
     searchClear_->setVisible(!searchQuery_.isEmpty());
     title_->setText(currentTitle_);
-    logo_->setToolTip(logoPath_);
+    logoImage_->setImage(logoPath_.isEmpty() ? std::nullopt : std::optional(logoPath_.toStdString()));
     bottomNav_->setCurrentCode(currentNavCode_);
 }
 

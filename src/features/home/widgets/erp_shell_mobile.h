@@ -20,7 +20,8 @@ class QVBoxLayout;
 
 namespace tavrin {
 class PageStack;
-}
+class SyncedImageWidget;
+}  // namespace tavrin
 
 namespace tavrin::home {
 
@@ -109,6 +110,7 @@ private:
     QWidget* searchBar_ = nullptr;
     QLabel* title_ = nullptr;
     QPushButton* logo_ = nullptr;
+    SyncedImageWidget* logoImage_ = nullptr;
     QLineEdit* searchField_ = nullptr;
     QPushButton* searchClear_ = nullptr;
     ShellContentArea* body_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QScrollArea>
@@ -185,30 +186,22 @@ CategoryFlyout::CategoryFlyout(SideCategory category, bool expanded, bool open, 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    const QString chevron = expanded_ ? AppTheme::iconText(open_ ? "expand_more" : "chevron_right") : QString();
     auto* b = sideButton(expanded_ ? qs(category_.title) : QString(), category_.icon, !expanded_, this);
     b->setObjectName(QStringLiteral("categoryButton"));
+    baseStyle_ = b->styleSheet();
     if (!expanded_) b->setToolTip(qs(category_.title));
     if (expanded_) {
-        auto* mark = new QLabel(chevron, b);
-        mark->setObjectName(QStringLiteral("categoryChevron"));
-        mark->setFont(AppTheme::iconFont(16));
-        mark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(ShellPalette::sidebarText)) +
-                            glyphCss(16));
-        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        chevron_ = new QLabel(b);
+        chevron_->setObjectName(QStringLiteral("categoryChevron"));
+        chevron_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(ShellPalette::sidebarText)) +
+                                glyphCss(16));
+        chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = new QHBoxLayout(b);
         row->setContentsMargins(0, 0, 8, 0);
         row->addStretch();
-        row->addWidget(mark);
-        if (open_)
-            b->setStyleSheet(b->styleSheet() + QStringLiteral("QPushButton { color: white; background: %1;"
-                                                              " border: 1px solid %2; }")
-                                                   .arg(rgba(0xFFFFFFFF, 0.10), rgba(0xFFFFFFFF, 0.16)));
-        connect(b, &QPushButton::clicked, this, [this] {
-            if (openChanged_) openChanged_(!open_);
-        });
+        row->addWidget(chevron_);
+        connect(b, &QPushButton::clicked, this, [this] { setOpen(!open_, true); });
     }
-    button_ = b;
     b->installEventFilter(this);
     col->addWidget(b);
 
@@ -228,9 +221,39 @@ CategoryFlyout::CategoryFlyout(SideCategory category, bool expanded, bool open, 
             connect(row, &QPushButton::clicked, this, [this, item] { choose(item); });
             list->addWidget(row);
         }
-        inlineList_->setVisible(open_);
         col->addWidget(inlineList_);
     }
+    button_ = b;
+    setOpen(open_, false);
+}
+
+void CategoryFlyout::setOpen(bool open, bool animate) {
+    if (!expanded_) return;
+    const bool changed = open != open_;
+    open_ = open;
+    chevron_->setText(AppTheme::iconText(open_ ? "expand_more" : "chevron_right"));
+    static_cast<QPushButton*>(button_)->setStyleSheet(
+        open_ ? baseStyle_ + QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; }")
+                                 .arg(rgba(0xFFFFFFFF, 0.10), rgba(0xFFFFFFFF, 0.16))
+              : baseStyle_);
+    // The module list grows and shrinks in place; closed, it takes no space.
+    const int full = inlineList_->sizeHint().height();
+    if (!animate) {
+        inlineList_->setMaximumHeight(open_ ? full : 0);
+        inlineList_->setVisible(open_);
+    } else {
+        inlineList_->setVisible(true);
+        auto* grow = new QVariantAnimation(this);
+        grow->setDuration(200);
+        grow->setEasingCurve(QEasingCurve::InOutCubic);
+        grow->setStartValue(inlineList_->height());
+        grow->setEndValue(open_ ? full : 0);
+        connect(grow, &QVariantAnimation::valueChanged, inlineList_,
+                [list = inlineList_](const QVariant& v) { list->setMaximumHeight(v.toInt()); });
+        connect(grow, &QVariantAnimation::finished, inlineList_, [this] { inlineList_->setVisible(open_); });
+        grow->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    if (changed && openChanged_) openChanged_(open_);
 }
 
 CategoryFlyout::~CategoryFlyout() {
@@ -463,10 +486,7 @@ void ErpSidebar::rebuild() {
         const std::string title = category.title;
         auto* c = new CategoryFlyout(
             category, inputs_.expanded, openCategories_[title],
-            [this, title](bool open) {
-                openCategories_[title] = open;
-                rebuild();
-            },
+            [this, title](bool open) { openCategories_[title] = open; },
             [this](const std::string& screenId, const QString& t) {
                 const auto navigate = inputs_.onNavigate;
                 if (navigate) navigate(screenId, t);

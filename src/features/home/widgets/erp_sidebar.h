@@ -12,6 +12,7 @@
 #include "features/home/widgets/erp_navigation.h"
 #include "platform/subscription.h"
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -75,6 +76,10 @@ public:
     bool dismissPending() const { return dismissPending_; }
     QWidget* button() const { return button_; }
 
+    bool isOpen() const { return open_; }
+    // Expanded form: unfolds or folds the module list (over 200 ms when animated).
+    void setOpen(bool open, bool animate);
+
     void showFlyout();
     void scheduleDismiss();
     void hideFlyout();
@@ -93,6 +98,8 @@ private:
     OpenScreenAction navigate_;
     QWidget* button_ = nullptr;
     QWidget* inlineList_ = nullptr;
+    QLabel* chevron_ = nullptr;
+    QString baseStyle_;
     QPointer<FlyoutPanel> panel_;
     Subscription dismissTimer_;
     bool dismissPending_ = false;
