@@ -84,7 +84,18 @@ void BlockingOverlay::paintEvent(QPaintEvent*) {
 
 ErpLoadingScreen::ErpLoadingScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("erpLoadingScreen"));
-    startTimer(16);
+}
+
+// The circle turns only while it is on screen.
+void ErpLoadingScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!timer_) timer_ = startTimer(16);
+}
+
+void ErpLoadingScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (timer_) killTimer(timer_);
+    timer_ = 0;
 }
 
 void ErpLoadingScreen::timerEvent(QTimerEvent*) {
@@ -412,7 +423,12 @@ bool ErpShell::eventFilter(QObject* watched, QEvent* event) {
 void ErpShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     overlay_->setGeometry(rect());
-    refresh();
+    // Only crossing the tablet width changes what the bars show.
+    const bool tablet = isTablet(this);
+    if (tablet != lastTablet_) {
+        lastTablet_ = tablet;
+        refresh();
+    }
 }
 
 namespace {

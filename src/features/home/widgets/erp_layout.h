@@ -49,9 +49,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     int angle_ = 0;
+    int timer_ = 0;
 };
 
 // The desktop main layout: the side bar on the left; on the right the top
@@ -131,6 +134,7 @@ private:
 
     bool sidebarExpanded_ = false;
     bool homeSidebarExpanded_ = false;
+    bool lastTablet_ = false;
     QString logoPath_;
     bool loaded_ = false;
     QuickAccessCodes quickAccess_;
