@@ -38,7 +38,7 @@
 namespace tavrin::home {
 namespace {
 
-QString qstr(const std::string& s) { return QString::fromStdString(s); }
+QString shellText(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -182,7 +182,7 @@ void ErpShell::loadAvatar() {
     context_.run([settings] { settings->initialize(); },
                  [this, settings] {
                      const auto generaux = settings->parametresGeneraux();
-                     logoPath_ = generaux ? qstr(generaux->identite.logoPath) : QString();
+                     logoPath_ = generaux ? shellText(generaux->identite.logoPath) : QString();
                      loaded_ = true;
                      // The layout name is known now.
                      rebuildContent();
@@ -234,12 +234,12 @@ void ErpShell::updateOverlay() {
 
 QString ErpShell::layoutName() const {
     const auto generaux = context_.parametres().parametresGeneraux();
-    return generaux ? qstr(generaux->interfaceUI.layoutAccueil) : QStringLiteral("classique");
+    return generaux ? shellText(generaux->interfaceUI.layoutAccueil) : QStringLiteral("classique");
 }
 
 QString ErpShell::companyName() const {
     const auto generaux = context_.parametres().parametresGeneraux();
-    return generaux ? qstr(generaux->identite.raisonSociale) : QString();
+    return generaux ? shellText(generaux->identite.raisonSociale) : QString();
 }
 
 bool ErpShell::isDashboardHome() const { return !currentModule_ && layoutName() == QStringLiteral("dashboard"); }
@@ -456,9 +456,9 @@ void ErpShell::updateHomeInputs() {
             .companyName = companyName(),
             .userId = user ? std::optional(user->id) : std::nullopt,
             .avatar = std::nullopt,
-            .initials = user ? qstr(user->initials()) : QStringLiteral("U"),
-            .firstName = user ? qstr(user->firstName) : QString(),
-            .groupName = user ? qstr(user->groupName.value_or("")) : QString(),
+            .initials = user ? shellText(user->initials()) : QStringLiteral("U"),
+            .firstName = user ? shellText(user->firstName) : QString(),
+            .groupName = user ? shellText(user->groupName.value_or("")) : QString(),
             .logout = [this] { logout(); },
             .openParametres = [this] { openParametres(); },
         };
@@ -541,9 +541,9 @@ void ErpShell::refresh() {
     topbar_->setVisible(showTopbar);
     topbar_->setInputs(TopbarInputs{
         .userId = user ? std::optional(user->id) : std::nullopt,
-        .initials = user ? qstr(user->initials()) : QStringLiteral("U"),
-        .userName = user ? qstr(user->firstName) : QString(),
-        .groupName = user ? qstr(user->groupName.value_or("")) : QString(),
+        .initials = user ? shellText(user->initials()) : QStringLiteral("U"),
+        .userName = user ? shellText(user->firstName) : QString(),
+        .groupName = user ? shellText(user->groupName.value_or("")) : QString(),
         .avatar = std::nullopt,
         .logoPath = logoPath_,
         .companyName = companyName(),

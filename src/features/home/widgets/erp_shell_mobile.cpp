@@ -29,7 +29,7 @@
 namespace tavrin::home {
 namespace {
 
-QString mq(const std::string& s) { return QString::fromStdString(s); }
+QString mobileText(const std::string& s) { return QString::fromStdString(s); }
 
 // A shaded layer under the open drawer; a tap on it closes the drawer.
 class DrawerScrim : public QWidget {
@@ -175,7 +175,7 @@ ErpShellMobile::ErpShellMobile(ShellOptions options, QWidget* parent)
     context_.run([settings] { settings->initialize(); },
                  [this, settings] {
                      const auto generaux = settings->parametresGeneraux();
-                     logoPath_ = generaux ? mq(generaux->identite.logoPath) : QString();
+                     logoPath_ = generaux ? mobileText(generaux->identite.logoPath) : QString();
                      refreshAppBar();
                  },
                  alive_);
@@ -481,7 +481,7 @@ void ErpShellMobile::rebuildDrawer() {
     header->setFixedHeight(120);
     auto* headRow = new QHBoxLayout(header);
     headRow->setContentsMargins(16, 30, 16, 16);
-    const QString name = user ? mq(user->firstName) : QString();
+    const QString name = user ? mobileText(user->firstName) : QString();
     auto* letter = new QLabel(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), header);
     letter->setObjectName(QStringLiteral("drawerAvatar"));
     letter->setFixedSize(48, 48);
@@ -530,7 +530,7 @@ void ErpShellMobile::rebuildDrawer() {
         }
         auto* b = new QPushButton(plainButtonText(entry.label), list);
         b->setObjectName(QStringLiteral("drawerEntry"));
-        b->setProperty("entryCode", mq(entry.code));
+        b->setProperty("entryCode", mobileText(entry.code));
         b->setFlat(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setIcon(AppTheme::icon(entry.icon, QColor(AppTheme::primary), 20));

@@ -25,13 +25,13 @@
 namespace tavrin::home {
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString sidebarText(const std::string& s) { return QString::fromStdString(s); }
 
-QString rgba(QRgb c, double alpha) {
+QString sidebarRgba(QRgb c, double alpha) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(alpha);
 }
 
-QString hex(QRgb c) { return QColor(c).name(); }
+QString sidebarHex(QRgb c) { return QColor(c).name(); }
 
 // A flat row of the side bar: translucent white when hovered, light
 // blue-grey text turning white.
@@ -46,7 +46,7 @@ QPushButton* sideButton(const QString& text, const std::string& icon, bool centr
     b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 8px;"
                                     " text-align: %2; padding: 0 10px; }"
                                     "QPushButton:hover { color: white; background: %3; }")
-                         .arg(hex(ShellPalette::sidebarText), centred ? "center" : "left", rgba(0xFFFFFFFF, 0.10)));
+                         .arg(sidebarHex(ShellPalette::sidebarText), centred ? "center" : "left", sidebarRgba(0xFFFFFFFF, 0.10)));
     return b;
 }
 
@@ -70,28 +70,28 @@ FlyoutPanel::FlyoutPanel(const SideCategory& category, QPoint topLeft, std::func
     tile->setFixedSize(28, 28);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                            .arg(colour.name(), rgba(category.color, 0.10)) + glyphCss(16));
-    auto* title = new QLabel(qs(category.title), this);
+                            .arg(colour.name(), sidebarRgba(category.color, 0.10)) + glyphCss(16));
+    auto* title = new QLabel(sidebarText(category.title), this);
     title->setFont(AppTheme::textFont(13, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     auto* count = new QLabel(QString::number(category.modules.size()), this);
     count->setObjectName(QStringLiteral("flyoutCount"));
     count->setFont(AppTheme::textFont(11, QFont::DemiBold));
     count->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px; padding: 1px 7px;")
-                             .arg(colour.name(), rgba(category.color, 0.10)));
+                             .arg(colour.name(), sidebarRgba(category.color, 0.10)));
     head->addWidget(tile, 0, Qt::AlignVCenter);
     head->addWidget(title, 1, Qt::AlignVCenter);
     head->addWidget(count, 0, Qt::AlignVCenter);
     col->addLayout(head);
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(hex(ShellPalette::flyoutBorder)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(sidebarHex(ShellPalette::flyoutBorder)));
     col->addWidget(line);
 
     for (const auto& item : category.modules) {
         auto* row = new QPushButton(this);
         row->setObjectName(QStringLiteral("flyoutItem"));
-        row->setProperty("moduleCode", qs(item.moduleCode));
+        row->setProperty("moduleCode", sidebarText(item.moduleCode));
         row->setCursor(Qt::PointingHandCursor);
         row->setFixedHeight(48);
         row->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 8px; }"
@@ -108,12 +108,12 @@ FlyoutPanel::FlyoutPanel(const SideCategory& category, QPoint topLeft, std::func
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto* t = new QLabel(row);
-        t->setText(QFontMetrics(AppTheme::textFont(13, QFont::DemiBold)).elidedText(qs(item.title), Qt::ElideRight, 160));
+        t->setText(QFontMetrics(AppTheme::textFont(13, QFont::DemiBold)).elidedText(sidebarText(item.title), Qt::ElideRight, 160));
         t->setFont(AppTheme::textFont(13, QFont::DemiBold));
-        t->setStyleSheet(QStringLiteral("color: %1;").arg(hex(ShellPalette::flyoutTitle)));
-        auto* d = new QLabel(QFontMetrics(AppTheme::textFont(11)).elidedText(qs(item.description), Qt::ElideRight, 160), row);
+        t->setStyleSheet(QStringLiteral("color: %1;").arg(sidebarHex(ShellPalette::flyoutTitle)));
+        auto* d = new QLabel(QFontMetrics(AppTheme::textFont(11)).elidedText(sidebarText(item.description), Qt::ElideRight, 160), row);
         d->setFont(AppTheme::textFont(11));
-        d->setStyleSheet(QStringLiteral("color: %1;").arg(hex(ShellPalette::flyoutDescription)));
+        d->setStyleSheet(QStringLiteral("color: %1;").arg(sidebarHex(ShellPalette::flyoutDescription)));
         texts->addWidget(t);
         texts->addWidget(d);
         for (auto* l : {icon, t, d}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -182,18 +182,21 @@ CategoryFlyout::CategoryFlyout(SideCategory category, bool expanded, bool open, 
       openChanged_(std::move(openChanged)),
       navigate_(std::move(navigate)) {
     setObjectName(QStringLiteral("category"));
-    setProperty("categoryTitle", qs(category_.title));
+    setProperty("categoryTitle", sidebarText(category_.title));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    auto* b = sideButton(expanded_ ? qs(category_.title) : QString(), category_.icon, !expanded_, this);
+    // Long titles end in an ellipsis before the chevron.
+    const QString title = QFontMetrics(AppTheme::textFont(13, QFont::Medium))
+                              .elidedText(sidebarText(category_.title), Qt::ElideRight, 136);
+    auto* b = sideButton(expanded_ ? title : QString(), category_.icon, !expanded_, this);
     b->setObjectName(QStringLiteral("categoryButton"));
     baseStyle_ = b->styleSheet();
-    if (!expanded_) b->setToolTip(qs(category_.title));
+    if (!expanded_) b->setToolTip(sidebarText(category_.title));
     if (expanded_) {
         chevron_ = new QLabel(b);
         chevron_->setObjectName(QStringLiteral("categoryChevron"));
-        chevron_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hex(ShellPalette::sidebarText)) +
+        chevron_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(sidebarHex(ShellPalette::sidebarText)) +
                                 glyphCss(16));
         chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* row = new QHBoxLayout(b);
@@ -212,9 +215,9 @@ CategoryFlyout::CategoryFlyout(SideCategory category, bool expanded, bool open, 
         list->setContentsMargins(22, 2, 0, 4);
         list->setSpacing(0);
         for (const auto& item : category_.modules) {
-            auto* row = sideButton(QStringLiteral("•  ") + qs(item.title), "", false, inlineList_);
+            auto* row = sideButton(QStringLiteral("•  ") + sidebarText(item.title), "", false, inlineList_);
             row->setObjectName(QStringLiteral("inlineModule"));
-            row->setProperty("moduleCode", qs(item.moduleCode));
+            row->setProperty("moduleCode", sidebarText(item.moduleCode));
             row->setIcon(QIcon());
             row->setMinimumHeight(32);
             row->setFont(AppTheme::textFont(12));
@@ -234,7 +237,7 @@ void CategoryFlyout::setOpen(bool open, bool animate) {
     chevron_->setText(AppTheme::iconText(open_ ? "expand_more" : "chevron_right"));
     static_cast<QPushButton*>(button_)->setStyleSheet(
         open_ ? baseStyle_ + QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; }")
-                                 .arg(rgba(0xFFFFFFFF, 0.10), rgba(0xFFFFFFFF, 0.16))
+                                 .arg(sidebarRgba(0xFFFFFFFF, 0.10), sidebarRgba(0xFFFFFFFF, 0.16))
               : baseStyle_);
     // The module list grows and shrinks in place; closed, it takes no space.
     const int full = inlineList_->sizeHint().height();
@@ -307,7 +310,7 @@ void CategoryFlyout::choose(const ModuleItem& item) {
     hideFlyout();
     // The shell rebuilds the side bar (and this category) on navigation: copy first.
     const auto navigate = navigate_;
-    if (navigate) navigate(item.screenId, qs(item.title));
+    if (navigate) navigate(item.screenId, sidebarText(item.title));
 }
 
 // --- side bar -------------------------------------------------------------------------
@@ -330,7 +333,7 @@ void ErpSidebar::setInputs(SidebarInputs inputs) {
 
 CategoryFlyout* ErpSidebar::category(const std::string& title) const {
     for (auto* c : categoryWidgets_)
-        if (c->property("categoryTitle").toString() == qs(title)) return c;
+        if (c->property("categoryTitle").toString() == sidebarText(title)) return c;
     return nullptr;
 }
 
@@ -353,13 +356,13 @@ QWidget* ErpSidebar::sectionLabel(const QString& text) {
         auto* line = new QFrame;
         line->setObjectName(QStringLiteral("sidebarDivider"));
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1; margin: 0 14px;").arg(rgba(0xFFFFFFFF, 0.14)));
+        line->setStyleSheet(QStringLiteral("background: %1; margin: 0 14px;").arg(sidebarRgba(0xFFFFFFFF, 0.14)));
         return line;
     }
     auto* label = new QLabel(text);
     label->setObjectName(QStringLiteral("sectionLabel"));
     label->setFont(AppTheme::textFont(10, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: %1; padding: 4px 14px; letter-spacing: 1px;").arg(rgba(0xFFFFFFFF, 0.7)));
+    label->setStyleSheet(QStringLiteral("color: %1; padding: 4px 14px; letter-spacing: 1px;").arg(sidebarRgba(0xFFFFFFFF, 0.7)));
     return label;
 }
 
@@ -376,14 +379,14 @@ QWidget* ErpSidebar::navItem(const char* objectName, const char* icon, const QSt
 }
 
 QWidget* ErpSidebar::quickItem(const ModuleItem& item) {
-    auto* b = sideButton(wide_ ? qs(item.title) : QString(), item.icon, !wide_, nullptr);
+    auto* b = sideButton(wide_ ? sidebarText(item.title) : QString(), item.icon, !wide_, nullptr);
     b->setObjectName(QStringLiteral("quickAccessItem"));
-    b->setProperty("moduleCode", qs(item.moduleCode));
+    b->setProperty("moduleCode", sidebarText(item.moduleCode));
     b->setIcon(AppTheme::icon(item.icon, QColor(Qt::white), 18));
-    if (!wide_) b->setToolTip(qs(item.title));
+    if (!wide_) b->setToolTip(sidebarText(item.title));
     connect(b, &QPushButton::clicked, this, [this, item] {
         const auto navigate = inputs_.onNavigate;
-        if (navigate) navigate(item.screenId, qs(item.title));
+        if (navigate) navigate(item.screenId, sidebarText(item.title));
     });
     return b;
 }
@@ -417,7 +420,7 @@ QWidget* ErpSidebar::buildHeader() {
                                    QColor(ShellPalette::sidebarText), 18));
     toggle->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent; }"
                                          "QPushButton:hover { background: %1; }")
-                              .arg(rgba(0xFFFFFFFF, 0.12)));
+                              .arg(sidebarRgba(0xFFFFFFFF, 0.12)));
     connect(toggle, &QPushButton::clicked, this, [this] {
         const auto onToggle = inputs_.onToggle;
         if (onToggle) onToggle();
@@ -434,7 +437,7 @@ QWidget* ErpSidebar::buildHeader() {
         auto* company = new QLabel;
         company->setObjectName(QStringLiteral("sidebarCompany"));
         company->setFont(AppTheme::textFont(11));
-        company->setStyleSheet(QStringLiteral("color: %1;").arg(hex(ShellPalette::sidebarText)));
+        company->setStyleSheet(QStringLiteral("color: %1;").arg(sidebarHex(ShellPalette::sidebarText)));
         company->setText(QFontMetrics(company->font()).elidedText(inputs_.companyName, Qt::ElideRight, 120));
         texts->addWidget(title);
         texts->addWidget(company);
@@ -506,7 +509,7 @@ void ErpSidebar::rebuild() {
 
     auto* line = new QFrame(body_);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; margin: 0 12px;").arg(rgba(0xFFFFFFFF, 0.14)));
+    line->setStyleSheet(QStringLiteral("background: %1; margin: 0 12px;").arg(sidebarRgba(0xFFFFFFFF, 0.14)));
     col->addWidget(line);
     auto* bottom = new QVBoxLayout;
     bottom->setContentsMargins(8, 6, 8, 0);

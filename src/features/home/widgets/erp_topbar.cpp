@@ -23,10 +23,10 @@
 namespace tavrin::home {
 namespace {
 
-QString hexOf(QRgb c) { return QColor(c).name(); }
+QString topbarHex(QRgb c) { return QColor(c).name(); }
 
-DadudService& connectionOf(const StatusSources& s) { return s.connection ? *s.connection : DadudService::instance(); }
-ValueNotifier<MongoSyncStatus>& statusOf(const StatusSources& s) {
+DadudService& topbarConnection(const StatusSources& s) { return s.connection ? *s.connection : DadudService::instance(); }
+ValueNotifier<MongoSyncStatus>& topbarStatus(const StatusSources& s) {
     return s.status ? *s.status : MongoSyncService::instance().statusNotifier;
 }
 
@@ -55,7 +55,7 @@ ErpSearchBar::ErpSearchBar(std::function<void(const QString&)> onChanged, QWidge
     clear_->setCursor(Qt::PointingHandCursor);
     clear_->setIcon(AppTheme::icon("close", QColor(Qt::white), 12));
     clear_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; }")
-                              .arg(hexOf(ShellPalette::statusGrey)));
+                              .arg(topbarHex(ShellPalette::statusGrey)));
     clear_->hide();
     row->addWidget(icon_);
     row->addWidget(field_, 1);
@@ -85,7 +85,7 @@ bool ErpSearchBar::eventFilter(QObject* watched, QEvent* event) {
 void ErpSearchBar::refreshLook() {
     const bool focused = field_->hasFocus();
     field_->setPlaceholderText(focused ? QStringLiteral("Nom du module…") : QStringLiteral("Rechercher un module…"));
-    icon_->setStyleSheet(QStringLiteral("color: %1;").arg(focused ? hexOf(AppTheme::primary) : hexOf(ShellPalette::greyIcon)) +
+    icon_->setStyleSheet(QStringLiteral("color: %1;").arg(focused ? topbarHex(AppTheme::primary) : topbarHex(ShellPalette::greyIcon)) +
                          glyphCss(18));
     update();
 }
@@ -116,8 +116,8 @@ ErpStatusBadge::ErpStatusBadge(bool clientMode, std::function<void()> onOpenSync
     text_->setObjectName(QStringLiteral("statusLabel"));
     text_->setFont(AppTheme::textFont(11, QFont::DemiBold));
     row->addWidget(text_);
-    serverWatch_ = connectionOf(sources_).connectedNotifier().listen([this](const bool&) { refresh(); });
-    statusWatch_ = statusOf(sources_).addListener([this](const MongoSyncStatus&) { refresh(); });
+    serverWatch_ = topbarConnection(sources_).connectedNotifier().listen([this](const bool&) { refresh(); });
+    statusWatch_ = topbarStatus(sources_).addListener([this](const MongoSyncStatus&) { refresh(); });
     refresh();
 }
 
@@ -165,10 +165,10 @@ void ErpStatusBadge::refresh() {
             // Not waited for: the badge follows the status it publishes.
             (void)MongoSyncService::instance().syncNow();
         };
-    data_ = dataFor(clientMode_, connectionOf(sources_).connectedNotifier().value(), statusOf(sources_).value(),
+    data_ = dataFor(clientMode_, topbarConnection(sources_).connectedNotifier().value(), topbarStatus(sources_).value(),
                     onOpenSyncSettings_, std::move(syncNow));
     text_->setText(data_.label);
-    text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(hexOf(data_.color)));
+    text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(topbarHex(data_.color)));
     setToolTip(data_.tooltip);
     setCursor(data_.onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
     update();
@@ -237,7 +237,7 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     groupName_ = new QLabel(chipTexts_);
     groupName_->setObjectName(QStringLiteral("chipGroupName"));
     groupName_->setFont(AppTheme::textFont(11));
-    groupName_->setStyleSheet(QStringLiteral("color: %1;").arg(hexOf(ShellPalette::greyIcon)));
+    groupName_->setStyleSheet(QStringLiteral("color: %1;").arg(topbarHex(ShellPalette::greyIcon)));
     texts->addWidget(userName_);
     texts->addWidget(groupName_);
     logout_ = new QPushButton(chip);
@@ -248,7 +248,7 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     logout_->setIcon(AppTheme::icon("logout", QColor(ShellPalette::greyIcon), 16));
     logout_->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; background: transparent; }"
                                           "QPushButton:hover { background: %1; }")
-                               .arg(hexOf(ShellPalette::logoutTint)));
+                               .arg(topbarHex(ShellPalette::logoutTint)));
     connect(logout_, &QPushButton::clicked, this, [this] {
         const auto logout = inputs_.onLogout;
         if (logout) logout();
@@ -257,7 +257,7 @@ ErpTopbar::ErpTopbar(StatusSources sources, QWidget* parent) : QWidget(parent) {
     chipRow->addWidget(chipTexts_);
     chipRow->addWidget(logout_);
     chip->setStyleSheet(QStringLiteral("#userChip { border: 1px solid %1; border-radius: 12px; }")
-                            .arg(hexOf(ShellPalette::topbarLine)));
+                            .arg(topbarHex(ShellPalette::topbarLine)));
     chip->setAttribute(Qt::WA_StyledBackground);
 
     row->addWidget(logo_, 0, Qt::AlignVCenter);
