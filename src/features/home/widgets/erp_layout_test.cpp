@@ -1,0 +1,452 @@
+#include "features/home/widgets/erp_layout.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "core/services/embedded_couch_server_native.h"
+#include "core/widgets/page_stack.h"
+#include "features/home/widgets/erp_sidebar.h"
+#include "features/home/widgets/erp_topbar.h"
+#include "features/home/widgets/shell_test_fixture.h"
+#include "features/parametres/screens/parametres_screen.h"
+
+namespace tavrin::home {
+namespace {
+
+class ErpShellTest : public testing::ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        registerScreen("ClientScreen", "clients");
+        registerScreen("CatalogueScreen", "catalogue");
+        registerScreen("PosScreen", "pos", true);
+        signInAs(admin);
+    }
+    ErpShell* openShell(int width = 1280, int height = 800) {
+        auto* shell = show(new ErpShell(options()), width, height);
+        shell->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(shell));
+        settle();
+        EXPECT_TRUE(shell->loaded());
+        return shell;
+    }
+    // Esc as the keyboard sends it to the focused widget; true when it reached no one but the shell.
+    bool pressEscape(QWidget* target) {
+        QKeyEvent event(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        const bool sent = QApplication::sendEvent(target, &event);
+        settle();
+        return sent && event.isAccepted();
+    }
+    QPushButton* button(QWidget* root, const char* name) {
+        auto* b = root->findChild<QPushButton*>(name);
+        EXPECT_NE(b, nullptr) << name;
+        return b;
+    }
+
+    users::User admin{.id = "u-admin", .username = "chef", .firstName = "Claire", .lastName = "Chef", .isAdmin = true};
+};
+
+TEST_F(ErpShellTest, EscapeFollowsTheShellRules) {
+    auto* shell = openShell();
+    // At home: the shell leaves it alone.
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "searchField") << "the search field has the focus once loaded";
+    EXPECT_FALSE(shell->handleKey(std::make_unique<QKeyEvent>(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier).get()));
+
+    // Home form of the side bar: expanded, then a module collapses it.
+    button(shell->sidebar(), "toggleBtn")->click();
+    settle();
+    EXPECT_TRUE(shell->sidebarExpanded());
+    shell->switchToScreen("ClientScreen", "Clients");
+    settle();
+    EXPECT_FALSE(shell->sidebarExpanded());
+    ASSERT_NE(shell->moduleNavigator(), nullptr);
+
+    // A page inside the module: Esc closes it and stays in the module.
+    auto* inner = new QWidget;
+    shell->moduleNavigator()->push(inner);
+    inner->setFocusPolicy(Qt::StrongFocus);
+    inner->setFocus();
+    EXPECT_TRUE(pressEscape(inner));
+    EXPECT_EQ(shell->moduleNavigator()->depth(), 1);
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+
+    // A text field with the focus keeps Esc.
+    auto* field = new QLineEdit(shell->currentModule());
+    field->show();
+    field->setFocus();
+    EXPECT_TRUE(ErpShell::hasEditableTextFocus());
+    pressEscape(field);
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+    field->setReadOnly(true);
+    EXPECT_FALSE(ErpShell::hasEditableTextFocus()) << "a read-only field is no editable text";
+
+    // The module's first page: home, with the side bar back in its home form and the search focused.
+    shell->currentModule()->setFocus();
+    const int version = shell->contentVersion();
+    EXPECT_TRUE(pressEscape(shell->currentModule()));
+    EXPECT_EQ(shell->currentModule(), nullptr);
+    EXPECT_EQ(shell->currentTitle(), "Accueil");
+    EXPECT_EQ(shell->contentVersion(), version + 1);
+    EXPECT_TRUE(shell->sidebarExpanded());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "searchField");
+
+    // The point of sale reads Esc itself.
+    shell->switchToScreen("PosScreen", "Point de Vente");
+    settle();
+    shell->currentModule()->setFocus();
+    pressEscape(shell->currentModule());
+    EXPECT_EQ(shell->currentScreenId(), "PosScreen");
+
+    // So do the settings; opened from home they have no way back.
+    shell->goHome();
+    shell->openParametres();
+    settle();
+    EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
+    pressEscape(shell->currentModule());
+    EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
+
+    // Other keys are not the shell's.
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+    EXPECT_FALSE(shell->handleKey(&other));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_FALSE(shell->handleKey(&release));
+}
+
+TEST_F(ErpShellTest, SettingsFromAModuleOpenOnItsSectionAndGoBackToItsFirstPage) {
+    auto* shell = openShell();
+    shell->switchToScreen("ClientScreen", "Clients");
+    settle();
+    shell->moduleNavigator()->push(new QWidget);
+    QWidget* before = shell->currentModule();
+
+    shell->openParametres();
+    settle();
+    parametres::ParametresSection::waitForBackgroundForTests();
+    settle();
+    auto* settingsScreen = qobject_cast<parametres::ParametresScreen*>(shell->currentModule());
+    ASSERT_NE(settingsScreen, nullptr);
+    EXPECT_EQ(shell->currentTitle(), "Paramètres");
+    EXPECT_EQ(settingsScreen->selectedKey(), parametres::ParametresScreen::sectionKeyForModuleCode("clients"));
+
+    // The settings' own Esc runs their back action.
+    settingsScreen->setFocus();
+    pressEscape(settingsScreen);
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+    EXPECT_EQ(shell->currentTitle(), "Clients");
+    EXPECT_NE(shell->currentModule(), before) << "the module is built fresh";
+    EXPECT_EQ(shell->moduleNavigator()->depth(), 1) << "at its first page";
+
+    // A module without a settings section: no module code, but the way back.
+    registerScreen("ProjetsScreen");
+    shell->switchToScreen("ProjetsScreen", "Projets");
+    shell->openParametres();
+    settle();
+    auto* plain = qobject_cast<parametres::ParametresScreen*>(shell->currentModule());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->selectedPosition(), 0);
+    plain->setFocus();
+    pressEscape(plain);
+    EXPECT_EQ(shell->currentScreenId(), "ProjetsScreen");
+}
+
+TEST_F(ErpShellTest, QuickAccessSideBarAndPreferenceAgree) {
+    prefs.remove("quick_access_codes");
+    auto* shell = openShell();
+    auto codesShown = [&] {
+        std::vector<std::string> out;
+        for (const auto& item : shell->sidebar()->inputs().quickAccessItems) out.push_back(item.moduleCode);
+        return out;
+    };
+    // Defaults, of which only the registered ones show.
+    EXPECT_EQ(shell->quickAccessCodes().codes(), QuickAccessCodes::defaults());
+    EXPECT_EQ(codesShown(), (std::vector<std::string>{"crm_clients", "catalogue", "pos"}));
+    shell->toggleQuickAccess("crm_clients");
+    shell->toggleQuickAccess("crm_clients");
+    EXPECT_EQ(codesShown(), (std::vector<std::string>{"catalogue", "pos", "crm_clients"}));
+    EXPECT_EQ(*prefs.getStringList("quick_access_codes"),
+              (std::vector<std::string>{"catalogue", "pos", "stocks", "tiers_payants", "crm_clients"}));
+    settle();
+    EXPECT_EQ(shell->sidebar()->findChildren<QPushButton*>("quickAccessItem").size(), 3);
+}
+
+TEST_F(ErpShellTest, SwitchingCollapsesTheSideBarEmptiesTheSearchAndRebuildsTheSameModule) {
+    auto* shell = openShell();
+    button(shell->sidebar(), "toggleBtn")->click();
+    shell->topbar()->searchBar()->field()->setText("cli");
+    EXPECT_EQ(shell->searchQuery(), "cli");
+    shell->switchToScreen("ClientScreen", "Clients");
+    EXPECT_TRUE(shell->searchQuery().isEmpty());
+    EXPECT_FALSE(shell->sidebarExpanded());
+    EXPECT_TRUE(shell->homeSidebarExpanded());
+    EXPECT_FALSE(shell->topbar()->isVisible()) << "a module has no top bar";
+    QWidget* first = shell->currentModule();
+    const int version = shell->contentVersion();
+    shell->switchToScreen("ClientScreen", "Clients");
+    EXPECT_EQ(shell->contentVersion(), version + 1);
+    EXPECT_NE(shell->currentModule(), first);
+    // From one module to another the collapsed form is what is remembered.
+    shell->switchToScreen("CatalogueScreen", "Catalogue");
+    EXPECT_FALSE(shell->homeSidebarExpanded());
+    shell->goHome();
+    settle();
+    EXPECT_FALSE(shell->sidebarExpanded());
+    EXPECT_TRUE(shell->topbar()->searchBar()->field()->text().isEmpty());
+    // Unregistered screens open nothing; a back attempt at a module's first page goes home.
+    shell->switchToScreen("TresorerieScreen", "Trésorerie");
+    EXPECT_EQ(shell->currentModule(), nullptr);
+    shell->switchToScreen("CatalogueScreen", "Catalogue");
+    EXPECT_FALSE(shell->moduleNavigator()->pop());
+    settle();
+    EXPECT_EQ(shell->currentModule(), nullptr);
+}
+
+TEST_F(ErpShellTest, DashboardHomeHasNeitherSideBarNorTopBarUntilAModuleOpens) {
+    auto g = parametres::ParametresGeneraux::defaut();
+    g.interfaceUI.layoutAccueil = "dashboard";
+    settings->sauvegarderParametresGeneraux(g);
+    auto* shell = openShell();
+    EXPECT_FALSE(shell->sidebar()->isVisible());
+    EXPECT_FALSE(shell->topbar()->isVisible());
+    shell->switchToScreen("CatalogueScreen", "Catalogue");
+    EXPECT_TRUE(shell->sidebar()->isVisible());
+    EXPECT_FALSE(shell->topbar()->isVisible());
+    shell->goHome();
+    EXPECT_FALSE(shell->sidebar()->isVisible());
+}
+
+TEST_F(ErpShellTest, TheSideBarOpensTheRegisteredModuleScreensAndTheirOwnLinks) {
+    registerScreen("TiersPayantListScreen");
+    auto* shell = openShell();
+    std::vector<std::string> titles;
+    for (const auto& c : shell->sidebar()->inputs().categories) titles.push_back(c.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"CRM", "Ventes", "Inventaire"}));
+    // The payer organisations open the client directory through the shell.
+    shell->switchToScreen("TiersPayantListScreen", "Tiers payants");
+    ASSERT_TRUE(lastOpenModule);
+    auto* clients = new QWidget;
+    clients->setProperty("moduleScreenId", "ClientScreen");
+    lastOpenModule(clients, "Clients");
+    EXPECT_EQ(shell->currentModule(), clients);
+    EXPECT_EQ(shell->currentTitle(), "Clients");
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+}
+
+TEST_F(ErpShellTest, AdministrationEntriesFollowRightsAndRegisteredScreens) {
+    registerScreen("UsersManagementScreen");
+    registerScreen("AuditLogScreen");
+    auto* shell = openShell();
+    EXPECT_TRUE(shell->sidebar()->findChild<QPushButton*>("navUtilisateurs"));
+    EXPECT_TRUE(shell->sidebar()->findChild<QPushButton*>("navAudit"));
+    EXPECT_FALSE(shell->sidebar()->findChild<QPushButton*>("navAnalytiques")) << "no analytics screen yet";
+    signInAs(users::User{.id = "u-2", .firstName = "Paul", .directPermissions = {{"utilisateurs", {"consulter"}}}});
+    EXPECT_TRUE(shell->showUtilisateurs());
+    EXPECT_FALSE(shell->showAudit());
+    signInAs(users::User{.id = "u-3", .firstName = "Zoé", .directPermissions = {{"pos", {"vendre"}}}});
+    EXPECT_FALSE(shell->showUtilisateurs());
+    button(shell->sidebar(), "navParametres")->click();
+    EXPECT_EQ(shell->currentScreenId(), "ParametresScreen");
+}
+
+TEST_F(ErpShellTest, TabletWidthKeepsTheSideBarCollapsedAndItsToggleDoesNothing) {
+    auto* shell = openShell(800, 600);
+    button(shell->sidebar(), "toggleBtn")->click();
+    settle();
+    EXPECT_FALSE(shell->sidebar()->inputs().expanded);
+    EXPECT_FALSE(shell->sidebarExpanded());
+    EXPECT_EQ(shell->sidebar()->parentWidget()->width(), ErpShell::kCollapsedWidth);
+}
+
+TEST_F(ErpShellTest, LogoutAsksFirstAndCancelChangesNothing) {
+    auto* shell = openShell();
+    auto answer = [&](const char* buttonName) {
+        shell->logout();
+        auto* dialog = shell->findChild<QDialog*>("logoutDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->findChild<QLabel*>("logoutText")->text(),
+                  "Voulez-vous vraiment vous déconnecter\nde votre session en cours ?");
+        button(dialog, buttonName)->click();
+        settle();
+    };
+    answer("logoutCancel");
+    EXPECT_TRUE(users->currentUser());
+    EXPECT_EQ(backToLogin, 0);
+    answer("logoutConfirm");
+    EXPECT_FALSE(users->currentUser());
+    EXPECT_EQ(backToLogin, 1);
+    EXPECT_TRUE(AuditService::currentUserId().empty());
+}
+
+TEST_F(ErpShellTest, AFlyoutStaysWhenThePointerReachesItInTime) {
+    auto* shell = openShell();
+    ASSERT_FALSE(shell->sidebar()->inputs().expanded);
+    auto* category = shell->sidebar()->category("CRM");
+    ASSERT_NE(category, nullptr);
+    auto enter = [](QWidget* w) {
+        QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(w, &e);
+    };
+    auto leave = [](QWidget* w) {
+        QEvent e(QEvent::Leave);
+        QApplication::sendEvent(w, &e);
+    };
+    enter(category->button());
+    FlyoutPanel* panel = category->panel();
+    ASSERT_NE(panel, nullptr);
+    QTest::qWait(220);  // the entrance slide ends at its place
+    EXPECT_EQ(panel->x(), category->button()->mapTo(shell, QPoint(0, 0)).x() + category->button()->width() + 4);
+    EXPECT_EQ(panel->findChildren<QPushButton*>("flyoutItem").size(), 1) << "only the registered client screen";
+
+    // Across the gap within 150 ms: kept.
+    leave(category->button());
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(category->panel(), panel);
+    enter(panel);
+    clock->advance(std::chrono::milliseconds(500));
+    EXPECT_EQ(category->panel(), panel);
+
+    // Back on the button while the removal is pending: still the one panel.
+    leave(panel);
+    clock->advance(std::chrono::milliseconds(149));
+    enter(category->button());
+    EXPECT_EQ(category->panel(), panel);
+    EXPECT_EQ(shell->findChildren<FlyoutPanel*>().size(), 1);
+
+    // Resting outside both for 150 ms removes it.
+    leave(category->button());
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(category->panel(), nullptr);
+
+    // Choosing a module hides at once and opens it.
+    enter(category->button());
+    category->panel()->findChildren<QPushButton*>("flyoutItem").at(0)->click();
+    settle();
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+    EXPECT_TRUE(shell->findChildren<FlyoutPanel*>().empty());
+}
+
+TEST_F(ErpShellTest, AnExpandedCategoryUnfoldsInPlaceAndKeepsItsStateAcrossForms) {
+    auto* shell = openShell();
+    auto toggle = [&] { return button(shell->sidebar(), "toggleBtn"); };
+    toggle()->click();
+    settle();
+    QTest::qWait(300);  // the column's width animation
+    ASSERT_TRUE(shell->sidebar()->inputs().expanded);
+    auto* crm = shell->sidebar()->category("CRM");
+    ASSERT_NE(crm, nullptr);
+    EXPECT_FALSE(crm->isOpen());
+    button(crm, "categoryButton")->click();
+    EXPECT_TRUE(crm->isOpen());
+    EXPECT_EQ(crm->panel(), nullptr) << "no flyout in the expanded form";
+    toggle()->click();
+    settle();
+    toggle()->click();
+    settle();
+    QTest::qWait(300);
+    settle();
+    crm = shell->sidebar()->category("CRM");
+    EXPECT_TRUE(crm->isOpen()) << "the open state survives collapsing and expanding";
+    EXPECT_EQ(crm->findChildren<QPushButton*>("inlineModule").size(), 1);
+    crm->findChildren<QPushButton*>("inlineModule").at(0)->click();
+    settle();
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+    EXPECT_FALSE(shell->sidebar()->inputs().expanded) << "a module collapses the side bar";
+}
+
+TEST(FlyoutPanelTest, APanelNearTheBottomMovesUp) {
+    QWidget window;
+    window.resize(400, 300);
+    SideCategory category{.title = "CRM", .modules = std::vector<ModuleItem>(3)};
+    FlyoutPanel panel(category, QPoint(66, 250), {}, {}, {}, &window);
+    const int height = FlyoutPanel::estimatedHeight(3);
+    EXPECT_EQ(height, 218);
+    EXPECT_EQ(panel.height(), height);
+    EXPECT_EQ(panel.findChild<QLabel*>("flyoutCount")->text(), "3");
+    // The entrance slides in; its end place keeps the bottom 16 px above the window's.
+    QTest::qWait(220);
+    EXPECT_EQ(panel.y(), 300 - height - 16);
+    EXPECT_EQ(panel.x(), 66);
+}
+
+// A LAN client whose server stops: within the next ping the layer covers
+// the shell, and it goes when a ping succeeds again.
+class ErpShellClientTest : public ErpShellTest {
+protected:
+    void SetUp() override {
+        ErpShellTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        port = server->port();
+        const auto [user, password] = server->localCredential();
+        ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(port), user, password));
+        clientDatabase = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = clientDir.path(), .preferences = &clientPrefs, .repository = &clientRepo});
+        clientDatabase->initializeClientMode();
+        database = clientDatabase.get();
+    }
+    void TearDown() override {
+        ErpShellTest::TearDown();
+        server.reset();
+    }
+    tavrin::testing::TempDir clientDir;
+    Preferences clientPrefs{clientDir.file("preferences.json")};
+    tavrin::testing::RecordingDataRepository clientRepo;
+    std::unique_ptr<IsarDatabaseService> clientDatabase;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    int port = 0;
+};
+
+TEST_F(ErpShellClientTest, TheBlockingLayerCoversTheShellWhileTheServerIsStopped) {
+    auto* shell = openShell();
+    ASSERT_TRUE(shell->isClientMode());
+    EXPECT_FALSE(shell->blockingOverlay()->isVisible());
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Serveur connecté");
+
+    server->stop();
+    clock->advance(std::chrono::seconds(9));
+    settle();
+    EXPECT_FALSE(shell->blockingOverlay()->isVisible()) << "no ping before 10 s";
+    clock->advance(std::chrono::seconds(1));
+    settle();
+    EXPECT_TRUE(shell->blockingOverlay()->isVisible());
+    EXPECT_EQ(shell->blockingOverlay()->geometry(), shell->rect());
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Serveur déconnecté");
+    // Nothing under it can be used, Esc included.
+    shell->switchToScreen("ClientScreen", "Clients");
+    settle();
+    pressEscape(shell->currentModule());
+    EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
+
+    server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+    ASSERT_TRUE(server->start(false));
+    clock->advance(std::chrono::seconds(10));
+    settle();
+    EXPECT_FALSE(shell->blockingOverlay()->isVisible());
+}
+
+TEST_F(ErpShellTest, TheServerMachineRunsNoPingAndNeverBlocks) {
+    auto* shell = openShell();
+    EXPECT_FALSE(shell->isClientMode());
+    clock->advance(std::chrono::seconds(30));
+    settle();
+    EXPECT_FALSE(shell->blockingOverlay()->isVisible());
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Non synchronisé");
+    syncStatus.set(MongoSyncStatus::connected);
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Synchronisé");
+    QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
+    EXPECT_EQ(syncs, 1);
+    syncStatus.set(MongoSyncStatus::syncing);
+    QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
+    EXPECT_EQ(syncs, 1) << "no click action while synchronising";
+}
+
+}  // namespace
+}  // namespace tavrin::home
