@@ -192,12 +192,19 @@ std::vector<ModuleItem> HomeScreen::quickAccess() const {
     return quickAccessItems(homeRegistry(), inputs_.quickAccessCodes, groupingInputs());
 }
 
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    HomeView::resizeEvent(event);
+    // Grids and card rows follow the window's device type.
+    if (ready_ && static_cast<int>(deviceTypeOf(this)) != builtForType_) rebuild();
+}
+
 void HomeScreen::rebuild() {
     if (!ready_) {
         stack_->setCurrentIndex(0);
         return;
     }
     const int scrollPos = scroll_->verticalScrollBar()->value();
+    builtForType_ = static_cast<int>(deviceTypeOf(this));
     auto* body = new QWidget;
     body->setObjectName("homeBody");
     auto* col = new QVBoxLayout(body);
@@ -262,6 +269,8 @@ void HomeScreen::addReorderableSections(QVBoxLayout* col, const Grouped& grouped
     const bool canRename = user && user->isAdmin;
     int start = 0;
     QPointer<HomeScreen> self(this);
+    const DeviceType type = deviceTypeOf(this);
+    const int columns = type == DeviceType::mobile ? 3 : type == DeviceType::tablet ? 4 : 6;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         const HomeCategoryLook* look = homeCategoryLook(pending[i].cat);
         const std::string cat = pending[i].cat;
@@ -273,6 +282,7 @@ void HomeScreen::addReorderableSections(QVBoxLayout* col, const Grouped& grouped
             .modules = pending[i].modules,
             .startIndex = start,
             .filtering = filtering,
+            .columns = columns,
             .isModuleActive = [self](const std::string& code) { return !self || self->moduleActive(code); },
             .onOpen = [self](const ModuleItem& m, const QString& title) {
                 if (self) self->openModule(m, title);

@@ -51,6 +51,9 @@ public:
     void onOrderChanged(const std::string& category, const std::vector<std::string>& codes);
     void onRenameModule(const std::string& code, const QString& title, const QString& desc, const QString& singular);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void startFigures(std::uint64_t generation);
     void applyFigures(std::uint64_t generation, Figures f);
@@ -81,6 +84,7 @@ private:
     ModuleFlags flags_;
     bool expanded_ = false;
     bool animated_ = false;
+    int builtForType_ = -1;  // the device type of the last build
     Figures figures_;
     std::vector<std::string> catOrder_;
     std::map<std::string, std::vector<std::string>> moduleOrders_;

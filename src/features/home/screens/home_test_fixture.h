@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -104,6 +106,10 @@ protected:
     static void shot(QWidget& w, const char* name) {
         const QByteArray dir = qgetenv("TAVRIN_SHOTS_DIR");
         if (dir.isEmpty()) return;
+        // The page fades in and its cards come one after the other: take it once fully shown.
+        QTest::qWait(1600);
+        for (auto* a : w.findChildren<QPropertyAnimation*>()) a->setCurrentTime(a->duration());
+        QCoreApplication::processEvents();
         QDir().mkpath(QString::fromLocal8Bit(dir));
         w.grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
     }

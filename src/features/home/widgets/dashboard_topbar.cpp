@@ -283,7 +283,8 @@ void DashboardTopbar::setInputs(DashboardTopbarInputs inputs) {
     auto* tabScroll = new QScrollArea(content_);
     tabScroll->setFrameShape(QFrame::NoFrame);
     tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tabs that do not fit scroll sideways (wheel or drag), without a bar in the way.
+    tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabScroll->setWidgetResizable(true);
     tabScroll->setFixedHeight(64);
     auto* tabRow = new QWidget(tabScroll);

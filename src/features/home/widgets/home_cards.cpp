@@ -457,8 +457,7 @@ void CatSection::setModules(const std::vector<ModuleItem>& modules) {
 void CatSection::rebuildGrid() {
     for (ModuleCard* c : cards_) c->deleteLater();
     cards_.clear();
-    const DeviceType type = deviceTypeOf(this);
-    const int columns = type == DeviceType::mobile ? 3 : type == DeviceType::tablet ? 4 : 6;
+    const int columns = std::max(1, p_.columns);
     for (int i = 0; i < columns; ++i) grid_->setColumnStretch(i, 1);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const ModuleItem& m = items_[i];
@@ -615,6 +614,7 @@ QWidget* compactCatRow(const std::string& title, const std::string& icon, QColor
                        const std::function<QWidget*(const ModuleItem&, QWidget*)>& makeTile, QWidget* parent) {
     auto* w = new QWidget(parent);
     w->setObjectName(QString::fromStdString("compactRow_" + title));
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 6, 0, 6);
     auto* head = new QHBoxLayout;
@@ -626,6 +626,7 @@ QWidget* compactCatRow(const std::string& title, const std::string& icon, QColor
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedHeight(84);
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     scroll->setWidgetResizable(true);
     auto* strip = new QWidget(scroll);
     auto* row = new QHBoxLayout(strip);

@@ -146,6 +146,7 @@ struct CatSectionParams {
     std::vector<ModuleItem> modules;
     int startIndex = 0;
     bool filtering = false;
+    int columns = 6;  // by the page's device type: 3 mobile, 4 tablet, 6 desktop
     std::function<bool(const std::string& code)> isModuleActive;
     std::function<void(const ModuleItem&, const QString& title)> onOpen;
     std::vector<std::string> quickAccessCodes;

@@ -168,10 +168,12 @@ void PieChart::paintEvent(QPaintEvent*) {
         p.drawEllipse(inner);
         p.setPen(QColor(AppTheme::onSurface));
         p.setFont(AppTheme::textFont(15, QFont::Bold));
-        p.drawText(inner.adjusted(0, 0, 0, -h * 0.25), Qt::AlignCenter, centreTop_);
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), inner.height() * 0.58),
+                   Qt::AlignHCenter | Qt::AlignBottom, centreTop_);
         p.setPen(QColor(AppTheme::mutedText));
         p.setFont(AppTheme::textFont(9));
-        p.drawText(inner.adjusted(0, h * 0.35, 0, 0), Qt::AlignHCenter | Qt::AlignTop, centreBottom_);
+        p.drawText(QRectF(inner.left(), inner.top() + inner.height() * 0.6, inner.width(), inner.height() * 0.3),
+                   Qt::AlignHCenter | Qt::AlignTop, centreBottom_);
     }
 }
 
