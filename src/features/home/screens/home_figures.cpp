@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
@@ -60,39 +61,40 @@ std::vector<std::string> sixMonthLabels(const DateTime& now) {
 
 // ---- rankings -----------------------------------------------------------------------
 
-std::vector<TopClient> topClients(const std::vector<Vente>& yearSales) {
-    std::vector<std::pair<std::string, TopClient>> groups;
-    for (const Vente& v : yearSales) {
-        if (v.statut != StatutVente::payee || !v.clientNom) continue;
+namespace {
+bool inPeriod(const Vente& v, const Period& p) { return !v.date.isBefore(p.start) && !v.date.isAfter(p.end); }
+}  // namespace
+
+std::vector<TopClient> topClients(const std::vector<Vente>& sales, const Period& year) {
+    // Groups in first-seen order, found by key in a hash map.
+    std::vector<TopClient> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const Vente& v : sales) {
+        if (v.statut != StatutVente::payee || !v.clientNom || !inPeriod(v, year)) continue;
         const std::string key = v.clientId ? "id:" + *v.clientId : "nom:" + *v.clientNom;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (it == groups.end()) {
-            groups.emplace_back(key, TopClient{.name = *v.clientNom});
-            it = groups.end() - 1;
-        }
-        it->second.revenue += v.sousTotal() - v.remiseMontant();
-        it->second.sales += 1;
+        auto [it, inserted] = index.try_emplace(key, groups.size());
+        if (inserted) groups.push_back(TopClient{.name = *v.clientNom});
+        TopClient& c = groups[it->second];
+        c.revenue += v.sousTotal() - v.remiseMontant();
+        c.sales += 1;
     }
-    std::vector<TopClient> out;
-    for (auto& [k, c] : groups) out.push_back(std::move(c));
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
-    if (out.size() > 5) out.resize(5);
-    return out;
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    if (groups.size() > 5) groups.resize(5);
+    return groups;
 }
 
-std::vector<TopArticle> topArticles(const std::vector<Vente>& yearSales) {
+std::vector<TopArticle> topArticles(const std::vector<Vente>& sales, const Period& year) {
     std::vector<TopArticle> groups;
-    for (const Vente& v : yearSales) {
-        if (v.statut != StatutVente::payee) continue;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const Vente& v : sales) {
+        if (v.statut != StatutVente::payee || !inPeriod(v, year)) continue;
         for (const auto& l : v.lignes) {
-            auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == l.articleNom; });
-            if (it == groups.end()) {
-                groups.push_back(TopArticle{.name = l.articleNom});
-                it = groups.end() - 1;
-            }
+            auto [it, inserted] = index.try_emplace(l.articleNom, groups.size());
+            if (inserted) groups.push_back(TopArticle{.name = l.articleNom});
+            TopArticle& g = groups[it->second];
             const double brut = l.prixUnitaireHT * l.quantite;
-            it->quantity += l.quantite;
-            it->revenue += brut - brut * l.remise / 100.0;
+            g.quantity += l.quantite;
+            g.revenue += brut - brut * l.remise / 100.0;
         }
     }
     std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
@@ -113,9 +115,7 @@ double num(const Json& j, const char* key) {
 
 std::int64_t integer(const Json& j, const char* key) { return static_cast<std::int64_t>(num(j, key)); }
 
-bool within(const Vente& v, const Period& p) {
-    return !v.date.isBefore(p.start) && !v.date.isAfter(p.end);
-}
+bool within(const Vente& v, const Period& p) { return inPeriod(v, p); }
 
 double net(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
 
@@ -201,14 +201,12 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 AdminFigures a;
                 a.monthLabels = labels;
                 a.caByMonth.assign(months.size(), 0.0);
-                std::vector<Vente> yearSales;
                 for (const Vente& v : sales) {
                     if (within(v, day))
                         for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
                     if (v.statut == StatutVente::payee)
                         for (std::size_t i = 0; i < months.size(); ++i)
                             if (within(v, months[i])) a.caByMonth[i] += net(v);
-                    if (r.dashboard && within(v, year)) yearSales.push_back(v);
                 }
                 if (s.salesStats) {
                     const Json st = s.salesStats();
@@ -226,8 +224,8 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 if (r.dashboard) {
                     if (s.treasuryStats) a.soldeTresorerie = num(s.treasuryStats(), "soldeTotal");
                     if (s.lowStockArticles) a.lowStock = s.lowStockArticles();
-                    a.topClients = topClients(yearSales);
-                    a.topArticles = topArticles(yearSales);
+                    a.topClients = topClients(sales, year);
+                    a.topArticles = topArticles(sales, year);
                 }
                 out.admin = std::move(a);
             } else {

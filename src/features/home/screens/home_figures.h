@@ -76,8 +76,9 @@ struct TopArticle {
     std::string name;
     double quantity = 0;
 };
-std::vector<TopClient> topClients(const std::vector<ventes::Vente>& yearSales);
-std::vector<TopArticle> topArticles(const std::vector<ventes::Vente>& yearSales);
+// Up to five of each, from the paid sales of `sales` dated within `year`.
+std::vector<TopClient> topClients(const std::vector<ventes::Vente>& sales, const Period& year);
+std::vector<TopArticle> topArticles(const std::vector<ventes::Vente>& sales, const Period& year);
 
 // The administrator's figures. Optional ones come from a figure source.
 struct AdminFigures {

@@ -349,7 +349,9 @@ ModuleLabelMap CustomLabels::toLabels() const {
 
 CustomLabels CustomLabels::fromLabels(const ModuleLabelMap& labels) {
     CustomLabels out;
-    for (const auto& [code, entry] : labels) {
+    for (const auto& item : labels) {
+        const std::string& code = item.first;
+        const auto& entry = item.second;
         auto take = [&](const char* key, std::vector<std::pair<std::string, std::string>>& into) {
             auto it = entry.find(key);
             if (it != entry.end() && !text::trim(it->second).empty()) into.emplace_back(code, it->second);
