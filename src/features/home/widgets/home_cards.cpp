@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +198,7 @@ ModuleCard::ModuleCard(ModuleCardParams params, QWidget* parent) : QWidget(paren
     setMinimumSize(100, 118);
     setMaximumHeight(118);
     setCursor(p_.disabled ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setToolTip(displayTitle());
     if (p_.delayMs > 0) {
         // Cards come in one after the other: a fade with a slide from below.
@@ -324,6 +326,19 @@ void ModuleCard::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && !p_.disabled && rect().contains(e->position().toPoint())) go();
 }
 
+namespace {
+bool isActivation(const QKeyEvent* e) {
+    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space;
+}
+}  // namespace
+
+void ModuleCard::keyPressEvent(QKeyEvent* e) {
+    // The keyboard opens what a click opens, and the menu key the card menu.
+    if (isActivation(e) && !p_.disabled) return go();
+    if (e->key() == Qt::Key_Menu) return showContextMenu(mapToGlobal(rect().center()));
+    QWidget::keyPressEvent(e);
+}
+
 void ModuleCard::startDrag() {
     dragging_ = true;
     auto* mime = new QMimeData;
@@ -392,6 +407,7 @@ void ModuleCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(hot ? accent : QColor(0xE5, 0xE7, 0xEB), hot ? 1.5 : 1));
     p.setBrush(Qt::white);
     p.drawRoundedRect(box, 14, 14);
+    if (hasFocus()) Lumo::paintFocusRing(p, box, 14);
     const QRectF tile(box.center().x() - 21, box.top() + 12, 42, 42);
     paintIconTile(p, tile, p_.item.icon, accent, 24);
     if (hot) {
@@ -545,6 +561,7 @@ CompactModuleTile::CompactModuleTile(ModuleItem item, bool disabled, bool inQuic
       toggle_(std::move(toggleQuickAccess)) {
     setObjectName(QString::fromStdString("compactTile_" + item_.moduleCode));
     setFixedSize(80, 80);
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(disabled_ ? Qt::ForbiddenCursor : Qt::PointingHandCursor);
     setToolTip(QString::fromStdString(item_.title));
 }
@@ -587,6 +604,11 @@ void CompactModuleTile::mouseReleaseEvent(QMouseEvent* e) {
         return;
     }
     if (e->button() == Qt::LeftButton && !disabled_) go();
+}
+
+void CompactModuleTile::keyPressEvent(QKeyEvent* e) {
+    if (isActivation(e) && !disabled_) return go();
+    QWidget::keyPressEvent(e);
 }
 
 void CompactModuleTile::paintEvent(QPaintEvent*) {
@@ -643,6 +665,7 @@ ModuleChip::ModuleChip(ModuleItem item, bool featured, std::function<void()> onO
     : QWidget(parent), item_(std::move(item)), featured_(featured), onOpen_(std::move(onOpen)) {
     setObjectName(QString::fromStdString((featured ? "featured_" : "qaChip_") + item_.moduleCode));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     if (featured_) setFixedSize(180, 76);
     else setFixedSize(sizeHint());
 }
@@ -663,6 +686,11 @@ void ModuleChip::leaveEvent(QEvent*) {
 }
 void ModuleChip::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && onOpen_) onOpen_();
+}
+
+void ModuleChip::keyPressEvent(QKeyEvent* e) {
+    if (isActivation(e) && onOpen_) return onOpen_();
+    QWidget::keyPressEvent(e);
 }
 
 void ModuleChip::paintEvent(QPaintEvent*) {
