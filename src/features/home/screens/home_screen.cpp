@@ -40,7 +40,7 @@ std::vector<std::pair<std::string, std::string>> readOldMap(Preferences& prefs, 
     return out;
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString hqs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -381,7 +381,7 @@ QWidget* HomeScreen::chart() {
     std::vector<double> values;
     for (auto v : figures_.pos->ventesByMonth) values.push_back(static_cast<double>(v));
     return homeCaChartCard(values, figures_.pos->monthLabels, "Ventes",
-                           [](double v) { return qs(ventesCountLabel(v)); }, nullptr);
+                           [](double v) { return hqs(ventesCountLabel(v)); }, nullptr);
 }
 
 QWidget* HomeScreen::donut() {
@@ -408,10 +408,10 @@ QWidget* HomeScreen::chartsRow() {
     if (admin) {
         const AdminFigures& a = *figures_.admin;
         if (a.caToday)
-            rows.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", qs(formatAmount(*a.caToday))});
+            rows.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", hqs(formatAmount(*a.caToday))});
         if (a.stockValue)
             rows.push_back({"inventory_2_rounded", QColor(0x7C, 0x3A, 0xED), "Valeur en stock",
-                            qs(formatAmount(*a.stockValue))});
+                            hqs(formatAmount(*a.stockValue))});
     } else {
         rows.push_back({"receipt_long_rounded", QColor(0x05, 0x96, 0x69), "Ventes du jour",
                         QString::number(figures_.pos->payees)});
@@ -440,10 +440,10 @@ void HomeScreen::buildCompact(QVBoxLayout* col, const Grouped& grouped, const QS
             for (const auto& [t, v] : a.paymentTotals) total += v;
             std::vector<SummaryRow> e;
             if (a.caToday)
-                e.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", qs(formatAmount(*a.caToday))});
+                e.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", hqs(formatAmount(*a.caToday))});
             if (a.stockValue)
-                e.push_back({"inventory_2_rounded", QColor(0x7C, 0x3A, 0xED), "Valeur stock", qs(formatAmount(*a.stockValue))});
-            e.push_back({"payments_outlined", QColor(AppTheme::primary), "Transactions", qs(formatAmount(total))});
+                e.push_back({"inventory_2_rounded", QColor(0x7C, 0x3A, 0xED), "Valeur stock", hqs(formatAmount(*a.stockValue))});
+            e.push_back({"payments_outlined", QColor(AppTheme::primary), "Transactions", hqs(formatAmount(total))});
             col->addWidget(kpiStrip(e, nullptr));
         }
         if (!isAdmin_ && hasPos_ && figures_.pos) {
@@ -469,7 +469,7 @@ void HomeScreen::buildCompact(QVBoxLayout* col, const Grouped& grouped, const QS
         row->setContentsMargins(0, 0, 0, 0);
         for (const auto& m : qa)
             row->addWidget(new ModuleChip(m, false, [self, m] {
-                if (self) self->openModule(m, qs(m.title));
+                if (self) self->openModule(m, hqs(m.title));
             }));
         row->addStretch();
         col->addWidget(strip);
@@ -496,7 +496,7 @@ void HomeScreen::buildCompact(QVBoxLayout* col, const Grouped& grouped, const QS
                 return new CompactModuleTile(
                     m, disabled, inQa,
                     [self, m] {
-                        if (self) self->openModule(m, qs(m.title));
+                        if (self) self->openModule(m, hqs(m.title));
                     },
                     [toggle, m] {
                         if (toggle) toggle(m.moduleCode);
@@ -520,15 +520,15 @@ void HomeScreen::buildDashboard(QVBoxLayout* col, const Grouped& grouped, const 
             double total = 0;
             for (const auto& [t, v] : a.paymentTotals) total += v;
             if (a.caToday)
-                cards.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", qs(formatAmount(*a.caToday))});
+                cards.push_back({"trending_up_rounded", QColor(0x05, 0x96, 0x69), "CA aujourd'hui", hqs(formatAmount(*a.caToday))});
             if (a.stockValue)
                 cards.push_back({"inventory_2_rounded", QColor(0x7C, 0x3A, 0xED), "Valeur en stock",
-                                 qs(formatAmount(*a.stockValue))});
+                                 hqs(formatAmount(*a.stockValue))});
             cards.push_back({"payments_outlined", QColor(AppTheme::primary), "Transactions / jour",
-                             total == 0 ? QString("Aucune") : qs(formatAmount(total))});
+                             total == 0 ? QString("Aucune") : hqs(formatAmount(total))});
             const auto best = std::max_element(a.caByMonth.begin(), a.caByMonth.end());
             cards.push_back({"show_chart_rounded", QColor(0xEA, 0x58, 0x0C), "Meilleur mois CA",
-                             best == a.caByMonth.end() ? QString::fromUtf8("—") : qs(formatAmount(*best))});
+                             best == a.caByMonth.end() ? QString::fromUtf8("—") : hqs(formatAmount(*best))});
         }
         if (!isAdmin_ && hasPos_ && figures_.pos) {
             const PosFigures& p = *figures_.pos;
@@ -571,7 +571,7 @@ void HomeScreen::buildDashboard(QVBoxLayout* col, const Grouped& grouped, const 
         row->setContentsMargins(0, 0, 0, 0);
         for (const auto& m : qa)
             row->addWidget(new ModuleChip(m, true, [self, m] {
-                if (self) self->openModule(m, qs(m.title));
+                if (self) self->openModule(m, hqs(m.title));
             }));
         row->addStretch();
         scroll->setWidget(strip);

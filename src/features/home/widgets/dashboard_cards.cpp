@@ -19,17 +19,17 @@ namespace tavrin::home {
 
 namespace {
 
-const QColor kDark(0x0F, 0x17, 0x2A);
-const QColor kGrey(0x64, 0x74, 0x8B);
+const QColor dcDark(0x0F, 0x17, 0x2A);
+const QColor dcGrey(0x64, 0x74, 0x8B);
 
-QLabel* label(const QString& text, int px, QFont::Weight w, QColor c, QWidget* parent) {
+QLabel* dcLabel(const QString& text, int px, QFont::Weight w, QColor c, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(AppTheme::textFont(px, w));
     l->setStyleSheet(QString("color:%1;background:transparent;").arg(c.name(QColor::HexArgb)));
     return l;
 }
 
-QColor alpha(QColor c, double a) {
+QColor dcAlpha(QColor c, double a) {
     c.setAlphaF(a);
     return c;
 }
@@ -102,8 +102,8 @@ protected:
         // Glow orbs, partly outside the banner and clipped.
         auto orb = [&](QPointF c, double d, QColor col) {
             QRadialGradient r(c, d / 2);
-            r.setColorAt(0, alpha(col, 0.35));
-            r.setColorAt(1, alpha(col, 0));
+            r.setColorAt(0, dcAlpha(col, 0.35));
+            r.setColorAt(1, dcAlpha(col, 0));
             p.setPen(Qt::NoPen);
             p.setBrush(r);
             p.drawEllipse(c, d / 2, d / 2);
@@ -131,15 +131,15 @@ QWidget* heroBanner(const QString& firstName, const std::vector<HeroStatValue>& 
     row->setContentsMargins(28, 18, 28, 22);
     auto* col = new QVBoxLayout;
     col->setSpacing(6);
-    auto* date = label(frenchLongDate(DateTime::now()), 11, QFont::DemiBold, Qt::white, b);
+    auto* date = dcLabel(frenchLongDate(DateTime::now()), 11, QFont::DemiBold, Qt::white, b);
     date->setObjectName("heroDate");
     date->setStyleSheet("color:white;background:rgba(255,255,255,38);border-radius:10px;padding:3px 10px;");
     col->addWidget(date, 0, Qt::AlignLeft);
-    auto* hello = label("Bonjour, " + firstName + QString::fromUtf8(" 👋"), 24, QFont::Bold, Qt::white, b);
+    auto* hello = dcLabel("Bonjour, " + firstName + QString::fromUtf8(" 👋"), 24, QFont::Bold, Qt::white, b);
     hello->setObjectName("greeting");
     col->addWidget(hello);
-    col->addWidget(label(QString::fromUtf8("Voici un aperçu de votre activité aujourd'hui."), 13, QFont::Normal,
-                         alpha(Qt::white, 0.75), b));
+    col->addWidget(dcLabel(QString::fromUtf8("Voici un aperçu de votre activité aujourd'hui."), 13, QFont::Normal,
+                         dcAlpha(Qt::white, 0.75), b));
     col->addStretch();
     row->addLayout(col, 1);
     for (const HeroStatValue& s : stats) {
@@ -152,9 +152,9 @@ QWidget* heroBanner(const QString& firstName, const std::vector<HeroStatValue>& 
         tl->setContentsMargins(12, 10, 12, 10);
         auto* head = new QHBoxLayout;
         head->addWidget(iconTile(s.icon, s.color, 30, tile));
-        head->addWidget(label(s.label, 11, QFont::Medium, alpha(Qt::white, 0.6), tile), 1);
+        head->addWidget(dcLabel(s.label, 11, QFont::Medium, dcAlpha(Qt::white, 0.6), tile), 1);
         tl->addLayout(head);
-        auto* v = label(s.value, 15, QFont::Bold, Qt::white, tile);
+        auto* v = dcLabel(s.value, 15, QFont::Bold, Qt::white, tile);
         v->setObjectName("heroStatValue");
         tl->addWidget(v);
         row->addWidget(tile);
@@ -173,20 +173,20 @@ QWidget* kpiCard(std::string_view icon, QColor from, QColor to, const QString& t
     top->addWidget(new GradientSquare(icon, from, to, 40, card));
     top->addStretch();
     if (badge) {
-        auto* b = label(*badge, 11, QFont::Bold, QColor(0x05, 0x96, 0x69), card);
+        auto* b = dcLabel(*badge, 11, QFont::Bold, QColor(0x05, 0x96, 0x69), card);
         b->setObjectName("trendBadge");
         b->setStyleSheet("color:#059669;background:#D1FAE5;border-radius:9px;padding:2px 8px;");
         top->addWidget(b, 0, Qt::AlignTop);
     }
     col->addLayout(top);
     col->addSpacing(6);
-    auto* v = label(value, 22, QFont::Bold, kDark, card);
+    auto* v = dcLabel(value, 22, QFont::Bold, dcDark, card);
     v->setObjectName("kpiValue");
     col->addWidget(v);
-    auto* l = label(text, 12, QFont::DemiBold, QColor(0x33, 0x41, 0x55), card);
+    auto* l = dcLabel(text, 12, QFont::DemiBold, QColor(0x33, 0x41, 0x55), card);
     l->setObjectName("kpiLabel");
     col->addWidget(l);
-    if (!subLabel.isEmpty()) col->addWidget(label(subLabel, 11, QFont::Normal, kGrey, card));
+    if (!subLabel.isEmpty()) col->addWidget(dcLabel(subLabel, 11, QFont::Normal, dcGrey, card));
     return card;
 }
 
@@ -197,16 +197,16 @@ QWidget* dashModuleKpiRow(const KpiSection& s, QWidget* parent) {
     col->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
     head->addWidget(iconTile(s.icon, argb(s.color), 26, w));
-    head->addWidget(label(QString::fromStdString(s.title), 14, QFont::Bold, argb(s.color), w));
+    head->addWidget(dcLabel(QString::fromStdString(s.title), 14, QFont::Bold, argb(s.color), w));
     auto* line = new QFrame(w);
     line->setFixedHeight(1);
-    line->setStyleSheet(QString("background:%1;").arg(alpha(argb(s.color), 0.3).name(QColor::HexArgb)));
+    line->setStyleSheet(QString("background:%1;").arg(dcAlpha(argb(s.color), 0.3).name(QColor::HexArgb)));
     head->addWidget(line, 1);
     col->addLayout(head);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     for (const auto& it : s.items)
-        row->addWidget(kpiCard(it.icon, argb(it.color), alpha(argb(it.color), 0.7), QString::fromStdString(it.label),
+        row->addWidget(kpiCard(it.icon, argb(it.color), dcAlpha(argb(it.color), 0.7), QString::fromStdString(it.label),
                                QString::fromStdString(it.value), {}, std::nullopt, w),
                        1);
     for (std::size_t i = s.items.size(); i < 4; ++i) row->addStretch(1);
@@ -225,15 +225,15 @@ QVBoxLayout* analyticsCard(QWidget* card, const QString& title, const QString& s
     head->addWidget(iconTile(icon, accent, 32, card));
     auto* t = new QVBoxLayout;
     t->setSpacing(0);
-    t->addWidget(label(title, 14, QFont::Bold, kDark, card));
-    t->addWidget(label(sub, 11, QFont::Normal, kGrey, card));
+    t->addWidget(dcLabel(title, 14, QFont::Bold, dcDark, card));
+    t->addWidget(dcLabel(sub, 11, QFont::Normal, dcGrey, card));
     head->addLayout(t, 1);
     col->addLayout(head);
     return col;
 }
 
 QWidget* emptyState(const QString& text, QWidget* parent) {
-    auto* l = label(text, 12, QFont::Normal, QColor(0x94, 0xA3, 0xB8), parent);
+    auto* l = dcLabel(text, 12, QFont::Normal, QColor(0x94, 0xA3, 0xB8), parent);
     l->setObjectName("emptyState");
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(0, 20, 0, 20);
@@ -274,11 +274,11 @@ QWidget* rankRow(QWidget* badge, const QString& name, const QString& value, QCol
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* line = new QHBoxLayout;
-    auto* n = label(name, 12, QFont::DemiBold, kDark, w);
+    auto* n = dcLabel(name, 12, QFont::DemiBold, dcDark, w);
     n->setObjectName("rankName");
     n->setMinimumWidth(20);
     line->addWidget(n, 1);
-    auto* v = label(value, 12, QFont::Bold, color, w);
+    auto* v = dcLabel(value, 12, QFont::Bold, color, w);
     v->setObjectName("rankValue");
     line->addWidget(v);
     col->addLayout(line);
@@ -311,11 +311,11 @@ QWidget* dashCaChart(const std::vector<double>& values, const std::vector<std::s
     auto* head = new QHBoxLayout;
     auto* t = new QVBoxLayout;
     t->setSpacing(0);
-    t->addWidget(label(title.isEmpty() ? QString::fromUtf8("Évolution du chiffre d'affaires") : title, 14,
-                       QFont::Bold, kDark, card));
-    t->addWidget(label("6 derniers mois", 11, QFont::Normal, kGrey, card));
+    t->addWidget(dcLabel(title.isEmpty() ? QString::fromUtf8("Évolution du chiffre d'affaires") : title, 14,
+                       QFont::Bold, dcDark, card));
+    t->addWidget(dcLabel("6 derniers mois", 11, QFont::Normal, dcGrey, card));
     head->addLayout(t, 1);
-    auto* chip = label(QString::fromUtf8("●  ") + legend, 11, QFont::DemiBold, QColor(0x0E, 0xA5, 0xE9), card);
+    auto* chip = dcLabel(QString::fromUtf8("●  ") + legend, 11, QFont::DemiBold, QColor(0x0E, 0xA5, 0xE9), card);
     chip->setObjectName("legendChip");
     chip->setStyleSheet("color:#0EA5E9;background:#F0F9FF;border-radius:10px;padding:3px 10px;");
     head->addWidget(chip, 0, Qt::AlignTop);
@@ -391,13 +391,13 @@ QWidget* dashDonutCard(const std::map<ventes::TypePaiement, double>& payments, Q
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(18, 16, 18, 16);
-    col->addWidget(label("Paiements du jour", 14, QFont::Bold, kDark, card));
-    auto* sub = label(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11, QFont::Normal,
-                      kGrey, card);
+    col->addWidget(dcLabel("Paiements du jour", 14, QFont::Bold, dcDark, card));
+    auto* sub = dcLabel(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11, QFont::Normal,
+                      dcGrey, card);
     sub->setObjectName("donutSubtitle");
     col->addWidget(sub);
     if (total == 0) {
-        auto* dash = label(QString::fromUtf8("—"), 36, QFont::Bold, QColor(0xCB, 0xD5, 0xE1), card);
+        auto* dash = dcLabel(QString::fromUtf8("—"), 36, QFont::Bold, QColor(0xCB, 0xD5, 0xE1), card);
         dash->setObjectName("donutPlaceholder");
         dash->setAlignment(Qt::AlignCenter);
         dash->setFixedHeight(80);
@@ -420,11 +420,11 @@ QWidget* dashDonutCard(const std::map<ventes::TypePaiement, double>& payments, Q
     for (const auto& [t, v] : entries) {
         auto* row = new QHBoxLayout;
         const QColor c = argb(dashboardPaymentColor(t));
-        row->addWidget(label(QString::fromUtf8("●"), 11, QFont::Bold, c, card));
-        auto* name = label(QString::fromStdString(paymentLabel(t)), 12, QFont::Medium, kDark, card);
+        row->addWidget(dcLabel(QString::fromUtf8("●"), 11, QFont::Bold, c, card));
+        auto* name = dcLabel(QString::fromStdString(paymentLabel(t)), 12, QFont::Medium, dcDark, card);
         name->setObjectName("legendName");
         row->addWidget(name, 1);
-        row->addWidget(label(QString::number(v / total * 100, 'f', 1) + "%", 12, QFont::Bold, c, card));
+        row->addWidget(dcLabel(QString::number(v / total * 100, 'f', 1) + "%", 12, QFont::Bold, c, card));
         col->addLayout(row);
     }
     col->addStretch();
@@ -440,8 +440,8 @@ QWidget* alerteStockCard(const std::vector<catalogue::Article>& articles, QWidge
     head->addWidget(iconTile("warning_rounded", QColor(0xF5, 0x9E, 0x0B), 32, card, Qt::white));
     auto* t = new QVBoxLayout;
     t->setSpacing(0);
-    t->addWidget(label("Alertes stock", 14, QFont::Bold, kDark, card));
-    t->addWidget(label(QString::number(articles.size()) + " article(s)", 11, QFont::Normal, kGrey, card));
+    t->addWidget(dcLabel("Alertes stock", 14, QFont::Bold, dcDark, card));
+    t->addWidget(dcLabel(QString::number(articles.size()) + " article(s)", 11, QFont::Normal, dcGrey, card));
     head->addLayout(t, 1);
     col->addLayout(head);
     for (std::size_t i = 0; i < articles.size() && i < 6; ++i) {
@@ -449,18 +449,18 @@ QWidget* alerteStockCard(const std::vector<catalogue::Article>& articles, QWidge
         const bool out = a.stockActuel <= 0;
         const QColor c = out ? QColor(0xF4, 0x3F, 0x5E) : QColor(0xF5, 0x9E, 0x0B);
         auto* row = new QHBoxLayout;
-        row->addWidget(label(QString::fromUtf8("●"), 10, QFont::Bold, c, card));
-        row->addWidget(label(QString::fromStdString(a.nom), 12, QFont::Medium, kDark, card), 1);
-        auto* pill = label(out ? QString("Rupture") : QString::number(std::lround(a.stockActuel)), 11, QFont::Bold, c,
+        row->addWidget(dcLabel(QString::fromUtf8("●"), 10, QFont::Bold, c, card));
+        row->addWidget(dcLabel(QString::fromStdString(a.nom), 12, QFont::Medium, dcDark, card), 1);
+        auto* pill = dcLabel(out ? QString("Rupture") : QString::number(std::lround(a.stockActuel)), 11, QFont::Bold, c,
                            card);
         pill->setObjectName("stockPill");
         pill->setStyleSheet(QString("color:%1;background:%2;border-radius:9px;padding:1px 8px;")
-                                .arg(c.name(), alpha(c, 0.12).name(QColor::HexArgb)));
+                                .arg(c.name(), dcAlpha(c, 0.12).name(QColor::HexArgb)));
         row->addWidget(pill);
         col->addLayout(row);
     }
     if (articles.size() > 6) {
-        auto* more = label("+" + QString::number(articles.size() - 6) + " autres", 11, QFont::DemiBold, kGrey, card);
+        auto* more = dcLabel("+" + QString::number(articles.size() - 6) + " autres", 11, QFont::DemiBold, dcGrey, card);
         more->setObjectName("moreArticles");
         col->addWidget(more);
     }

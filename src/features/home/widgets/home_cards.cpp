@@ -36,16 +36,16 @@ namespace {
 
 constexpr const char* kCardMime = "application/x-tavrin-home-card";
 constexpr const char* kSectionMime = "application/x-tavrin-home-section";
-const QColor kAmber(0xF5, 0x9E, 0x0B);
-const QColor kGreyText(0x6B, 0x72, 0x80);
-const QColor kDarkText(0x11, 0x18, 0x27);
+const QColor hcAmber(0xF5, 0x9E, 0x0B);
+const QColor hcGreyText(0x6B, 0x72, 0x80);
+const QColor hcDarkText(0x11, 0x18, 0x27);
 
-QColor tint(QColor c, double alpha) {
+QColor hcTint(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return c;
 }
 
-QLabel* textLabel(const QString& text, int px, QFont::Weight w, QColor color, QWidget* parent) {
+QLabel* hcLabel(const QString& text, int px, QFont::Weight w, QColor color, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setFont(AppTheme::textFont(px, w));
     QPalette pal = l->palette();
@@ -54,7 +54,7 @@ QLabel* textLabel(const QString& text, int px, QFont::Weight w, QColor color, QW
     return l;
 }
 
-QFrame* rule(QColor color, QWidget* parent, bool vertical = false) {
+QFrame* hcRule(QColor color, QWidget* parent, bool vertical = false) {
     auto* f = new QFrame(parent);
     if (vertical)
         f->setFixedWidth(1);
@@ -67,7 +67,7 @@ QFrame* rule(QColor color, QWidget* parent, bool vertical = false) {
     return f;
 }
 
-QString elide(const QString& s, const QFont& f, int width) {
+QString hcElide(const QString& s, const QFont& f, int width) {
     return QFontMetrics(f).elidedText(s, Qt::ElideRight, width);
 }
 
@@ -90,7 +90,7 @@ void drawTwoLines(QPainter& p, const QRectF& r, const QString& text) {
 
 void paintIconTile(QPainter& p, const QRectF& r, std::string_view icon, QColor color, int px) {
     p.setPen(Qt::NoPen);
-    p.setBrush(tint(color, 0.12));
+    p.setBrush(hcTint(color, 0.12));
     p.drawRoundedRect(r, 10, 10);
     p.setPen(color);
     p.setFont(AppTheme::iconFont(px));
@@ -123,7 +123,7 @@ QLabel* iconTile(std::string_view icon, QColor color, int size, QWidget* parent,
     l->setFixedSize(size, size);
     l->setAlignment(Qt::AlignCenter);
     l->setFont(AppTheme::iconFont(size * 6 / 10));
-    const QColor bg = fg.isValid() ? color : tint(color, 0.12);
+    const QColor bg = fg.isValid() ? color : hcTint(color, 0.12);
     const QColor text = fg.isValid() ? fg : color;
     l->setStyleSheet(QString("background:%1;color:%2;border-radius:%3px;")
                          .arg(bg.name(QColor::HexArgb), text.name(), QString::number(size / 4)));
@@ -144,10 +144,10 @@ RenameModuleDialog::RenameModuleDialog(const ModuleItem& item, const std::option
     icon->setFont(AppTheme::iconFont(22));
     icon->setStyleSheet(QString("color:%1;").arg(argb(item.color).name()));
     head->addWidget(icon);
-    head->addWidget(textLabel("Personnaliser le module", 16, QFont::Bold, kDarkText, this), 1);
+    head->addWidget(hcLabel("Personnaliser le module", 16, QFont::Bold, hcDarkText, this), 1);
     col->addLayout(head);
     auto field = [&](const char* caption, const char* name, const QString& text, const QString& hint) {
-        col->addWidget(textLabel(caption, 12, QFont::DemiBold, kGreyText, this));
+        col->addWidget(hcLabel(caption, 12, QFont::DemiBold, hcGreyText, this));
         auto* e = new QLineEdit(text, this);
         e->setObjectName(name);
         e->setPlaceholderText(hint);
@@ -240,18 +240,18 @@ QMenu* ModuleCard::buildMenu() {
         QAction* open = menu->addAction(AppTheme::icon("open_in_new", accent, 18), "Ouvrir");
         open->setData("open");
     }
-    QAction* qa = p_.inQuickAccess ? menu->addAction(AppTheme::icon("star", kAmber, 18),
+    QAction* qa = p_.inQuickAccess ? menu->addAction(AppTheme::icon("star", hcAmber, 18),
                                                      QString::fromUtf8("Retirer de l'accès rapide"))
-                                   : menu->addAction(AppTheme::icon("star_border", kAmber, 18),
+                                   : menu->addAction(AppTheme::icon("star_border", hcAmber, 18),
                                                      QString::fromUtf8("Placer à l'accès rapide"));
     qa->setData("qa");
     if (p_.onRename) {
-        QAction* r = menu->addAction(AppTheme::icon("drive_file_rename_outline", kGreyText, 18),
+        QAction* r = menu->addAction(AppTheme::icon("drive_file_rename_outline", hcGreyText, 18),
                                      p_.customTitle ? QString::fromUtf8("Renommer  · Personnalisé") : "Renommer");
         r->setData("rename");
     }
     menu->addSeparator();
-    QAction* move = menu->addAction(AppTheme::icon("drag_indicator", kGreyText, 18),
+    QAction* move = menu->addAction(AppTheme::icon("drag_indicator", hcGreyText, 18),
                                     QString::fromUtf8("Déplacer  · Maintien clic"));
     move->setData("move");
     return menu;
@@ -411,19 +411,19 @@ void ModuleCard::paintEvent(QPaintEvent*) {
     const QRectF tile(box.center().x() - 21, box.top() + 12, 42, 42);
     paintIconTile(p, tile, p_.item.icon, accent, 24);
     if (hot) {
-        p.setPen(QPen(tint(accent, 0.5), 1));
+        p.setPen(QPen(hcTint(accent, 0.5), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(tile, 10, 10);
     }
     p.setFont(AppTheme::textFont(12, QFont::Bold));
-    p.setPen(hot ? accent : kDarkText);
+    p.setPen(hot ? accent : hcDarkText);
     drawTwoLines(p, QRectF(box.left() + 6, tile.bottom() + 6, box.width() - 12, 32), displayTitle());
     p.setFont(AppTheme::textFont(10));
-    p.setPen(p_.disabled ? QColor(0xD9, 0x77, 0x06) : kGreyText);
+    p.setPen(p_.disabled ? QColor(0xD9, 0x77, 0x06) : hcGreyText);
     const QRectF descBox(box.left() + 6, box.bottom() - 18, box.width() - 12, 14);
-    p.drawText(descBox, Qt::AlignHCenter, elide(displayDescription(), p.font(), static_cast<int>(descBox.width())));
+    p.drawText(descBox, Qt::AlignHCenter, hcElide(displayDescription(), p.font(), static_cast<int>(descBox.width())));
     if (p_.inQuickAccess) {
-        p.setPen(kAmber);
+        p.setPen(hcAmber);
         p.setFont(AppTheme::iconFont(14));
         p.drawText(QRectF(box.right() - 22, box.top() + 6, 16, 16), Qt::AlignCenter, AppTheme::iconText("star"));
     }
@@ -438,12 +438,12 @@ CatSection::CatSection(CatSectionParams params, QWidget* parent) : QWidget(paren
     col->setContentsMargins(0, 8, 0, 8);
     auto* head = new QHBoxLayout;
     head->addWidget(iconTile(p_.icon, p_.color, 28, this));
-    head->addWidget(textLabel(QString::fromStdString(p_.title), 15, QFont::Bold, kDarkText, this));
-    head->addWidget(rule(QColor(0xE5, 0xE7, 0xEB), this), 1);
-    badge_ = textLabel(QString::number(items_.size()), 11, QFont::Bold, p_.color, this);
+    head->addWidget(hcLabel(QString::fromStdString(p_.title), 15, QFont::Bold, hcDarkText, this));
+    head->addWidget(hcRule(QColor(0xE5, 0xE7, 0xEB), this), 1);
+    badge_ = hcLabel(QString::number(items_.size()), 11, QFont::Bold, p_.color, this);
     badge_->setObjectName("countBadge");
     badge_->setStyleSheet(QString("background:%1;border-radius:9px;padding:1px 8px;")
-                              .arg(tint(p_.color, 0.12).name(QColor::HexArgb)));
+                              .arg(hcTint(p_.color, 0.12).name(QColor::HexArgb)));
     head->addWidget(badge_);
     if (p_.reorderIndex) {
         auto* handle = new QLabel(AppTheme::iconText("drag_indicator"), this);
@@ -574,7 +574,7 @@ QMenu* CompactModuleTile::buildMenu() {
     auto* menu = new QMenu(this);
     menu->setStyleSheet("QMenu::item { min-height: 48px; }");
     menu->addAction(AppTheme::icon("open_in_new", argb(item_.color), 18), "Ouvrir")->setData("open");
-    menu->addAction(AppTheme::icon(inQa_ ? "star" : "star_border", kAmber, 18),
+    menu->addAction(AppTheme::icon(inQa_ ? "star" : "star_border", hcAmber, 18),
                     inQa_ ? QString::fromUtf8("Retirer de l'accès rapide") : QString::fromUtf8("Placer à l'accès rapide"))
         ->setData("qa");
     return menu;
@@ -621,11 +621,11 @@ void CompactModuleTile::paintEvent(QPaintEvent*) {
     p.setBrush(hovered_ ? argb(item_.bgColor) : QColor(Qt::white));
     p.drawRoundedRect(box, 12, 12);
     paintIconTile(p, QRectF(box.center().x() - 15, 8, 30, 30), item_.icon, accent, 18);
-    p.setPen(kDarkText);
+    p.setPen(hcDarkText);
     p.setFont(AppTheme::textFont(10, QFont::DemiBold));
     drawTwoLines(p, QRectF(4, 42, box.width() - 8, 30), QString::fromStdString(item_.title));
     if (inQa_) {
-        p.setPen(kAmber);
+        p.setPen(hcAmber);
         p.setFont(AppTheme::iconFont(12));
         p.drawText(QRectF(box.right() - 16, 4, 12, 12), Qt::AlignCenter, AppTheme::iconText("star"));
     }
@@ -641,8 +641,8 @@ QWidget* compactCatRow(const std::string& title, const std::string& icon, QColor
     col->setContentsMargins(0, 6, 0, 6);
     auto* head = new QHBoxLayout;
     head->addWidget(iconTile(icon, color, 24, w));
-    head->addWidget(textLabel(QString::fromStdString(title), 13, QFont::Bold, kDarkText, w));
-    head->addWidget(rule(QColor(0xE5, 0xE7, 0xEB), w), 1);
+    head->addWidget(hcLabel(QString::fromStdString(title), 13, QFont::Bold, hcDarkText, w));
+    head->addWidget(hcRule(QColor(0xE5, 0xE7, 0xEB), w), 1);
     col->addLayout(head);
     auto* scroll = new QScrollArea(w);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -705,20 +705,20 @@ void ModuleChip::paintEvent(QPaintEvent*) {
     const QString title = QString::fromStdString(item_.title);
     if (featured_) {
         paintIconTile(p, QRectF(box.left() + 12, box.center().y() - 20, 40, 40), item_.icon, accent, 22);
-        p.setPen(hovered_ ? accent : kDarkText);
+        p.setPen(hovered_ ? accent : hcDarkText);
         p.setFont(AppTheme::textFont(13, QFont::Bold));
         const QRectF t(box.left() + 62, box.top() + 14, box.width() - 70, 20);
-        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter, elide(title, p.font(), static_cast<int>(t.width())));
-        p.setPen(kGreyText);
+        p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter, hcElide(title, p.font(), static_cast<int>(t.width())));
+        p.setPen(hcGreyText);
         p.setFont(AppTheme::textFont(11));
         const QRectF d(t.left(), t.bottom() + 2, t.width(), 18);
         p.drawText(d, Qt::AlignLeft | Qt::AlignVCenter,
-                   elide(QString::fromStdString(item_.description), p.font(), static_cast<int>(d.width())));
+                   hcElide(QString::fromStdString(item_.description), p.font(), static_cast<int>(d.width())));
     } else {
         p.setPen(accent);
         p.setFont(AppTheme::iconFont(18));
         p.drawText(QRectF(box.left() + 10, box.top(), 22, box.height()), Qt::AlignCenter, AppTheme::iconText(item_.icon));
-        p.setPen(hovered_ ? accent : kDarkText);
+        p.setPen(hovered_ ? accent : hcDarkText);
         p.setFont(AppTheme::textFont(12, QFont::DemiBold));
         p.drawText(QRectF(box.left() + 36, box.top(), box.width() - 40, box.height()), Qt::AlignVCenter, title);
     }
@@ -730,8 +730,8 @@ QWidget* sectionTitle(const QString& title, std::string_view icon, QColor color,
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 8, 0, 4);
     row->addWidget(iconTile(icon, color, 26, w));
-    row->addWidget(textLabel(title, 15, QFont::Bold, kDarkText, w));
-    row->addWidget(rule(QColor(0xE5, 0xE7, 0xEB), w), 1);
+    row->addWidget(hcLabel(title, 15, QFont::Bold, hcDarkText, w));
+    row->addWidget(hcRule(QColor(0xE5, 0xE7, 0xEB), w), 1);
     return w;
 }
 
@@ -748,9 +748,9 @@ QWidget* labelValue(std::string_view icon, QColor color, const QString& label, c
     row->addWidget(iconTile(icon, color, 34, w));
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
-    auto* l = textLabel(label, 11, QFont::Medium, kGreyText, w);
+    auto* l = hcLabel(label, 11, QFont::Medium, hcGreyText, w);
     l->setObjectName("kpiLabel");
-    auto* v = textLabel(value, valuePx, QFont::Bold, kDarkText, w);
+    auto* v = hcLabel(value, valuePx, QFont::Bold, hcDarkText, w);
     v->setObjectName("kpiValue");
     v->setMinimumWidth(10);
     col->addWidget(l);
@@ -777,7 +777,7 @@ QWidget* summaryCard(const std::vector<SummaryRow>& rows, QWidget* parent) {
     auto* col = new QVBoxLayout(card);
     col->setContentsMargins(16, 14, 16, 16);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) col->addWidget(rule(QColor(0xF0, 0xF0, 0xF0), card));
+        if (i > 0) col->addWidget(hcRule(QColor(0xF0, 0xF0, 0xF0), card));
         col->addWidget(labelValue(rows[i].icon, rows[i].color, rows[i].label, rows[i].value, card));
     }
     col->addStretch();
@@ -790,7 +790,7 @@ QWidget* kpiStrip(const std::vector<SummaryRow>& entries, QWidget* parent) {
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(16, 12, 16, 14);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) row->addWidget(rule(QColor(0xE5, 0xE7, 0xEB), card, true));
+        if (i > 0) row->addWidget(hcRule(QColor(0xE5, 0xE7, 0xEB), card, true));
         row->addWidget(labelValue(entries[i].icon, entries[i].color, entries[i].label, entries[i].value, card), 1);
     }
     return card;
@@ -803,11 +803,11 @@ QWidget* moduleKpiStrip(const KpiSection& s, QWidget* parent) {
     col->setContentsMargins(16, 12, 16, 14);
     auto* head = new QHBoxLayout;
     head->addWidget(iconTile(s.icon, argb(s.color), 24, card));
-    head->addWidget(textLabel(QString::fromStdString(s.title), 13, QFont::Bold, argb(s.color), card), 1);
+    head->addWidget(hcLabel(QString::fromStdString(s.title), 13, QFont::Bold, argb(s.color), card), 1);
     col->addLayout(head);
     auto* row = new QHBoxLayout;
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        if (i > 0) row->addWidget(rule(QColor(0xE5, 0xE7, 0xEB), card, true));
+        if (i > 0) row->addWidget(hcRule(QColor(0xE5, 0xE7, 0xEB), card, true));
         const auto& it = s.items[i];
         row->addWidget(labelValue(it.icon, argb(it.color), QString::fromStdString(it.label),
                                   QString::fromStdString(it.value), card),
@@ -824,8 +824,8 @@ QWidget* moduleKpiRow(const KpiSection& s, QWidget* parent) {
     col->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;
     head->addWidget(iconTile(s.icon, argb(s.color), 24, w));
-    head->addWidget(textLabel(QString::fromStdString(s.title), 13, QFont::Bold, argb(s.color), w));
-    head->addWidget(rule(tint(argb(s.color), 0.3), w), 1);
+    head->addWidget(hcLabel(QString::fromStdString(s.title), 13, QFont::Bold, argb(s.color), w));
+    head->addWidget(hcRule(hcTint(argb(s.color), 0.3), w), 1);
     col->addLayout(head);
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
@@ -848,12 +848,12 @@ QWidget* homeCaChartCard(const std::vector<double>& values, const std::vector<st
     head->addWidget(iconTile("show_chart_rounded", QColor(AppTheme::primary), 32, card));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
-    titles->addWidget(textLabel(title, 14, QFont::Bold, kDarkText, card));
-    titles->addWidget(textLabel("6 derniers mois", 11, QFont::Normal, kGreyText, card));
+    titles->addWidget(hcLabel(title, 14, QFont::Bold, hcDarkText, card));
+    titles->addWidget(hcLabel("6 derniers mois", 11, QFont::Normal, hcGreyText, card));
     head->addLayout(titles, 1);
     col->addLayout(head);
     if (values.empty()) {
-        auto* none = textLabel(QString::fromUtf8("Aucune donnée"), 12, QFont::Normal, kGreyText, card);
+        auto* none = hcLabel(QString::fromUtf8("Aucune donnée"), 12, QFont::Normal, hcGreyText, card);
         none->setAlignment(Qt::AlignCenter);
         col->addWidget(none, 1);
         return card;
@@ -880,13 +880,13 @@ QWidget* paymentDonutCard(const std::map<ventes::TypePaiement, double>& payments
         entries.emplace_back(t, v);
     }
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    col->addWidget(textLabel("Paiements du jour", 14, QFont::Bold, kDarkText, card));
-    auto* sub = textLabel(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11,
-                          QFont::Normal, kGreyText, card);
+    col->addWidget(hcLabel("Paiements du jour", 14, QFont::Bold, hcDarkText, card));
+    auto* sub = hcLabel(total != 0 ? QString::fromUtf8("Répartition par moyen") : "Aucune transaction", 11,
+                          QFont::Normal, hcGreyText, card);
     sub->setObjectName("donutSubtitle");
     col->addWidget(sub);
     if (total == 0) {
-        auto* dash = textLabel(QString::fromUtf8("—"), 32, QFont::Bold, QColor(0xD1, 0xD5, 0xDB), card);
+        auto* dash = hcLabel(QString::fromUtf8("—"), 32, QFont::Bold, QColor(0xD1, 0xD5, 0xDB), card);
         dash->setAlignment(Qt::AlignCenter);
         col->addWidget(dash, 1);
         return card;
@@ -900,9 +900,9 @@ QWidget* paymentDonutCard(const std::map<ventes::TypePaiement, double>& payments
             const QColor c = argb(homePaymentColor(entries[i].first));
             const QString dot = QString::fromUtf8("●");
             const QString name = QString::fromStdString(paymentLabel(entries[i].first));
-            auto* n = textLabel(right ? name + " " + dot : dot + " " + name, 11, QFont::DemiBold, c, w);
+            auto* n = hcLabel(right ? name + " " + dot : dot + " " + name, 11, QFont::DemiBold, c, w);
             n->setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
-            auto* pct = textLabel(QString::number(entries[i].second / total * 100, 'f', 1) + "%", 11, QFont::Normal,
+            auto* pct = hcLabel(QString::number(entries[i].second / total * 100, 'f', 1) + "%", 11, QFont::Normal,
                                   c, w);
             pct->setAlignment(right ? Qt::AlignRight : Qt::AlignLeft);
             l->addWidget(n);
