@@ -1,0 +1,423 @@
+#include "features/home/screens/home_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "platform/enum_table.h"
+
+namespace tavrin::home {
+
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+FigureSources& figureSources() {
+    static FigureSources sources;
+    return sources;
+}
+
+// ---- periods -----------------------------------------------------------------------
+
+Period dayPeriod(const DateTime& now) {
+    const DateTime start = DateTime::local(now.year(), now.month(), now.day());
+    const DateTime next = DateTime::local(now.year(), now.month(), now.day() + 1);
+    return {start, next.subtract(Duration(1))};
+}
+
+Period monthPeriod(int year, int month) {
+    const DateTime start = DateTime::local(year, month, 1);
+    const DateTime next = DateTime::local(year, month + 1, 1);
+    return {start, next.subtract(Duration(1))};
+}
+
+Period yearPeriod(const DateTime& now) {
+    return {DateTime::local(now.year(), 1, 1), DateTime::local(now.year() + 1, 1, 1).subtract(Duration(1))};
+}
+
+std::vector<Period> sixMonths(const DateTime& now) {
+    std::vector<Period> out;
+    for (int k = 5; k >= 0; --k) {
+        // DateTime::local rolls month 0 and below back into earlier years.
+        const DateTime first = DateTime::local(now.year(), now.month() - k, 1);
+        out.push_back(monthPeriod(first.year(), first.month()));
+    }
+    return out;
+}
+
+std::string shortMonthName(int month) {
+    static const char* names[] = {"Jan", "Fév", "Mar", "Avr", "Mai", "Jun",
+                                  "Jul", "Aoû", "Sep", "Oct", "Nov", "Déc"};
+    return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
+std::vector<std::string> sixMonthLabels(const DateTime& now) {
+    std::vector<std::string> out;
+    for (const Period& p : sixMonths(now)) out.push_back(shortMonthName(p.start.month()));
+    return out;
+}
+
+// ---- rankings -----------------------------------------------------------------------
+
+namespace {
+bool inPeriod(const Vente& v, const Period& p) { return !v.date.isBefore(p.start) && !v.date.isAfter(p.end); }
+}  // namespace
+
+std::vector<TopClient> topClients(const std::vector<Vente>& sales, const Period& year) {
+    // Groups in first-seen order, found by key in a hash map.
+    std::vector<TopClient> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const Vente& v : sales) {
+        if (v.statut != StatutVente::payee || !v.clientNom || !inPeriod(v, year)) continue;
+        const std::string key = v.clientId ? "id:" + *v.clientId : "nom:" + *v.clientNom;
+        auto [it, inserted] = index.try_emplace(key, groups.size());
+        if (inserted) groups.push_back(TopClient{.name = *v.clientNom});
+        TopClient& c = groups[it->second];
+        c.revenue += v.sousTotal() - v.remiseMontant();
+        c.sales += 1;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    if (groups.size() > 5) groups.resize(5);
+    return groups;
+}
+
+std::vector<TopArticle> topArticles(const std::vector<Vente>& sales, const Period& year) {
+    std::vector<TopArticle> groups;
+    std::unordered_map<std::string, std::size_t> index;
+    for (const Vente& v : sales) {
+        if (v.statut != StatutVente::payee || !inPeriod(v, year)) continue;
+        for (const auto& l : v.lignes) {
+            auto [it, inserted] = index.try_emplace(l.articleNom, groups.size());
+            if (inserted) groups.push_back(TopArticle{.name = l.articleNom});
+            TopArticle& g = groups[it->second];
+            const double brut = l.prixUnitaireHT * l.quantite;
+            g.quantity += l.quantite;
+            g.revenue += brut - brut * l.remise / 100.0;
+        }
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
+    if (groups.size() > 5) groups.resize(5);
+    return groups;
+}
+
+// ---- loading -----------------------------------------------------------------------
+
+namespace {
+
+double num(const Json& j, const char* key) {
+    if (!j.is_object()) return 0;
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return 0;
+    return it->get<double>();
+}
+
+std::int64_t integer(const Json& j, const char* key) { return static_cast<std::int64_t>(num(j, key)); }
+
+bool within(const Vente& v, const Period& p) { return inPeriod(v, p); }
+
+double net(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
+
+void loadModules(IsarDatabaseService& db, const FigureSources& s, const FigureRequest& r, Figures& out) {
+    const ModuleFlags& f = r.flags;
+    if (f.catalogue) {
+        ModuleFigures::Catalogue c;
+        const auto articles = db.getArticles();
+        c.articles = static_cast<std::int64_t>(articles.size());
+        c.actifs = std::count_if(articles.begin(), articles.end(), [](const auto& a) { return a.actif; });
+        if (s.activePromotions) c.promos = s.activePromotions();
+        out.modules.catalogue = c;
+    }
+    if (f.stocks && (s.outOfStockArticles || s.lowStockArticles || s.stockMovementStats)) {
+        ModuleFigures::Stocks st;
+        if (s.outOfStockArticles) st.ruptures = static_cast<std::int64_t>(s.outOfStockArticles().size());
+        if (s.lowStockArticles) st.stockBas = static_cast<std::int64_t>(s.lowStockArticles().size());
+        // The movement statistics take the start of the day first.
+        const Period day = dayPeriod(r.now);
+        if (s.stockMovementStats) st.mouvements = integer(s.stockMovementStats(day.start, day.end), "totalMouvements");
+        out.modules.stocks = st;
+    }
+    if (f.tresorerie && s.treasuryStats) {
+        const Json t = s.treasuryStats();
+        out.modules.tresorerie = ModuleFigures::Tresorerie{num(t, "soldeTotal"), num(t, "entreeMois"),
+                                                           num(t, "sortieMois")};
+    }
+    if (f.fournisseurs && s.supplierStats) {
+        const Json t = s.supplierStats();
+        const auto cat = t.is_object() ? t.find("parCategorie") : t.end();
+        const std::int64_t categories =
+            t.is_object() && cat != t.end() && cat->is_object() ? static_cast<std::int64_t>(cat->size()) : 0;
+        out.modules.fournisseurs = ModuleFigures::Fournisseurs{integer(t, "actifs"), categories};
+    }
+    if (f.personnel && s.staff) {
+        const auto [actifs, conges] = s.staff();
+        out.modules.personnel = ModuleFigures::Personnel{actifs, conges};
+    }
+    if (f.pointage && s.timeClockDay) {
+        const Json t = s.timeClockDay(r.now);
+        out.modules.pointage =
+            ModuleFigures::Pointage{integer(t, "presents"), integer(t, "absents"), integer(t, "enRetard")};
+    }
+    if (f.clients) {
+        const auto stats = db.getClientsStats();
+        auto get = [&](const char* k) {
+            auto it = stats.find(k);
+            return it == stats.end() ? std::int64_t{0} : it->second;
+        };
+        out.modules.clients = ModuleFigures::Clients{get("total"), get("actifs")};
+    }
+}
+
+}  // namespace
+
+void ModuleFigures::mergeFrom(const ModuleFigures& n) {
+    if (n.catalogue) catalogue = n.catalogue;
+    if (n.stocks) stocks = n.stocks;
+    if (n.tresorerie) tresorerie = n.tresorerie;
+    if (n.fournisseurs) fournisseurs = n.fournisseurs;
+    if (n.personnel) personnel = n.personnel;
+    if (n.pointage) pointage = n.pointage;
+    if (n.clients) clients = n.clients;
+}
+
+Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const FigureRequest& r) {
+    Figures out;
+    try {
+        if (r.admin || r.pos) {
+            const Period day = dayPeriod(r.now);
+            const std::vector<Period> months = sixMonths(r.now);
+            const Period year = yearPeriod(r.now);
+            // One read covers the day, the six months and the year; a busy
+            // shop has a hundred thousand sales a year.
+            const DateTime from = r.dashboard && r.admin && year.start.isBefore(months.front().start)
+                                      ? year.start
+                                      : months.front().start;
+            const DateTime to = r.dashboard && r.admin ? year.end : months.back().end;
+            const std::vector<Vente> sales = db.getVentesByDateRange(from, to);
+            const std::vector<std::string> labels = sixMonthLabels(r.now);
+
+            if (r.admin) {
+                AdminFigures a;
+                a.monthLabels = labels;
+                a.caByMonth.assign(months.size(), 0.0);
+                for (const Vente& v : sales) {
+                    if (within(v, day))
+                        for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
+                    if (v.statut == StatutVente::payee)
+                        for (std::size_t i = 0; i < months.size(); ++i)
+                            if (within(v, months[i])) a.caByMonth[i] += net(v);
+                }
+                if (s.salesStats) {
+                    const Json st = s.salesStats();
+                    a.caToday = num(st, "caToday");
+                    if (r.dashboard) {
+                        a.caMonth = num(st, "caMonth");
+                        a.ventesMonth = integer(st, "nombreVentesMonth");
+                    }
+                }
+                if (s.stockStats) {
+                    const Json st = s.stockStats();
+                    a.stockValue = num(st, "valeurTotale");
+                    if (r.dashboard) a.lowStockCount = integer(st, "articlesStockBas");
+                }
+                if (r.dashboard) {
+                    if (s.treasuryStats) a.soldeTresorerie = num(s.treasuryStats(), "soldeTotal");
+                    if (s.lowStockArticles) a.lowStock = s.lowStockArticles();
+                    a.topClients = topClients(sales, year);
+                    a.topArticles = topArticles(sales, year);
+                }
+                out.admin = std::move(a);
+            } else {
+                PosFigures p;
+                p.monthLabels = labels;
+                p.ventesByMonth.assign(months.size(), 0);
+                for (const Vente& v : sales) {
+                    if (within(v, day)) {
+                        if (v.statut == StatutVente::annulee) {
+                            ++p.annulees;
+                        } else {
+                            ++p.jour;
+                            if (v.statut == StatutVente::payee) {
+                                ++p.payees;
+                                for (const auto& pay : v.paiements) p.paymentCounts[pay.type] += 1;
+                            }
+                        }
+                    }
+                    if (v.statut == StatutVente::payee)
+                        for (std::size_t i = 0; i < months.size(); ++i)
+                            if (within(v, months[i])) p.ventesByMonth[i] += 1;
+                }
+                out.pos = std::move(p);
+            }
+        }
+        // A point-of-sale user who may open other modules gets their figures
+        // too, on both home pages; an administrator gets no module block.
+        if (!r.admin) loadModules(db, s, r, out);
+        out.complete = true;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+std::optional<std::string> monthTrend(const std::vector<double>& caByMonth) {
+    if (caByMonth.size() < 2) return std::nullopt;
+    const double prev = caByMonth[caByMonth.size() - 2];
+    const double cur = caByMonth.back();
+    if (prev == 0) return std::nullopt;
+    const long pct = std::lround((cur - prev) / prev * 100.0);
+    return (pct >= 0 ? "+" : "") + std::to_string(pct) + "%";
+}
+
+// ---- sections -----------------------------------------------------------------------
+
+std::string formatAmount(double v) { return AppConstants::montantFormat().format(v) + " " + AppConstants::currencySymbol; }
+
+std::string ventesCountLabel(double v) {
+    const auto n = static_cast<std::int64_t>(v);
+    return std::to_string(n) + (v >= 2 ? " ventes" : " vente");
+}
+
+std::string paymentLabel(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes:
+        case TypePaiement::cb:
+        case TypePaiement::cheque:
+        case TypePaiement::avoir:
+        case TypePaiement::virement: return std::string(ventes::typePaiementLabel(t));
+        default: return std::string(enumName(t));
+    }
+}
+
+std::uint32_t homePaymentColor(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes: return 0xFF059669;
+        case TypePaiement::cb: return 0xFF2563EB;
+        case TypePaiement::cheque: return 0xFF7C3AED;
+        case TypePaiement::avoir: return 0xFFD97706;
+        case TypePaiement::virement: return 0xFF0891B2;
+        default: return 0xFF9CA3AF;
+    }
+}
+
+std::uint32_t dashboardPaymentColor(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes: return 0xFF10B981;
+        case TypePaiement::cb: return 0xFF0EA5E9;
+        case TypePaiement::cheque: return 0xFF8B5CF6;
+        case TypePaiement::avoir: return 0xFFF59E0B;
+        case TypePaiement::virement: return 0xFF06B6D4;
+        default: return 0xFF94A3B8;
+    }
+}
+
+namespace {
+
+std::string count(std::int64_t v) { return std::to_string(v); }
+
+void addIf(std::vector<KpiItem>& items, const std::optional<std::int64_t>& v, KpiItem item) {
+    if (!v) return;
+    item.value = count(*v);
+    items.push_back(std::move(item));
+}
+
+void push(std::vector<KpiSection>& out, KpiSection s) {
+    if (!s.items.empty()) out.push_back(std::move(s));
+}
+
+}  // namespace
+
+std::vector<KpiSection> homeModuleSections(const ModuleFlags& fl, const ModuleFigures& f) {
+    std::vector<KpiSection> out;
+    if (fl.catalogue && f.catalogue) {
+        KpiSection s{"Catalogue", "inventory_2_outlined", 0xFFD97706, {}};
+        s.items.push_back({"list_alt_rounded", 0xFFD97706, "Articles total", count(f.catalogue->articles)});
+        s.items.push_back({"check_circle_outline", 0xFF059669, "Articles actifs", count(f.catalogue->actifs)});
+        addIf(s.items, f.catalogue->promos, {"local_offer_rounded", 0xFFEA580C, "Promos actives", {}});
+        push(out, std::move(s));
+    }
+    if (fl.stocks && f.stocks) {
+        KpiSection s{"Stocks", "warehouse_outlined", 0xFF65A30D, {}};
+        addIf(s.items, f.stocks->ruptures, {"warning_amber_rounded", 0xFFDC2626, "Ruptures de stock", {}});
+        addIf(s.items, f.stocks->stockBas, {"trending_down_rounded", 0xFFEA580C, "Stock bas", {}});
+        addIf(s.items, f.stocks->mouvements, {"swap_horiz_rounded", 0xFF65A30D, "Mouvements du jour", {}});
+        push(out, std::move(s));
+    }
+    if (fl.tresorerie && f.tresorerie) {
+        push(out, {"Trésorerie", "account_balance_wallet", 0xFF0D9488,
+                   {{"account_balance_wallet", 0xFF0D9488, "Solde total", formatAmount(f.tresorerie->solde)},
+                    {"arrow_downward_rounded", 0xFF059669, "Entrées du mois", formatAmount(f.tresorerie->entrees)},
+                    {"arrow_upward_rounded", 0xFFE11D48, "Sorties du mois", formatAmount(f.tresorerie->sorties)}}});
+    }
+    if (fl.fournisseurs && f.fournisseurs) {
+        push(out, {"Fournisseurs", "local_shipping_outlined", 0xFFEA580C,
+                   {{"check_circle_outline", 0xFF059669, "Fournisseurs actifs", count(f.fournisseurs->actifs)},
+                    {"category_outlined", 0xFFEA580C, "Catégories", count(f.fournisseurs->categories)}}});
+    }
+    if (fl.personnel && f.personnel) {
+        push(out, {"Personnel", "badge_outlined", 0xFFDB2777,
+                   {{"groups_rounded", 0xFFDB2777, "Effectif actif", count(f.personnel->actifs)},
+                    {"beach_access_rounded", 0xFFD97706, "Congés en cours", count(f.personnel->conges)}}});
+    }
+    if (fl.pointage && f.pointage) {
+        push(out, {"Pointage du jour", "fingerprint_rounded", 0xFF059669,
+                   {{"how_to_reg_rounded", 0xFF059669, "Présents", count(f.pointage->presents)},
+                    {"person_off_rounded", 0xFFE11D48, "Absents", count(f.pointage->absents)},
+                    {"schedule_rounded", 0xFFD97706, "En retard", count(f.pointage->retards)}}});
+    }
+    if (fl.clients && f.clients) {
+        push(out, {"Clients", "contacts_outlined", 0xFF4F46E5,
+                   {{"people_alt_rounded", 0xFF4F46E5, "Total clients", count(f.clients->total)},
+                    {"person_rounded", 0xFF059669, "Clients actifs", count(f.clients->actifs)}}});
+    }
+    return out;
+}
+
+std::vector<KpiSection> dashboardModuleSections(const ModuleFlags& fl, const ModuleFigures& f) {
+    std::vector<KpiSection> out;
+    if (fl.catalogue && f.catalogue) {
+        KpiSection s{"Catalogue", "inventory_2_outlined", 0xFFF59E0B, {}};
+        s.items.push_back({"list", 0xFFF59E0B, "Articles", count(f.catalogue->articles)});
+        s.items.push_back({"check_circle_outline", 0xFF10B981, "Actifs", count(f.catalogue->actifs)});
+        addIf(s.items, f.catalogue->promos, {"local_offer", 0xFFF97316, "Promos actives", {}});
+        push(out, std::move(s));
+    }
+    if (fl.stocks && f.stocks) {
+        KpiSection s{"Stocks", "warehouse_outlined", 0xFF65A30D, {}};
+        addIf(s.items, f.stocks->ruptures, {"warning", 0xFFDC2626, "Ruptures", {}});
+        addIf(s.items, f.stocks->stockBas, {"trending_down", 0xFFF97316, "Stock bas", {}});
+        addIf(s.items, f.stocks->mouvements, {"swap_horiz", 0xFF65A30D, "Mouvements/j", {}});
+        push(out, std::move(s));
+    }
+    if (fl.tresorerie && f.tresorerie) {
+        push(out, {"Trésorerie", "account_balance_wallet", 0xFF14B8A6,
+                   {{"account_balance_wallet", 0xFF14B8A6, "Solde total", formatAmount(f.tresorerie->solde)},
+                    {"arrow_downward", 0xFF10B981, "Entrées/mois", formatAmount(f.tresorerie->entrees)},
+                    {"arrow_upward", 0xFFF43F5E, "Sorties/mois", formatAmount(f.tresorerie->sorties)}}});
+    }
+    if (fl.fournisseurs && f.fournisseurs) {
+        push(out, {"Fournisseurs", "local_shipping_outlined", 0xFFF97316,
+                   {{"check_circle_outline", 0xFF10B981, "Fournisseurs actifs", count(f.fournisseurs->actifs)},
+                    {"category_outlined", 0xFFF97316, "Catégories", count(f.fournisseurs->categories)}}});
+    }
+    if (fl.personnel && f.personnel) {
+        push(out, {"Personnel", "badge_outlined", 0xFFEC4899,
+                   {{"groups", 0xFFEC4899, "Effectif actif", count(f.personnel->actifs)},
+                    {"beach_access", 0xFFF59E0B, "Congés en cours", count(f.personnel->conges)}}});
+    }
+    if (fl.pointage && f.pointage) {
+        push(out, {"Pointage", "fingerprint", 0xFF10B981,
+                   {{"how_to_reg", 0xFF10B981, "Présents", count(f.pointage->presents)},
+                    {"person_off", 0xFFF43F5E, "Absents", count(f.pointage->absents)},
+                    {"schedule", 0xFFF59E0B, "En retard", count(f.pointage->retards)}}});
+    }
+    if (fl.clients && f.clients) {
+        push(out, {"Clients", "contacts_outlined", 0xFF6366F1,
+                   {{"people", 0xFF6366F1, "Total", count(f.clients->total)},
+                    {"person", 0xFF10B981, "Actifs", count(f.clients->actifs)}}});
+    }
+    return out;
+}
+
+}  // namespace tavrin::home

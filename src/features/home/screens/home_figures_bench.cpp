@@ -1,0 +1,87 @@
+// The dashboard's figure load of a busy shop: a hundred thousand paid sales
+// over the year, read once and bucketed in memory for the day, the six
+// months and the year's rankings.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/home/screens/home_figures.h"
+#include "platform/preferences.h"
+
+namespace tavrin::home {
+namespace {
+
+struct HomeBenchFolder {
+    std::filesystem::path dir;
+    explicit HomeBenchFolder(const char* name) : dir(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~HomeBenchFolder() { std::filesystem::remove_all(dir); }
+};
+
+void homeBenchFill(IsarDatabaseService& s, std::int64_t n, const DateTime& now) {
+    store::Store& db = s.isar();
+    const DateTime yearStart = DateTime::local(now.year(), 1, 1);
+    const std::int64_t span = now.microsecondsSinceEpoch() - yearStart.microsecondsSinceEpoch();
+    db.writeTxn([&] {
+        auto col = db.collection<VenteIsar>();
+        for (std::int64_t i = 0; i < n; ++i) {
+            ventes::Vente v;
+            v.id = "v" + std::to_string(i);
+            v.reference = "T-" + std::to_string(i);
+            v.date = DateTime::fromMicrosecondsSinceEpoch(yearStart.microsecondsSinceEpoch() + span / n * i);
+            v.createdAt = v.date;
+            v.statut = i % 20 == 0 ? ventes::StatutVente::annulee : ventes::StatutVente::payee;
+            v.clientId = "cli-" + std::to_string(i % 500);
+            v.clientNom = "Client " + std::to_string(i % 500);
+            for (int l = 0; l < 3; ++l)
+                v.lignes.push_back({.id = v.id + "-" + std::to_string(l), .articleId = "a" + std::to_string((i + l) % 300),
+                                    .articleNom = "Article " + std::to_string((i + l) % 300), .quantite = 1.0 + l,
+                                    .prixUnitaireHT = 500.0 + l * 100});
+            v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 1400});
+            auto row = VenteIsar::fromDomain(v);
+            col.put(row);
+        }
+    });
+}
+
+void BM_DashboardFiguresOfAYear(benchmark::State& state) {
+    HomeBenchFolder folder("tavrin-bench-home");
+    Preferences prefs(folder.dir / "preferences.json");
+    SyncChangeLogService changeLog;
+    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
+    s.initialize(true, false);
+    const DateTime now = DateTime::local(2026, 12, 15, 12);
+    homeBenchFill(s, state.range(0), now);
+    FigureSources sources;
+    for (auto _ : state) {
+        Figures f = loadFigures(s, sources, {.admin = true, .dashboard = true, .now = now});
+        benchmark::DoNotOptimize(f);
+    }
+    s.switchToClientMode();
+}
+BENCHMARK(BM_DashboardFiguresOfAYear)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The one read the load makes, alone: what the bucketing adds is the difference.
+void BM_ReadAYearOfSales(benchmark::State& state) {
+    HomeBenchFolder folder("tavrin-bench-home-read");
+    Preferences prefs(folder.dir / "preferences.json");
+    SyncChangeLogService changeLog;
+    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
+    s.initialize(true, false);
+    const DateTime now = DateTime::local(2026, 12, 15, 12);
+    homeBenchFill(s, state.range(0), now);
+    for (auto _ : state) {
+        auto sales = s.getVentesByDateRange(yearPeriod(now).start, yearPeriod(now).end);
+        benchmark::DoNotOptimize(sales);
+    }
+    s.switchToClientMode();
+}
+BENCHMARK(BM_ReadAYearOfSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace tavrin::home

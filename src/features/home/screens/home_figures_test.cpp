@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "core/currency/app_constants.h"
+#include "database_service_fixture.h"
+#include "features/home/screens/home_figures.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::home {
+namespace {
+
+using ventes::LigneVente;
+using ventes::Paiement;
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+Vente sale(const std::string& id, DateTime date, StatutVente statut, double prix, double quantite = 1,
+           std::vector<Paiement> paiements = {}, double remise = 0) {
+    Vente v;
+    v.id = id;
+    v.reference = "T-" + id;
+    v.date = date;
+    v.createdAt = date;
+    v.statut = statut;
+    v.lignes.push_back(LigneVente{.id = id + "-l", .articleId = "a", .articleNom = "Article " + id,
+                                  .quantite = quantite, .prixUnitaireHT = prix, .remise = remise});
+    v.paiements = std::move(paiements);
+    return v;
+}
+
+Paiement pay(TypePaiement t, double montant) { return Paiement{.id = "p", .type = t, .montant = montant}; }
+
+class HomeFiguresTest : public tavrin::testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        AppConstants::resetToDefaults();
+    }
+    Figures load(bool admin, bool pos, ModuleFlags flags, bool dashboard, DateTime now) {
+        return loadFigures(*service, sources, {.admin = admin, .pos = pos, .flags = flags, .dashboard = dashboard, .now = now});
+    }
+    tavrin::testing::ScopedTimeZone tz{"Europe/Paris"};
+    FigureSources sources;
+};
+
+TEST_F(HomeFiguresTest, SixMonthLabelsCrossTheYear) {
+    EXPECT_EQ(sixMonthLabels(DateTime::local(2026, 2, 10)),
+              (std::vector<std::string>{"Sep", "Oct", "Nov", "Déc", "Jan", "Fév"}));
+    EXPECT_EQ(sixMonthLabels(DateTime::local(2026, 1, 31, 23)),
+              (std::vector<std::string>{"Aoû", "Sep", "Oct", "Nov", "Déc", "Jan"}));
+    const auto months = sixMonths(DateTime::local(2026, 2, 10));
+    EXPECT_EQ(months.front().start, DateTime::local(2025, 9, 1));
+    EXPECT_EQ(months.back().end, DateTime::local(2026, 2, 28, 23, 59, 59, 999, 999));
+}
+
+TEST_F(HomeFiguresTest, ASaleInTheLastSecondBelongsToItsDayAndMonth) {
+    // 31 January at 23:59:59.4: the day and the month used to end at 23:59:59.
+    service->addVente(sale("late", DateTime::local(2026, 1, 31, 23, 59, 59, 400), StatutVente::payee, 500, 1,
+                           {pay(TypePaiement::especes, 500)}));
+    service->addVente(sale("feb", DateTime::local(2026, 2, 1, 0, 0, 0), StatutVente::payee, 70, 1,
+                           {pay(TypePaiement::cb, 70)}));
+    const DateTime now = DateTime::local(2026, 1, 31, 12);
+    const Figures a = load(true, false, {}, true, now);
+    ASSERT_TRUE(a.complete) << a.error;
+    EXPECT_EQ(a.admin->caByMonth.back(), 500);
+    EXPECT_EQ(a.admin->paymentTotals.at(TypePaiement::especes), 500);
+    EXPECT_FALSE(a.admin->paymentTotals.contains(TypePaiement::cb));
+    const Figures p = load(false, true, {}, false, now);
+    EXPECT_EQ(p.pos->payees, 1);
+    EXPECT_EQ(p.pos->ventesByMonth.back(), 1);
+}
+
+TEST_F(HomeFiguresTest, CancelledSalesPayInTheAdminTotalsNotInThePointOfSaleCounts) {
+    const DateTime now = DateTime::local(2026, 3, 12, 15);
+    service->addVente(sale("v1", DateTime::local(2026, 3, 12, 9), StatutVente::payee, 100, 1,
+                           {pay(TypePaiement::especes, 60), pay(TypePaiement::especes, 40)}));
+    service->addVente(sale("v2", DateTime::local(2026, 3, 12, 10), StatutVente::annulee, 300, 1,
+                           {pay(TypePaiement::cb, 300)}));
+    service->addVente(sale("v3", DateTime::local(2026, 3, 12, 11), StatutVente::validee, 50));
+    service->addVente(sale("old", DateTime::local(2026, 1, 5, 11), StatutVente::payee, 900, 1,
+                           {pay(TypePaiement::cheque, 900)}));
+
+    const Figures a = load(true, false, {}, false, now);
+    EXPECT_EQ(a.admin->paymentTotals.at(TypePaiement::especes), 100);
+    EXPECT_EQ(a.admin->paymentTotals.at(TypePaiement::cb), 300);
+    EXPECT_EQ(a.admin->paymentTotals.size(), 2u);
+    EXPECT_EQ(a.admin->caByMonth, (std::vector<double>{0, 0, 0, 900, 0, 100}));
+
+    const Figures p = load(false, true, {}, false, now);
+    EXPECT_EQ(p.pos->payees, 1);
+    EXPECT_EQ(p.pos->annulees, 1);
+    EXPECT_EQ(p.pos->jour, 2);
+    EXPECT_EQ(p.pos->paymentCounts, (std::map<TypePaiement, std::int64_t>{{TypePaiement::especes, 2}}));
+    EXPECT_EQ(p.pos->ventesByMonth, (std::vector<std::int64_t>{0, 0, 0, 1, 0, 1}));
+}
+
+TEST_F(HomeFiguresTest, TopClientsAndArticlesOfTheYear) {
+    const DateTime now = DateTime::local(2026, 6, 15);
+    Vente a1 = sale("a1", DateTime::local(2026, 2, 1), StatutVente::payee, 1000, 2, {}, 10);
+    a1.clientId = "c1";
+    a1.clientNom = "Awa";
+    Vente a2 = sale("a2", DateTime::local(2026, 3, 1), StatutVente::payee, 100);
+    a2.clientId = "c1";
+    a2.clientNom = "Awa Diop";
+    a2.lignes[0].articleNom = "Article a1";
+    Vente b = sale("b", DateTime::local(2026, 4, 1), StatutVente::payee, 500);
+    b.clientNom = "Bintou";
+    Vente anon = sale("anon", DateTime::local(2026, 4, 2), StatutVente::payee, 5000);
+    Vente cancelled = sale("x", DateTime::local(2026, 4, 3), StatutVente::annulee, 9000, 9);
+    cancelled.clientNom = "Zoé";
+    Vente lastYear = sale("ly", DateTime::local(2025, 12, 31, 23), StatutVente::payee, 7000);
+    lastYear.clientNom = "Ancien";
+    for (const Vente& v : {a1, a2, b, anon, cancelled, lastYear}) service->addVente(v);
+
+    const Figures f = load(true, false, {}, true, now);
+    ASSERT_TRUE(f.complete) << f.error;
+    const auto& c = f.admin->topClients;
+    ASSERT_EQ(c.size(), 2u);
+    // Sales are read newest first: the March name is the group's.
+    EXPECT_EQ(c[0].name, "Awa Diop");
+    EXPECT_DOUBLE_EQ(c[0].revenue, 1900);
+    EXPECT_EQ(c[0].sales, 2);
+    EXPECT_EQ(c[1].name, "Bintou");
+    const auto& t = f.admin->topArticles;
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].name, "Article a1");
+    EXPECT_DOUBLE_EQ(t[0].quantity, 3);
+    EXPECT_DOUBLE_EQ(t[0].revenue, 1800 + 100);
+}
+
+TEST(HomeTrend, ThisMonthAgainstThePreviousOne) {
+    EXPECT_EQ(monthTrend({0, 0, 0, 0, 1000, 1120}), "+12%");
+    EXPECT_EQ(monthTrend({0, 0, 0, 0, 1000, 500}), "-50%");
+    EXPECT_EQ(monthTrend({0, 0, 0, 0, 1000, 1000}), "+0%");
+    EXPECT_EQ(monthTrend({0, 0, 0, 0, 0, 800}), std::nullopt);
+    EXPECT_EQ(monthTrend({}), std::nullopt);
+}
+
+TEST_F(HomeFiguresTest, AbsentSourcesHideTheirFiguresAndSections) {
+    catalogue::Article art;
+    art.id = "a1";
+    art.nom = "Riz";
+    art.actif = false;
+    service->addArticle(art);
+    const ModuleFlags flags{.catalogue = true, .stocks = true, .tresorerie = true, .clients = true};
+    const DateTime now = DateTime::local(2026, 3, 12, 15);
+
+    Figures f = load(false, false, flags, false, now);
+    ASSERT_TRUE(f.complete) << f.error;
+    auto sections = homeModuleSections(flags, f.modules);
+    ASSERT_EQ(sections.size(), 2u);
+    EXPECT_EQ(sections[0].title, "Catalogue");
+    ASSERT_EQ(sections[0].items.size(), 2u);  // no promotions source
+    EXPECT_EQ(sections[0].items[0].value, "1");
+    EXPECT_EQ(sections[0].items[1].value, "0");
+    EXPECT_EQ(sections[1].title, "Clients");
+
+    // Plugged in, the stock movements are asked for the day from its start.
+    std::optional<std::pair<DateTime, DateTime>> asked;
+    sources.stockMovementStats = [&](const DateTime& debut, const DateTime& fin) {
+        asked = std::pair(debut, fin);
+        return Json::object();
+    };
+    sources.treasuryStats = [] { return Json{{"soldeTotal", 1500}}; };
+    f = load(false, false, flags, false, now);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->first.isBefore(asked->second));
+    sections = dashboardModuleSections(flags, f.modules);
+    ASSERT_EQ(sections.size(), 4u);
+    EXPECT_EQ(sections[1].title, "Stocks");
+    ASSERT_EQ(sections[1].items.size(), 1u);
+    EXPECT_EQ(sections[1].items[0].label, "Mouvements/j");
+    EXPECT_EQ(sections[1].items[0].value, "0");
+    EXPECT_EQ(sections[2].items[2].value, formatAmount(0));
+
+    // The administrator's banner figures wait for the sales statistics.
+    EXPECT_FALSE(load(true, false, {}, true, now).admin->caToday);
+    sources.salesStats = [] { return Json{{"caToday", 250.0}, {"caMonth", 900}}; };
+    const Figures a = load(true, false, {}, true, now);
+    EXPECT_EQ(a.admin->caToday, 250.0);
+    EXPECT_EQ(a.admin->ventesMonth, 0);
+    EXPECT_EQ(a.admin->soldeTresorerie, 1500.0);
+    EXPECT_TRUE(homeModuleSections(flags, a.modules).empty());
+}
+
+TEST_F(HomeFiguresTest, AFailingSourceEndsTheLoadKeepingWhatItFinished) {
+    sources.treasuryStats = []() -> Json { throw std::runtime_error("trésorerie injoignable"); };
+    const Figures f = load(false, true, {.catalogue = true, .tresorerie = true, .clients = true}, false,
+                           DateTime::local(2026, 3, 12));
+    EXPECT_FALSE(f.complete);
+    EXPECT_EQ(f.error, "trésorerie injoignable");
+    EXPECT_TRUE(f.pos);
+    EXPECT_TRUE(f.modules.catalogue);
+    EXPECT_FALSE(f.modules.clients);
+}
+
+TEST(HomeFormats, CountsAndPaymentLabels) {
+    EXPECT_EQ(ventesCountLabel(0), "0 vente");
+    EXPECT_EQ(ventesCountLabel(1), "1 vente");
+    EXPECT_EQ(ventesCountLabel(2.7), "2 ventes");
+    EXPECT_EQ(paymentLabel(TypePaiement::mobileMoney), "mobileMoney");
+    EXPECT_EQ(paymentLabel(TypePaiement::cheque), "Chèque");
+}
+
+}  // namespace
+}  // namespace tavrin::home
