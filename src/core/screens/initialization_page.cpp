@@ -129,13 +129,13 @@ void InitializationStepIndicator::paintEvent(QPaintEvent*) {
 
 LoadingScreenContent::LoadingScreenContent(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("loadingView"));
-    auto* centre = new QVBoxLayout(this);
+    centre_ = new QWidget(this);
+    auto* centre = new QVBoxLayout(centre_);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->setSpacing(0);
-    centre->addStretch(1);
 
     // No application picture is shipped: the tile holds the business icon.
-    auto* tile = new QLabel(AppTheme::iconText("business"), this);
+    auto* tile = new QLabel(AppTheme::iconText("business"), centre_);
     tile->setObjectName(QStringLiteral("loadingLogoTile"));
     tile->setFixedSize(120, 120);
     tile->setAlignment(Qt::AlignCenter);
@@ -146,14 +146,13 @@ LoadingScreenContent::LoadingScreenContent(QWidget* parent) : QWidget(parent) {
     centre->addSpacing(32);
     QFont nameFont = AppTheme::textFont(36, QFont::Bold);
     nameFont.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    auto* name = whiteLabel(QStringLiteral("TavrinERP"), nameFont, 255, this);
+    auto* name = whiteLabel(QStringLiteral("TavrinERP"), nameFont, 255, centre_);
     name->setObjectName(QStringLiteral("loadingProductName"));
     centre->addWidget(name, 0, Qt::AlignHCenter);
     centre->addSpacing(8);
-    auto* tagline = whiteLabel(QStringLiteral("Système de gestion intégré"), AppTheme::textFont(16), 204, this);
+    auto* tagline = whiteLabel(QStringLiteral("Système de gestion intégré"), AppTheme::textFont(16), 204, centre_);
     tagline->setObjectName(QStringLiteral("loadingTagline"));
     centre->addWidget(tagline, 0, Qt::AlignHCenter);
-    centre->addStretch(1);
 
     // The bottom column, 80 above the bottom edge.
     bottom_ = new QWidget(this);
@@ -169,23 +168,27 @@ LoadingScreenContent::LoadingScreenContent(QWidget* parent) : QWidget(parent) {
     auto* wait = whiteLabel(QStringLiteral("Veuillez patienter..."), waitFont, 153, bottom_);
     wait->setObjectName(QStringLiteral("loadingWait"));
     column->addWidget(wait);
-    error_ = whiteLabel(QString(), AppTheme::textFont(13, QFont::DemiBold), 255, bottom_);
+    failure_ = new QWidget(bottom_);
+    auto* failure = new QVBoxLayout(failure_);
+    failure->setContentsMargins(24, 10, 24, 0);
+    failure->setSpacing(10);
+    error_ = whiteLabel(QString(), AppTheme::textFont(13, QFont::DemiBold), 255, failure_);
     error_->setObjectName(QStringLiteral("initializationError"));
     error_->setWordWrap(true);
-    error_->hide();
-    column->addSpacing(10);
-    column->addWidget(error_);
-    retry_ = new QPushButton(QStringLiteral("Réessayer"), bottom_);
+    failure->addWidget(error_);
+    failure_->hide();
+    column->addWidget(failure_);
+    retry_ = new QPushButton(QStringLiteral("Réessayer"), failure_);
     retry_->setObjectName(QStringLiteral("initializationRetry"));
     retry_->setStyleSheet(QStringLiteral("QPushButton { color: white; border: 1px solid white; border-radius: 8px; "
                                          "padding: 6px 16px; background: transparent; }"));
     retry_->hide();
     connect(retry_, &QPushButton::clicked, this, [this] {
-        error_->hide();
-        retry_->hide();
+        failure_->hide();
+        resizeEvent(nullptr);
         if (onRetry_) onRetry_();
     });
-    column->addWidget(retry_, 0, Qt::AlignHCenter);
+    failure->addWidget(retry_, 0, Qt::AlignHCenter);
 
     version_ = whiteLabel(QString::fromLatin1(AuthBrandPanel::kVersion), AppTheme::textFont(12), 153, this);
     version_->setObjectName(QStringLiteral("loadingVersion"));
@@ -193,7 +196,7 @@ LoadingScreenContent::LoadingScreenContent(QWidget* parent) : QWidget(parent) {
 
 void LoadingScreenContent::showError(const QString& text, std::function<void()> retry) {
     error_->setText(text);
-    error_->show();
+    failure_->show();
     onRetry_ = std::move(retry);
     retry_->setVisible(static_cast<bool>(onRetry_));
     resizeEvent(nullptr);
@@ -202,8 +205,15 @@ void LoadingScreenContent::showError(const QString& text, std::function<void()> 
 void LoadingScreenContent::resizeEvent(QResizeEvent* event) {
     if (event) QWidget::resizeEvent(event);
     const int h = bottom_->sizeHint().height();
-    bottom_->setGeometry(0, height() - 80 - h, width(), h);
+    const int bottomTop = height() - 80 - h;
+    bottom_->setGeometry(0, bottomTop, width(), h);
     bottom_->raise();
+    // Centred in the window, but lifted on a short one rather than run
+    // under the bottom column.
+    const int ch = centre_->sizeHint().height();
+    const int cw = std::max(centre_->sizeHint().width(), width());
+    const int y = std::max(0, std::min((height() - ch) / 2, bottomTop - 24 - ch));
+    centre_->setGeometry((width() - cw) / 2, y, cw, ch);
     version_->adjustSize();
     version_->move(24, height() - 24 - version_->height());
 }
@@ -218,9 +228,10 @@ void LoadingScreenContent::paintEvent(QPaintEvent*) {
     PatternPainter::paint(p, QSizeF(size()));
     // The logo tile's soft shadow.
     if (const auto* tile = findChild<QLabel*>(QStringLiteral("loadingLogoTile"))) {
+        const QRect box(tile->mapTo(this, QPoint(0, 0)), tile->size());
         for (int i = 1; i <= 6; ++i) {
             QPainterPath path;
-            path.addRoundedRect(QRectF(tile->geometry()).adjusted(-i, -i + 4, i, i + 4), 24.0 + i, 24.0 + i);
+            path.addRoundedRect(QRectF(box).adjusted(-i, -i + 4, i, i + 4), 24.0 + i, 24.0 + i);
             p.fillPath(path, QColor(0, 0, 0, 10));
         }
     }

@@ -76,7 +76,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    QWidget* centre_;
     QWidget* bottom_;
+    QWidget* failure_;
     QLabel* version_;
     QLabel* error_;
     QPushButton* retry_;

@@ -281,30 +281,41 @@ TEST_F(InitializationPageTest, Screenshots) {
     InMemorySecureKeyStore keys;
     testing::TempDir dir;
     Preferences prefs{dir.file("p.json")};
+    const auto makeLogin = [&] {
+        return new LoginScreen({.preferences = &prefs,
+                                .secrets = &keys,
+                                .identity = [] { return LoginScreen::Identity{"", "Pharmacie du Port"}; },
+                                .worker = [](std::function<void()> work, std::function<void()> done) {
+                                    work();
+                                    done();
+                                }});
+    };
     for (const QSize size : {QSize(1280, 800), QSize(800, 600)}) {
         const QString suffix = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
         startup = std::make_shared<StartupResult>();
+        handedOver.clear();
         InitializationPage::stepNotifier().set(StartupSequence::kConnectingDatabase);
-        make(size.width());
+        page = std::make_unique<InitializationPage>(InitializationPage::Options{
+            .startup = startup,
+            .createLogin = makeLogin,
+            .handOver = [this](QWidget* login) {
+                login->setParent(nullptr);
+                handedOver.emplace_back(login);
+            }});
         page->resize(size);
+        page->show();
         clock->advance(1s);
         page->grab().save(folder + "/initialisation_" + suffix + ".png");
-        LoginScreen loginScreen({.preferences = &prefs,
-                                 .secrets = &keys,
-                                 .identity = [] { return LoginScreen::Identity{"", "Pharmacie du Port"}; },
-                                 .worker = [](std::function<void()> work, std::function<void()> done) {
-                                     work();
-                                     done();
-                                 }});
-        loginScreen.resize(size);
-        loginScreen.show();
+        startup->finish({});
+        clock->advance(500ms + 450ms);
         QApplication::processEvents();
-        loginScreen.grab().save(folder + "/login_" + suffix + ".png");
-        if (size.width() >= 1024) {
-            startup->finish({});
-            clock->advance(500ms + 450ms);
-            page->grab().save(folder + "/initialisation_shrinking_" + suffix + ".png");
-        }
+        page->grab().save(folder + "/initialisation_handover_" + suffix + ".png");
+        clock->advance(1s);
+        ASSERT_EQ(handedOver.size(), 1u);
+        handedOver[0]->resize(size);
+        handedOver[0]->show();
+        QApplication::processEvents();
+        handedOver[0]->grab().save(folder + "/login_" + suffix + ".png");
     }
 }
 
