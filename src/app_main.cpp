@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLocale>
 
 #include <cstdio>
 #include <memory>
@@ -129,6 +130,9 @@ void setMainLayoutFactory(MainLayoutFactory factory) { mainLayoutFactory() = std
 
 void startApplication() {
     if (startupSequence()) return;
+    // The application speaks French of France; the toolkit's own texts and
+    // date pickers follow.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     registerModuleScreens();
     installLanClient();
     installDocumentSettings();

@@ -24,6 +24,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/sync/cloud_store.h"
+#include "features/parametres/widgets/couchdb_section.h"
 #include "mongo_test_server.h"
 #include "platform/clock.h"
 #include "platform/plugins/secure_key_store.h"
@@ -240,6 +241,9 @@ TEST_F(StartupSequenceTest, ATakenPortLeavesTheMachineTheServerOverItsOwnDatabas
     ASSERT_TRUE(outcome.serverStartFailure);
     EXPECT_NE(outcome.serverStartFailure->find("indisponible"), std::string::npos) << *outcome.serverStartFailure;
     EXPECT_TRUE(printed(*outcome.serverStartFailure)) << "lastError is printed";
+    EXPECT_EQ(parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port),
+              QString("Impossible de démarrer le serveur : le port %1 est déjà utilisé").arg(port))
+        << "the LAN section's text, shown at sign-in";
     EXPECT_FALSE(server->isRunning());
     EXPECT_TRUE(service->hasDatabase()) << "the local database stays open";
     EXPECT_TRUE(seeded());
