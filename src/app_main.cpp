@@ -101,12 +101,9 @@ LoginScreen::Options loginOptions() {
     // the user reads why, and the LAN section offers the restart.
     if (StartupSequence* sequence = startupSequence()) {
         const StartupHandle run = sequence->pending();
-        if (run && run->isDone()) {
-            const auto failure = run->outcome().serverStartFailure;
-            if (failure && !lanServer().isRunning())
-                o.startError = parametres::CouchdbSection::serverStartFailureMessage(failure,
-                                                                                    EmbeddedCouchServer::kDefaultPort);
-        }
+        if (run && run->isDone())
+            o.startError = TavrinErpApp::serverStartErrorText(run->outcome(), lanServer().isRunning(),
+                                                              EmbeddedCouchServer::kDefaultPort);
     }
     return o;
 }

@@ -6,6 +6,7 @@
 #include "core/screens/initialization_page.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/services/user_service.h"
 #include "platform/clock.h"
 
@@ -42,6 +43,11 @@ TavrinErpApp::~TavrinErpApp() {
 
 users::UserService& TavrinErpApp::userService() const {
     return options_.users ? *options_.users : users::UserService::instance();
+}
+
+QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port) {
+    if (!outcome.serverStartFailure || serverRunning) return {};
+    return parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port);
 }
 
 QWidget* TavrinErpApp::currentPage() const { return stack_->top(); }

@@ -52,6 +52,11 @@ public:
     explicit TavrinErpApp(Options options, QWidget* parent = nullptr);
     ~TavrinErpApp() override;
 
+    // What the login screen's error box says after the start-up: why the
+    // LAN server did not start, while it still does not run (the LAN
+    // settings offer the restart); empty otherwise.
+    static QString serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port);
+
     PageStack* stack() const { return stack_; }
     QWidget* currentPage() const;
     // Resets the stack to a fresh login screen.

@@ -24,7 +24,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/sync/cloud_store.h"
-#include "features/parametres/widgets/couchdb_section.h"
+#include "core/startup/root_application.h"
 #include "mongo_test_server.h"
 #include "platform/clock.h"
 #include "platform/plugins/secure_key_store.h"
@@ -241,9 +241,14 @@ TEST_F(StartupSequenceTest, ATakenPortLeavesTheMachineTheServerOverItsOwnDatabas
     ASSERT_TRUE(outcome.serverStartFailure);
     EXPECT_NE(outcome.serverStartFailure->find("indisponible"), std::string::npos) << *outcome.serverStartFailure;
     EXPECT_TRUE(printed(*outcome.serverStartFailure)) << "lastError is printed";
-    EXPECT_EQ(parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port),
-              QString("Impossible de démarrer le serveur : le port %1 est déjà utilisé").arg(port))
-        << "the LAN section's text, shown at sign-in";
+    // The sign-in screen says why, in the LAN section's words, while the server is down.
+    const QString text = TavrinErpApp::serverStartErrorText(outcome, server->isRunning(), port);
+    EXPECT_EQ(text, QString("Impossible de démarrer le serveur : le port %1 est déjà utilisé").arg(port));
+    InMemorySecureKeyStore keys;
+    LoginScreen login({.preferences = &prefs, .secrets = &keys, .startError = text});
+    EXPECT_EQ(login.errorMessage(), text);
+    EXPECT_EQ(TavrinErpApp::serverStartErrorText(outcome, true, port), "") << "restarted from the LAN section";
+    EXPECT_EQ(TavrinErpApp::serverStartErrorText(StartupOutcome{}, false, port), "");
     EXPECT_FALSE(server->isRunning());
     EXPECT_TRUE(service->hasDatabase()) << "the local database stays open";
     EXPECT_TRUE(seeded());
