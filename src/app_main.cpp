@@ -1,17 +1,33 @@
 #include "app_main.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QLocale>
+
+#include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
-#include "core/screens/initialization_page.h"
+#include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_auto_reconnect_service.h"
 #include "core/screens/module_screen_registry.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_discovery_service.h"
+#include "core/startup/root_application.h"
+#include "core/startup/startup_sequence.h"
 #include "features/audit/screens/audit_screens_registration.h"
+#include "features/home/screens/home_install.h"
+#include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
+#include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/screens/users_screens_registration.h"
+#include "features/users/services/user_service.h"
 #include "features/ventes/services/document_settings.h"
 
 namespace tavrin {
@@ -27,12 +43,76 @@ void registerModuleScreens() {
         audit::registerAuditScreens(registry);
         parametres::registerParametresScreens(registry);
         journaux_caisse::registerJournauxCaisseScreens(registry);
+        // The pages the shells show when no module is open.
+        home::installHomeViews();
     });
 }
 
 // The printed documents read the general settings as last loaded.
 void installDocumentSettings() {
     ventes::setDocumentSettingsSource([] { return parametres::ParametresService::instance().parametresGeneraux(); });
+}
+
+MainLayoutFactory& mainLayoutFactory() {
+    // The shells, which swap at 1024 px; their logout comes back to the login.
+    static MainLayoutFactory factory = [](QWidget* parent, std::function<void()> backToLogin) -> QWidget* {
+        auto* layout = new home::ResponsiveErpLayout(std::move(backToLogin), parent);
+        layout->setObjectName(QStringLiteral("mainLayout"));
+        return layout;
+    };
+    return factory;
+}
+
+// The machine's LAN server, announced on the network by the discovery
+// beacon while it runs. Made once and kept for the life of the process.
+EmbeddedCouchServer& lanServer() {
+    static auto* server = new EmbeddedCouchServer({.service = &IsarDatabaseService::instance(),
+                                                   .discovery = &LanDiscoveryService::instance()});
+    return *server;
+}
+
+// The start-up sequence of this process, once startApplication ran. Never
+// destroyed: a run may still be waiting on the network when the process ends.
+StartupSequence*& startupSequence() {
+    static StartupSequence* sequence = nullptr;
+    return sequence;
+}
+
+// With TAVRIN_STARTUP_PROBE set, one console line when the login screen first
+// shows (the start-up benchmark waits for it).
+class LoginShownProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("loginScreen")) {
+            std::fprintf(stdout, "TAVRIN_LOGIN_SHOWN\n");
+            std::fflush(stdout);
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+LoginScreen::Options loginOptions() {
+    LoginScreen::Options o;
+    o.identity = [] {
+        auto& settings = parametres::ParametresService::instance();
+        settings.initialize();
+        const auto g = settings.parametresGeneraux();
+        return g ? LoginScreen::Identity{g->identite.logoPath, g->identite.raisonSociale} : LoginScreen::Identity{};
+    };
+    // A server that could not start on a machine that remains the server:
+    // the user reads why, and the LAN section offers the restart.
+    if (StartupSequence* sequence = startupSequence()) {
+        const StartupHandle run = sequence->pending();
+        if (run && run->isDone())
+            o.startError = TavrinErpApp::serverStartErrorText(run->outcome(), lanServer().isRunning(),
+                                                              EmbeddedCouchServer::kDefaultPort);
+    }
+    return o;
 }
 
 }  // namespace
@@ -50,13 +130,63 @@ void installLanClient() {
     });
 }
 
+void setMainLayoutFactory(MainLayoutFactory factory) { mainLayoutFactory() = std::move(factory); }
+
+void startApplication() {
+    if (startupSequence()) return;
+    // The application speaks French of France; the toolkit's own texts and
+    // date pickers follow.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    registerModuleScreens();
+    installLanClient();
+    installDocumentSettings();
+
+    IsarDatabaseService& database = IsarDatabaseService::instance();
+    parametres::CouchdbSection::setAppServices({.server = &lanServer(),
+                                                .connection = &DadudService::instance(),
+                                                .database = &database,
+                                                .preferences = &database.machinePreferences(),
+                                                .port = EmbeddedCouchServer::kDefaultPort});
+    // A client machine looks for its server on the LAN by the beacon.
+    LanAutoReconnectService::instance().setFinder(LanDiscoveryService::instance().finder());
+    // The change feed loop and its periodic checks (started on first use).
+    DataRepositoryFeed::instance();
+
+    if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_PROBE")) qApp->installEventFilter(new LoginShownProbe(qApp));
+
+    startupSequence() = new StartupSequence({.server = &lanServer()});
+    startupSequence()->run();
+}
+
 QWidget* createRootView(QWidget* parent) {
     registerModuleScreens();
     installLanClient();
     installDocumentSettings();
-    auto* page = new InitializationPage(parent);
-    page->setObjectName(QStringLiteral("rootView"));
-    return page;
+    StartupSequence* sequence = startupSequence();
+    // Without a sequence the page waits on a run that never ends.
+    StartupHandle pending = sequence ? sequence->pending() : std::make_shared<StartupResult>();
+    auto* root = new TavrinErpApp(
+        {.startup = pending,
+         .restart = [sequence, pending]() { return sequence ? sequence->restartInitialization() : pending; },
+         .loginOptions = loginOptions,
+         .mainLayout = [](QWidget* parent, std::function<void()> backToLogin) {
+             return mainLayoutFactory()(parent, std::move(backToLogin));
+         },
+         .syncSettings = [](std::function<void()> back) -> QWidget* {
+             return new parametres::ParametresScreen({.initialSection = QStringLiteral("synchronisation"),
+                                                      .onBack = std::move(back),
+                                                      .isAdmin = [] {
+                                                          return users::UserService::isEffectiveAdmin(
+                                                              users::UserService::instance().currentUser());
+                                                      }});
+         },
+         .identity = [] {
+             const auto g = parametres::ParametresService::instance().parametresGeneraux();
+             return g ? PasswordScreenBase::Identity{g->identite.logoPath, g->identite.raisonSociale}
+                      : PasswordScreenBase::Identity{};
+         }},
+        parent);
+    return root;
 }
 
 }  // namespace tavrin

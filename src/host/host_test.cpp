@@ -27,11 +27,12 @@ TEST(MainWindow, OpensWithTheInitialisationPageAndKeepsItsFrame) {
     EXPECT_EQ(window->windowTitle(), "Tavrin ERP");
     EXPECT_EQ(window->geometry().size(), before.size()) << "the root view does not resize the window";
 
-    auto* page = qobject_cast<InitializationPage*>(window->rootView());
+    auto* page = window->rootView()->findChild<InitializationPage*>();
     ASSERT_NE(page, nullptr);
-    auto* title = page->findChild<QLabel*>("initializationTitle");
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text(), "Tavrin ERP");
+    auto* name = page->findChild<QLabel*>("loadingProductName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "TavrinERP");
+    EXPECT_FALSE(page->ready()) << "no start-up sequence runs in this test";
     EXPECT_EQ(registry.window(), window);
     delete window;
 }

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "app_main.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "platform/dispatcher.h"
@@ -10,6 +11,8 @@ int main(int argc, char* argv[]) {
     delegate.applyTo(app);
     // Work handed back by workers runs on this loop.
     tavrin::Dispatcher::setMain(std::make_shared<tavrin::QtMainDispatcher>());
+    // The start-up sequence runs while the window shows the initialisation page.
+    tavrin::startApplication();
 
     // Owned by the loop: the window manager destroys it when the user leaves.
     auto* window = new tavrin::MainWindow();

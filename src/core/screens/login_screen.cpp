@@ -256,14 +256,31 @@ void LoginScreen::loadSavedCredentials() {
 
 void LoginScreen::loadLogo() {
     if (!options_.identity) return;
-    try {
-        const Identity id = options_.identity();
+    // The identity comes from the settings, which may be read over the LAN:
+    // away from the main thread, applied only while the screen is there.
+    auto identity = std::make_shared<std::optional<Identity>>();
+    auto work = [read = options_.identity, identity] {
+        try {
+            *identity = read();
+        } catch (const std::exception& e) {
+            log::warning(std::string("identité de l'entreprise illisible: ") + e.what());
+        }
+    };
+    auto done = [this, alive = std::weak_ptr<bool>(alive_), identity] {
+        if (!alive.lock() || !*identity) return;
+        const Identity& id = **identity;
         companyName_->setText(QString::fromStdString(id.companyName).toUpper());
         static_cast<SyncedImageWidget*>(logo_)->setImage(id.logoPath.empty() ? std::nullopt
                                                                               : std::optional<std::string>(id.logoPath));
-    } catch (const std::exception& e) {
-        log::warning(std::string("identité de l'entreprise illisible: ") + e.what());
+    };
+    if (options_.worker) {
+        options_.worker(std::move(work), std::move(done));
+        return;
     }
+    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        Dispatcher::main().post(std::move(done));
+    }).detach();
 }
 
 void LoginScreen::saveCredentials(const std::string& userName, const std::string& password) {

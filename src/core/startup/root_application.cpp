@@ -1,0 +1,127 @@
+#include "core/startup/root_application.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QVBoxLayout>
+
+#include "core/screens/initialization_page.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_stack.h"
+#include "features/parametres/widgets/couchdb_section.h"
+#include "features/users/services/user_service.h"
+#include "platform/clock.h"
+
+namespace tavrin {
+
+TavrinErpApp::TavrinErpApp(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
+    setObjectName(QStringLiteral("rootView"));
+    setWindowTitle(QStringLiteral("Tavrin ERP"));
+    auto* page = new InitializationPage({.startup = options_.startup,
+                                         .restart = options_.restart,
+                                         .createLogin = [this] { return createLogin(); },
+                                         .handOver =
+                                             [this](QWidget* login) {
+                                                 stack_->replace(login);
+                                                 login->show();
+                                                 fadeIn(login);
+                                             }});
+    stack_ = new PageStack(page, {}, this);
+    stack_->setObjectName(QStringLiteral("rootNavigator"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+
+    std::weak_ptr<bool> alive = alive_;
+    userService().setForcedLogoutHandler([this, alive] {
+        if (!alive.expired()) onForcedLogout();
+    });
+}
+
+TavrinErpApp::~TavrinErpApp() {
+    *alive_ = false;
+    userService().setForcedLogoutHandler({});
+}
+
+users::UserService& TavrinErpApp::userService() const {
+    return options_.users ? *options_.users : users::UserService::instance();
+}
+
+QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port) {
+    if (!outcome.serverStartFailure || serverRunning) return {};
+    return parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port);
+}
+
+QWidget* TavrinErpApp::currentPage() const { return stack_->top(); }
+
+QWidget* TavrinErpApp::createLogin() {
+    LoginScreen::Options o = options_.loginOptions ? options_.loginOptions() : LoginScreen::Options{};
+    std::weak_ptr<bool> alive = alive_;
+    o.openApp = [this, alive](const users::User&) {
+        if (!alive.expired()) openMainLayout();
+    };
+    o.openChangePassword = [this, alive](const users::User&) {
+        if (alive.expired()) return;
+        auto* screen = new ChangePasswordScreen({.users = options_.users,
+                                                 .identity = options_.identity,
+                                                 .onChanged =
+                                                     [this, alive] {
+                                                         if (!alive.expired()) openMainLayout();
+                                                     }});
+        screen->setObjectName(QStringLiteral("changePasswordScreen"));
+        stack_->replace(screen);
+    };
+    if (options_.syncSettings) {
+        o.openSyncSettings = [this, alive] {
+            if (alive.expired()) return;
+            QWidget* settings = options_.syncSettings([this, alive] {
+                if (!alive.expired()) stack_->pop();
+            });
+            if (settings) stack_->push(settings);
+        };
+    }
+    auto* login = new LoginScreen(std::move(o));
+    login->setObjectName(QStringLiteral("loginScreen"));
+    return login;
+}
+
+void TavrinErpApp::showLogin() {
+    fade_.reset();
+    // Every page and dialog above the first goes, then the first itself.
+    while (stack_->canGoBack()) stack_->pop();
+    stack_->replace(createLogin());
+}
+
+void TavrinErpApp::openMainLayout() {
+    fade_.reset();
+    std::weak_ptr<bool> alive = alive_;
+    QWidget* layout = options_.mainLayout ? options_.mainLayout(nullptr,
+                                                                 [this, alive] {
+                                                                     if (!alive.expired()) showLogin();
+                                                                 })
+                                          : new QWidget;
+    if (layout->objectName().isEmpty()) layout->setObjectName(QStringLiteral("mainLayout"));
+    stack_->replace(layout);
+}
+
+void TavrinErpApp::onForcedLogout() {
+    showLogin();
+    showMessage(this, QString::fromUtf8(kForcedLogoutNotice), MessageKind::failure, kForcedLogoutDuration);
+}
+
+void TavrinErpApp::fadeIn(QWidget* page) {
+    auto* effect = new QGraphicsOpacityEffect(page);
+    effect->setOpacity(0.0);
+    page->setGraphicsEffect(effect);
+    const std::int64_t start = Clock::instance().nowMicrosecondsUtc();
+    QPointer<QWidget> target(page);
+    QPointer<QGraphicsOpacityEffect> fading(effect);
+    fade_ = Clock::instance().startTimer(std::chrono::milliseconds(16), true, [this, target, fading, start] {
+        if (!target || !fading) return fade_.reset();
+        const double total = static_cast<double>(std::chrono::microseconds(kFadeIn).count());
+        const double t = static_cast<double>(Clock::instance().nowMicrosecondsUtc() - start) / total;
+        if (t < 1.0) return fading->setOpacity(t);
+        target->setGraphicsEffect(nullptr);
+        fade_.reset();
+    });
+}
+
+}  // namespace tavrin
