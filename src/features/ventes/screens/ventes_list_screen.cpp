@@ -1,5 +1,6 @@
 #include "features/ventes/screens/ventes_list_screen.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
