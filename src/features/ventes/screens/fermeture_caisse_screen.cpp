@@ -720,6 +720,12 @@ bool FermetureCaisseScreen::confirmer() {
 
 void FermetureCaisseScreen::cloturerCaisse() {
     if (isClosing_) return;
+    // Closing is the right of a logged-in user holding it; the service checks again.
+    const auto acteur = services_.userService().currentUser();
+    if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission("pos", "caisse_fermer"))) {
+        showMessage(this, "Vous n'avez pas la permission d'effectuer cette action", MessageKind::warning);
+        return;
+    }
     if (!validateForm()) return;
     if (!confirmer()) return;
     isClosing_ = true;

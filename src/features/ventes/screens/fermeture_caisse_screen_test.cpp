@@ -267,6 +267,20 @@ TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySess
     EXPECT_FALSE(service->getSessionCaisseOuverteParCaissier(caissier.id));
 }
 
+TEST_F(FermetureCaisseScreenTest, WithoutTheClosingRightNothingIsClosed) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
+    users::User vendeur = caissier;
+    vendeur.isAdmin = false;
+    users->setCurrentUser(vendeur);
+    auto screen = open();
+    ASSERT_TRUE(screen->session());
+    type(screen->findChild<QLineEdit*>("fondController"), "0");
+    screen->cloturerCaisse();  // no dialog: refused before any question
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Vous n'avez pas la permission d'effectuer cette action");
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::warning);
+    EXPECT_TRUE(service->getSessionCaisseOuverteParCaissier(caissier.id));
+}
+
 TEST_F(FermetureCaisseScreenTest, NobodyLoggedInClosesNothing) {
     caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
     users->logout();
