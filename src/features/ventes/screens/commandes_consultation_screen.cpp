@@ -156,7 +156,8 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
     root->addWidget(body_, 1);
 
     refreshWatch_ = services_.refresh().listen([this](const int&) {
-        if (isVisible()) loadCommandes();
+        // A change elsewhere reloads without the progress display.
+        if (isVisible()) loadCommandes(true);
     });
     refreshView();
     loadCommandes();
@@ -164,9 +165,11 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
 
 CommandesConsultationScreen::~CommandesConsultationScreen() = default;
 
-void CommandesConsultationScreen::loadCommandes() {
-    isLoading_ = true;
-    refreshView();
+void CommandesConsultationScreen::loadCommandes(bool silent) {
+    if (!silent) {
+        isLoading_ = true;
+        refreshView();
+    }
     CommandesService* commandes = &services_.commandesService();
     load_.start(
         [self = this, commandes]() -> std::function<void()> {

@@ -42,7 +42,7 @@ public:
     const std::string& selectedFilter() const { return selectedFilter_; }
     void selectFilter(const std::string& key);
     void setSearchText(const QString& text);
-    void loadCommandes();
+    void loadCommandes(bool silent = false);
     void openCommande(int row);
 
 private:

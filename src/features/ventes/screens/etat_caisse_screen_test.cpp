@@ -167,6 +167,31 @@ TEST_F(EtatCaisseScreenTest, DetailSplitsThePayerShareCashAndCredit) {
     EXPECT_EQ(d.findChild<QLabel*>("detailMotif"), nullptr);
 }
 
+TEST_F(EtatCaisseScreenTest, AnEmptySessionWritesNothingAndAClosedOneListsUpToItsClosing) {
+    int writes = 0;
+    auto watch = service->watchSessionsCaisse([&] { ++writes; }, Dispatcher::immediate());
+    auto empty = open();
+    EXPECT_TRUE(empty->findChild<QLabel*>("emptyVentes")->isVisibleTo(empty.get()));
+    EXPECT_EQ(textOf<QLabel>(empty.get(), "statTotal"), money("0"));
+    EXPECT_EQ(textOf<QLabel>(empty.get(), "statPayees"), "0");
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(textOf<QLabel>(empty.get(), "sessionStatus"), "En cours");
+
+    const Vente before = valider({paiement(TypePaiement::especes, 10000)});
+    SessionCaisse closed = stored();
+    closed.statut = ventes::StatutCaisse::fermee;
+    closed.dateFermeture = DateTime::now();
+    service->updateSessionCaisse(closed);
+    clock->advance(std::chrono::minutes(5));
+    Vente later = vente("later", {{"Riz", 1, 1000}}, {paiement(TypePaiement::especes, 1000)}, DateTime::now());
+    service->addVente(later);
+    session = closed;
+    auto screen = open();
+    ASSERT_EQ(screen->ventes().size(), 1u);
+    EXPECT_EQ(screen->ventes()[0].id, before.id);
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "sessionStatus"), QString::fromUtf8("Clôturée"));
+}
+
 TEST_F(EtatCaisseScreenTest, RecountWritesOnceFromTheStoredSessionAndLeavesThePayerShareOut) {
     valider({paiement(TypePaiement::especes, 10000)});
     // A covered sale stored without reaching the session: the counters lag behind.

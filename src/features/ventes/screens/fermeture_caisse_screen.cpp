@@ -261,6 +261,29 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     h->addWidget(printButton_);
     root->addWidget(header);
 
+    printErrorBar_ = new QFrame;
+    printErrorBar_->setObjectName("printErrorBar");
+    printErrorBar_->setStyleSheet("#printErrorBar { background: #C42B1C; } #printErrorBar QLabel { color: white; }"
+                                  "#printErrorBar QPushButton { background: transparent; border: none; color: white; font-weight: bold; }");
+    auto* eb = new QHBoxLayout(printErrorBar_);
+    eb->setContentsMargins(16, 8, 12, 8);
+    printErrorText_ = new QLabel;
+    printErrorText_->setObjectName("printErrorText");
+    eb->addWidget(printErrorText_, 1);
+    auto* savePdf = new QPushButton("Enregistrer PDF");
+    savePdf->setObjectName("savePdfAction");
+    connect(savePdf, &QPushButton::clicked, this, [this] {
+        printErrorBar_->hide();
+        savePdfFallback();
+    });
+    eb->addWidget(savePdf);
+    auto* dismiss = new QPushButton(QString::fromUtf8("✕"));
+    dismiss->setObjectName("dismissPrintError");
+    connect(dismiss, &QPushButton::clicked, printErrorBar_, &QWidget::hide);
+    eb->addWidget(dismiss);
+    printErrorBar_->hide();
+    root->addWidget(printErrorBar_);
+
     pages_ = new QStackedWidget;
     pages_->setObjectName("pages");
     auto* loading = new QWidget;
@@ -720,6 +743,12 @@ bool FermetureCaisseScreen::confirmer() {
 
 void FermetureCaisseScreen::cloturerCaisse() {
     if (isClosing_) return;
+    // Closing is the right of a logged-in user holding it; the service checks again.
+    const auto acteur = services_.userService().currentUser();
+    if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission("pos", "caisse_fermer"))) {
+        showMessage(this, "Vous n'avez pas la permission d'effectuer cette action", MessageKind::warning);
+        return;
+    }
     if (!validateForm()) return;
     if (!confirmer()) return;
     isClosing_ = true;
@@ -797,27 +826,9 @@ void FermetureCaisseScreen::printJournal() {
         services_.journalService().printJournal(this, compte, verse, reporte, session_.value_or(SessionCaisse{}),
                                                 ventes_);
     } catch (const std::exception& e) {
-        auto* bar = MessageBar::of(this);
-        bar->showMessage(QString::fromUtf8("Impression impossible : ") + QString::fromUtf8(e.what()),
-                         MessageKind::failure, std::chrono::hours(24));
-        // The bar's action: the same journal written where the user chooses.
-        auto* save = bar->findChild<QPushButton*>("savePdfAction");
-        if (!save) {
-            save = new QPushButton("Enregistrer PDF", bar);
-            save->setObjectName("savePdfAction");
-            save->setFlat(true);
-            save->setStyleSheet("QPushButton { background: transparent; border: none; }");
-            save->setStyleSheet("color: white; font-weight: bold;");
-            if (auto* layout = bar->layout()) layout->addWidget(save);
-        }
-        save->disconnect();
-        save->show();
-        QPointer<FermetureCaisseScreen> self(this);
-        connect(save, &QPushButton::clicked, bar, [self, bar, save] {
-            save->hide();
-            bar->dismiss();
-            if (self) self->savePdfFallback();
-        });
+        // It stays until dismissed and offers to save the same journal instead.
+        printErrorText_->setText(QString::fromUtf8("Impression impossible : ") + QString::fromUtf8(e.what()));
+        printErrorBar_->show();
     }
 }
 

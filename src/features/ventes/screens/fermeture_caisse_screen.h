@@ -16,6 +16,7 @@
 #include "platform/subscription.h"
 
 class QComboBox;
+class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -111,6 +112,8 @@ private:
 
     QStackedWidget* pages_;
     QPushButton* printButton_;
+    QFrame* printErrorBar_;
+    QLabel* printErrorText_;
     QLabel* journalTitle_;
     QLabel* journalQr_;
     QGridLayout* journalGrid_;

@@ -211,13 +211,12 @@ TEST_F(FermetureCaisseScreenTest, PrintsTheJournalAndSavesItWhenPrintingFails) {
         PluginRegistry::global().registrarForPlugin("RefusingPrinting").publish<Printing>(refusing);
         auto screen = open();
         screen->findChild<QPushButton*>("printJournal")->click();
-        auto* bar = MessageBar::of(screen.get());
-        EXPECT_EQ(bar->text(), "Impression impossible : imprimante hors ligne");
-        EXPECT_EQ(bar->kind(), MessageKind::failure);
-        auto* save = bar->findChild<QPushButton*>("savePdfAction");
-        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(screen->findChild<QWidget*>("printErrorBar")->isVisibleTo(screen.get()));
+        EXPECT_EQ(textOf<QLabel>(screen.get(), "printErrorText"), "Impression impossible : imprimante hors ligne");
+        auto* save = screen->findChild<QPushButton*>("savePdfAction");
         EXPECT_EQ(save->text(), "Enregistrer PDF");
         save->click();
+        EXPECT_FALSE(screen->findChild<QWidget*>("printErrorBar")->isVisibleTo(screen.get()));
         ASSERT_EQ(sink->names.size(), 1u);
         EXPECT_TRUE(sink->names[0].starts_with("Journal_"));
         EXPECT_NE(pdfText(sink->bytes).find("TKT-v1"), std::string::npos);
@@ -265,6 +264,20 @@ TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySess
     screen->cloturerCaisse();
     EXPECT_EQ(screen->result(), std::optional(true));
     EXPECT_FALSE(service->getSessionCaisseOuverteParCaissier(caissier.id));
+}
+
+TEST_F(FermetureCaisseScreenTest, WithoutTheClosingRightNothingIsClosed) {
+    caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 0);
+    users::User vendeur = caissier;
+    vendeur.isAdmin = false;
+    users->setCurrentUser(vendeur);
+    auto screen = open();
+    ASSERT_TRUE(screen->session());
+    type(screen->findChild<QLineEdit*>("fondController"), "0");
+    screen->cloturerCaisse();  // no dialog: refused before any question
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Vous n'avez pas la permission d'effectuer cette action");
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::warning);
+    EXPECT_TRUE(service->getSessionCaisseOuverteParCaissier(caissier.id));
 }
 
 TEST_F(FermetureCaisseScreenTest, NobodyLoggedInClosesNothing) {

@@ -305,12 +305,18 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     body_->addWidget(content);
     root->addWidget(body_, 1);
 
-    refreshWatch_ = services_.refresh().listen([this](const int&) { loadData(true); });
+    refreshWatch_ = services_.refresh().listen([this](const int&) {
+        if (isVisible()) loadData(true);
+    });
     QPointer<VentesListScreen> self(this);
     ventesWatch_ = services_.db().watchVentes(
         [self] {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [self] { if (self) self->loadData(true); }, Qt::QueuedConnection);
+                QCoreApplication::instance(),
+                [self] {
+                    if (self && self->isVisible()) self->loadData(true);
+                },
+                Qt::QueuedConnection);
         },
         Dispatcher::immediate());
     refreshSearchBox();
