@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ public:
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
     // The sales dated between start and end, both included, newest first.
     std::vector<ventes::Vente> getVentesByDateRange(const DateTime& start, const DateTime& end);
+    // The quantity of every article over the lines of all stored sales,
+    // whatever their status, summed in one read (lines without an article
+    // are left out).
+    std::map<std::string, double> getQuantitesVenduesParArticle();
     // Turnover ("caToday", "caWeek", "caMonth") and number of sales
     // ("nombreVentesToday", ...) of today, this week (from Monday) and this
     // month, up to the next local midnight (excluded); only the sales validated
