@@ -388,7 +388,10 @@ void PosArticleZone::construireKanban() {
 
 void PosArticleZone::construireTags() {
     while (auto* item = tagsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
         delete item;
     }
     const auto& fam = s_.selectedFamilleId();
@@ -427,7 +430,10 @@ void PosArticleZone::construireTags() {
 void PosArticleZone::construireCategories() {
     auto* lay = categories_->layout();
     while (auto* item = lay->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
         delete item;
     }
     categories_->setVisible(s_.showFilters());
@@ -515,7 +521,10 @@ void PosArticleZone::construireCategories() {
 void PosArticleZone::construireRecherches() {
     auto* lay = recherches_->layout();
     while (auto* item = lay->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
         delete item;
     }
     recherches_->setVisible(!s_.savedSearches().empty());

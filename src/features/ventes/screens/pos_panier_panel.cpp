@@ -244,7 +244,10 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
     // Rebuilding the tiles loses a quantity being typed; keep the one with the focus in place.
     while (lignesLayout_->count() > 2) {
         auto* item = lignesLayout_->takeAt(1);
-        if (item->widget()) item->widget()->deleteLater();
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
         delete item;
     }
     const bool aLignes = vente && !vente->lignes.empty();
@@ -272,7 +275,10 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
     }
     badge_->setText(QString::number(static_cast<long long>(nb)));
     while (auto* item = totaux_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
         delete item;
     }
     auto ligne = [&](const QString& label, const QString& valeur, const char* nom) {

@@ -55,6 +55,7 @@ protected:
                       .worker = [](std::function<void()> f) { f(); }, .main = main},
             .clients = {.clients = [this] { return service->getClientsModel(); },
                         .tiersPayants = [this] { return service->getTiersPayants(); }}});
+        courant = &screen->state();
         screen->resize(1280, 800);
         screen->show();
         QApplication::setActiveWindow(screen.get());
@@ -121,9 +122,10 @@ TEST_F(PosScreenTest, UneVenteAuClavierSeul) {
     // Totals of the panel.
     EXPECT_EQ(texte(screen->panierPanel(), "totalTTC"), QString::fromStdString(AppConstants::formatCurrency(
                                                            s.venteEnCours()->sousTotal())));
-    auto* tva = screen->panierPanel()->findChild<QWidget*>("tvaRow");
-    ASSERT_NE(tva, nullptr);
-    EXPECT_TRUE(tva->findChildren<QLabel*>().front()->text() == "TVA 19,25%");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList textes;
+    for (auto* l : screen->panierPanel()->findChildren<QLabel*>()) textes << l->text();
+    for (const char* t : {"Sous-total HT", "TVA 19,25%", "Total TTC"}) EXPECT_TRUE(textes.contains(t)) << t;
 }
 
 TEST_F(PosScreenTest, EchapVideApresConfirmationMaisPasDepuisLaRecherche) {

@@ -197,6 +197,7 @@ TEST_F(PosTest, LesRechargementsDemandesPendantUnAutreSontRegroupes) {
             .worker = [&](std::function<void()> f) { travaux.push_back(std::move(f)); }, .main = main},
         dialogs);
     (void)s;
+    courant = state.get();
     state->refreshArticles();
     state->refreshArticles();
     state->refreshArticles();
@@ -246,6 +247,7 @@ TEST_F(PosTest, ClientCouvertAppliqueSurLePanierTelQuIlEstALaFinDesLectures) {
             .currentUser = [this] { return user; },
             .worker = [&](std::function<void()> f) { travaux.push_back(std::move(f)); }, .main = main},
         dialogs);
+    courant = state.get();
     state->start();
     travaux.back()();
     main->drain();

@@ -202,20 +202,21 @@ protected:
                 .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
                 .currentUser = [this] { return user; }, .worker = nullptr, .main = main},
             dialogs);
+        courant = state.get();
         state->start();
         main->drain();
         return *state;
     }
     const catalogue::Article& art(const std::string& id) {
-        const auto* a = state->articleById(id);
+        const auto* a = courant->articleById(id);
         EXPECT_NE(a, nullptr) << id;
         static catalogue::Article vide;
         return a ? *a : vide;
     }
     std::vector<std::string> lignes() const {
         std::vector<std::string> out;
-        if (!state->venteEnCours()) return out;
-        for (const auto& l : state->venteEnCours()->lignes) {
+        if (!courant || !courant->venteEnCours()) return out;
+        for (const auto& l : courant->venteEnCours()->lignes) {
             std::string s = l.articleId + "x" + std::to_string(static_cast<int>(l.quantite)) + "@" +
                             std::to_string(static_cast<long long>(l.prixUnitaireHT));
             if (l.emplacementId) s += "/" + *l.emplacementId;
@@ -241,6 +242,7 @@ protected:
     std::optional<users::User> user;
     PosDialogsStandIn dialogs;
     std::unique_ptr<ventes::pos::PosState> state;
+    ventes::pos::PosState* courant = nullptr;  // the state the helpers read
 };
 
 }  // namespace tavrin::testing
