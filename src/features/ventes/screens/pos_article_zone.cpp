@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +37,11 @@ public:
 
     void setGrille(bool g) { grille_ = g; }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
-        if (!grille_) return QSize(o.rect.width() > 0 ? o.rect.width() : 400, 64);
+        if (!grille_) {
+            // A row spans the view's width.
+            const auto* vue = qobject_cast<const QAbstractItemView*>(o.widget);
+            return QSize(vue ? std::max(200, vue->viewport()->width() - 4) : 400, 64);
+        }
         return QSize(176, 168);
     }
     static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
@@ -154,6 +159,7 @@ QListView* posVue(bool grille, QWidget* parent) {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setMouseTracking(true);
     if (grille) v->setGridSize(QSize(184, 176));
+    else v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return v;
 }
 

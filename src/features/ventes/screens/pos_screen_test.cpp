@@ -193,8 +193,15 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     catalogue();
+    service->addFamille(catalogue::Famille{.id = "f1", .code = "F1", .nom = "Boissons"});
+    service->addCategorie(catalogue::Categorie{.id = "cat1", .familleId = "f1", .code = "K1", .nom = "Jus"});
+    service->addCategorie(catalogue::Categorie{.id = "cat2", .familleId = "", .code = "K2", .nom = "Épicerie"});
     for (int i = 3; i < 14; ++i) {
-        article("x" + std::to_string(i), 500 * i);
+        auto a = article("x" + std::to_string(i), 500 * i);
+        if (i % 2) {
+            a.categorieId = "cat2";
+            service->updateArticle(a);
+        }
         stock("x" + std::to_string(i), "e1", i);
     }
     clients::TiersPayant tp{.id = "tp1", .code = "TP", .nom = "Mutuelle Santé Plus", .couvertureDefaut = 80};
@@ -226,6 +233,26 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         d->reject();
     });
     s.selectClient();
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+TEST_F(PosScreenTest, ReessayerApresUnEchecDeChargement) {
+    becomeClient();
+    repo.failGetArticles = true;
+    auto screen = ouvrir();
+    auto* page = screen->findChild<QWidget*>("pageErreur");
+    ASSERT_TRUE(page && page->isVisible());
+    EXPECT_EQ(texte(screen.get(), "erreurTexte"), "Erreur de chargement: Erreur serveur: 500");
+    repo.failGetArticles = false;
+    screen->findChild<QPushButton*>("reessayer")->click();
+    main->drain();
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_TRUE(screen->findChild<QWidget*>("comptoir")->isVisible());
 }
 
 }  // namespace
