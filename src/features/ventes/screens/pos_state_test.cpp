@@ -322,3 +322,62 @@ TEST_F(PosTest, RecherchesEnregistreesAllerRetour) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+TEST_F(PosTest, PlusieursEntrepotsLeStockDistantDemandeLEntrepot) {
+    settings(false, true);
+    pointDeVente({"e1"});
+    pointDeVente({"r1"}, "w2", stocks::TypeEmplacement::entrepot, false);
+    pointDeVente({"p9"}, "w3", stocks::TypeEmplacement::pointVente, false);  // another till: never a source
+    article("a1", 1000);
+    article("a2", 2000);
+    stock("a1", "r1", 5);
+    stock("a1", "p9", 9);
+    stock("a2", "e1", 5);
+    ouvrirCaisse();
+    auto& s = demarrer();
+    dialogs.entrepots = {"w2"};
+    s.ajouterArticle(art("a1"));
+    ASSERT_EQ(dialogs.entrepotsProposes.size(), 1u);
+    EXPECT_EQ(dialogs.entrepotsProposes[0], (std::vector<std::string>{"w2"}));
+    // Only in the counter's own warehouse, in one location: no dialog.
+    s.ajouterArticle(art("a2"));
+    EXPECT_EQ(dialogs.entrepotsProposes.size(), 1u);
+    EXPECT_TRUE(dialogs.emplacementsProposes.empty());
+    EXPECT_EQ(lignes(), (std::vector<std::string>{"a1x1@1000/r1", "a2x1@2000/e1"}));
+}
+
+TEST_F(PosTest, VarianteChoisieSelonSonStock) {
+    pointDeVente({"e1"});
+    auto a = article("t", 0);
+    catalogue::ArticleVariante v1{.id = "v1", .articleId = "t", .varianteId = "S", .varianteNom = "S", .prixVente = 600};
+    v1.prixParGroupe.set("g1", 500);
+    catalogue::ArticleVariante v2{.id = "v2", .articleId = "t", .varianteId = "M", .varianteNom = "M", .prixVente = 650};
+    service->addArticleVariante(v1);
+    service->addArticleVariante(v2);
+    a.variantes = {v1, v2};
+    service->updateArticle(a);
+    stock("t", "e1", 1);  // the product-level row that keeps it at the counter
+    service->updateStockForEmplacementVariante("v1", "e1", 3);
+    ouvrirCaisse();
+    auto& s = demarrer();
+    ASSERT_NE(s.articleById("t"), nullptr);
+    EXPECT_EQ(s.getStock("v1"), 3);
+    EXPECT_EQ(s.stockSubtitle(art("t")), "Ct · Variantes dispo");
+    // v2 has no stock: shown, not choosable.
+    dialogs.variantes = {"v2"};
+    s.ajouterArticle(art("t"));
+    EXPECT_TRUE(lignes().empty());
+    dialogs.variantes = {"v1"};
+    s.ajouterArticle(art("t"));
+    EXPECT_EQ(lignes(), (std::vector<std::string>{"tx1@600/e1"}));
+    user->isAdmin = false;
+    s.loadPermissions();
+    s.ajouterArticle(art("t"));
+    EXPECT_EQ(dialogs.dernierMessage(), "Vous n'avez pas le droit d'ajouter des articles au panier.");
+}
+
+}  // namespace
+}  // namespace tavrin::testing
