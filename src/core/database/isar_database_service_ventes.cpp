@@ -10,6 +10,7 @@
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "platform/sqlite.h"
 #include "platform/text.h"
 
 namespace tavrin {
@@ -159,6 +160,34 @@ std::vector<ventes::Vente> IsarVentesOperations::getVentesByDateRange(const Date
         return all;
     }
     return family::list<VenteKind>(s, VenteIsar::dateBetween(start, end));
+}
+
+std::map<std::string, double> IsarVentesOperations::getQuantitesVenduesParArticle() {
+    auto& s = service();
+    std::map<std::string, double> out;
+    if (!s.hasDatabase()) {
+        for (const auto& v : s.repository().getVentes())
+            for (const auto& l : v.lignes)
+                if (!l.articleId.empty()) out[l.articleId] += l.quantite;
+        return out;
+    }
+    // The lines are stored as a JSON array per sale: SQLite sums them without
+    // decoding a single sale.
+    const std::string sql = "SELECT json_extract(l.value, '$.articleId'), SUM(json_extract(l.value, '$.quantite')) "
+                            "FROM " + quoteIdentifier(VenteIsar::schema().name()) +
+                            " AS v, json_each(v.\"lignes\") AS l "
+                            "WHERE json_valid(v.\"lignes\") GROUP BY 1";
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAll({});
+        while (st.step()) {
+            if (st.columnIsNull(0)) continue;
+            const std::string id = st.columnText(0);
+            if (!id.empty()) out[id] += st.columnIsNull(1) ? 0.0 : st.columnDouble(1);
+        }
+        st.reset();
+    });
+    return out;
 }
 
 Json IsarVentesOperations::getVentesStats(const std::optional<std::string>& userId) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ public:
     std::vector<ventes::Vente> getVentesByValidatedBy(const std::optional<std::string>& userId);
     // The sales dated between start and end, both included, newest first.
     std::vector<ventes::Vente> getVentesByDateRange(const DateTime& start, const DateTime& end);
+    // The quantity of every article over the lines of all stored sales,
+    // whatever their status, summed in one read (lines without an article
+    // are left out).
+    std::map<std::string, double> getQuantitesVenduesParArticle();
     // Turnover ("caToday", "caWeek", "caMonth") and number of sales
     // ("nombreVentesToday", ...) of today, this week (from Monday) and this
     // month, up to the next local midnight (excluded); only the sales validated

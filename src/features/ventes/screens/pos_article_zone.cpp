@@ -1,0 +1,555 @@
+#include "features/ventes/screens/pos_article_zone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/currency/app_constants.h"
+#include "core/theme/lumo.h"
+#include "core/widgets/message_bar.h"
+#include "features/ventes/screens/pos_articles_model.h"
+
+namespace tavrin::ventes::pos {
+
+namespace {
+QString posQs(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+// Paints an article card (grid) or row (list) from the state's answers.
+class PosArticleDelegate : public QStyledItemDelegate {
+public:
+    PosArticleDelegate(PosState& s, bool grille, QObject* parent) : QStyledItemDelegate(parent), s_(s), grille_(grille) {}
+    std::function<void(const catalogue::Article&)> detail;
+
+    void setGrille(bool g) { grille_ = g; }
+    QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
+        if (!grille_) {
+            // A row spans the view's width.
+            const auto* vue = qobject_cast<const QAbstractItemView*>(o.widget);
+            return QSize(vue ? std::max(200, vue->viewport()->width() - 4) : 400, 64);
+        }
+        return QSize(176, 168);
+    }
+    static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
+        const auto* model = static_cast<const PosArticlesModel*>(index.model());
+        const auto* a = model->articleAt(index.row());
+        if (!a) return;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const bool service = a->typeArticle == catalogue::TypeArticle::service;
+        const bool rupture = !s_.stocksNegatifs() && s_.isArticleOutOfStock(*a);
+        const bool ajoutable = s_.permissions().ajouterArticle && s_.canAddArticle(*a);
+        if (rupture && s_.griserArticlesRupture()) p->setOpacity(0.45);
+        QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4);
+        const QPalette& pal = o.palette;
+        p->setPen(QPen((o.state & QStyle::State_HasFocus) ? QColor(Lumo::accent) : pal.color(QPalette::Mid), 1));
+        p->setBrush(ajoutable ? pal.color(QPalette::Base) : pal.color(QPalette::AlternateBase));
+        p->drawRoundedRect(box, grille_ ? 14 : 8, grille_ ? 14 : 8);
+        const double prix = s_.resoudrePrixAvecGroupe(*a, std::nullopt);
+        const bool promo = s_.estEnPromotion(*a);
+        const QString prixTexte = !a->variantes.empty() ? QString("...") : posQs(AppConstants::formatCurrency(prix));
+        QFont f = o.font;
+        if (grille_) {
+            QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+            p->setPen(Qt::NoPen);
+            p->setBrush(pal.color(QPalette::Midlight));
+            p->drawRoundedRect(image, 10, 10);
+            f.setPixelSize(11);
+            f.setBold(true);
+            p->setFont(f);
+            if (!service) {
+                QString badge;
+                if (rupture)
+                    badge = s_.isArticleOutOfStockTotal(*a) ? "Rupture totale" : "Rupture";
+                else if (!a->variantes.empty())
+                    badge = "Variantes dispo";
+                else
+                    badge = "Stock: " + QString::number(std::llround(s_.stockAffiche(*a)));
+                p->setPen(rupture ? QColor(0xC4, 0x2B, 0x1C) : pal.color(QPalette::Text));
+                p->drawText(image.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignRight, badge);
+            }
+            if (promo) {
+                p->setPen(QColor(0xD8, 0x3B, 0x01));
+                p->drawText(image.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft, "🏷️ Promo");
+            }
+            QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
+            f.setPixelSize(13);
+            f.setBold(false);
+            p->setFont(f);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(bas.adjusted(0, 0, 0, -22), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, posQs(a->nom));
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(promo && prix < a->prixVente && a->variantes.empty() ? QColor(0xD8, 0x3B, 0x01) : QColor(Lumo::accent));
+            p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
+        } else {
+            QRectF texte = box.adjusted(12, 6, -120, -6);
+            f.setPixelSize(13);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop, posQs(a->nom) + (promo ? "  Promo" : ""));
+            f.setBold(false);
+            f.setPixelSize(11);
+            p->setFont(f);
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, posQs(s_.stockSubtitle(*a)));
+            f.setPixelSize(13);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(QColor(Lumo::accent));
+            p->drawText(box.adjusted(0, 0, -40, 0), Qt::AlignRight | Qt::AlignVCenter, prixTexte);
+        }
+        p->setOpacity(1);
+        p->setPen(pal.color(QPalette::Mid));
+        p->setBrush(Qt::NoBrush);
+        const QRect info = infoRect(box.toRect());
+        p->drawRoundedRect(info, 6, 6);
+        p->drawText(info, Qt::AlignCenter, "i");
+        p->restore();
+    }
+
+    bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& index) override {
+        if (e->type() == QEvent::MouseButtonRelease && detail) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (infoRect(QRectF(o.rect).adjusted(4, 4, -4, -4).toRect()).contains(me->position().toPoint())) {
+                if (const auto* a = static_cast<PosArticlesModel*>(m)->articleAt(index.row())) detail(*a);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(e, m, o, index);
+    }
+
+private:
+    PosState& s_;
+    bool grille_;
+};
+
+namespace {
+
+QPushButton* posChip(const QString& t, bool choisi, QWidget* parent) {
+    auto* b = new QPushButton(t, parent);
+    b->setCheckable(true);
+    b->setChecked(choisi);
+    b->setFlat(!choisi);
+    return b;
+}
+
+QListView* posVue(bool grille, QWidget* parent) {
+    auto* v = new QListView(parent);
+    v->setViewMode(grille ? QListView::IconMode : QListView::ListMode);
+    v->setResizeMode(QListView::Adjust);
+    v->setMovement(QListView::Static);
+    v->setUniformItemSizes(true);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setMouseTracking(true);
+    if (grille) v->setGridSize(QSize(184, 176));
+    else v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return v;
+}
+
+}  // namespace
+
+PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent)
+    : QWidget(parent), s_(state), a_(std::move(actions)) {
+    setObjectName("articlesZone");
+    auto* v = new QVBoxLayout(this);
+    auto* tete = new QHBoxLayout;
+    search_ = new QLineEdit(this);
+    search_->setObjectName("searchController");
+    search_->setPlaceholderText("Rechercher un article, un code, un code-barres...");
+    search_->setClearButtonEnabled(true);
+    tete->addWidget(search_, 2);
+    auto* favori = new QPushButton("☆", this);
+    favori->setObjectName("sauverRecherche");
+    favori->setToolTip("Enregistrer en favori");
+    connect(favori, &QPushButton::clicked, this, [this] { a_.sauverRecherche(); });
+    tete->addWidget(favori);
+    auto* filtres = new QPushButton("Filtres", this);
+    filtres->setObjectName("basculerFiltres");
+    connect(filtres, &QPushButton::clicked, this, [this] {
+        s_.setShowFilters(!s_.showFilters());
+        categories_->setVisible(s_.showFilters());
+    });
+    tete->addWidget(filtres);
+    const char* noms[] = {"Grille", "Liste", "Kanban"};
+    for (int i = 0; i < 3; ++i) {
+        auto* b = new QPushButton(noms[i], this);
+        b->setObjectName(QString("vue_%1").arg(i));
+        b->setCheckable(true);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            s_.setViewMode(static_cast<ViewMode>(i));
+            actualiserVue();
+        });
+        vues_.push_back(b);
+        tete->addWidget(b);
+    }
+    table_ = new QPushButton("Table", this);
+    table_->setObjectName("tableSelectorBar");
+    table_->setFixedWidth(160);
+    connect(table_, &QPushButton::clicked, this, [this] { a_.table(); });
+    tete->addWidget(table_);
+    v->addLayout(tete);
+
+    tags_ = new QWidget(this);
+    tagsLayout_ = new QHBoxLayout(tags_);
+    tagsLayout_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(tags_);
+    categories_ = new QWidget(this);
+    categories_->setObjectName("categoriesBar");
+    new QVBoxLayout(categories_);
+    categories_->layout()->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(categories_);
+    recherches_ = new QWidget(this);
+    recherches_->setObjectName("savedSearchesBar");
+    new QHBoxLayout(recherches_);
+    recherches_->layout()->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(recherches_);
+
+    auto* onglets = new QHBoxLayout;
+    const std::pair<const char*, const char*> tabs[] = {{"tous", "Tous"},       {"populaires", "Favoris"},
+                                                        {"recents", "Récents"}, {"instock", "En stock"},
+                                                        {"outstock", "Rupture"}, {"prix", "Prix"}};
+    for (const auto& [key, label] : tabs) {
+        auto* b = new QPushButton(label, this);
+        b->setObjectName(QString("onglet_") + key);
+        b->setCheckable(true);
+        b->setFlat(true);
+        const std::string k = key;
+        connect(b, &QPushButton::clicked, this, [this, k] { s_.selectTab(k); });
+        onglets_.push_back(b);
+        onglets->addWidget(b);
+    }
+    onglets->addStretch();
+    v->addLayout(onglets);
+
+    pile_ = new QStackedWidget(this);
+    model_ = new PosArticlesModel(this);
+    delegate_ = new PosArticleDelegate(s_, true, this);
+    delegate_->detail = [this](const catalogue::Article& a) { a_.detail(a); };
+    grille_ = posVue(true, pile_);
+    grille_->setObjectName("articlesGrid");
+    grille_->setModel(model_);
+    grille_->setItemDelegate(delegate_);
+    auto* listeDelegate = new PosArticleDelegate(s_, false, this);
+    listeDelegate->detail = delegate_->detail;
+    liste_ = posVue(false, pile_);
+    liste_->setObjectName("articlesList");
+    liste_->setModel(model_);
+    liste_->setItemDelegate(listeDelegate);
+    kanban_ = new QScrollArea(pile_);
+    kanban_->setObjectName("articlesKanban");
+    kanban_->setWidgetResizable(true);
+    vide_ = new QLabel(pile_);
+    vide_->setObjectName("emptyArticles");
+    vide_->setAlignment(Qt::AlignCenter);
+    squelette_ = new QLabel("Chargement...", pile_);
+    squelette_->setAlignment(Qt::AlignCenter);
+    pile_->addWidget(grille_);
+    pile_->addWidget(liste_);
+    pile_->addWidget(kanban_);
+    pile_->addWidget(vide_);
+    pile_->addWidget(squelette_);
+    v->addWidget(pile_, 1);
+
+    for (auto* vue : {grille_, liste_}) {
+        connect(vue, &QListView::activated, this, [this, vue](const QModelIndex& i) {
+            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
+        });
+        connect(vue, &QListView::clicked, this, [this, vue](const QModelIndex& i) {
+            // A tap is the add action; the keyboard's activation comes through activated.
+            if (QApplication::keyboardModifiers() != Qt::NoModifier) return;
+            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
+        });
+    }
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { s_.filterArticles(t.toStdString()); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { s_.onSearchSubmitted(search_->text().toStdString()); });
+    actualiser(~0u);
+}
+
+QListView* PosArticleZone::articleView() const { return s_.viewMode() == ViewMode::list ? liste_ : grille_; }
+
+void PosArticleZone::taper(const catalogue::Article& a) {
+    if (!s_.permissions().ajouterArticle) {
+        s_.ajouterArticle(a);  // says why
+        return;
+    }
+    if (!s_.canAddArticle(a)) return;
+    s_.ajouterArticle(a);
+}
+
+void PosArticleZone::actualiser(unsigned c) {
+    if (c & (PosState::cFiltres | PosState::cArticles | PosState::cChargement)) {
+        if (search_->text().toStdString() != s_.searchText()) {
+            const QSignalBlocker b(search_);
+            search_->setText(posQs(s_.searchText()));
+        }
+        model_->setSource(&s_.articles(), s_.articlesFiltres());
+        actualiserOnglets();
+        construireTags();
+        if (s_.viewMode() == ViewMode::kanban) construireKanban();
+        actualiserVue();
+    }
+    if (c & (PosState::cChargement | PosState::cParametres | PosState::cArticles | PosState::cFiltres))
+        construireCategories();
+    if (c & (PosState::cRecherches | PosState::cFiltres)) construireRecherches();
+    if (c & PosState::cClient) {
+        table_->setText(s_.tableNom() ? posQs(*s_.tableNom()) + (s_.salleNom() ? " · " + posQs(*s_.salleNom()) : "")
+                                      : QString("Table"));
+    }
+    table_->setVisible(s_.gestionTables() && !s_.tablesSalle().empty());
+}
+
+void PosArticleZone::actualiserOnglets() {
+    const std::string actif = s_.selectedTab();
+    const char* keys[] = {"tous", "populaires", "recents", "instock", "outstock", "prix"};
+    for (std::size_t i = 0; i < onglets_.size(); ++i) onglets_[i]->setChecked(actif == keys[i]);
+}
+
+void PosArticleZone::actualiserVue() {
+    for (int i = 0; i < 3; ++i) vues_[static_cast<std::size_t>(i)]->setChecked(static_cast<int>(s_.viewMode()) == i);
+    if (s_.isLoading()) {
+        pile_->setCurrentWidget(squelette_);
+        return;
+    }
+    if (s_.articlesFiltres().empty() && s_.formulesVisibles().empty()) {
+        vide_->setText(s_.searchText().empty() ? QString("Aucun article disponible")
+                                               : "Aucun résultat pour \"" + posQs(s_.searchText()) + "\"");
+        pile_->setCurrentWidget(vide_);
+        return;
+    }
+    switch (s_.viewMode()) {
+    case ViewMode::grid: pile_->setCurrentWidget(grille_); break;
+    case ViewMode::list: pile_->setCurrentWidget(liste_); break;
+    case ViewMode::kanban:
+        construireKanban();
+        pile_->setCurrentWidget(kanban_);
+        break;
+    }
+}
+
+void PosArticleZone::construireKanban() {
+    auto* contenu = new QWidget;
+    auto* h = new QHBoxLayout(contenu);
+    kanbanModels_.clear();
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> colonnes;
+    std::map<std::string, std::size_t> rang;
+    std::map<std::string, std::string> noms;
+    for (const auto& c : s_.categories()) noms[c.id] = c.nom;
+    for (auto i : s_.articlesFiltres()) {
+        auto it = noms.find(s_.articles()[i].categorieId);
+        const std::string titre = it == noms.end() ? "Sans catégorie" : it->second;
+        auto r = rang.find(titre);
+        if (r == rang.end()) {
+            r = rang.emplace(titre, colonnes.size()).first;
+            colonnes.push_back({titre, {}});
+        }
+        colonnes[r->second].second.push_back(i);
+    }
+    for (auto& [titre, indices] : colonnes) {
+        auto* col = new QWidget(contenu);
+        col->setFixedWidth(260);
+        auto* cv = new QVBoxLayout(col);
+        auto* t = new QLabel(posQs(titre) + "  " + QString::number(indices.size()), col);
+        QFont f = t->font();
+        f.setPixelSize(13);
+        f.setBold(true);
+        t->setFont(f);
+        cv->addWidget(t);
+        auto* m = new PosArticlesModel(col);
+        m->setSource(&s_.articles(), indices);
+        kanbanModels_.push_back(m);
+        auto* vue = posVue(false, col);
+        vue->setModel(m);
+        auto* d = new PosArticleDelegate(s_, false, vue);
+        d->detail = delegate_->detail;
+        vue->setItemDelegate(d);
+        connect(vue, &QListView::activated, this, [this, m](const QModelIndex& i) {
+            if (const auto* a = m->articleAt(i.row())) taper(*a);
+        });
+        connect(vue, &QListView::clicked, this, [this, m](const QModelIndex& i) {
+            if (const auto* a = m->articleAt(i.row())) taper(*a);
+        });
+        cv->addWidget(vue, 1);
+        h->addWidget(col);
+    }
+    h->addStretch();
+    kanban_->setWidget(contenu);
+}
+
+void PosArticleZone::construireTags() {
+    while (auto* item = tagsLayout_->takeAt(0)) {
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
+        delete item;
+    }
+    const auto& fam = s_.selectedFamilleId();
+    const auto& cat = s_.selectedCategorieId();
+    tags_->setVisible(fam || cat);
+    auto tag = [&](const QString& label, std::function<void()> retirer) {
+        auto* b = new QPushButton(label + "  ✕", tags_);
+        b->setObjectName("filterTag");
+        connect(b, &QPushButton::clicked, this, std::move(retirer));
+        tagsLayout_->addWidget(b);
+    };
+    if (fam) {
+        std::string nom = s_.familles().empty() ? "" : s_.familles().front().nom;
+        for (const auto& f : s_.familles())
+            if (f.id == *fam) nom = f.nom;
+        tag(posQs(nom), [this] { s_.filterByFamille(std::nullopt); });
+    }
+    if (cat) {
+        std::string nom = s_.categories().empty() ? "" : s_.categories().front().nom;
+        for (const auto& c : s_.categories())
+            if (c.id == *cat) nom = c.nom;
+        tag(posQs(nom), [this] { s_.filterByCategorie(std::nullopt); });
+    }
+    if (fam || cat) {
+        auto* tout = new QPushButton("Tout effacer", tags_);
+        tout->setFlat(true);
+        connect(tout, &QPushButton::clicked, this, [this] {
+            s_.filterByFamille(std::nullopt);
+            s_.filterByCategorie(std::nullopt);
+        });
+        tagsLayout_->addWidget(tout);
+    }
+    tagsLayout_->addStretch();
+}
+
+void PosArticleZone::construireCategories() {
+    auto* lay = categories_->layout();
+    while (auto* item = lay->takeAt(0)) {
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
+        delete item;
+    }
+    categories_->setVisible(s_.showFilters());
+    auto& familles = s_.famillesTriables();
+    auto& categories = s_.categoriesTriables();
+    std::stable_sort(familles.begin(), familles.end(),
+                     [](const auto& a, const auto& b) { return naturalCompare(a.nom, b.nom) < 0; });
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const auto& a, const auto& b) { return naturalCompare(a.nom, b.nom) < 0; });
+    const auto& fam = s_.selectedFamilleId();
+    const auto& cat = s_.selectedCategorieId();
+    auto rangee = [&]() {
+        auto* zone = new QScrollArea(categories_);
+        zone->setWidgetResizable(true);
+        zone->setFrameShape(QFrame::NoFrame);
+        zone->setFixedHeight(44);
+        zone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* w = new QWidget(zone);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        zone->setWidget(w);
+        lay->addWidget(zone);
+        return std::make_pair(w, h);
+    };
+    auto [w1, h1] = rangee();
+    auto* tout = posChip("Tout", !fam && !cat, w1);
+    tout->setObjectName("chipTout");
+    const bool familles_ = s_.gestionFamillesActive();
+    connect(tout, &QPushButton::clicked, this, [this, familles_] {
+        if (familles_)
+            s_.filterByFamille(std::nullopt);
+        else
+            s_.filterByCategorie(std::nullopt);
+    });
+    h1->addWidget(tout);
+    if (familles_) {
+        for (const auto& f : familles) {
+            auto* b = posChip(posQs(f.nom), fam == f.id, w1);
+            const std::string id = f.id;
+            connect(b, &QPushButton::clicked, this, [this, id] { s_.filterByFamille(id); });
+            h1->addWidget(b);
+        }
+        bool separateur = false;
+        for (const auto& c : categories) {
+            if (!c.familleId.empty()) continue;
+            if (!separateur) {
+                h1->addWidget(new QLabel("|", w1));
+                separateur = true;
+            }
+            auto* b = posChip(posQs(c.nom), cat == c.id, w1);
+            const std::string id = c.id;
+            connect(b, &QPushButton::clicked, this, [this, id] { s_.filterByCategorie(id); });
+            h1->addWidget(b);
+        }
+        h1->addStretch();
+        if (fam && std::any_of(categories.begin(), categories.end(), [&](const auto& c) { return c.familleId == *fam; })) {
+            auto [w2, h2] = rangee();
+            std::string nom = familles.empty() ? "" : familles.front().nom;
+            for (const auto& f : familles)
+                if (f.id == *fam) nom = f.nom;
+            h2->addWidget(new QLabel("↳ " + posQs(nom) + "  |", w2));
+            auto* toutes = posChip("Toutes", !cat, w2);
+            connect(toutes, &QPushButton::clicked, this, [this] { s_.filterBySubCategorie(std::nullopt); });
+            h2->addWidget(toutes);
+            for (const auto& c : categories) {
+                if (c.familleId != *fam) continue;
+                auto* b = posChip(posQs(c.nom), cat == c.id, w2);
+                const std::string id = c.id;
+                connect(b, &QPushButton::clicked, this, [this, id] { s_.filterBySubCategorie(id); });
+                h2->addWidget(b);
+            }
+            h2->addStretch();
+        }
+    } else {
+        for (const auto& c : categories) {
+            auto* b = posChip(posQs(c.nom), cat == c.id, w1);
+            const std::string id = c.id;
+            connect(b, &QPushButton::clicked, this, [this, id] { s_.filterByCategorie(id); });
+            h1->addWidget(b);
+        }
+        h1->addStretch();
+    }
+}
+
+void PosArticleZone::construireRecherches() {
+    auto* lay = recherches_->layout();
+    while (auto* item = lay->takeAt(0)) {
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
+        delete item;
+    }
+    recherches_->setVisible(!s_.savedSearches().empty());
+    if (s_.savedSearches().empty()) return;
+    lay->addWidget(new QLabel("Favoris", recherches_));
+    for (const auto& r : s_.savedSearches()) {
+        auto* b = posChip(posQs(r.name), s_.isSavedSearchActive(r), recherches_);
+        b->setObjectName(posQs("recherche_" + r.id));
+        const auto copie = r;
+        connect(b, &QPushButton::clicked, this, [this, copie] { s_.applySavedSearch(copie); });
+        lay->addWidget(b);
+        auto* x = new QPushButton("✕", recherches_);
+        x->setObjectName(posQs("supprimerRecherche_" + r.id));
+        x->setFixedWidth(28);
+        const std::string id = r.id;
+        connect(x, &QPushButton::clicked, this, [this, id] { s_.deleteSavedSearch(id); });
+        lay->addWidget(x);
+    }
+    static_cast<QHBoxLayout*>(lay)->addStretch();
+}
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,322 @@
+#include "features/ventes/screens/pos_catalogue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+#include "platform/json.h"
+#include "platform/text.h"
+
+namespace tavrin::ventes::pos {
+
+std::vector<catalogue::Article> enrichirPrixGroupes(std::vector<catalogue::Article> articles,
+                                                     const std::vector<catalogue::ArticleGroupePrix>& groupes) {
+    std::unordered_map<std::string, std::vector<const catalogue::ArticleGroupePrix*>> parArticle;
+    for (const auto& g : groupes) parArticle[g.articleId].push_back(&g);
+    for (auto& a : articles) {
+        auto it = parArticle.find(a.id);
+        if (it == parArticle.end()) continue;
+        for (const auto* g : it->second) {
+            const bool present = std::any_of(a.prix.begin(), a.prix.end(),
+                                             [&](const catalogue::Prix& p) { return p.groupeId == g->groupePrixId; });
+            if (present) continue;
+            a.prix.push_back(catalogue::Prix{.libelle = g->groupePrixNom, .prix = g->prixVente,
+                                             .groupeId = g->groupePrixId, .actif = true});
+        }
+    }
+    return articles;
+}
+
+namespace {
+int posJourLocal(const DateTime& d) {
+    const DateTime l = d.toLocal();
+    return l.year() * 10000 + l.month() * 100 + l.day();
+}
+}  // namespace
+
+bool isArticleInActivePeriod(const catalogue::Article& a, const DateTime& now) {
+    if (!a.periodeActiviteDebut && !a.periodeActiviteFin) return true;
+    const int today = posJourLocal(now);
+    if (a.periodeActiviteDebut && today < posJourLocal(*a.periodeActiviteDebut)) return false;
+    if (a.periodeActiviteFin && today > posJourLocal(*a.periodeActiviteFin)) return false;
+    return true;
+}
+
+VariantesParArticle indexVariantesByArticle(const std::vector<catalogue::ArticleVariante>& variantes) {
+    VariantesParArticle out;
+    for (const auto& v : variantes) out[v.articleId].push_back(v);
+    return out;
+}
+
+std::unordered_set<std::string> collectStockIds(const std::vector<catalogue::Article>& articles,
+                                                const VariantesParArticle& variantes) {
+    std::unordered_set<std::string> ids;
+    for (const auto& a : articles) {
+        if (a.typeArticle == catalogue::TypeArticle::service) continue;
+        if (a.variantes.empty()) {
+            ids.insert(a.id);
+            continue;
+        }
+        auto it = variantes.find(a.id);
+        const auto& candidates = (it != variantes.end() && !it->second.empty()) ? it->second : a.variantes;
+        bool lie = false, propre = false;
+        for (const auto& v : candidates) {
+            if (!v.actif) continue;
+            if (v.stockLieAuProduit) {
+                lie = true;
+            } else {
+                propre = true;
+                ids.insert(v.id);
+            }
+        }
+        if (lie || !propre) ids.insert(a.id);
+    }
+    return ids;
+}
+
+std::unordered_map<std::string, double> sommerStocks(const std::vector<stocks::StockEmplacement>& rows) {
+    std::unordered_map<std::string, double> out;
+    for (const auto& r : rows) out[r.varianteId ? *r.varianteId : r.articleId] += r.quantite;
+    return out;
+}
+
+StockMap buildStockMapByTarget(const std::vector<stocks::Emplacement>& emplacements,
+                               const std::unordered_set<std::string>& targets,
+                               const std::map<std::string, std::vector<stocks::StockEmplacement>>& rowsByEmplacement) {
+    StockMap map;
+    if (targets.empty() || emplacements.empty()) return map;
+    for (const auto& e : emplacements) {
+        auto it = rowsByEmplacement.find(e.id);
+        if (it == rowsByEmplacement.end()) continue;
+        for (const auto& r : it->second) {
+            const std::string& target = r.varianteId ? *r.varianteId : r.articleId;
+            if (targets.count(target)) map[target][e.id] = r.quantite;
+        }
+    }
+    return map;
+}
+
+void appliquerStocks(std::vector<catalogue::Article>& articles, std::vector<catalogue::ArticleVariante>& variantes,
+                     const std::unordered_map<std::string, double>& totaux) {
+    std::vector<catalogue::Article> gardes;
+    gardes.reserve(articles.size());
+    for (auto& a : articles) {
+        if (a.typeArticle == catalogue::TypeArticle::service) {
+            gardes.push_back(std::move(a));
+            continue;
+        }
+        auto it = totaux.find(a.id);
+        if (it == totaux.end()) continue;
+        a.stockActuel = it->second;
+        gardes.push_back(std::move(a));
+    }
+    articles = std::move(gardes);
+    for (auto& v : variantes) {
+        if (v.stockLieAuProduit) continue;
+        auto it = totaux.find(v.id);
+        v.stockActuel = it == totaux.end() ? 0.0 : it->second;
+    }
+}
+
+namespace {
+
+bool posEstChiffre(char c) { return c >= '0' && c <= '9'; }
+
+// The UTF-16 code units of a UTF-8 run, so that texts compare as the
+// reference platform's strings do (a character beyond U+FFFF sorts by its
+// surrogates, before U+E000).
+std::u16string posUtf16(std::string_view s) {
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t n = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
+            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            n = 2;
+        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
+            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            n = 3;
+        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
+            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            n = 4;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> posRuns(std::string_view s) {
+    std::vector<std::string_view> runs;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const bool d = posEstChiffre(s[i]);
+        std::size_t j = i + 1;
+        while (j < s.size() && posEstChiffre(s[j]) == d) ++j;
+        runs.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return runs;
+}
+
+std::optional<std::int64_t> posEntier(std::string_view run) {
+    if (run.empty() || !posEstChiffre(run[0])) return std::nullopt;
+    std::int64_t v = 0;
+    auto [p, ec] = std::from_chars(run.data(), run.data() + run.size(), v);
+    if (ec != std::errc() || p != run.data() + run.size()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+int naturalCompare(std::string_view a, std::string_view b) {
+    const auto ra = posRuns(a), rb = posRuns(b);
+    const std::size_t n = std::min(ra.size(), rb.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto na = posEntier(ra[i]), nb = posEntier(rb[i]);
+        int c = 0;
+        if (na && nb) {
+            c = *na < *nb ? -1 : (*na > *nb ? 1 : 0);
+        } else {
+            const auto ua = posUtf16(ra[i]), ub = posUtf16(rb[i]);
+            c = ua.compare(ub);
+            c = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        if (c != 0) return c;
+    }
+    if (ra.size() == rb.size()) return 0;
+    return ra.size() < rb.size() ? -1 : 1;
+}
+
+std::string PosSavedSearch::toJsonText() const {
+    Json j = Json::object();
+    j["id"] = id;
+    j["name"] = name;
+    j["query"] = query;
+    j["familleId"] = familleId ? Json(*familleId) : Json(nullptr);
+    j["categorieId"] = categorieId ? Json(*categorieId) : Json(nullptr);
+    return j.dump();
+}
+
+std::optional<PosSavedSearch> PosSavedSearch::fromJsonText(const std::string& text) {
+    Json j;
+    try {
+        j = Json::parse(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!j.is_object()) return std::nullopt;
+    auto texte = [&](const char* key, bool requis) -> std::optional<std::optional<std::string>> {
+        auto it = j.find(key);
+        if (it == j.end() || it->is_null()) {
+            if (requis) return std::nullopt;
+            return std::optional<std::string>{};
+        }
+        if (!it->is_string()) return std::nullopt;
+        return std::optional<std::string>{it->get<std::string>()};
+    };
+    const auto id = texte("id", true), name = texte("name", true), query = texte("query", false),
+               famille = texte("familleId", false), categorie = texte("categorieId", false);
+    if (!id || !name || !query || !famille || !categorie) return std::nullopt;
+    return PosSavedSearch{.id = **id, .name = **name, .query = query->value_or(""), .familleId = *famille,
+                          .categorieId = *categorie};
+}
+
+std::string savedSearchesKey(const std::optional<std::string>& userId) {
+    return "pos_saved_searches_" + (userId ? *userId : std::string("default"));
+}
+
+void PosArticleIndex::rebuild(const std::vector<catalogue::Article>& articles,
+                              const std::unordered_map<std::string, double>& quantitesVendues) {
+    const std::size_t n = articles.size();
+    keys_.clear();
+    keys_.reserve(n);
+    codes_.clear();
+    codes_.reserve(n * 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& a = articles[i];
+        std::string k = text::toLower(a.nom);
+        k += '\x1f';
+        k += text::toLower(a.code);
+        k += '\x1f';
+        if (a.codeBarre) k += text::toLower(*a.codeBarre);
+        k += '\x1f';
+        if (a.codeProduit) k += text::toLower(*a.codeProduit);
+        keys_.push_back(std::move(k));
+        // The earlier article wins, whichever of its two codes matched.
+        if (a.codeBarre) codes_.try_emplace(*a.codeBarre, static_cast<std::uint32_t>(i));
+        codes_.try_emplace(a.code, static_cast<std::uint32_t>(i));
+    }
+    nom_.resize(n);
+    std::iota(nom_.begin(), nom_.end(), 0u);
+    std::stable_sort(nom_.begin(), nom_.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return naturalCompare(articles[x].nom, articles[y].nom) < 0;
+    });
+    std::vector<double> vendu(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = quantitesVendues.find(articles[i].id);
+        if (it != quantitesVendues.end()) vendu[i] = it->second;
+    }
+    populaires_ = nom_;
+    std::stable_sort(populaires_.begin(), populaires_.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return vendu[x] > vendu[y]; });
+    recents_ = nom_;
+    std::stable_sort(recents_.begin(), recents_.end(), [&](std::uint32_t x, std::uint32_t y) {
+        return articles[x].createdAt.isAfter(articles[y].createdAt);
+    });
+}
+
+const std::vector<std::uint32_t>& PosArticleIndex::ordre(Ordre o) const {
+    switch (o) {
+    case Ordre::populaires: return populaires_;
+    case Ordre::recents: return recents_;
+    case Ordre::nom: return nom_;
+    }
+    return nom_;
+}
+
+std::optional<std::size_t> PosArticleIndex::parCode(std::string_view code) const {
+    auto it = codes_.find(std::string(code));
+    if (it == codes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::uint32_t> filtrerArticles(const std::vector<catalogue::Article>& articles,
+                                           const PosArticleIndex& index, const std::vector<std::uint32_t>& ordre,
+                                           const PosFiltre& filtre,
+                                           const std::function<bool(const catalogue::Article&)>& rupture) {
+    const std::string needle = text::toLower(filtre.texte);
+    std::vector<std::uint32_t> out;
+    out.reserve(needle.empty() && !filtre.categorieId && !filtre.categoriesFamille ? ordre.size() : 256);
+    for (std::uint32_t i : ordre) {
+        const auto& a = articles[i];
+        if (filtre.categorieId && a.categorieId != *filtre.categorieId) continue;
+        if (filtre.categoriesFamille && !filtre.categoriesFamille->count(a.categorieId)) continue;
+        if (!needle.empty() && index.key(i).find(needle) == std::string::npos) continue;
+        if (filtre.stock != PosFiltre::Stock::tous && rupture(a) != (filtre.stock == PosFiltre::Stock::rupture))
+            continue;
+        out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> ordreParPrix(const std::vector<catalogue::Article>& articles, const PosArticleIndex& index,
+                                        const std::function<double(const catalogue::Article&)>& prix) {
+    std::vector<double> p(articles.size());
+    for (std::size_t i = 0; i < articles.size(); ++i) p[i] = prix(articles[i]);
+    auto out = index.ordre(PosArticleIndex::Ordre::nom);
+    std::stable_sort(out.begin(), out.end(), [&](std::uint32_t a, std::uint32_t b) { return p[a] < p[b]; });
+    return out;
+}
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "features/ventes/screens/pos_state.h"
+
+class QWidget;
+class QDialog;
+
+namespace tavrin::ventes::pos {
+
+// The counter's dialogs: each opens modal over the counter and waits for the
+// cashier. Enter presses the main button, Escape cancels, Tab reaches every
+// choice. Client lists and payers are read by the caller and passed in.
+class PosDialogsQt : public PosDialogs {
+public:
+    struct ClientSource {
+        std::function<std::vector<clients::Client>()> clients;
+        std::function<std::vector<clients::TiersPayant>()> tiersPayants;
+    };
+    PosDialogsQt(QWidget* parent, ClientSource source) : parent_(parent), source_(std::move(source)) {}
+
+    void message(const std::string& text, PosMessage kind) override;
+    std::optional<EmplacementChoix> selectEmplacement(const std::string& sousTitre,
+                                                      const std::vector<stocks::Emplacement>& emplacements,
+                                                      const std::map<std::string, double>& stock) override;
+    std::optional<std::string> selectEntrepot(
+        const std::string& sousTitre, const std::vector<std::pair<std::string, std::vector<stocks::Emplacement>>>& parEntrepot,
+        const std::map<std::string, double>& stock, const std::function<std::string(const std::string&)>& nom) override;
+    std::optional<catalogue::ArticleVariante> selectVariante(const catalogue::Article& article,
+                                                             const std::vector<VarianteOffre>& offres) override;
+    std::optional<personnel::Personnel> selectPrestataire(const std::string& sousTitre,
+                                                          const std::vector<personnel::Personnel>& liste) override;
+    std::optional<double> demanderPrix(const std::string& nom) override;
+    bool stockAlloueEpuise(const catalogue::Formule& formule) override;
+    bool confirmer(const std::string& titre, const std::string& message, const std::string& bouton) override;
+    std::optional<ClientChoix> selectClient(bool requis, bool creer, bool modifier,
+                                            const std::optional<clients::Client>& courant) override;
+    std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
+                                                                   const std::optional<std::string>& courante) override;
+
+    // Tests and screenshots look at the dialog open now.
+    static QDialog* dialogueOuvert();
+
+private:
+    struct Ligne {
+        QString titre;
+        QString detail;
+        bool actif = true;
+    };
+    // A list of choices under a title and subtitle, "Annuler" below; the index chosen.
+    std::optional<int> choisir(const QString& titre, const QString& sousTitre, const std::vector<Ligne>& lignes,
+                               const char* objectName);
+
+    QWidget* parent_;
+    ClientSource source_;
+};
+
+// A typed amount: blanks trimmed, a comma read as the decimal point.
+std::optional<double> lireMontant(const QString& text);
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,321 @@
+#include "features/ventes/screens/pos_panier_panel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/currency/app_constants.h"
+#include "features/ventes/screens/pos_dialogs.h"
+#include "platform/number_format.h"
+
+namespace tavrin::ventes::pos {
+
+namespace {
+QString posMontant(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
+QLabel* posLabel(const QString& t, QWidget* p, int px = 13, bool gras = false) {
+    auto* l = new QLabel(t, p);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(gras);
+    l->setFont(f);
+    return l;
+}
+}  // namespace
+
+double PosPanierPanel::lireRemise(const QString& text) {
+    const auto v = lireMontant(text);
+    if (!v || *v < 0 || *v > 100) return 0;
+    return *v;
+}
+
+QString PosPanierPanel::formatQty(double q) {
+    if (q == std::floor(q)) return QString::number(static_cast<long long>(q));
+    return QString::fromStdString(formatDouble(q));
+}
+
+QString PosPanierPanel::libelleTva(double taux) {
+    QString t = taux == std::floor(taux) ? QString::number(static_cast<long long>(taux))
+                                         : QString::fromStdString(formatDouble(taux)).replace('.', ',');
+    return "TVA " + t + "%";
+}
+
+PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(parent), a_(std::move(actions)) {
+    setObjectName("panierPanel");
+    setAutoFillBackground(true);
+    auto* v = new QVBoxLayout(this);
+    clientBar_ = new QPushButton("Client de passage", this);
+    clientBar_->setObjectName("clientSelectorBar");
+    connect(clientBar_, &QPushButton::clicked, this, [this] {
+        if (a_.client) a_.client();
+    });
+    v->addWidget(clientBar_);
+    auto* tete = new QHBoxLayout;
+    tete->addWidget(posLabel("Articles", this, 16, true));
+    badge_ = posLabel("0", this, 12, true);
+    badge_->setObjectName("badgeArticles");
+    tete->addWidget(badge_);
+    tete->addStretch();
+    vider_ = new QPushButton("Vider", this);
+    vider_->setObjectName("vider");
+    vider_->setFlat(true);
+    connect(vider_, &QPushButton::clicked, this, [this] {
+        if (a_.vider) a_.vider();
+    });
+    tete->addWidget(vider_);
+    v->addLayout(tete);
+
+    auto* zone = new QScrollArea(this);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    lignesBox_ = new QWidget(zone);
+    lignesLayout_ = new QVBoxLayout(lignesBox_);
+    lignesLayout_->setContentsMargins(0, 0, 0, 0);
+    vide_ = posLabel("Panier vide\nAjoutez des articles", lignesBox_, 14);
+    vide_->setObjectName("panierVide");
+    vide_->setAlignment(Qt::AlignCenter);
+    lignesLayout_->addWidget(vide_);
+    lignesLayout_->addStretch();
+    zone->setWidget(lignesBox_);
+    v->addWidget(zone, 1);
+
+    remiseRow_ = new QWidget(this);
+    auto* r = new QHBoxLayout(remiseRow_);
+    r->setContentsMargins(0, 0, 0, 0);
+    r->addWidget(posLabel("Remise", remiseRow_));
+    remisePct_ = new QLineEdit(remiseRow_);
+    remisePct_->setObjectName("remisePct");
+    remisePct_->setPlaceholderText("0");
+    remisePct_->setMaximumWidth(70);
+    r->addWidget(remisePct_);
+    r->addWidget(posLabel("%", remiseRow_));
+    r->addWidget(posLabel("/", remiseRow_));
+    remiseMontant_ = new QLineEdit(remiseRow_);
+    remiseMontant_->setObjectName("remiseMontant");
+    remiseMontant_->setPlaceholderText("0");
+    remiseMontant_->setMaximumWidth(100);
+    r->addWidget(remiseMontant_);
+    r->addWidget(posLabel(QString::fromStdString(AppConstants::currencySymbol), remiseRow_));
+    r->addStretch();
+    v->addWidget(remiseRow_);
+    connect(remisePct_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const double p = lireMontant(t).value_or(0);
+        if (a_.remiseGlobale) a_.remiseGlobale(p);
+        if (miroir_) return;
+        miroir_ = true;
+        const double m = std::round(sousTotal_ * std::clamp(p, 0.0, 100.0) / 100);
+        remiseMontant_->setText(m > 0 ? QString::number(static_cast<long long>(m)) : QString());
+        miroir_ = false;
+    });
+    connect(remiseMontant_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const double m = lireMontant(t).value_or(0);
+        const double p = sousTotal_ > 0 ? std::clamp(m / sousTotal_ * 100, 0.0, 100.0) : 0;
+        if (a_.remiseGlobale) a_.remiseGlobale(p);
+        if (miroir_) return;
+        miroir_ = true;
+        remisePct_->setText(p > 0 ? QString::number(p, 'f', 1) : QString());
+        miroir_ = false;
+    });
+
+    totauxBox_ = new QWidget(this);
+    totaux_ = new QVBoxLayout(totauxBox_);
+    totaux_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(totauxBox_);
+    auto* ligneTotal = new QHBoxLayout;
+    ligneTotal->addWidget(posLabel("Total TTC", this, 16, true));
+    ligneTotal->addStretch();
+    total_ = posLabel(posMontant(0), this, 20, true);
+    total_->setObjectName("totalTTC");
+    ligneTotal->addWidget(total_);
+    v->addLayout(ligneTotal);
+
+    tiersBox_ = new QFrame(this);
+    tiersBox_->setObjectName("tiersPayantBox");
+    tiersBox_->setFrameShape(QFrame::StyledPanel);
+    auto* t = new QVBoxLayout(tiersBox_);
+    tiersNom_ = posLabel("", tiersBox_, 13, true);
+    tiersPart_ = posLabel("", tiersBox_);
+    tiersPart_->setObjectName("partTiers");
+    netClient_ = posLabel("", tiersBox_);
+    netClient_->setObjectName("netClient");
+    t->addWidget(tiersNom_);
+    t->addWidget(tiersPart_);
+    t->addWidget(netClient_);
+    v->addWidget(tiersBox_);
+    tiersBox_->hide();
+    setMinimumWidth(260);
+}
+
+void PosPanierPanel::setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif) {
+    QString t = nom.isEmpty() ? QString("Client de passage") : nom;
+    if (nbVentes) t += QString(" · %1 vente%2").arg(*nbVentes).arg(*nbVentes >= 2 ? "s" : "");
+    clientBar_->setText(t);
+    clientBar_->setEnabled(actif);
+}
+
+QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Droits& d) {
+    auto* w = new QFrame(lignesBox_);
+    w->setObjectName(QString::fromStdString("ligne_" + l.id));
+    w->setFrameShape(QFrame::NoFrame);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(4, 4, 4, 4);
+    auto* gauche = new QVBoxLayout;
+    auto* nom = posLabel(QString::fromStdString(l.articleNom), w, 13, true);
+    nom->setWordWrap(true);
+    gauche->addWidget(nom);
+    QString pu = posMontant(l.prixUnitaireHT) + " TTC";
+    if (l.emplacementNom) pu += "  · " + QString::fromStdString(*l.emplacementNom);
+    gauche->addWidget(posLabel(pu, w, 11));
+    h->addLayout(gauche, 1);
+    auto* droite = new QVBoxLayout;
+    auto* r1 = new QHBoxLayout;
+    const std::string id = l.id;
+    const double q = l.quantite;
+    if (d.quantite) {
+        auto* moins = new QToolButton(w);
+        moins->setObjectName("moins");
+        moins->setText("−");
+        connect(moins, &QToolButton::clicked, this, [this, id, q] { a_.quantite(id, q - 1); });
+        r1->addWidget(moins);
+    }
+    auto* qte = new QLineEdit(formatQty(l.quantite), w);
+    qte->setObjectName("quantite");
+    qte->setMaximumWidth(54);
+    qte->setAlignment(Qt::AlignCenter);
+    qte->setReadOnly(!d.quantite);
+    connect(qte, &QLineEdit::editingFinished, this, [this, qte, id, q] {
+        if (qte->isReadOnly()) return;
+        const auto v = lireMontant(qte->text());
+        if (v && *v > 0 && *v != q) {
+            a_.quantite(id, *v);
+        } else if (!v || *v <= 0) {
+            qte->setText(formatQty(q));
+        }
+    });
+    r1->addWidget(qte);
+    if (d.quantite && maximum > l.quantite) {
+        auto* plus = new QToolButton(w);
+        plus->setObjectName("plus");
+        plus->setText("+");
+        connect(plus, &QToolButton::clicked, this, [this, id, q] { a_.quantite(id, q + 1); });
+        r1->addWidget(plus);
+    }
+    if (d.supprimer) {
+        auto* sup = new QToolButton(w);
+        sup->setObjectName("supprimer");
+        sup->setText("✕");
+        connect(sup, &QToolButton::clicked, this, [this, id] { a_.supprimer(id); });
+        r1->addWidget(sup);
+    }
+    droite->addLayout(r1);
+    auto* r2 = new QHBoxLayout;
+    if (d.remiseLigne) {
+        auto* remise = new QLineEdit(l.remise > 0 ? QString::number(l.remise, 'f', 1) : QString(), w);
+        remise->setObjectName("remiseLigne");
+        remise->setPlaceholderText("0%");
+        remise->setMaximumWidth(60);
+        const double avant = l.remise;
+        connect(remise, &QLineEdit::editingFinished, this, [this, remise, id, avant] {
+            const double v = lireRemise(remise->text());
+            remise->setText(v > 0 ? QString::number(v, 'f', 1) : QString());
+            if (v != avant) a_.remiseLigne(id, v);
+        });
+        r2->addWidget(remise);
+    }
+    auto* montant = posLabel(posMontant(l.prixUnitaireHT * l.quantite * (1 - l.remise / 100)), w, 13, true);
+    montant->setObjectName("montantLigne");
+    r2->addWidget(montant);
+    droite->addLayout(r2);
+    h->addLayout(droite);
+    return w;
+}
+
+void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::optional<std::string>& tiersNom,
+                              std::optional<double> partTiers, const StockMap& stock,
+                              const std::map<std::string, std::int64_t>& stocksVirtuels, const Droits& d) {
+    // Rebuilding the tiles loses a quantity being typed; keep the one with the focus in place.
+    while (lignesLayout_->count() > 2) {
+        auto* item = lignesLayout_->takeAt(1);
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
+        delete item;
+    }
+    const bool aLignes = vente && !vente->lignes.empty();
+    if (avaitLignes_ && !aLignes) {
+        remisePct_->clear();
+        remiseMontant_->clear();
+    }
+    avaitLignes_ = aLignes;
+    vide_->setVisible(!aLignes);
+    vider_->setVisible(aLignes && d.vider);
+    remiseRow_->setVisible(d.remiseGlobale);
+    double nb = 0;
+    int pos = 1;
+    if (vente) {
+        for (const auto& l : vente->lignes) {
+            nb += l.quantite;
+            double maximum = std::numeric_limits<double>::infinity();
+            if (l.formuleId && stocksVirtuels.count(*l.formuleId)) {
+                maximum = static_cast<double>(stocksVirtuels.at(*l.formuleId));
+            } else if (auto it = stock.find(l.articleId); it != stock.end()) {
+                if (auto q = it->second.find(l.emplacementId.value_or("")); q != it->second.end()) maximum = q->second;
+            }
+            lignesLayout_->insertWidget(pos++, ligneTile(l, maximum, d));
+        }
+    }
+    badge_->setText(QString::number(static_cast<long long>(nb)));
+    while (auto* item = totaux_->takeAt(0)) {
+        if (auto* vieux = item->widget()) {
+            vieux->hide();
+            vieux->deleteLater();
+        }
+        delete item;
+    }
+    auto ligne = [&](const QString& label, const QString& valeur, const char* nom) {
+        auto* w = new QWidget(totauxBox_);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->addWidget(posLabel(label, w));
+        h->addStretch();
+        auto* v = posLabel(valeur, w, 13, true);
+        v->setObjectName(nom);
+        h->addWidget(v);
+        w->setObjectName(QString(nom) + "Row");
+        totaux_->addWidget(w);
+    };
+    const Vente v = vente.value_or(Vente{});
+    sousTotal_ = v.sousTotal();
+    const double facteur = 1 - v.remiseGlobale / 100;
+    ligne("Sous-total HT", posMontant(v.sousTotal() - v.remiseMontant() - v.montantTVA()), "sousTotalHT");
+    std::map<double, double> parTaux;
+    for (const auto& l : v.lignes)
+        if (l.tva > 0) parTaux[l.tva] += l.montantTVA();
+    if (parTaux.empty()) {
+        ligne("TVA", posMontant(v.montantTVA()), "tva");
+    } else {
+        for (const auto& [taux, m] : parTaux) ligne(libelleTva(taux), posMontant(m * facteur), "tva");
+    }
+    if (v.remiseMontant() > 0) ligne("Remise", "-" + posMontant(v.remiseMontant()), "remise");
+    const double total = v.sousTotal() - v.remiseMontant();
+    total_->setText(posMontant(total));
+    const bool tiers = v.tiersPayantId && partTiers && *partTiers > 0.01;
+    tiersBox_->setVisible(tiers);
+    if (tiers) {
+        const QString pct = total > 0 ? QString::number(std::llround(*partTiers / total * 100)) + "%" : QString();
+        tiersNom_->setText(QString::fromStdString(tiersNom.value_or("Tiers payant")) + "  " + pct);
+        tiersPart_->setText("Part tiers  -" + posMontant(*partTiers));
+        netClient_->setText("Net client  " + posMontant(total - *partTiers));
+    }
+}
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "features/ventes/models/vente.h"
+#include "features/ventes/screens/pos_catalogue.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class QFrame;
+
+namespace tavrin::ventes::pos {
+
+// The cart column: the lines with their quantity and discount controls, the
+// totals with VAT by rate, the global discount and the payer's share. It
+// changes nothing itself: every edit goes back through its actions.
+class PosPanierPanel : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const std::string&, double)> quantite;
+        std::function<void(const std::string&, double)> remiseLigne;
+        std::function<void(const std::string&)> supprimer;
+        std::function<void(double)> remiseGlobale;
+        std::function<void()> vider;
+        std::function<void()> client;
+    };
+    struct Droits {
+        bool vider = false, remiseGlobale = false, quantite = false, supprimer = false, remiseLigne = false;
+    };
+
+    PosPanierPanel(Actions actions, QWidget* parent = nullptr);
+    void setVente(const std::optional<Vente>& vente, const std::optional<std::string>& tiersNom,
+                  std::optional<double> partTiers, const StockMap& stock,
+                  const std::map<std::string, std::int64_t>& stocksVirtuels, const Droits& droits);
+    void setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif);
+
+    // "," read as the decimal point; outside 0..100 or unreadable counts as 0.
+    static double lireRemise(const QString& text);
+    // "3", "2.5".
+    static QString formatQty(double q);
+    // "TVA 18%", "TVA 19,25%".
+    static QString libelleTva(double taux);
+
+private:
+    QWidget* ligneTile(const LigneVente& l, double maximum, const Droits& d);
+
+    Actions a_;
+    QPushButton* clientBar_;
+    QLabel* badge_;
+    QPushButton* vider_;
+    QWidget* lignesBox_;
+    QVBoxLayout* lignesLayout_;
+    QLabel* vide_;
+    QWidget* remiseRow_;
+    QLineEdit* remisePct_;
+    QLineEdit* remiseMontant_;
+    QVBoxLayout* totaux_;
+    QWidget* totauxBox_;
+    QFrame* tiersBox_;
+    QLabel* tiersNom_;
+    QLabel* tiersPart_;
+    QLabel* netClient_;
+    QLabel* total_;
+    double sousTotal_ = 0;
+    bool miroir_ = false;
+    bool avaitLignes_ = false;
+};
+
+}  // namespace tavrin::ventes::pos

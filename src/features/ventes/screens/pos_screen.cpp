@@ -1,0 +1,403 @@
+#include "features/ventes/screens/pos_screen.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/screens/pos_article_zone.h"
+#include "features/ventes/screens/pos_panier_panel.h"
+#include "platform/number_format.h"
+#include "platform/text.h"
+
+namespace tavrin::ventes::pos {
+
+namespace {
+
+QString posS(const std::string& s) { return QString::fromStdString(s); }
+
+// The thin handle at the cart's left edge.
+class PosPoignee : public QWidget {
+public:
+    std::function<void(int)> glisser;
+    explicit PosPoignee(QWidget* parent) : QWidget(parent) {
+        setObjectName("panierHandle");
+        setFixedWidth(6);
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override { x_ = e->globalPosition().x(); }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const double x = e->globalPosition().x();
+        if (glisser) glisser(static_cast<int>(x - x_));
+        x_ = x;
+    }
+
+private:
+    double x_ = 0;
+};
+
+QLabel* posGros(const QString& t, QWidget* p, int px) {
+    auto* l = new QLabel(t, p);
+    QFont f = l->font();
+    f.setPixelSize(px);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    return l;
+}
+
+}  // namespace
+
+PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), services_(std::move(services)) {
+    setObjectName("posScreen");
+    // Reads wait on the database (or the LAN server): off the main thread
+    // unless the caller chose otherwise.
+    if (!services_.state.worker)
+        services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(std::move(f)); };
+    dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);
+    state_ = std::make_unique<PosState>(services_.state, *dialogs_);
+
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    pages_ = new QStackedWidget(this);
+    racine->addWidget(pages_);
+
+    comptoir_ = new QWidget(pages_);
+    comptoir_->setObjectName("comptoir");
+    auto* h = new QHBoxLayout(comptoir_);
+    h->setContentsMargins(8, 8, 8, 8);
+    zone_ = new PosArticleZone(*state_,
+                               PosArticleZone::Actions{
+                                   .detail = [this](const catalogue::Article& a) { showArticleDetail(a); },
+                                   .sauverRecherche =
+                                       [this] {
+                                           if (!state_->canSaveCurrentSearch()) {
+                                               state_->saveCurrentSearch(std::nullopt);
+                                               return;
+                                           }
+                                           QDialog d(this);
+                                           d.setObjectName("favoriDialog");
+                                           auto* v = new QVBoxLayout(&d);
+                                           v->addWidget(posGros("Enregistrer en favori", &d, 16));
+                                           auto* nom = new QLineEdit(posS(text::trim(state_->searchText())), &d);
+                                           nom->setObjectName("nomFavori");
+                                           nom->setPlaceholderText("Nom du favori");
+                                           v->addWidget(nom);
+                                           auto* b = new QHBoxLayout;
+                                           auto* annuler = new QPushButton("Annuler", &d);
+                                           auto* ok = new QPushButton("Enregistrer", &d);
+                                           ok->setDefault(true);
+                                           connect(annuler, &QPushButton::clicked, &d, &QDialog::reject);
+                                           connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+                                           b->addStretch();
+                                           b->addWidget(annuler);
+                                           b->addWidget(ok);
+                                           v->addLayout(b);
+                                           if (d.exec() == QDialog::Accepted)
+                                               state_->saveCurrentSearch(nom->text().toStdString());
+                                       },
+                                   .table = [this] { state_->selectTable(); }},
+                               comptoir_);
+    h->addWidget(zone_, 1);
+    auto* poignee = new PosPoignee(comptoir_);
+    poignee->glisser = [this](int dx) { glisserPoignee(dx); };
+    poignee_ = poignee;
+    h->addWidget(poignee_);
+    panier_ = new PosPanierPanel(
+        PosPanierPanel::Actions{
+            .quantite = [this](const std::string& id, double q) { state_->modifierQuantite(id, q); },
+            .remiseLigne = [this](const std::string& id, double p) { state_->modifierRemiseLigne(id, p); },
+            .supprimer = [this](const std::string& id) { state_->supprimerLigne(id); },
+            .remiseGlobale = [this](double p) { state_->appliquerRemiseGlobale(p); },
+            .vider = [this] { state_->viderPanier(); },
+            .client = [this] { state_->selectClient(); }},
+        comptoir_);
+    panier_->setFixedWidth(panierWidth_);
+    h->addWidget(panier_);
+    pages_->addWidget(comptoir_);
+
+    erreur_ = new QWidget(pages_);
+    erreur_->setObjectName("pageErreur");
+    auto* ev = new QVBoxLayout(erreur_);
+    ev->addStretch();
+    ev->addWidget(posGros("⚠", erreur_, 40));
+    erreurTexte_ = posGros("", erreur_, 14);
+    erreurTexte_->setObjectName("erreurTexte");
+    ev->addWidget(erreurTexte_);
+    auto* reessayer = new QPushButton("Réessayer", erreur_);
+    reessayer->setObjectName("reessayer");
+    connect(reessayer, &QPushButton::clicked, this, [this] { state_->loadData(false); });
+    ev->addWidget(reessayer, 0, Qt::AlignCenter);
+    ev->addStretch();
+    pages_->addWidget(erreur_);
+
+    expiree_ = new QWidget(pages_);
+    expiree_->setObjectName("pageSessionExpiree");
+    auto* xv = new QVBoxLayout(expiree_);
+    xv->addStretch();
+    auto* carte = new QWidget(expiree_);
+    carte->setMaximumWidth(480);
+    auto* cv = new QVBoxLayout(carte);
+    cv->addWidget(posGros("🔒", carte, 40));
+    cv->addWidget(posGros("Caisse non fermée", carte, 20));
+    expireeTexte_ = posGros("", carte, 13);
+    expireeTexte_->setObjectName("expireeTexte");
+    expireeTexte_->setFont(QFont());
+    cv->addWidget(expireeTexte_);
+    expireeResume_ = posGros("", carte, 13);
+    expireeResume_->setObjectName("expireeResume");
+    cv->addWidget(expireeResume_);
+    expireeBouton_ = new QPushButton(carte);
+    expireeBouton_->setObjectName("fermerCaisseExpiree");
+    connect(expireeBouton_, &QPushButton::clicked, this, [this] {
+        if (services_.fermerCaisse) services_.fermerCaisse();
+        state_->loadData(false);
+    });
+    cv->addWidget(expireeBouton_);
+    expireeRefus_ = posGros("Un utilisateur autorisé doit clôturer cette caisse.", carte, 13);
+    expireeRefus_->setObjectName("expireeRefus");
+    cv->addWidget(expireeRefus_);
+    xv->addWidget(carte, 0, Qt::AlignHCenter);
+    xv->addStretch();
+    pages_->addWidget(expiree_);
+
+    state_->setOnChanged([this](unsigned c) { actualiser(c); });
+}
+
+PosScreen::~PosScreen() {
+    if (filtreInstalle_) qApp->removeEventFilter(this);
+    state_->setOnChanged(nullptr);
+}
+
+void PosScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    state_->setShown(true);
+    if (!filtreInstalle_) {
+        qApp->installEventFilter(this);
+        filtreInstalle_ = true;
+    }
+    if (!demarre_) {
+        demarre_ = true;
+        state_->start();
+        if (services_.warmUp) services_.warmUp();
+    }
+}
+
+void PosScreen::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (filtreInstalle_) {
+        qApp->removeEventFilter(this);
+        filtreInstalle_ = false;
+    }
+}
+
+void PosScreen::glisserPoignee(int dx) {
+    panierWidth_ = std::clamp(panierWidth_ - dx, 260, 600);
+    panier_->setFixedWidth(panierWidth_);
+}
+
+bool PosScreen::focusEditable() const {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (auto* l = qobject_cast<QLineEdit*>(w); l && !l->isReadOnly()) return true;
+        if (auto* t = qobject_cast<QTextEdit*>(w); t && !t->isReadOnly()) return true;
+        if (auto* t = qobject_cast<QPlainTextEdit*>(w); t && !t->isReadOnly()) return true;
+        if (qobject_cast<QAbstractSpinBox*>(w)) return true;
+        if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) return true;
+    }
+    return false;
+}
+
+bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // Only the first delivery, to the widget with the focus (or the window
+    // without one), and only for the counter and error pages of this window:
+    // an open dialog keeps its keys.
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || QApplication::activeModalWidget()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? w != focus : w != window()) return false;
+    if (w->window() != window()) return false;
+    QWidget* page = pages_->currentWidget();
+    if (page == expiree_ || !(page == w || page->isAncestorOf(w) || w == window())) return false;
+    if (focusEditable()) return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    if (k->key() == Qt::Key_Escape) {
+        state_->viderPanier();
+        return true;
+    }
+    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        // The scanner's Enter ends its code and nothing else: the focused
+        // control must not act on it too.
+        if (state_->scanEntree()) return true;
+        // Enter presses the focused control, as Space does.
+        if (auto* b = qobject_cast<QAbstractButton*>(focus)) {
+            b->click();
+            return true;
+        }
+        return false;
+    }
+    if (!k->text().isEmpty() && k->text().at(0).isPrint()) state_->scanCaractere(k->text().toStdString());
+    return false;
+}
+
+void PosScreen::actualiser(unsigned c) {
+    zone_->actualiser(c);
+    if (c & (PosState::cPanier | PosState::cClient | PosState::cArticles | PosState::cStocksVirtuels |
+             PosState::cChargement))
+        actualiserPanier();
+    if (c & (PosState::cChargement | PosState::cSession)) actualiserPages();
+}
+
+void PosScreen::actualiserPanier() {
+    const auto& v = state_->venteEnCours();
+    const auto& p = state_->permissions();
+    std::optional<double> part;
+    if (v && v->tiersPayantId) part = state_->montantTiersCalcule();
+    panier_->setVente(v, state_->tiersPayantNom(), part, state_->stockMap(), state_->stocksVirtuels(),
+                      PosPanierPanel::Droits{.vider = p.viderPanier, .remiseGlobale = p.remiseGlobale,
+                                             .quantite = p.modifierQuantite, .supprimer = p.supprimerLigne,
+                                             .remiseLigne = p.remiseLigne});
+    panier_->setClient(v && v->clientNom ? posS(*v->clientNom) : QString(), state_->nbVentesClient(),
+                       p.selectionnerClient);
+}
+
+void PosScreen::actualiserPages() {
+    if (state_->errorMessage()) {
+        erreurTexte_->setText(posS(*state_->errorMessage()));
+        pages_->setCurrentWidget(erreur_);
+        return;
+    }
+    if (state_->sessionExpiree()) {
+        const auto& s = *state_->sessionCaisse();
+        const QDateTime d = QDateTime::fromMSecsSinceEpoch(s.dateOuverture.millisecondsSinceEpoch());
+        const QString jour = QLocale(QLocale::French, QLocale::France).toString(d.date(), "dddd d MMMM yyyy");
+        expireeTexte_->setText("La caisse du " + jour + " (" + posS(s.reference) +
+                               ") est encore ouverte.\n\nVous devez la cloturer avant de pouvoir effectuer des ventes "
+                               "sur la nouvelle journée.");
+        expireeResume_->setText(QString::number(s.nombreVentes) + " vente" + (s.nombreVentes >= 2 ? "s" : "") + " · " +
+                                posS(AppConstants::formatCurrency(s.totalVentesTTC)));
+        expireeBouton_->setText("Cloturer la caisse du " + jour);
+        const bool peut = state_->permissions().fermerCaisse;
+        expireeBouton_->setVisible(peut);
+        expireeRefus_->setVisible(!peut);
+        pages_->setCurrentWidget(expiree_);
+        return;
+    }
+    pages_->setCurrentWidget(comptoir_);
+}
+
+void PosScreen::showArticleDetail(const catalogue::Article& article) {
+    const catalogue::Article a = article;
+    const auto& variantes = state_->variantesParArticle();
+    std::vector<catalogue::ArticleVariante> liste;
+    if (auto it = variantes.find(a.id); it != variantes.end()) liste = it->second;
+    const bool service = a.typeArticle == catalogue::TypeArticle::service;
+    std::vector<std::string> cibles;
+    if (!service) {
+        if (!a.variantes.empty() && !liste.empty())
+            for (const auto& v : liste)
+                if (v.actif && !v.stockLieAuProduit) cibles.push_back(v.id);
+        if (cibles.empty()) cibles.push_back(a.id);
+    }
+    auto& db = services_.state.db;
+    StockMap table;
+    for (const auto& c : cibles) {
+        const auto rows = c == a.id ? db.getStocksEmplacementByArticle(c) : db.getStocksEmplacementByVariante(c);
+        for (const auto& r : rows) {
+            if (c == a.id && r.varianteId) continue;
+            table[c][r.emplacementId] = r.quantite;
+        }
+    }
+    if (!isVisible()) return;
+    QDialog d(this);
+    d.setObjectName("articleSheet");
+    d.setMaximumSize(480, 620);
+    auto* v = new QVBoxLayout(&d);
+    auto* tete = new QLabel(posS(a.nom), &d);
+    QFont f = tete->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    tete->setFont(f);
+    v->addWidget(tete);
+    v->addWidget(new QLabel((a.code.empty() ? QString() : posS(a.code) + " · ") + (service ? "Service" : "Produit"), &d));
+    auto tuile = [&](const QString& label, const QString& valeur) {
+        auto* l = new QLabel("<small>" + label.toHtmlEscaped() + "</small><br><b>" + valeur.toHtmlEscaped() + "</b>", &d);
+        v->addWidget(l);
+    };
+    tuile("Prix TTC", QString::number(std::llround(state_->resoudrePrix(a))) + " FCFA");
+    if (a.tva > 0) {
+        QString t = QString::fromStdString(formatDouble(a.tva));
+        if (!t.contains('.')) t += ".0";
+        tuile("TVA", t + "%");
+    }
+    if (!a.unite.empty()) tuile("Unité", posS(a.unite));
+    if (a.codeBarre && !a.codeBarre->empty()) tuile("Code-barre", posS(*a.codeBarre));
+    if (a.description && !a.description->empty()) v->addWidget(new QLabel(posS(*a.description), &d));
+    if (state_->gestionEntrepots()) {
+        v->addWidget(new QLabel("<b>Stocks par emplacement</b>", &d));
+        const auto& actif = services_.state.emplacementSession.emplacementActif();
+        auto tuiles = [&](const std::string& cible) {
+            auto* h = new QHBoxLayout;
+            for (const auto& e : state_->emplacementsPdv()) {
+                double q = 0;
+                if (auto it = table.find(cible); it != table.end())
+                    if (auto x = it->second.find(e.id); x != it->second.end()) q = x->second;
+                auto* t = new QLabel(posS(e.nom) + "\n" + QString::number(std::llround(q)), &d);
+                t->setObjectName(posS("stock_" + cible + "_" + e.id));
+                t->setFrameShape(QFrame::StyledPanel);
+                t->setAlignment(Qt::AlignCenter);
+                QString style;
+                if (actif && actif->id == e.id) style += "font-weight:bold;";
+                if (q <= 0) style += "color:#C42B1C;";
+                t->setStyleSheet(style);
+                h->addWidget(t);
+            }
+            h->addStretch();
+            v->addLayout(h);
+        };
+        if (service) {
+            v->addWidget(new QLabel("ⓘ Service — pas de gestion de stock", &d));
+        } else if (!a.variantes.empty() && !liste.empty()) {
+            for (const auto& x : liste)
+                if (x.actif && !x.stockLieAuProduit) {
+                    v->addWidget(new QLabel("<b>" + posS(x.varianteNom.value_or("Variante")).toHtmlEscaped() + "</b>", &d));
+                    tuiles(x.id);
+                }
+            for (const auto& x : liste)
+                if (x.actif && x.stockLieAuProduit)
+                    v->addWidget(new QLabel(posS(x.varianteNom.value_or("Variante")) + " (stock produit)", &d));
+        } else {
+            tuiles(a.id);
+        }
+    }
+    auto* fermer = new QPushButton("Fermer", &d);
+    fermer->setDefault(true);
+    connect(fermer, &QPushButton::clicked, &d, &QDialog::accept);
+    v->addWidget(fermer, 0, Qt::AlignRight);
+    d.exec();
+}
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,385 @@
+#pragma once
+
+// The counter's whole state without its widgets: the catalogue read for
+// selling, the stock seen from the working location, the cart, the client and
+// the session, the filters, the settings flags and the cashier's rights. The
+// counter screen draws it and forwards the cashier's actions; tests drive it
+// through the same calls. Reads run on a worker and come back through the
+// main dispatcher, tagged with a generation.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "features/catalogue/models/article.h"
+#include "features/catalogue/models/categorie.h"
+#include "features/catalogue/models/famille.h"
+#include "features/catalogue/models/formule.h"
+#include "features/clients/models/client.h"
+#include "features/clients/models/regle_couverture.h"
+#include "features/clients/models/table_salle.h"
+#include "features/clients/models/tiers_payant.h"
+#include "features/personnel/models/personnel.h"
+#include "features/stocks/models/emplacement.h"
+#include "features/users/models/user.h"
+#include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/vente.h"
+#include "features/ventes/screens/pos_catalogue.h"
+#include "features/ventes/screens/pos_couverture.h"
+#include "features/ventes/screens/pos_prix.h"
+#include "platform/subscription.h"
+
+namespace tavrin {
+class Dispatcher;
+class EmplacementSessionService;
+class IsarDatabaseService;
+class Preferences;
+
+namespace parametres {
+class ParametresService;
+}
+namespace catalogue {
+class PromotionService;
+}
+namespace stocks {
+class ArticleEntrepotService;
+class EntrepotService;
+class EmplacementService;
+}  // namespace stocks
+namespace personnel {
+class PersonnelService;
+}
+}  // namespace tavrin
+
+namespace tavrin::ventes {
+class VentesService;
+class CaisseService;
+}  // namespace tavrin::ventes
+
+namespace tavrin::ventes::pos {
+
+enum class PosMessage { warning, error, success };
+
+struct EmplacementChoix {
+    std::string emplacementId;
+    std::string emplacementNom;
+};
+
+struct VarianteOffre {
+    catalogue::ArticleVariante variante;
+    double stock = 0;
+    bool disponible = false;
+    bool choisissable = false;
+};
+
+// The client picker's answer: the walk-in contact, or a client.
+struct ClientChoix {
+    bool passage = false;
+    std::optional<clients::Client> client;
+};
+
+// What the counter asks the cashier. Each call waits for the answer; none
+// means cancelled. The screen answers with its dialogs; headless tests with a
+// scripted stand-in.
+class PosDialogs {
+public:
+    virtual ~PosDialogs() = default;
+    virtual void message(const std::string& text, PosMessage kind) = 0;
+    virtual std::optional<EmplacementChoix> selectEmplacement(const std::string& sousTitre,
+                                                              const std::vector<stocks::Emplacement>& emplacements,
+                                                              const std::map<std::string, double>& stock) = 0;
+    virtual std::optional<std::string> selectEntrepot(
+        const std::string& sousTitre, const std::vector<std::pair<std::string, std::vector<stocks::Emplacement>>>& parEntrepot,
+        const std::map<std::string, double>& stock, const std::function<std::string(const std::string&)>& nom) = 0;
+    virtual std::optional<catalogue::ArticleVariante> selectVariante(const catalogue::Article& article,
+                                                                     const std::vector<VarianteOffre>& offres) = 0;
+    virtual std::optional<personnel::Personnel> selectPrestataire(const std::string& sousTitre,
+                                                                  const std::vector<personnel::Personnel>& liste) = 0;
+    virtual std::optional<double> demanderPrix(const std::string& nom) = 0;
+    virtual bool stockAlloueEpuise(const catalogue::Formule& formule) = 0;
+    virtual bool confirmer(const std::string& titre, const std::string& message, const std::string& bouton) = 0;
+    virtual std::optional<ClientChoix> selectClient(bool requis, bool creer, bool modifier,
+                                                    const std::optional<clients::Client>& courant) = 0;
+    // Some(none) detaches, some(table) attaches, none leaves as is.
+    virtual std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
+                                                                           const std::optional<std::string>& courante) = 0;
+};
+
+struct PosPermissions {
+    bool ajouterArticle = false, ajouterVariante = false, ajouterAvecPrestataire = false, modifierQuantite = false,
+         supprimerLigne = false, viderPanier = false, remiseLigne = false, remiseGlobale = false,
+         selectionnerClient = false, creerClient = false, modifierClient = false, encaisser = false,
+         imprimerTicket = false, voirHistorique = false, fermerCaisse = false, ouvrirCaisse = false,
+         consulterCaisse = false, creerCommande = false, consulterCommandes = false, voirToutesCommandes = false,
+         chargerCommandePanier = false;
+    static PosPermissions pour(const std::optional<users::User>& user);
+};
+
+enum class ViewMode { grid, list, kanban };
+
+class PosState {
+public:
+    struct Services {
+        IsarDatabaseService& db;
+        VentesService& ventes;
+        CaisseService& caisse;
+        EmplacementSessionService& emplacementSession;
+        parametres::ParametresService& parametres;
+        catalogue::PromotionService& promotions;
+        stocks::ArticleEntrepotService& articleEntrepot;
+        stocks::EntrepotService& entrepots;
+        stocks::EmplacementService& emplacements;
+        Preferences& preferences;
+        std::function<std::optional<users::User>()> currentUser;
+        // Runs a task away from the main thread (inline in tests).
+        std::function<void(std::function<void()>)> worker;
+        // Where results come back to; the main dispatcher when null.
+        std::shared_ptr<Dispatcher> main;
+    };
+
+    enum Change : unsigned {
+        cArticles = 1, cPanier = 2, cClient = 4, cSession = 8, cChargement = 16, cFiltres = 32, cRecherches = 64,
+        cParametres = 128, cStocksVirtuels = 256,
+    };
+
+    PosState(Services services, PosDialogs& dialogs);
+    ~PosState();
+    PosState(const PosState&) = delete;
+    PosState& operator=(const PosState&) = delete;
+
+    // Called with the kinds of change after each state change.
+    void setOnChanged(std::function<void(unsigned)> fn) { onChanged_ = std::move(fn); }
+    // Results are applied only while the counter is shown.
+    void setShown(bool shown) { shown_ = shown; }
+
+    // Permissions, saved searches, settings, then the first load.
+    void start();
+    void loadPermissions();
+    void loadSavedSearches();
+    void loadParametres();
+    void loadData(bool silent = false);
+    // A sale, a refresh tick and a new article list all come here; one
+    // running reload takes every request made meanwhile as one more.
+    void refreshArticles();
+    void chargerStocksVirtuels();
+    void refreshPromotions();
+
+    // --- article zone ---------------------------------------------------------
+    void filterArticles(const std::string& text);
+    void selectTab(const std::string& key);
+    std::string selectedTab() const;
+    void filterByFamille(const std::optional<std::string>& id);
+    void filterByCategorie(const std::optional<std::string>& id);
+    void filterBySubCategorie(const std::optional<std::string>& id);
+    // The shown articles, as indices into articles().
+    std::vector<std::uint32_t> applyFilters(const std::string& text) const;
+    void onSearchSubmitted(const std::string& text);
+    std::vector<const catalogue::Formule*> formulesVisibles() const;
+
+    bool canSaveCurrentSearch() const;
+    // Warns when there is nothing to save; name none: the cashier cancelled.
+    bool saveCurrentSearch(const std::optional<std::string>& name);
+    bool isSavedSearchActive(const PosSavedSearch& s) const;
+    void applySavedSearch(const PosSavedSearch& s);
+    void deleteSavedSearch(const std::string& id);
+
+    // --- stock ----------------------------------------------------------------
+    std::vector<std::string> getStockIdsForArticle(const catalogue::Article& a) const;
+    double getStock(const std::string& target) const;
+    bool isArticleOutOfStock(const catalogue::Article& a) const;
+    bool isArticleOutOfStockTotal(const catalogue::Article& a) const;
+    bool canAddArticle(const catalogue::Article& a) const;
+    std::string stockSubtitle(const catalogue::Article& a) const;
+    // The figure on a card: 0 for a service, an article with variants or without a working location.
+    double stockAffiche(const catalogue::Article& a) const;
+
+    // --- prices ---------------------------------------------------------------
+    std::optional<std::string> groupeTarifActuel() const;
+    double resoudrePrix(const catalogue::Article& a) const;
+    double resoudrePrixAvecGroupe(const catalogue::Article& a, const std::optional<std::string>& groupe) const;
+    double resoudrePrixVariante(const catalogue::ArticleVariante& v) const;
+    bool estEnPromotion(const catalogue::Article& a) const;
+
+    // --- cart -----------------------------------------------------------------
+    void ajouterArticle(const catalogue::Article& article);
+    void ajouterFormule(const catalogue::Formule& formule);
+    void viderPanier();
+    void appliquerRemiseGlobale(double pourcentage);
+    void supprimerLigne(const std::string& ligneId);
+    void modifierRemiseLigne(const std::string& ligneId, double pourcentage);
+    void modifierQuantite(const std::string& ligneId, double quantite);
+
+    // --- client and table -----------------------------------------------------
+    void selectClient();
+    void appliquerClientSelection(const clients::Client& client);
+    void selectTable();
+    double tauxCouvertureLigne(const LigneVente& ligne) const;
+    double montantTiersCalcule() const;
+
+    // --- scanner --------------------------------------------------------------
+    // A character typed outside text fields; the 80 ms timer runs on the application clock.
+    void scanCaractere(const std::string& text);
+    // Enter: true when a buffer was submitted.
+    bool scanEntree();
+    void onBarcodeScanned(const std::string& text);
+
+    // --- read access ----------------------------------------------------------
+    const std::vector<catalogue::Article>& articles() const { return articles_; }
+    const catalogue::Article* articleById(const std::string& id) const;
+    const std::vector<std::uint32_t>& articlesFiltres() const { return articlesFiltres_; }
+    const std::vector<catalogue::Famille>& familles() const { return familles_; }
+    std::vector<catalogue::Famille>& famillesTriables() { return familles_; }
+    const std::vector<catalogue::Categorie>& categories() const { return categories_; }
+    std::vector<catalogue::Categorie>& categoriesTriables() { return categories_; }
+    const std::vector<catalogue::Formule>& formules() const { return formules_; }
+    const VariantesParArticle& variantesParArticle() const { return variantesParArticle_; }
+    const StockMap& stockMap() const { return stockMap_; }
+    const std::map<std::string, std::int64_t>& stocksVirtuels() const { return stocksVirtuels_; }
+    const std::unordered_map<std::string, double>& quantitesVendues() const { return quantitesVendues_; }
+    const std::vector<stocks::Emplacement>& emplacementsPdv() const { return emplacementsPdv_; }
+    const std::vector<stocks::Emplacement>& emplacementsStock() const { return emplacementsStock_; }
+    const std::vector<clients::TableSalle>& tablesSalle() const { return tablesSalle_; }
+    const std::vector<personnel::Personnel>& prestataires() const { return prestataires_; }
+    const PromotionsMap& promotionsMap() const { return promotionsMap_; }
+    const std::optional<Vente>& venteEnCours() const { return venteEnCours_; }
+    const std::optional<clients::Client>& clientSelectionne() const { return clientSelectionne_; }
+    std::optional<std::int64_t> nbVentesClient() const { return nbVentesClient_; }
+    const std::optional<std::string>& tiersPayantNom() const { return tiersPayantNom_; }
+    const std::optional<SessionCaisse>& sessionCaisse() const { return sessionCaisse_; }
+    bool sessionExpiree() const;
+    const std::optional<users::User>& currentUser() const { return currentUser_; }
+    const PosPermissions& permissions() const { return permissions_; }
+    const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    bool isLoading() const { return isLoading_; }
+    const std::string& searchText() const { return searchText_; }
+    void setSearchText(const std::string& t) { searchText_ = t; }
+    const std::optional<std::string>& selectedFamilleId() const { return selectedFamilleId_; }
+    const std::optional<std::string>& selectedCategorieId() const { return selectedCategorieId_; }
+    const std::vector<PosSavedSearch>& savedSearches() const { return savedSearches_; }
+    const std::optional<std::string>& tableId() const { return tableId_; }
+    const std::optional<std::string>& tableNom() const { return tableNom_; }
+    const std::optional<std::string>& salleNom() const { return salleNom_; }
+    std::string getEntrepotActifNom() const;
+    ViewMode viewMode() const { return viewMode_; }
+    void setViewMode(ViewMode m) { viewMode_ = m; }
+    bool showFilters() const { return showFilters_; }
+    void setShowFilters(bool b) { showFilters_ = b; }
+
+    // Settings flags.
+    bool gestionCommandes() const { return gestionCommandes_; }
+    bool gestionAssignationServices() const { return gestionAssignationServices_; }
+    bool gestionFamillesActive() const;
+    bool gestionFormulesActive() const { return gestionFormulesActive_; }
+    bool stocksNegatifs() const { return stocksNegatifs_; }
+    bool griserArticlesRupture() const { return griserArticlesRupture_; }
+    bool autoriserAcomptes() const { return autoriserAcomptes_; }
+    bool gestionEntrepots() const { return gestionEntrepots_; }
+    bool gestionTables() const { return gestionTables_; }
+    bool showCommandesPanel() const { return showCommandesPanel_; }
+    void setShowCommandesPanel(bool b) { showCommandesPanel_ = b; }
+
+    // How many loads and reloads have applied their result (tests wait on it).
+    int loadsApplied() const { return loadsApplied_; }
+    int refreshesApplied() const { return refreshesApplied_; }
+
+private:
+    struct LoadResult;
+    struct RefreshResult;
+    void applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r);
+    void applyRefresh(std::shared_ptr<RefreshResult> r);
+    void setArticles(std::vector<catalogue::Article> articles);
+    void recomputeFiltres();
+    void changed(unsigned what);
+    void post(std::function<void()> fn);
+    void runWorker(std::function<void()> fn);
+    bool multiEntrepot() const;
+    std::optional<EmplacementChoix> emplacementParDefaut() const;
+    std::optional<EmplacementChoix> choisirEmplacementSimple(const std::string& sousTitre, const StockMap::mapped_type& stock,
+                                                            bool variantePropre, const std::string& nomVariante);
+    // nullopt: cancelled; some(none): no location.
+    std::optional<std::optional<EmplacementChoix>> choisirEmplacementMulti(const catalogue::Article& a);
+    std::optional<std::optional<EmplacementChoix>> choisirEmplacementMultiMemoire(const std::string& sousTitre,
+                                                                                  const StockMap::mapped_type& stock,
+                                                                                  bool variantePropre);
+    void showVariantSelector(const catalogue::Article& a);
+    void showPrestataireSelector(const catalogue::Article& a);
+    void ajouterArticleSansVerification(const catalogue::Article& a);
+    bool ajoutAutorise(const catalogue::Article& a, bool& refus);
+    std::optional<catalogue::ArticleVariante> varianteParId(const std::string& id) const;
+    CouvertureContexte couvertureContexte() const;
+    PosTarifs tarifs() const;
+    std::vector<LigneVente> reprixer(const std::vector<LigneVente>& lignes, const std::optional<std::string>& groupe,
+                                     const std::unordered_map<std::string, catalogue::ArticleVariante>* lues =
+                                         nullptr) const;
+    const std::vector<std::uint32_t>& ordrePrix() const;
+    void persistSavedSearches();
+    void message(const std::string& t, PosMessage k) { dialogs_.message(t, k); }
+    std::string nomPrestataire(const personnel::Personnel& p) const { return p.prenom + " " + p.nom; }
+
+    Services s_;
+    PosDialogs& dialogs_;
+    std::function<void(unsigned)> onChanged_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool shown_ = true;
+
+    std::vector<catalogue::Article> articles_;
+    std::unordered_map<std::string, const catalogue::Article*> articlesById_;
+    PosArticleIndex index_;
+    mutable std::vector<std::uint32_t> ordrePrix_;
+    mutable bool ordrePrixValide_ = false;
+    std::vector<std::uint32_t> articlesFiltres_;
+    VariantesParArticle variantesParArticle_;
+    std::vector<catalogue::Famille> familles_;
+    std::vector<catalogue::Categorie> categories_;
+    std::unordered_map<std::string, const catalogue::Categorie*> categoriesById_;
+    std::vector<catalogue::Formule> formules_;
+    PromotionsMap promotionsMap_;
+    std::vector<personnel::Personnel> prestataires_;
+    std::vector<clients::TableSalle> tablesSalle_;
+    std::vector<stocks::Emplacement> emplacementsPdv_, emplacementsStock_;
+    StockMap stockMap_;
+    std::map<std::string, std::int64_t> stocksVirtuels_;
+    std::unordered_map<std::string, double> quantitesVendues_;
+
+    std::optional<Vente> venteEnCours_;
+    std::optional<clients::Client> clientSelectionne_;
+    std::optional<std::int64_t> nbVentesClient_;
+    std::optional<clients::TiersPayant> tiersPayant_;
+    std::optional<std::string> tiersPayantNom_;
+    std::vector<clients::RegleCouverture> reglesCouverture_;
+    std::optional<std::string> tableId_, tableNom_, salleNom_;
+    std::optional<SessionCaisse> sessionCaisse_;
+    std::optional<users::User> currentUser_;
+    PosPermissions permissions_;
+
+    bool isLoading_ = true;
+    std::optional<std::string> errorMessage_;
+    bool showFilters_ = true;
+    std::optional<std::string> selectedFamilleId_, selectedCategorieId_;
+    int selectedTabIndex_ = 0;
+    std::string selectedTabKey_ = "all";
+    std::string prixSort_ = "none";
+    ViewMode viewMode_ = ViewMode::grid;
+    std::string searchText_;
+    std::vector<PosSavedSearch> savedSearches_;
+    bool showCommandesPanel_ = false;
+
+    bool gestionCommandes_ = true, gestionAssignationServices_ = false, catalogueFamilles_ = true,
+         gestionFormulesActive_ = false, stocksNegatifs_ = false, griserArticlesRupture_ = false,
+         autoriserAcomptes_ = false, gestionEntrepots_ = false, gestionTables_ = false;
+    bool parametresCharges_ = false, donneesChargees_ = false;
+
+    std::uint64_t generation_ = 0, generationAppliquee_ = 0;
+    bool refreshEnCours_ = false, refreshDemande_ = false;
+    int loadsApplied_ = 0, refreshesApplied_ = 0;
+
+    std::string scanBuffer_;
+    Subscription scanTimer_;
+};
+
+}  // namespace tavrin::ventes::pos
