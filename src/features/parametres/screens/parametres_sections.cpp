@@ -2,6 +2,7 @@
 
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/widgets/apropos_section.h"
+#include "features/parametres/widgets/commandes_rdv_section.h"
 #include "features/parametres/widgets/comptabilite_section.h"
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/parametres/widgets/donnees_export_section.h"
@@ -29,6 +30,7 @@ QWidget* createParametresSection(const std::string& key, ParametresService& serv
     if (key == "numerotation") return new NumerotationSection(service);
     if (key == "apropos") return new AproposSection;
     if (key == "impression") return new ImpressionSection(service);
+    if (key == "commandes") return new CommandesRdvSection(service);
     if (key == "restaurant") return new RestaurantSection(service);
     if (key == "materiel") return new MaterielSection(service);
     if (key == "donnees") return new DonneesExportSection(service);
