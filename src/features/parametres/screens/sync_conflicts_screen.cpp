@@ -49,8 +49,8 @@ QWidget* conflictInfoRow(std::string_view icon, const QString& label, const QStr
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(4);
     auto* glyph = new QLabel(AppTheme::iconText(icon));
-    glyph->setFont(AppTheme::iconFont(13));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
+    parametresIconFont(glyph, 13);
+    parametresIconFont(glyph, 13, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
     auto* text = new QLabel(QStringLiteral("<b>%1: </b>%2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
     text->setObjectName("value");
     text->setTextFormat(Qt::RichText);
@@ -133,8 +133,8 @@ public:
         auto* merge = new QLabel(AppTheme::iconText("merge_type"));
         merge->setFixedSize(36, 36);
         merge->setAlignment(Qt::AlignCenter);
-        merge->setFont(AppTheme::iconFont(20));
-        merge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;").arg(orange.name(), parametresRgba(orange, 30)));
+        parametresIconFont(merge, 20);
+        parametresIconFont(merge, 20, QStringLiteral("color: %1; background: %2; border-radius: 8px;").arg(orange.name(), parametresRgba(orange, 30)));
         h->addWidget(merge);
         auto* mid = new QVBoxLayout;
         auto* chips = new QHBoxLayout;
@@ -157,8 +157,8 @@ public:
         when->setSpacing(4);
         auto glyph = [](std::string_view name) {
             auto* g = new QLabel(AppTheme::iconText(name));
-            g->setFont(AppTheme::iconFont(13));
-            g->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
+            parametresIconFont(g, 13);
+            parametresIconFont(g, 13, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
             return g;
         };
         auto* at = new QLabel(detected);
@@ -181,7 +181,7 @@ public:
             SyncConflictsScreen::resolutionChip(record.contains("resolution") ? record["resolution"] : Json());
         right->addWidget(conflictChip(resText, resColor, conflictAlpha(resColor, 15), 10, "resolutionChip"), 0, Qt::AlignRight);
         arrow_ = new QLabel(AppTheme::iconText("expand_more"));
-        arrow_->setFont(AppTheme::iconFont(20));
+        parametresIconFont(arrow_, 20);
         right->addWidget(arrow_, 0, Qt::AlignRight);
         h->addLayout(right);
         col->addWidget(header_);
@@ -353,8 +353,8 @@ SyncConflictsScreen::SyncConflictsScreen(PageReader reader, QWidget* parent) : Q
     errorView->setObjectName("errorState");
     auto* ev = centred(errorView);
     auto* errIcon = new QLabel(AppTheme::iconText("error_outline"));
-    errIcon->setFont(AppTheme::iconFont(48));
-    errIcon->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::red).name()));
+    parametresIconFont(errIcon, 48);
+    parametresIconFont(errIcon, 48, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::red).name()));
     ev->addWidget(errIcon, 0, Qt::AlignHCenter);
     auto* errTitle = new QLabel("Erreur de chargement");
     errTitle->setFont(AppTheme::textFont(15, QFont::Bold));
@@ -375,8 +375,8 @@ SyncConflictsScreen::SyncConflictsScreen(PageReader reader, QWidget* parent) : Q
     emptyView->setObjectName("emptyState");
     auto* mv = centred(emptyView);
     auto* ok = new QLabel(AppTheme::iconText("check_circle_outline"));
-    ok->setFont(AppTheme::iconFont(48));
-    ok->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::green).name()));
+    parametresIconFont(ok, 48);
+    parametresIconFont(ok, 48, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::green).name()));
     mv->addWidget(ok, 0, Qt::AlignHCenter);
     auto* none = new QLabel("Aucun conflit détecté");
     none->setObjectName("emptyTitle");
@@ -400,8 +400,8 @@ SyncConflictsScreen::SyncConflictsScreen(PageReader reader, QWidget* parent) : Q
     auto* hh = new QHBoxLayout(header);
     hh->setContentsMargins(10, 8, 10, 8);
     auto* infoIcon = new QLabel(AppTheme::iconText("info_outline"));
-    infoIcon->setFont(AppTheme::iconFont(18));
-    infoIcon->setStyleSheet(QStringLiteral("color: %1;").arg(orange.name()));
+    parametresIconFont(infoIcon, 18);
+    parametresIconFont(infoIcon, 18, QStringLiteral("color: %1;").arg(orange.name()));
     auto* infoText = new QLabel("Résolution automatique : updatedAt le plus récent gagne, puis seqId en cas d'égalité. "
                                 "Le perdant est conservé ici pour audit.");
     infoText->setWordWrap(true);

@@ -21,6 +21,7 @@ namespace {
 QLabel* commandesTag(const QString& text, QColor color, const char* name) {
     auto* tag = new QLabel(text);
     tag->setObjectName(name);
+    tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     tag->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 1px 6px; "
                                       "font-size: 11px; border: none; }")
                            .arg(color.name(), parametresRgba(color, 30)));
@@ -32,10 +33,10 @@ QToolButton* commandesIconButton(std::string_view glyph, const QString& tooltip,
     b->setObjectName(name);
     b->setToolTip(tooltip);
     b->setText(AppTheme::iconText(glyph));
-    b->setFont(AppTheme::iconFont(20));
+    parametresIconFont(b, 20);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(QColor::fromRgb(color).name()));
+    parametresIconFont(b, 20, QStringLiteral("QToolButton { color: %1; border: none; }").arg(QColor::fromRgb(color).name()));
     return b;
 }
 
@@ -209,8 +210,8 @@ QWidget* CommandesRdvSection::buildGlobalStepNode(const StepCommande& step, std:
     icon->setObjectName("stepIcon");
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setFont(AppTheme::iconFont(20));
-    icon->setStyleSheet(
+    parametresIconFont(icon, 20);
+    parametresIconFont(icon, 20, 
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; border: none; }")
             .arg(step.actif ? c.name() : off.name(),
                  step.actif ? parametresRgba(c, 38) : QColor::fromRgb(palette::lightGrey).name()));

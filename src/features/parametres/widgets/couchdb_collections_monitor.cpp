@@ -148,8 +148,8 @@ CouchdbCollectionsMonitor::CouchdbCollectionsMonitor(Sources sources, QWidget* p
     v->setSpacing(6);
     auto* title = new QHBoxLayout;
     auto* icon = new QLabel(AppTheme::iconText("table_chart"));
-    icon->setFont(AppTheme::iconFont(20));
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::primary).name()));
+    parametresIconFont(icon, 20);
+    parametresIconFont(icon, 20, QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::primary).name()));
     auto* text = new QLabel("Collections synchronisées");
     text->setFont(AppTheme::textFont(15, QFont::DemiBold));
     title->addWidget(icon);
@@ -198,11 +198,11 @@ CouchdbCollectionsMonitor::CouchdbCollectionsMonitor(Sources sources, QWidget* p
         auto* hl = new QHBoxLayout(header);
         hl->setContentsMargins(4, 2, 4, 2);
         auto* gIcon = new QLabel(AppTheme::iconText(group.icon));
-        gIcon->setFont(AppTheme::iconFont(18));
+        parametresIconFont(gIcon, 18);
         auto* gTitle = new QLabel(QString::fromUtf8(group.title));
         gTitle->setFont(AppTheme::textFont(13, QFont::DemiBold));
         auto* chevron = new QLabel(AppTheme::iconText("expand_more"));
-        chevron->setFont(AppTheme::iconFont(18));
+        parametresIconFont(chevron, 18);
         for (auto* l : {gIcon, gTitle, chevron}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
         header->setText({});
         header->setMinimumHeight(32);

@@ -160,6 +160,7 @@ MongodbMonitorCards::MongodbMonitorCards(MongoSyncService& sync, const QString& 
             auto* value = new QLabel;
             value->setObjectName(QStringLiteral("debug_%1").arg(r));
             value->setFont(QFont("monospace", 10, QFont::Bold));
+            value->setStyleSheet("font-family: monospace; font-weight: bold;");
             grid->addWidget(l, r, 0);
             grid->addWidget(value, r, 1);
             debugValues_.push_back(value);
@@ -176,7 +177,7 @@ MongodbMonitorCards::MongodbMonitorCards(MongoSyncService& sync, const QString& 
         auto* iconHolder = new QWidget;
         iconHolder->setFixedSize(44, 40);
         conflictIcon_ = new QLabel(AppTheme::iconText("merge_type"), iconHolder);
-        conflictIcon_->setFont(AppTheme::iconFont(26));
+        parametresIconFont(conflictIcon_, 26);
         conflictIcon_->setGeometry(0, 4, 36, 36);
         conflictIcon_->setAlignment(Qt::AlignCenter);
         conflictBadge_ = new QLabel(iconHolder);
@@ -366,7 +367,7 @@ void MongodbMonitorCards::redrawConflicts() {
     const auto count = sync_.conflictCountNotifier.value();
     const bool any = count > 0;
     const QColor tone = QColor::fromRgb(any ? palette::orange : palette::grey);
-    conflictIcon_->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
+    parametresIconFont(conflictIcon_, 26, QStringLiteral("color: %1;").arg(tone.name()));
     conflictBadge_->setText(conflictBadge(count));
     conflictBadge_->setVisible(any);
     conflictTitle_->setText(conflictTitle(count));
@@ -409,7 +410,7 @@ void MongodbMonitorCards::redrawWatchers() {
         const auto it = activity.find(names[i]);
         const bool seen = it != activity.end();
         auto [name, time] = watcherRows_[i];
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(
+        name->setStyleSheet(QStringLiteral("color: %1; font-family: monospace;").arg(
             seen ? QColor::fromRgb(palette::darkText).name() : QColor::fromRgb(AppTheme::hint).name()));
         time->setText(QStringLiteral("<span style='color:%1'>●</span> %2")
                           .arg(QColor::fromRgb(seen ? palette::green : palette::grey).name(),

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_sync_fixture.h"
+#include "core/theme/app_theme.h"
 #include "features/parametres/screens/sync_conflicts_screen.h"
 #include "features/parametres/widgets/mongodb_section.h"
 
@@ -92,6 +93,8 @@ TEST_F(MongodbMonitorCardsTest, TheCardsFollowARealSynchronisation) {
     EXPECT_EQ(conflictsOpened, 1);
     if (const QString shots = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
         QDir().mkpath(shots);
+        qApp->setStyleSheet(AppTheme::styleSheet());
+        QTest::qWait(50);
         c.grab().save(shots + "/settings_cloud_monitor.png");
     }
     sync->stop().get();
@@ -112,6 +115,8 @@ TEST_F(MongodbMonitorCardsTest, VoirOpensTheConflictViewerFromTheSection) {
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->findChild<QWidget*>("emptyState")->isVisible()) << "this system records no conflict";
     if (const QString shots = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        qApp->setStyleSheet(AppTheme::styleSheet());
+        QTest::qWait(50);
         section->grab().save(shots + "/settings_mongodb.png");
         viewer->grab().save(shots + "/sync_conflicts_empty.png");
     }

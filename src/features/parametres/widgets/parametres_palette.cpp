@@ -1,5 +1,9 @@
 #include "features/parametres/widgets/parametres_palette.h"
 
+#include <QWidget>
+
+#include "core/theme/app_theme.h"
+
 namespace tavrin::parametres {
 
 QColor parametresStoredColor(std::string_view stored) {
@@ -12,6 +16,14 @@ QColor parametresStoredColor(std::string_view stored) {
     QColor c(QString::fromLatin1(stored.data(), static_cast<int>(stored.size())));
     c.setAlpha(255);
     return c;
+}
+
+void parametresIconFont(QWidget* widget, int pixelSize, const QString& css) {
+    widget->setFont(AppTheme::iconFont(pixelSize));
+    const QString font =
+        QStringLiteral("font-family: \"%1\"; font-size: %2px;").arg(AppTheme::iconFontFamily()).arg(pixelSize);
+    // Plain declarations take the font beside them; rules get a rule of their own.
+    widget->setStyleSheet(css.contains('{') ? QStringLiteral("* { %1 } ").arg(font) + css : font + " " + css);
 }
 
 QString parametresRgba(QColor color, int alpha) {

@@ -32,6 +32,11 @@ inline constexpr QRgb darkPanel = 0xFF1E1E2E;
 // A colour stored as "#RRGGBB", drawn fully opaque; any other text draws grey.
 QColor parametresStoredColor(std::string_view stored);
 
+// Gives a widget the icon font at a pixel size, with css after it: the
+// application's style sheet names the text font for every widget, so an icon
+// glyph needs the icon font in its own style sheet too.
+void parametresIconFont(class QWidget* widget, int pixelSize, const QString& css = {});
+
 // rgba() of a colour at an alpha of 0 to 255, for style sheets.
 QString parametresRgba(QColor color, int alpha);
 

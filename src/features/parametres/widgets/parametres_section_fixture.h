@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/repository/dadud_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
@@ -81,8 +82,9 @@ protected:
         if (dir.isEmpty()) return;
         QDir().mkpath(dir);
         const QSize before = w->size();
+        qApp->setStyleSheet(AppTheme::styleSheet());
         w->resize(1280, 800);
-        QCoreApplication::processEvents();
+        QTest::qWait(700);  // past the opening animations
         w->grab().save(QStringLiteral("%1/%2.png").arg(dir, QString::fromUtf8(name)));
         w->resize(before);
     }

@@ -111,7 +111,7 @@ StepDialogHeader::StepDialogHeader(QWidget* parent) : QWidget(parent) {
     icon_->setObjectName("headerIcon");
     icon_->setFixedSize(40, 40);
     icon_->setAlignment(Qt::AlignCenter);
-    icon_->setFont(AppTheme::iconFont(24));
+    parametresIconFont(icon_, 24);
     title_ = new QLabel;
     title_->setObjectName("headerTitle");
     title_->setFont(AppTheme::textFont(17, QFont::Bold));
@@ -123,7 +123,7 @@ void StepDialogHeader::set(const QString& title, const std::string& icone, const
     title_->setText(title);
     const QColor c = parametresStoredColor(couleur);
     icon_->setText(stepGlyph(icone));
-    icon_->setStyleSheet(
+    parametresIconFont(icon_, 24, 
         QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; }").arg(c.name(), parametresRgba(c, 38)));
 }
 
@@ -173,7 +173,7 @@ StepIconPicker::StepIconPicker(QWidget* parent) : QWidget(parent) {
         cell->setObjectName("icon_" + name);
         cell->setToolTip(QString::fromUtf8(choice.tooltip));
         cell->setText(AppTheme::iconText(StepCommande::iconDataFromName(choice.name)));
-        cell->setFont(AppTheme::iconFont(20));
+        parametresIconFont(cell, 20);
         cell->setFixedSize(40, 40);
         cell->setCursor(Qt::PointingHandCursor);
         connect(cell, &QToolButton::clicked, this, [this, name] { emit picked(name); });
@@ -190,7 +190,7 @@ void StepIconPicker::setCurrent(const std::string& icone, const std::string& cou
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const bool current = kStepIcons[i].name == icone;
         cells_[i]->setProperty("current", current);
-        cells_[i]->setStyleSheet(current ? QStringLiteral("QToolButton { color: %1; background: %2; border: 1.5px solid %1; "
+        parametresIconFont(cells_[i], 20, current ? QStringLiteral("QToolButton { color: %1; background: %2; border: 1.5px solid %1; "
                                                           "border-radius: 8px; }")
                                                .arg(c.name(), parametresRgba(c, 38))
                                          : QStringLiteral("QToolButton { color: %1; background: transparent; border: 1px "

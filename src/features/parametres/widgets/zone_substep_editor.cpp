@@ -23,10 +23,10 @@ QToolButton* zoneIconButton(std::string_view glyph, const QString& tooltip, QRgb
     b->setObjectName(name);
     b->setToolTip(tooltip);
     b->setText(AppTheme::iconText(glyph));
-    b->setFont(AppTheme::iconFont(18));
+    parametresIconFont(b, 18);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; }").arg(QColor::fromRgb(color).name()));
+    parametresIconFont(b, 18, QStringLiteral("QToolButton { color: %1; border: none; }").arg(QColor::fromRgb(color).name()));
     return b;
 }
 
@@ -36,9 +36,8 @@ QToolButton* zoneIconButton(std::string_view glyph, const QString& tooltip, QRgb
 
 ReorderHandle::ReorderHandle(QWidget* parent) : QLabel(parent) {
     setText(AppTheme::iconText("drag_indicator"));
-    setFont(AppTheme::iconFont(20));
     setCursor(Qt::OpenHandCursor);
-    setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
+    parametresIconFont(this, 20, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
     setToolTip("Glisser pour réordonner");
 }
 
@@ -165,7 +164,7 @@ PickZoneDialog::PickZoneDialog(const std::vector<ZoneImpression>& offered, QWidg
         row->setMinimumHeight(52);
         auto* h = new QHBoxLayout(row);
         auto* icon = new QLabel(AppTheme::iconText("print"));
-        icon->setFont(AppTheme::iconFont(20));
+        parametresIconFont(icon, 20);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto* text = new QLabel(QStringLiteral("<b>%1</b><br><span style='color:%2'>%3 articles</span>")
                                     .arg(QString::fromStdString(zone.nom).toHtmlEscaped(),
@@ -231,7 +230,7 @@ QWidget* ZoneSubstepPanel::buildZoneWorkflow(const ZoneWorkflowConfig& wf) {
     v->setContentsMargins(10, 8, 10, 8);
     auto* head = new QHBoxLayout;
     auto* printer = new QLabel(AppTheme::iconText("print"));
-    printer->setFont(AppTheme::iconFont(18));
+    parametresIconFont(printer, 18);
     auto* name = new QLabel(zoneName(wf.zoneId));
     name->setObjectName("zoneName");
     name->setFont(AppTheme::textFont(13, QFont::DemiBold));
@@ -281,8 +280,8 @@ QWidget* ZoneSubstepPanel::buildZoneStepTile(const ZoneWorkflowConfig& wf, const
     h->addWidget(disc);
     h->addWidget(new ReorderHandle);
     auto* glyph = new QLabel(AppTheme::iconText(StepCommande::iconDataFromName(sub.icone)));
-    glyph->setFont(AppTheme::iconFont(18));
-    glyph->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(c.name()));
+    parametresIconFont(glyph, 18);
+    parametresIconFont(glyph, 18, QStringLiteral("color: %1; border: none;").arg(c.name()));
     h->addWidget(glyph);
     auto* name = new QLabel(QString::fromStdString(sub.libelle));
     name->setObjectName("libelle");
