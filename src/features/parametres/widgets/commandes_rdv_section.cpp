@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/theme/app_theme.h"
+#include "core/theme/lumo_card.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"

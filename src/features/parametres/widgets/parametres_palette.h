@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+class QWidget;
+
 namespace tavrin::parametres {
 
 // The accent colours the settings editors draw tags, chips and states in,
@@ -35,7 +37,7 @@ QColor parametresStoredColor(std::string_view stored);
 // Gives a widget the icon font at a pixel size, with css after it: the
 // application's style sheet names the text font for every widget, so an icon
 // glyph needs the icon font in its own style sheet too.
-void parametresIconFont(class QWidget* widget, int pixelSize, const QString& css = {});
+void parametresIconFont(QWidget* widget, int pixelSize, const QString& css = {});
 
 // rgba() of a colour at an alpha of 0 to 255, for style sheets.
 QString parametresRgba(QColor color, int alpha);
