@@ -30,6 +30,7 @@ protected:
         for (const auto& s : steps) out.push_back(s.ordre);
         return out;
     }
+    std::vector<ZoneImpression> zones() { return settings->parametresGeneraux()->ventes.zonesImpression; }
     std::vector<StepCommande> storedSteps() { return stored().commandesRdv.stepsCommande; }
     static QWidget* row(QWidget* s, const std::string& id) { return s->findChild<QWidget*>(QString::fromStdString("step_" + id)); }
     static void settle() {
@@ -276,6 +277,54 @@ TEST_F(CommandesRdvTest, ZonesAndSubStepsOfAStep) {
     QTest::mouseClick(p->findChild<QToolButton*>("retirerZone"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(storedSteps()[1].zoneWorkflows.empty()) << "removed with its sub-steps, without a question";
+}
+
+TEST_F(CommandesRdvTest, TheSubStepDialogAndTheZoneChooser) {
+    const ZoneWorkflowConfig wf{.zoneId = "z1", .steps = {ZoneStepCommande{.id = "a"}, ZoneStepCommande{.id = "b"}}};
+    {
+        ZoneStepDialog d(wf, nullptr, "Cuisine");
+        d.setClock([] { return std::int64_t{42}; });
+        EXPECT_EQ(d.findChild<StepDialogHeader*>()->title(), "Nouvelle sous-étape · Cuisine");
+        QTest::mouseClick(d.findChild<QPushButton*>("primaryButton"), Qt::LeftButton);
+        EXPECT_FALSE(d.result()) << "a blank name is refused";
+        d.findChild<QLineEdit*>("nomSousEtape")->setText(" Cuisson ");
+        QTest::mouseClick(d.findChild<StepPermChip*>("chip_impressionAuChangement"), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>("primaryButton"), Qt::LeftButton);
+        ASSERT_TRUE(d.result());
+        EXPECT_EQ(d.result()->id, "cuisson_42");
+        EXPECT_EQ(d.result()->libelle, "Cuisson");
+        EXPECT_EQ(d.result()->couleur, "#FF9800");
+        EXPECT_EQ(d.result()->icone, "circle");
+        EXPECT_TRUE(d.result()->impressionAuChangement);
+        EXPECT_EQ(d.result()->ordre, 2) << "after the sub-steps already there";
+        EXPECT_TRUE(d.result()->actif);
+    }
+    {
+        const ZoneStepCommande current{.id = "b", .libelle = "Envoi", .couleur = "#4CAF50", .ordre = 7, .actif = false};
+        ZoneStepDialog d(wf, &current, "Zone");
+        EXPECT_EQ(d.findChild<StepDialogHeader*>()->title(), "Modifier sous-étape · Zone");
+        EXPECT_EQ(d.findChild<QPushButton*>("primaryButton")->text(), "Enregistrer");
+        QTest::mouseClick(d.findChild<QPushButton*>("primaryButton"), Qt::LeftButton);
+        ASSERT_TRUE(d.result());
+        EXPECT_EQ(d.result()->id, "b");
+        EXPECT_EQ(d.result()->ordre, 7);
+        EXPECT_FALSE(d.result()->actif);
+    }
+    {
+        PickZoneDialog d({{.id = "z1", .nom = "Cuisine", .nombreArticles = 4}, {.id = "z2", .nom = "Bar"}});
+        QTest::mouseClick(d.findChild<QPushButton*>("pick_z2"), Qt::LeftButton);
+        ASSERT_TRUE(d.result());
+        EXPECT_EQ(d.result()->id, "z2");
+    }
+    if (!qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR").isEmpty()) {
+        withZones({{.id = "z1", .nom = "Cuisine"}, {.id = "z2", .nom = "Bar"}});
+        StepCommande prete = StepCommande::builtins()[3];
+        prete.impressionAuChangement = true;
+        StepEditorDialog d(&prete, zones(), 5);
+        d.resize(500, 760);
+        d.show();
+        shoot(&d, "settings_step_editor");
+    }
 }
 
 TEST_F(CommandesRdvTest, WithoutPrintZonesTheAddZoneButtonIsDisabled) {
