@@ -13,7 +13,7 @@
 namespace tavrin::parametres {
 namespace {
 
-class CommandesRdvTest : public testing::SettingsSectionTest {
+class CommandesRdvTest : public testing::SectionWindowTest {
 protected:
     void withZones(std::vector<ZoneImpression> zones) {
         auto g = *settings->parametresGeneraux();

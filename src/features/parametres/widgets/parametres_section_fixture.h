@@ -24,7 +24,7 @@
 
 namespace tavrin::testing {
 
-class SettingsSectionTest : public DatabaseServiceTest {
+class SectionWindowTest : public DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();

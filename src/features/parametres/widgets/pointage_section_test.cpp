@@ -9,7 +9,7 @@
 namespace tavrin::parametres {
 namespace {
 
-using SimpleSectionsTest = testing::SettingsSectionTest;
+using SimpleSectionsTest = testing::SectionWindowTest;
 
 TEST_F(SimpleSectionsTest, RestaurantShowsTheDefaultsAndStoresTheLastWholeNumberTyped) {
     auto& s = show(new RestaurantSection(*settings));
