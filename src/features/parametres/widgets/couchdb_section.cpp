@@ -24,6 +24,7 @@
 #include "core/widgets/lan_radar_dialog.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/port_holder.h"
+#include "features/parametres/widgets/couchdb_collections_monitor.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "platform/preferences.h"
 
@@ -246,8 +247,17 @@ CouchdbSection::CouchdbSection(Services services, QWidget* parent) : ParametresS
     }
     column()->addWidget(new settings::LumoCard(info));
 
+    monitor_ = new CouchdbCollectionsMonitor(
+        {.database = s_.database,
+         .serverRunning = [server = s_.server] { return server && server->isRunning(); },
+         .lanAnswered = [connection = s_.connection] { return connection && connection->isInitialized(); }});
+    auto* monitorCard = new settings::LumoCard(monitor_);
+    monitorCard->setObjectName("collectionsCard");
+    column()->addWidget(monitorCard);
+
     redraw();
     loadState();
+    monitor_->loadCollectionCounts();
 }
 
 void CouchdbSection::setStatus(const QString& text, bool error) {
@@ -480,6 +490,7 @@ void CouchdbSection::forceRestartServer() {
 }
 
 void CouchdbSection::redraw() {
+    if (monitor_) monitor_->redraw();
     const bool hasStatus = !status_.isEmpty();
     banner_->setVisible(hasStatus);
     const QColor tone = QColor::fromRgb(statusError_ ? AppTheme::failure : AppTheme::success);

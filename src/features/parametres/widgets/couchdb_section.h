@@ -23,6 +23,7 @@ class Preferences;
 
 namespace tavrin::parametres {
 
+class CouchdbCollectionsMonitor;
 class ParamSwitch;
 
 // "Synchronisation": the role of this machine on the local network. It turns
@@ -74,6 +75,7 @@ public:
     QLineEdit* urlEdit() const { return urlEdit_; }
     QLineEdit* userEdit() const { return userEdit_; }
     QLineEdit* passwordEdit() const { return passwordEdit_; }
+    CouchdbCollectionsMonitor* monitor() const { return monitor_; }
 
 private:
     void loadState();
@@ -112,6 +114,7 @@ private:
     QLineEdit* passwordEdit_;
     QLabel* urlError_;
     QLabel* userError_;
+    CouchdbCollectionsMonitor* monitor_ = nullptr;
 };
 
 }  // namespace tavrin::parametres

@@ -17,6 +17,9 @@
 #include "features/parametres/widgets/param_controls.h"
 #include "platform/plugins/plugins.h"
 #include "platform/plugins/secure_key_store.h"
+#include "core/widgets/page_stack.h"
+#include "features/parametres/screens/sync_conflicts_screen.h"
+#include "features/parametres/widgets/mongodb_monitor_cards.h"
 
 namespace tavrin::parametres {
 
@@ -122,9 +125,27 @@ MongodbSection::MongodbSection(Services services, QWidget* parent) : ParametresS
                         [this](const QString& e) { showMessage(this, "Erreur : " + e, MessageKind::failure); });
     });
 
+    column()->addWidget(new MongodbMonitorCards(sync(), QString::fromUtf8(kLocalDatabaseName), [this] { openConflicts(); }));
+
     statusWatch_ = sync().statusNotifier.addListener([this](const MongoSyncStatus&) { redraw(); });
     redraw();
     loadConfig();
+}
+
+void MongodbSection::openConflicts() {
+    auto* page = new SyncConflictsScreen([svc = &sync()](std::int64_t offset) { return svc->getConflicts(offset); });
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* stack = qobject_cast<PageStack*>(w)) {
+            page->setBackAction([stack] { stack->pop(); });
+            stack->push(page);
+            return;
+        }
+    // Outside a shell: a window of its own.
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setParent(this, Qt::Window);
+    page->setBackAction([page] { page->close(); });
+    page->resize(1280, 800);
+    page->show();
 }
 
 MongoSyncService& MongodbSection::sync() const { return s_.sync ? *s_.sync : MongoSyncService::instance(); }

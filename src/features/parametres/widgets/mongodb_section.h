@@ -51,6 +51,7 @@ public:
 
 private:
     MongoSyncService& sync() const;
+    void openConflicts();
     void loadConfig();
     void testConnection(const MongodbFormValues& values);
     void save(const MongodbFormValues& values);

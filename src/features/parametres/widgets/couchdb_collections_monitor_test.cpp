@@ -1,0 +1,148 @@
+#include "features/parametres/widgets/couchdb_collections_monitor.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "features/parametres/widgets/couchdb_section.h"
+#include "platform/password_hash.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::parametres {
+namespace {
+
+int monitorFreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class CollectionsMonitorTest : public tavrin::testing::DatabaseServiceTest {
+protected:
+    void TearDown() override {
+        section.reset();
+        monitor.reset();
+        ParametresSection::waitForBackgroundForTests();
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    QString count(QWidget* w, const char* file) const {
+        return w->findChild<QLabel*>(QStringLiteral("count_%1").arg(file))->text();
+    }
+    QString dotTip(QWidget* w, const char* file) const {
+        return w->findChild<QLabel*>(QStringLiteral("dot_%1").arg(file))->toolTip();
+    }
+
+    InMemorySecureKeyStore secrets;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<DadudService> connection;
+    std::unique_ptr<CouchdbSection> section;
+    std::unique_ptr<CouchdbCollectionsMonitor> monitor;
+};
+
+TEST_F(CollectionsMonitorTest, TheServerMachineCountsItsOwnDatabase) {
+    service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
+                                 .passwordHash = hashPassword("secret-1"), .isActive = true});
+    const int port = monitorFreePort();
+    server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
+        .imagesDirectory = dir.path() / "images"});
+    connection = std::make_unique<DadudService>(DadudService::Options{
+        .preferences = &prefs, .secrets = &secrets, .localUrl = "http://127.0.0.1:" + std::to_string(port)});
+    section = std::make_unique<CouchdbSection>(CouchdbSection::Services{
+        .server = server.get(), .connection = connection.get(), .database = service.get(), .preferences = &prefs,
+        .port = port, .confirmClientMode = [] { return false; }, .confirmEndInstance = [](const QString&) { return false; }});
+    section->resize(1280, 800);
+    section->show();
+    ParametresSection::waitForBackgroundForTests();
+    ASSERT_TRUE(server->isRunning());
+
+    auto* m = section->monitor();
+    ASSERT_FALSE(m->countsLoading());
+    EXPECT_EQ(m->counts().size(), 58u);
+    std::int64_t total = 0;
+    for (const auto& [file, n] : m->counts()) total += n;
+    EXPECT_EQ(m->summary(), QStringLiteral("Serveur actif — %1 enregistrements au total").arg(total));
+    EXPECT_EQ(count(m, "users.json"), QString::number(service->getUsers().size())) << "the number the list read gives";
+    EXPECT_GE(total, 3) << "our user and the two settings documents at least";
+    EXPECT_EQ(count(m, "familles.json"), "0");
+    EXPECT_EQ(count(m, "parametres_modules.json"), "1");
+    EXPECT_EQ(dotTip(m, "articles.json"), "Watcher actif (serveur local)");
+    EXPECT_EQ(m->findChild<QLabel*>("lastSync_articles.json")->text(), "—");
+    EXPECT_FALSE(m->findChild<QWidget*>("groupBody_Catalogue")->isVisible()) << "groups start closed";
+    QTest::mouseClick(m->findChild<QToolButton*>("group_Catalogue"), Qt::LeftButton);
+    EXPECT_TRUE(m->findChild<QWidget*>("groupBody_Catalogue")->isVisible());
+
+    // Turning server mode off follows in the words and the dots, not in the counts.
+    section->toggleServerMode(false);
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(m->summary(), QStringLiteral("Mode client — %1 enregistrements au total").arg(total));
+    EXPECT_EQ(dotTip(m, "articles.json"), "Mode client (hors ligne)");
+    if (const QString shots = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        m->parentWidget()->grab().save(shots + "/settings_lan_monitor.png");
+    }
+}
+
+TEST_F(CollectionsMonitorTest, AClientWithoutConnectionCountsZeroAndRefreshWaitsForTheLoad) {
+    becomeClient();
+    monitor = std::make_unique<CouchdbCollectionsMonitor>(CouchdbCollectionsMonitor::Sources{
+        .database = service.get(), .serverRunning = [] { return false; }, .lanAnswered = [] { return false; }});
+    monitor->resize(600, 900);
+    monitor->show();
+    EXPECT_EQ(monitor->summary(), "Mode client — Chargement...");
+    EXPECT_EQ(count(monitor.get(), "articles.json"), "—");
+
+    monitor->loadCollectionCounts();
+    EXPECT_TRUE(monitor->countsLoading());
+    EXPECT_FALSE(monitor->findChild<QToolButton*>("countsRefresh")->isVisible()) << "a spinner in its place";
+    monitor->loadCollectionCounts();  // does nothing while a load runs
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_FALSE(monitor->countsLoading());
+    EXPECT_EQ(monitor->summary(), "Mode client — 2 enregistrements au total");
+    EXPECT_EQ(count(monitor.get(), "articles.json"), "0");
+    EXPECT_EQ(dotTip(monitor.get(), "articles.json"), "Mode client (hors ligne)");
+}
+
+TEST_F(CollectionsMonitorTest, TheGroupsListFiftyEightCollectionsEachReadOnce) {
+    std::set<std::string> files;
+    std::size_t n = 0;
+    for (const auto& g : CouchdbCollectionsMonitor::groups())
+        for (const auto& c : g.collections) {
+            files.insert(c.fileName);
+            ++n;
+        }
+    EXPECT_EQ(CouchdbCollectionsMonitor::groups().size(), 13u);
+    EXPECT_EQ(n, 58u);
+    EXPECT_EQ(files.size(), 58u);
+
+    monitor = std::make_unique<CouchdbCollectionsMonitor>(CouchdbCollectionsMonitor::Sources{
+        .database = service.get(),
+        .serverRunning = [] { return false; },
+        .lanAnswered = [] { return true; },
+        .lastSyncTimes = [] { return std::map<std::string, DateTime>{{"ventes.json", DateTime::utc(2026, 1, 1, 11, 58, 30)}}; },
+        .now = [] { return DateTime::utc(2026, 1, 1, 12, 0, 0); }});
+    EXPECT_EQ(dotTip(monitor.get(), "ventes.json"), "Synchronisé via réseau");
+    EXPECT_EQ(monitor->findChild<QLabel*>("lastSync_ventes.json")->text(), "il y a 1min");
+}
+
+}  // namespace
+}  // namespace tavrin::parametres
