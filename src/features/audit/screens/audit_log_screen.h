@@ -9,19 +9,21 @@
 #include <vector>
 
 #include "core/audit/audit_entry.h"
+#include "core/repository/posted_value_notifier.h"
 #include "platform/json.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
-class QTreeWidget;
 
 namespace tavrin {
 class IsarDatabaseService;
 namespace users {
+class AdminListView;
+class RefreshFollower;
 class UserService;
 }
 }  // namespace tavrin
@@ -41,12 +43,24 @@ public:
         users::UserService* users = nullptr;      // null: the process-wide one
         // The French date-range picker; tests answer it.
         std::function<std::optional<std::pair<DateTime, DateTime>>(std::optional<std::pair<DateTime, DateTime>>)> pickRange{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
+    };
+
+    // What a before/after comparison finds: the modified keys in sorted
+    // order and the counts of added and removed keys.
+    struct Diff {
+        std::vector<std::string> modified;
+        int added = 0;
+        int removed = 0;
     };
 
     explicit AuditLogScreen(QWidget* parent = nullptr);
     explicit AuditLogScreen(Options options, QWidget* parent = nullptr);
 
-    void load();
+    // silent: a reload after a change elsewhere, which keeps what is shown
+    // (selection, scroll) and shows no progress.
+    void load(bool silent = false);
     const std::vector<AuditEntry>& entries() const { return entries_; }
     void selectEntry(const std::string& id);
     const std::optional<AuditEntry>& selectedEntry() const { return selected_; }
@@ -63,8 +77,10 @@ public:
     static QString formatValue(const Json& value);
     static std::string extractEntityName(const AuditEntry& entry);
     QString displayName(const std::string& userId, const std::string& recordedName) const;
-    // The comparison part of the detail, as rich text.
-    static QString diffHtml(const Json& before, const Json& after);
+    static Diff compare(const Json& before, const Json& after);
+    static QColor colorForModule(const std::string& code);
+    static const char* iconForModule(const std::string& code);
+    users::AdminListView* list() const { return list_; }
 
 private:
     IsarDatabaseService& database() const;
@@ -73,6 +89,8 @@ private:
     void refreshList();
     void refreshDetail();
     void refreshFilters();
+    QWidget* buildDetail(const AuditEntry& e) const;
+    QWidget* buildDiffSection(const Json& before, const Json& after) const;
     bool filtersDiffer() const;
 
     Options options_;
@@ -96,9 +114,11 @@ private:
     QComboBox* period_combo_;
     QPushButton* reset_;
     QStackedWidget* content_;
-    QTreeWidget* list_;
+    users::AdminListView* list_;
     QStackedWidget* detailStack_;
-    QTextBrowser* detail_;
+    QScrollArea* detail_;
+    users::RefreshFollower* follower_;
+    std::string shownDetailId_;
 };
 
 }  // namespace tavrin::audit

@@ -6,20 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/posted_value_notifier.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
-class QVBoxLayout;
 
 namespace tavrin::users {
 
 class UserService;
+class AdminListView;
+class RefreshFollower;
+class StatePanel;
 
 // The page of the permission groups: a searchable list, the selected
 // group's members and rights, adding and removing members, and the group
@@ -35,6 +38,8 @@ public:
         std::function<bool(const User&, const PermissionGroup&)> confirmRemove{};
         std::function<std::vector<std::string>(const std::vector<User>& candidates)> chooseMembers{};
         std::function<void(QWidget* dialog)> openDialog{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
     };
 
     explicit GroupsManagementScreen(Options options, QWidget* parent = nullptr);
@@ -52,24 +57,27 @@ public:
     void showAddMembersDialog();
     void removeMemberFromGroup(const std::string& userId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     UserService& users() const;
     void refresh();
     void refreshDetail();
+    QWidget* buildDetail(const PermissionGroup& g);
 
     Options options_;
     std::function<void()> back_;
     std::optional<PermissionGroup> selected_;
     QLabel* badge_;
     QLineEdit* search_;
-    QListWidget* list_;
-    QLabel* empty_;
+    AdminListView* list_;
+    StatePanel* empty_;
+    QStackedWidget* listStack_;
     QStackedWidget* detailStack_;
-    QLabel* detailHead_;
-    QLabel* figures_;
-    QWidget* members_;
-    QVBoxLayout* membersLayout_;
-    QTextBrowser* permissions_;
+    QScrollArea* detailScroll_;
+    QPushButton* create_;
+    RefreshFollower* follower_;
 };
 
 }  // namespace tavrin::users

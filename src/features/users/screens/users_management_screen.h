@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/posted_value_notifier.h"
 #include "core/widgets/page_stack.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/user.h"
@@ -14,10 +15,10 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
+class QVBoxLayout;
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -26,6 +27,9 @@ class IsarDatabaseService;
 namespace tavrin::users {
 
 class UserService;
+class AdminListView;
+class RefreshFollower;
+class StatePanel;
 
 // The administration of user accounts: counters, a searchable list with
 // status filters, and the selected account's data and effective rights,
@@ -45,6 +49,8 @@ public:
         std::function<bool(const User&)> confirmDelete{};
         // Opens the edit form; null: the real dialog, shown modal.
         std::function<void(QWidget* dialog)> openDialog{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
     };
 
     explicit UsersManagementScreen(QWidget* parent = nullptr);
@@ -70,13 +76,20 @@ public:
 
     void pageShownAgain() override { reload(); }
 
+    // The reload a tick of the refresh counter starts: the selected
+    // account is kept, in its fresh copy.
+    void silentReload();
+
 private:
     UserService& users() const;
     IsarDatabaseService& database() const;
     void refreshList();
     void refreshDetail();
     void refreshCounters();
-    QString permissionsHtml(const User& u) const;
+    QWidget* buildTopCard(const User& u);
+    QWidget* buildPersonalSection(const User& u);
+    QWidget* buildAccountSection(const User& u);
+    QWidget* buildPermissionsSection(const User& u);
 
     Options options_;
     std::vector<AppModule> modules_;
@@ -87,12 +100,13 @@ private:
     QLabel* statInactive_;
     QLineEdit* search_;
     QPushButton* filterButtons_[3];
-    QListWidget* list_;
-    QLabel* empty_;
+    AdminListView* list_;
+    StatePanel* empty_;
+    QStackedWidget* listStack_;
     QStackedWidget* detailStack_;
-    QLabel* detailHead_;
-    QPushButton* toggle_;
-    QTextBrowser* details_;
+    QScrollArea* detailScroll_;
+    QPushButton* toggle_ = nullptr;
+    RefreshFollower* follower_;
 };
 
 }  // namespace tavrin::users

@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QTextBrowser>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include "core/theme/lumo_badge.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 
 #include "core/widgets/message_bar.h"
 #include "features/users/screens/groups_management_screen.h"
@@ -22,6 +24,24 @@ W* child(QWidget* root, const char* name) {
     auto* w = root->findChild<W*>(name);
     EXPECT_NE(w, nullptr) << name;
     return w;
+}
+
+// Every text a user reads under a widget: labels and badges, one a line.
+QString shownText(QWidget* root) {
+    QStringList out;
+    for (auto* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root)) continue;
+        if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+        if (auto* b = qobject_cast<LumoBadge*>(w)) out << b->label();
+    }
+    return out.join("\n");
+}
+
+// Clicks the middle of a row of a card list.
+void clickRow(AdminListView* list, const QString& id) {
+    const QRect r = list->rowRect(id);
+    ASSERT_TRUE(r.isValid()) << id.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
 class UsersScreensTest : public testing::UsersServiceTest {
@@ -46,12 +66,14 @@ protected:
     std::unique_ptr<UsersManagementScreen> usersScreen(UsersManagementScreen::Options o = {}) {
         o.users = users.get();
         o.database = service.get();
+        o.refreshCounter = &refresh;
         auto s = std::make_unique<UsersManagementScreen>(o);
         s->resize(1280, 800);
         s->show();
         return s;
     }
     User boss;
+    PostedValueNotifier<int> refresh{0};
 };
 
 TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
@@ -59,8 +81,8 @@ TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
     EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3") << "the built-in account is never counted";
     EXPECT_EQ(child<QLabel>(screen.get(), "statActive")->text(), "2");
     EXPECT_EQ(child<QLabel>(screen.get(), "statInactive")->text(), "1");
-    auto* list = child<QListWidget>(screen.get(), "userList");
-    EXPECT_EQ(list->count(), 3);
+    auto* list = child<AdminListView>(screen.get(), "userList");
+    EXPECT_EQ(list->rows()->rowCount(), 3);
 
     child<QLineEdit>(screen.get(), "searchController")->setText("VEN");  // a group name, other case
     ASSERT_EQ(screen->filteredUsers().size(), 1u);
@@ -70,7 +92,7 @@ TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
     EXPECT_EQ(child<QLabel>(screen.get(), "emptyState")->text(), "Aucun résultat\npour \"zzz\"");
     child<QLineEdit>(screen.get(), "searchController")->clear();
     screen->setFilterMode(UsersManagementScreen::FilterMode::inactive);
-    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->rows()->rowCount(), 1);
     users->deleteUser("u-2");
     screen->reload();
     EXPECT_EQ(child<QLabel>(screen.get(), "emptyState")->text(), "Aucun utilisateur");
@@ -91,11 +113,19 @@ TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
 
 TEST_F(UsersScreensTest, UsersScreenDetailAndActions) {
     auto screen = usersScreen({.confirmDelete = [](const User&) { return true; }});
-    screen->selectUser("u-1");
-    const QString details = child<QTextBrowser>(screen.get(), "userDetails")->toPlainText();
-    EXPECT_TRUE(details.contains("Permissions héritées du groupe"));
+    clickRow(child<AdminListView>(screen.get(), "userList"), "u-1");
+    ASSERT_TRUE(screen->selectedUser());
+    EXPECT_EQ(screen->selectedUser()->id, "u-1");
+    auto* details = child<QWidget>(screen.get(), "userDetails");
+    const QString text = shownText(details);
+    EXPECT_TRUE(text.contains("Permissions héritées du groupe"));
+    EXPECT_TRUE(text.contains("Groupe de permissions\nVente"));
+    EXPECT_FALSE(text.contains("Téléphone")) << "no phone, no row";
     // The clients catalogue has no "consulter": only "creer" is shown and counted.
-    EXPECT_TRUE(details.contains("Clients — 1 permission")) << details.toStdString();
+    auto* clients = child<QWidget>(details, "module:clients");
+    ASSERT_NE(clients, nullptr);
+    EXPECT_EQ(child<LumoBadge>(clients, "permissionCount")->label(), "1 permission");
+    EXPECT_EQ(child<QPushButton>(details, "toggleStatusButton")->text(), "Désactiver");
 
     screen->toggleUserStatus();
     EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateur lea désactivé");
@@ -161,7 +191,8 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
                                        std::vector<std::string> ids;
                                        for (const auto& u : c) ids.push_back(u.id);
                                        return ids;
-                                   }});
+                                   },
+                                   .refreshCounter = &refresh});
     screen.resize(1280, 800);
     screen.show();
     EXPECT_EQ(child<QLabel>(&screen, "groupCountBadge")->text(), "2 groupes");
@@ -169,11 +200,15 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
     ASSERT_EQ(screen.filteredGroups().size(), 1u);
     child<QLineEdit>(&screen, "searchController")->clear();
 
-    screen.selectGroup("g-vente");
-    const QString figures = child<QLabel>(&screen, "figures")->text();
-    EXPECT_TRUE(figures.contains("<b>1</b><br>Utilisateurs"));
-    EXPECT_TRUE(figures.contains("<b>2</b><br>Modules actifs"));
-    EXPECT_TRUE(figures.contains("<b>2</b><br>Permissions"));
+    clickRow(child<AdminListView>(&screen, "groupList"), "g-vente");
+    ASSERT_TRUE(screen.selectedGroup());
+    EXPECT_EQ(child<QLabel>(&screen, "figureMembers")->text(), "1");
+    EXPECT_EQ(child<QLabel>(&screen, "figureModules")->text(), "2") << "an empty list counts as an active module";
+    EXPECT_EQ(child<QLabel>(&screen, "figurePermissions")->text(), "2");
+    EXPECT_NE(screen.findChild<QWidget*>("member:u-1"), nullptr);
+    // Only the module with features has a card; the clients catalogue counts "creer" alone.
+    EXPECT_EQ(screen.findChild<QWidget*>("module:caisse"), nullptr);
+    EXPECT_EQ(child<LumoBadge>(child<QWidget>(&screen, "module:clients"), "permissionCount")->label(), "1 permission");
     const auto candidates = screen.addableUsers(*screen.selectedGroup());
     ASSERT_EQ(candidates.size(), 1u) << "never an administrator, never a member";
     EXPECT_EQ(candidates[0].id, "u-2");
@@ -183,7 +218,7 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
     screen.showAddMembersDialog();
     EXPECT_EQ(users->getUsersByGroup("g-vente").size(), 2u);
     EXPECT_EQ(MessageBar::of(&screen)->text(), "1 utilisateur ajouté au groupe");
-    screen.removeMemberFromGroup("u-2");
+    QTest::mouseClick(child<QWidget>(&screen, "remove:u-2"), Qt::LeftButton);
     EXPECT_EQ(MessageBar::of(&screen)->text(), "Paul Durand retiré du groupe");
     for (const auto& u : service->getUsers())
         if (u.id == "u-2") {
@@ -195,7 +230,7 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
     signInAs(User{.id = "u-clerk", .username = "clerk", .directPermissions = PermissionMap{{"utilisateurs", {"creer"}}}});
     QWidget* opened = nullptr;
     GroupsManagementScreen withForm({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
-                                     .openDialog = [&](QWidget* d) { opened = d; }});
+                                     .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh});
     withForm.showCreateGroupDialog();
     auto* form = qobject_cast<GroupFormDialog*>(opened);
     ASSERT_NE(form, nullptr);
@@ -211,6 +246,51 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
     for (const auto& g : users->groups()) found |= g.name == "Caisse";
     EXPECT_TRUE(found);
     delete form;
+}
+
+
+// Another machine's write reaches this one's database (the sync does it);
+// the change feed's tick reloads both screens silently, selection kept.
+TEST_F(UsersScreensTest, ARefreshTickShowsAnotherMachinesWriteAndKeepsTheSelection) {
+    auto screen = usersScreen();
+    screen->selectUser("u-1");
+    child<QLineEdit>(screen.get(), "searchController")->setText("a");
+    User renamed = *screen->selectedUser();
+    renamed.firstName = "Léonie";
+    renamed.phone = "0611223344";
+    service->updateUser(renamed);
+    service->addUser(User{.id = "u-3", .username = "zoe", .email = "zoe@exemple.fr", .firstName = "Zoé", .lastName = "Abel",
+                          .createdAt = DateTime::now()});
+    screen->hide();
+    refresh.set(1);
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3") << "a hidden screen does not reload";
+    screen->show();
+    refresh.set(2);
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "4");
+    ASSERT_TRUE(screen->selectedUser());
+    EXPECT_EQ(screen->selectedUser()->firstName, "Léonie") << "the selected account in its fresh copy";
+    EXPECT_EQ(child<QLineEdit>(screen.get(), "searchController")->text(), "a") << "what is typed stays";
+    EXPECT_EQ(child<AdminListView>(screen.get(), "userList")->selectedId(), "u-1");
+    EXPECT_TRUE(shownText(child<QWidget>(screen.get(), "userDetails")).contains("Téléphone\n0611223344"));
+
+    // Deleted elsewhere: the pane goes back to its prompt.
+    service->deleteUser("u-1");
+    refresh.set(3);
+    EXPECT_FALSE(screen->selectedUser());
+
+    GroupsManagementScreen groups({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
+                                   .refreshCounter = &refresh});
+    groups.resize(1280, 800);
+    groups.show();
+    groups.selectGroup("g-vente");
+    PermissionGroup changed = *groups.selectedGroup();
+    changed.description = "Vente au comptoir";
+    service->updatePermissionGroup(changed);
+    refresh.set(4);
+    ASSERT_TRUE(groups.selectedGroup());
+    EXPECT_EQ(groups.selectedGroup()->description, "Vente au comptoir");
+    EXPECT_EQ(child<AdminListView>(&groups, "groupList")->selectedId(), "g-vente");
+    EXPECT_EQ(child<QLabel>(&groups, "figureMembers")->text(), "0") << "the member deleted elsewhere left";
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ namespace {
 
 // Pictures of the three screens for a look by eye, written only when
 // TAVRIN_SCREENSHOT_DIR names a folder.
-class UsersScreenshotsTest : public testing::UsersServiceTest {};
+class UsersScreenshotsTest : public testing::UsersServiceTest {
+protected:
+    PostedValueNotifier<int> refresh{0};
+};
 
 TEST_F(UsersScreenshotsTest, Grab) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
@@ -41,21 +44,22 @@ TEST_F(UsersScreenshotsTest, Grab) {
                                     .payload = AuditPayload{Json{{"nom", "Stylo"}, {"prix", 100}}, Json{{"nom", "Stylo bleu"}, {"prix", 120}, {"stock", 4}}},
                                     .machineName = "poste-1"});
 
-    UsersManagementScreen usersScreen({.users = users.get(), .database = service.get()});
+    UsersManagementScreen usersScreen({.users = users.get(), .database = service.get(), .refreshCounter = &refresh});
     usersScreen.resize(1280, 800);
     usersScreen.show();
     usersScreen.selectUser("u-1");
     QApplication::processEvents();
     usersScreen.grab().save(dir + "/users.png");
 
-    GroupsManagementScreen groups({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt)});
+    GroupsManagementScreen groups(
+        {.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt), .refreshCounter = &refresh});
     groups.resize(1280, 800);
     groups.show();
     groups.selectGroup("g-vente");
     QApplication::processEvents();
     groups.grab().save(dir + "/groups.png");
 
-    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get()});
+    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get(), .refreshCounter = &refresh});
     auditScreen.resize(1280, 800);
     auditScreen.show();
     auditScreen.selectEntry("x1");
