@@ -459,10 +459,19 @@ void AuditLogScreen::refreshFilters() {
                                ? dayText(custom_->first) + " – " + dayText(custom_->second)
                                : QString("Période personnalisée…"));
     period_combo_->setCurrentIndex(static_cast<int>(period_));
-    const QString accent = QString("border: 2px solid %1; border-radius: 6px; background: #EEF5FA;").arg(QColor(AppTheme::primary).name());
-    module_->setStyleSheet(moduleFilter_.empty() ? QString() : accent);
-    user_->setStyleSheet(userFilter_.empty() ? QString() : accent);
-    reference_->setStyleSheet(referenceFilter_.empty() ? QString() : accent);
+    // A control that filters is drawn in the accent colour.
+    const auto look = [](const char* type, bool active) {
+        return QString("%1 { border: %2px solid %3; border-radius: 6px; padding: 6px 10px; background: %4; }"
+                       " QComboBox::drop-down { border: none; width: 22px; }")
+            .arg(type)
+            .arg(active ? 2 : 1)
+            .arg(QColor(active ? AppTheme::primary : AppTheme::fieldBorder).name())
+            .arg(active ? "#EEF5FA" : "white");
+    };
+    module_->setStyleSheet(look("QComboBox", !moduleFilter_.empty()));
+    user_->setStyleSheet(look("QComboBox", !userFilter_.empty()));
+    period_combo_->setStyleSheet(look("QComboBox", period_ != Period::last7days));
+    reference_->setStyleSheet(look("QLineEdit", !referenceFilter_.empty()));
     reset_->setVisible(filtersDiffer());
     updatingFilters_ = false;
 }

@@ -482,45 +482,18 @@ void GroupsManagementScreen::showAddMembersDialog() {
         showMessage(this, "Aucun utilisateur disponible à ajouter", MessageKind::warning, std::chrono::seconds(4));
         return;
     }
-    std::vector<std::string> chosen;
     if (options_.chooseMembers) {
-        chosen = options_.chooseMembers(candidates);
-    } else {
-        QDialog dialog(this);
-        dialog.setWindowTitle("Ajouter des membres à \"" + qs(group.name) + "\"");
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel("Saisissez ou sélectionnez les utilisateurs à ajouter :"));
-        auto* filter = new QLineEdit;
-        filter->setPlaceholderText("Rechercher par nom, adresse mail, numéro...");
-        layout->addWidget(filter);
-        auto* list = new QListWidget;
-        for (const auto& u : candidates) {
-            auto* item = new QListWidgetItem(qs(u.fullName()) + "\n" + qs(u.email), list);
-            item->setData(Qt::UserRole, qs(u.id));
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-        layout->addWidget(list);
-        connect(filter, &QLineEdit::textChanged, &dialog, [list](const QString& t) {
-            for (int i = 0; i < list->count(); ++i) list->item(i)->setHidden(!list->item(i)->text().contains(t, Qt::CaseInsensitive));
-        });
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
-        auto* add = buttons->addButton("Ajouter (0)", QDialogButtonBox::AcceptRole);
-        add->setEnabled(false);
-        connect(list, &QListWidget::itemChanged, &dialog, [list, add] {
-            int n = 0;
-            for (int i = 0; i < list->count(); ++i) n += list->item(i)->checkState() == Qt::Checked;
-            add->setText(QString("Ajouter (%1)").arg(n));
-            add->setEnabled(n > 0);
-        });
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted) return;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->checkState() == Qt::Checked) chosen.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
+        addMembers(group, options_.chooseMembers(candidates));
+        return;
     }
+    auto* dialog = new AddMembersDialog(group, candidates, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, group] { addMembers(group, dialog->selection()); });
+    if (options_.openDialog) options_.openDialog(dialog);
+    else dialog->open();
+}
+
+void GroupsManagementScreen::addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
     int added = 0;
     try {
@@ -536,14 +509,174 @@ void GroupsManagementScreen::showAddMembersDialog() {
             }
         }
     } catch (const std::exception& e) {
+        // Those saved before the failure keep their new group.
         refresh();
         showError(this, e);
         return;
     }
-    selected_ = users().getGroupById(group.id);
+    if (selected_ && selected_->id == group.id) selected_ = users().getGroupById(group.id);
     refresh();
     showMessage(this, QString::number(added) + plural(added, " utilisateur") + plural(added, " ajouté") + " au groupe",
                 MessageKind::success);
+}
+
+// --- the add-members dialog ----------------------------------------------------------------
+
+AddMembersDialog::AddMembersDialog(const PermissionGroup& group, std::vector<User> candidates, QWidget* parent)
+    : QDialog(parent), candidates_(std::move(candidates)) {
+    setObjectName("addMembersDialog");
+    setWindowTitle("Ajouter des membres à \"" + qs(group.name) + "\"");
+    setModal(true);
+    resize(560, 620);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 18, 20, 16);
+    v->setSpacing(10);
+    v->addWidget(textLabel("Ajouter des membres à \"" + qs(group.name) + "\"", 17, QFont::Bold, QColor(AppTheme::onSurface)));
+    v->addWidget(textLabel("Saisissez ou sélectionnez les utilisateurs à ajouter :", 13, QFont::Normal, QColor(AppTheme::mutedText)));
+    search_ = new QLineEdit;
+    search_->setObjectName("memberSearch");
+    search_->setPlaceholderText("Rechercher par nom, adresse mail, numéro...");
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(search_, 1);
+    enterHint_ = textLabel("↵ Entrée", 11, QFont::DemiBold, QColor(AppTheme::mutedText));
+    enterHint_->setObjectName("enterHint");
+    searchRow->addWidget(enterHint_);
+    v->addLayout(searchRow);
+    resultCount_ = textLabel({}, 12, QFont::Normal, QColor(AppTheme::mutedText));
+    resultCount_->setObjectName("resultCount");
+    v->addWidget(resultCount_);
+
+    selectionBox_ = new CardFrame(nullptr, 8);
+    selectionBox_->setAccent(QColor(0xFFEEF5FA), QColor(0xFFCFE3EE));
+    selectionCount_ = textLabel({}, 12, QFont::Bold, QColor(AppTheme::primary));
+    selectionCount_->setObjectName("selectionCount");
+    selectionBox_->body()->addWidget(selectionCount_);
+    chips_ = new QGridLayout;
+    chips_->setHorizontalSpacing(6);
+    chips_->setVerticalSpacing(6);
+    selectionBox_->body()->addLayout(chips_);
+    v->addWidget(selectionBox_);
+
+    AdminListView::Look look;
+    look.rowHeight = 58;
+    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool) {
+        // texts: initials, full name, e-mail, phone; flags: ticked
+        const QRectF box(r.left(), r.center().y() - 9, 18, 18);
+        p.setPen(QPen(row.flags[0] ? QColor(AppTheme::primary) : QColor(0xFFB0B7BF), 1.5));
+        p.setBrush(row.flags[0] ? QColor(AppTheme::primary) : QColor(Qt::white));
+        p.drawRoundedRect(box, 4, 4);
+        if (row.flags[0]) {
+            p.setFont(AppTheme::iconFont(16));
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, AppTheme::iconText("check"));
+        }
+        const QRectF avatar(r.left() + 28, r.center().y() - 18, 36, 36);
+        QColor tint = QColor(AppTheme::primary);
+        tint.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(avatar);
+        p.setPen(QColor(AppTheme::primary));
+        p.setFont(AppTheme::textFont(12, QFont::Bold));
+        p.drawText(avatar, Qt::AlignCenter, row.texts[0]);
+        const int x = r.left() + 76;
+        p.setFont(AppTheme::textFont(13, QFont::DemiBold));
+        p.setPen(QColor(AppTheme::onSurface));
+        p.drawText(QRect(x, r.top() + 6, r.right() - x, 18), Qt::AlignLeft | Qt::AlignVCenter, row.texts[1]);
+        p.setFont(AppTheme::textFont(11));
+        p.setPen(QColor(AppTheme::mutedText));
+        const QString second = row.texts[3].isEmpty() ? row.texts[2] : row.texts[2] + "  ·  " + row.texts[3];
+        p.drawText(QRect(x, r.top() + 25, r.right() - x, 16), Qt::AlignLeft | Qt::AlignVCenter, second);
+    };
+    list_ = new AdminListView(look);
+    list_->setObjectName("candidateList");
+    connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { toggle(id.toStdString()); });
+    listStack_ = new QStackedWidget;
+    listStack_->addWidget(list_);
+    empty_ = new StatePanel("noCandidate");
+    listStack_->addWidget(empty_);
+    v->addWidget(listStack_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Annuler");
+    cancel->setObjectName("cancelButton");
+    cancel->setProperty("variant", "text");
+    add_ = new QPushButton;
+    add_->setObjectName("addButton");
+    buttons->addWidget(cancel);
+    buttons->addWidget(add_);
+    v->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { enter(); });
+    search_->setFocus();
+    refresh();
+}
+
+std::vector<User> AddMembersDialog::results() const {
+    const std::string q = text::toLower(search_->text().toStdString());
+    std::vector<User> out;
+    for (const auto& u : candidates_)
+        if (q.empty() || text::toLower(u.fullName()).find(q) != std::string::npos ||
+            text::toLower(u.username).find(q) != std::string::npos || text::toLower(u.email).find(q) != std::string::npos ||
+            (u.phone && text::toLower(*u.phone).find(q) != std::string::npos))
+            out.push_back(u);
+    return out;
+}
+
+bool AddMembersDialog::isSelected(const std::string& id) const {
+    return std::find(selection_.begin(), selection_.end(), id) != selection_.end();
+}
+
+void AddMembersDialog::toggle(const std::string& id) {
+    if (isSelected(id)) std::erase(selection_, id);
+    else selection_.push_back(id);
+    refresh();
+}
+
+void AddMembersDialog::enter() {
+    const auto found = results();
+    if (found.empty() || isSelected(found.front().id)) return;
+    selection_.push_back(found.front().id);
+    search_->clear();  // refreshes
+}
+
+void AddMembersDialog::refresh() {
+    const auto found = results();
+    const bool searching = !search_->text().isEmpty();
+    const int n = static_cast<int>(found.size());
+    enterHint_->setVisible(searching && n > 0);
+    resultCount_->setVisible(searching);
+    resultCount_->setText(QString::number(n) + plural(n, " résultat") + plural(n, " trouvé"));
+    std::vector<AdminRow> rows;
+    for (const auto& u : found)
+        rows.push_back(AdminRow{.id = qs(u.id),
+                                .texts = {qs(u.initials()), qs(u.fullName()), qs(u.email), qs(u.phone.value_or(""))},
+                                .flags = {isSelected(u.id)}});
+    list_->setRows(std::move(rows));
+    listStack_->setCurrentIndex(found.empty() ? 1 : 0);
+    if (found.empty()) {
+        if (searching) empty_->setContent("search_off", "Aucun utilisateur trouvé");
+        else empty_->setContent("search", "Commencez à taper pour rechercher");
+    }
+    const int k = static_cast<int>(selection_.size());
+    selectionBox_->setVisible(k > 0);
+    selectionCount_->setText(QString::number(k) + plural(k, " sélectionné"));
+    clearLayout(chips_);
+    int i = 0;
+    for (const auto& id : selection_) {
+        for (const auto& u : candidates_) {
+            if (u.id != id) continue;
+            chips_->addWidget(memberChip(u, this, [this, id] { toggle(id); }), i / 3, i % 3, Qt::AlignLeft);
+            ++i;
+        }
+    }
+    add_->setText(QString("Ajouter (%1)").arg(k));
+    add_->setEnabled(k > 0);
 }
 
 }  // namespace tavrin::users

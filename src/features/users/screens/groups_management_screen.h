@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QGridLayout;
 class QScrollArea;
 class QStackedWidget;
 
@@ -23,6 +25,7 @@ class UserService;
 class AdminListView;
 class RefreshFollower;
 class StatePanel;
+class CardFrame;
 
 // The page of the permission groups: a searchable list, the selected
 // group's members and rights, adding and removing members, and the group
@@ -65,6 +68,7 @@ private:
     void refresh();
     void refreshDetail();
     QWidget* buildDetail(const PermissionGroup& g);
+    void addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen);
 
     Options options_;
     std::function<void()> back_;
@@ -78,6 +82,36 @@ private:
     QScrollArea* detailScroll_;
     QPushButton* create_;
     RefreshFollower* follower_;
+};
+
+// The dialog that picks the users to add to a group: a search over the
+// candidates, Enter taking the first result, the chosen ones as chips.
+class AddMembersDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddMembersDialog(const PermissionGroup& group, std::vector<User> candidates, QWidget* parent = nullptr);
+    // The chosen user ids, in the order they were chosen.
+    const std::vector<std::string>& selection() const { return selection_; }
+    std::vector<User> results() const;
+    void toggle(const std::string& id);
+
+private:
+    bool isSelected(const std::string& id) const;
+    void enter();
+    void refresh();
+
+    std::vector<User> candidates_;
+    std::vector<std::string> selection_;
+    QLineEdit* search_;
+    QLabel* enterHint_;
+    QLabel* resultCount_;
+    CardFrame* selectionBox_;
+    QLabel* selectionCount_;
+    QGridLayout* chips_;
+    AdminListView* list_;
+    QStackedWidget* listStack_;
+    StatePanel* empty_;
+    QPushButton* add_;
 };
 
 }  // namespace tavrin::users

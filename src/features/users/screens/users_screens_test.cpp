@@ -293,5 +293,53 @@ TEST_F(UsersScreensTest, ARefreshTickShowsAnotherMachinesWriteAndKeepsTheSelecti
     EXPECT_EQ(child<QLabel>(&groups, "figureMembers")->text(), "0") << "the member deleted elsewhere left";
 }
 
+
+TEST_F(UsersScreensTest, AddMembersDialogSearchEnterAndChips) {
+    service->addUser(User{.id = "u-3", .username = "zoe", .email = "zoe@exemple.fr", .firstName = "Zoé", .lastName = "Abel",
+                          .phone = "0699887766", .groupId = "g-other", .groupName = "Autre", .createdAt = DateTime::now()});
+    users->initialize();
+    QWidget* opened = nullptr;
+    GroupsManagementScreen screen({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
+                                   .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh});
+    screen.resize(1280, 800);
+    screen.show();
+    screen.selectGroup("g-vente");
+    screen.showAddMembersDialog();
+    auto* dialog = qobject_cast<AddMembersDialog*>(opened);
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    auto* search = child<QLineEdit>(dialog, "memberSearch");
+    auto* add = child<QPushButton>(dialog, "addButton");
+    EXPECT_EQ(child<AdminListView>(dialog, "candidateList")->rows()->rowCount(), 2) << "a member of another group is offered";
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->text(), "Ajouter (0)");
+
+    search->setText("0699");  // by phone
+    EXPECT_EQ(child<QLabel>(dialog, "resultCount")->text(), "1 résultat trouvé");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(dialog->selection(), std::vector<std::string>{"u-3"});
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(child<QLabel>(dialog, "selectionCount")->text(), "1 sélectionné");
+    search->setText("ZO");
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(search->text(), "ZO") << "the first result is already chosen: nothing changes";
+    EXPECT_EQ(dialog->selection().size(), 1u);
+    search->setText("personne");
+    EXPECT_EQ(child<QLabel>(dialog, "resultCount")->text(), "0 résultat trouvé");
+    EXPECT_EQ(child<QLabel>(dialog, "noCandidate")->text(), "Aucun utilisateur trouvé");
+    search->clear();
+    dialog->toggle("u-2");
+    EXPECT_EQ(add->text(), "Ajouter (2)");
+    EXPECT_EQ(child<QLabel>(dialog, "selectionCount")->text(), "2 sélectionnés");
+    add->click();
+    EXPECT_EQ(MessageBar::of(&screen)->text(), "2 utilisateurs ajoutés au groupe");
+    EXPECT_EQ(child<QLabel>(&screen, "figureMembers")->text(), "3");
+    for (const auto& u : service->getUsers()) {
+        if (u.id == "u-3") {
+            EXPECT_EQ(u.groupName, "Vente") << "moved from its former group";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::users

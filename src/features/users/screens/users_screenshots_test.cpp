@@ -7,6 +7,8 @@
 #include "features/users/screens/groups_management_screen.h"
 #include "features/users/screens/users_management_screen.h"
 #include "features/users/services/users_test_fixture.h"
+#include "features/users/widgets/group_form_dialog.h"
+#include "features/users/widgets/user_form_dialog.h"
 
 namespace tavrin::users {
 namespace {
@@ -65,6 +67,20 @@ TEST_F(UsersScreenshotsTest, Grab) {
     auditScreen.selectEntry("x1");
     QApplication::processEvents();
     auditScreen.grab().save(dir + "/audit.png");
+
+    User paul;
+    for (const auto& u : users->users())
+        if (u.id == "u-2") paul = u;
+    UserFormDialog userForm(paul, users->groups(), AppModule::getAvailableModules(std::nullopt), [](const Json&) {});
+    userForm.show();
+    QApplication::processEvents();
+    userForm.grab().save(dir + "/user_form.png");
+
+    GroupFormDialog groupForm(users->getGroupById("g-vente"), AppModule::getAvailableModules(std::nullopt),
+                              [](const std::string&, const std::string&, const PermissionMap&) {});
+    groupForm.show();
+    QApplication::processEvents();
+    groupForm.grab().save(dir + "/group_form.png");
 }
 
 }  // namespace

@@ -18,13 +18,20 @@
 
 namespace tavrin::users {
 
+QString iconStyle(QColor color, int pixelSize) {
+    // The theme's style sheet names the text font for every widget, which
+    // beats setFont: the icon font is named here too.
+    return QString("font-family: \"%1\"; font-size: %2px; color: %3;")
+        .arg(AppTheme::iconFontFamily())
+        .arg(pixelSize)
+        .arg(color.name(QColor::HexArgb));
+}
+
 QLabel* iconLabel(const char* icon, QColor color, int pixelSize) {
     auto* l = new QLabel(AppTheme::iconText(icon));
     l->setFont(AppTheme::iconFont(pixelSize));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    l->setStyleSheet(QString("color: %1;").arg(color.name(QColor::HexArgb)));
+    l->setStyleSheet(iconStyle(color, pixelSize));
+    l->setProperty("iconSize", pixelSize);
     l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return l;
 }

@@ -87,6 +87,8 @@ public:
     QLabel* addRow(const char* icon, const QString& label, const QString& value);
 };
 
+// The style of an icon label: the icon font at that size, in that colour.
+QString iconStyle(QColor color, int pixelSize);
 // An icon of the icon font as a label.
 QLabel* iconLabel(const char* icon, QColor color, int pixelSize);
 // A label with a pixel-sized font of the theme.

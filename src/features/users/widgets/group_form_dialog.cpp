@@ -40,6 +40,7 @@ GroupFormDialog::GroupFormDialog(std::optional<PermissionGroup> group, std::vect
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(24, 18, 24, 18);

@@ -61,7 +61,6 @@ ModulePermissionCard::ModulePermissionCard(const AppModule& module, const std::v
         tv->addWidget(textLabel(qs(f.label), 12, QFont::DemiBold, QColor(AppTheme::onSurface)));
         auto* fd = textLabel(qs(f.description), 10, QFont::Normal, QColor(AppTheme::mutedText));
         fd->setWordWrap(true);
-        fd->setMaximumHeight(fd->fontMetrics().lineSpacing() * 2 + 2);
         tv->addWidget(fd);
         t->addLayout(tv, 1);
         grid->addWidget(tile, i / 2, i % 2);

@@ -103,7 +103,7 @@ void PermissionEditor::build() {
             tile->setObjectName("featureTile");
             tile->setAttribute(Qt::WA_StyledBackground);
             tile->setStyleSheet("#featureTile { background: #F7F9FB; border: 1px solid #EDF0F3; border-radius: 8px; }");
-            tile->setMinimumWidth(200);
+            tile->setMinimumWidth(170);
             auto* t = new QHBoxLayout(tile);
             t->setContentsMargins(6, 4, 8, 4);
             t->setSpacing(6);
@@ -120,7 +120,6 @@ void PermissionEditor::build() {
             tv->addWidget(textLabel(qs(f.label), 12, QFont::DemiBold, QColor(AppTheme::onSurface)));
             auto* d = textLabel(qs(f.description), 10, QFont::Normal, QColor(AppTheme::mutedText));
             d->setWordWrap(true);
-            d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
             tv->addWidget(d);
             t->addLayout(tv, 1);
             grid->addWidget(tile, i / 3, i % 3);
@@ -243,7 +242,7 @@ void PermissionEditor::refresh() {
         const bool full = moduleFullyChecked(c.code);
         c.check->setChecked(on);
         const QColor ink = on ? QColor::fromRgba(m.colorValue) : QColor(AppTheme::hint);
-        c.icon->setStyleSheet(QString("color: %1;").arg(ink.name()));
+        c.icon->setStyleSheet(iconStyle(ink, 22));
         c.name->setStyleSheet(QString("font-size: 14px; font-weight: bold; color: %1;")
                                   .arg(QColor(on ? AppTheme::onSurface : AppTheme::mutedText).name()));
         c.all->setVisible(on);

@@ -63,6 +63,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(24, 18, 24, 18);
