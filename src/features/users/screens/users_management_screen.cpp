@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QKeyEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThread>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -602,8 +605,50 @@ void UsersManagementScreen::importUsers() {
         if (!chosen.isEmpty()) path = std::filesystem::path(chosen.toStdString());
     }
     if (!path) return;
-    try {
-        const Json result = UsersImportService(database(), users().currentUser()).importUsersFromFile(*path);
+    // The import reads and writes many rows: it runs on a worker behind a
+    // blocking dialog, and its outcome is shown once it returned.
+    auto* progress = new QDialog(this);
+    progress->setObjectName("importProgress");
+    progress->setModal(true);
+    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress->setFixedWidth(320);
+    auto* pv = new QVBoxLayout(progress);
+    pv->setContentsMargins(24, 22, 24, 22);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    pv->addWidget(bar);
+    auto* note = textLabel("Import en cours…\nCeci peut prendre quelques instants.", 13, QFont::Normal, QColor(AppTheme::onSurface));
+    note->setAlignment(Qt::AlignCenter);
+    pv->addWidget(note);
+    // Escape must not close it either.
+    progress->installEventFilter(this);
+    progress->open();
+
+    struct Outcome {
+        Json result;
+        std::optional<std::string> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    IsarDatabaseService* db = &database();
+    const auto signedIn = users().currentUser();
+    QThread* worker = QThread::create([outcome, db, signedIn, file = *path] {
+        try {
+            outcome->result = UsersImportService(*db, signedIn).importUsersFromFile(file);
+        } catch (const std::exception& e) {
+            outcome->error = e.what();
+        }
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, progress, outcome] {
+        progress->removeEventFilter(this);
+        progress->close();
+        progress->deleteLater();
+        if (outcome->error) {
+            showMessage(this, "Erreur lors de l'import: " + QString::fromUtf8(outcome->error->c_str()), MessageKind::failure);
+            return;
+        }
+        const Json& result = outcome->result;
         if (result.value("success", false)) {
             showMessage(this,
                         QString("Import réussi: %1 créés, %2 modifiés, %3 erreurs")
@@ -615,9 +660,19 @@ void UsersManagementScreen::importUsers() {
         } else {
             showMessage(this, qs(result.value("message", std::string("Erreur lors de l'import"))), MessageKind::failure);
         }
-    } catch (const std::exception& e) {
-        showMessage(this, "Erreur lors de l'import: " + QString::fromUtf8(e.what()), MessageKind::failure);
+    });
+    worker->start();
+}
+
+bool UsersManagementScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The import's progress dialog ignores Escape and the close button.
+    if (watched->objectName() == "importProgress" &&
+        (event->type() == QEvent::Close ||
+         (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
+        event->ignore();
+        return true;
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UsersManagementScreen::exportUsers() {

@@ -80,6 +80,9 @@ public:
     // account is kept, in its fresh copy.
     void silentReload();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     UserService& users() const;
     IsarDatabaseService& database() const;

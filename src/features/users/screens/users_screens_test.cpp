@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/theme/lumo_badge.h"
+#include "platform/csv.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 
 #include "core/widgets/message_bar.h"
@@ -339,6 +341,37 @@ TEST_F(UsersScreensTest, AddMembersDialogSearchEnterAndChips) {
             EXPECT_EQ(u.groupName, "Vente") << "moved from its former group";
         }
     }
+}
+
+
+TEST_F(UsersScreensTest, ImportRunsBehindItsDialogAndExportReportsTheWrite) {
+    const auto csvPath = dir.file("comptes.csv");
+    csv::writeFileBytes(csvPath, "Email;Nom;Prenom;Telephone;Actif;Admin;Groupe\nnina@exemple.fr;Nina;Roux;;1;0\n;x;y\n");
+    std::optional<std::filesystem::path> pick;
+    std::optional<std::string> format;
+    std::filesystem::path target = dir.file("export.csv");
+    auto screen = usersScreen({.pickImportFile = [&] { return pick; },
+                               .saveFile = [&](const SaveFileRequest&) -> std::optional<std::filesystem::path> { return target; },
+                               .chooseExportFormat = [&] { return format; }});
+    screen->importUsers();  // no file chosen: nothing
+    EXPECT_EQ(screen->findChild<QDialog*>("importProgress"), nullptr);
+    pick = csvPath;
+    screen->importUsers();
+    auto* progress = screen->findChild<QDialog*>("importProgress");
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MessageBar::of(screen.get())->text().startsWith("Import réussi"); }, 5000));
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Import réussi: 1 créés, 0 modifiés, 0 erreurs");
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "4") << "the list reloaded";
+
+    screen->exportUsers();  // no format chosen: nothing
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Import réussi: 1 créés, 0 modifiés, 0 erreurs");
+    format = "CSV";
+    screen->exportUsers();
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateurs exportés avec succès: " + QString::fromStdString(target.string()));
+    target = dir.file("absent/dossier/export.csv");
+    screen->exportUsers();
+    EXPECT_TRUE(MessageBar::of(screen.get())->text().startsWith("Erreur lors de l'export: Erreur lors de l'export CSV: "))
+        << MessageBar::of(screen.get())->text().toStdString();
 }
 
 }  // namespace
