@@ -24,6 +24,7 @@
 #include "core/theme/lumo_badge.h"
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
+#include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/groups_management_screen.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/users_import_service.h"
@@ -226,6 +227,10 @@ void UsersManagementScreen::reload() {
     modules_ = AppModule::getAvailableModules(settings);
     std::sort(modules_.begin(), modules_.end(),
               [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
+    try {
+        entrepots_ = database().getEntrepotsActifs();
+    } catch (const std::exception&) {
+    }
     refreshCounters();
     refreshList();
     refreshDetail();
@@ -592,6 +597,20 @@ void UsersManagementScreen::showEditUserDialog() {
                                       [this](const Json& result) { applyEdition(result); }, this);
     dialog->setObjectName("userFormDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    bool gestion = false;
+    try {
+        if (options_.gestionEntrepots) {
+            gestion = options_.gestionEntrepots();
+        } else {
+            auto& settings = parametres::ParametresService::instance();
+            settings.initialize();
+            const auto general = settings.parametresGeneraux();
+            gestion = general && general->stocks.gestionEntrepots;
+        }
+    } catch (const std::exception&) {
+        gestion = false;  // the selector stays hidden; the chosen ids are still handed over
+    }
+    dialog->setLocations(entrepots_, gestion);
     if (options_.openDialog) options_.openDialog(dialog);
     else dialog->open();
 }

@@ -9,6 +9,7 @@
 
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/page_stack.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/user.h"
 #include "features/users/services/users_export_service.h"
@@ -51,6 +52,8 @@ public:
         std::function<void(QWidget* dialog)> openDialog{};
         // Ticks when other machines changed data; null: the change feed's.
         PostedValueNotifier<int>* refreshCounter = nullptr;
+        // Whether the site manages several warehouses; null: the settings service's.
+        std::function<bool()> gestionEntrepots{};
     };
 
     explicit UsersManagementScreen(QWidget* parent = nullptr);
@@ -96,6 +99,7 @@ private:
 
     Options options_;
     std::vector<AppModule> modules_;
+    std::vector<stocks::Entrepot> entrepots_;
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
     QLabel* statTotal_;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -372,6 +373,41 @@ TEST_F(UsersScreensTest, ImportRunsBehindItsDialogAndExportReportsTheWrite) {
     screen->exportUsers();
     EXPECT_TRUE(MessageBar::of(screen.get())->text().startsWith("Erreur lors de l'export: Erreur lors de l'export CSV: "))
         << MessageBar::of(screen.get())->text().toStdString();
+}
+
+
+TEST_F(UsersScreensTest, EditDialogFromTheScreenOffersTheLocations) {
+    service->addEntrepot(stocks::Entrepot{.id = "e-1", .nom = "Dépôt central", .createdAt = DateTime::now()});
+    service->addEntrepot(stocks::Entrepot{.id = "e-2", .nom = "Boutique", .type = stocks::TypeEmplacement::pointVente,
+                                          .createdAt = DateTime::now()});
+    User lea;
+    for (const auto& u : users->users())
+        if (u.id == "u-1") lea = u;
+    lea.entrepotIds = {"e-gone", "e-1", "e-old"};
+    service->updateUser(lea);
+    QWidget* opened = nullptr;
+    auto screen = usersScreen({.openDialog = [&](QWidget* d) { opened = d; }, .gestionEntrepots = [] { return true; }});
+    screen->selectUser("u-1");
+    child<QPushButton>(screen.get(), "editButton")->click();
+    auto* dialog = qobject_cast<UserFormDialog*>(opened);
+    ASSERT_NE(dialog, nullptr);
+    const QString offered = QString::number(service->getEntrepotsActifs().size());  // the seeded one too
+    EXPECT_EQ(child<QLabel>(dialog, "locationBadge")->text(), "3/" + offered) << "ids no longer offered stay counted";
+    auto* depot = child<QCheckBox>(dialog, "location:e-1");
+    EXPECT_TRUE(depot->isChecked());
+    child<QCheckBox>(dialog, "location:e-2")->setChecked(true);
+    depot->setChecked(false);
+    EXPECT_EQ(child<QLabel>(dialog, "locationBadge")->text(), "3/" + offered);
+    ASSERT_TRUE(dialog->submit());
+    EXPECT_EQ(screen->selectedUser()->entrepotIds, (std::vector<std::string>{"e-gone", "e-old", "e-2"}));
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Utilisateur lea modifié");
+
+    // Without warehouse management the selector stays hidden; with none offered it says so.
+    UserFormDialog plain(lea, users->groups(), AppModule::getAvailableModules(std::nullopt), [](const Json&) {});
+    plain.setLocations({}, false);
+    EXPECT_TRUE(child<QWidget>(&plain, "locationSelector")->isHidden());
+    plain.setLocations({}, true);
+    EXPECT_NE(plain.findChild<QWidget*>("noLocation"), nullptr);
 }
 
 }  // namespace

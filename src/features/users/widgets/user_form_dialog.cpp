@@ -1,6 +1,7 @@
 #include "features/users/widgets/user_form_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,6 +123,13 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     layout->addWidget(inheritedNote_);
     editor_ = new PermissionEditor(modules, nullptr, PermissionEditor::Flavour::account);
     layout->addWidget(editor_);
+    selectedEntrepotIds_ = user_.entrepotIds;
+    locations_ = new QWidget;
+    locations_->setObjectName("locationSelector");
+    new QVBoxLayout(locations_);
+    locations_->layout()->setContentsMargins(0, 8, 0, 0);
+    locations_->hide();
+    layout->addWidget(locations_);
     layout->addStretch(1);
 
     const bool knownGroup = user_.groupId && std::any_of(groups_.begin(), groups_.end(), [&](const PermissionGroup& g) {
@@ -180,7 +188,7 @@ bool UserFormDialog::submit() {
 
     const QString groupId = group_->currentData().toString();
     Json entrepots = Json::array();
-    for (const auto& id : user_.entrepotIds) entrepots.push_back(id);
+    for (const auto& id : selectedEntrepotIds_) entrepots.push_back(id);
     Json result{{"username", text::trim(name.toStdString())},
                 {"groupId", groupId.isEmpty() ? Json(nullptr) : Json(groupId.toStdString())},
                 {"isAdmin", false},
@@ -191,6 +199,64 @@ bool UserFormDialog::submit() {
     onSubmit_(result);
     accept();
     return true;
+}
+
+void UserFormDialog::setLocations(std::vector<stocks::Entrepot> entrepots, bool gestionEntrepots) {
+    auto* v = static_cast<QVBoxLayout*>(locations_->layout());
+    clearLayout(v);
+    locationBadge_ = nullptr;
+    locations_->setVisible(gestionEntrepots);
+    if (!gestionEntrepots) return;
+    if (entrepots.empty()) {
+        auto* box = new CardFrame(nullptr, 10);
+        box->setObjectName("noLocation");
+        box->setAccent(QColor(0xFFF5F6F8), QColor(0xFFE3E6EA));
+        auto* row = new QHBoxLayout;
+        row->addWidget(iconLabel("location_off", QColor(AppTheme::mutedText), 20));
+        auto* text = textLabel("Aucun emplacement disponible. Créez d'abord des emplacements dans le module Stocks.", 13,
+                               QFont::Normal, QColor(AppTheme::mutedText));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        box->body()->addLayout(row);
+        v->addWidget(box);
+        return;
+    }
+    auto* head = new QHBoxLayout;
+    head->addWidget(textLabel("Emplacements accessibles", 15, QFont::Bold, QColor(AppTheme::onSurface)));
+    locationBadge_ = textLabel({}, 12, QFont::Bold, QColor(AppTheme::primary));
+    locationBadge_->setObjectName("locationBadge");
+    locationBadge_->setStyleSheet(locationBadge_->styleSheet() + " background: #E6F0F6; border-radius: 10px; padding: 2px 10px;");
+    head->addWidget(locationBadge_);
+    head->addStretch(1);
+    v->addLayout(head);
+    v->addWidget(textLabel("Sélectionnez les emplacements depuis lesquels cet utilisateur peut travailler.", 12, QFont::Normal,
+                           QColor(AppTheme::mutedText)));
+    const int offered = static_cast<int>(entrepots.size());
+    for (const auto& e : entrepots) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 2, 4, 2);
+        auto* check = new QCheckBox;
+        check->setObjectName(QString::fromStdString("location:" + e.id));
+        check->setChecked(std::find(selectedEntrepotIds_.begin(), selectedEntrepotIds_.end(), e.id) != selectedEntrepotIds_.end());
+        h->addWidget(check);
+        const bool pos = e.type == stocks::TypeEmplacement::pointVente;
+        h->addWidget(iconLabel(pos ? "storefront" : "warehouse", QColor(AppTheme::primary), 20));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(textLabel(QString::fromStdString(e.nom), 13, QFont::DemiBold, QColor(AppTheme::onSurface)));
+        texts->addWidget(textLabel(pos ? "Point de vente" : "Entrepôt", 11, QFont::Normal, QColor(AppTheme::mutedText)));
+        h->addLayout(texts, 1);
+        const std::string id = e.id;
+        connect(check, &QCheckBox::toggled, this, [this, id, offered](bool on) {
+            auto it = std::find(selectedEntrepotIds_.begin(), selectedEntrepotIds_.end(), id);
+            if (on && it == selectedEntrepotIds_.end()) selectedEntrepotIds_.push_back(id);
+            if (!on && it != selectedEntrepotIds_.end()) selectedEntrepotIds_.erase(it);
+            locationBadge_->setText(QString("%1/%2").arg(selectedEntrepotIds_.size()).arg(offered));
+        });
+        v->addWidget(row);
+    }
+    locationBadge_->setText(QString("%1/%2").arg(selectedEntrepotIds_.size()).arg(offered));
 }
 
 }  // namespace tavrin::users
