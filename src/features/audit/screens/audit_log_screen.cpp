@@ -340,7 +340,10 @@ AuditLogScreen::AuditLogScreen(Options options, QWidget* parent) : QWidget(paren
     detail_->setObjectName("detail");
     detail_->setWidgetResizable(true);
     detail_->setFrameShape(QFrame::NoFrame);
-    detail_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    detail_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
+                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
     detailStack_->addWidget(detail_);
     p->addWidget(detailStack_, 1);
     content_->addWidget(panes);

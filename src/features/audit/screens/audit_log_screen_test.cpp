@@ -199,5 +199,25 @@ TEST_F(AuditLogScreenTest, RecordChipFiltersTheRecordsHistoryAndARefreshKeepsThe
     EXPECT_EQ(child<QLineEdit>(s.get(), "referenceController")->text(), "ART-8");
 }
 
+
+TEST_F(AuditLogScreenTest, TodayStartsAtLocalMidnightAndSystemEntriesReadAsSuch) {
+    clock->set(DateTime::local(2025, 6, 2, 0, 5));
+    add("late", "pos", "VT-9", DateTime::local(2025, 6, 1, 23, 50));
+    add("early", "pos", "VT-10", DateTime::local(2025, 6, 2, 0, 1), "anonymous");
+    auto s = screen();
+    s->setPeriod(AuditLogScreen::Period::today);
+    ASSERT_EQ(s->entries().size(), 1u) << "the previous evening is not today";
+    EXPECT_EQ(s->entries()[0].id, "early");
+    EXPECT_EQ(child<QLabel>(s.get(), "statToday")->text(), "1");
+    s->selectEntry("early");
+    auto* who = child<QLabel>(s.get(), "value:Utilisateur");
+    EXPECT_EQ(who->text(), "Système / Non authentifié");
+    EXPECT_TRUE(who->font().italic());
+    EXPECT_FALSE(child<QPushButton>(s.get(), "resetFilters")->isHidden());
+    s->resetFilters();
+    EXPECT_TRUE(child<QPushButton>(s.get(), "resetFilters")->isHidden());
+    EXPECT_EQ(child<QComboBox>(s.get(), "periodFilter")->currentIndex(), 1);
+}
+
 }  // namespace
 }  // namespace tavrin::audit

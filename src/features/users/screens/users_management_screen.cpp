@@ -201,7 +201,10 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     detailScroll_->setObjectName("userDetails");
     detailScroll_->setWidgetResizable(true);
     detailScroll_->setFrameShape(QFrame::NoFrame);
-    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
+                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
     detailStack_->addWidget(detailScroll_);
     body->addWidget(detailStack_, 1);
     root->addLayout(body, 1);

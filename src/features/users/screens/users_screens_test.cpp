@@ -112,6 +112,17 @@ TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
                                            {std::chrono::hours(25), "Il y a 1j"},
                                            {std::chrono::hours(24 * 15), "05/03/2025"}})
         EXPECT_EQ(UsersManagementScreen::formatDateTime(now.subtract(c.ago), now), QString::fromUtf8(c.text));
+
+    // Group colours cycle by six over the group list; an unknown name is grey.
+    for (int i = 0; i < 6; ++i)
+        service->addPermissionGroup(PermissionGroup{.id = "g-" + std::to_string(i), .name = "G" + std::to_string(i),
+                                                    .createdAt = DateTime::now()});
+    users->initialize();
+    const auto& groups = users->groups();
+    ASSERT_GE(groups.size(), 7u);
+    EXPECT_EQ(screen->groupColor(groups[6].name), screen->groupColor(groups[0].name));
+    EXPECT_NE(screen->groupColor(groups[1].name), screen->groupColor(groups[0].name));
+    EXPECT_EQ(screen->groupColor(std::string("inconnu")), QColor(0xFF9E9E9E));
 }
 
 TEST_F(UsersScreensTest, UsersScreenDetailAndActions) {
@@ -147,7 +158,12 @@ TEST_F(UsersScreensTest, UsersScreenDetailAndActions) {
     EXPECT_FALSE(edited.groupName);
     EXPECT_EQ(edited.directPermissions, (PermissionMap{{"clients", {"consulter"}}}));
 
+    // An administrator's rights read as the single administrator line.
     screen->selectUser("u-boss");
+    auto* bossDetails = child<QWidget>(screen.get(), "userDetails");
+    EXPECT_NE(bossDetails->findChild<QLabel*>("adminLine"), nullptr);
+    EXPECT_EQ(bossDetails->findChild<QWidget*>("module:clients"), nullptr);
+    EXPECT_TRUE(shownText(bossDetails).contains("Aucun groupe assigné"));
     screen->deleteUser();
     EXPECT_EQ(MessageBar::of(screen.get())->text(), "Erreur : Impossible de supprimer votre propre compte");
     EXPECT_TRUE(screen->selectedUser());
