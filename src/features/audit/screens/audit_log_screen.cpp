@@ -511,10 +511,8 @@ void AuditLogScreen::refreshList() {
                                 .flags = {e.isSystemAction(), !e.recordId.empty() && e.recordId == referenceFilter_}});
     }
     closeBand();
-    const int scroll = list_->verticalScrollBar()->value();
     list_->setRows(std::move(rows));
     list_->setSelectedId(selected_ ? qs(selected_->id) : QString());
-    list_->verticalScrollBar()->setValue(scroll);
 }
 
 QColor AuditLogScreen::colorForModule(const std::string& code) {

@@ -431,6 +431,8 @@ void GroupsManagementScreen::showDeleteGroupDialog() {
         } else {
             box.addButton("Annuler", QMessageBox::RejectRole);
             del = box.addButton("Supprimer", QMessageBox::DestructiveRole);
+            del->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                       " padding: 7px 14px; font-weight: 600; }").arg(QColor(AppTheme::failure).name()));
         }
         box.exec();
         yes = del && box.clickedButton() == del;
@@ -463,6 +465,8 @@ void GroupsManagementScreen::removeMemberFromGroup(const std::string& userId) {
                         QMessageBox::NoButton, this);
         box.addButton("Annuler", QMessageBox::RejectRole);
         auto* remove = box.addButton("Retirer", QMessageBox::AcceptRole);
+        remove->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                      " padding: 7px 14px; font-weight: 600; }").arg(QColor(AppTheme::warning).name()));
         box.exec();
         yes = box.clickedButton() == remove;
     }

@@ -546,6 +546,9 @@ void UsersManagementScreen::deleteUser() {
                         QMessageBox::NoButton, this);
         box.addButton("Annuler", QMessageBox::RejectRole);
         auto* del = box.addButton("Supprimer", QMessageBox::DestructiveRole);
+        del->setIcon(AppTheme::icon("delete", Qt::white, 18));
+        del->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 7px 14px;"
+                                   " font-weight: 600; }").arg(QColor(AppTheme::failure).name()));
         box.exec();
         yes = box.clickedButton() == del;
     }

@@ -127,7 +127,14 @@ TEST_F(UsersScreensTest, UsersScreenCountersSearchAndFilters) {
 
 TEST_F(UsersScreensTest, UsersScreenDetailAndActions) {
     auto screen = usersScreen({.confirmDelete = [](const User&) { return true; }});
-    clickRow(child<AdminListView>(screen.get(), "userList"), "u-1");
+    // The keyboard chooses a row as a click does.
+    auto* list = child<AdminListView>(screen.get(), "userList");
+    list->setFocus();
+    list->setCurrentIndex(list->rows()->index(2));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(screen->selectedUser());
+    EXPECT_EQ(QString::fromStdString(screen->selectedUser()->id), list->rows()->row(2).id);
+    clickRow(list, "u-1");
     ASSERT_TRUE(screen->selectedUser());
     EXPECT_EQ(screen->selectedUser()->id, "u-1");
     auto* details = child<QWidget>(screen.get(), "userDetails");

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -283,9 +285,31 @@ AdminListView::AdminListView(Look look, QWidget* parent) : QListView(parent), lo
     setSelectionMode(QAbstractItemView::NoSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("QListView { background: transparent; }");
+    setStyleSheet("QListView { background: transparent; border: none; }"
+                  " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                  " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
+                  " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
     viewport()->setAutoFillBackground(false);
+}
+
+void AdminListView::setRows(std::vector<AdminRow> rows) {
+    const int scroll = verticalScrollBar()->value();
+    const QString current = currentIndex().isValid() ? model_->row(currentIndex().row()).id : QString();
+    model_->setRows(std::move(rows));
+    if (const int i = model_->indexOf(current); i >= 0) setCurrentIndex(model_->index(i));
+    verticalScrollBar()->setValue(scroll);
+}
+
+void AdminListView::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && !model_->row(index.row()).band &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        emit rowClicked(model_->row(index.row()).id);
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 void AdminListView::setSelectedId(const QString& id) {

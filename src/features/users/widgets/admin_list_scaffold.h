@@ -139,7 +139,8 @@ public:
     AdminListView(Look look, QWidget* parent = nullptr);
 
     AdminListModel* rows() const { return model_; }
-    void setRows(std::vector<AdminRow> rows) { model_->setRows(std::move(rows)); }
+    // Replaces the rows, keeping the scroll position.
+    void setRows(std::vector<AdminRow> rows);
     void setSelectedId(const QString& id);
     QString selectedId() const { return selectedId_; }
     // The visible rectangle of a row, for tests that click a part of it.
@@ -154,6 +155,8 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Enter or Space on the current row chooses it, as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
