@@ -144,7 +144,7 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
 
     AdminListView::Look look;
     look.rowHeight = 68;
-    look.paint = [this](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
+    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
         // texts: initials, full name, "@user", group name; colors: group; flags: active, admin, has group
         const QColor group = row.colors[0];
         paintAvatar(p, QRectF(r.left(), r.center().y() - 24, 48, 48), row.texts[0], group, row.flags[0]);
