@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -355,6 +357,11 @@ AuditLogScreen::AuditLogScreen(Options options, QWidget* parent) : QWidget(paren
     follower_ = new users::RefreshFollower(this, options_.refreshCounter, [this] { load(true); });
 }
 
+AuditLogScreen::~AuditLogScreen() {
+    for (const auto& t : running_)
+        if (t) t->wait();
+}
+
 IsarDatabaseService& AuditLogScreen::database() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
 }
@@ -388,6 +395,9 @@ std::pair<DateTime, DateTime> AuditLogScreen::resolveDateRange(const DateTime& n
 }
 
 void AuditLogScreen::load(bool silent) {
+    // Each load has its generation: a result that a newer load overtook,
+    // or that arrives after the screen closed, is dropped.
+    const std::uint64_t generation = ++loadGeneration_;
     if (!silent) content_->setCurrentIndex(0);
     const auto [start, end] = resolveDateRange(DateTime::now());
     const std::string search = text::trim(search_->text().toStdString());
@@ -395,21 +405,49 @@ void AuditLogScreen::load(bool silent) {
     if (!moduleFilter_.empty()) filters.module = moduleFilter_;
     if (!userFilter_.empty()) filters.userId = userFilter_;
     if (!search.empty()) filters.search = search;
-    std::vector<AuditEntry> loaded;
-    try {
-        loaded = database().getAuditLogs(1000, filters);
-    } catch (const std::exception&) {
-        // What is shown stays until a load succeeds.
-        if (!silent) content_->setCurrentIndex(entries_.empty() ? 1 : 2);
+    struct Result {
+        std::vector<AuditEntry> entries;
+        bool failed = false;
+    };
+    auto result = std::make_shared<Result>();
+    IsarDatabaseService* db = &database();
+    auto work = [db, filters, reference = text::toLower(referenceFilter_), result] {
+        try {
+            result->entries = db->getAuditLogs(1000, filters);
+        } catch (const std::exception&) {
+            result->failed = true;
+            return;
+        }
+        if (reference.empty()) return;
+        std::erase_if(result->entries, [&](const AuditEntry& e) {
+            return text::toLower(e.recordId).find(reference) == std::string::npos &&
+                   text::toLower(extractEntityName(e)).find(reference) == std::string::npos;
+        });
+    };
+    QPointer<AuditLogScreen> self(this);
+    auto done = [self, generation, result, silent] {
+        if (!self || generation != self->loadGeneration_) return;
+        if (result->failed) {
+            // What is shown stays until a load succeeds.
+            if (!silent) self->content_->setCurrentIndex(self->entries_.empty() ? 1 : 2);
+            return;
+        }
+        self->applyLoad(std::move(result->entries));
+    };
+    if (options_.worker) {
+        options_.worker(work);
+        done();
         return;
     }
-    if (!referenceFilter_.empty()) {
-        const std::string ref = text::toLower(referenceFilter_);
-        std::erase_if(loaded, [&](const AuditEntry& e) {
-            return text::toLower(e.recordId).find(ref) == std::string::npos &&
-                   text::toLower(extractEntityName(e)).find(ref) == std::string::npos;
-        });
-    }
+    QThread* thread = QThread::create(std::move(work));
+    std::erase_if(running_, [](const QPointer<QThread>& t) { return t.isNull(); });
+    running_.push_back(thread);
+    connect(thread, &QThread::finished, this, std::move(done));
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void AuditLogScreen::applyLoad(std::vector<AuditEntry> loaded) {
     entries_ = std::move(loaded);
     if (selected_ && std::none_of(entries_.begin(), entries_.end(), [&](const AuditEntry& e) { return e.id == selected_->id; }))
         selected_.reset();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -45,6 +48,8 @@ public:
         std::function<std::optional<std::pair<DateTime, DateTime>>(std::optional<std::pair<DateTime, DateTime>>)> pickRange{};
         // Ticks when other machines changed data; null: the change feed's.
         PostedValueNotifier<int>* refreshCounter = nullptr;
+        // Runs a journal query; null: a worker thread. Tests run it inline.
+        std::function<void(std::function<void()>)> worker{};
     };
 
     // What a before/after comparison finds: the modified keys in sorted
@@ -57,6 +62,8 @@ public:
 
     explicit AuditLogScreen(QWidget* parent = nullptr);
     explicit AuditLogScreen(Options options, QWidget* parent = nullptr);
+    // Waits for the queries still running: they read the database the screen was given.
+    ~AuditLogScreen() override;
 
     // silent: a reload after a change elsewhere, which keeps what is shown
     // (selection, scroll) and shows no progress.
@@ -86,6 +93,7 @@ private:
     IsarDatabaseService& database() const;
     users::UserService& users() const;
     void loadUsers();
+    void applyLoad(std::vector<AuditEntry> loaded);
     void refreshList();
     void refreshDetail();
     void refreshFilters();
@@ -119,6 +127,8 @@ private:
     QScrollArea* detail_;
     users::RefreshFollower* follower_;
     std::string shownDetailId_;
+    std::uint64_t loadGeneration_ = 0;
+    std::vector<QPointer<QThread>> running_;
 };
 
 }  // namespace tavrin::audit

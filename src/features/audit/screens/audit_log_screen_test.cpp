@@ -36,7 +36,7 @@ protected:
     std::unique_ptr<AuditLogScreen> screen() {
         auto s = std::make_unique<AuditLogScreen>(AuditLogScreen::Options{
             .database = service.get(), .users = users.get(), .pickRange = [this](auto) { return picked; },
-            .refreshCounter = &refresh});
+            .refreshCounter = &refresh, .worker = [](std::function<void()> work) { work(); }});
         s->resize(1280, 800);
         s->show();
         return s;
@@ -217,6 +217,26 @@ TEST_F(AuditLogScreenTest, TodayStartsAtLocalMidnightAndSystemEntriesReadAsSuch)
     s->resetFilters();
     EXPECT_TRUE(child<QPushButton>(s.get(), "resetFilters")->isHidden());
     EXPECT_EQ(child<QComboBox>(s.get(), "periodFilter")->currentIndex(), 1);
+}
+
+
+// On its own worker thread the query's answers come back in any order: the
+// screen keeps only the newest load's.
+TEST_F(AuditLogScreenTest, AQueryOvertakenByANewerOneIsDropped) {
+    const DateTime now = DateTime::now();
+    for (int i = 0; i < 40; ++i) add("p" + std::to_string(i), "pos", "VT-" + std::to_string(i), now.subtract(std::chrono::minutes(i + 1)));
+    add("c1", "catalogue", "ART-1", now.subtract(std::chrono::minutes(5)));
+    AuditLogScreen s({.database = service.get(), .users = users.get(), .refreshCounter = &refresh});
+    s.resize(1280, 800);
+    s.show();
+    auto* search = child<QLineEdit>(&s, "searchController");
+    search->setText("pos");
+    search->setText("ART");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.entries().size() == 1; }, 5000));
+    QTest::qWait(100);  // whatever the older query answers now changes nothing
+    ASSERT_EQ(s.entries().size(), 1u);
+    EXPECT_EQ(s.entries()[0].id, "c1");
+    EXPECT_EQ(child<QLabel>(&s, "statEntries")->text(), "1");
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(UsersScreenshotsTest, Grab) {
     QApplication::processEvents();
     groups.grab().save(dir + "/groups.png");
 
-    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get(), .refreshCounter = &refresh});
+    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get(), .refreshCounter = &refresh,
+                                       .worker = [](std::function<void()> work) { work(); }});
     auditScreen.resize(1280, 800);
     auditScreen.show();
     auditScreen.selectEntry("x1");
