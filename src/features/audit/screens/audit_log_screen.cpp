@@ -502,17 +502,17 @@ void AuditLogScreen::refreshFilters() {
     period_combo_->setCurrentIndex(static_cast<int>(period_));
     // A control that filters is drawn in the accent colour.
     const auto look = [](const char* type, bool active) {
-        return QString("%1 { border: %2px solid %3; border-radius: 6px; padding: 6px 10px; background: %4; }"
-                       " QComboBox::drop-down { border: none; width: 22px; }")
+        return QString("%1 { border: %2px solid %3; border-radius: 6px; padding: 6px 10px; background: %4; }")
             .arg(type)
             .arg(active ? 2 : 1)
             .arg(QColor(active ? AppTheme::primary : AppTheme::fieldBorder).name())
             .arg(active ? "#EEF5FA" : "white");
     };
-    module_->setStyleSheet(look("QComboBox", !moduleFilter_.empty()));
-    user_->setStyleSheet(look("QComboBox", !userFilter_.empty()));
-    period_combo_->setStyleSheet(look("QComboBox", period_ != Period::last7days));
+    module_->setStyleSheet(users::comboStyle(!moduleFilter_.empty()));
+    user_->setStyleSheet(users::comboStyle(!userFilter_.empty()));
+    period_combo_->setStyleSheet(users::comboStyle(period_ != Period::last7days));
     reference_->setStyleSheet(look("QLineEdit", !referenceFilter_.empty()));
+    search_->setStyleSheet(look("QLineEdit", false));
     reset_->setVisible(filtersDiffer());
     updatingFilters_ = false;
 }

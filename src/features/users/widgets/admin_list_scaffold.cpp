@@ -1,6 +1,8 @@
 #include "features/users/widgets/admin_list_scaffold.h"
 
+#include <QDir>
 #include <QHBoxLayout>
+#include <QStandardPaths>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QKeyEvent>
@@ -27,6 +29,22 @@ QString iconStyle(QColor color, int pixelSize) {
         .arg(AppTheme::iconFontFamily())
         .arg(pixelSize)
         .arg(color.name(QColor::HexArgb));
+}
+
+QString comboStyle(bool active) {
+    // Style sheets take the arrow only as an image file: the icon, drawn once.
+    static const QString arrow = [] {
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("tavrin-expand-more.png");
+        AppTheme::icon("expand_more", QColor(AppTheme::mutedText), 20).pixmap(20, 20).save(path);
+        return path;
+    }();
+    return QString("QComboBox { border: %1px solid %2; border-radius: 6px; padding: 6px 10px; background: %3; }"
+                   " QComboBox::drop-down { border: none; width: 26px; }"
+                   " QComboBox::down-arrow { image: url(%4); width: 18px; height: 18px; }")
+        .arg(active ? 2 : 1)
+        .arg(QColor(active ? AppTheme::primary : AppTheme::fieldBorder).name())
+        .arg(active ? "#EEF5FA" : "white")
+        .arg(arrow);
 }
 
 QLabel* iconLabel(const char* icon, QColor color, int pixelSize) {

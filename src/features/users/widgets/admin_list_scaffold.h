@@ -89,6 +89,9 @@ public:
 
 // The style of an icon label: the icon font at that size, in that colour.
 QString iconStyle(QColor color, int pixelSize);
+// The look of a drop-down of these screens: a light frame, drawn in the
+// accent colour while it filters, and the theme's arrow.
+QString comboStyle(bool active);
 // An icon of the icon font as a label.
 QLabel* iconLabel(const char* icon, QColor color, int pixelSize);
 // A label with a pixel-sized font of the theme.

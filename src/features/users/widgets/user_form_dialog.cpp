@@ -111,8 +111,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     layout->addWidget(textLabel("Groupe de droits", 12, QFont::DemiBold, QColor(0xFF444444)));
     group_ = new QComboBox;
     group_->setObjectName("groupSelector");
-    group_->setStyleSheet("QComboBox { border: 1px solid #E5E5E5; border-radius: 6px; padding: 8px 12px; background: white; }"
-                          " QComboBox::drop-down { border: none; width: 24px; }");
+    group_->setStyleSheet(comboStyle(false));
     group_->addItem("Aucun - permissions manuelles", QString());
     for (const auto& g : groups_) group_->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id));
     layout->addWidget(group_);
