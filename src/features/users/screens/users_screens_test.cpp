@@ -433,5 +433,57 @@ TEST_F(UsersScreensTest, EditDialogFromTheScreenOffersTheLocations) {
     EXPECT_NE(plain.findChild<QWidget*>("noLocation"), nullptr);
 }
 
+
+TEST_F(UsersScreensTest, PermissionEditorsOfTheTwoForms) {
+    std::optional<PermissionMap> saved;
+    const auto modules = AppModule::getAvailableModules(std::nullopt);
+    GroupFormDialog form(users->getGroupById("g-vente"), modules,
+                         [&](const std::string&, const std::string&, const PermissionMap& p) { saved = p; });
+    PermissionEditor* group = form.editor();
+    // An empty list in the stored map: enabled, nothing ticked, its "Tout" box empty.
+    EXPECT_TRUE(child<QCheckBox>(&form, "moduleCheck:caisse")->isChecked());
+    for (const auto& f : AppModule::getFeaturesForModule("caisse"))
+        EXPECT_FALSE(child<QCheckBox>(&form, ("feature:caisse:" + f.key).c_str())->isChecked());
+    EXPECT_FALSE(group->moduleFullyChecked("caisse"));
+    auto* all = child<QPushButton>(&form, "toggleAllModules");
+    EXPECT_EQ(all->text(), "Tout sélectionner");
+    ASSERT_TRUE(form.submit());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved->find("caisse"), std::vector<std::string>{"consulter"}) << "an enabled module never stores an empty list";
+
+    GroupFormDialog fresh(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&) {});
+    auto* freshAll = child<QPushButton>(&fresh, "toggleAllModules");
+    child<QCheckBox>(&fresh, "moduleCheck:clients")->setChecked(true);
+    child<QCheckBox>(&fresh, "feature:clients:creer")->setChecked(false);
+    freshAll->click();
+    EXPECT_EQ(freshAll->text(), "Tout désélectionner");
+    for (const auto& m : modules) EXPECT_TRUE(fresh.editor()->moduleFullyChecked(m.code)) << m.code;
+    // "Tout" of a complete module empties it and leaves it enabled.
+    child<QPushButton>(&fresh, "moduleAll:clients")->click();
+    EXPECT_TRUE(fresh.editor()->moduleEnabled("clients"));
+    EXPECT_TRUE(fresh.editor()->grantedKeys("clients").empty());
+    EXPECT_EQ(freshAll->text(), "Tout désélectionner") << "every module is still enabled";
+    freshAll->click();
+    EXPECT_EQ(freshAll->text(), "Tout sélectionner");
+    EXPECT_TRUE(fresh.editor()->permissions().empty());
+
+    // The account form: its per-module chip disables a complete module.
+    User paul;
+    for (const auto& u : users->users())
+        if (u.id == "u-2") paul = u;
+    UserFormDialog account(paul, users->groups(), modules, [](const Json&) {});
+    auto* chip = child<QPushButton>(&account, "moduleAll:clients");
+    child<QCheckBox>(&account, "moduleCheck:clients")->setChecked(false);
+    child<QCheckBox>(&account, "moduleCheck:clients")->setChecked(true);
+    EXPECT_EQ(chip->text(), "Tout décocher");
+    chip->click();
+    EXPECT_FALSE(account.editor()->moduleEnabled("clients"));
+    auto* accountAll = child<QPushButton>(&account, "toggleAllModules");
+    EXPECT_EQ(accountAll->text(), "Tout cocher");
+    accountAll->click();
+    EXPECT_TRUE(account.editor()->allSelected());
+    EXPECT_EQ(accountAll->text(), "Tout décocher");
+}
+
 }  // namespace
 }  // namespace tavrin::users
