@@ -1,7 +1,6 @@
 #include "features/users/screens/users_management_screen.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,7 +220,12 @@ IsarDatabaseService& UsersManagementScreen::database() const {
 }
 
 void UsersManagementScreen::reload() {
-    users().initialize();
+    try {
+        users().initialize();
+    } catch (const std::exception& e) {
+        // The lists keep what they held (empty at first); the cause is said.
+        showError(this, e);
+    }
     std::optional<parametres::ParametresModules> settings;
     try {
         settings = database().getParametresModules();
