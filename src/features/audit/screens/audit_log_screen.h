@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
+#include <QThread>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -9,19 +12,21 @@
 #include <vector>
 
 #include "core/audit/audit_entry.h"
+#include "core/repository/posted_value_notifier.h"
 #include "platform/json.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
-class QTreeWidget;
 
 namespace tavrin {
 class IsarDatabaseService;
 namespace users {
+class AdminListView;
+class RefreshFollower;
 class UserService;
 }
 }  // namespace tavrin
@@ -41,12 +46,28 @@ public:
         users::UserService* users = nullptr;      // null: the process-wide one
         // The French date-range picker; tests answer it.
         std::function<std::optional<std::pair<DateTime, DateTime>>(std::optional<std::pair<DateTime, DateTime>>)> pickRange{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
+        // Runs a journal query; null: a worker thread. Tests run it inline.
+        std::function<void(std::function<void()>)> worker{};
+    };
+
+    // What a before/after comparison finds: the modified keys in sorted
+    // order and the counts of added and removed keys.
+    struct Diff {
+        std::vector<std::string> modified;
+        int added = 0;
+        int removed = 0;
     };
 
     explicit AuditLogScreen(QWidget* parent = nullptr);
     explicit AuditLogScreen(Options options, QWidget* parent = nullptr);
+    // Waits for the queries still running: they read the database the screen was given.
+    ~AuditLogScreen() override;
 
-    void load();
+    // silent: a reload after a change elsewhere, which keeps what is shown
+    // (selection, scroll) and shows no progress.
+    void load(bool silent = false);
     const std::vector<AuditEntry>& entries() const { return entries_; }
     void selectEntry(const std::string& id);
     const std::optional<AuditEntry>& selectedEntry() const { return selected_; }
@@ -63,16 +84,21 @@ public:
     static QString formatValue(const Json& value);
     static std::string extractEntityName(const AuditEntry& entry);
     QString displayName(const std::string& userId, const std::string& recordedName) const;
-    // The comparison part of the detail, as rich text.
-    static QString diffHtml(const Json& before, const Json& after);
+    static Diff compare(const Json& before, const Json& after);
+    static QColor colorForModule(const std::string& code);
+    static const char* iconForModule(const std::string& code);
+    users::AdminListView* list() const { return list_; }
 
 private:
     IsarDatabaseService& database() const;
     users::UserService& users() const;
     void loadUsers();
+    void applyLoad(std::vector<AuditEntry> loaded);
     void refreshList();
     void refreshDetail();
     void refreshFilters();
+    QWidget* buildDetail(const AuditEntry& e) const;
+    QWidget* buildDiffSection(const Json& before, const Json& after) const;
     bool filtersDiffer() const;
 
     Options options_;
@@ -96,9 +122,13 @@ private:
     QComboBox* period_combo_;
     QPushButton* reset_;
     QStackedWidget* content_;
-    QTreeWidget* list_;
+    users::AdminListView* list_;
     QStackedWidget* detailStack_;
-    QTextBrowser* detail_;
+    QScrollArea* detail_;
+    users::RefreshFollower* follower_;
+    std::string shownDetailId_;
+    std::uint64_t loadGeneration_ = 0;
+    std::vector<QPointer<QThread>> running_;
 };
 
 }  // namespace tavrin::audit

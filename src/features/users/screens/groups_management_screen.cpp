@@ -1,17 +1,17 @@
 #include "features/users/screens/groups_management_screen.h"
 
-#include <QCheckBox>
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -19,13 +19,59 @@
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 #include "features/users/widgets/group_form_dialog.h"
+#include "features/users/widgets/permission_cards.h"
 #include "platform/text.h"
 
 namespace tavrin::users {
 
 namespace {
-QString plural(int n, const char* word, const char* suffix = "s") { return QString(word) + (n >= 2 ? suffix : ""); }
+
+QWidget* figure(const char* name, const char* icon, const QString& caption, int value, QColor color) {
+    auto* card = new CardFrame(nullptr, 10);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(iconLabel(icon, color, 26));
+    auto* v = new QVBoxLayout;
+    v->setSpacing(0);
+    auto* n = textLabel(QString::number(value), 22, QFont::Bold, color);
+    n->setObjectName(name);
+    v->addWidget(n);
+    v->addWidget(textLabel(caption, 12, QFont::Normal, QColor(AppTheme::mutedText)));
+    row->addLayout(v, 1);
+    card->body()->addLayout(row);
+    return card;
+}
+
+// A member chip: initials avatar, full name and the close button that
+// starts the removal.
+QWidget* memberChip(const User& u, QObject* context, std::function<void()> remove) {
+    auto* chip = new QWidget;
+    chip->setObjectName(qs("member:" + u.id));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setProperty("chip", true);
+    chip->setStyleSheet("QWidget[chip=\"true\"] { background: #EEF4F8; border: 1px solid #D5E3EC; border-radius: 16px; }");
+    auto* h = new QHBoxLayout(chip);
+    h->setContentsMargins(4, 3, 6, 3);
+    h->setSpacing(6);
+    auto* avatar = textLabel(qs(u.initials()), 11, QFont::Bold, Qt::white);
+    avatar->setFixedSize(24, 24);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setStyleSheet(avatar->styleSheet() + QString(" background: %1; border-radius: 12px;").arg(QColor(AppTheme::primary).name()));
+    h->addWidget(avatar);
+    h->addWidget(textLabel(qs(u.fullName()), 13, QFont::Medium, QColor(AppTheme::onSurface)));
+    auto* close = new QToolButton;
+    close->setObjectName(qs("remove:" + u.id));
+    close->setIcon(AppTheme::icon("close", QColor(AppTheme::mutedText), 16));
+    close->setAutoRaise(true);
+    close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(close, &QToolButton::clicked, context, std::move(remove));
+    h->addWidget(close);
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
 }  // namespace
 
 GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
@@ -34,118 +80,149 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* header = new QWidget;
-    header->setObjectName("header");
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QString("#header { background: %1; } #header QLabel, #header QPushButton { color: white; }")
-                              .arg(QColor(AppTheme::primary).name()));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(16, 12, 24, 12);
-    auto* back = new QPushButton;
+    auto* header = new AdminHeader(nullptr, "GROUPES DE PERMISSIONS");
+    auto* back = new QToolButton;
     back->setObjectName("backButton");
     back->setIcon(AppTheme::icon("arrow_back", Qt::white));
-    back->setFlat(true);
-    connect(back, &QPushButton::clicked, this, [this] {
+    back->setAutoRaise(true);
+    back->setCursor(Qt::PointingHandCursor);
+    connect(back, &QToolButton::clicked, this, [this] {
         if (back_) back_();
     });
-    h->addWidget(back);
-    auto* title = new QLabel("GROUPES DE PERMISSIONS");
-    title->setStyleSheet("font-size: 18px; font-weight: bold; letter-spacing: 1px;");
-    h->addWidget(title);
-    h->addStretch();
-    badge_ = new QLabel;
+    header->insertLeading(back);
+    header->addStretch();
+    badge_ = textLabel({}, 13, QFont::DemiBold, Qt::white);
     badge_->setObjectName("groupCountBadge");
-    h->addWidget(badge_);
+    badge_->setStyleSheet(badge_->styleSheet() + " background: rgba(255,255,255,38); border-radius: 12px; padding: 4px 12px;");
+    auto* badgeBox = new QWidget;
+    auto* bb = new QHBoxLayout(badgeBox);
+    bb->setContentsMargins(0, 0, 0, 0);
+    bb->setSpacing(6);
+    bb->addWidget(iconLabel("folder", Qt::white, 18));
+    bb->addWidget(badge_);
+    header->addWidget(badgeBox);
     root->addWidget(header);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
-    auto* left = new QWidget;
+    body->setSpacing(16);
+    auto* left = new CardFrame(nullptr, 10);
     left->setFixedWidth(360);
-    auto* l = new QVBoxLayout(left);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto* l = left->body();
     search_ = new QLineEdit;
     search_->setObjectName("searchController");
     search_->setPlaceholderText("Rechercher un groupe...");
     search_->setClearButtonEnabled(true);
+    search_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     l->addWidget(search_);
-    list_ = new QListWidget;
+
+    AdminListView::Look look;
+    look.rowHeight = 70;
+    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
+        // texts: name, description, member count
+        const QRectF avatar(r.left(), r.center().y() - 22, 44, 44);
+        QColor tint = QColor(AppTheme::primary);
+        tint.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(avatar, 10, 10);
+        p.setFont(AppTheme::iconFont(24));
+        p.setPen(QColor(AppTheme::primary));
+        p.drawText(avatar, Qt::AlignCenter, AppTheme::iconText("folder"));
+        const int right = r.right() - (selected ? 26 : 4);
+        p.setFont(AppTheme::textFont(12, QFont::Bold));
+        const QString count = row.texts[2];
+        const int bw = std::max(26, QFontMetrics(p.font()).horizontalAdvance(count) + 14);
+        const QRectF badge(right - bw, r.center().y() - 11, bw, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(AppTheme::primary));
+        p.drawRoundedRect(badge, 11, 11);
+        p.setPen(Qt::white);
+        p.drawText(badge, Qt::AlignCenter, count);
+        const int x = r.left() + 56;
+        const int w = static_cast<int>(badge.left()) - 8 - x;
+        p.setFont(AppTheme::textFont(14, QFont::DemiBold));
+        p.setPen(QColor(AppTheme::onSurface));
+        p.drawText(QRect(x, r.top() + 9, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(p.font()).elidedText(row.texts[0], Qt::ElideRight, w));
+        p.setFont(AppTheme::textFont(11));
+        p.setPen(QColor(AppTheme::mutedText));
+        // Two lines at most, the second cut with an ellipsis.
+        const QFontMetrics fm(p.font());
+        QString first = row.texts[1], second;
+        if (fm.horizontalAdvance(first) > w) {
+            int cut = first.size();
+            while (cut > 0 && fm.horizontalAdvance(first.left(cut)) > w) --cut;
+            const int space = first.left(cut).lastIndexOf(' ');
+            if (space > 0) cut = space;
+            second = fm.elidedText(first.mid(cut).trimmed(), Qt::ElideRight, w);
+            first = first.left(cut);
+        }
+        p.drawText(QRect(x, r.top() + 30, w, 16), Qt::AlignLeft | Qt::AlignVCenter, first);
+        if (!second.isEmpty()) p.drawText(QRect(x, r.top() + 45, w, 16), Qt::AlignLeft | Qt::AlignVCenter, second);
+        if (selected) {
+            p.setFont(AppTheme::iconFont(22));
+            p.setPen(QColor(AppTheme::primary));
+            p.drawText(QRect(r.right() - 24, r.top(), 24, r.height()), Qt::AlignCenter, AppTheme::iconText("chevron_right"));
+        }
+    };
+    list_ = new AdminListView(look);
     list_->setObjectName("groupList");
-    connect(list_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { selectGroup(item->data(Qt::UserRole).toString().toStdString()); });
-    l->addWidget(list_, 1);
-    empty_ = new QLabel;
-    empty_->setObjectName("emptyState");
-    empty_->setAlignment(Qt::AlignCenter);
-    l->addWidget(empty_, 1);
-    auto* create = new QPushButton("Nouveau groupe");
-    create->setObjectName("createGroupButton");
-    create->setIcon(AppTheme::icon("add", Qt::white));
-    connect(create, &QPushButton::clicked, this, [this] { showCreateGroupDialog(); });
-    l->addWidget(create);
+    connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { selectGroup(id.toStdString()); });
+    listStack_ = new QStackedWidget;
+    listStack_->addWidget(list_);
+    empty_ = new StatePanel("emptyState");
+    listStack_->addWidget(empty_);
+    l->addWidget(listStack_, 1);
     body->addWidget(left);
 
     detailStack_ = new QStackedWidget;
-    auto* prompt = new QLabel("<b>Sélectionnez un groupe</b><br>Choisissez un groupe dans la liste pour voir ses détails");
-    prompt->setObjectName("selectPrompt");
-    prompt->setAlignment(Qt::AlignCenter);
+    auto* prompt = new StatePanel("selectPrompt");
+    prompt->setContent("folder", "Sélectionnez un groupe", "Choisissez un groupe dans la liste pour voir ses détails");
     detailStack_->addWidget(prompt);
-    auto* detail = new QWidget;
-    auto* d = new QVBoxLayout(detail);
-    auto* titleRow = new QHBoxLayout;
-    detailHead_ = new QLabel;
-    detailHead_->setObjectName("detailHead");
-    titleRow->addWidget(detailHead_, 1);
-    auto* edit = new QPushButton;
-    edit->setObjectName("editGroupButton");
-    edit->setIcon(AppTheme::icon("edit", QColor(AppTheme::primary)));
-    edit->setToolTip("Modifier le groupe");
-    edit->setProperty("variant", "text");
-    auto* del = new QPushButton;
-    del->setObjectName("deleteGroupButton");
-    del->setIcon(AppTheme::icon("delete", QColor(AppTheme::failure)));
-    del->setToolTip("Supprimer le groupe");
-    del->setProperty("variant", "text");
-    titleRow->addWidget(edit);
-    titleRow->addWidget(del);
-    connect(edit, &QPushButton::clicked, this, [this] { showEditGroupDialog(); });
-    connect(del, &QPushButton::clicked, this, [this] { showDeleteGroupDialog(); });
-    d->addLayout(titleRow);
-    figures_ = new QLabel;
-    figures_->setObjectName("figures");
-    d->addWidget(figures_);
-    auto* membersHead = new QHBoxLayout;
-    membersHead->addWidget(new QLabel("<b>Utilisateurs membres</b>"));
-    membersHead->addStretch();
-    auto* add = new QPushButton("Ajouter un membre");
-    add->setObjectName("addMemberButton");
-    add->setIcon(AppTheme::icon("person_add", QColor(AppTheme::primary)));
-    add->setProperty("variant", "outlined");
-    connect(add, &QPushButton::clicked, this, [this] { showAddMembersDialog(); });
-    membersHead->addWidget(add);
-    d->addLayout(membersHead);
-    members_ = new QWidget;
-    members_->setObjectName("members");
-    membersLayout_ = new QVBoxLayout(members_);
-    membersLayout_->setContentsMargins(0, 0, 0, 0);
-    d->addWidget(members_);
-    d->addWidget(new QLabel("<b>Permissions</b>"));
-    permissions_ = new QTextBrowser;
-    permissions_->setObjectName("groupPermissions");
-    d->addWidget(permissions_, 1);
-    detailStack_->addWidget(detail);
+    detailScroll_ = new QScrollArea;
+    detailScroll_->setObjectName("groupDetail");
+    detailScroll_->setWidgetResizable(true);
+    detailScroll_->setFrameShape(QFrame::NoFrame);
+    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
+                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
+    detailStack_->addWidget(detailScroll_);
     body->addWidget(detailStack_, 1);
     root->addLayout(body, 1);
+
+    create_ = new QPushButton("Nouveau groupe", this);
+    create_->setObjectName("createGroupButton");
+    create_->setIcon(AppTheme::icon("add", Qt::white));
+    create_->setCursor(Qt::PointingHandCursor);
+    create_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 24px; padding: 0 22px;"
+                                   " font-size: 14px; font-weight: 600; }")
+                               .arg(QColor(AppTheme::primary).name()));
+    create_->setFixedHeight(48);
+    create_->adjustSize();
+    connect(create_, &QPushButton::clicked, this, [this] { showCreateGroupDialog(); });
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString("#GroupsManagementScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
     reload();
+    follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { reload(); });
+}
+
+void GroupsManagementScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    create_->move(width() - create_->width() - 28, height() - create_->height() - 24);
+    create_->raise();
 }
 
 UserService& GroupsManagementScreen::users() const { return options_.users ? *options_.users : UserService::instance(); }
 
 void GroupsManagementScreen::reload() {
-    users().initialize();
+    try {
+        users().initialize();
+    } catch (const std::exception&) {
+        return;  // the lists keep what the service had
+    }
     if (selected_) {
         const auto fresh = users().getGroupById(selected_->id);
         selected_ = fresh;
@@ -173,18 +250,18 @@ std::vector<User> GroupsManagementScreen::addableUsers(const PermissionGroup& gr
 void GroupsManagementScreen::refresh() {
     badge_->setText(QString::number(users().groups().size()) + " groupes");
     const auto shown = filteredGroups();
-    list_->clear();
-    for (const auto& g : shown) {
-        const int members = static_cast<int>(users().getUsersByGroup(g.id).size());
-        auto* item = new QListWidgetItem(qs(g.name) + "  (" + QString::number(members) + ")\n" + qs(g.description), list_);
-        item->setData(Qt::UserRole, qs(g.id));
-        item->setIcon(AppTheme::icon("folder", QColor(AppTheme::primary)));
-        if (selected_ && selected_->id == g.id) item->setSelected(true);
+    std::vector<AdminRow> rows;
+    for (const auto& g : shown)
+        rows.push_back(AdminRow{.id = qs(g.id),
+                                .texts = {qs(g.name), qs(g.description),
+                                          QString::number(users().getUsersByGroup(g.id).size())}});
+    list_->setRows(std::move(rows));
+    list_->setSelectedId(selected_ ? qs(selected_->id) : QString());
+    listStack_->setCurrentIndex(shown.empty() ? 1 : 0);
+    if (shown.empty()) {
+        if (search_->text().isEmpty()) empty_->setContent("folder", "Aucun groupe");
+        else empty_->setContent("folder", "Aucun résultat", "pour \"" + search_->text() + "\"");
     }
-    list_->setVisible(!shown.empty());
-    empty_->setVisible(shown.empty());
-    if (shown.empty())
-        empty_->setText(search_->text().isEmpty() ? "Aucun groupe" : "Aucun résultat\npour \"" + search_->text() + "\"");
     refreshDetail();
 }
 
@@ -193,57 +270,110 @@ void GroupsManagementScreen::selectGroup(const std::string& id) {
     refresh();
 }
 
-void GroupsManagementScreen::refreshDetail() {
-    if (!selected_) {
-        detailStack_->setCurrentIndex(0);
-        return;
-    }
-    detailStack_->setCurrentIndex(1);
-    const PermissionGroup& g = *selected_;
-    detailHead_->setText("<span style='font-size:18px'><b>" + html(g.name) + "</b></span><br>" + html(g.description));
+QWidget* GroupsManagementScreen::buildDetail(const PermissionGroup& g) {
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 8, 0);
+    v->setSpacing(14);
+
+    auto* titleCard = new CardFrame;
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    titleRow->addWidget(iconLabel("folder", QColor(AppTheme::primary), 36), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = textLabel(qs(g.name), 20, QFont::Bold, QColor(AppTheme::onSurface));
+    name->setObjectName("detailName");
+    texts->addWidget(name);
+    auto* description = textLabel(qs(g.description), 13, QFont::Normal, QColor(AppTheme::mutedText));
+    description->setWordWrap(true);
+    texts->addWidget(description);
+    titleRow->addLayout(texts, 1);
+    auto* edit = new QToolButton;
+    edit->setObjectName("editGroupButton");
+    edit->setIcon(AppTheme::icon("edit", QColor(AppTheme::primary)));
+    edit->setToolTip("Modifier le groupe");
+    edit->setAutoRaise(true);
+    auto* del = new QToolButton;
+    del->setObjectName("deleteGroupButton");
+    del->setIcon(AppTheme::icon("delete", QColor(AppTheme::failure)));
+    del->setToolTip("Supprimer le groupe");
+    del->setAutoRaise(true);
+    connect(edit, &QToolButton::clicked, this, [this] { showEditGroupDialog(); });
+    connect(del, &QToolButton::clicked, this, [this] { showDeleteGroupDialog(); });
+    titleRow->addWidget(edit, 0, Qt::AlignTop);
+    titleRow->addWidget(del, 0, Qt::AlignTop);
+    titleCard->body()->addLayout(titleRow);
+    v->addWidget(titleCard);
+
     const auto members = users().getUsersByGroup(g.id);
     int keys = 0;
     for (const auto& [code, list] : g.permissions) keys += static_cast<int>(list.size());
-    figures_->setText(QString("<table><tr><td align=center style='padding:0 24px'><b>%1</b><br>Utilisateurs</td>"
-                              "<td align=center style='padding:0 24px'><b>%2</b><br>Modules actifs</td>"
-                              "<td align=center style='padding:0 24px'><b>%3</b><br>Permissions</td></tr></table>")
-                          .arg(members.size())
-                          .arg(g.permissions.size())
-                          .arg(keys));
-    figures_->setMinimumHeight(figures_->sizeHint().height());
-    detailHead_->setMinimumHeight(detailHead_->sizeHint().height());
-    while (auto* item = membersLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(12);
+    figures->addWidget(figure("figureMembers", "people", "Utilisateurs", static_cast<int>(members.size()), QColor(AppTheme::primary)));
+    figures->addWidget(figure("figureModules", "apps", "Modules actifs", static_cast<int>(g.permissions.size()), QColor(0xFF00A09D)));
+    figures->addWidget(figure("figurePermissions", "verified_user", "Permissions", keys, QColor(0xFF5E35B1)));
+    v->addLayout(figures);
+
+    auto* membersCard = new CardFrame;
+    auto* membersHead = new QHBoxLayout;
+    membersHead->addWidget(textLabel("Utilisateurs membres", 15, QFont::Bold, QColor(AppTheme::onSurface)));
+    membersHead->addStretch(1);
+    auto* add = new QPushButton("Ajouter un membre");
+    add->setObjectName("addMemberButton");
+    add->setIcon(AppTheme::icon("person_add", QColor(AppTheme::primary), 18));
+    add->setProperty("variant", "outlined");
+    add->setCursor(Qt::PointingHandCursor);
+    connect(add, &QPushButton::clicked, this, [this] { showAddMembersDialog(); });
+    membersHead->addWidget(add);
+    membersCard->body()->addLayout(membersHead);
     if (members.empty()) {
-        auto* none = new QLabel("Aucun utilisateur dans ce groupe");
+        auto* none = textLabel("Aucun utilisateur dans ce groupe", 13, QFont::Normal, QColor(AppTheme::mutedText));
         none->setObjectName("noMembers");
-        membersLayout_->addWidget(none);
+        none->setAlignment(Qt::AlignCenter);
+        none->setStyleSheet(none->styleSheet() + " background: #F7F9FB; border: 1px dashed #D9DEE3; border-radius: 8px; padding: 14px;");
+        membersCard->body()->addWidget(none);
+    } else {
+        auto* chips = new QGridLayout;
+        chips->setHorizontalSpacing(8);
+        chips->setVerticalSpacing(8);
+        int i = 0;
+        for (const auto& u : members) {
+            const std::string id = u.id;
+            chips->addWidget(memberChip(u, this, [this, id] { removeMemberFromGroup(id); }), i / 3, i % 3, Qt::AlignLeft);
+            ++i;
+        }
+        chips->setColumnStretch(3, 1);
+        membersCard->body()->addLayout(chips);
     }
-    for (const auto& u : members) {
-        auto* chip = new QPushButton(qs(u.initials()) + "  " + qs(u.fullName()) + "  ✕");
-        chip->setObjectName(qs("member:" + u.id));
-        chip->setProperty("variant", "outlined");
-        chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        const std::string id = u.id;
-        connect(chip, &QPushButton::clicked, this, [this, id] { removeMemberFromGroup(id); });
-        membersLayout_->addWidget(chip);
-    }
-    members_->setMinimumHeight(membersLayout_->sizeHint().height());
-    QString out;
+    v->addWidget(membersCard);
+
+    auto* permissions = new CardFrame;
+    permissions->setObjectName("groupPermissions");
+    permissions->body()->addWidget(textLabel("Permissions", 15, QFont::Bold, QColor(AppTheme::onSurface)));
     for (const auto& m : options_.modules) {
         const auto* granted = g.permissions.find(m.code);
         if (!granted || granted->empty()) continue;
-        QStringList labels;
-        for (const auto& f : AppModule::getFeaturesForModule(m.code))
-            if (std::find(granted->begin(), granted->end(), f.key) != granted->end()) labels << html(f.label);
-        const int k = static_cast<int>(labels.size());
-        out += "<p><span style='color:" + QColor(m.colorValue).name() + "'><b>" + html(m.name) + "</b></span> — " +
-                QString::number(k) + plural(k, " permission") + "<br><span style='color:#8A8A8A'>" + labels.join(", ") +
-                "</span></p>";
+        permissions->body()->addWidget(new ModulePermissionCard(m, *granted));
     }
-    permissions_->setHtml(out);
+    v->addWidget(permissions);
+    v->addStretch(1);
+    v->addSpacing(64);  // room under the floating button
+    return content;
+}
+
+void GroupsManagementScreen::refreshDetail() {
+    if (!selected_) {
+        detailStack_->setCurrentIndex(0);
+        if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
+        return;
+    }
+    detailStack_->setCurrentIndex(1);
+    const int scroll = detailScroll_->verticalScrollBar()->value();
+    if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
+    detailScroll_->setWidget(buildDetail(*selected_));
+    detailScroll_->verticalScrollBar()->setValue(scroll);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -297,6 +427,8 @@ void GroupsManagementScreen::showDeleteGroupDialog() {
         } else {
             box.addButton("Annuler", QMessageBox::RejectRole);
             del = box.addButton("Supprimer", QMessageBox::DestructiveRole);
+            del->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                       " padding: 7px 14px; font-weight: 600; }").arg(QColor(AppTheme::failure).name()));
         }
         box.exec();
         yes = del && box.clickedButton() == del;
@@ -329,6 +461,8 @@ void GroupsManagementScreen::removeMemberFromGroup(const std::string& userId) {
                         QMessageBox::NoButton, this);
         box.addButton("Annuler", QMessageBox::RejectRole);
         auto* remove = box.addButton("Retirer", QMessageBox::AcceptRole);
+        remove->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
+                                      " padding: 7px 14px; font-weight: 600; }").arg(QColor(AppTheme::warning).name()));
         box.exec();
         yes = box.clickedButton() == remove;
     }
@@ -351,45 +485,18 @@ void GroupsManagementScreen::showAddMembersDialog() {
         showMessage(this, "Aucun utilisateur disponible à ajouter", MessageKind::warning, std::chrono::seconds(4));
         return;
     }
-    std::vector<std::string> chosen;
     if (options_.chooseMembers) {
-        chosen = options_.chooseMembers(candidates);
-    } else {
-        QDialog dialog(this);
-        dialog.setWindowTitle("Ajouter des membres à \"" + qs(group.name) + "\"");
-        auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel("Saisissez ou sélectionnez les utilisateurs à ajouter :"));
-        auto* filter = new QLineEdit;
-        filter->setPlaceholderText("Rechercher par nom, adresse mail, numéro...");
-        layout->addWidget(filter);
-        auto* list = new QListWidget;
-        for (const auto& u : candidates) {
-            auto* item = new QListWidgetItem(qs(u.fullName()) + "\n" + qs(u.email), list);
-            item->setData(Qt::UserRole, qs(u.id));
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(Qt::Unchecked);
-        }
-        layout->addWidget(list);
-        connect(filter, &QLineEdit::textChanged, &dialog, [list](const QString& t) {
-            for (int i = 0; i < list->count(); ++i) list->item(i)->setHidden(!list->item(i)->text().contains(t, Qt::CaseInsensitive));
-        });
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
-        auto* add = buttons->addButton("Ajouter (0)", QDialogButtonBox::AcceptRole);
-        add->setEnabled(false);
-        connect(list, &QListWidget::itemChanged, &dialog, [list, add] {
-            int n = 0;
-            for (int i = 0; i < list->count(); ++i) n += list->item(i)->checkState() == Qt::Checked;
-            add->setText(QString("Ajouter (%1)").arg(n));
-            add->setEnabled(n > 0);
-        });
-        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        layout->addWidget(buttons);
-        if (dialog.exec() != QDialog::Accepted) return;
-        for (int i = 0; i < list->count(); ++i)
-            if (list->item(i)->checkState() == Qt::Checked) chosen.push_back(list->item(i)->data(Qt::UserRole).toString().toStdString());
+        addMembers(group, options_.chooseMembers(candidates));
+        return;
     }
+    auto* dialog = new AddMembersDialog(group, candidates, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog, group] { addMembers(group, dialog->selection()); });
+    if (options_.openDialog) options_.openDialog(dialog);
+    else dialog->open();
+}
+
+void GroupsManagementScreen::addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen) {
     if (chosen.empty()) return;
     int added = 0;
     try {
@@ -405,14 +512,174 @@ void GroupsManagementScreen::showAddMembersDialog() {
             }
         }
     } catch (const std::exception& e) {
+        // Those saved before the failure keep their new group.
         refresh();
         showError(this, e);
         return;
     }
-    selected_ = users().getGroupById(group.id);
+    if (selected_ && selected_->id == group.id) selected_ = users().getGroupById(group.id);
     refresh();
     showMessage(this, QString::number(added) + plural(added, " utilisateur") + plural(added, " ajouté") + " au groupe",
                 MessageKind::success);
+}
+
+// --- the add-members dialog ----------------------------------------------------------------
+
+AddMembersDialog::AddMembersDialog(const PermissionGroup& group, std::vector<User> candidates, QWidget* parent)
+    : QDialog(parent), candidates_(std::move(candidates)) {
+    setObjectName("addMembersDialog");
+    setWindowTitle("Ajouter des membres à \"" + qs(group.name) + "\"");
+    setModal(true);
+    resize(560, 620);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(20, 18, 20, 16);
+    v->setSpacing(10);
+    v->addWidget(textLabel("Ajouter des membres à \"" + qs(group.name) + "\"", 17, QFont::Bold, QColor(AppTheme::onSurface)));
+    v->addWidget(textLabel("Saisissez ou sélectionnez les utilisateurs à ajouter :", 13, QFont::Normal, QColor(AppTheme::mutedText)));
+    search_ = new QLineEdit;
+    search_->setObjectName("memberSearch");
+    search_->setPlaceholderText("Rechercher par nom, adresse mail, numéro...");
+    search_->setClearButtonEnabled(true);
+    search_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(search_, 1);
+    enterHint_ = textLabel("↵ Entrée", 11, QFont::DemiBold, QColor(AppTheme::mutedText));
+    enterHint_->setObjectName("enterHint");
+    searchRow->addWidget(enterHint_);
+    v->addLayout(searchRow);
+    resultCount_ = textLabel({}, 12, QFont::Normal, QColor(AppTheme::mutedText));
+    resultCount_->setObjectName("resultCount");
+    v->addWidget(resultCount_);
+
+    selectionBox_ = new CardFrame(nullptr, 8);
+    selectionBox_->setAccent(QColor(0xFFEEF5FA), QColor(0xFFCFE3EE));
+    selectionCount_ = textLabel({}, 12, QFont::Bold, QColor(AppTheme::primary));
+    selectionCount_->setObjectName("selectionCount");
+    selectionBox_->body()->addWidget(selectionCount_);
+    chips_ = new QGridLayout;
+    chips_->setHorizontalSpacing(6);
+    chips_->setVerticalSpacing(6);
+    selectionBox_->body()->addLayout(chips_);
+    v->addWidget(selectionBox_);
+
+    AdminListView::Look look;
+    look.rowHeight = 58;
+    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool) {
+        // texts: initials, full name, e-mail, phone; flags: ticked
+        const QRectF box(r.left(), r.center().y() - 9, 18, 18);
+        p.setPen(QPen(row.flags[0] ? QColor(AppTheme::primary) : QColor(0xFFB0B7BF), 1.5));
+        p.setBrush(row.flags[0] ? QColor(AppTheme::primary) : QColor(Qt::white));
+        p.drawRoundedRect(box, 4, 4);
+        if (row.flags[0]) {
+            p.setFont(AppTheme::iconFont(16));
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, AppTheme::iconText("check"));
+        }
+        const QRectF avatar(r.left() + 28, r.center().y() - 18, 36, 36);
+        QColor tint = QColor(AppTheme::primary);
+        tint.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(avatar);
+        p.setPen(QColor(AppTheme::primary));
+        p.setFont(AppTheme::textFont(12, QFont::Bold));
+        p.drawText(avatar, Qt::AlignCenter, row.texts[0]);
+        const int x = r.left() + 76;
+        p.setFont(AppTheme::textFont(13, QFont::DemiBold));
+        p.setPen(QColor(AppTheme::onSurface));
+        p.drawText(QRect(x, r.top() + 6, r.right() - x, 18), Qt::AlignLeft | Qt::AlignVCenter, row.texts[1]);
+        p.setFont(AppTheme::textFont(11));
+        p.setPen(QColor(AppTheme::mutedText));
+        const QString second = row.texts[3].isEmpty() ? row.texts[2] : row.texts[2] + "  ·  " + row.texts[3];
+        p.drawText(QRect(x, r.top() + 25, r.right() - x, 16), Qt::AlignLeft | Qt::AlignVCenter, second);
+    };
+    list_ = new AdminListView(look);
+    list_->setObjectName("candidateList");
+    connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { toggle(id.toStdString()); });
+    listStack_ = new QStackedWidget;
+    listStack_->addWidget(list_);
+    empty_ = new StatePanel("noCandidate");
+    listStack_->addWidget(empty_);
+    v->addWidget(listStack_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Annuler");
+    cancel->setObjectName("cancelButton");
+    cancel->setProperty("variant", "text");
+    add_ = new QPushButton;
+    add_->setObjectName("addButton");
+    buttons->addWidget(cancel);
+    buttons->addWidget(add_);
+    v->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { enter(); });
+    search_->setFocus();
+    refresh();
+}
+
+std::vector<User> AddMembersDialog::results() const {
+    const std::string q = text::toLower(search_->text().toStdString());
+    std::vector<User> out;
+    for (const auto& u : candidates_)
+        if (q.empty() || text::toLower(u.fullName()).find(q) != std::string::npos ||
+            text::toLower(u.username).find(q) != std::string::npos || text::toLower(u.email).find(q) != std::string::npos ||
+            (u.phone && text::toLower(*u.phone).find(q) != std::string::npos))
+            out.push_back(u);
+    return out;
+}
+
+bool AddMembersDialog::isSelected(const std::string& id) const {
+    return std::find(selection_.begin(), selection_.end(), id) != selection_.end();
+}
+
+void AddMembersDialog::toggle(const std::string& id) {
+    if (isSelected(id)) std::erase(selection_, id);
+    else selection_.push_back(id);
+    refresh();
+}
+
+void AddMembersDialog::enter() {
+    const auto found = results();
+    if (found.empty() || isSelected(found.front().id)) return;
+    selection_.push_back(found.front().id);
+    search_->clear();  // refreshes
+}
+
+void AddMembersDialog::refresh() {
+    const auto found = results();
+    const bool searching = !search_->text().isEmpty();
+    const int n = static_cast<int>(found.size());
+    enterHint_->setVisible(searching && n > 0);
+    resultCount_->setVisible(searching);
+    resultCount_->setText(QString::number(n) + plural(n, " résultat") + plural(n, " trouvé"));
+    std::vector<AdminRow> rows;
+    for (const auto& u : found)
+        rows.push_back(AdminRow{.id = qs(u.id),
+                                .texts = {qs(u.initials()), qs(u.fullName()), qs(u.email), qs(u.phone.value_or(""))},
+                                .flags = {isSelected(u.id)}});
+    list_->setRows(std::move(rows));
+    listStack_->setCurrentIndex(found.empty() ? 1 : 0);
+    if (found.empty()) {
+        if (searching) empty_->setContent("search_off", "Aucun utilisateur trouvé");
+        else empty_->setContent("search", "Commencez à taper pour rechercher");
+    }
+    const int k = static_cast<int>(selection_.size());
+    selectionBox_->setVisible(k > 0);
+    selectionCount_->setText(QString::number(k) + plural(k, " sélectionné"));
+    clearLayout(chips_);
+    int i = 0;
+    for (const auto& id : selection_) {
+        for (const auto& u : candidates_) {
+            if (u.id != id) continue;
+            chips_->addWidget(memberChip(u, this, [this, id] { toggle(id); }), i / 3, i % 3, Qt::AlignLeft);
+            ++i;
+        }
+    }
+    add_->setText(QString("Ajouter (%1)").arg(k));
+    add_->setEnabled(k > 0);
 }
 
 }  // namespace tavrin::users

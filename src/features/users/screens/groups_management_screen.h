@@ -1,25 +1,31 @@
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/repository/posted_value_notifier.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QPushButton;
+class QGridLayout;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
-class QVBoxLayout;
 
 namespace tavrin::users {
 
 class UserService;
+class AdminListView;
+class RefreshFollower;
+class StatePanel;
+class CardFrame;
 
 // The page of the permission groups: a searchable list, the selected
 // group's members and rights, adding and removing members, and the group
@@ -35,6 +41,8 @@ public:
         std::function<bool(const User&, const PermissionGroup&)> confirmRemove{};
         std::function<std::vector<std::string>(const std::vector<User>& candidates)> chooseMembers{};
         std::function<void(QWidget* dialog)> openDialog{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
     };
 
     explicit GroupsManagementScreen(Options options, QWidget* parent = nullptr);
@@ -52,24 +60,58 @@ public:
     void showAddMembersDialog();
     void removeMemberFromGroup(const std::string& userId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     UserService& users() const;
     void refresh();
     void refreshDetail();
+    QWidget* buildDetail(const PermissionGroup& g);
+    void addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen);
 
     Options options_;
     std::function<void()> back_;
     std::optional<PermissionGroup> selected_;
     QLabel* badge_;
     QLineEdit* search_;
-    QListWidget* list_;
-    QLabel* empty_;
+    AdminListView* list_;
+    StatePanel* empty_;
+    QStackedWidget* listStack_;
     QStackedWidget* detailStack_;
-    QLabel* detailHead_;
-    QLabel* figures_;
-    QWidget* members_;
-    QVBoxLayout* membersLayout_;
-    QTextBrowser* permissions_;
+    QScrollArea* detailScroll_;
+    QPushButton* create_;
+    RefreshFollower* follower_;
+};
+
+// The dialog that picks the users to add to a group: a search over the
+// candidates, Enter taking the first result, the chosen ones as chips.
+class AddMembersDialog : public QDialog {
+    Q_OBJECT
+public:
+    AddMembersDialog(const PermissionGroup& group, std::vector<User> candidates, QWidget* parent = nullptr);
+    // The chosen user ids, in the order they were chosen.
+    const std::vector<std::string>& selection() const { return selection_; }
+    std::vector<User> results() const;
+    void toggle(const std::string& id);
+
+private:
+    bool isSelected(const std::string& id) const;
+    void enter();
+    void refresh();
+
+    std::vector<User> candidates_;
+    std::vector<std::string> selection_;
+    QLineEdit* search_;
+    QLabel* enterHint_;
+    QLabel* resultCount_;
+    CardFrame* selectionBox_;
+    QLabel* selectionCount_;
+    QGridLayout* chips_;
+    AdminListView* list_;
+    QStackedWidget* listStack_;
+    StatePanel* empty_;
+    QPushButton* add_;
 };
 
 }  // namespace tavrin::users

@@ -1,27 +1,34 @@
 #include "features/users/screens/users_management_screen.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QKeyEvent>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QThread>
+#include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/lumo_badge.h"
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
+#include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/groups_management_screen.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/users_import_service.h"
+#include "features/users/widgets/admin_list_scaffold.h"
+#include "features/users/widgets/permission_cards.h"
 #include "features/users/widgets/user_form_dialog.h"
 #include "platform/text.h"
 
@@ -32,16 +39,57 @@ namespace {
 constexpr QRgb kGroupColors[6] = {0xFF5E35B1, 0xFF006699, 0xFF00A09D, 0xFFE24670, 0xFFEA6E1B, 0xFF40A11E};
 constexpr QRgb kGrey = 0xFF9E9E9E;
 
-
-QLabel* statLabel(const char* name) {
-    auto* l = new QLabel("0");
-    l->setObjectName(name);
-    l->setStyleSheet("color: white; font-size: 20px; font-weight: bold;");
-    return l;
+// The initials avatar: a circle of the group colour at 10 %, the letters
+// in that colour (grey for an inactive account), and the status dot.
+void paintAvatar(QPainter& p, const QRectF& r, const QString& initials, QColor color, bool active) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = active ? color : QColor(kGrey);
+    QColor tint = ink;
+    tint.setAlphaF(0.10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint);
+    p.drawEllipse(r);
+    p.setPen(ink);
+    p.setFont(AppTheme::textFont(static_cast<int>(r.height() * 0.36), QFont::Bold));
+    p.drawText(r, Qt::AlignCenter, initials);
+    const qreal d = r.height() * 0.28;
+    const QRectF dot(r.right() - d, r.bottom() - d, d, d);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(active ? AppTheme::success : AppTheme::failure));
+    p.drawEllipse(dot);
+    p.restore();
 }
 
-QString row(const QString& label, const QString& value) {
-    return "<tr><td style='color:#8A8A8A; padding-right:16px'>" + label + "</td><td>" + value + "</td></tr>";
+class AvatarWidget : public QWidget {
+public:
+    AvatarWidget(QString initials, QColor color, bool active, int size)
+        : initials_(std::move(initials)), color_(color), active_(active) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintAvatar(p, QRectF(rect()).adjusted(1, 1, -1, -1), initials_, color_, active_);
+    }
+
+private:
+    QString initials_;
+    QColor color_;
+    bool active_;
+};
+
+QPushButton* actionButton(const char* name, const char* icon, const QString& text, QColor color, bool filled) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    b->setIcon(AppTheme::icon(icon, filled ? QColor(Qt::white) : color, 18));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(filled ? QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 8px 14px;"
+                                      " font-weight: 600; }").arg(color.name())
+                            : QString("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 6px;"
+                                      " padding: 7px 14px; font-weight: 600; }").arg(color.name()));
+    return b;
 }
 
 }  // namespace
@@ -55,47 +103,23 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setObjectName("header");
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QString("#header { background: %1; } #header QLabel { color: white; }")
-                              .arg(QColor(AppTheme::primary).name()));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(24, 16, 24, 16);
-    auto* title = new QLabel("GESTION DES UTILISATEURS");
-    title->setStyleSheet("font-size: 18px; font-weight: bold; letter-spacing: 1px;");
-    h->addWidget(title);
-    h->addSpacing(24);
-    statTotal_ = statLabel("statTotal");
-    statActive_ = statLabel("statActive");
-    statInactive_ = statLabel("statInactive");
-    for (auto [label, text] : {std::pair{statTotal_, "Total"}, std::pair{statActive_, "Actifs"}, std::pair{statInactive_, "Inactifs"}}) {
-        auto* box = new QVBoxLayout;
-        box->addWidget(label);
-        box->addWidget(new QLabel(text));
-        h->addLayout(box);
-        h->addSpacing(16);
-    }
-    h->addStretch();
-    for (auto [name, text] : {std::pair{"manageGroupsButton", "Gérer les groupes"}, std::pair{"importButton", "Importer"},
-                              std::pair{"exportButton", "Exporter"}}) {
-        auto* b = new QPushButton(text);
-        b->setObjectName(name);
-        b->setProperty("variant", "outlined");
-        b->setStyleSheet("color: white; border-color: white;");
-        h->addWidget(b);
-        if (std::string_view(name) == "manageGroupsButton") connect(b, &QPushButton::clicked, this, [this] { openGroups(); });
-        if (std::string_view(name) == "importButton") connect(b, &QPushButton::clicked, this, [this] { importUsers(); });
-        if (std::string_view(name) == "exportButton") connect(b, &QPushButton::clicked, this, [this] { exportUsers(); });
-    }
+    auto* header = new AdminHeader("manage_accounts", "GESTION DES UTILISATEURS");
+    statTotal_ = header->addStat("statTotal", "people", "Total");
+    statActive_ = header->addStat("statActive", "check_circle", "Actifs");
+    statInactive_ = header->addStat("statInactive", "block", "Inactifs");
+    header->addStretch();
+    connect(header->addButton("manageGroupsButton", "folder", "Gérer les groupes"), &QPushButton::clicked, this,
+            [this] { openGroups(); });
+    connect(header->addButton("importButton", "upload", "Importer"), &QPushButton::clicked, this, [this] { importUsers(); });
+    connect(header->addButton("exportButton", "download", "Exporter"), &QPushButton::clicked, this, [this] { exportUsers(); });
     root->addWidget(header);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
-    auto* left = new QWidget;
+    body->setSpacing(16);
+    auto* left = new CardFrame(nullptr, 10);
     left->setFixedWidth(380);
-    auto* l = new QVBoxLayout(left);
-    l->setContentsMargins(0, 0, 0, 0);
+    auto* l = left->body();
     search_ = new QLineEdit;
     search_->setObjectName("searchController");
     search_->setPlaceholderText("Rechercher un utilisateur...");
@@ -104,67 +128,90 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     connect(search_, &QLineEdit::textChanged, this, [this] { refreshList(); });
     l->addWidget(search_);
     auto* filters = new QHBoxLayout;
+    filters->setSpacing(8);
     const char* names[3] = {"filterAll", "filterActive", "filterInactive"};
     for (int i = 0; i < 3; ++i) {
         filterButtons_[i] = new QPushButton;
         filterButtons_[i]->setObjectName(names[i]);
         filterButtons_[i]->setCheckable(true);
-        filterButtons_[i]->setProperty("variant", "outlined");
-        filters->addWidget(filterButtons_[i]);
+        filterButtons_[i]->setCursor(Qt::PointingHandCursor);
+        filterButtons_[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        filters->addWidget(filterButtons_[i], 1);
         connect(filterButtons_[i], &QPushButton::clicked, this, [this, i] { setFilterMode(static_cast<FilterMode>(i)); });
     }
     l->addLayout(filters);
-    list_ = new QListWidget;
+
+    AdminListView::Look look;
+    look.rowHeight = 68;
+    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
+        // texts: initials, full name, "@user", group name; colors: group; flags: active, admin, has group
+        const QColor group = row.colors[0];
+        paintAvatar(p, QRectF(r.left(), r.center().y() - 24, 48, 48), row.texts[0], group, row.flags[0]);
+        const int x = r.left() + 60;
+        const int right = r.right() - (selected ? 24 : 4);
+        p.setFont(AppTheme::textFont(14, QFont::DemiBold));
+        QFontMetrics fm(p.font());
+        const int adminWidth = row.flags[1] ? 52 : 0;
+        const QString name = fm.elidedText(row.texts[1], Qt::ElideRight, right - x - adminWidth);
+        const int nameTop = r.top() + (row.flags[2] ? 8 : 15);
+        p.setPen(QColor(AppTheme::onSurface));
+        p.drawText(QRect(x, nameTop, right - x, 20), Qt::AlignLeft | Qt::AlignVCenter, name);
+        if (row.flags[1]) {
+            const QRectF badge(x + fm.horizontalAdvance(name) + 8, nameTop + 2, 44, 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(AppTheme::primary));
+            p.drawRoundedRect(badge, 4, 4);
+            p.setPen(Qt::white);
+            p.setFont(AppTheme::textFont(10, QFont::Bold));
+            p.drawText(badge, Qt::AlignCenter, "ADMIN");
+        }
+        p.setFont(AppTheme::textFont(12));
+        p.setPen(QColor(AppTheme::mutedText));
+        p.drawText(QRect(x, nameTop + 20, right - x, 18), Qt::AlignLeft | Qt::AlignVCenter, row.texts[2]);
+        if (row.flags[2]) {
+            p.setFont(AppTheme::iconFont(14));
+            p.setPen(group);
+            p.drawText(QRect(x, nameTop + 38, 16, 18), Qt::AlignCenter, AppTheme::iconText("folder"));
+            p.setFont(AppTheme::textFont(12, QFont::Medium));
+            p.drawText(QRect(x + 20, nameTop + 38, right - x - 20, 18), Qt::AlignLeft | Qt::AlignVCenter, row.texts[3]);
+        }
+        if (selected) {
+            p.setFont(AppTheme::iconFont(22));
+            p.setPen(QColor(AppTheme::primary));
+            p.drawText(QRect(r.right() - 22, r.top(), 22, r.height()), Qt::AlignCenter, AppTheme::iconText("chevron_right"));
+        }
+    };
+    list_ = new AdminListView(look);
     list_->setObjectName("userList");
-    list_->setSpacing(2);
-    connect(list_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { selectUser(item->data(Qt::UserRole).toString().toStdString()); });
-    l->addWidget(list_, 1);
-    empty_ = new QLabel;
-    empty_->setObjectName("emptyState");
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet("color: #8A8A8A;");
-    l->addWidget(empty_, 1);
+    connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { selectUser(id.toStdString()); });
+    listStack_ = new QStackedWidget;
+    listStack_->addWidget(list_);
+    empty_ = new StatePanel("emptyState");
+    listStack_->addWidget(empty_);
+    l->addWidget(listStack_, 1);
     body->addWidget(left);
 
     detailStack_ = new QStackedWidget;
-    auto* prompt = new QLabel("<b>Sélectionnez un utilisateur</b><br>Choisissez un utilisateur dans la liste<br>pour voir ses détails et permissions");
-    prompt->setObjectName("selectPrompt");
-    prompt->setAlignment(Qt::AlignCenter);
+    auto* prompt = new StatePanel("selectPrompt");
+    prompt->setContent("person", "Sélectionnez un utilisateur",
+                       "Choisissez un utilisateur dans la liste\npour voir ses détails et permissions");
     detailStack_->addWidget(prompt);
-    auto* detail = new QWidget;
-    auto* d = new QVBoxLayout(detail);
-    detailHead_ = new QLabel;
-    detailHead_->setObjectName("detailHead");
-    d->addWidget(detailHead_);
-    auto* actions = new QHBoxLayout;
-    auto* edit = new QPushButton("Modifier le compte");
-    edit->setObjectName("editButton");
-    toggle_ = new QPushButton;
-    toggle_->setObjectName("toggleStatusButton");
-    toggle_->setProperty("variant", "outlined");
-    auto* del = new QPushButton("Supprimer");
-    del->setObjectName("deleteButton");
-    del->setProperty("variant", "outlined");
-    del->setStyleSheet(QString("color: %1; border-color: %1;").arg(QColor(AppTheme::failure).name()));
-    actions->addWidget(edit);
-    actions->addWidget(toggle_);
-    actions->addWidget(del);
-    actions->addStretch();
-    d->addLayout(actions);
-    connect(edit, &QPushButton::clicked, this, [this] { showEditUserDialog(); });
-    connect(toggle_, &QPushButton::clicked, this, [this] { toggleUserStatus(); });
-    connect(del, &QPushButton::clicked, this, [this] { deleteUser(); });
-    details_ = new QTextBrowser;
-    details_->setObjectName("userDetails");
-    d->addWidget(details_, 1);
-    detailStack_->addWidget(detail);
+    detailScroll_ = new QScrollArea;
+    detailScroll_->setObjectName("userDetails");
+    detailScroll_->setWidgetResizable(true);
+    detailScroll_->setFrameShape(QFrame::NoFrame);
+    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
+                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
+                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
+    detailStack_->addWidget(detailScroll_);
     body->addWidget(detailStack_, 1);
     root->addLayout(body, 1);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString("#UsersManagementScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
     // Accounts are made from the staff module, which adds its creation button here.
     reload();
+    follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { silentReload(); });
 }
 
 UserService& UsersManagementScreen::users() const { return options_.users ? *options_.users : UserService::instance(); }
@@ -173,7 +220,12 @@ IsarDatabaseService& UsersManagementScreen::database() const {
 }
 
 void UsersManagementScreen::reload() {
-    users().initialize();
+    try {
+        users().initialize();
+    } catch (const std::exception& e) {
+        // The lists keep what they held (empty at first); the cause is said.
+        showError(this, e);
+    }
     std::optional<parametres::ParametresModules> settings;
     try {
         settings = database().getParametresModules();
@@ -182,6 +234,29 @@ void UsersManagementScreen::reload() {
     modules_ = AppModule::getAvailableModules(settings);
     std::sort(modules_.begin(), modules_.end(),
               [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
+    try {
+        entrepots_ = database().getEntrepotsActifs();
+    } catch (const std::exception&) {
+    }
+    refreshCounters();
+    refreshList();
+    refreshDetail();
+}
+
+void UsersManagementScreen::silentReload() {
+    try {
+        users().initialize();
+    } catch (const std::exception&) {
+        return;  // what is shown stays until a load succeeds
+    }
+    // The selected account shows what the other machine stored; one
+    // deleted there leaves the pane.
+    if (selected_) {
+        std::optional<User> fresh;
+        for (const auto& u : users().visibleUsers())
+            if (u.id == selected_->id) fresh = u;
+        selected_ = fresh;
+    }
     refreshCounters();
     refreshList();
     refreshDetail();
@@ -219,9 +294,15 @@ void UsersManagementScreen::refreshCounters() {
         filterButtons_[i]->setText(QString::number(counts[i]) + "\n" + labels[i]);
         const bool current = static_cast<int>(filter_) == i;
         filterButtons_[i]->setChecked(current);
-        filterButtons_[i]->setStyleSheet(QString("background: white; border: %1px solid %2; color: %2; padding: 4px;")
-                                             .arg(current ? 2 : 1)
-                                             .arg(QColor(current ? colors[i] : kGrey).name()));
+        QColor tint = QColor(colors[i]);
+        tint.setAlphaF(current ? 0.10 : 0.0);
+        filterButtons_[i]->setStyleSheet(
+            QString("QPushButton { background: %1; border: %2px solid %3; border-radius: 8px; color: %4; padding: 6px;"
+                    " font-weight: 600; }")
+                .arg(current ? tint.name(QColor::HexArgb) : QString("white"))
+                .arg(current ? 2 : 1)
+                .arg(QColor(current ? colors[i] : AppTheme::fieldBorder).name())
+                .arg(QColor(i == 0 && !current ? AppTheme::onSurface : colors[i]).name()));
     }
 }
 
@@ -241,27 +322,27 @@ QColor UsersManagementScreen::groupColor(const std::optional<std::string>& group
 
 void UsersManagementScreen::refreshList() {
     const auto shown = filteredUsers();
-    list_->clear();
-    for (const auto& u : shown) {
-        QString text = qs(u.fullName()) + (u.isAdmin ? "  [ADMIN]" : "") + "\n@" + qs(u.username);
-        if (u.groupName) text += "  ·  " + qs(*u.groupName);
-        auto* item = new QListWidgetItem(text, list_);
-        item->setData(Qt::UserRole, qs(u.id));
-        item->setIcon(AppTheme::icon("circle", u.isActive ? QColor(AppTheme::success) : QColor(AppTheme::failure), 12));
-        if (selected_ && selected_->id == u.id) item->setSelected(true);
+    std::vector<AdminRow> rows;
+    rows.reserve(shown.size());
+    for (const auto& u : shown)
+        rows.push_back(AdminRow{.id = qs(u.id),
+                                .texts = {qs(u.initials()), qs(u.fullName()), "@" + qs(u.username), qs(u.groupName.value_or(""))},
+                                .colors = {groupColor(u.groupName)},
+                                .flags = {u.isActive, u.isAdmin, u.groupName.has_value()}});
+    list_->setRows(std::move(rows));
+    list_->setSelectedId(selected_ ? qs(selected_->id) : QString());
+    listStack_->setCurrentIndex(shown.empty() ? 1 : 0);
+    if (shown.empty()) {
+        if (search_->text().isEmpty()) empty_->setContent("people", "Aucun utilisateur");
+        else empty_->setContent("search_off", "Aucun résultat", "pour \"" + search_->text() + "\"");
     }
-    const bool none = shown.empty();
-    list_->setVisible(!none);
-    empty_->setVisible(none);
-    if (none)
-        empty_->setText(search_->text().isEmpty() ? "Aucun utilisateur"
-                                                  : "Aucun résultat\npour \"" + search_->text() + "\"");
 }
 
 void UsersManagementScreen::selectUser(const std::string& id) {
     selected_.reset();
     for (const auto& u : users().visibleUsers())
         if (u.id == id) selected_ = u;
+    list_->setSelectedId(selected_ ? qs(selected_->id) : QString());
     refreshDetail();
 }
 
@@ -280,57 +361,156 @@ QString UsersManagementScreen::formatDateTime(const DateTime& date, const DateTi
     return QString("%1/%2/%3").arg(local.day(), 2, 10, QChar('0')).arg(local.month(), 2, 10, QChar('0')).arg(local.year());
 }
 
-QString UsersManagementScreen::permissionsHtml(const User& u) const {
+QWidget* UsersManagementScreen::buildTopCard(const User& u) {
+    auto* card = new CardFrame;
+    card->setObjectName("userTopCard");
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
     const QColor color = groupColor(u.groupName);
-    QString out = u.groupName ? "<p style='color:" + color.name() + "'>Groupe de permissions<br><b>" + html(*u.groupName) + "</b></p>"
-                               : QString("<p>⚠ Aucun groupe assigné</p>");
-    if (u.isAdmin) return out + "<p><b>Administrateur - Accès complet à tous les modules</b></p>";
+    row->addWidget(new AvatarWidget(qs(u.initials()), color, u.isActive, 72), 0, Qt::AlignTop);
+    auto* v = new QVBoxLayout;
+    v->setSpacing(4);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(8);
+    auto* name = textLabel(qs(u.fullName()), 20, QFont::Bold, QColor(AppTheme::onSurface));
+    name->setObjectName("detailName");
+    nameRow->addWidget(name);
+    if (u.isAdmin) {
+        auto* admin = new LumoBadge("ADMIN", {.color = QColor(AppTheme::primary), .icon = "admin_panel_settings"});
+        admin->setObjectName("adminBadge");
+        nameRow->addWidget(admin);
+    }
+    nameRow->addStretch(1);
+    v->addLayout(nameRow);
+    v->addWidget(textLabel("@" + qs(u.username), 13, QFont::Normal, QColor(AppTheme::mutedText)));
+    if (u.groupName) {
+        auto* g = new QHBoxLayout;
+        g->setSpacing(6);
+        g->addWidget(iconLabel("folder", color, 16));
+        auto* gl = textLabel(qs(*u.groupName), 13, QFont::DemiBold, color);
+        gl->setObjectName("detailGroup");
+        g->addWidget(gl);
+        g->addStretch(1);
+        v->addLayout(g);
+    }
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    auto* edit = actionButton("editButton", "edit", "Modifier le compte", QColor(AppTheme::primary), true);
+    toggle_ = u.isActive ? actionButton("toggleStatusButton", "block", "Désactiver", QColor(AppTheme::failure), false)
+                         : actionButton("toggleStatusButton", "check_circle", "Activer", QColor(AppTheme::success), false);
+    auto* del = actionButton("deleteButton", "delete", "Supprimer", QColor(AppTheme::failure), false);
+    connect(edit, &QPushButton::clicked, this, [this] { showEditUserDialog(); });
+    connect(toggle_, &QPushButton::clicked, this, [this] { toggleUserStatus(); });
+    connect(del, &QPushButton::clicked, this, [this] { deleteUser(); });
+    actions->addWidget(edit);
+    actions->addWidget(toggle_);
+    actions->addWidget(del);
+    actions->addStretch(1);
+    v->addSpacing(6);
+    v->addLayout(actions);
+    row->addLayout(v, 1);
+    card->body()->addLayout(row);
+    return card;
+}
+
+QWidget* UsersManagementScreen::buildPersonalSection(const User& u) {
+    auto* s = new SectionCard("person", "Informations personnelles", QColor(AppTheme::primary));
+    s->setObjectName("personalSection");
+    s->addRow("badge", "Nom complet", qs(u.fullName()));
+    s->addRow("email", "Email", qs(u.email));
+    if (u.phone && !u.phone->empty()) s->addRow("phone", "Téléphone", qs(*u.phone));
+    // The staff rows (post, contract, work phone) come with the staff module.
+    return s;
+}
+
+QWidget* UsersManagementScreen::buildAccountSection(const User& u) {
+    auto* s = new SectionCard("manage_accounts", "Informations du compte", QColor(0xFF00A09D));
+    s->setObjectName("accountSection");
+    const DateTime now = DateTime::now();
+    s->addRow("person", "Nom d'utilisateur", qs(u.username));
+    s->addRow("admin_panel_settings", "Administrateur", u.isAdmin ? "Oui" : "Non");
+    s->addRow(u.isActive ? "check_circle" : "block", "Statut du compte", u.isActive ? "Actif" : "Inactif");
+    if (u.groupName) s->addRow("folder", "Groupe", qs(*u.groupName));
+    s->addRow("schedule", "Créé le", formatDateTime(u.createdAt, now));
+    if (u.updatedAt) s->addRow("update", "Dernière modification", formatDateTime(*u.updatedAt, now));
+    if (u.lastLogin) s->addRow("login", "Dernière connexion", formatDateTime(*u.lastLogin, now));
+    if (u.mustChangePassword) s->addRow("key", "Mot de passe", "Doit être changé à la prochaine connexion");
+    return s;
+}
+
+QWidget* UsersManagementScreen::buildPermissionsSection(const User& u) {
+    auto* s = new SectionCard("security", "Permissions", QColor(0xFF5E35B1));
+    s->setObjectName("permissionsSection");
+    const QColor color = groupColor(u.groupName);
+    auto* box = new CardFrame(nullptr, 10);
+    box->setObjectName("groupBox");
+    QColor tint = u.groupName ? color : QColor(AppTheme::warning);
+    QColor ground = tint;
+    ground.setAlphaF(0.08);
+    box->setAccent(ground, tint.lighter(150));
+    auto* row = new QHBoxLayout;
+    if (u.groupName) {
+        row->addWidget(iconLabel("folder", color, 22));
+        auto* v = new QVBoxLayout;
+        v->setSpacing(0);
+        v->addWidget(textLabel("Groupe de permissions", 11, QFont::Normal, color));
+        v->addWidget(textLabel(qs(*u.groupName), 15, QFont::Bold, color));
+        row->addLayout(v, 1);
+    } else {
+        row->addWidget(iconLabel("warning", QColor(AppTheme::warning), 22));
+        row->addWidget(textLabel("Aucun groupe assigné", 14, QFont::DemiBold, QColor(AppTheme::warning)), 1);
+    }
+    box->body()->addLayout(row);
+    s->body()->addWidget(box);
+
+    if (u.isAdmin) {
+        auto* admin = textLabel("Administrateur - Accès complet à tous les modules", 14, QFont::Bold, QColor(AppTheme::primary));
+        admin->setObjectName("adminLine");
+        s->body()->addWidget(admin);
+        return s;
+    }
     const PermissionMap resolved = users().resolvePermissions(u);
-    if (resolved.empty()) return out + "<p>Aucune permission assignée</p>";
-    out += QString("<p><b>") + (u.groupId ? "Permissions héritées du groupe" : "Permissions directes") + "</b></p>";
+    if (resolved.empty()) {
+        auto* none = new QHBoxLayout;
+        none->addWidget(iconLabel("block", QColor(AppTheme::mutedText), 20));
+        auto* t = textLabel("Aucune permission assignée", 14, QFont::Normal, QColor(AppTheme::mutedText));
+        t->setObjectName("noPermissions");
+        none->addWidget(t, 1);
+        s->body()->addLayout(none);
+        return s;
+    }
+    s->body()->addWidget(textLabel(u.groupId ? "Permissions héritées du groupe" : "Permissions directes", 13, QFont::DemiBold,
+                                   QColor(AppTheme::onSurface)));
     for (const auto& m : modules_) {
         const auto* keys = resolved.find(m.code);
         if (!keys || keys->empty()) continue;
-        QStringList labels;
-        for (const auto& f : AppModule::getFeaturesForModule(m.code))
-            if (std::find(keys->begin(), keys->end(), f.key) != keys->end()) labels << html(f.label);
-        const int n = static_cast<int>(labels.size());
-        out += "<p><span style='color:" + QColor(m.colorValue).name() + "'><b>" + html(m.name) + "</b></span> — " +
-                QString::number(n) + " permission" + (n >= 2 ? "s" : "") + "<br><span style='color:#8A8A8A'>" +
-                labels.join(", ") + "</span></p>";
+        s->body()->addWidget(new ModulePermissionCard(m, *keys));
     }
-    return out;
+    return s;
 }
 
 void UsersManagementScreen::refreshDetail() {
+    toggle_ = nullptr;
     if (!selected_) {
         detailStack_->setCurrentIndex(0);
+        if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
         return;
     }
     detailStack_->setCurrentIndex(1);
     const User& u = *selected_;
-    const QColor color = groupColor(u.groupName);
-    QString head = "<span style='font-size:18px'><b>" + html(u.fullName()) + "</b></span>" +
-                   (u.isAdmin ? QString(" <span style='background:#006699;color:white'>&nbsp;ADMIN&nbsp;</span>") : QString()) +
-                   "<br>@" + html(u.username);
-    if (u.groupName) head += "<br><span style='color:" + color.name() + "'>" + html(*u.groupName) + "</span>";
-    detailHead_->setText(head);
-    toggle_->setText(u.isActive ? "Désactiver" : "Activer");
-    toggle_->setStyleSheet(QString("color: %1; border-color: %1;").arg(QColor(u.isActive ? AppTheme::failure : AppTheme::success).name()));
-    detailHead_->setMinimumHeight(detailHead_->sizeHint().height());
-
-    const DateTime now = DateTime::now();
-    QString out = "<h4>Informations personnelles</h4><table>" + row("Nom complet", html(u.fullName())) + row("Email", html(u.email));
-    if (u.phone && !u.phone->empty()) out += row("Téléphone", html(*u.phone));
-    out += "</table><h4>Informations du compte</h4><table>" + row("Nom d'utilisateur", html(u.username)) +
-            row("Administrateur", u.isAdmin ? "Oui" : "Non") + row("Statut du compte", u.isActive ? "Actif" : "Inactif");
-    if (u.groupName) out += row("Groupe", html(*u.groupName));
-    out += row("Créé le", formatDateTime(u.createdAt, now));
-    if (u.updatedAt) out += row("Dernière modification", formatDateTime(*u.updatedAt, now));
-    if (u.lastLogin) out += row("Dernière connexion", formatDateTime(*u.lastLogin, now));
-    if (u.mustChangePassword) out += row("Mot de passe", "Doit être changé à la prochaine connexion");
-    out += "</table><h4>Permissions</h4>" + permissionsHtml(u);
-    details_->setHtml(out);
+    auto* content = new QWidget;
+    auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(0, 0, 8, 0);
+    v->setSpacing(12);
+    v->addWidget(buildTopCard(u));
+    v->addWidget(buildPersonalSection(u));
+    v->addWidget(buildAccountSection(u));
+    v->addWidget(buildPermissionsSection(u));
+    v->addStretch(1);
+    const int scroll = detailScroll_->verticalScrollBar() ? detailScroll_->verticalScrollBar()->value() : 0;
+    if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
+    detailScroll_->setWidget(content);
+    detailScroll_->verticalScrollBar()->setValue(scroll);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -370,6 +550,9 @@ void UsersManagementScreen::deleteUser() {
                         QMessageBox::NoButton, this);
         box.addButton("Annuler", QMessageBox::RejectRole);
         auto* del = box.addButton("Supprimer", QMessageBox::DestructiveRole);
+        del->setIcon(AppTheme::icon("delete", Qt::white, 18));
+        del->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 6px; padding: 7px 14px;"
+                                   " font-weight: 600; }").arg(QColor(AppTheme::failure).name()));
         box.exec();
         yes = box.clickedButton() == del;
     }
@@ -424,6 +607,20 @@ void UsersManagementScreen::showEditUserDialog() {
                                       [this](const Json& result) { applyEdition(result); }, this);
     dialog->setObjectName("userFormDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    bool gestion = false;
+    try {
+        if (options_.gestionEntrepots) {
+            gestion = options_.gestionEntrepots();
+        } else {
+            auto& settings = parametres::ParametresService::instance();
+            settings.initialize();
+            const auto general = settings.parametresGeneraux();
+            gestion = general && general->stocks.gestionEntrepots;
+        }
+    } catch (const std::exception&) {
+        gestion = false;  // the selector stays hidden; the chosen ids are still handed over
+    }
+    dialog->setLocations(entrepots_, gestion);
     if (options_.openDialog) options_.openDialog(dialog);
     else dialog->open();
 }
@@ -437,8 +634,50 @@ void UsersManagementScreen::importUsers() {
         if (!chosen.isEmpty()) path = std::filesystem::path(chosen.toStdString());
     }
     if (!path) return;
-    try {
-        const Json result = UsersImportService(database(), users().currentUser()).importUsersFromFile(*path);
+    // The import reads and writes many rows: it runs on a worker behind a
+    // blocking dialog, and its outcome is shown once it returned.
+    auto* progress = new QDialog(this);
+    progress->setObjectName("importProgress");
+    progress->setModal(true);
+    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    progress->setFixedWidth(320);
+    auto* pv = new QVBoxLayout(progress);
+    pv->setContentsMargins(24, 22, 24, 22);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    pv->addWidget(bar);
+    auto* note = textLabel("Import en cours…\nCeci peut prendre quelques instants.", 13, QFont::Normal, QColor(AppTheme::onSurface));
+    note->setAlignment(Qt::AlignCenter);
+    pv->addWidget(note);
+    // Escape must not close it either.
+    progress->installEventFilter(this);
+    progress->open();
+
+    struct Outcome {
+        Json result;
+        std::optional<std::string> error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    IsarDatabaseService* db = &database();
+    const auto signedIn = users().currentUser();
+    QThread* worker = QThread::create([outcome, db, signedIn, file = *path] {
+        try {
+            outcome->result = UsersImportService(*db, signedIn).importUsersFromFile(file);
+        } catch (const std::exception& e) {
+            outcome->error = e.what();
+        }
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, progress, outcome] {
+        progress->removeEventFilter(this);
+        progress->close();
+        progress->deleteLater();
+        if (outcome->error) {
+            showMessage(this, "Erreur lors de l'import: " + QString::fromUtf8(outcome->error->c_str()), MessageKind::failure);
+            return;
+        }
+        const Json& result = outcome->result;
         if (result.value("success", false)) {
             showMessage(this,
                         QString("Import réussi: %1 créés, %2 modifiés, %3 erreurs")
@@ -450,9 +689,19 @@ void UsersManagementScreen::importUsers() {
         } else {
             showMessage(this, qs(result.value("message", std::string("Erreur lors de l'import"))), MessageKind::failure);
         }
-    } catch (const std::exception& e) {
-        showMessage(this, "Erreur lors de l'import: " + QString::fromUtf8(e.what()), MessageKind::failure);
+    });
+    worker->start();
+}
+
+bool UsersManagementScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The import's progress dialog ignores Escape and the close button.
+    if (watched->objectName() == "importProgress" &&
+        (event->type() == QEvent::Close ||
+         (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
+        event->ignore();
+        return true;
     }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UsersManagementScreen::exportUsers() {
@@ -487,7 +736,8 @@ void UsersManagementScreen::exportUsers() {
 }
 
 void UsersManagementScreen::openGroups() {
-    auto* page = new GroupsManagementScreen({.users = options_.users, .modules = modules_});
+    auto* page = new GroupsManagementScreen(
+        {.users = options_.users, .modules = modules_, .refreshCounter = options_.refreshCounter});
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* stack = qobject_cast<PageStack*>(w)) {
             page->setBackAction([stack] { stack->pop(); });

@@ -7,17 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/posted_value_notifier.h"
 #include "core/widgets/page_stack.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/user.h"
 #include "features/users/services/users_export_service.h"
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
-class QTextBrowser;
+class QVBoxLayout;
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -26,6 +28,9 @@ class IsarDatabaseService;
 namespace tavrin::users {
 
 class UserService;
+class AdminListView;
+class RefreshFollower;
+class StatePanel;
 
 // The administration of user accounts: counters, a searchable list with
 // status filters, and the selected account's data and effective rights,
@@ -45,6 +50,10 @@ public:
         std::function<bool(const User&)> confirmDelete{};
         // Opens the edit form; null: the real dialog, shown modal.
         std::function<void(QWidget* dialog)> openDialog{};
+        // Ticks when other machines changed data; null: the change feed's.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
+        // Whether the site manages several warehouses; null: the settings service's.
+        std::function<bool()> gestionEntrepots{};
     };
 
     explicit UsersManagementScreen(QWidget* parent = nullptr);
@@ -70,16 +79,27 @@ public:
 
     void pageShownAgain() override { reload(); }
 
+    // The reload a tick of the refresh counter starts: the selected
+    // account is kept, in its fresh copy.
+    void silentReload();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     UserService& users() const;
     IsarDatabaseService& database() const;
     void refreshList();
     void refreshDetail();
     void refreshCounters();
-    QString permissionsHtml(const User& u) const;
+    QWidget* buildTopCard(const User& u);
+    QWidget* buildPersonalSection(const User& u);
+    QWidget* buildAccountSection(const User& u);
+    QWidget* buildPermissionsSection(const User& u);
 
     Options options_;
     std::vector<AppModule> modules_;
+    std::vector<stocks::Entrepot> entrepots_;
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
     QLabel* statTotal_;
@@ -87,12 +107,13 @@ private:
     QLabel* statInactive_;
     QLineEdit* search_;
     QPushButton* filterButtons_[3];
-    QListWidget* list_;
-    QLabel* empty_;
+    AdminListView* list_;
+    StatePanel* empty_;
+    QStackedWidget* listStack_;
     QStackedWidget* detailStack_;
-    QLabel* detailHead_;
-    QPushButton* toggle_;
-    QTextBrowser* details_;
+    QScrollArea* detailScroll_;
+    QPushButton* toggle_ = nullptr;
+    RefreshFollower* follower_;
 };
 
 }  // namespace tavrin::users

@@ -7,13 +7,18 @@
 #include "features/users/screens/groups_management_screen.h"
 #include "features/users/screens/users_management_screen.h"
 #include "features/users/services/users_test_fixture.h"
+#include "features/users/widgets/group_form_dialog.h"
+#include "features/users/widgets/user_form_dialog.h"
 
 namespace tavrin::users {
 namespace {
 
 // Pictures of the three screens for a look by eye, written only when
 // TAVRIN_SCREENSHOT_DIR names a folder.
-class UsersScreenshotsTest : public testing::UsersServiceTest {};
+class UsersScreenshotsTest : public testing::UsersServiceTest {
+protected:
+    PostedValueNotifier<int> refresh{0};
+};
 
 TEST_F(UsersScreenshotsTest, Grab) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
@@ -41,26 +46,42 @@ TEST_F(UsersScreenshotsTest, Grab) {
                                     .payload = AuditPayload{Json{{"nom", "Stylo"}, {"prix", 100}}, Json{{"nom", "Stylo bleu"}, {"prix", 120}, {"stock", 4}}},
                                     .machineName = "poste-1"});
 
-    UsersManagementScreen usersScreen({.users = users.get(), .database = service.get()});
+    UsersManagementScreen usersScreen({.users = users.get(), .database = service.get(), .refreshCounter = &refresh});
     usersScreen.resize(1280, 800);
     usersScreen.show();
     usersScreen.selectUser("u-1");
     QApplication::processEvents();
     usersScreen.grab().save(dir + "/users.png");
 
-    GroupsManagementScreen groups({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt)});
+    GroupsManagementScreen groups(
+        {.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt), .refreshCounter = &refresh});
     groups.resize(1280, 800);
     groups.show();
     groups.selectGroup("g-vente");
     QApplication::processEvents();
     groups.grab().save(dir + "/groups.png");
 
-    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get()});
+    audit::AuditLogScreen auditScreen({.database = service.get(), .users = users.get(), .refreshCounter = &refresh,
+                                       .worker = [](std::function<void()> work) { work(); }});
     auditScreen.resize(1280, 800);
     auditScreen.show();
     auditScreen.selectEntry("x1");
     QApplication::processEvents();
     auditScreen.grab().save(dir + "/audit.png");
+
+    User paul;
+    for (const auto& u : users->users())
+        if (u.id == "u-2") paul = u;
+    UserFormDialog userForm(paul, users->groups(), AppModule::getAvailableModules(std::nullopt), [](const Json&) {});
+    userForm.show();
+    QApplication::processEvents();
+    userForm.grab().save(dir + "/user_form.png");
+
+    GroupFormDialog groupForm(users->getGroupById("g-vente"), AppModule::getAvailableModules(std::nullopt),
+                              [](const std::string&, const std::string&, const PermissionMap&) {});
+    groupForm.show();
+    QApplication::processEvents();
+    groupForm.grab().save(dir + "/group_form.png");
 }
 
 }  // namespace

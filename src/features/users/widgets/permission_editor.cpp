@@ -1,52 +1,135 @@
 #include "features/users/widgets/permission_editor.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "core/theme/app_theme.h"
+#include "features/users/screens/screen_text.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 
 namespace tavrin::users {
 
 namespace {
-constexpr int kCodeRole = Qt::UserRole;
-constexpr int kKeyRole = Qt::UserRole + 1;
+
+// A card head that reports a click anywhere on it.
+class ClickableHead : public QWidget {
+public:
+    explicit ClickableHead(std::function<void()> onClick) : onClick_(std::move(onClick)) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
 }  // namespace
 
-PermissionEditor::PermissionEditor(std::vector<AppModule> modules, QWidget* parent)
-    : QWidget(parent), modules_(std::move(modules)) {
+PermissionEditor::PermissionEditor(std::vector<AppModule> modules, QWidget* parent, Flavour flavour)
+    : QWidget(parent), modules_(std::move(modules)), flavour_(flavour) {
+    build();
+    refresh();
+}
+
+void PermissionEditor::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
     auto* head = new QHBoxLayout;
-    auto* title = new QLabel("Permissions");
-    title->setStyleSheet("font-weight: bold;");
-    head->addWidget(title);
+    head->addWidget(textLabel(flavour_ == Flavour::group ? "Permissions" : "Permissions directes", 15, QFont::Bold,
+                              QColor(AppTheme::onSurface)));
     head->addStretch();
     toggleAll_ = new QPushButton;
     toggleAll_->setObjectName("toggleAllModules");
     toggleAll_->setProperty("variant", "text");
+    toggleAll_->setCursor(Qt::PointingHandCursor);
     head->addWidget(toggleAll_);
     layout->addLayout(head);
-    tree_ = new QTreeWidget;
-    tree_->setObjectName("permissionTree");
-    tree_->setHeaderHidden(true);
-    tree_->setColumnCount(2);
-    tree_->header()->setStretchLastSection(true);
-    layout->addWidget(tree_);
-    connect(toggleAll_, &QPushButton::clicked, this, [this] { toggleAllModules(); });
-    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (refreshing_ || column != 0) return;
-        const std::string code = item->data(0, kCodeRole).toString().toStdString();
-        const bool on = item->checkState(0) == Qt::Checked;
-        if (item->parent()) {
-            setFeature(code, item->data(0, kKeyRole).toString().toStdString(), on);
-        } else {
-            setModuleEnabled(code, on);
-        }
+    connect(toggleAll_, &QPushButton::clicked, this, [this] {
+        if (flavour_ == Flavour::group) toggleAllModules();
+        else toggleSelectAll();
     });
-    refresh();
+    for (const auto& m : modules_) {
+        Card c{.code = m.code};
+        auto* frame = new CardFrame(nullptr, 8);
+        frame->setObjectName(qs("moduleCard:" + m.code));
+        c.frame = frame;
+        const std::string code = m.code;
+        auto* headRow = new ClickableHead([this, code] { toggleModule(code); });
+        auto* h = new QHBoxLayout(headRow);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        c.check = new QCheckBox;
+        c.check->setObjectName(qs("moduleCheck:" + m.code));
+        connect(c.check, &QCheckBox::toggled, this, [this, code](bool on) {
+            if (!refreshing_) setModuleEnabled(code, on);
+        });
+        h->addWidget(c.check);
+        c.icon = iconLabel(m.icon.empty() ? "apps" : m.icon.c_str(), QColor(AppTheme::hint), 22);
+        h->addWidget(c.icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        c.name = textLabel(qs(m.name), 14, QFont::DemiBold);
+        texts->addWidget(c.name);
+        c.description = textLabel(qs(m.description), 11, QFont::Normal, QColor(AppTheme::mutedText));
+        c.description->setVisible(flavour_ == Flavour::group && !m.description.empty());
+        texts->addWidget(c.description);
+        h->addLayout(texts, 1);
+        c.all = new QPushButton;
+        c.all->setObjectName(qs("moduleAll:" + m.code));
+        c.all->setCursor(Qt::PointingHandCursor);
+        connect(c.all, &QPushButton::clicked, this, [this, code] {
+            if (flavour_ == Flavour::group) toggleAllFeaturesForModule(code);
+            else toggleSelectAllForModule(code);
+        });
+        h->addWidget(c.all);
+        frame->body()->addWidget(headRow);
+        c.features = new QWidget;
+        auto* grid = new QGridLayout(c.features);
+        grid->setContentsMargins(0, 4, 0, 0);
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(6);
+        int i = 0;
+        for (const auto& f : AppModule::getFeaturesForModule(m.code)) {
+            auto* tile = new QWidget;
+            tile->setObjectName("featureTile");
+            tile->setAttribute(Qt::WA_StyledBackground);
+            tile->setStyleSheet("#featureTile { background: #F7F9FB; border: 1px solid #EDF0F3; border-radius: 8px; }");
+            tile->setMinimumWidth(170);
+            auto* t = new QHBoxLayout(tile);
+            t->setContentsMargins(6, 4, 8, 4);
+            t->setSpacing(6);
+            auto* box = new QCheckBox;
+            box->setObjectName(qs("feature:" + m.code + ":" + f.key));
+            const std::string key = f.key;
+            connect(box, &QCheckBox::toggled, this, [this, code, key](bool on) {
+                if (!refreshing_) setFeature(code, key, on);
+            });
+            t->addWidget(box, 0, Qt::AlignTop);
+            t->addWidget(iconLabel(f.icon.empty() ? "check_circle" : f.icon.c_str(), QColor::fromRgba(m.colorValue), 16), 0, Qt::AlignTop);
+            auto* tv = new QVBoxLayout;
+            tv->setSpacing(0);
+            tv->addWidget(textLabel(qs(f.label), 12, QFont::DemiBold, QColor(AppTheme::onSurface)));
+            auto* d = textLabel(qs(f.description), 10, QFont::Normal, QColor(AppTheme::mutedText));
+            d->setWordWrap(true);
+            tv->addWidget(d);
+            t->addLayout(tv, 1);
+            grid->addWidget(tile, i / 3, i % 3);
+            c.tiles.emplace_back(f.key, box);
+            ++i;
+        }
+        frame->body()->addWidget(c.features);
+        layout->addWidget(frame);
+        cards_.push_back(c);
+    }
 }
 
 std::vector<std::string> PermissionEditor::catalogueKeys(const std::string& code) {
@@ -111,6 +194,30 @@ void PermissionEditor::toggleAllFeaturesForModule(const std::string& code) {
     refresh();
 }
 
+void PermissionEditor::toggleModule(const std::string& code) { setModuleEnabled(code, !moduleEnabled(code)); }
+
+bool PermissionEditor::allSelected() const {
+    if (modules_.empty()) return false;
+    return std::all_of(modules_.begin(), modules_.end(),
+                       [&](const AppModule& m) { return moduleEnabled(m.code) && moduleFullyChecked(m.code); });
+}
+
+void PermissionEditor::toggleSelectAll() {
+    const bool target = !allSelected();
+    for (const auto& m : modules_) {
+        enabled_[m.code] = target;
+        granted_[m.code] = target ? catalogueKeys(m.code) : std::vector<std::string>{};
+    }
+    refresh();
+}
+
+void PermissionEditor::toggleSelectAllForModule(const std::string& code) {
+    const bool full = moduleFullyChecked(code);
+    enabled_[code] = !full;
+    granted_[code] = full ? std::vector<std::string>{} : catalogueKeys(code);
+    refresh();
+}
+
 PermissionMap PermissionEditor::permissions() const {
     PermissionMap out;
     for (const auto& m : modules_) {
@@ -128,31 +235,42 @@ PermissionMap PermissionEditor::permissions() const {
 
 void PermissionEditor::refresh() {
     refreshing_ = true;
-    tree_->clear();
-    for (const auto& m : modules_) {
-        const bool on = moduleEnabled(m.code);
-        auto* item = new QTreeWidgetItem(tree_);
-        item->setText(0, QString::fromStdString(m.name));
-        item->setText(1, QString::fromStdString(m.description));
-        item->setData(0, kCodeRole, QString::fromStdString(m.code));
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
-        item->setForeground(0, on ? QColor(m.colorValue) : QColor(Qt::gray));
-        if (!on) continue;
-        const auto granted = grantedKeys(m.code);
-        for (const auto& f : AppModule::getFeaturesForModule(m.code)) {
-            auto* child = new QTreeWidgetItem(item);
-            child->setText(0, QString::fromStdString(f.label));
-            child->setText(1, QString::fromStdString(f.description));
-            child->setData(0, kCodeRole, QString::fromStdString(m.code));
-            child->setData(0, kKeyRole, QString::fromStdString(f.key));
-            child->setFlags(child->flags() | Qt::ItemIsUserCheckable);
-            const bool has = std::find(granted.begin(), granted.end(), f.key) != granted.end();
-            child->setCheckState(0, has ? Qt::Checked : Qt::Unchecked);
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        Card& c = cards_[i];
+        const AppModule& m = modules_[i];
+        const bool on = moduleEnabled(c.code);
+        const bool full = moduleFullyChecked(c.code);
+        c.check->setChecked(on);
+        const QColor ink = on ? QColor::fromRgba(m.colorValue) : QColor(AppTheme::hint);
+        c.icon->setStyleSheet(iconStyle(ink, 22));
+        c.name->setStyleSheet(QString("font-size: 14px; font-weight: bold; color: %1;")
+                                  .arg(QColor(on ? AppTheme::onSurface : AppTheme::mutedText).name()));
+        c.all->setVisible(on);
+        if (flavour_ == Flavour::group) {
+            c.all->setText("Tout");
+            c.all->setIcon(AppTheme::icon(full ? "check_box" : "check_box_outline_blank", QColor(AppTheme::primary), 18));
+            c.all->setStyleSheet("QPushButton { border: none; background: transparent; color: #006699; font-weight: 600; }");
+        } else {
+            c.all->setText(full ? "Tout décocher" : "Tout cocher");
+            c.all->setStyleSheet(QString("QPushButton { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; background: white;"
+                                         " color: %1; font-size: 11px; font-weight: 600; }")
+                                     .arg(QColor(full ? AppTheme::failure : AppTheme::primary).name()));
         }
-        item->setExpanded(true);
+        c.features->setVisible(on);
+        const auto granted = grantedKeys(c.code);
+        for (auto& [key, box] : c.tiles) box->setChecked(std::find(granted.begin(), granted.end(), key) != granted.end());
     }
-    toggleAll_->setText(allModulesEnabled() && !modules_.empty() ? "Tout désélectionner" : "Tout sélectionner");
+    if (flavour_ == Flavour::group) {
+        const bool all = allModulesEnabled();
+        toggleAll_->setText(all ? "Tout désélectionner" : "Tout sélectionner");
+        toggleAll_->setIcon(AppTheme::icon(all ? "check_box" : "check_box_outline_blank", QColor(AppTheme::primary), 18));
+        toggleAll_->setStyleSheet({});
+    } else {
+        const bool all = allSelected();
+        toggleAll_->setText(all ? "Tout décocher" : "Tout cocher");
+        toggleAll_->setIcon({});
+        toggleAll_->setStyleSheet(all ? QString("color: %1;").arg(QColor(AppTheme::failure).name()) : QString());
+    }
     refreshing_ = false;
     emit changed();
 }

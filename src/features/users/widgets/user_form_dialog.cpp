@@ -1,15 +1,19 @@
 #include "features/users/widgets/user_form_dialog.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "core/theme/app_theme.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 #include "features/users/widgets/permission_editor.h"
 #include "platform/text.h"
 
@@ -30,35 +34,72 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     : QDialog(parent), user_(std::move(user)), groups_(std::move(groups)), onSubmit_(std::move(onSubmit)) {
     setWindowTitle("Modifier l'utilisateur");
     setModal(true);
+    setFixedWidth(700);
     resize(700, 760);
+    setMaximumHeight(800);
     std::sort(modules.begin(), modules.end(), [](const AppModule& a, const AppModule& b) {
         return text::toLower(a.name) < text::toLower(b.name);
     });
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel("Modifier l'utilisateur");
-    title->setProperty("appBarTitle", true);
-    layout->addWidget(title);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* titleBar = new QWidget;
+    titleBar->setObjectName("titleBar");
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    titleBar->setStyleSheet(QString("#titleBar { background: %1; }").arg(QColor(AppTheme::primary).name()));
+    auto* tb = new QHBoxLayout(titleBar);
+    tb->setContentsMargins(20, 12, 12, 12);
+    tb->addWidget(iconLabel("edit", Qt::white, 22));
+    auto* title = textLabel("Modifier l'utilisateur", 17, QFont::Bold, Qt::white);
+    title->setObjectName("title");
+    tb->addWidget(title, 1);
+    auto* close = new QToolButton;
+    close->setObjectName("closeButton");
+    close->setIcon(AppTheme::icon("close", Qt::white));
+    close->setAutoRaise(true);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    tb->addWidget(close);
+    outer->addWidget(titleBar);
 
-    QString info = "<b>Informations du personnel</b><br>Nom: " + QString::fromStdString(user_.fullName()).toHtmlEscaped() +
-                   "<br>Email: " + QString::fromStdString(user_.email).toHtmlEscaped();
-    if (user_.phone && !user_.phone->empty())
-        info += "<br>Telephone: " + QString::fromStdString(*user_.phone).toHtmlEscaped();
-    auto* infoBox = new QLabel(info);
-    infoBox->setObjectName("personnelInfo");
-    infoBox->setStyleSheet("background: #F5F5F5; padding: 8px; border-radius: 6px;");
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(24, 18, 24, 18);
+    layout->setSpacing(8);
+    scroll->setWidget(form);
+    outer->addWidget(scroll, 1);
+
+    QString info = "Nom: " + QString::fromStdString(user_.fullName()) + "\nEmail: " + QString::fromStdString(user_.email);
+    if (user_.phone && !user_.phone->empty()) info += "\nTelephone: " + QString::fromStdString(*user_.phone);
+    auto* infoBox = new CardFrame(nullptr, 10);
+    infoBox->setObjectName("personnelInfoBox");
+    infoBox->setAccent(QColor(0xFFF5F6F8), QColor(0xFFE3E6EA));
+    auto* infoHead = new QHBoxLayout;
+    infoHead->addWidget(iconLabel("badge", QColor(AppTheme::mutedText), 18));
+    infoHead->addWidget(textLabel("Informations du personnel", 13, QFont::Bold, QColor(AppTheme::onSurface)), 1);
+    infoBox->body()->addLayout(infoHead);
+    auto* infoText = textLabel(info, 13, QFont::Normal, QColor(0xFF444444));
+    infoText->setObjectName("personnelInfo");
+    infoBox->body()->addWidget(infoText);
     layout->addWidget(infoBox);
+    layout->addSpacing(6);
 
-    layout->addWidget(new QLabel("Nom d'utilisateur *"));
+    layout->addWidget(textLabel("Nom d'utilisateur *", 12, QFont::DemiBold, QColor(0xFF444444)));
     username_ = new QLineEdit(QString::fromStdString(user_.username));
     username_->setObjectName("usernameController");
+    username_->addAction(AppTheme::icon("person", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
     layout->addWidget(username_);
     usernameError_ = errorLabel("usernameError");
     layout->addWidget(usernameError_);
 
-    layout->addWidget(new QLabel("Nouveau mot de passe (laisser vide pour conserver)"));
+    layout->addWidget(textLabel("Nouveau mot de passe (laisser vide pour conserver)", 12, QFont::DemiBold, QColor(0xFF444444)));
     password_ = new QLineEdit;
     password_->setObjectName("passwordController");
     password_->setEchoMode(QLineEdit::Password);
+    password_->addAction(AppTheme::icon("lock", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
     auto* eye = password_->addAction(AppTheme::icon("visibility", QColor(AppTheme::mutedText)), QLineEdit::TrailingPosition);
     connect(eye, &QAction::triggered, this, [this] {
         password_->setEchoMode(password_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
@@ -67,18 +108,30 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     passwordError_ = errorLabel("passwordError");
     layout->addWidget(passwordError_);
 
-    layout->addWidget(new QLabel("Groupe de droits"));
+    layout->addWidget(textLabel("Groupe de droits", 12, QFont::DemiBold, QColor(0xFF444444)));
     group_ = new QComboBox;
     group_->setObjectName("groupSelector");
+    group_->setStyleSheet(comboStyle(false));
     group_->addItem("Aucun - permissions manuelles", QString());
     for (const auto& g : groups_) group_->addItem(QString::fromStdString(g.name), QString::fromStdString(g.id));
     layout->addWidget(group_);
-    inheritedNote_ = new QLabel(
-        "Les permissions sont heritees du groupe. Pour modifier les permissions, editez le groupe dans la gestion des groupes.");
+    inheritedNote_ = textLabel("Les permissions sont heritees du groupe. Pour modifier les permissions, editez le groupe.", 13,
+                               QFont::Normal, QColor(AppTheme::primary));
+    inheritedNote_->setObjectName("inheritedNote");
     inheritedNote_->setWordWrap(true);
+    inheritedNote_->setStyleSheet(inheritedNote_->styleSheet() +
+                                  " background: #EAF3F8; border: 1px solid #CFE3EE; border-radius: 8px; padding: 10px;");
     layout->addWidget(inheritedNote_);
-    editor_ = new PermissionEditor(modules);
-    layout->addWidget(editor_, 1);
+    editor_ = new PermissionEditor(modules, nullptr, PermissionEditor::Flavour::account);
+    layout->addWidget(editor_);
+    selectedEntrepotIds_ = user_.entrepotIds;
+    locations_ = new QWidget;
+    locations_->setObjectName("locationSelector");
+    new QVBoxLayout(locations_);
+    locations_->layout()->setContentsMargins(0, 8, 0, 0);
+    locations_->hide();
+    layout->addWidget(locations_);
+    layout->addStretch(1);
 
     const bool knownGroup = user_.groupId && std::any_of(groups_.begin(), groups_.end(), [&](const PermissionGroup& g) {
                                 return g.id == *user_.groupId;
@@ -97,7 +150,12 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
         groupChanged();
     });
 
-    auto* buttons = new QHBoxLayout;
+    auto* footer = new QWidget;
+    footer->setObjectName("footer");
+    footer->setAttribute(Qt::WA_StyledBackground);
+    footer->setStyleSheet("#footer { background: #FAFBFC; border-top: 1px solid #EBEBEB; }");
+    auto* buttons = new QHBoxLayout(footer);
+    buttons->setContentsMargins(20, 10, 20, 10);
     buttons->addStretch();
     auto* cancel = new QPushButton("Annuler");
     cancel->setObjectName("cancelButton");
@@ -107,7 +165,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     ok->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    outer->addWidget(footer);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, [this] { submit(); });
 }
@@ -131,7 +189,7 @@ bool UserFormDialog::submit() {
 
     const QString groupId = group_->currentData().toString();
     Json entrepots = Json::array();
-    for (const auto& id : user_.entrepotIds) entrepots.push_back(id);
+    for (const auto& id : selectedEntrepotIds_) entrepots.push_back(id);
     Json result{{"username", text::trim(name.toStdString())},
                 {"groupId", groupId.isEmpty() ? Json(nullptr) : Json(groupId.toStdString())},
                 {"isAdmin", false},
@@ -142,6 +200,64 @@ bool UserFormDialog::submit() {
     onSubmit_(result);
     accept();
     return true;
+}
+
+void UserFormDialog::setLocations(std::vector<stocks::Entrepot> entrepots, bool gestionEntrepots) {
+    auto* v = static_cast<QVBoxLayout*>(locations_->layout());
+    clearLayout(v);
+    locationBadge_ = nullptr;
+    locations_->setVisible(gestionEntrepots);
+    if (!gestionEntrepots) return;
+    if (entrepots.empty()) {
+        auto* box = new CardFrame(nullptr, 10);
+        box->setObjectName("noLocation");
+        box->setAccent(QColor(0xFFF5F6F8), QColor(0xFFE3E6EA));
+        auto* row = new QHBoxLayout;
+        row->addWidget(iconLabel("location_off", QColor(AppTheme::mutedText), 20));
+        auto* text = textLabel("Aucun emplacement disponible. Créez d'abord des emplacements dans le module Stocks.", 13,
+                               QFont::Normal, QColor(AppTheme::mutedText));
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        box->body()->addLayout(row);
+        v->addWidget(box);
+        return;
+    }
+    auto* head = new QHBoxLayout;
+    head->addWidget(textLabel("Emplacements accessibles", 15, QFont::Bold, QColor(AppTheme::onSurface)));
+    locationBadge_ = textLabel({}, 12, QFont::Bold, QColor(AppTheme::primary));
+    locationBadge_->setObjectName("locationBadge");
+    locationBadge_->setStyleSheet(locationBadge_->styleSheet() + " background: #E6F0F6; border-radius: 10px; padding: 2px 10px;");
+    head->addWidget(locationBadge_);
+    head->addStretch(1);
+    v->addLayout(head);
+    v->addWidget(textLabel("Sélectionnez les emplacements depuis lesquels cet utilisateur peut travailler.", 12, QFont::Normal,
+                           QColor(AppTheme::mutedText)));
+    const int offered = static_cast<int>(entrepots.size());
+    for (const auto& e : entrepots) {
+        auto* row = new QWidget;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 2, 4, 2);
+        auto* check = new QCheckBox;
+        check->setObjectName(QString::fromStdString("location:" + e.id));
+        check->setChecked(std::find(selectedEntrepotIds_.begin(), selectedEntrepotIds_.end(), e.id) != selectedEntrepotIds_.end());
+        h->addWidget(check);
+        const bool pos = e.type == stocks::TypeEmplacement::pointVente;
+        h->addWidget(iconLabel(pos ? "storefront" : "warehouse", QColor(AppTheme::primary), 20));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(textLabel(QString::fromStdString(e.nom), 13, QFont::DemiBold, QColor(AppTheme::onSurface)));
+        texts->addWidget(textLabel(pos ? "Point de vente" : "Entrepôt", 11, QFont::Normal, QColor(AppTheme::mutedText)));
+        h->addLayout(texts, 1);
+        const std::string id = e.id;
+        connect(check, &QCheckBox::toggled, this, [this, id, offered](bool on) {
+            auto it = std::find(selectedEntrepotIds_.begin(), selectedEntrepotIds_.end(), id);
+            if (on && it == selectedEntrepotIds_.end()) selectedEntrepotIds_.push_back(id);
+            if (!on && it != selectedEntrepotIds_.end()) selectedEntrepotIds_.erase(it);
+            locationBadge_->setText(QString("%1/%2").arg(selectedEntrepotIds_.size()).arg(offered));
+        });
+        v->addWidget(row);
+    }
+    locationBadge_->setText(QString("%1/%2").arg(selectedEntrepotIds_.size()).arg(offered));
 }
 
 }  // namespace tavrin::users

@@ -7,9 +7,11 @@
 
 #include "features/users/models/app_module.h"
 #include "features/users/models/permission_group.h"
+#include "features/stocks/models/entrepot.h"
 #include "features/users/models/user.h"
 #include "platform/json.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -31,6 +33,11 @@ public:
 
     PermissionEditor* editor() const { return editor_; }
     bool submit();
+    // The locations the account may work from: shown only where the site
+    // manages several warehouses. Ids chosen earlier but no longer offered
+    // stay chosen and counted.
+    void setLocations(std::vector<stocks::Entrepot> entrepots, bool gestionEntrepots);
+    const std::vector<std::string>& selectedEntrepotIds() const { return selectedEntrepotIds_; }
 
 private:
     void groupChanged();
@@ -45,6 +52,9 @@ private:
     QComboBox* group_;
     QLabel* inheritedNote_;
     PermissionEditor* editor_;
+    std::vector<std::string> selectedEntrepotIds_;
+    QWidget* locations_;
+    QLabel* locationBadge_ = nullptr;
 };
 
 }  // namespace tavrin::users
