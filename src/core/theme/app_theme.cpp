@@ -53,7 +53,10 @@ QString AppTheme::styleSheet() {
     const QString onSurfaceC = appThemeColor(onSurface);
     const QString fieldBorderC = appThemeColor(fieldBorder);
     QString css;
-    css += QStringLiteral("QWidget { font-family: \"%1\"; color: %2; }\n").arg(textFontFamily(), onSurfaceC);
+    // The text family comes from the application font (apply): a family in
+    // the style sheet would override every widget's own font, the icon
+    // font's glyphs included.
+    css += QStringLiteral("QWidget { color: %1; }\n").arg(onSurfaceC);
     css += QStringLiteral("QMainWindow, QStackedWidget[page=\"true\"], QWidget[page=\"true\"] { background: %1; }\n")
                .arg(appThemeColor(pageBackground));
     css += QStringLiteral("QWidget[appBar=\"true\"] { background: %1; color: white; }\n").arg(primaryC);
