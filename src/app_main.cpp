@@ -8,6 +8,7 @@
 #include "core/screens/initialization_page.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/audit/screens/audit_screens_registration.h"
+#include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
@@ -27,6 +28,7 @@ void registerModuleScreens() {
         audit::registerAuditScreens(registry);
         parametres::registerParametresScreens(registry);
         journaux_caisse::registerJournauxCaisseScreens(registry);
+        facturation::registerFacturationScreens(registry);
     });
 }
 
