@@ -109,7 +109,7 @@ TEST_F(FacturationScreensTest, CancellingAnUnpaidInvoiceAndNoneWhenPartlyPaid) {
     const auto stored = *fs->getFactureById(f.id);
     EXPECT_EQ(stored.statut, StatutFacture::annulee);
     ASSERT_TRUE(stored.notesInternes);
-    EXPECT_NE(stored.notesInternes->find(u8"[Annulée le "), std::string::npos);
+    EXPECT_NE(stored.notesInternes->find("[Annulée le "), std::string::npos);
     EXPECT_TRUE(stored.notesInternes->ends_with("] Erreur")) << *stored.notesInternes;
     for (const auto& e : fs->getEcheances()) EXPECT_NE(e.factureId, f.id);
     EXPECT_FALSE(sheet->menuValues().contains("cancel"));
@@ -145,13 +145,13 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
         return -1;
     };
     const QString lateText = sk->cardText(rowOf("fac_late"));
-    EXPECT_TRUE(lateText.contains("Facture client")) << lateText;
-    EXPECT_TRUE(lateText.contains("+12j")) << lateText;
+    EXPECT_TRUE(lateText.contains("Facture client")) << lateText.toStdString();
+    EXPECT_TRUE(lateText.contains("+12j")) << lateText.toStdString();
     EXPECT_TRUE(sk->cardText(rowOf("fac_tp")).contains("Facture tiers payant"));
     EXPECT_TRUE(sk->cardText(rowOf("fac_mark")).contains(QString::fromUtf8("Facture tiers liée : TKT26000001-TP")));
     const QString partText = sk->cardText(rowOf("fac_part"));
-    EXPECT_TRUE(partText.contains("Reste: " + money(6000))) << partText;
-    EXPECT_TRUE(partText.contains(QString::fromUtf8("Solde verrouillé"))) << partText;
+    EXPECT_TRUE(partText.contains("Reste: " + money(6000))) << partText.toStdString();
+    EXPECT_TRUE(partText.contains(QString::fromUtf8("Solde verrouillé"))) << partText.toStdString();
     EXPECT_FALSE(lateText.contains("Reste: "));
 
     // No cash-in screen yet: no "Enregistrer paiement"; partly paid: no "Annuler".
