@@ -418,7 +418,7 @@ QWidget* FacturationScreen::facturesRecentes() {
     auto* all = new QPushButton("Voir tout");
     all->setObjectName("recentesVoirTout");
     all->setFlat(true);
-    all->setStyleSheet("QPushButton { color: #006699; border: none; }");
+    all->setStyleSheet("QPushButton { color: #006699; background: transparent; border: none; font-weight: 600; }");
     connect(all, &QPushButton::clicked, this, [this] { openPage(this, new FacturesListScreen(services_)); });
     head->addWidget(all);
     v->addLayout(head);
@@ -476,7 +476,7 @@ QWidget* FacturationScreen::echeancesProches() {
     auto* all = new QPushButton("Voir tout");
     all->setObjectName("echeancesVoirTout");
     all->setFlat(true);
-    all->setStyleSheet("QPushButton { color: #006699; border: none; }");
+    all->setStyleSheet("QPushButton { color: #006699; background: transparent; border: none; font-weight: 600; }");
     connect(all, &QPushButton::clicked, this, [this] { voirToutEcheances(); });
     head->addWidget(all);
     v->addLayout(head);
@@ -539,7 +539,7 @@ QWidget* FacturationScreen::facturesEnRetard() {
     auto* all = new QPushButton("Voir tout");
     all->setObjectName("retardVoirTout");
     all->setFlat(true);
-    all->setStyleSheet(QString("QPushButton { color: %1; border: none; }").arg(red.name()));
+    all->setStyleSheet(QString("QPushButton { color: %1; background: transparent; border: none; font-weight: 600; }").arg(red.name()));
     connect(all, &QPushButton::clicked, this, [this] { voirToutRetard(); });
     head->addWidget(all);
     v->addLayout(head);

@@ -30,7 +30,8 @@ TEST_F(FacturationScreenshotsTest, Grab) {
                                          .remise = 10, .remiseType = "pourcentage", .tauxTva = 19.25});
     fs->updateFacture(marked);
     facture("fac_4", "FAC-2026-00044-TP", StatutFacture::payee, now.subtract(24h * 3), now.add(24h * 30), 40000, 40000);
-    fs->validerFacture("fac_2", caissier.id, caissier.fullName());
+    facture("fac_5", "FAC-2026-00045", StatutFacture::brouillon, now.subtract(24h * 20), now.add(24h * 10), 60000);
+    fs->validerFacture("fac_5", caissier.id, caissier.fullName());
     service->addCommentaire(Commentaire{.id = "c1", .targetId = "fac_3", .targetType = "facture", .userId = caissier.id,
                                         .userName = caissier.fullName(), .content = "Appeler le client avant validation",
                                         .createdAt = now.subtract(1h)});

@@ -224,6 +224,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     clear->setObjectName("clearClient");
     clear->setIcon(AppTheme::icon("close", QColor(0x6B, 0x6B, 0x6B), 18));
     clear->setFlat(true);
+    clear->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(clear, &QPushButton::clicked, this, [this] { selectClient(std::nullopt); });
     cb->addWidget(clear);
     clv->addWidget(clientBox_);
@@ -234,7 +235,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     cv->addWidget(linesCard);
     auto* add = new QPushButton("Ajouter");
     add->setObjectName("addLigneButton");
-    add->setIcon(AppTheme::icon("add", QColor(AppTheme::primary), 18));
+    add->setIcon(AppTheme::icon("add", Qt::white, 18));
     connect(add, &QPushButton::clicked, this, [this] { showAddLigneDialog(); });
     if (QLayoutItem* plainTitle = llv->takeAt(0)) {  // the title joins the button's row
         delete plainTitle->widget();
@@ -313,6 +314,8 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     for (auto* b : {pourcentButton_, montantButton_}) {
         b->setCheckable(true);
         b->setFixedWidth(48);
+        b->setStyleSheet("QPushButton { background: white; color: #404040; border: 1px solid #E5E5E5; border-radius: 6px; padding: 6px; }"
+                         "QPushButton:checked { background: #006699; color: white; border-color: #006699; }");
         rrow->addWidget(b);
     }
     connect(pourcentButton_, &QPushButton::clicked, this, [this] {
@@ -686,6 +689,7 @@ void FactureFormScreen::refreshLignes() {
         del->setObjectName("deleteLigne");
         del->setIcon(AppTheme::icon("delete", QColor(0xC4, 0x2B, 0x1C), 18));
         del->setFlat(true);
+        del->setStyleSheet("QPushButton { background: transparent; border: none; }");
         connect(del, &QPushButton::clicked, this, [this, id = l.id] {
             for (std::size_t k = 0; k < lignes_.size(); ++k)
                 if (lignes_[k].id == id) return removeLigne(int(k));

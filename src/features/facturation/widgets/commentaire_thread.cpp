@@ -46,6 +46,7 @@ CommentaireThread::CommentaireThread(FacturationScreenServices services, std::st
     send_->setObjectName("sendCommentaire");
     send_->setIcon(AppTheme::icon("send", QColor(AppTheme::primary), 20));
     send_->setToolTip("Envoyer");
+    send_->setStyleSheet("QPushButton { background: transparent; border: none; }");
     connect(send_, &QPushButton::clicked, this, [this] { submitCommentaire(); });
     input->addWidget(send_, 0, Qt::AlignTop);
     v->addLayout(input);
@@ -56,7 +57,7 @@ CommentaireThread::CommentaireThread(FacturationScreenServices services, std::st
     toggle_ = new QPushButton;
     toggle_->setObjectName("commentairesToggle");
     toggle_->setFlat(true);
-    toggle_->setStyleSheet("QPushButton { color: #006699; border: none; }");
+    toggle_->setStyleSheet("QPushButton { color: #006699; background: transparent; border: none; }");
     connect(toggle_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
     v->addWidget(toggle_, 0, Qt::AlignLeft);
     refreshView();
@@ -218,6 +219,7 @@ void CommentaireThread::refreshView() {
             del->setObjectName("deleteCommentaire_" + qs(c.id));
             del->setIcon(AppTheme::icon("delete_outline", QColor(0xC4, 0x2B, 0x1C), 16));
             del->setFlat(true);
+            del->setStyleSheet("QPushButton { background: transparent; border: none; }");
             connect(del, &QPushButton::clicked, this, [this, id = c.id] { deleteCommentaire(id); });
             top->addWidget(del);
         }

@@ -102,7 +102,7 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setFixedHeight(40);
+        scroll->setFixedHeight(52);
         auto* row = new QWidget;
         auto* rh = new QHBoxLayout(row);
         rh->setContentsMargins(0, 2, 0, 2);
