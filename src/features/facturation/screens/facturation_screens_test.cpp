@@ -15,6 +15,8 @@
 #include "features/facturation/widgets/commentaire_thread.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
+#include "platform/pdf/pdf_share.h"
+#include "recording_printing.h"
 
 namespace tavrin::facturation::testing {
 namespace {
@@ -382,6 +384,50 @@ TEST_F(FacturationScreensTest, CommentThread) {
     EXPECT_TRUE(messageText(stack).startsWith("Erreur: ")) << messageText(stack).toStdString();
     EXPECT_EQ(thread->commentaires().size(), 4u);
     EXPECT_EQ(thread->field()->toPlainText(), "Perdu");
+}
+
+// The share sheet's stand-in: keeps the names it was handed.
+class RecordingShareSinkStandIn : public pdf::ShareSink {
+public:
+    bool share(QWidget*, const std::string& bytes, const std::string& fileName) override {
+        shared.emplace_back(fileName, bytes);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> shared;
+};
+
+TEST_F(FacturationScreensTest, DocumentActionsGoThroughTheConnectedGeneratorPrinterAndShareSheet) {
+    const DateTime now = DateTime::now();
+    facture("fac_p", "FAC-2026-00070", StatutFacture::validee, now, now.add(24h * 30));
+    tavrin::testing::ScopedRecordingPrinting printing;
+    printing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true}};
+    auto sink = std::make_shared<RecordingShareSinkStandIn>();
+    pdf::setShareSink(sink);
+    std::vector<std::string> mailed;
+    setFacturePdfHooks({.generateInvoicePdf = [](const Facture& f) { return "%PDF-1.4 " + f.numero; },
+                        .envoyerFactureParEmail = [&mailed](QWidget*, const Facture& f) { mailed.push_back(f.id); }});
+    auto* stack = stackOf(new FacturesListScreen(screens()));
+    auto* list = top<FacturesListScreen>(stack);
+    list->skeleton()->triggerRowAction(0, "send_email");
+    ASSERT_EQ(sink->shared.size(), 1u);
+    EXPECT_EQ(sink->shared[0].first, "facture-FAC-2026-00070.pdf");
+    EXPECT_TRUE(mailed.empty());  // the list only shares the document
+    list->skeleton()->triggerRowAction(0, "pdf");
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    EXPECT_EQ(printing->jobs[0].pdfBytes, "%PDF-1.4 FAC-2026-00070");
+
+    FactureDetailScreen sheet(screens(), "fac_p");
+    settle();
+    sheet.findChild<QPushButton*>("envoyerEmailButton")->click();
+    EXPECT_EQ(mailed, std::vector<std::string>{"fac_p"});
+
+    setFacturePdfHooks({.generateInvoicePdf = [](const Facture&) -> std::string { throw std::runtime_error("police absente"); }});
+    list->skeleton()->triggerRowAction(0, "pdf");
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Erreur lors de la génération du PDF: police absente"));
+    list->skeleton()->triggerRowAction(0, "send_email");
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Erreur lors du partage du PDF: police absente"));
+    setFacturePdfHooks({});
+    pdf::setShareSink({});
 }
 
 }  // namespace
