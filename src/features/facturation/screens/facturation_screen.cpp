@@ -182,15 +182,15 @@ void FacturationScreen::loadData(bool) {
 
 void FacturationScreen::refreshView() {
     auto& terms = AppTerminologyService::instance();
-    title_->setText(qs(terms.plural(kModuleFacturationDevis, "Facturation & Devis")));
+    title_->setText(ecranTexte(terms.plural(kModuleFacturationDevis, "Facturation & Devis")));
     const auto stat = [this](const char* k) {
         auto it = stats_.find(k);
         return it == stats_.end() ? 0.0 : it->second;
     };
     subtitle_->setText(loading_ ? QString()
-                                : fhCount(stat("nbFacturesMois")) + QString::fromUtf8(" factures · CA mois: ") + money(stat("caMois")));
+                                : fhCount(stat("nbFacturesMois")) + QString::fromUtf8(" factures · CA mois: ") + ecranMontant(stat("caMois")));
     if (auto* empty = findChild<QLabel*>("recentesEmpty"))
-        empty->setText("Aucune " + qs(terms.singularLower(kModuleFacturationDevis, "facture")));
+        empty->setText("Aucune " + ecranTexte(terms.singularLower(kModuleFacturationDevis, "facture")));
     body_->setCurrentIndex(loading_ ? 0 : 1);
 }
 
@@ -334,7 +334,7 @@ QWidget* FacturationScreen::statsCards() {
         icon->setStyleSheet("border: none;");
         top->addWidget(icon);
         v->addLayout(top);
-        auto* amount = new QLabel(money(it.amount));
+        auto* amount = new QLabel(ecranMontant(it.amount));
         amount->setObjectName(QString(it.name) + "_amount");
         amount->setStyleSheet(QString("font-size: 20px; font-weight: bold; color: %1; border: none;").arg(it.color.name()));
         v->addWidget(amount);
@@ -361,7 +361,7 @@ QWidget* FacturationScreen::balanceAgee() {
     t->setStyleSheet("font-weight: 600; font-size: 14px; border: none;");
     head->addWidget(t);
     head->addStretch();
-    auto* tot = new QLabel("Total: " + money(total));
+    auto* tot = new QLabel("Total: " + ecranMontant(total));
     tot->setObjectName("balanceTotal");
     tot->setStyleSheet("font-weight: 600; border: none;");
     head->addWidget(tot);
@@ -394,7 +394,7 @@ QWidget* FacturationScreen::balanceAgee() {
                                      "QProgressBar::chunk { background: %2; border-radius: 3px; }")
                                  .arg(fhTint(b.color, 0.15), b.color.name()));
         col->addWidget(track);
-        auto* a = new QLabel(money(amount));
+        auto* a = new QLabel(ecranMontant(amount));
         a->setStyleSheet(QString("color: %1; font-weight: bold; border: none;").arg(b.color.name()));
         col->addWidget(a);
         auto* p = new QLabel(QString::number(share, 'f', 1) + "%");
@@ -423,7 +423,7 @@ QWidget* FacturationScreen::facturesRecentes() {
     head->addWidget(all);
     v->addLayout(head);
     if (recentes_.empty()) {
-        auto* e = new QLabel("Aucune " + qs(AppTerminologyService::instance().singularLower(kModuleFacturationDevis, "facture")));
+        auto* e = new QLabel("Aucune " + ecranTexte(AppTerminologyService::instance().singularLower(kModuleFacturationDevis, "facture")));
         e->setObjectName("recentesEmpty");
         e->setStyleSheet("color: #8A8A8A; border: none;");
         v->addWidget(e, 0, Qt::AlignCenter);
@@ -438,14 +438,14 @@ QWidget* FacturationScreen::facturesRecentes() {
     }
     int row = 1;
     for (const auto& f : recentes_) {
-        auto* num = new QLabel(qs(f.numero));
+        auto* num = new QLabel(ecranTexte(f.numero));
         num->setObjectName("recenteNumero");
         num->setStyleSheet("font-weight: bold; border: none;");
         grid->addWidget(num, row, 0);
-        auto* client = new QLabel(qs(f.clientNom) + "<br><span style='color:#8A8A8A; font-size:11px'>" + dayText(f.dateFacture) + "</span>");
+        auto* client = new QLabel(ecranTexte(f.clientNom) + "<br><span style='color:#8A8A8A; font-size:11px'>" + ecranJour(f.dateFacture) + "</span>");
         client->setStyleSheet("border: none;");
         grid->addWidget(client, row, 1);
-        auto* amount = new QLabel(money(f.totalTTC()));
+        auto* amount = new QLabel(ecranMontant(f.totalTTC()));
         amount->setStyleSheet("font-weight: bold; border: none;");
         grid->addWidget(amount, row, 2, Qt::AlignRight);
         const auto st = statutPresentation(f.statut);
@@ -503,18 +503,18 @@ QWidget* FacturationScreen::echeancesProches() {
         h->addWidget(badge);
         auto* mid = new QVBoxLayout;
         mid->setSpacing(0);
-        auto* num = new QLabel(qs(e.factureNumero));
+        auto* num = new QLabel(ecranTexte(e.factureNumero));
         num->setObjectName("echeanceNumero");
         num->setStyleSheet("font-weight: bold; border: none;");
         mid->addWidget(num);
-        auto* client = new QLabel(qs(e.clientNom));
+        auto* client = new QLabel(ecranTexte(e.clientNom));
         client->setStyleSheet("color: #8A8A8A; border: none;");
         mid->addWidget(client);
-        auto* date = new QLabel(dayText(e.dateEcheance));
+        auto* date = new QLabel(ecranJour(e.dateEcheance));
         date->setStyleSheet(QString("color: %1; font-size: 12px; border: none;").arg(fhEcheanceColor(e.statut()).name()));
         mid->addWidget(date);
         h->addLayout(mid, 1);
-        auto* amount = new QLabel(money(e.montantRestant()));
+        auto* amount = new QLabel(ecranMontant(e.montantRestant()));
         amount->setStyleSheet("font-weight: bold; border: none;");
         h->addWidget(amount);
         v->addLayout(h);
@@ -555,17 +555,17 @@ QWidget* FacturationScreen::facturesEnRetard() {
         h->addWidget(badge);
         auto* mid = new QVBoxLayout;
         mid->setSpacing(0);
-        auto* num = new QLabel(qs(f.numero));
+        auto* num = new QLabel(ecranTexte(f.numero));
         num->setStyleSheet("font-weight: bold; border: none; background: transparent;");
         mid->addWidget(num);
-        auto* client = new QLabel(qs(f.clientNom));
+        auto* client = new QLabel(ecranTexte(f.clientNom));
         client->setStyleSheet("color: #8A8A8A; border: none; background: transparent;");
         mid->addWidget(client);
-        auto* ech = new QLabel(QString::fromUtf8("Échéance: ") + dayText(f.dateEcheance));
+        auto* ech = new QLabel(QString::fromUtf8("Échéance: ") + ecranJour(f.dateEcheance));
         ech->setStyleSheet("font-size: 12px; border: none; background: transparent;");
         mid->addWidget(ech);
         h->addLayout(mid, 1);
-        auto* amount = new QLabel(money(f.montantRestant()));
+        auto* amount = new QLabel(ecranMontant(f.montantRestant()));
         amount->setStyleSheet(QString("font-weight: bold; color: %1; border: none; background: transparent;").arg(red.name()));
         h->addWidget(amount);
         v->addLayout(h);

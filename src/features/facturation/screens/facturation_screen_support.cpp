@@ -100,21 +100,21 @@ std::optional<std::string> factureReferenceCroisee(const Facture& f) {
     return ref.toStdString();
 }
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString money(double amount) { return qs(AppConstants::formatLocaleCurrency(amount)); }
-QString plainNumber(double v) { return qs(formatDouble(v)); }
-QString dayText(const DateTime& t) {
+QString ecranTexte(const std::string& s) { return QString::fromStdString(s); }
+QString ecranMontant(double amount) { return ecranTexte(AppConstants::formatLocaleCurrency(amount)); }
+QString ecranNombre(double v) { return ecranTexte(formatDouble(v)); }
+QString ecranJour(const DateTime& t) {
     const DateTime l = t.toLocal();
     return QString("%1/%2/%3").arg(l.day(), 2, 10, QChar('0')).arg(l.month(), 2, 10, QChar('0')).arg(l.year());
 }
-QString dayTimeText(const DateTime& t) {
+QString ecranJourHeure(const DateTime& t) {
     const DateTime l = t.toLocal();
-    return dayText(t) + QString(" %1:%2").arg(l.hour(), 2, 10, QChar('0')).arg(l.minute(), 2, 10, QChar('0'));
+    return ecranJour(t) + QString(" %1:%2").arg(l.hour(), 2, 10, QChar('0')).arg(l.minute(), 2, 10, QChar('0'));
 }
 QString remiseText(const LigneFacture& l) {
     // An amount discount reads as money, not as a rate: "10.0%" for 10 XAF misleads.
-    if (l.remiseType == "montant") return money(l.remise);
-    return plainNumber(l.remise) + "%";
+    if (l.remiseType == "montant") return ecranMontant(l.remise);
+    return ecranNombre(l.remise) + "%";
 }
 double ligneTotalHT(const LigneFacture& l) { return l.prixUnitaireHT * l.quantite - l.montantRemise(); }
 

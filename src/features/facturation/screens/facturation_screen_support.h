@@ -68,11 +68,11 @@ bool isFactureTiersPayant(const Facture& f);
 // The reference of the invoice linked to this one, or none.
 std::optional<std::string> factureReferenceCroisee(const Facture& f);
 
-QString qs(const std::string& s);
-QString money(double amount);             // fr_FR currency format with the current symbol
-QString plainNumber(double v);            // shortest form with one decimal at least: "2.0", "2.5"
-QString dayText(const DateTime& t);       // "dd/MM/yyyy", local time
-QString dayTimeText(const DateTime& t);   // "dd/MM/yyyy HH:mm", local time
+QString ecranTexte(const std::string& s);
+QString ecranMontant(double amount);         // fr_FR currency format with the current symbol
+QString ecranNombre(double v);               // shortest form with one decimal at least: "2.0", "2.5"
+QString ecranJour(const DateTime& t);        // "dd/MM/yyyy", local time
+QString ecranJourHeure(const DateTime& t);   // "dd/MM/yyyy HH:mm", local time
 // The discount column: an amount for "montant", a percentage otherwise.
 QString remiseText(const LigneFacture& l);
 double ligneTotalHT(const LigneFacture& l);

@@ -57,10 +57,10 @@ TEST_F(FacturationScreensTest, WriteThenValidateFromTheHubThroughTheSheet) {
     settle();
     EXPECT_EQ(cell(form, 0, 1), "2.0");
     EXPECT_EQ(cell(form, 0, 3), "10.0%");
-    EXPECT_EQ(cell(form, 0, 5), money(2700));
-    EXPECT_EQ(textOf<QLabel>(form, "sousTotalHT"), money(2700));
-    EXPECT_EQ(textOf<QLabel>(form, "totalTVA"), money(519.75));
-    EXPECT_EQ(textOf<QLabel>(form, "totalTTC"), money(3219.75));
+    EXPECT_EQ(cell(form, 0, 5), ecranMontant(2700));
+    EXPECT_EQ(textOf<QLabel>(form, "sousTotalHT"), ecranMontant(2700));
+    EXPECT_EQ(textOf<QLabel>(form, "totalTVA"), ecranMontant(519.75));
+    EXPECT_EQ(textOf<QLabel>(form, "totalTTC"), ecranMontant(3219.75));
 
     form->findChild<QPushButton*>("saveButton")->click();
     settle();
@@ -152,7 +152,7 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
     EXPECT_TRUE(sk->cardText(rowOf("fac_tp")).contains("Facture tiers payant"));
     EXPECT_TRUE(sk->cardText(rowOf("fac_mark")).contains(QString::fromUtf8("Facture tiers liée : TKT26000001-TP")));
     const QString partText = sk->cardText(rowOf("fac_part"));
-    EXPECT_TRUE(partText.contains("Reste: " + money(6000))) << partText.toStdString();
+    EXPECT_TRUE(partText.contains("Reste: " + ecranMontant(6000))) << partText.toStdString();
     EXPECT_TRUE(partText.contains(QString::fromUtf8("Solde verrouillé"))) << partText.toStdString();
     EXPECT_FALSE(lateText.contains("Reste: "));
 
@@ -267,7 +267,7 @@ TEST_F(FacturationScreensTest, EditKeepsAnInactiveClientAndTheTermAndARefreshKee
     ASSERT_TRUE(form->selectedClient());
     EXPECT_EQ(form->selectedClient()->id, "cli_1");
     EXPECT_FALSE(form->selectedCondition());
-    EXPECT_EQ(cell(form, 0, 3), money(10));  // an amount discount reads as money
+    EXPECT_EQ(cell(form, 0, 3), ecranMontant(10));  // an amount discount reads as money
 
     form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Livraison mardi");
     form->findChild<QLineEdit*>("remiseGlobaleField")->setText("5");

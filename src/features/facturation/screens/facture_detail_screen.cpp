@@ -274,7 +274,7 @@ void FactureDetailScreen::navigateToEdit() {
 }
 
 void FactureDetailScreen::refreshView() {
-    title_->setText(facture_ ? qs(facture_->numero) : QString("Facture"));
+    title_->setText(facture_ ? ecranTexte(facture_->numero) : QString("Facture"));
     const bool shown = facture_ && !loading_;
     editButton_->setVisible(facture_ && facture_->statut == StatutFacture::brouillon && canModify_);
     pdfButton_->setVisible(facture_ && canPrint_);
@@ -310,7 +310,7 @@ QWidget* FactureDetailScreen::headerCard(const Facture& f) {
     auto* card = fdCard({}, &v, "headerCard");
     const auto st = statutPresentation(f.statut);
     auto* top = new QHBoxLayout;
-    auto* num = new QLabel(qs(f.numero));
+    auto* num = new QLabel(ecranTexte(f.numero));
     num->setStyleSheet("font-size: 20px; font-weight: bold;");
     top->addWidget(num);
     top->addWidget(fdBadge(st.label, st.color, "statusBadge"));
@@ -318,8 +318,8 @@ QWidget* FactureDetailScreen::headerCard(const Facture& f) {
         top->addWidget(fdBadge("+" + QString::number(f.joursRetard()) + "j retard", QColor(0xC4, 0x2B, 0x1C), "retardBadge"));
     top->addStretch();
     auto* dates = new QVBoxLayout;
-    dates->addWidget(new QLabel("Date: " + dayText(f.dateFacture)), 0, Qt::AlignRight);
-    auto* ech = new QLabel(QString::fromUtf8("Échéance: ") + dayText(f.dateEcheance));
+    dates->addWidget(new QLabel("Date: " + ecranJour(f.dateFacture)), 0, Qt::AlignRight);
+    auto* ech = new QLabel(QString::fromUtf8("Échéance: ") + ecranJour(f.dateEcheance));
     ech->setObjectName("echeanceLabel");
     if (f.estEnRetard()) ech->setStyleSheet("color: #C42B1C; font-weight: bold;");
     dates->addWidget(ech, 0, Qt::AlignRight);
@@ -333,7 +333,7 @@ QWidget* FactureDetailScreen::headerCard(const Facture& f) {
     const bool tp = isFactureTiersPayant(f);
     rel->addWidget(fdBadge(tp ? "Facture tiers payant" : "Facture client", tp ? QColor("#0D9488") : QColor("#006699"), "natureBadge"));
     if (auto ref = factureReferenceCroisee(f))
-        rel->addWidget(fdBadge((tp ? QString::fromUtf8("Facture client liée : ") : QString::fromUtf8("Facture tiers liée : ")) + qs(*ref),
+        rel->addWidget(fdBadge((tp ? QString::fromUtf8("Facture client liée : ") : QString::fromUtf8("Facture tiers liée : ")) + ecranTexte(*ref),
                                QColor(0x75, 0x75, 0x75), "referenceBadge"));
     rel->addStretch();
     v->addLayout(rel);
@@ -346,13 +346,13 @@ QWidget* FactureDetailScreen::headerCard(const Facture& f) {
     badge->setStyleSheet("background: #E0EEF5; color: #006699; border-radius: 18px; font-weight: bold;");
     client->addWidget(badge);
     auto* cv = new QVBoxLayout;
-    auto* name = new QLabel(qs(f.clientNom));
+    auto* name = new QLabel(ecranTexte(f.clientNom));
     name->setObjectName("clientNom");
     name->setStyleSheet("font-weight: 600;");
     cv->addWidget(name);
     for (const auto& s : {f.clientEmail, f.clientTelephone})
-        if (s && !s->empty()) cv->addWidget(new QLabel(qs(*s)));
-    if (f.clientAdresse) cv->addWidget(new QLabel(qs(f.clientAdresse->formatted())));
+        if (s && !s->empty()) cv->addWidget(new QLabel(ecranTexte(*s)));
+    if (f.clientAdresse) cv->addWidget(new QLabel(ecranTexte(f.clientAdresse->formatted())));
     client->addLayout(cv, 1);
     v->addLayout(client);
     return card;
@@ -372,8 +372,8 @@ QWidget* FactureDetailScreen::lignesCard(const Facture& f) {
     for (int c = 1; c < 6; ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     for (std::size_t i = 0; i < f.lignes.size(); ++i) {
         const auto& l = f.lignes[i];
-        const QString cells[] = {qs(l.description), plainNumber(l.quantite), money(l.prixUnitaireHT), remiseText(l),
-                                 plainNumber(l.tauxTva) + "%", money(ligneTotalHT(l))};
+        const QString cells[] = {ecranTexte(l.description), ecranNombre(l.quantite), ecranMontant(l.prixUnitaireHT), remiseText(l),
+                                 ecranNombre(l.tauxTva) + "%", ecranMontant(ligneTotalHT(l))};
         for (int c = 0; c < 6; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -402,10 +402,10 @@ QWidget* FactureDetailScreen::statusCard(const Facture& f) {
     label->setStyleSheet(QString("color: %1; font-weight: bold; font-size: 15px;").arg(st.color.name()));
     tv->addWidget(label);
     QString desc = st.description;
-    const QString reste = money(f.montantRestant());
+    const QString reste = ecranMontant(f.montantRestant());
     if (f.statut == StatutFacture::partiellementPayee) {
         if (f.soldeAutoriseEnTresorerie && f.dateAutorisationSolde)
-            desc = QString::fromUtf8("Solde autorisé le ") + dayTimeText(*f.dateAutorisationSolde) + QString::fromUtf8(" • Reste: ") + reste;
+            desc = QString::fromUtf8("Solde autorisé le ") + ecranJourHeure(*f.dateAutorisationSolde) + QString::fromUtf8(" • Reste: ") + reste;
         else if (f.montantRegle > 0.01 && f.montantRestant() > 0.01)
             desc = QString::fromUtf8("Solde verrouillé en trésorerie • Reste: ") + reste;
         else
@@ -426,23 +426,23 @@ QWidget* FactureDetailScreen::statusCard(const Facture& f) {
 QWidget* FactureDetailScreen::totalsCard(const Facture& f) {
     QVBoxLayout* v = nullptr;
     auto* card = fdCard({}, &v, "totalsCard");
-    fdRow(v, "Sous-total HT", money(f.sousTotalHT()));
-    if (f.remiseGlobale > 0) fdRow(v, "Remise", "-" + money(f.montantRemiseGlobale()), "color: #0F7B0F;");
-    fdRow(v, "Total HT", money(f.totalHT()));
+    fdRow(v, "Sous-total HT", ecranMontant(f.sousTotalHT()));
+    if (f.remiseGlobale > 0) fdRow(v, "Remise", "-" + ecranMontant(f.montantRemiseGlobale()), "color: #0F7B0F;");
+    fdRow(v, "Total HT", ecranMontant(f.totalHT()));
     v->addWidget(fdDivider());
-    for (const auto& t : f.detailTva()) fdRow(v, "TVA " + plainNumber(t.taux) + "%", money(t.montantTva));
+    for (const auto& t : f.detailTva()) fdRow(v, "TVA " + ecranNombre(t.taux) + "%", ecranMontant(t.montantTva));
     v->addWidget(fdDivider());
-    fdRow(v, "Total TTC", money(f.totalTTC()), "font-weight: bold; font-size: 16px;", "totalTTC");
+    fdRow(v, "Total TTC", ecranMontant(f.totalTTC()), "font-weight: bold; font-size: 16px;", "totalTTC");
     if (f.montantRegle > 0) {
         v->addWidget(fdDivider());
-        fdRow(v, QString::fromUtf8("Réglé"), money(f.montantRegle), "color: #0F7B0F;");
+        fdRow(v, QString::fromUtf8("Réglé"), ecranMontant(f.montantRegle), "color: #0F7B0F;");
         if (f.montantRegle > 0.01 && f.montantRestant() > 0.01) {
             const QString text = f.soldeAutoriseEnTresorerie && f.dateAutorisationSolde
-                                     ? QString::fromUtf8("Autorisé le ") + dayTimeText(*f.dateAutorisationSolde)
+                                     ? QString::fromUtf8("Autorisé le ") + ecranJourHeure(*f.dateAutorisationSolde)
                                      : QString::fromUtf8("Verrouillé en attente du bouton \"Solder\"");
             fdRow(v, "Statut du solde", text, f.soldeAutoriseEnTresorerie ? "color: #0078D4;" : "color: #8A8A8A;");
         }
-        fdRow(v, QString::fromUtf8("Reste à payer"), money(f.montantRestant()),
+        fdRow(v, QString::fromUtf8("Reste à payer"), ecranMontant(f.montantRestant()),
               f.montantRestant() > 0 ? "color: #D83B01;" : "color: #0F7B0F;");
     }
     return card;
@@ -451,7 +451,7 @@ QWidget* FactureDetailScreen::totalsCard(const Facture& f) {
 QWidget* FactureDetailScreen::notesCard(const Facture& f) {
     QVBoxLayout* v = nullptr;
     auto* card = fdCard("Notes", &v, "notesCard");
-    auto* n = new QLabel(qs(f.notes.value_or("")));
+    auto* n = new QLabel(ecranTexte(f.notes.value_or("")));
     n->setWordWrap(true);
     v->addWidget(n);
     return card;

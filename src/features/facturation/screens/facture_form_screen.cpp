@@ -58,7 +58,7 @@ DateTime ffWithDate(const DateTime& keep, const QDate& d) {
     const DateTime l = keep.toLocal();
     return DateTime::local(d.year(), d.month(), d.day(), l.hour(), l.minute());
 }
-QString ffClientLabel(const clients::Contact& c) { return qs(c.code) + " - " + qs(c.nomComplet()); }
+QString ffClientLabel(const clients::Contact& c) { return ecranTexte(c.code) + " - " + ecranTexte(c.nomComplet()); }
 std::string ffPhone(const clients::Contact& c) {
     if (c.telephone1) return *c.telephone1;
     return c.telephone2.value_or("");
@@ -458,16 +458,16 @@ void FactureFormScreen::applyOpeningValues(const std::optional<Facture>& found) 
     lignes_ = f.lignes;
     remiseGlobale_ = f.remiseGlobale;
     remiseGlobaleType_ = f.remiseGlobaleType;
-    notes_->setPlainText(qs(f.notes.value_or("")));
+    notes_->setPlainText(ecranTexte(f.notes.value_or("")));
     const QSignalBlocker block(remiseField_);
-    remiseField_->setText(plainNumber(remiseGlobale_));
+    remiseField_->setText(ecranNombre(remiseGlobale_));
 }
 
 QStringList FactureFormScreen::clientSuggestions(const QString& typed) const {
     QStringList out;
     const QString q = typed.toLower();
     for (const auto& c : clients_)
-        if (q.isEmpty() || qs(c.nomComplet()).toLower().contains(q) || qs(c.code).toLower().contains(q)) out << ffClientLabel(c);
+        if (q.isEmpty() || ecranTexte(c.nomComplet()).toLower().contains(q) || ecranTexte(c.code).toLower().contains(q)) out << ffClientLabel(c);
     return out;
 }
 
@@ -608,7 +608,7 @@ void FactureFormScreen::save() {
 }
 
 void FactureFormScreen::refreshView() {
-    const QString singular = qs(AppTerminologyService::instance().singularLower(kModuleFacturationDevis, "facture"));
+    const QString singular = ecranTexte(AppTerminologyService::instance().singularLower(kModuleFacturationDevis, "facture"));
     title_->setText((isEditing() ? "Modifier la " : "Nouvelle ") + singular);
     const bool ready = allowed_ && !loading_;
     cancelButton_->setVisible(ready);
@@ -635,7 +635,7 @@ void FactureFormScreen::refreshView() {
     refreshConditions();
     if (client_ && !clientSearch_->hasFocus()) {
         const QSignalBlocker block(clientSearch_);
-        if (clientSearch_->text().isEmpty()) clientSearch_->setText(qs(client_->nomComplet()));
+        if (clientSearch_->text().isEmpty()) clientSearch_->setText(ecranTexte(client_->nomComplet()));
     }
     refreshClientBox();
     refreshLignes();
@@ -647,15 +647,15 @@ void FactureFormScreen::refreshConditions() {
     conditionCombo_->clear();
     int current = -1;
     for (std::size_t i = 0; i < conditions_.size(); ++i) {
-        conditionCombo_->addItem(qs(conditions_[i].nom));
+        conditionCombo_->addItem(ecranTexte(conditions_[i].nom));
         if (condition_ && conditions_[i].id == condition_->id) current = int(i);
     }
     if (current < 0 && condition_) {
         // A stored term no longer active still shows as chosen.
-        conditionCombo_->addItem(qs(condition_->nom));
+        conditionCombo_->addItem(ecranTexte(condition_->nom));
         current = conditionCombo_->count() - 1;
     } else if (current < 0 && edited_ && edited_->conditionPaiementNom) {
-        conditionCombo_->addItem(qs(*edited_->conditionPaiementNom));
+        conditionCombo_->addItem(ecranTexte(*edited_->conditionPaiementNom));
         current = conditionCombo_->count() - 1;
     }
     conditionCombo_->setCurrentIndex(current);
@@ -664,11 +664,11 @@ void FactureFormScreen::refreshConditions() {
 void FactureFormScreen::refreshClientBox() {
     clientBox_->setVisible(bool(client_));
     if (!client_) return;
-    clientInitiales_->setText(qs(client_->initiales()));
-    clientNom_->setText(qs(client_->nomComplet()));
+    clientInitiales_->setText(ecranTexte(client_->initiales()));
+    clientNom_->setText(ecranTexte(client_->nomComplet()));
     QStringList details;
-    if (client_->email && !client_->email->empty()) details << qs(*client_->email);
-    if (const std::string phone = ffPhone(*client_); !phone.empty()) details << qs(phone);
+    if (client_->email && !client_->email->empty()) details << ecranTexte(*client_->email);
+    if (const std::string phone = ffPhone(*client_); !phone.empty()) details << ecranTexte(phone);
     clientDetails_->setText(details.join("\n"));
     clientDetails_->setVisible(!details.isEmpty());
 }
@@ -678,8 +678,8 @@ void FactureFormScreen::refreshLignes() {
     lignesTable_->setRowCount(int(lignes_.size()));
     for (std::size_t i = 0; i < lignes_.size(); ++i) {
         const auto& l = lignes_[i];
-        const QString cells[] = {qs(l.description), plainNumber(l.quantite), money(l.prixUnitaireHT), remiseText(l),
-                                 plainNumber(l.tauxTva) + "%", money(ligneTotalHT(l))};
+        const QString cells[] = {ecranTexte(l.description), ecranNombre(l.quantite), ecranMontant(l.prixUnitaireHT), remiseText(l),
+                                 ecranNombre(l.tauxTva) + "%", ecranMontant(ligneTotalHT(l))};
         for (int c = 0; c < 6; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -701,12 +701,12 @@ void FactureFormScreen::refreshLignes() {
 
 void FactureFormScreen::refreshTotals() {
     const Facture f = brouillonCourant();
-    sousTotal_->setText(money(f.sousTotalHT()));
+    sousTotal_->setText(ecranMontant(f.sousTotalHT()));
     remiseRow_->setVisible(remiseGlobale_ > 0);
-    remise_->setText("-" + money(f.montantRemiseGlobale()));
-    totalHT_->setText(money(f.totalHT()));
-    tva_->setText(money(f.totalTVA()));
-    totalTTC_->setText(money(f.totalTTC()));
+    remise_->setText("-" + ecranMontant(f.montantRemiseGlobale()));
+    totalHT_->setText(ecranMontant(f.totalHT()));
+    tva_->setText(ecranMontant(f.totalTVA()));
+    totalTTC_->setText(ecranMontant(f.totalTTC()));
     pourcentButton_->setChecked(remiseGlobaleType_ != "montant");
     montantButton_->setChecked(remiseGlobaleType_ == "montant");
 }

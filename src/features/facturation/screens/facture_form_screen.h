@@ -41,7 +41,7 @@ public:
 
     void loadData();
     void save();
-    // Opens "Ajouter une ligne"; `answer` stands in for the user in tests.
+    // Opens "Ajouter une ligne"; its lines join the form when it is accepted.
     void showAddLigneDialog();
     void addLignes(const std::vector<LigneFacture>& lignes);
     void removeLigne(int index);

@@ -30,7 +30,7 @@ namespace {
 
 std::vector<DocumentListSkeleton::Chip> flChips() {
     std::vector<DocumentListSkeleton::Chip> chips{{"tous", "Tous"}};
-    for (StatutFacture s : statutsFacture()) chips.push_back({qs(std::string(enumName(s))), statutPresentation(s).label});
+    for (StatutFacture s : statutsFacture()) chips.push_back({ecranTexte(std::string(enumName(s))), statutPresentation(s).label});
     return chips;
 }
 
@@ -301,27 +301,27 @@ ventes::Card FacturesListScreen::card(const Facture& f) const {
     c.bar = st.color;
     c.border = QColor(0xEB, 0xEB, 0xEB);
     using ventes::CardSegment;
-    c.lines.push_back({{CardSegment{qs(f.numero), dark, true, 14}, CardSegment{st.label, st.color, true, 11, false, false, true},
+    c.lines.push_back({{CardSegment{ecranTexte(f.numero), dark, true, 14}, CardSegment{st.label, st.color, true, 11, false, false, true},
                         CardSegment{tp ? "Facture tiers payant" : "Facture client", tp ? QColor("#0D9488") : QColor("#006699"),
                                     true, 11, false, false, true}},
-                       {CardSegment{money(f.totalTTC()), dark, true, 15}, CardSegment{"", grey, false, 13, false, false, false, "more_vert"}}});
+                       {CardSegment{ecranMontant(f.totalTTC()), dark, true, 15}, CardSegment{"", grey, false, 13, false, false, false, "more_vert"}}});
     if (f.estEnRetard())
         c.lines[0].left.push_back({"+" + QString::number(f.joursRetard()) + "j", red, true, 11, false, false, true});
     ventes::CardLine second;
-    second.left = {{qs(f.clientNom), dark, false, 13, false, false, false, "person"},
-                   {dayText(f.dateFacture), grey, false, 12}};
-    second.right = {{QString::fromUtf8("Échéance ") + dayText(f.dateEcheance), f.estEnRetard() ? red : dark, false, 12}};
+    second.left = {{ecranTexte(f.clientNom), dark, false, 13, false, false, false, "person"},
+                   {ecranJour(f.dateFacture), grey, false, 12}};
+    second.right = {{QString::fromUtf8("Échéance ") + ecranJour(f.dateEcheance), f.estEnRetard() ? red : dark, false, 12}};
     c.lines.push_back(second);
     ventes::CardLine third;
     if (auto ref = factureReferenceCroisee(f))
-        third.left.push_back({(tp ? QString::fromUtf8("Facture client liée : ") : QString::fromUtf8("Facture tiers liée : ")) + qs(*ref),
+        third.left.push_back({(tp ? QString::fromUtf8("Facture client liée : ") : QString::fromUtf8("Facture tiers liée : ")) + ecranTexte(*ref),
                               grey, false, 12, false, false, false, "link"});
     const double reste = f.montantRestant();
     if (reste > 0 && reste < f.totalTTC()) {
-        third.right.push_back({"Reste: " + money(reste), QColor(0xD8, 0x3B, 0x01), true, 12});
+        third.right.push_back({"Reste: " + ecranMontant(reste), QColor(0xD8, 0x3B, 0x01), true, 12});
         if (f.montantRegle > 0.01 && reste > 0.01) {
             const QString solde = f.soldeAutoriseEnTresorerie && f.dateAutorisationSolde
-                                      ? QString::fromUtf8("Solde autorisé: ") + dayText(*f.dateAutorisationSolde)
+                                      ? QString::fromUtf8("Solde autorisé: ") + ecranJour(*f.dateAutorisationSolde)
                                       : QString::fromUtf8("Solde verrouillé");
             third.right.push_back({solde, f.soldeAutoriseEnTresorerie ? QColor(0x00, 0x78, 0xD4) : grey, false, 11});
         }
@@ -332,8 +332,8 @@ ventes::Card FacturesListScreen::card(const Facture& f) const {
 
 void FacturesListScreen::refreshView() {
     auto& terms = AppTerminologyService::instance();
-    const QString singular = qs(terms.singularLower(kModuleFacturationDevis, "facture"));
-    title_->setText(qs(terms.plural(kModuleFacturationDevis, "Facturation & Devis")));
+    const QString singular = ecranTexte(terms.singularLower(kModuleFacturationDevis, "facture"));
+    title_->setText(ecranTexte(terms.plural(kModuleFacturationDevis, "Facturation & Devis")));
     createButton_->setVisible(canCreate_);
     static_cast<QPushButton*>(createButton_)->setText("Nouvelle " + singular);
     const int n = int(visible_.size());
@@ -348,8 +348,8 @@ void FacturesListScreen::refreshView() {
     skeleton_->setStatCount("validee", flCount(stat("facturesValidees")));
     skeleton_->setStatCount("payee", flCount(stat("facturesPayees")));
     skeleton_->setStatCount("enRetard", flCount(stat("facturesEnRetard")));
-    skeleton_->setTrailingText("CA mois: " + money(stat("caMois")));
-    const QString statusKey = statutFilter_ ? qs(std::string(enumName(*statutFilter_))) : QString();
+    skeleton_->setTrailingText("CA mois: " + ecranMontant(stat("caMois")));
+    const QString statusKey = statutFilter_ ? ecranTexte(std::string(enumName(*statutFilter_))) : QString();
     if (enRetard_) skeleton_->setSelectedStat("enRetard");
     else if (!statutFilter_) skeleton_->setSelectedStat("total");
     else skeleton_->setSelectedStat(statusKey);

@@ -207,16 +207,16 @@ void CommentaireThread::refreshView() {
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet("background: #E0EEF5; color: #006699; border-radius: 14px; font-weight: bold; font-size: 11px;");
         top->addWidget(badge);
-        auto* name = new QLabel(qs(c.userName));
+        auto* name = new QLabel(ecranTexte(c.userName));
         name->setStyleSheet("font-weight: 600;");
         top->addWidget(name);
-        auto* date = new QLabel(dayTimeText(c.createdAt));
+        auto* date = new QLabel(ecranJourHeure(c.createdAt));
         date->setStyleSheet("color: #8A8A8A; font-size: 11px;");
         top->addWidget(date);
         top->addStretch();
         if (user && c.userId == user->id) {
             auto* del = new QPushButton;
-            del->setObjectName("deleteCommentaire_" + qs(c.id));
+            del->setObjectName("deleteCommentaire_" + ecranTexte(c.id));
             del->setIcon(AppTheme::icon("delete_outline", QColor(0xC4, 0x2B, 0x1C), 16));
             del->setFlat(true);
             del->setStyleSheet("QPushButton { background: transparent; border: none; }");
@@ -224,7 +224,7 @@ void CommentaireThread::refreshView() {
             top->addWidget(del);
         }
         wv->addLayout(top);
-        auto* content = new QLabel(qs(c.content));
+        auto* content = new QLabel(ecranTexte(c.content));
         content->setObjectName("commentaireText");
         content->setWordWrap(true);
         content->setStyleSheet("background: #F7F7F7; border-radius: 6px; padding: 6px;");
