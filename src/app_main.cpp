@@ -19,6 +19,7 @@
 #include "core/startup/root_application.h"
 #include "core/startup/startup_sequence.h"
 #include "features/audit/screens/audit_screens_registration.h"
+#include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
@@ -43,6 +44,7 @@ void registerModuleScreens() {
         audit::registerAuditScreens(registry);
         parametres::registerParametresScreens(registry);
         journaux_caisse::registerJournauxCaisseScreens(registry);
+        facturation::registerFacturationScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -1,0 +1,434 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+
+#include "core/currency/app_constants.h"
+#include "core/widgets/date_range_picker.h"
+#include "features/facturation/screens/facturation_screen.h"
+#include "features/facturation/screens/facturation_screens_test_fixture.h"
+#include "features/facturation/screens/facture_detail_screen.h"
+#include "features/facturation/screens/facture_form_screen.h"
+#include "features/facturation/screens/factures_list_screen.h"
+#include "features/facturation/widgets/commentaire_thread.h"
+#include "features/facturation/widgets/document_list_skeleton.h"
+#include "features/facturation/widgets/ligne_facture_dialog.h"
+#include "platform/pdf/pdf_share.h"
+#include "recording_printing.h"
+
+namespace tavrin::facturation::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString cell(QWidget* root, int row, int col) {
+    auto* t = root->findChild<QTableWidget*>("lignesTable");
+    return t && t->item(row, col) ? t->item(row, col)->text() : QString("<absent>");
+}
+
+LigneFactureDialog* openLigneDialog(FactureFormScreen* form) {
+    form->showAddLigneDialog();
+    return form->findChild<LigneFactureDialog*>("ligneFactureDialog");
+}
+
+TEST_F(FacturationScreensTest, WriteThenValidateFromTheHubThroughTheSheet) {
+    AppConstants::setShowDecimals(true);
+    client("cli_1", "Boulangerie Mami");
+    auto* stack = stackOf(new FacturationScreen(screens()));
+    auto* hub = top<FacturationScreen>(stack);
+    ASSERT_NE(hub->findChild<QPushButton*>("nav_nouvelle"), nullptr);
+    hub->findChild<QPushButton*>("nav_nouvelle")->click();
+    settle();
+    auto* form = top<FactureFormScreen>(stack);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(textOf<QLabel>(form, "title"), "Nouvelle facture");
+    ASSERT_EQ(form->clientSuggestions("mami"), QStringList{"CL-cli_1 - Boulangerie Mami"});
+    form->selectClient(form->clients().front());
+
+    auto* d = openLigneDialog(form);
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("descriptionField")->setText("Conseil");
+    d->findChild<QLineEdit*>("quantiteField")->setText("2");
+    d->findChild<QLineEdit*>("prixField")->setText("1500");
+    d->findChild<QLineEdit*>("remiseField")->setText("10");
+    d->findChild<QPushButton*>("addButton")->click();
+    settle();
+    EXPECT_EQ(cell(form, 0, 1), "2.0");
+    EXPECT_EQ(cell(form, 0, 3), "10.0%");
+    EXPECT_EQ(cell(form, 0, 5), ecranMontant(2700));
+    EXPECT_EQ(textOf<QLabel>(form, "sousTotalHT"), ecranMontant(2700));
+    EXPECT_EQ(textOf<QLabel>(form, "totalTVA"), ecranMontant(519.75));
+    EXPECT_EQ(textOf<QLabel>(form, "totalTTC"), ecranMontant(3219.75));
+
+    form->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture créée"));
+    const auto stored = fs->getFactures();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].statut, StatutFacture::brouillon);
+    EXPECT_EQ(stored[0].numero.rfind("FAC-2026-", 0), 0u) << stored[0].numero;
+    EXPECT_EQ(stored[0].clientNom, "Boulangerie Mami");
+    EXPECT_EQ(top<FacturationScreen>(stack), hub);
+
+    hub->openModule("Factures");
+    settle();
+    auto* list = top<FacturesListScreen>(stack);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->skeleton()->cardCount(), 1);
+    list->skeleton()->cardList()->activate(0);
+    settle();
+    auto* sheet = top<FactureDetailScreen>(stack);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(cell(sheet, 0, 3), "10.0%");
+    whenDialog("validerDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
+    sheet->findChild<QPushButton*>("validerButton")->click();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture validée"));
+    EXPECT_EQ(fs->getFactureById(stored[0].id)->statut, StatutFacture::validee);
+    EXPECT_FALSE(fs->getEcheances().empty());
+    EXPECT_EQ(sheet->facture()->statut, StatutFacture::validee);
+    EXPECT_TRUE(sheet->findChild<QPushButton*>("editButton")->isHidden());
+    EXPECT_EQ(sheet->findChild<QPushButton*>("validerButton"), nullptr);
+}
+
+TEST_F(FacturationScreensTest, CancellingAnUnpaidInvoiceAndNoneWhenPartlyPaid) {
+    const DateTime now = DateTime::now();
+    const Facture f = facture("fac_1", "FAC-2026-00001", StatutFacture::brouillon, now, now.add(24h * 30));
+    fs->validerFacture(f.id, caissier.id, caissier.fullName());
+    ASSERT_FALSE(fs->getEcheances().empty());
+    auto* stack = stackOf(new FactureDetailScreen(screens(), f.id));
+    auto* sheet = top<FactureDetailScreen>(stack);
+    EXPECT_EQ(sheet->menuValues(), (QStringList{"duplicate", "cancel"}));
+    whenDialog("annulationDialog", [](QDialog* dlg) {
+        dlg->findChild<QPlainTextEdit*>("motifField")->setPlainText("Erreur");
+        clickIn(dlg, "confirmButton");
+    });
+    sheet->handleMenuAction("cancel");
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture annulée"));
+    const auto stored = *fs->getFactureById(f.id);
+    EXPECT_EQ(stored.statut, StatutFacture::annulee);
+    ASSERT_TRUE(stored.notesInternes);
+    EXPECT_NE(stored.notesInternes->find("[Annulée le "), std::string::npos);
+    EXPECT_TRUE(stored.notesInternes->ends_with("] Erreur")) << *stored.notesInternes;
+    for (const auto& e : fs->getEcheances()) EXPECT_NE(e.factureId, f.id);
+    EXPECT_FALSE(sheet->menuValues().contains("cancel"));
+
+    facture("fac_2", "FAC-2026-00002", StatutFacture::partiellementPayee, now, now.add(24h * 30), 10000, 500);
+    FactureDetailScreen partly(screens(), "fac_2");
+    settle();
+    EXPECT_FALSE(partly.menuValues().contains("cancel"));
+    sheet->handleMenuAction("duplicate");
+    EXPECT_TRUE(messageText(stack).endsWith(QString::fromUtf8("à venir")));
+}
+
+TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
+    AppConstants::setShowDecimals(false);
+    const DateTime now = DateTime::now();
+    Facture late = facture("fac_late", "FAC-2026-00010", StatutFacture::validee, now.subtract(24h * 40),
+                           now.subtract(24h * 12 + 1h));
+    Facture part = facture("fac_part", "FAC-2026-00011", StatutFacture::partiellementPayee, now.subtract(24h * 2),
+                           now.add(24h * 20), 10000, 4000);
+    Facture marked = facture("fac_mark", "FAC-2026-00012", StatutFacture::brouillon, now.subtract(24h), now.add(24h * 30));
+    marked.notes = "TIERS_PAYANT|CNSS|80|8000|2000|TKT26000001-TP";
+    fs->updateFacture(marked);
+    facture("fac_tp", "FAC-2026-00013-TP", StatutFacture::validee, now.subtract(24h * 3), now.add(24h * 30));
+
+    auto* stack = stackOf(new FacturesListScreen(screens()));
+    auto* list = top<FacturesListScreen>(stack);
+    auto* sk = list->skeleton();
+    ASSERT_EQ(sk->cardCount(), 4);
+    EXPECT_EQ(textOf<QLabel>(list, "resultCount"), QString::fromUtf8("4 résultats"));
+    const auto rowOf = [&](const std::string& id) {
+        for (int i = 0; i < int(list->visibleFactures().size()); ++i)
+            if (list->visibleFactures()[std::size_t(i)].id == id) return i;
+        return -1;
+    };
+    const QString lateText = sk->cardText(rowOf("fac_late"));
+    EXPECT_TRUE(lateText.contains("Facture client")) << lateText.toStdString();
+    EXPECT_TRUE(lateText.contains("+12j")) << lateText.toStdString();
+    EXPECT_TRUE(sk->cardText(rowOf("fac_tp")).contains("Facture tiers payant"));
+    EXPECT_TRUE(sk->cardText(rowOf("fac_mark")).contains(QString::fromUtf8("Facture tiers liée : TKT26000001-TP")));
+    const QString partText = sk->cardText(rowOf("fac_part"));
+    EXPECT_TRUE(partText.contains("Reste: " + ecranMontant(6000))) << partText.toStdString();
+    EXPECT_TRUE(partText.contains(QString::fromUtf8("Solde verrouillé"))) << partText.toStdString();
+    EXPECT_FALSE(lateText.contains("Reste: "));
+
+    // No cash-in screen yet: no "Enregistrer paiement"; partly paid: no "Annuler".
+    QStringList values;
+    for (const auto& a : sk->rowActions(rowOf("fac_part"))) values << a.value;
+    EXPECT_EQ(values, (QStringList{"view", "pdf", "send_email"}));
+    values.clear();
+    for (const auto& a : sk->rowActions(rowOf("fac_mark"))) values << a.value;
+    EXPECT_EQ(values, (QStringList{"view", "edit", "validate", "pdf", "send_email", "cancel"}));
+
+    whenDialog("validerDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
+    sk->triggerRowAction(rowOf("fac_mark"), "validate");
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture validée"));
+    EXPECT_EQ(fs->getFactureById("fac_mark")->statut, StatutFacture::validee);
+
+    sk->findChild<QPushButton*>("chip_validee")->click();
+    sk->searchField()->setText("00013");
+    ASSERT_EQ(list->visibleFactures().size(), 1u);
+    EXPECT_TRUE(sk->isClearVisible());
+    facture("fac_new", "FAC-2026-00014", StatutFacture::validee, now, now.add(24h * 30));
+    bumpRefresh();
+    EXPECT_EQ(list->factures().size(), 5u);
+    ASSERT_EQ(list->visibleFactures().size(), 1u);
+    EXPECT_EQ(list->visibleFactures()[0].id, "fac_tp");
+    EXPECT_EQ(sk->selectedChip(), "validee");
+
+    sk->findChild<QPushButton*>("stat_enRetard")->click();
+    sk->searchField()->clear();
+    ASSERT_EQ(list->visibleFactures().size(), 1u);
+    EXPECT_EQ(list->visibleFactures()[0].id, "fac_late");
+    EXPECT_EQ(sk->selectedChip(), "");
+    list->clearFilters();
+    EXPECT_EQ(list->visibleFactures().size(), 5u);
+    EXPECT_FALSE(sk->isClearVisible());
+}
+
+TEST_F(FacturationScreensTest, PeriodTenToTwelveMarchLeavesOutTheThirteenthAtMidnight) {
+    facture("f10", "FAC-2026-00101", StatutFacture::validee, DateTime::local(2026, 3, 10), DateTime::local(2026, 4, 10));
+    facture("f12", "FAC-2026-00102", StatutFacture::validee, DateTime::local(2026, 3, 12, 23, 59), DateTime::local(2026, 4, 12));
+    facture("f13", "FAC-2026-00103", StatutFacture::validee, DateTime::local(2026, 3, 13), DateTime::local(2026, 4, 13));
+    facture("f09", "FAC-2026-00104", StatutFacture::validee, DateTime::local(2026, 3, 9, 23, 59), DateTime::local(2026, 4, 9));
+    FacturesListScreen list(screens());
+    settle();
+    DateRangePicker::setAnswerForTests([](DateRangePicker&) { return DateRange{QDate(2026, 3, 10), QDate(2026, 3, 12)}; });
+    list.skeleton()->periodButton()->click();
+    DateRangePicker::setAnswerForTests({});
+    std::vector<std::string> ids;
+    for (const auto& f : list.visibleFactures()) ids.push_back(f.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"f12", "f10"}));
+    EXPECT_EQ(list.skeleton()->periodButton()->text(), "10/03 - 12/03");
+}
+
+TEST_F(FacturationScreensTest, LineDialogTakesArticlePricesWithoutVatAndReadsCommaNumbers) {
+    catalogue::Article a;
+    a.id = "art_1";
+    a.code = "SRV";
+    a.nom = "Conseil";
+    a.prixVente = 11925;
+    a.tva = 19.25;
+    catalogue::ArticleVariante v1{.id = "av1", .articleId = "art_1", .varianteId = "v_matin", .varianteNom = "Matin", .prixVente = 5962.5};
+    catalogue::ArticleVariante v2{.id = "av2", .articleId = "art_1", .varianteId = "v_soir", .varianteNom = "Soir", .prixVente = 11925};
+    a.variantes = {v1, v2};
+    LigneFactureDialog d({a}, Taxe::taxesParDefaut(), 19.25);
+    EXPECT_EQ(d.articleSuggestions("srv"), QStringList{"SRV - Conseil"});
+    d.selectArticle(a);
+    EXPECT_DOUBLE_EQ(d.prix(), 10000);
+    EXPECT_EQ(d.findChild<QLineEdit*>("prixField")->text(), "10000");
+    EXPECT_FALSE(d.findChild<QLineEdit*>("prixField")->isEnabled());
+    EXPECT_FALSE(d.findChild<QComboBox*>("tvaCombo")->isEnabled());
+    d.setVarianteCochee("v_matin", true);
+    EXPECT_DOUBLE_EQ(d.prix(), 5000);
+    d.setVarianteCochee("v_soir", true);
+    d.findChild<QLineEdit*>("quantiteField")->setText("2,5");
+    EXPECT_DOUBLE_EQ(d.quantite(), 2.5);
+    d.ajouter();
+    ASSERT_EQ(d.lignes().size(), 2u);
+    EXPECT_EQ(d.lignes()[0].description, "Conseil — Matin");
+    EXPECT_EQ(d.lignes()[1].description, "Conseil — Soir");
+    EXPECT_DOUBLE_EQ(d.lignes()[0].prixUnitaireHT, 5000);
+    EXPECT_DOUBLE_EQ(d.lignes()[1].prixUnitaireHT, 10000);
+    EXPECT_DOUBLE_EQ(d.lignes()[0].quantite, 2.5);
+    EXPECT_EQ(d.lignes()[0].id.substr(0, d.lignes()[0].id.rfind('_')), d.lignes()[1].id.substr(0, d.lignes()[1].id.rfind('_')));
+
+    // Free text: comma price, unreadable quantity, cleared article.
+    LigneFactureDialog free({a}, Taxe::taxesParDefaut(), 19.25);
+    free.findChild<QLineEdit*>("descriptionField")->setText("Transport");
+    free.findChild<QLineEdit*>("prixField")->setText("1500,5");
+    free.findChild<QLineEdit*>("quantiteField")->setText("abc");
+    free.ajouter();
+    ASSERT_EQ(free.lignes().size(), 1u);
+    EXPECT_DOUBLE_EQ(free.lignes()[0].prixUnitaireHT, 1500.5);
+    EXPECT_DOUBLE_EQ(free.lignes()[0].quantite, 1);
+    EXPECT_FALSE(free.lignes()[0].articleId);
+    EXPECT_EQ(free.lignes()[0].code, "");
+    LigneFactureDialog empty({}, {}, 19.25);
+    empty.ajouter();
+    EXPECT_TRUE(empty.lignes().empty());
+}
+
+TEST_F(FacturationScreensTest, EditKeepsAnInactiveClientAndTheTermAndARefreshKeepsTypedText) {
+    client("cli_1", "Boulangerie Mami", false);
+    client("cli_0", "Atelier Zoe");
+    const DateTime now = DateTime::now();
+    Facture f = facture("fac_e", "FAC-2026-00050", StatutFacture::brouillon, now, now.add(24h * 30));
+    f.lignes[0].remise = 10;
+    f.lignes[0].remiseType = "montant";
+    fs->updateFacture(f);
+    auto* stack = stackOf(new FactureFormScreen(screens(), {.factureId = "fac_e"}));
+    auto* form = top<FactureFormScreen>(stack);
+    ASSERT_TRUE(form->selectedClient());
+    EXPECT_EQ(form->selectedClient()->id, "cli_1");
+    EXPECT_FALSE(form->selectedCondition());
+    EXPECT_EQ(cell(form, 0, 3), ecranMontant(10));  // an amount discount reads as money
+
+    form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Livraison mardi");
+    form->findChild<QLineEdit*>("remiseGlobaleField")->setText("5");
+    bumpRefresh();
+    EXPECT_EQ(form->findChild<QPlainTextEdit*>("notesField")->toPlainText(), "Livraison mardi");
+    EXPECT_EQ(form->findChild<QLineEdit*>("remiseGlobaleField")->text(), "5");
+    EXPECT_EQ(form->selectedClient()->id, "cli_1");
+
+    form->save();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture modifiée"));
+    const auto stored = *fs->getFactureById("fac_e");
+    EXPECT_EQ(stored.clientId, "cli_1");
+    EXPECT_FALSE(stored.conditionPaiementId);
+    EXPECT_EQ(stored.notes, "Livraison mardi");
+    EXPECT_DOUBLE_EQ(stored.remiseGlobale, 5);
+}
+
+TEST_F(FacturationScreensTest, UnknownIdCreatesAndSaysCreated) {
+    client("cli_1", "Boulangerie Mami");
+    auto* stack = stackOf(new QWidget);
+    auto* form = new FactureFormScreen(screens(), {.factureId = "fac_nope"});
+    stack->push(form);
+    settle();
+    EXPECT_EQ(textOf<QLabel>(form, "title"), "Modifier la facture");
+    form->selectClient(form->clients().front());
+    form->addLignes({LigneFacture{.id = "lf_1", .description = "Conseil", .quantite = 1, .prixUnitaireHT = 100}});
+    form->save();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture créée"));
+    ASSERT_EQ(fs->getFactures().size(), 1u);
+    EXPECT_NE(fs->getFactures()[0].id, "fac_nope");
+}
+
+TEST_F(FacturationScreensTest, HubOverdueBucketsAndFiveUpcomingDues) {
+    const DateTime now = DateTime::now();
+    facture("fac_late", "FAC-2026-00020", StatutFacture::validee, now.subtract(24h * 40), now.subtract(24h * 12 + 1h));
+    for (int i = 0; i < 7; ++i)
+        service->addEcheance(Echeance{.id = "ech_" + std::to_string(i), .factureId = "fac_x", .factureNumero = "FAC-2026-0003" + std::to_string(i),
+                                      .clientNom = "Atelier Zoe", .numeroEcheance = 1, .totalEcheances = 1,
+                                      .dateEcheance = now.add(24h * (i + 1) + 1h), .montantPrevu = 1000});
+    auto* stack = stackOf(new FacturationScreen(screens()));
+    auto* hub = top<FacturationScreen>(stack);
+    EXPECT_FALSE(hub->isLoading());
+    ASSERT_EQ(hub->enRetard().size(), 1u);
+    EXPECT_NE(hub->findChild<QWidget*>("facturesEnRetard"), nullptr);
+    EXPECT_EQ(hub->findChild<QLabel*>("retardBadge")->text(), "+12j");
+    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_0-30"), "100.0%");
+    EXPECT_EQ(textOf<QLabel>(hub, "balanceShare_nonEchu"), "0.0%");
+    EXPECT_EQ(hub->echeances().size(), 5u);
+    EXPECT_EQ(hub->findChildren<QLabel*>("echeanceNumero").size(), 5);
+    EXPECT_EQ(hub->findChildren<QLabel*>("echeanceBadge").front()->text(), "1j");
+    // Every load blanks the page behind the spinner, a silent one too.
+    refresh.set(refresh.value() + 1);
+    EXPECT_TRUE(hub->isLoading());
+    settle();
+    EXPECT_FALSE(hub->isLoading());
+    hub->openModule("Avoirs");
+    EXPECT_TRUE(messageText(stack).endsWith(QString::fromUtf8("à venir")));
+}
+
+TEST_F(FacturationScreensTest, HubCardsFollowTheRights) {
+    users->setCurrentUser(users::User{.id = "u_v", .username = "vendeur", .firstName = "Paul", .lastName = "N"});
+    FacturationScreen hub(screens());
+    settle();
+    EXPECT_EQ(hub.findChild<QPushButton*>("nav_nouvelle"), nullptr);
+    ASSERT_NE(hub.findChild<QPushButton*>("nav_devis"), nullptr);
+    EXPECT_FALSE(hub.findChild<QPushButton*>("nav_devis")->isEnabled());
+    EXPECT_EQ(textOf<QLabel>(&hub, "recentesEmpty"), "Aucune facture");
+    EXPECT_EQ(hub.findChild<QWidget*>("balanceAgee"), nullptr);
+    EXPECT_EQ(hub.findChild<QWidget*>("facturesEnRetard"), nullptr);
+}
+
+TEST_F(FacturationScreensTest, CommentThread) {
+    const DateTime now = DateTime::now();
+    facture("fac_c", "FAC-2026-00060", StatutFacture::validee, now, now.add(24h * 30));
+    const auto add = [&](const std::string& id, const std::string& user, const std::string& name, int minutes) {
+        service->addCommentaire(Commentaire{.id = id, .targetId = "fac_c", .targetType = "facture", .userId = user,
+                                            .userName = name, .content = "Note " + id, .createdAt = now.subtract(std::chrono::minutes(minutes))});
+    };
+    add("c1", caissier.id, caissier.fullName(), 30);
+    add("c2", "u_other", "Jean Paul Mbemba", 20);
+    add("c3", caissier.id, caissier.fullName(), 10);
+    auto* stack = stackOf(new FactureDetailScreen(screens(), "fac_c"));
+    auto* thread = top<FactureDetailScreen>(stack)->commentaires();
+    EXPECT_EQ(thread->shownTexts(), (QStringList{"Note c3", "Note c2"}));
+    EXPECT_EQ(thread->findChild<QPushButton*>("commentairesToggle")->text(), "Voir plus (1)");
+    thread->findChild<QPushButton*>("commentairesToggle")->click();
+    EXPECT_EQ(thread->shownTexts().size(), 3);
+    EXPECT_EQ(thread->findChild<QPushButton*>("commentairesToggle")->text(), "Voir moins");
+    EXPECT_EQ(CommentaireThread::initiales("Jean Paul Mbemba"), "JP");
+    EXPECT_EQ(CommentaireThread::initiales(""), "?");
+    // Only the author's own comments carry the delete control.
+    EXPECT_NE(thread->findChild<QPushButton*>("deleteCommentaire_c3"), nullptr);
+    EXPECT_EQ(thread->findChild<QPushButton*>("deleteCommentaire_c2"), nullptr);
+    whenDialog("supprimerCommentaireDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
+    thread->deleteCommentaire("c2");
+    EXPECT_TRUE(messageText(stack).startsWith("Erreur: ")) << messageText(stack).toStdString();
+    EXPECT_EQ(service->getCommentaires("fac_c", "facture").size(), 3u);
+
+    thread->field()->setPlainText("  \n ");
+    thread->findChild<QPushButton*>("sendCommentaire")->click();
+    EXPECT_EQ(service->getCommentaires("fac_c", "facture").size(), 3u);
+    thread->field()->setPlainText("  Relancer vendredi ");
+    thread->findChild<QPushButton*>("sendCommentaire")->click();
+    ASSERT_EQ(service->getCommentaires("fac_c", "facture").size(), 4u);
+    EXPECT_EQ(thread->commentaires().front().content, "Relancer vendredi");
+    EXPECT_TRUE(thread->field()->toPlainText().isEmpty());
+
+    // A client machine keeps no comment: the error shows and nothing is listed.
+    becomeClient();
+    thread->field()->setPlainText("Perdu");
+    thread->findChild<QPushButton*>("sendCommentaire")->click();
+    EXPECT_TRUE(messageText(stack).startsWith("Erreur: ")) << messageText(stack).toStdString();
+    EXPECT_EQ(thread->commentaires().size(), 4u);
+    EXPECT_EQ(thread->field()->toPlainText(), "Perdu");
+}
+
+// The share sheet's stand-in: keeps the names it was handed.
+class RecordingShareSinkStandIn : public pdf::ShareSink {
+public:
+    bool share(QWidget*, const std::string& bytes, const std::string& fileName) override {
+        shared.emplace_back(fileName, bytes);
+        return true;
+    }
+    std::vector<std::pair<std::string, std::string>> shared;
+};
+
+TEST_F(FacturationScreensTest, DocumentActionsGoThroughTheConnectedGeneratorPrinterAndShareSheet) {
+    const DateTime now = DateTime::now();
+    facture("fac_p", "FAC-2026-00070", StatutFacture::validee, now, now.add(24h * 30));
+    tavrin::testing::ScopedRecordingPrinting printing;
+    printing->printers = {PrinterDescription{.name = "Caisse-A4", .isDefault = true}};
+    auto sink = std::make_shared<RecordingShareSinkStandIn>();
+    pdf::setShareSink(sink);
+    std::vector<std::string> mailed;
+    setFacturePdfHooks({.generateInvoicePdf = [](const Facture& f) { return "%PDF-1.4 " + f.numero; },
+                        .envoyerFactureParEmail = [&mailed](QWidget*, const Facture& f) { mailed.push_back(f.id); }});
+    auto* stack = stackOf(new FacturesListScreen(screens()));
+    auto* list = top<FacturesListScreen>(stack);
+    list->skeleton()->triggerRowAction(0, "send_email");
+    ASSERT_EQ(sink->shared.size(), 1u);
+    EXPECT_EQ(sink->shared[0].first, "facture-FAC-2026-00070.pdf");
+    EXPECT_TRUE(mailed.empty());  // the list only shares the document
+    list->skeleton()->triggerRowAction(0, "pdf");
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    EXPECT_EQ(printing->jobs[0].pdfBytes, "%PDF-1.4 FAC-2026-00070");
+
+    FactureDetailScreen sheet(screens(), "fac_p");
+    settle();
+    sheet.findChild<QPushButton*>("envoyerEmailButton")->click();
+    EXPECT_EQ(mailed, std::vector<std::string>{"fac_p"});
+
+    setFacturePdfHooks({.generateInvoicePdf = [](const Facture&) -> std::string { throw std::runtime_error("police absente"); }});
+    list->skeleton()->triggerRowAction(0, "pdf");
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Erreur lors de la génération du PDF: police absente"));
+    list->skeleton()->triggerRowAction(0, "send_email");
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Erreur lors du partage du PDF: police absente"));
+    setFacturePdfHooks({});
+    pdf::setShareSink({});
+}
+
+}  // namespace
+}  // namespace tavrin::facturation::testing

@@ -1,0 +1,240 @@
+#include "features/facturation/widgets/commentaire_thread.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "features/users/services/user_service.h"
+
+namespace tavrin::facturation {
+
+CommentaireThread::CommentaireThread(FacturationScreenServices services, std::string targetType, std::string targetId,
+                                     QString emptyText, QWidget* parent)
+    : QFrame(parent), services_(services), targetType_(std::move(targetType)), targetId_(std::move(targetId)),
+      emptyText_(std::move(emptyText)) {
+    setObjectName("commentaireCard");
+    setStyleSheet("#commentaireCard { background: white; border: 1px solid #EBEBEB; border-radius: 10px; }");
+    auto* v = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(AppTheme::icon("comment", QColor(AppTheme::primary), 18).pixmap(18, 18));
+    head->addWidget(icon);
+    auto* title = new QLabel("Commentaires");
+    title->setStyleSheet("font-weight: 600;");
+    head->addWidget(title);
+    head->addStretch();
+    v->addLayout(head);
+    auto* input = new QHBoxLayout;
+    field_ = new QPlainTextEdit;
+    field_->setObjectName("commentaireField");
+    field_->setPlaceholderText(QString::fromUtf8("Ajouter un commentaire…"));
+    field_->setFixedHeight(52);
+    input->addWidget(field_, 1);
+    send_ = new QPushButton;
+    send_->setObjectName("sendCommentaire");
+    send_->setIcon(AppTheme::icon("send", QColor(AppTheme::primary), 20));
+    send_->setToolTip("Envoyer");
+    send_->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    connect(send_, &QPushButton::clicked, this, [this] { submitCommentaire(); });
+    input->addWidget(send_, 0, Qt::AlignTop);
+    v->addLayout(input);
+    rows_ = new QWidget;
+    rowsLayout_ = new QVBoxLayout(rows_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(rows_);
+    toggle_ = new QPushButton;
+    toggle_->setObjectName("commentairesToggle");
+    toggle_->setFlat(true);
+    toggle_->setStyleSheet("QPushButton { color: #006699; background: transparent; border: none; }");
+    connect(toggle_, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
+    v->addWidget(toggle_, 0, Qt::AlignLeft);
+    refreshView();
+}
+
+QString CommentaireThread::initiales(const std::string& userName) {
+    if (userName.empty()) return "?";
+    const QStringList parts = QString::fromStdString(userName).split(' ');
+    QString out;
+    for (int i = 0; i < parts.size() && i < 2; ++i)
+        if (!parts[i].isEmpty()) out += parts[i].at(0);
+    return out.toUpper();
+}
+
+void CommentaireThread::loadCommentaires() {
+    loading_ = true;
+    refreshView();
+    IsarDatabaseService* db = &services_.db();
+    load_.start(
+        [self = this, db, id = targetId_, type = targetType_]() -> std::function<void()> {
+            auto list = db->getCommentaires(id, type);
+            return [self, list = std::move(list)] {
+                self->commentaires_ = list;
+                self->loading_ = false;
+                self->refreshView();
+            };
+        },
+        [self = this](const QString&) {
+            // A failed read leaves the list as it was, without a message.
+            self->loading_ = false;
+            self->refreshView();
+        });
+}
+
+void CommentaireThread::submitCommentaire() {
+    const QString content = field_->toPlainText().trimmed();
+    if (content.isEmpty() || sending_) return;
+    const auto user = services_.userService().currentUser();
+    if (!user) return;
+    sending_ = true;
+    refreshView();
+    const DateTime now = MongoSyncService::now();
+    Commentaire c{.id = "cmt_" + std::to_string(now.microsecondsSinceEpoch() / 1000),
+                  .targetId = targetId_,
+                  .targetType = targetType_,
+                  .userId = user->id,
+                  .userName = user->fullName(),
+                  .content = content.toStdString(),
+                  .createdAt = now};
+    QPointer<CommentaireThread> self(this);
+    try {
+        services_.db().addCommentaire(c);
+    } catch (const std::exception& e) {
+        // Listed only once kept: the text stays for another try.
+        if (!self) return;
+        sending_ = false;
+        refreshView();
+        showError(this, e);
+        return;
+    }
+    if (!self) return;
+    field_->clear();
+    commentaires_.insert(commentaires_.begin(), c);
+    sending_ = false;
+    refreshView();
+}
+
+void CommentaireThread::deleteCommentaire(const std::string& id) {
+    const auto user = services_.userService().currentUser();
+    QDialog d(window());
+    d.setObjectName("supprimerCommentaireDialog");
+    d.setWindowTitle("Supprimer le commentaire");
+    auto* v = new QVBoxLayout(&d);
+    v->addWidget(new QLabel("<b>Supprimer le commentaire</b>"));
+    v->addWidget(new QLabel("Voulez-vous vraiment supprimer ce commentaire ?"));
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton("Annuler");
+    cancel->setObjectName("cancelButton");
+    auto* ok = new QPushButton("Supprimer");
+    ok->setObjectName("confirmButton");
+    ok->setStyleSheet("QPushButton { color: white; background: #C42B1C; border-radius: 4px; padding: 6px 12px; }");
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    v->addLayout(row);
+    connect(cancel, &QPushButton::clicked, &d, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
+    QPointer<CommentaireThread> self(this);
+    if (d.exec() != QDialog::Accepted || !self) return;
+    try {
+        // The author is checked on the stored comment, not on the row shown.
+        const auto stored = services_.db().getCommentaires(targetId_, targetType_);
+        const auto it = std::find_if(stored.begin(), stored.end(), [&id](const Commentaire& c) { return c.id == id; });
+        if (it == stored.end()) throw std::runtime_error("Commentaire introuvable");
+        if (!user || it->userId != user->id) throw std::runtime_error("Seul l'auteur peut supprimer ce commentaire");
+        services_.db().deleteCommentaire(id);
+    } catch (const std::exception& e) {
+        if (self) showError(this, e);
+        return;
+    }
+    if (!self) return;
+    std::erase_if(commentaires_, [&id](const Commentaire& c) { return c.id == id; });
+    refreshView();
+}
+
+void CommentaireThread::setExpanded(bool expanded) {
+    expanded_ = expanded;
+    refreshView();
+}
+
+QStringList CommentaireThread::shownTexts() const {
+    QStringList out;
+    for (QLabel* l : rows_->findChildren<QLabel*>("commentaireText")) out << l->text();
+    return out;
+}
+
+void CommentaireThread::refreshView() {
+    send_->setEnabled(!sending_);
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto user = services_.userService().currentUser();
+    toggle_->hide();
+    if (loading_) {
+        auto* l = new QLabel("Chargement…");
+        l->setObjectName("commentairesLoading");
+        rowsLayout_->addWidget(l, 0, Qt::AlignCenter);
+        return;
+    }
+    if (commentaires_.empty()) {
+        auto* l = new QLabel(emptyText_);
+        l->setObjectName("commentairesEmpty");
+        l->setStyleSheet("color: #8A8A8A; font-style: italic;");
+        rowsLayout_->addWidget(l, 0, Qt::AlignCenter);
+        return;
+    }
+    const std::size_t shown = expanded_ ? commentaires_.size() : std::min<std::size_t>(2, commentaires_.size());
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& c = commentaires_[i];
+        auto* w = new QWidget;
+        auto* wv = new QVBoxLayout(w);
+        wv->setContentsMargins(0, 4, 0, 4);
+        auto* top = new QHBoxLayout;
+        auto* badge = new QLabel(initiales(c.userName));
+        badge->setFixedSize(28, 28);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet("background: #E0EEF5; color: #006699; border-radius: 14px; font-weight: bold; font-size: 11px;");
+        top->addWidget(badge);
+        auto* name = new QLabel(ecranTexte(c.userName));
+        name->setStyleSheet("font-weight: 600;");
+        top->addWidget(name);
+        auto* date = new QLabel(ecranJourHeure(c.createdAt));
+        date->setStyleSheet("color: #8A8A8A; font-size: 11px;");
+        top->addWidget(date);
+        top->addStretch();
+        if (user && c.userId == user->id) {
+            auto* del = new QPushButton;
+            del->setObjectName("deleteCommentaire_" + ecranTexte(c.id));
+            del->setIcon(AppTheme::icon("delete_outline", QColor(0xC4, 0x2B, 0x1C), 16));
+            del->setFlat(true);
+            del->setStyleSheet("QPushButton { background: transparent; border: none; }");
+            connect(del, &QPushButton::clicked, this, [this, id = c.id] { deleteCommentaire(id); });
+            top->addWidget(del);
+        }
+        wv->addLayout(top);
+        auto* content = new QLabel(ecranTexte(c.content));
+        content->setObjectName("commentaireText");
+        content->setWordWrap(true);
+        content->setStyleSheet("background: #F7F7F7; border-radius: 6px; padding: 6px;");
+        wv->addWidget(content);
+        rowsLayout_->addWidget(w);
+    }
+    if (commentaires_.size() > 2) {
+        toggle_->setText(expanded_ ? "Voir moins" : "Voir plus (" + QString::number(commentaires_.size() - 2) + ")");
+        toggle_->show();
+    }
+}
+
+}  // namespace tavrin::facturation

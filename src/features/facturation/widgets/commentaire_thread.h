@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+#include "core/models/commentaire.h"
+#include "features/facturation/screens/facturation_screen_support.h"
+#include "features/ventes/screens/cash_screen_support.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tavrin::facturation {
+
+// The comments of one record beside its detail screen: newest first, two
+// shown until expanded, a field to add one and a delete control on the
+// signed-in user's own comments.
+class CommentaireThread : public QFrame {
+    Q_OBJECT
+public:
+    CommentaireThread(FacturationScreenServices services, std::string targetType, std::string targetId,
+                      QString emptyText, QWidget* parent = nullptr);
+
+    void loadCommentaires();
+    void submitCommentaire();
+    // Asks for confirmation, then deletes the comment when the signed-in user wrote it.
+    void deleteCommentaire(const std::string& id);
+    void setExpanded(bool expanded);
+
+    const std::vector<Commentaire>& commentaires() const { return commentaires_; }
+    bool isLoading() const { return loading_; }
+    QPlainTextEdit* field() const { return field_; }
+    // The rows on display, as texts ("author | date | content").
+    QStringList shownTexts() const;
+
+    static QString initiales(const std::string& userName);
+
+private:
+    void refreshView();
+
+    FacturationScreenServices services_;
+    std::string targetType_;
+    std::string targetId_;
+    QString emptyText_;
+    std::vector<Commentaire> commentaires_;
+    bool loading_ = false;
+    bool sending_ = false;
+    bool expanded_ = false;
+    QPlainTextEdit* field_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QWidget* rows_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QPushButton* toggle_ = nullptr;
+    ventes::LatestLoad load_{this};
+};
+
+}  // namespace tavrin::facturation
