@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/currency/app_constants.h"
 #include "core/widgets/message_bar.h"
 #include "fake_mail_api.h"
 #include "features/clients/models/contact.h"
@@ -42,6 +43,7 @@ protected:
         pointTo(api.url());
     }
     void TearDown() override {
+        AppConstants::resetToDefaults();
         PluginRegistry::global().clear();
         ::unsetenv("TAVRIN_DATA_DIR");
         FacturationServiceTest::TearDown();
@@ -116,12 +118,21 @@ TEST_F(FacturationEmailTest, InvoiceGoesToTheApiWithItsPdfAndAnEscapedBody) {
 
 TEST_F(FacturationEmailTest, RecipientComesFromTheClientCardWhenTheInvoiceHasNone) {
     service->addContact(clients::Contact{.id = "cli_1", .code = "CLI_0001", .nom = "Awa", .email = "awa@exemple.cm"});
-    stocker("Awa", "");
+    Facture f = stocker("Awa", "");
     const EmailResult r = fs->envoyerFactureParEmail("fac_1");
     ASSERT_TRUE(r.success) << r.message;
     const Json j = api.requests().at(0).json();
     EXPECT_EQ(j["to"].get<std::string>(), "awa@exemple.cm");
     EXPECT_TRUE(contient(j["html"].get<std::string>(), "Veuillez trouver ci-joint notre facture "));
+
+    // Paid in full, in a shop that counts in euros: thanks, and still XAF.
+    AppConstants::setCurrency("EUR");
+    f.montantRegle = f.totalTTC();
+    fs->updateFacture(f);
+    ASSERT_TRUE(fs->envoyerFactureParEmail("fac_1").success);
+    const std::string html = api.requests().at(1).json()["html"].get<std::string>();
+    EXPECT_TRUE(contient(html, "Nous vous remercions pour votre règlement.")) << html;
+    EXPECT_TRUE(contient(html, "Montant restant dû : 0 XAF")) << html;
 }
 
 TEST_F(FacturationEmailTest, RefusalsAndApiFailuresGiveTheirMessageAndLeaveNoFile) {
