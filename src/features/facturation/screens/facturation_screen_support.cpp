@@ -21,6 +21,8 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/pdf_service.h"
+#include "features/facturation/widgets/envoi_email_dialog.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/document_settings.h"
 #include "platform/number_format.h"
@@ -50,7 +52,7 @@ void setFacturePdfHooks(FacturePdfHooks h) { fsHooks() = std::move(h); }
 const FacturePdfHooks& facturePdfHooks() { return fsHooks(); }
 
 std::string genererFacturePdf(const Facture& f) {
-    if (!fsHooks().generateInvoicePdf) throw std::runtime_error("le générateur de documents n'est pas disponible");
+    if (!fsHooks().generateInvoicePdf) return PdfService().generateInvoicePdf(f);
     return fsHooks().generateInvoicePdf(f);
 }
 
@@ -250,11 +252,12 @@ void genererPdfFlow(QWidget* context, const Facture& f) {
 }
 
 void envoyerEmailFlow(QWidget* context, const Facture& f) {
-    if (!fsHooks().envoyerFactureParEmail) {
-        showError(context, QString::fromUtf8("l'envoi par e-mail n'est pas disponible"));
-        return;
-    }
-    fsHooks().envoyerFactureParEmail(context, f);
+    if (fsHooks().envoyerFactureParEmail) return fsHooks().envoyerFactureParEmail(context, f);
+    const std::string id = f.id;
+    envoyerParEmail(context, envoiEmailFactureTexts(), f.clientEmail,
+                    [id](const std::optional<std::string>& message) {
+                        return FacturationService::instance().envoyerFactureParEmail(id, message);
+                    });
 }
 
 }  // namespace tavrin::facturation

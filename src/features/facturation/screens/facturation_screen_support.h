@@ -40,9 +40,8 @@ struct FacturationScreenServices {
     PostedValueNotifier<int>& refresh() const;
 };
 
-// The invoice document and its e-mailing come from the document layer of
-// the module; the application connects them at start-up. Unset, the
-// actions report that the document cannot be built.
+// The invoice document and its e-mailing: the module's PDF service and
+// e-mail dialog unless a test puts its own in their place.
 struct FacturePdfHooks {
     std::function<std::string(const Facture&)> generateInvoicePdf;
     // The sheet's "Envoyer par email": asks for the message, sends and reports.
