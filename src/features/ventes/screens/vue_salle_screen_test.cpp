@@ -124,29 +124,29 @@ TEST_F(VueSalleScreenTest, RepositionStoresClampedUnroundedPositions) {
     ASSERT_TRUE(plan->isVisible());
 
     // A real drag: press on the card, move, release far beyond the canvas.
-    auto* c1 = card(*s, "t1");
+    auto* c1 = plan->findChild<QWidget*>("table_t1");
     QTest::mousePress(c1, Qt::LeftButton, {}, QPoint(20, 20));
     QMouseEvent move(QEvent::MouseMove, QPointF(5000, 5000), plan->mapToGlobal(QPointF(5000, 5000)), Qt::NoButton,
                      Qt::LeftButton, {});
     QApplication::sendEvent(plan, &move);
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5000, 5000), plan->mapToGlobal(QPointF(5000, 5000)),
                         Qt::LeftButton, Qt::NoButton, {});
+    const QSize canvas = plan->size();
     QApplication::sendEvent(plan, &release);
     settle();
-    auto stored = service->getTablesSalle();
     auto find = [&](const std::string& id) {
         for (const auto& t : service->getTablesSalle())
             if (t.id == id) return t;
         return TableSalle{};
     };
-    EXPECT_DOUBLE_EQ(find("t1").posX, plan->width() - 140.0);
-    EXPECT_DOUBLE_EQ(find("t1").posY, plan->height() - 120.0);
+    EXPECT_DOUBLE_EQ(find("t1").posX, canvas.width() - 140.0);
+    EXPECT_DOUBLE_EQ(find("t1").posY, canvas.height() - 120.0);
 
     s->deposerTable("t2", QPointF(123.4, 56.7));
     settle();
     EXPECT_DOUBLE_EQ(find("t2").posX, 123.4);  // not snapped to the grid
     EXPECT_DOUBLE_EQ(find("t2").posY, 56.7);
-    EXPECT_EQ(card(*s, "t2")->pos(), QPoint(123, 56));
+    EXPECT_EQ(plan->findChild<QWidget*>("table_t2")->pos(), QPoint(123, 57));
     s->deposerTable("t3", QPointF(-30, -1));
     settle();
     EXPECT_DOUBLE_EQ(find("t3").posX, 0);

@@ -47,7 +47,7 @@ protected:
                     double acompte = 0, const std::string& id = "cmd-1") {
         Commande c;
         c.id = id;
-        c.reference = "CMD-2612-0001";
+        c.reference = id == "cmd-1" ? "CMD-2612-0001" : "CMD-2612-0002";
         c.statut = statut;
         c.dateCreation = DateTime::local(2026, 12, 17, 9, 5);
         c.createdAt = c.dateCreation;
@@ -156,9 +156,10 @@ TEST_F(CommandeDetailsModalTest, RefusalKeepsTheDialogOpen) {
 
 TEST_F(CommandeDetailsModalTest, PreparationTicketWholeOrderAndPerZone) {
     const auto c = stored(StatutCommande::prete);
-    auto* d = open(c, {.onChargerDansPanier = [] {}});
+    auto* d = open(c, {.onChargerDansPanier = [] {}, .onEncaisser = [] {}});
     ASSERT_TRUE(visible(d, "imprimerButton"));
-    EXPECT_TRUE(visible(d, "chargerButton"));
+    EXPECT_TRUE(visible(d, "encaisserButton"));  // "prete" cashes in, and money is due
+    EXPECT_FALSE(visible(d, "chargerButton"));
     button(d, "imprimerButton")->click();
     ASSERT_EQ(jobNames(), std::vector<std::string>{"Bon_Preparation_CMD-2612-0001"});
     const auto sizes = pdfPageSizes(printing->jobs[0].pdfBytes);
@@ -176,11 +177,11 @@ TEST_F(CommandeDetailsModalTest, PreparationTicketWholeOrderAndPerZone) {
     const auto zoned = stored(StatutCommande::prete, {"A", std::nullopt, "A", "B"}, 0, "cmd-2");
     auto* z = open(zoned);
     z->imprimerBonPreparation();
-    EXPECT_EQ(jobNames(), (std::vector<std::string>{"Bon_CMD-2612-0001_Cuisine", "Bon_CMD-2612-0001_",
-                                                    "Bon_CMD-2612-0001_Bar"}));
+    EXPECT_EQ(jobNames(), (std::vector<std::string>{"Bon_CMD-2612-0002_Cuisine", "Bon_CMD-2612-0002_",
+                                                    "Bon_CMD-2612-0002_Bar"}));
     printing->jobs.clear();
     z->imprimerBonPreparation(true, {"B"});
-    EXPECT_EQ(jobNames(), std::vector<std::string>{"Bon_CMD-2612-0001_Bar"});
+    EXPECT_EQ(jobNames(), std::vector<std::string>{"Bon_CMD-2612-0002_Bar"});
 
     settings([](ParametresGeneraux& p) { p.impression.bonsPreparation = false; });
     printing->jobs.clear();
@@ -212,7 +213,9 @@ TEST_F(CommandeDetailsModalTest, CancellingAnOrderWithADepositIsRefused) {
 
 TEST_F(CommandeDetailsModalTest, CancellingWithoutReasonAndWhatEachStatusOffers) {
     const auto c = stored(StatutCommande::confirmee);
-    auto* d = open(c);
+    auto* d = open(c, {.onChargerDansPanier = [] {}, .onEncaisser = [] {}});
+    EXPECT_TRUE(visible(d, "chargerButton"));  // "confirmee" does not cash in
+    EXPECT_FALSE(visible(d, "encaisserButton"));
     whenDialog("annulationDialog", [](QDialog* confirm) { clickIn(confirm, "ouiButton"); });
     button(d, "annulerCommandeButton")->click();
     settle();
@@ -230,9 +233,9 @@ TEST_F(CommandeDetailsModalTest, CancellingWithoutReasonAndWhatEachStatusOffers)
     gone->reject();
     auto livree = c;
     livree.statut = StatutCommande::livree;
-    auto* l = open(livree, {.onChargerDansPanier = [] {}});
+    auto* l = open(livree, {.onChargerDansPanier = [] {}, .onEncaisser = [] {}});
     EXPECT_FALSE(visible(l, "annulerCommandeButton"));
-    EXPECT_TRUE(visible(l, "chargerButton"));
+    EXPECT_TRUE(visible(l, "encaisserButton"));
     EXPECT_FALSE(visible(l, "primaryButton"));
     l->reject();
 }
