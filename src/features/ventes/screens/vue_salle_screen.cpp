@@ -422,6 +422,7 @@ void VueSalleScreen::refreshView() {
         if (salle_ == salle) l->setStyleSheet("color: white;");
         connect(b, &QPushButton::clicked, this, [this, salle] { selectSalle(salle); });
         roomTabsLayout_->addWidget(b);
+        b->show();
     };
     if (!salles_.empty()) {
         chip("Toutes", std::nullopt, "salle_toutes");

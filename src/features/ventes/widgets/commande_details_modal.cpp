@@ -115,8 +115,7 @@ QString rgba(const QColor& col, double alpha) {
 }
 
 QLabel* iconLabel(std::string_view name, int px, const QColor& color) {
-    auto* l = new QLabel(AppTheme::iconText(name));
-    l->setFont(AppTheme::iconFont(px));
+    auto* l = new QLabel(iconHtml(name, px));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     return l;
 }
@@ -217,21 +216,25 @@ CommandeDetailsModal::CommandeDetailsModal(Commande commande, CashScreenServices
         b->setMinimumHeight(40);
         b->setStyleSheet(style);
         actions->addWidget(b);
+        b->setIconSize(QSize(18, 18));
         return b;
     };
     const QString outlined = QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 8px; padding: 0 14px; }"
                                             "QPushButton:disabled { color: %2; border-color: %2; }");
     const QString filled = QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 0 14px; font-weight: bold; }"
                                           "QPushButton:disabled { background: %2; }");
-    imprimer_ = mk("🖨  Imprimer bon", "imprimerButton", outlined.arg(cssColor(c::blue), cssColor(c::muted)));
+    imprimer_ = mk("Imprimer bon", "imprimerButton", outlined.arg(cssColor(c::blue), cssColor(c::muted)));
+    imprimer_->setIcon(AppTheme::icon("print", QColor::fromRgba(c::blue), 18));
     connect(imprimer_, &QPushButton::clicked, this, [this] { imprimerBonPreparation(); });
-    encaisser_ = mk("💰  Encaisser", "encaisserButton", filled.arg(cssColor(c::green), cssColor(c::muted)));
+    encaisser_ = mk("Encaisser", "encaisserButton", filled.arg(cssColor(c::green), cssColor(c::muted)));
+    encaisser_->setIcon(AppTheme::icon("point_of_sale", Qt::white, 18));
     connect(encaisser_, &QPushButton::clicked, this, [this] {
         auto cb = callbacks_.onEncaisser;
         done(QDialog::Accepted);
         if (cb) cb();
     });
-    charger_ = mk("🛒  Charger dans le panier", "chargerButton", filled.arg(cssColor(c::blue), cssColor(c::muted)));
+    charger_ = mk("Charger dans le panier", "chargerButton", filled.arg(cssColor(c::blue), cssColor(c::muted)));
+    charger_->setIcon(AppTheme::icon("shopping_cart", Qt::white, 18));
     charger_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(charger_, &QPushButton::clicked, this, [this] {
         auto cb = callbacks_.onChargerDansPanier;
@@ -239,9 +242,10 @@ CommandeDetailsModal::CommandeDetailsModal(Commande commande, CashScreenServices
         if (cb) cb();
     });
     actions->addStretch(1);
-    annuler_ = mk("✖  Annuler", "annulerCommandeButton", outlined.arg(cssColor(c::red), cssColor(c::muted)));
+    annuler_ = mk("Annuler", "annulerCommandeButton", outlined.arg(cssColor(c::red), cssColor(c::muted)));
+    annuler_->setIcon(AppTheme::icon("cancel", QColor::fromRgba(c::red), 18));
     connect(annuler_, &QPushButton::clicked, this, &CommandeDetailsModal::annulerCommande);
-    busyRing_ = counterLabel("⏳", 18, c::muted);
+    busyRing_ = counterLabel(iconHtml("hourglass_empty", 22), 18, c::muted);
     busyRing_->setObjectName("busyRing");
     busyRing_->setFixedSize(140, 40);
     busyRing_->setAlignment(Qt::AlignCenter);
@@ -382,7 +386,7 @@ void CommandeDetailsModal::buildStepIndicator(QWidget* host) {
     section->setObjectName("zoneWorkflows");
     auto* sv = new QVBoxLayout(section);
     sv->setContentsMargins(0, 4, 0, 0);
-    sv->addWidget(counterLabel("🌳 Workflow par zone", 12, c::muted, true));
+    sv->addWidget(counterLabel(iconHtml("account_tree", 14) + " Workflow par zone", 12, c::muted, true));
     for (const auto& zw : shown) {
         auto* zr = new QHBoxLayout;
         QString nom = "Zone";
@@ -392,13 +396,13 @@ void CommandeDetailsModal::buildStepIndicator(QWidget* host) {
                     nom = QString::fromStdString(z.nom);
                     break;
                 }
-        auto* chip = counterLabel("🖨 " + nom, 12, c::ink, true);
+        auto* chip = counterLabel(iconHtml("print", 14) + " " + nom.toHtmlEscaped(), 12, c::ink, true);
         chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; border-radius: 8px; padding: 2px 8px;").arg(cssColor(c::panel)));
         zr->addWidget(chip);
         for (const auto& zs : zw.steps) {
             zr->addWidget(counterLabel("→", 12, c::muted));
             const QColor zc = workflow::stepColor(zs.couleur);
-            auto* z = new QLabel(QString::fromStdString(zs.libelle) + (zs.impressionAuChangement ? " 🖨" : ""));
+            auto* z = new QLabel(QString::fromStdString(zs.libelle) + (zs.impressionAuChangement ? " ⎙" : ""));
             z->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 8px; padding: 2px 8px;")
                                  .arg(zc.name(), rgba(zc, 0.1), rgba(zc, 0.3)));
             zr->addWidget(z);
@@ -472,7 +476,7 @@ QWidget* CommandeDetailsModal::buildBody() {
         for (const auto& p : commande_.paiements) {
             auto* row = new QHBoxLayout;
             auto* names = new QVBoxLayout;
-            names->addWidget(counterLabel(typePaiementPictogram(p.type) + " " +
+            names->addWidget(counterLabel(iconHtml(typePaiementIcon(p.type), 16) + " " +
                                               QString::fromUtf8(typePaiementLabel(p.type).data(),
                                                                 static_cast<int>(typePaiementLabel(p.type).size())),
                                           13, c::ink));
@@ -673,7 +677,7 @@ void CommandeDetailsModal::annulerCommande() {
     confirm.setFixedWidth(450);
     auto* v = new QVBoxLayout(&confirm);
     auto* head = new QHBoxLayout;
-    head->addWidget(counterLabel("⚠", 22, c::red));
+    head->addWidget(counterLabel(iconHtml("warning", 24), 22, c::red));
     head->addWidget(counterLabel("Annuler la commande", 17, c::ink, true), 1);
     v->addLayout(head);
     auto* question = counterLabel("Êtes-vous sûr de vouloir annuler la commande " +
@@ -683,7 +687,7 @@ void CommandeDetailsModal::annulerCommande() {
     question->setWordWrap(true);
     v->addWidget(question);
     if (commande_.acompteVerse > 0) {
-        auto* warn = counterLabel("ℹ Acompte de " + cashMoney(commande_.acompteVerse) +
+        auto* warn = counterLabel("ℹ  Acompte de " + cashMoney(commande_.acompteVerse) +
                                       " versé. Pensez à rembourser le client.",
                                   12, c::orange, true);
         warn->setObjectName("acompteWarning");

@@ -97,7 +97,7 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
     col->addWidget(tabsBox);
 
     body_ = new QStackedWidget;
-    auto* loading = counterLabel("⏳", 20, c::muted);
+    auto* loading = counterLabel(iconHtml("hourglass_empty", 24), 20, c::muted);
     loading->setAlignment(Qt::AlignCenter);
     body_->addWidget(loading);
     auto* empty = new QLabel(QStringLiteral("<div style=\"text-align:center\"><span style=\"font-family:'%1'; font-size:32px;\">%2</span><br>Aucune commande</div>")

@@ -45,6 +45,26 @@ QString typePaiementPictogram(TypePaiement type) {
     return {};
 }
 
+const char* typePaiementIcon(TypePaiement type) {
+    switch (type) {
+        case TypePaiement::especes: return "payments";
+        case TypePaiement::cb: return "credit_card";
+        case TypePaiement::cheque: return "edit_note";
+        case TypePaiement::avoir: return "confirmation_number";
+        case TypePaiement::virement: return "account_balance";
+        case TypePaiement::mobileMoney: return "smartphone";
+        case TypePaiement::credit: return "assignment";
+    }
+    return "payments";
+}
+
+QString iconHtml(std::string_view name, int pixelSize) {
+    return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px;\">%3</span>")
+        .arg(AppTheme::iconFontFamily())
+        .arg(pixelSize)
+        .arg(AppTheme::iconText(name));
+}
+
 QString wholeAmountText(double amount) {
     return QString::number(static_cast<long long>(std::floor(amount + 0.5)));
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/ventes/models/paiement.h"
@@ -45,6 +46,12 @@ PaiementsAcquis paiementsAcquis(const Vente& vente, const std::vector<Paiement>&
 
 // The fixed pictogram of a payment kind.
 QString typePaiementPictogram(TypePaiement type);
+// The Material icon shown for a payment kind on screen (the machine has no
+// colour-emoji font, so the pictograms above stay for texts and tickets).
+const char* typePaiementIcon(TypePaiement type);
+// A Material icon as rich text, to stand inside a label's text.
+QString iconHtml(std::string_view name, int pixelSize);
+
 // An amount as typed back into a field: rounded to a whole number, halves
 // upward, with no grouping.
 QString wholeAmountText(double amount);

@@ -40,7 +40,7 @@ OuvertureCaisseModal::OuvertureCaisseModal(CashScreenServices services, QWidget*
     head->setStyleSheet(QStringLiteral("QFrame#head { background: %1; }").arg(cssColor(c::greenTint)));
     auto* headRow = new QHBoxLayout(head);
     headRow->setContentsMargins(20, 16, 20, 16);
-    headRow->addWidget(counterLabel("🏪", 28, c::green));
+    headRow->addWidget(counterLabel(iconHtml("storefront", 30), 28, c::green));
     auto* titles = new QVBoxLayout;
     titles->addWidget(counterLabel("Ouverture de caisse", 18, c::ink, true));
     titles->addWidget(counterLabel("Saisissez le fond de caisse initial", 12, c::muted));
@@ -54,7 +54,7 @@ OuvertureCaisseModal::OuvertureCaisseModal(CashScreenServices services, QWidget*
     userBox->setObjectName("userBox");
     userBox->setStyleSheet(QStringLiteral("QFrame#userBox { background: %1; border-radius: 8px; }").arg(cssColor(c::panel)));
     auto* userRow = new QHBoxLayout(userBox);
-    userRow->addWidget(counterLabel("👤", 16, c::muted));
+    userRow->addWidget(counterLabel(iconHtml("person", 18), 16, c::muted));
     auto* userName = counterLabel(nom, 14, c::ink, true);
     userName->setObjectName("userName");
     userRow->addWidget(userName, 1);
@@ -125,7 +125,8 @@ QString OuvertureCaisseModal::fieldError() const { return fondError_->isVisible(
 void OuvertureCaisseModal::setBusy(bool busy) {
     busy_ = busy;
     ouvrir_->setEnabled(!busy);
-    ouvrir_->setText(busy ? QStringLiteral("⏳  Ouverture...") : QStringLiteral("🔓  Ouvrir la caisse"));
+    ouvrir_->setText(busy ? QStringLiteral("Ouverture...") : QStringLiteral("Ouvrir la caisse"));
+    ouvrir_->setIcon(AppTheme::icon(busy ? "hourglass_empty" : "lock_open", Qt::white, 18));
 }
 
 void OuvertureCaisseModal::ouvrirCaisse() {

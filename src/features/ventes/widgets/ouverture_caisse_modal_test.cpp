@@ -36,12 +36,12 @@ TEST_F(OuvertureCaisseModalTest, OpensTheSessionThenRefusesASecondOne) {
     auto* m = open(outcome);
     EXPECT_EQ(m->findChild<QLabel*>("userName")->text(), "Awa Diallo");
     auto* ouvrir = m->findChild<QPushButton*>("ouvrirButton");
-    EXPECT_EQ(ouvrir->text(), "🔓  Ouvrir la caisse");
+    EXPECT_EQ(ouvrir->text(), "Ouvrir la caisse");
     QTest::keyClicks(m->fondField(), "25000");
     QTest::keyClick(m->fondField(), Qt::Key_Return);  // Enter is the main button
     EXPECT_TRUE(m->isBusy());
     EXPECT_FALSE(ouvrir->isEnabled());
-    EXPECT_EQ(ouvrir->text(), "⏳  Ouverture...");
+    EXPECT_EQ(ouvrir->text(), "Ouverture...");
     settle();
     EXPECT_EQ(outcome, true);
     const auto session = caisse->getSessionActuelle(caissier.id);

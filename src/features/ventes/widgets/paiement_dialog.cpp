@@ -55,7 +55,7 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
 
     // Header
     auto* header = new QHBoxLayout;
-    header->addWidget(counterLabel("🧾", 26, c::blue));
+    header->addWidget(counterLabel(iconHtml("receipt_long", 28), 28, c::blue));
     auto* titles = new QVBoxLayout;
     titles->addWidget(counterLabel("Encaissement", 20, c::ink, true));
     titles->addWidget(counterLabel("Choisissez un mode de règlement", 13, c::muted));
@@ -114,7 +114,9 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
     for (int i = 0; i < static_cast<int>(modes_.size()); ++i) {
         const auto& m = modes_[i];
         if (!m.actif) continue;
-        auto* b = new QPushButton(typePaiementPictogram(m.type) + "  " + QString::fromStdString(m.nom));
+        auto* b = new QPushButton(QString::fromStdString(m.nom));
+        b->setIcon(AppTheme::icon(typePaiementIcon(m.type), QColor::fromRgba(c::ink), 20));
+        b->setToolTip(QString::fromStdString(m.nom));
         b->setObjectName(QStringLiteral("mode_%1").arg(QString::fromStdString(m.id)));
         b->setProperty("modeIndex", i);
         b->setCheckable(true);
@@ -122,7 +124,7 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
         b->setMinimumHeight(56);
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         b->setStyleSheet(QStringLiteral(
-                             "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 10px; }"
+                             "QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 10px; padding: 4px 6px; font-size: 13px; }"
                              "QPushButton:checked { background: %3; color: white; border-color: %3; }"
                              "QPushButton:focus { border: 2px solid %3; }")
                              .arg(cssColor(c::ink), cssColor(c::border), cssColor(c::blue)));
@@ -148,7 +150,7 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
     auto* cashCol = new QVBoxLayout(cashPanel_);
     cashCol->setContentsMargins(14, 10, 14, 10);
     auto* cashRow = new QHBoxLayout;
-    cashIcon_ = counterLabel("💵", 20, c::ink);
+    cashIcon_ = counterLabel(iconHtml("payments", 20), 20, c::green);
     cashRow->addWidget(cashIcon_);
     cashRow->addWidget(counterLabel("Espèces reçues", 14, c::ink, true), 1);
     cashField_ = new QLineEdit;
@@ -317,14 +319,14 @@ void PaiementDialog::rebuildRows() {
         delete item->widget();
         delete item;
     }
-    auto addRow = [this](const QString& icon, const QString& title, const QString& sub, double montant,
+    auto addRow = [this](const char* icon, const QString& title, const QString& sub, double montant,
                          QWidget* trailing) {
         auto* row = new QFrame;
         row->setProperty("reglementRow", true);
         row->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 8px; }").arg(cssColor(c::panel)));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(12, 6, 8, 6);
-        h->addWidget(counterLabel(icon, 18, c::ink));
+        h->addWidget(counterLabel(iconHtml(icon, 20), 18, c::blue));
         auto* v = new QVBoxLayout;
         v->setSpacing(0);
         v->addWidget(counterLabel(title, 13, c::ink, true));
@@ -333,31 +335,32 @@ void PaiementDialog::rebuildRows() {
         h->addWidget(counterLabel(cashMoney(montant), 14, c::ink, true));
         h->addWidget(trailing);
         rowsLayout_->addWidget(row);
+        row->show();
         return row;
     };
     // Payer rows and what the sale already holds: counted as paid, locked.
     for (const auto& p : acquis_.enregistres) {
         const bool tiers = isTiersPayantRow(p);
-        auto* row = addRow(tiers ? "🛡" : typePaiementPictogram(p.type),
+        auto* row = addRow(tiers ? "shield" : typePaiementIcon(p.type),
                            QString::fromStdString(tiers ? std::string(kTiersPayantNom) : p.displayNom()),
-                           tiers ? "Prise en charge tiers" : "Déjà réglé", p.montant, counterLabel("🔒", 14, c::muted));
+                           tiers ? "Prise en charge tiers" : "Déjà réglé", p.montant, counterLabel(iconHtml("lock", 16), 14, c::muted));
         row->setObjectName(tiers ? "tiersRow" : "acquisRow");
     }
     for (const auto& p : acquis_.tiersNouveaux) {
         const QString nom = p.nomMode && !p.nomMode->empty() ? QString::fromStdString(*p.nomMode) : kTiersPayantNom;
-        addRow("🛡", nom, "Prise en charge tiers", p.montant, counterLabel("🔒", 14, c::muted))
+        addRow("shield", nom, "Prise en charge tiers", p.montant, counterLabel(iconHtml("lock", 16), 14, c::muted))
             ->setObjectName("tiersRow");
     }
     for (int i = 0; i < static_cast<int>(paiements_.size()); ++i) {
         const auto& p = paiements_[i];
         auto* del = new QToolButton;
         del->setObjectName(QStringLiteral("supprimer_%1").arg(i));
-        del->setText("🗑");
+        del->setIcon(AppTheme::icon("delete_outline", QColor::fromRgba(c::red), 18));
         del->setAutoRaise(true);
         connect(del, &QToolButton::clicked, this, [this, i] { supprimerPaiement(i); });
         const QString sub = p.reference && !p.reference->empty() ? "Réf : " + QString::fromStdString(*p.reference)
                                                                  : QStringLiteral("Règlement #%1").arg(i + 1);
-        addRow(typePaiementPictogram(p.type), QString::fromStdString(p.displayNom()), sub, p.montant, del)
+        addRow(typePaiementIcon(p.type), QString::fromStdString(p.displayNom()), sub, p.montant, del)
             ->setObjectName(QStringLiteral("clientRow_%1").arg(i));
     }
 }
@@ -368,21 +371,23 @@ void PaiementDialog::refresh() {
     montantDuLabel_->setText(cashMoney(montantDu()));
     tiersLine_->setVisible(tiers);
     if (tiers)
-        tiersLine_->setText("🛡 Tiers payant : " + cashMoney(acquis_.montantTiers) +
+        tiersLine_->setText(iconHtml("shield", 14) + " Tiers payant : " + cashMoney(acquis_.montantTiers) +
                             "  •  Total : " + cashMoney(vente_.sousTotal() - vente_.remiseMontant()));
 
     const std::optional<std::string> active =
         paiements_.empty() ? std::nullopt : paiements_.back().nomMode;
     for (auto* b : modeButtons_) {
         const auto& m = modes_[b->property("modeIndex").toInt()];
-        b->setChecked(active && *active == m.nom);
+        const bool on = active && *active == m.nom;
+        b->setChecked(on);
+        b->setIcon(AppTheme::icon(typePaiementIcon(m.type), on ? QColor(Qt::white) : QColor::fromRgba(c::ink), 20));
     }
     reglementsSection_->setVisible(!paiements_.empty() || !acquis_.enregistres.empty() ||
                                    !acquis_.tiersNouveaux.empty());
 
     cashPanel_->setVisible(hasEspeces());
     const bool err = cashError_.has_value();
-    cashIcon_->setText(err ? "⚠️" : "💵");
+    cashIcon_->setText(iconHtml(err ? "warning" : "payments", 20));
     cashPanel_->setStyleSheet(QStringLiteral("QFrame#cashPanel { background: %1; border: 1px solid %2; border-radius: 10px; }")
                                   .arg(cssColor(c::greenTint), cssColor(err ? c::red : c::border)));
     cashErrorLabel_->setVisible(err);
@@ -394,19 +399,20 @@ void PaiementDialog::refresh() {
     refPanel_->setVisible(hasRef());
     if (hasRef()) {
         const auto look = paiementRefLook(paiements_.back().type);
-        refTitle_->setText(look.icon + "  " + look.title.toUpper());
+        refTitle_->setText(look.title.toUpper());
         refField_->setPlaceholderText(look.hint);
     }
 
     const bool complet = paiementComplet();
     const QRgb statusColor = complet ? c::green : c::red;
-    statusLabel_->setText(complet ? "✔ Paiement validé ✓" : "⏳ Reste à payer");
+    statusLabel_->setText(complet ? "✔ Paiement validé ✓" : iconHtml("hourglass_empty", 16) + " Reste à payer");
     statusAmount_->setText(cashMoney(complet ? totalPaye() : resteAPayer()));
     statusLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
     statusAmount_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
 
     validerButton_->setEnabled(complet);
-    validerButton_->setText(complet ? "✔  Valider la vente" : "🔒  Sélectionnez un mode");
+    validerButton_->setText(complet ? "✔  Valider la vente" : "Sélectionnez un mode");
+    validerButton_->setIcon(complet ? QIcon() : AppTheme::icon("lock", QColor::fromRgba(c::muted), 18));
     validerButton_->setStyleSheet(complet ? QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: bold; }")
                                                 .arg(cssColor(c::green))
                                           : QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; }")
