@@ -405,21 +405,16 @@ void VueSalleScreen::refreshView() {
         delete item;
     }
     roomTabs_->setVisible(!salles_.empty());
-    auto chip = [this](const QString& html, const std::optional<std::string>& salle, const QString& name) {
-        auto* b = new QPushButton;
+    auto chip = [this](const QString& text, const std::optional<std::string>& salle, const QString& name) {
+        auto* b = new QPushButton(text);
         b->setObjectName(name);
-        auto* l = new QLabel(html, b);
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setContentsMargins(12, 4, 12, 4);
-        l->adjustSize();
-        b->setMinimumSize(l->sizeHint());
-        b->setProperty("chipText", l->text());
+        const bool on = salle_ == salle;
+        if (salle) b->setIcon(AppTheme::icon("meeting_room", on ? QColor(Qt::white) : QColor::fromRgba(c::ink), 16));
         b->setCheckable(true);
-        b->setChecked(salle_ == salle);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 14px; }"
-                                        "QPushButton:checked { background: %2; border-color: %2; }")
-                             .arg(cssColor(c::border), cssColor(c::blue)));
-        if (salle_ == salle) l->setStyleSheet("color: white;");
+        b->setChecked(on);
+        b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %2; border-radius: 14px; padding: 5px 14px; }"
+                                        "QPushButton:checked { background: %3; color: white; border-color: %3; }")
+                             .arg(cssColor(c::ink), cssColor(c::border), cssColor(c::blue)));
         connect(b, &QPushButton::clicked, this, [this, salle] { selectSalle(salle); });
         roomTabsLayout_->addWidget(b);
         b->show();
@@ -427,7 +422,7 @@ void VueSalleScreen::refreshView() {
     if (!salles_.empty()) {
         chip("Toutes", std::nullopt, "salle_toutes");
         for (std::size_t i = 0; i < salles_.size(); ++i)
-            chip(salleIconLabelText("meeting_room", QString::fromStdString(salles_[i])), salles_[i],
+            chip(QString::fromStdString(salles_[i]), salles_[i],
                  QStringLiteral("salle_%1").arg(i));
         roomTabsLayout_->addStretch(1);
     }

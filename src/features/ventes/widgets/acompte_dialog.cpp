@@ -1,6 +1,7 @@
 #include "features/ventes/widgets/acompte_dialog.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +91,8 @@ AcompteDialog::AcompteDialog(std::vector<parametres::ModePaiementConfig> modes, 
     col->addLayout(amountRow);
 
     col->addWidget(counterLabel("Mode de paiement", 13, c::ink, true));
-    auto* chipsRow = new QHBoxLayout;
+    // Three chips a row, so that long mode names are read in full.
+    auto* chipsRow = new QGridLayout;
     chipsRow->setSpacing(6);
     for (const auto& m : modesDisponibles_) {
         auto* chip = new QPushButton(QString::fromStdString(m.nom));
@@ -106,10 +108,10 @@ AcompteDialog::AcompteDialog(std::vector<parametres::ModePaiementConfig> modes, 
                                 .arg(cssColor(c::ink), cssColor(c::border), cssColor(c::blue)));
         const std::string id = m.id;
         connect(chip, &QPushButton::clicked, this, [this, id] { selectMode(id); });
-        chipsRow->addWidget(chip);
+        const int n = int(chips_.size());
+        chipsRow->addWidget(chip, n / 3, n % 3);
         chips_.push_back(chip);
     }
-    chipsRow->addStretch(1);
     col->addLayout(chipsRow);
 
     refBox_ = new QWidget;

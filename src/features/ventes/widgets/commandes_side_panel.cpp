@@ -70,7 +70,7 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
         auto* plus = new QPushButton("+");
         plus->setObjectName("nouvelleCommandeButton");
         plus->setFixedSize(26, 26);
-        plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; font-weight: bold; }")
+        plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; font-weight: bold; font-size: 16px; padding: 0; min-width: 0; }")
                                 .arg(cssColor(c::blue)));
         connect(plus, &QPushButton::clicked, this, [this] { options_.onNouvelleCommande(); });
         header->addWidget(plus);
@@ -194,8 +194,11 @@ std::vector<Commande> CommandesSidePanel::commandesOnglet() const {
 void CommandesSidePanel::refreshView() {
     const int sel = selectedTab();
     for (int i = 0; i < int(tabs_.size()); ++i)
-        tabs_[i]->setStyleSheet(i == sel ? QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; border-bottom: 2px solid %1; }").arg(cssColor(c::blue))
-                                         : QStringLiteral("QPushButton { color: %1; font-weight: 600; border: none; }").arg(cssColor(c::muted)));
+        tabs_[i]->setStyleSheet(
+            QStringLiteral("QPushButton { background: transparent; color: %1; font-size: 11px; font-weight: 600; padding: 0 2px;"
+                           " min-width: 0; border: none; border-radius: 0; border-bottom: %2; }")
+                .arg(cssColor(i == sel ? c::blue : c::muted),
+                     i == sel ? QStringLiteral("2px solid %1").arg(cssColor(c::blue)) : QStringLiteral("none")));
     if (loading_) {
         body_->setCurrentIndex(0);
         return;

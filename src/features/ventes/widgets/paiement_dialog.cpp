@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,10 +70,10 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
     header->addWidget(close, 0, Qt::AlignTop);
     outer->addLayout(header);
 
-    auto* scroll = new QScrollArea;
+    auto* scroll = scroll_ = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget;
+    auto* body = body_ = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
@@ -409,6 +410,13 @@ void PaiementDialog::refresh() {
     statusAmount_->setText(cashMoney(complet ? totalPaye() : resteAPayer()));
     statusLabel_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
     statusAmount_->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(statusColor)));
+
+    // The middle takes what its content needs, up to 88 % of the screen for the whole dialog.
+    const QScreen* screen = this->screen();
+    const int maxBody = std::max(200, int((screen ? screen->availableGeometry().height() : 800) * 0.88) - 230);
+    body_->adjustSize();
+    scroll_->setMinimumHeight(std::min(body_->sizeHint().height(), maxBody));
+    adjustSize();
 
     validerButton_->setEnabled(complet);
     validerButton_->setText(complet ? "✔  Valider la vente" : "Sélectionnez un mode");

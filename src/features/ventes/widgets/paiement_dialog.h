@@ -70,6 +70,8 @@ private:
     std::optional<QString> cashError_;
     std::optional<PaiementResult> result_;
 
+    class QScrollArea* scroll_;
+    QWidget* body_;
     QLabel* caption_;
     QLabel* montantDuLabel_;
     QLabel* tiersLine_;
