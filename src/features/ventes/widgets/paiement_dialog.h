@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -70,7 +71,7 @@ private:
     std::optional<QString> cashError_;
     std::optional<PaiementResult> result_;
 
-    class QScrollArea* scroll_;
+    QScrollArea* scroll_;
     QWidget* body_;
     QLabel* caption_;
     QLabel* montantDuLabel_;
