@@ -39,7 +39,7 @@ struct PanelChip {
 
 PanelChip panelStatutChip(StatutCommande s) {
     switch (s) {
-        case StatutCommande::confirmee: return {"Confirmée", QColor(0xFF, 0x57, 0x22)};
+        case StatutCommande::confirmee: return {"Confirmée", QColor::fromRgba(c::orangeRed)};
         case StatutCommande::prete: return {"Prête", QColor::fromRgba(c::green)};
         case StatutCommande::livree: return {"Livrée", QColor::fromRgba(c::green)};
         case StatutCommande::enAttenteDestockage: return {"Att. déstockage", QColor::fromRgba(c::orange)};

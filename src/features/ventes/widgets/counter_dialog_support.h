@@ -23,6 +23,7 @@ inline constexpr QRgb blue = 0xFF2563EB;
 inline constexpr QRgb green = 0xFF16A34A;
 inline constexpr QRgb red = 0xFFDC2626;
 inline constexpr QRgb orange = 0xFFEA580C;
+inline constexpr QRgb orangeRed = 0xFFF4511E;
 inline constexpr QRgb panel = 0xFFF8FAFC;
 inline constexpr QRgb border = 0xFFE2E8F0;
 inline constexpr QRgb greenTint = 0xFFF0FDF4;

@@ -9,6 +9,7 @@
 #include "features/ventes/widgets/acompte_dialog.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
+#include "features/ventes/widgets/counter_top_bar.h"
 #include "features/ventes/widgets/ouverture_caisse_modal.h"
 #include "features/ventes/widgets/paiement_dialog.h"
 
@@ -46,6 +47,19 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     dep.adjustSize();
     QApplication::processEvents();
     dep.grab().save(dir + "/acompte_dialog.png");
+
+    ventes::PosTopBar bar({});
+    bar.resize(1280, 58);
+    bar.show();
+    ventes::SessionCaisse session;
+    session.reference = "POS-17122026-AD-001";
+    session.nombreVentes = 4;
+    session.totalVentesTTC = 38500;
+    bar.setState({.session = session, .showCommandesButton = true, .commandesPanelShown = true,
+                  .userName = "Awa Diallo", .pointDeVente = "Pharmacie du Port", .canVentesHistorique = true,
+                  .canFermerCaisse = true, .canConsulterCaisse = true, .canConsulterCommandes = true});
+    QApplication::processEvents();
+    bar.grab().save(dir + "/pos_top_bar.png");
 
     auto* open = ventes::OuvertureCaisseModal::show(nullptr, services(), {});
     open->fondField()->setText("25000");
