@@ -29,7 +29,9 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
+#include "features/ventes/widgets/commande_details_modal.h"
 
 namespace tavrin {
 
@@ -45,6 +47,7 @@ void registerModuleScreens() {
         parametres::registerParametresScreens(registry);
         journaux_caisse::registerJournauxCaisseScreens(registry);
         facturation::registerFacturationScreens(registry);
+        ventes::registerVueSalleScreen(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
@@ -53,6 +56,8 @@ void registerModuleScreens() {
 // The printed documents read the general settings as last loaded.
 void installDocumentSettings() {
     ventes::setDocumentSettingsSource([] { return parametres::ParametresService::instance().parametresGeneraux(); });
+    // A tap on an order card of the orders list opens the order's sheet.
+    ventes::installCommandeDetailsOpener();
 }
 
 MainLayoutFactory& mainLayoutFactory() {
