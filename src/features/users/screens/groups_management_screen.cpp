@@ -206,7 +206,7 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString("#GroupsManagementScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
     reload();
-    follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { reload(); });
+    follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { silentReload(); });
 }
 
 void GroupsManagementScreen::resizeEvent(QResizeEvent* event) {
@@ -217,17 +217,41 @@ void GroupsManagementScreen::resizeEvent(QResizeEvent* event) {
 
 UserService& GroupsManagementScreen::users() const { return options_.users ? *options_.users : UserService::instance(); }
 
-void GroupsManagementScreen::reload() {
-    try {
-        users().initialize();
-    } catch (const std::exception&) {
-        return;  // the lists keep what the service had
-    }
-    if (selected_) {
-        const auto fresh = users().getGroupById(selected_->id);
-        selected_ = fresh;
-    }
-    refresh();
+void GroupsManagementScreen::reload() { load(false); }
+
+void GroupsManagementScreen::silentReload() { load(true); }
+
+void GroupsManagementScreen::load(bool silent) {
+    // The reads may cross the LAN: they run on the worker; the service
+    // takes what they read on the main thread.
+    struct Loaded {
+        UserService::Data data;
+        std::optional<std::string> error;
+    };
+    auto loaded = std::make_shared<Loaded>();
+    const UserService* service = &users();
+    load_.start(
+        [loaded, service] {
+            try {
+                loaded->data = service->fetchData();
+            } catch (const std::exception& e) {
+                loaded->error = e.what();
+            }
+        },
+        [this, loaded, silent] {
+            if (loaded->error) {
+                // The lists show what the service already held.
+                if (!silent) showError(this, QString::fromUtf8(loaded->error->c_str()));
+            } else {
+                try {
+                    users().applyData(std::move(loaded->data));
+                } catch (const std::exception& e) {
+                    if (!silent) showError(this, e);
+                }
+            }
+            if (selected_) selected_ = users().getGroupById(selected_->id);
+            refresh();
+        });
 }
 
 std::vector<PermissionGroup> GroupsManagementScreen::filteredGroups() const {

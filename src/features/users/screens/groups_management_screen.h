@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/repository/posted_value_notifier.h"
+#include "features/users/screens/admin_screen_load.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
@@ -43,12 +44,16 @@ public:
         std::function<void(QWidget* dialog)> openDialog{};
         // Ticks when other machines changed data; null: the change feed's.
         PostedValueNotifier<int>* refreshCounter = nullptr;
+        // Runs the screen's reads; null: a thread per load.
+        AdminLoadWorker worker{};
     };
 
     explicit GroupsManagementScreen(Options options, QWidget* parent = nullptr);
 
     void setBackAction(std::function<void()> back) { back_ = std::move(back); }
     void reload();
+    // The reload a tick of the refresh counter starts: a failure says nothing.
+    void silentReload();
     void selectGroup(const std::string& id);
     const std::optional<PermissionGroup>& selectedGroup() const { return selected_; }
     std::vector<PermissionGroup> filteredGroups() const;
@@ -65,12 +70,14 @@ protected:
 
 private:
     UserService& users() const;
+    void load(bool silent);
     void refresh();
     void refreshDetail();
     QWidget* buildDetail(const PermissionGroup& g);
     void addMembers(const PermissionGroup& group, const std::vector<std::string>& chosen);
 
     Options options_;
+    AdminScreenLoad load_{this, options_.worker};
     std::function<void()> back_;
     std::optional<PermissionGroup> selected_;
     QLabel* badge_;

@@ -219,39 +219,64 @@ IsarDatabaseService& UsersManagementScreen::database() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
 }
 
-void UsersManagementScreen::reload() {
-    try {
-        users().initialize();
-    } catch (const std::exception& e) {
-        // The lists keep what they held (empty at first); the cause is said.
-        showError(this, e);
-    }
+struct UsersManagementScreen::Loaded {
+    UserService::Data data;
     std::optional<parametres::ParametresModules> settings;
-    try {
-        settings = database().getParametresModules();
-    } catch (const std::exception&) {
-    }
-    modules_ = AppModule::getAvailableModules(settings);
-    std::sort(modules_.begin(), modules_.end(),
-              [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
-    try {
-        entrepots_ = database().getEntrepotsActifs();
-    } catch (const std::exception&) {
-    }
-    refreshCounters();
-    refreshList();
-    refreshDetail();
+    std::optional<std::vector<stocks::Entrepot>> entrepots;
+    std::optional<std::string> error;
+};
+
+void UsersManagementScreen::reload() { load(false); }
+
+void UsersManagementScreen::silentReload() { load(true); }
+
+void UsersManagementScreen::load(bool silent) {
+    // The reads may cross the LAN: they run on the worker and touch no
+    // cache; the service takes what they read on the main thread.
+    auto loaded = std::make_shared<Loaded>();
+    const UserService* service = &users();
+    IsarDatabaseService* db = &database();
+    load_.start(
+        [loaded, service, db] {
+            try {
+                loaded->data = service->fetchData();
+            } catch (const std::exception& e) {
+                loaded->error = e.what();
+                return;
+            }
+            // Without settings the modules are the default catalogue;
+            // without warehouses the last ones read stay.
+            try {
+                loaded->settings = db->getParametresModules();
+            } catch (const std::exception&) {
+            }
+            try {
+                loaded->entrepots = db->getEntrepotsActifs();
+            } catch (const std::exception&) {
+            }
+        },
+        [this, loaded, silent] { applyLoad(std::move(*loaded), silent); });
 }
 
-void UsersManagementScreen::silentReload() {
-    try {
-        users().initialize();
-    } catch (const std::exception&) {
-        return;  // what is shown stays until a load succeeds
+void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
+    if (loaded.error) {
+        // What is shown stays until a load succeeds; a tick says nothing.
+        if (!silent) showError(this, QString::fromUtf8(loaded.error->c_str()));
+        return;
     }
-    // The selected account shows what the other machine stored; one
-    // deleted there leaves the pane.
-    if (selected_) {
+    try {
+        users().applyData(std::move(loaded.data));
+    } catch (const std::exception& e) {
+        // A refused first-start seed: the accounts read are shown all the same.
+        if (!silent) showError(this, e);
+    }
+    modules_ = AppModule::getAvailableModules(loaded.settings);
+    std::sort(modules_.begin(), modules_.end(),
+              [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
+    if (loaded.entrepots) entrepots_ = std::move(*loaded.entrepots);
+    // After a tick the selected account shows what the other machine
+    // stored; one deleted there leaves the pane.
+    if (silent && selected_) {
         std::optional<User> fresh;
         for (const auto& u : users().visibleUsers())
             if (u.id == selected_->id) fresh = u;
@@ -737,7 +762,7 @@ void UsersManagementScreen::exportUsers() {
 
 void UsersManagementScreen::openGroups() {
     auto* page = new GroupsManagementScreen(
-        {.users = options_.users, .modules = modules_, .refreshCounter = options_.refreshCounter});
+        {.users = options_.users, .modules = modules_, .refreshCounter = options_.refreshCounter, .worker = options_.worker});
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (auto* stack = qobject_cast<PageStack*>(w)) {
             page->setBackAction([stack] { stack->pop(); });

@@ -10,6 +10,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/page_stack.h"
 #include "features/stocks/models/entrepot.h"
+#include "features/users/screens/admin_screen_load.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/user.h"
 #include "features/users/services/users_export_service.h"
@@ -54,6 +55,8 @@ public:
         PostedValueNotifier<int>* refreshCounter = nullptr;
         // Whether the site manages several warehouses; null: the settings service's.
         std::function<bool()> gestionEntrepots{};
+        // Runs the screen's reads; null: a thread per load.
+        AdminLoadWorker worker{};
     };
 
     explicit UsersManagementScreen(QWidget* parent = nullptr);
@@ -87,8 +90,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Loaded;
     UserService& users() const;
     IsarDatabaseService& database() const;
+    // Reads accounts, groups, module settings and active warehouses on the
+    // worker; silent: a failure says nothing and the selection is refreshed.
+    void load(bool silent);
+    void applyLoad(Loaded loaded, bool silent);
     void refreshList();
     void refreshDetail();
     void refreshCounters();
@@ -98,6 +106,7 @@ private:
     QWidget* buildPermissionsSection(const User& u);
 
     Options options_;
+    AdminScreenLoad load_{this, options_.worker};
     std::vector<AppModule> modules_;
     std::vector<stocks::Entrepot> entrepots_;
     FilterMode filter_ = FilterMode::all;

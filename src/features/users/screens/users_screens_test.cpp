@@ -7,7 +7,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "core/database/isar_models/users/user_isar.h"
 #include "core/theme/lumo_badge.h"
+#include "platform/sqlite.h"
 #include "platform/csv.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 
@@ -47,6 +49,12 @@ void clickRow(AdminListView* list, const QString& id) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
 }
 
+// The screens' reads, run where the test stands.
+void inlineLoad(std::function<void()> work, std::function<void()> done) {
+    work();
+    done();
+}
+
 class UsersScreensTest : public testing::UsersServiceTest {
 protected:
     void SetUp() override {
@@ -70,6 +78,7 @@ protected:
         o.users = users.get();
         o.database = service.get();
         o.refreshCounter = &refresh;
+        if (!o.worker) o.worker = inlineLoad;
         auto s = std::make_unique<UsersManagementScreen>(o);
         s->resize(1280, 800);
         s->show();
@@ -218,7 +227,7 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
                                        for (const auto& u : c) ids.push_back(u.id);
                                        return ids;
                                    },
-                                   .refreshCounter = &refresh});
+                                   .refreshCounter = &refresh, .worker = inlineLoad});
     screen.resize(1280, 800);
     screen.show();
     EXPECT_EQ(child<QLabel>(&screen, "groupCountBadge")->text(), "2 groupes");
@@ -256,7 +265,7 @@ TEST_F(UsersScreensTest, GroupsScreenMembersAndForms) {
     signInAs(User{.id = "u-clerk", .username = "clerk", .directPermissions = PermissionMap{{"utilisateurs", {"creer"}}}});
     QWidget* opened = nullptr;
     GroupsManagementScreen withForm({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
-                                     .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh});
+                                     .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh, .worker = inlineLoad});
     withForm.showCreateGroupDialog();
     auto* form = qobject_cast<GroupFormDialog*>(opened);
     ASSERT_NE(form, nullptr);
@@ -305,7 +314,7 @@ TEST_F(UsersScreensTest, ARefreshTickShowsAnotherMachinesWriteAndKeepsTheSelecti
     EXPECT_FALSE(screen->selectedUser());
 
     GroupsManagementScreen groups({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
-                                   .refreshCounter = &refresh});
+                                   .refreshCounter = &refresh, .worker = inlineLoad});
     groups.resize(1280, 800);
     groups.show();
     groups.selectGroup("g-vente");
@@ -320,13 +329,78 @@ TEST_F(UsersScreensTest, ARefreshTickShowsAnotherMachinesWriteAndKeepsTheSelecti
 }
 
 
+// The reads run apart and land later: a load overtaken by a newer one is
+// dropped, as is one that lands after the screen closed.
+TEST_F(UsersScreensTest, ALoadOvertakenByANewerOneIsDropped) {
+    std::vector<std::pair<std::function<void()>, std::function<void()>>> pending;
+    auto screen = usersScreen({.worker = [&](std::function<void()> work, std::function<void()> done) {
+        pending.emplace_back(std::move(work), std::move(done));
+    }});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_NE(child<QLabel>(screen.get(), "statTotal")->text(), "3") << "nothing shown before the reads land";
+    pending[0].first();
+    pending[0].second();
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3");
+    screen->selectUser("u-1");
+
+    screen->reload();
+    pending[1].first();  // reads three accounts
+    service->addUser(User{.id = "u-3", .username = "zoe", .email = "zoe@exemple.fr", .firstName = "Zoé", .lastName = "Abel",
+                          .createdAt = DateTime::now()});
+    refresh.set(1);
+    ASSERT_EQ(pending.size(), 3u);
+    pending[2].first();
+    pending[2].second();
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "4");
+    pending[1].second();
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "4") << "the older read came last and is dropped";
+    EXPECT_EQ(users->visibleUsers().size(), 4u) << "the service keeps the newer accounts";
+    EXPECT_EQ(child<AdminListView>(screen.get(), "userList")->selectedId(), "u-1");
+
+    screen->reload();
+    screen.reset();
+    pending[3].first();
+    pending[3].second();  // the screen is gone: nothing to apply, nothing breaks
+}
+
+// A read that fails keeps what the screen showed and says why.
+TEST_F(UsersScreensTest, AFailedLoadKeepsTheListsAndShowsTheError) {
+    auto screen = usersScreen();
+    screen->selectUser("u-1");
+    const std::string table = UserIsar::schema().name();
+    db().writeTxn([&] {
+        db().withWriteConnection([&](SqliteConnection& c) {
+            c.exec("ALTER TABLE " + quoteIdentifier(table) + " RENAME TO " + quoteIdentifier(table + "_hors_service"));
+        });
+    });
+    screen->reload();
+    EXPECT_TRUE(MessageBar::of(screen.get())->text().startsWith("Erreur: ")) << MessageBar::of(screen.get())->text().toStdString();
+    EXPECT_EQ(child<QLabel>(screen.get(), "statTotal")->text(), "3");
+    EXPECT_EQ(screen->filteredUsers().size(), 3u);
+    ASSERT_TRUE(screen->selectedUser());
+    EXPECT_EQ(screen->selectedUser()->id, "u-1");
+
+    GroupsManagementScreen groups({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
+                                   .refreshCounter = &refresh, .worker = inlineLoad});
+    EXPECT_TRUE(MessageBar::of(&groups)->text().startsWith("Erreur: "));
+    EXPECT_EQ(child<QLabel>(&groups, "groupCountBadge")->text(), "2 groupes") << "the service's groups stay";
+}
+
+// Without a worker of its own the screen reads on a thread and shows the
+// outcome once it returned.
+TEST_F(UsersScreensTest, TheDefaultLoadReadsOnAThread) {
+    UsersManagementScreen screen({.users = users.get(), .database = service.get(), .refreshCounter = &refresh});
+    QTRY_COMPARE(child<QLabel>(&screen, "statTotal")->text(), QString("3"));
+    screen.reload();  // left running: the screen waits for it as it closes
+}
+
 TEST_F(UsersScreensTest, AddMembersDialogSearchEnterAndChips) {
     service->addUser(User{.id = "u-3", .username = "zoe", .email = "zoe@exemple.fr", .firstName = "Zoé", .lastName = "Abel",
                           .phone = "0699887766", .groupId = "g-other", .groupName = "Autre", .createdAt = DateTime::now()});
     users->initialize();
     QWidget* opened = nullptr;
     GroupsManagementScreen screen({.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt),
-                                   .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh});
+                                   .openDialog = [&](QWidget* d) { opened = d; }, .refreshCounter = &refresh, .worker = inlineLoad});
     screen.resize(1280, 800);
     screen.show();
     screen.selectGroup("g-vente");

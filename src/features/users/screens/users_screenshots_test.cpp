@@ -46,7 +46,12 @@ TEST_F(UsersScreenshotsTest, Grab) {
                                     .payload = AuditPayload{Json{{"nom", "Stylo"}, {"prix", 100}}, Json{{"nom", "Stylo bleu"}, {"prix", 120}, {"stock", 4}}},
                                     .machineName = "poste-1"});
 
-    UsersManagementScreen usersScreen({.users = users.get(), .database = service.get(), .refreshCounter = &refresh});
+    const AdminLoadWorker inlineLoad = [](std::function<void()> work, std::function<void()> done) {
+        work();
+        done();
+    };
+    UsersManagementScreen usersScreen(
+        {.users = users.get(), .database = service.get(), .refreshCounter = &refresh, .worker = inlineLoad});
     usersScreen.resize(1280, 800);
     usersScreen.show();
     usersScreen.selectUser("u-1");
@@ -54,7 +59,7 @@ TEST_F(UsersScreenshotsTest, Grab) {
     usersScreen.grab().save(dir + "/users.png");
 
     GroupsManagementScreen groups(
-        {.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt), .refreshCounter = &refresh});
+        {.users = users.get(), .modules = AppModule::getAvailableModules(std::nullopt), .refreshCounter = &refresh, .worker = inlineLoad});
     groups.resize(1280, 800);
     groups.show();
     groups.selectGroup("g-vente");

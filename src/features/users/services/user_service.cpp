@@ -70,12 +70,18 @@ std::string UserService::hashPassword(const std::string& password) { return tavr
 
 // --- loading -----------------------------------------------------------------------
 
+UserService::Data UserService::fetchData() const {
+    Data data;
+    data.groups = database().getPermissionGroups();
+    data.users = database().getUsers();
+    return data;
+}
+
 void UserService::loadData() {
     try {
-        auto groups = database().getPermissionGroups();
-        auto users = database().getUsers();
-        groups_ = std::move(groups);
-        users_ = std::move(users);
+        Data data = fetchData();
+        groups_ = std::move(data.groups);
+        users_ = std::move(data.users);
     } catch (const std::exception& e) {
         log::warning(std::string("comptes utilisateurs illisibles: ") + e.what());
         groups_.clear();
@@ -84,7 +90,18 @@ void UserService::loadData() {
 }
 
 void UserService::initialize() {
-    loadData();
+    Data data;
+    try {
+        data = fetchData();
+    } catch (const std::exception& e) {
+        log::warning(std::string("comptes utilisateurs illisibles: ") + e.what());
+    }
+    applyData(std::move(data));
+}
+
+void UserService::applyData(Data data) {
+    groups_ = std::move(data.groups);
+    users_ = std::move(data.users);
     // The built-in records belong to a fresh installation only: never on a
     // client machine, and never on a database opened without its first-start
     // seeds (the site's accounts may still be on their way from the cloud).

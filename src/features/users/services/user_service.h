@@ -32,7 +32,7 @@ public:
 // application runs: it keeps them in memory, signs users in and out, holds
 // the signed-in user with the permissions that apply to him, and runs the
 // account and group operations of the administration screens, checking the
-// signed-in user's rights itself. Main thread only.
+// signed-in user's rights itself. Main thread only, but for fetchData().
 class UserService {
 public:
     static constexpr const char* kAdminGroupId = "role_admin";
@@ -55,7 +55,21 @@ public:
 
     // Loads the caches, seeds the built-in group and administrator on a
     // database opened with its first-start seeds, and watches both collections.
+    // An unreadable database leaves the caches empty.
     void initialize();
+
+    // The accounts and groups as stored, read apart from the caches.
+    struct Data {
+        std::vector<User> users;
+        std::vector<PermissionGroup> groups;
+    };
+    // The reads of initialize() alone: they may cross the LAN, so screens
+    // run them on a worker. Touches no cache: safe on any thread. Throws
+    // when the database cannot be read.
+    Data fetchData() const;
+    // The rest of initialize(), on the main thread: installs what
+    // fetchData() read, seeds as initialize() does, and watches.
+    void applyData(Data data);
     // The signed-in user, or none on any failure (the reason stays inside).
     std::optional<User> login(const std::string& username, const std::string& password);
     void logout();
