@@ -202,6 +202,12 @@ std::vector<User> IsarAdministrationOperations::getUsers() {
     return family::list<AdminUserKind>(s);
 }
 
+std::int64_t IsarAdministrationOperations::countUsers() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getUsers().size());
+    return family::count<AdminUserKind>(s);
+}
+
 void IsarAdministrationOperations::addUser(const User& u) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addUser(u);
@@ -233,6 +239,12 @@ std::vector<PermissionGroup> IsarAdministrationOperations::getPermissionGroups()
     return family::list<PermissionGroupKind>(s);
 }
 
+std::int64_t IsarAdministrationOperations::countPermissionGroups() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getPermissionGroups().size());
+    return family::count<PermissionGroupKind>(s);
+}
+
 void IsarAdministrationOperations::addPermissionGroup(const PermissionGroup& g) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addPermissionGroup(g);
@@ -261,6 +273,12 @@ std::vector<Compte> IsarAdministrationOperations::getComptes() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getComptes();
     return family::list<CompteKind>(s);
+}
+
+std::int64_t IsarAdministrationOperations::countComptes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getComptes().size());
+    return family::count<CompteKind>(s);
 }
 
 std::optional<Compte> IsarAdministrationOperations::getCompteById(const std::string& id) {
@@ -328,6 +346,12 @@ std::vector<Journal> IsarAdministrationOperations::getJournaux() {
     return family::list<JournalKind>(s);
 }
 
+std::int64_t IsarAdministrationOperations::countJournaux() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getJournaux().size());
+    return family::count<JournalKind>(s);
+}
+
 std::optional<Journal> IsarAdministrationOperations::getJournalByCode(const std::string& code) {
     auto& s = service();
     if (!s.hasDatabase()) {
@@ -364,6 +388,12 @@ std::vector<Ecriture> IsarAdministrationOperations::getEcritures() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getEcritures();
     return family::list<EcritureKind>(s);
+}
+
+std::int64_t IsarAdministrationOperations::countEcritures() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getEcritures().size());
+    return family::count<EcritureKind>(s);
 }
 
 std::optional<Ecriture> IsarAdministrationOperations::getEcritureById(const std::string& id) {
@@ -407,6 +437,12 @@ std::vector<ExerciceComptable> IsarAdministrationOperations::getExercices() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getExercices();
     return family::list<ExerciceKind>(s);
+}
+
+std::int64_t IsarAdministrationOperations::countExercices() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getExercices().size());
+    return family::count<ExerciceKind>(s);
 }
 
 void IsarAdministrationOperations::addExercice(const ExerciceComptable& e) {
@@ -475,6 +511,12 @@ std::vector<CompteTresorerie> IsarAdministrationOperations::getComptesTresorerie
     return family::list<CompteTresorerieKind>(s);
 }
 
+std::int64_t IsarAdministrationOperations::countComptesTresorerie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getComptesTresorerie().size());
+    return family::count<CompteTresorerieKind>(s);
+}
+
 std::optional<CompteTresorerie> IsarAdministrationOperations::getCompteTresorerieById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return adminFindById(s.repository().getComptesTresorerie(), id);
@@ -523,6 +565,12 @@ std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTres
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getOperationsTresorerie();
     return family::list<OperationTresorerieKind>(s);
+}
+
+std::int64_t IsarAdministrationOperations::countOperationsTresorerie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getOperationsTresorerie().size());
+    return family::count<OperationTresorerieKind>(s);
 }
 
 std::optional<OperationTresorerie> IsarAdministrationOperations::getOperationTresorerieById(const std::string& id) {

@@ -56,12 +56,14 @@ public:
     // Change events never carry the password hash or the reset token.
     Subscription watchUsers(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<users::User> getUsers();
+    std::int64_t countUsers();
     void addUser(const users::User& u);
     void updateUser(const users::User& u);
     void deleteUser(const std::string& id);
 
     Subscription watchPermissionGroups(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<users::PermissionGroup> getPermissionGroups();
+    std::int64_t countPermissionGroups();
     void addPermissionGroup(const users::PermissionGroup& g);
     void updatePermissionGroup(const users::PermissionGroup& g);
     void deletePermissionGroup(const std::string& id);
@@ -69,6 +71,7 @@ public:
     // --- accounting ---------------------------------------------------------------
     Subscription watchComptes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<comptabilite::Compte> getComptes();
+    std::int64_t countComptes();
     std::optional<comptabilite::Compte> getCompteById(const std::string& id);
     // Active accounts by numero (text order); a client machine keeps the server's order.
     std::vector<comptabilite::Compte> getComptesActifs();
@@ -85,6 +88,7 @@ public:
 
     Subscription watchJournaux(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<comptabilite::Journal> getJournaux();
+    std::int64_t countJournaux();
     // The first journal whose code is exactly that text (indexed on the server).
     std::optional<comptabilite::Journal> getJournalByCode(const std::string& code);
     void addJournal(const comptabilite::Journal& j);
@@ -94,6 +98,7 @@ public:
     Subscription watchEcritures(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest date first.
     std::vector<comptabilite::Ecriture> getEcritures();
+    std::int64_t countEcritures();
     std::optional<comptabilite::Ecriture> getEcritureById(const std::string& id);
     // The entries dated from start to end, both included (indexed on the
     // server, latest first; a client machine keeps the server's order).
@@ -105,6 +110,7 @@ public:
     Subscription watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest dateDebut first.
     std::vector<comptabilite::ExerciceComptable> getExercices();
+    std::int64_t countExercices();
     void addExercice(const comptabilite::ExerciceComptable& e);
     void updateExercice(const comptabilite::ExerciceComptable& e);
     void deleteExercice(const std::string& id);
@@ -133,6 +139,7 @@ public:
     // neither the row nor its event is stored.
     Subscription watchComptesTresorerie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<tresorerie::CompteTresorerie> getComptesTresorerie();
+    std::int64_t countComptesTresorerie();
     std::optional<tresorerie::CompteTresorerie> getCompteTresorerieById(const std::string& id);
     // Its one caller asks for the cash desks.
     std::vector<tresorerie::CompteTresorerie> getComptesTresorerieByType(
@@ -145,6 +152,7 @@ public:
     Subscription watchOperationsTresorerie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest dateOperation first (a client machine keeps the server's order).
     std::vector<tresorerie::OperationTresorerie> getOperationsTresorerie();
+    std::int64_t countOperationsTresorerie();
     std::optional<tresorerie::OperationTresorerie> getOperationTresorerieById(const std::string& id);
     // The operations drawn on the account (not those only paid into it).
     std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieByCompte(const std::string& compteId);

@@ -160,6 +160,12 @@ std::vector<catalogue::Article> IsarCatalogueOperations::getArticles() {
     return family::list<ArticleKind>(s);
 }
 
+std::int64_t IsarCatalogueOperations::countArticles() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticles().size());
+    return family::count<ArticleKind>(s);
+}
+
 std::vector<catalogue::Article> IsarCatalogueOperations::getArticlesActifs() {
     auto& s = service();
     if (!s.hasDatabase())
@@ -252,6 +258,12 @@ std::vector<catalogue::Variante> IsarCatalogueOperations::getVariantes() {
     return family::list<VarianteKind>(s);
 }
 
+std::int64_t IsarCatalogueOperations::countVariantes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getVariantes().size());
+    return family::count<VarianteKind>(s);
+}
+
 std::optional<catalogue::Variante> IsarCatalogueOperations::getVarianteById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getVarianteById(id);
@@ -286,6 +298,12 @@ std::vector<catalogue::ArticleVariante> IsarCatalogueOperations::getArticleVaria
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getArticleVariantes();
     return family::list<ArticleVarianteKind>(s);
+}
+
+std::int64_t IsarCatalogueOperations::countArticleVariantes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticleVariantes().size());
+    return family::count<ArticleVarianteKind>(s);
 }
 
 std::vector<catalogue::ArticleVariante> IsarCatalogueOperations::getArticleVariantesByArticle(
@@ -331,6 +349,12 @@ std::vector<catalogue::Categorie> IsarCatalogueOperations::getCategories() {
     return family::list<CategorieKind>(s);
 }
 
+std::int64_t IsarCatalogueOperations::countCategories() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getCategories().size());
+    return family::count<CategorieKind>(s);
+}
+
 std::optional<catalogue::Categorie> IsarCatalogueOperations::getCategorieById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return catalogueFindById(s.repository().getCategories(), id);
@@ -363,6 +387,12 @@ std::vector<catalogue::Famille> IsarCatalogueOperations::getFamilles() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getFamilles();
     return family::list<FamilleKind>(s);
+}
+
+std::int64_t IsarCatalogueOperations::countFamilles() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getFamilles().size());
+    return family::count<FamilleKind>(s);
 }
 
 void IsarCatalogueOperations::addFamille(const catalogue::Famille& f) {
@@ -510,6 +540,12 @@ std::vector<catalogue::Promotion> IsarCatalogueOperations::getPromotions() {
     return family::list<PromotionKind>(s);
 }
 
+std::int64_t IsarCatalogueOperations::countPromotions() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getPromotions().size());
+    return family::count<PromotionKind>(s);
+}
+
 std::vector<catalogue::Promotion> IsarCatalogueOperations::getPromotionsActives() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getPromotionsActives();
@@ -550,6 +586,12 @@ std::vector<catalogue::GroupePrix> IsarCatalogueOperations::getGroupesPrix() {
     return family::list<GroupePrixKind>(s);
 }
 
+std::int64_t IsarCatalogueOperations::countGroupesPrix() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getGroupesPrix().size());
+    return family::count<GroupePrixKind>(s);
+}
+
 void IsarCatalogueOperations::addGroupePrix(const catalogue::GroupePrix& g) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addGroupePrix(g);
@@ -576,6 +618,12 @@ std::vector<catalogue::ArticleGroupePrix> IsarCatalogueOperations::getArticleGro
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getArticleGroupesPrix();
     return family::list<ArticleGroupePrixKind>(s);
+}
+
+std::int64_t IsarCatalogueOperations::countArticleGroupesPrix() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticleGroupesPrix().size());
+    return family::count<ArticleGroupePrixKind>(s);
 }
 
 std::vector<catalogue::ArticleGroupePrix> IsarCatalogueOperations::getArticleGroupesPrixByArticle(

@@ -34,6 +34,7 @@ public:
 
     Subscription watchArticles(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Article> getArticles();
+    std::int64_t countArticles();
     std::vector<catalogue::Article> getArticlesActifs();
     std::optional<catalogue::Article> getArticleById(const std::string& id);
     // Exact match, letter case included.
@@ -46,6 +47,7 @@ public:
 
     Subscription watchVariantes(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Variante> getVariantes();
+    std::int64_t countVariantes();
     std::optional<catalogue::Variante> getVarianteById(const std::string& id);
     void addVariante(const catalogue::Variante& v);
     void updateVariante(const catalogue::Variante& v);
@@ -53,6 +55,7 @@ public:
 
     Subscription watchArticleVariantes(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::ArticleVariante> getArticleVariantes();
+    std::int64_t countArticleVariantes();
     // Rows marked deleted by the article's last save included.
     std::vector<catalogue::ArticleVariante> getArticleVariantesByArticle(const std::string& articleId);
     std::optional<catalogue::ArticleVariante> getArticleVarianteById(const std::string& id);
@@ -62,6 +65,7 @@ public:
 
     Subscription watchCategories(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Categorie> getCategories();
+    std::int64_t countCategories();
     std::optional<catalogue::Categorie> getCategorieById(const std::string& id);
     void addCategorie(const catalogue::Categorie& c);
     void updateCategorie(const catalogue::Categorie& c);
@@ -69,6 +73,7 @@ public:
 
     Subscription watchFamilles(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Famille> getFamilles();
+    std::int64_t countFamilles();
     void addFamille(const catalogue::Famille& f);
     void updateFamille(const catalogue::Famille& f);
     void deleteFamille(const std::string& id);
@@ -98,6 +103,7 @@ public:
 
     Subscription watchPromotions(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Promotion> getPromotions();
+    std::int64_t countPromotions();
     // In force now: active, started and not ended (both bounds included).
     std::vector<catalogue::Promotion> getPromotionsActives();
     std::optional<catalogue::Promotion> getPromotionById(const std::string& id);
@@ -107,12 +113,14 @@ public:
 
     Subscription watchGroupesPrix(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::GroupePrix> getGroupesPrix();
+    std::int64_t countGroupesPrix();
     void addGroupePrix(const catalogue::GroupePrix& g);
     void updateGroupePrix(const catalogue::GroupePrix& g);
     void deleteGroupePrix(const std::string& id);
 
     Subscription watchArticleGroupesPrix(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::ArticleGroupePrix> getArticleGroupesPrix();
+    std::int64_t countArticleGroupesPrix();
     std::vector<catalogue::ArticleGroupePrix> getArticleGroupesPrixByArticle(const std::string& articleId);
     void addArticleGroupePrix(const catalogue::ArticleGroupePrix& p);
     void updateArticleGroupePrix(const catalogue::ArticleGroupePrix& p);

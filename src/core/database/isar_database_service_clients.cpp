@@ -257,6 +257,12 @@ std::vector<clients::Client> IsarClientsOperations::getClientsModel() {
     return family::list<ClientKind>(s);
 }
 
+std::int64_t IsarClientsOperations::countClients() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getClientsModel().size());
+    return family::count<ClientKind>(s);
+}
+
 std::optional<clients::Client> IsarClientsOperations::getClientModelById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return clientsFirstWithId(s.repository().getClients(), id);
@@ -301,6 +307,12 @@ std::vector<clients::Contact> IsarClientsOperations::getContacts() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getContacts();
     return family::list<ContactKind>(s);
+}
+
+std::int64_t IsarClientsOperations::countContacts() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getContacts().size());
+    return family::count<ContactKind>(s);
 }
 
 std::vector<clients::Contact> IsarClientsOperations::getClientsContacts() {
@@ -441,6 +453,12 @@ std::vector<clients::Groupe> IsarClientsOperations::getGroupes() {
     return family::list<GroupeClientKind>(s);
 }
 
+std::int64_t IsarClientsOperations::countGroupes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getGroupes().size());
+    return family::count<GroupeClientKind>(s);
+}
+
 void IsarClientsOperations::addGroupe(const clients::Groupe& g) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addGroupe(g);
@@ -472,6 +490,12 @@ std::vector<clients::ChampPersonnalise> IsarClientsOperations::getChampsPersonna
     return family::list<ChampPersonnaliseKind>(s);
 }
 
+std::int64_t IsarClientsOperations::countChampsPersonnalises() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getChampsPersonnalises().size());
+    return family::count<ChampPersonnaliseKind>(s);
+}
+
 void IsarClientsOperations::addChampPersonnalise(const clients::ChampPersonnalise& c) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addChampPersonnalise(c);
@@ -494,6 +518,12 @@ std::vector<clients::TiersPayant> IsarClientsOperations::getTiersPayants() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getTiersPayants();
     return family::list<TiersPayantKind>(s);
+}
+
+std::int64_t IsarClientsOperations::countTiersPayants() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getTiersPayants().size());
+    return family::count<TiersPayantKind>(s);
 }
 
 std::optional<clients::TiersPayant> IsarClientsOperations::getTiersPayantById(const std::string& id) {
@@ -566,6 +596,12 @@ std::vector<fournisseurs::Fournisseur> IsarClientsOperations::getFournisseurs() 
     return family::list<FournisseurKind>(s);
 }
 
+std::int64_t IsarClientsOperations::countFournisseurs() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getFournisseurs().size());
+    return family::count<FournisseurKind>(s);
+}
+
 std::optional<fournisseurs::Fournisseur> IsarClientsOperations::getFournisseurById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return clientsFirstWithId(s.repository().getFournisseurs(), id);
@@ -599,6 +635,12 @@ std::vector<fournisseurs::CategorieFournisseurModel> IsarClientsOperations::getC
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getCategoriesFournisseurs();
     return family::list<CategorieFournisseurKind>(s);
+}
+
+std::int64_t IsarClientsOperations::countCategoriesFournisseurs() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getCategoriesFournisseurs().size());
+    return family::count<CategorieFournisseurKind>(s);
 }
 
 std::optional<fournisseurs::CategorieFournisseurModel> IsarClientsOperations::getCategorieFournisseurById(
@@ -703,6 +745,9 @@ std::vector<clients::TableSalle> IsarClientsOperations::getTablesSalle() {
     if (!row) return {};
     return clientsTablesFrom(row->parametresJson);
 }
+
+// One settings row holds the whole list: its size is the count.
+std::int64_t IsarClientsOperations::countTablesSalle() { return static_cast<std::int64_t>(getTablesSalle().size()); }
 
 void IsarClientsOperations::saveTablesSalle(const std::vector<clients::TableSalle>& tables) {
     auto& s = service();

@@ -36,6 +36,7 @@ public:
     Subscription watchClients(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // By nom.
     std::vector<clients::Client> getClientsModel();
+    std::int64_t countClients();
     std::optional<clients::Client> getClientModelById(const std::string& id);
     std::vector<clients::Client> getClientsByGroupeId(const std::string& groupeId);
     void addClientModel(const clients::Client& c);
@@ -45,6 +46,7 @@ public:
     // --- contact cards (a deleted card stays stored, unseen, until the cloud has its deletion)
     Subscription watchContacts(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<clients::Contact> getContacts();
+    std::int64_t countContacts();
     std::vector<clients::Contact> getClientsContacts();
     std::optional<clients::Contact> getContactById(const std::string& id);
     void addContact(const clients::Contact& c);
@@ -73,6 +75,7 @@ public:
     // --- client groups
     Subscription watchGroupes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<clients::Groupe> getGroupes();
+    std::int64_t countGroupes();
     void addGroupe(const clients::Groupe& g);
     void updateGroupe(const clients::Groupe& g);
     void deleteGroupe(const std::string& id);
@@ -80,12 +83,14 @@ public:
     // --- custom client fields
     Subscription watchChampsPersonnalises(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<clients::ChampPersonnalise> getChampsPersonnalises();
+    std::int64_t countChampsPersonnalises();
     void addChampPersonnalise(const clients::ChampPersonnalise& c);
     void deleteChampPersonnalise(const std::string& id);
 
     // --- payer organisations and their coverage rules
     Subscription watchTiersPayants(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<clients::TiersPayant> getTiersPayants();
+    std::int64_t countTiersPayants();
     std::optional<clients::TiersPayant> getTiersPayantById(const std::string& id);
     void addTiersPayant(const clients::TiersPayant& t);
     void updateTiersPayant(const clients::TiersPayant& t);
@@ -103,6 +108,7 @@ public:
     // --- suppliers and their categories
     Subscription watchFournisseurs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<fournisseurs::Fournisseur> getFournisseurs();
+    std::int64_t countFournisseurs();
     std::optional<fournisseurs::Fournisseur> getFournisseurById(const std::string& id);
     void addFournisseur(const fournisseurs::Fournisseur& f);
     void updateFournisseur(const fournisseurs::Fournisseur& f);
@@ -110,6 +116,7 @@ public:
 
     Subscription watchCategoriesFournisseurs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<fournisseurs::CategorieFournisseurModel> getCategoriesFournisseurs();
+    std::int64_t countCategoriesFournisseurs();
     std::optional<fournisseurs::CategorieFournisseurModel> getCategorieFournisseurById(const std::string& id);
     void addCategorieFournisseur(const fournisseurs::CategorieFournisseurModel& c);
     void updateCategorieFournisseur(const fournisseurs::CategorieFournisseurModel& c);
@@ -132,6 +139,7 @@ public:
 
     // --- restaurant tables (one settings row holding the whole list)
     std::vector<clients::TableSalle> getTablesSalle();
+    std::int64_t countTablesSalle();
     void saveTablesSalle(const std::vector<clients::TableSalle>& tables);
     // Replace the table of the same id in place, else append.
     void addTableSalle(const clients::TableSalle& t);

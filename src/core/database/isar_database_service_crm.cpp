@@ -152,6 +152,12 @@ std::vector<crm::Prospect> IsarCrmOperations::getProspects() {
     return family::list<ProspectKind>(s);
 }
 
+std::int64_t IsarCrmOperations::countProspects() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getProspects().size());
+    return family::count<ProspectKind>(s);
+}
+
 std::optional<crm::Prospect> IsarCrmOperations::getProspectById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return crmFirstWithId(s.repository().getProspects(), id);
@@ -232,6 +238,12 @@ std::vector<crm::Activite> IsarCrmOperations::getActivites() {
     return family::list<ActiviteKind>(s);
 }
 
+std::int64_t IsarCrmOperations::countActivites() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getActivites().size());
+    return family::count<ActiviteKind>(s);
+}
+
 std::optional<crm::Activite> IsarCrmOperations::getActiviteById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return crmFirstWithId(s.repository().getActivites(), id);
@@ -268,6 +280,12 @@ std::vector<crm::Lead> IsarCrmOperations::getLeads() {
     return family::list<LeadKind>(s);
 }
 
+std::int64_t IsarCrmOperations::countLeads() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getLeads().size());
+    return family::count<LeadKind>(s);
+}
+
 void IsarCrmOperations::addLead(const crm::Lead& l) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addLead(l);
@@ -296,6 +314,12 @@ std::vector<crm::Ticket> IsarCrmOperations::getTickets() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getTickets();
     return family::list<TicketKind>(s);
+}
+
+std::int64_t IsarCrmOperations::countTickets() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getTickets().size());
+    return family::count<TicketKind>(s);
 }
 
 void IsarCrmOperations::addTicket(const crm::Ticket& t) {
@@ -328,6 +352,12 @@ std::vector<messagerie::Campagne> IsarCrmOperations::getCampagnes() {
     return family::list<CampagneKind>(s);
 }
 
+std::int64_t IsarCrmOperations::countCampagnes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getCampagnes().size());
+    return family::count<CampagneKind>(s);
+}
+
 void IsarCrmOperations::addCampagne(const messagerie::Campagne& c) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addCampagne(c);
@@ -356,6 +386,12 @@ std::vector<clients::Message> IsarCrmOperations::getMessages() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getMessages();
     return family::list<MessageClientKind>(s);
+}
+
+std::int64_t IsarCrmOperations::countMessages() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getMessages().size());
+    return family::count<MessageClientKind>(s);
 }
 
 std::vector<clients::Message> IsarCrmOperations::getMessagesByClient(const std::string& clientId) {
@@ -397,6 +433,12 @@ std::vector<notifications::AppNotification> IsarCrmOperations::getNotifications(
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getNotifications();
     return family::list<NotificationKind>(s);
+}
+
+std::int64_t IsarCrmOperations::countNotifications() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getNotifications().size());
+    return family::count<NotificationKind>(s);
 }
 
 void IsarCrmOperations::addNotification(const notifications::AppNotification& n) {

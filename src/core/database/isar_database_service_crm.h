@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
     // --- prospects
     Subscription watchProspects(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Prospect> getProspects();
+    std::int64_t countProspects();
     std::optional<crm::Prospect> getProspectById(const std::string& id);
     void addProspect(const crm::Prospect& p);
     // An import: every prospect in one transaction, without change events.
@@ -47,6 +49,7 @@ public:
     // --- activities
     Subscription watchActivites(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Activite> getActivites();
+    std::int64_t countActivites();
     std::optional<crm::Activite> getActiviteById(const std::string& id);
     void addActivite(const crm::Activite& a);
     void updateActivite(const crm::Activite& a);
@@ -55,6 +58,7 @@ public:
     // --- leads
     Subscription watchLeads(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Lead> getLeads();
+    std::int64_t countLeads();
     void addLead(const crm::Lead& l);
     void updateLead(const crm::Lead& l);
     void deleteLead(const std::string& id);
@@ -62,6 +66,7 @@ public:
     // --- tickets
     Subscription watchTickets(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Ticket> getTickets();
+    std::int64_t countTickets();
     void addTicket(const crm::Ticket& t);
     void updateTicket(const crm::Ticket& t);
     void deleteTicket(const std::string& id);
@@ -69,6 +74,7 @@ public:
     // --- campaigns
     Subscription watchCampagnes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<messagerie::Campagne> getCampagnes();
+    std::int64_t countCampagnes();
     void addCampagne(const messagerie::Campagne& c);
     void updateCampagne(const messagerie::Campagne& c);
     void deleteCampagne(const std::string& id);
@@ -76,6 +82,7 @@ public:
     // --- messages sent to clients
     Subscription watchMessages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<clients::Message> getMessages();
+    std::int64_t countMessages();
     std::vector<clients::Message> getMessagesByClient(const std::string& clientId);
     void addMessage(const clients::Message& m);
     void updateMessage(const clients::Message& m);
@@ -84,6 +91,7 @@ public:
     // --- in-app notifications
     Subscription watchNotifications(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<notifications::AppNotification> getNotifications();
+    std::int64_t countNotifications();
     void addNotification(const notifications::AppNotification& n);
     void updateNotification(const notifications::AppNotification& n);
     void deleteNotification(const std::string& id);

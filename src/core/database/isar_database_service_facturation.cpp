@@ -120,6 +120,12 @@ std::vector<facturation::Facture> IsarFacturationOperations::getAllFactures() {
     return family::list<FactureKind>(s);
 }
 
+std::int64_t IsarFacturationOperations::countFactures() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllFactures().size());
+    return family::count<FactureKind>(s);
+}
+
 std::optional<facturation::Facture> IsarFacturationOperations::getFactureById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getFactureById(id);
@@ -157,6 +163,12 @@ std::vector<facturation::Devis> IsarFacturationOperations::getAllDevisFacturatio
     return family::list<DevisFacturationKind>(s);
 }
 
+std::int64_t IsarFacturationOperations::countDevisFacturation() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllDevisFacturation().size());
+    return family::count<DevisFacturationKind>(s);
+}
+
 void IsarFacturationOperations::addDevisFacturation(const facturation::Devis& d) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addDevisFacturation(d);
@@ -185,6 +197,12 @@ std::vector<facturation::Taxe> IsarFacturationOperations::getAllTaxes() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getAllTaxes();
     return family::list<TaxeKind>(s);
+}
+
+std::int64_t IsarFacturationOperations::countTaxes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllTaxes().size());
+    return family::count<TaxeKind>(s);
 }
 
 void IsarFacturationOperations::addTaxe(const facturation::Taxe& t) {
@@ -216,6 +234,12 @@ std::vector<facturation::ConditionPaiement> IsarFacturationOperations::getAllCon
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getAllConditionsPaiement();
     return family::list<ConditionPaiementKind>(s);
+}
+
+std::int64_t IsarFacturationOperations::countConditionsPaiement() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllConditionsPaiement().size());
+    return family::count<ConditionPaiementKind>(s);
 }
 
 std::optional<facturation::ConditionPaiement> IsarFacturationOperations::getConditionPaiementById(
@@ -253,6 +277,12 @@ std::vector<facturation::Echeance> IsarFacturationOperations::getAllEcheances() 
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getAllEcheances();
     return family::list<EcheanceKind>(s);
+}
+
+std::int64_t IsarFacturationOperations::countEcheances() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllEcheances().size());
+    return family::count<EcheanceKind>(s);
 }
 
 void IsarFacturationOperations::addEcheance(const facturation::Echeance& e) {
@@ -300,6 +330,12 @@ std::vector<facturation::Reglement> IsarFacturationOperations::getAllReglements(
     return family::list<ReglementKind>(s);
 }
 
+std::int64_t IsarFacturationOperations::countReglements() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllReglements().size());
+    return family::count<ReglementKind>(s);
+}
+
 void IsarFacturationOperations::addReglement(const facturation::Reglement& r) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addReglement(r);
@@ -328,6 +364,12 @@ std::vector<facturation::Avoir> IsarFacturationOperations::getAllAvoirs() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getAllAvoirs();
     return family::list<AvoirKind>(s);
+}
+
+std::int64_t IsarFacturationOperations::countAvoirs() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllAvoirs().size());
+    return family::count<AvoirKind>(s);
 }
 
 void IsarFacturationOperations::addAvoir(const facturation::Avoir& a) {

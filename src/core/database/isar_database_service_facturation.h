@@ -33,6 +33,7 @@ class IsarFacturationOperations {
 public:
     Subscription watchFactures(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Facture> getAllFactures();
+    std::int64_t countFactures();
     std::optional<facturation::Facture> getFactureById(const std::string& id);
     void addFacture(const facturation::Facture& f);
     void updateFacture(const facturation::Facture& f);
@@ -40,18 +41,21 @@ public:
 
     Subscription watchDevisFacturation(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Devis> getAllDevisFacturation();
+    std::int64_t countDevisFacturation();
     void addDevisFacturation(const facturation::Devis& d);
     void updateDevisFacturation(const facturation::Devis& d);
     void deleteDevisFacturation(const std::string& id);
 
     Subscription watchTaxes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Taxe> getAllTaxes();
+    std::int64_t countTaxes();
     void addTaxe(const facturation::Taxe& t);
     void updateTaxe(const facturation::Taxe& t);
     void deleteTaxe(const std::string& id);
 
     Subscription watchConditionsPaiement(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::ConditionPaiement> getAllConditionsPaiement();
+    std::int64_t countConditionsPaiement();
     std::optional<facturation::ConditionPaiement> getConditionPaiementById(const std::string& id);
     void addConditionPaiement(const facturation::ConditionPaiement& c);
     void updateConditionPaiement(const facturation::ConditionPaiement& c);
@@ -59,6 +63,7 @@ public:
 
     Subscription watchEcheances(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Echeance> getAllEcheances();
+    std::int64_t countEcheances();
     void addEcheance(const facturation::Echeance& e);
     void updateEcheance(const facturation::Echeance& e);
     void deleteEcheance(const std::string& id);
@@ -68,12 +73,14 @@ public:
 
     Subscription watchReglements(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Reglement> getAllReglements();
+    std::int64_t countReglements();
     void addReglement(const facturation::Reglement& r);
     void updateReglement(const facturation::Reglement& r);
     void deleteReglement(const std::string& id);
 
     Subscription watchAvoirs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Avoir> getAllAvoirs();
+    std::int64_t countAvoirs();
     void addAvoir(const facturation::Avoir& a);
     void updateAvoir(const facturation::Avoir& a);
     void deleteAvoir(const std::string& id);

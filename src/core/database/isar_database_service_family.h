@@ -148,6 +148,15 @@ std::vector<typename K::Record> list(IsarDatabaseService& s, std::optional<store
     return convertRows<K>(q.findAll());
 }
 
+// How many rows the same read would serve, by one COUNT query. A stored row
+// that cannot be read is counted here although the list leaves it out.
+template <Kind K>
+std::int64_t count(IsarDatabaseService& s, std::optional<store::Filter> where = std::nullopt) {
+    auto q = s.isar().collection<typename K::Row>().query();
+    if (auto w = withLive<K>(std::move(where))) q.where(std::move(*w));
+    return q.count();
+}
+
 // The first served record matching where (storage order unless told); a row
 // that cannot be read fails with its error.
 template <Kind K>

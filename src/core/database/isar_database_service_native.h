@@ -52,6 +52,9 @@ enum class WriteOrigin { local, lanPeer, cloudPull };
 // with every collection and serves the typed operations of every record kind
 // (one family of operations per module, each in its own file); on a client
 // machine it holds no database and forwards to the data repository.
+// Each whole-collection list read has a count beside it (getFamilles,
+// countFamilles): one COUNT query here, the size of the list the server
+// sends on a client.
 //
 // Thread-safe: the main thread, the LAN server's handlers and the cloud sync's
 // worker share one instance. A batch of change events, a suppression and a

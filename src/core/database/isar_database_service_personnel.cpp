@@ -141,6 +141,12 @@ std::vector<Personnel> IsarPersonnelOperations::getPersonnels() {
     return family::list<PersonnelKind>(s);
 }
 
+std::int64_t IsarPersonnelOperations::countPersonnels() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getPersonnels().size());
+    return family::count<PersonnelKind>(s);
+}
+
 void IsarPersonnelOperations::addPersonnel(const Personnel& p) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().savePersonnel(p);
@@ -169,6 +175,12 @@ std::vector<Competence> IsarPersonnelOperations::getCompetences() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getCompetences();
     return family::list<CompetenceKind>(s);
+}
+
+std::int64_t IsarPersonnelOperations::countCompetences() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getCompetences().size());
+    return family::count<CompetenceKind>(s);
 }
 
 void IsarPersonnelOperations::addCompetence(const Competence& c) {
@@ -236,6 +248,12 @@ std::vector<Conge> IsarPersonnelOperations::getConges() {
     return family::list<CongeKind>(s);
 }
 
+std::int64_t IsarPersonnelOperations::countConges() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getConges().size());
+    return family::count<CongeKind>(s);
+}
+
 void IsarPersonnelOperations::addConge(const Conge& c) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addConge(c);
@@ -264,6 +282,12 @@ std::vector<Department> IsarPersonnelOperations::getDepartments() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getDepartments();
     return family::list<DepartmentKind>(s);
+}
+
+std::int64_t IsarPersonnelOperations::countDepartments() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getDepartments().size());
+    return family::count<DepartmentKind>(s);
 }
 
 void IsarPersonnelOperations::addDepartment(const Department& d) {
@@ -296,6 +320,12 @@ std::vector<Poste> IsarPersonnelOperations::getPostes() {
     return family::list<PosteKind>(s);
 }
 
+std::int64_t IsarPersonnelOperations::countPostes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getPostes().size());
+    return family::count<PosteKind>(s);
+}
+
 void IsarPersonnelOperations::addPoste(const Poste& p) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addPoste(p);
@@ -326,6 +356,12 @@ std::vector<FichePaie> IsarPersonnelOperations::getFichesPaie() {
     return family::list<FichePaieKind>(s);
 }
 
+std::int64_t IsarPersonnelOperations::countFichesPaie() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getFichesPaie().size());
+    return family::count<FichePaieKind>(s);
+}
+
 void IsarPersonnelOperations::addFichePaie(const FichePaie& f) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addFichePaie(f);
@@ -354,6 +390,12 @@ std::vector<Pointage> IsarPersonnelOperations::getPointages() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getPointages();
     return family::list<PointageKind>(s);
+}
+
+std::int64_t IsarPersonnelOperations::countPointages() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getPointages().size());
+    return family::count<PointageKind>(s);
 }
 
 void IsarPersonnelOperations::addPointage(const Pointage& p) {

@@ -33,6 +33,7 @@ public:
     // Staff members marked deleted stay stored until the cloud has the
     // deletion, but are not served.
     std::vector<personnel::Personnel> getPersonnels();
+    std::int64_t countPersonnels();
     void addPersonnel(const personnel::Personnel& p);
     // Keeps the stored row's creation time; a missing staff member is added.
     void updatePersonnel(const personnel::Personnel& p);
@@ -41,6 +42,7 @@ public:
 
     Subscription watchCompetences(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<personnel::Competence> getCompetences();
+    std::int64_t countCompetences();
     void addCompetence(const personnel::Competence& c);
     void updateCompetence(const personnel::Competence& c);
     // Also removes every held skill that names it, whether or not the skill
@@ -55,24 +57,28 @@ public:
     Subscription watchConges(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest dateDebut first.
     std::vector<personnel::Conge> getConges();
+    std::int64_t countConges();
     void addConge(const personnel::Conge& c);
     void updateConge(const personnel::Conge& c);
     void deleteConge(std::int64_t id);
 
     Subscription watchDepartments(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<personnel::Department> getDepartments();
+    std::int64_t countDepartments();
     void addDepartment(const personnel::Department& d);
     void updateDepartment(const personnel::Department& d);
     void deleteDepartment(std::int64_t id);
 
     Subscription watchPostes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<personnel::Poste> getPostes();
+    std::int64_t countPostes();
     void addPoste(const personnel::Poste& p);
     void updatePoste(const personnel::Poste& p);
     void deletePoste(std::int64_t id);
 
     Subscription watchFichesPaie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<personnel::FichePaie> getFichesPaie();
+    std::int64_t countFichesPaie();
     void addFichePaie(const personnel::FichePaie& f);
     void updateFichePaie(const personnel::FichePaie& f);
     void deleteFichePaie(std::int64_t id);
@@ -80,6 +86,7 @@ public:
     Subscription watchPointages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest date first.
     std::vector<pointage::Pointage> getPointages();
+    std::int64_t countPointages();
     void addPointage(const pointage::Pointage& p);
     void updatePointage(const pointage::Pointage& p);
     void deletePointage(std::int64_t id);

@@ -126,6 +126,12 @@ std::vector<stocks::Entrepot> IsarStocksOperations::getEntrepots() {
     return family::list<EntrepotKind>(s);
 }
 
+std::int64_t IsarStocksOperations::countEntrepots() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getEntrepots().size());
+    return family::count<EntrepotKind>(s);
+}
+
 std::vector<stocks::Entrepot> IsarStocksOperations::getEntrepotsActifs() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getEntrepotsActifs();
@@ -198,6 +204,12 @@ std::vector<stocks::Emplacement> IsarStocksOperations::getEmplacements() {
     return family::list<EmplacementKind>(s);
 }
 
+std::int64_t IsarStocksOperations::countEmplacements() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getEmplacements().size());
+    return family::count<EmplacementKind>(s);
+}
+
 std::vector<stocks::Emplacement> IsarStocksOperations::getEmplacementsByEntrepot(const std::string& entrepotId) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getEmplacementsByEntrepot(entrepotId);
@@ -264,6 +276,12 @@ std::vector<stocks::StockEmplacement> IsarStocksOperations::getAllStocksEmplacem
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getStocksEmplacement();
     return family::list<StockEmplacementKind>(s);
+}
+
+std::int64_t IsarStocksOperations::countStocksEmplacement() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllStocksEmplacement().size());
+    return family::count<StockEmplacementKind>(s);
 }
 
 std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacementByEntrepot(
@@ -423,6 +441,12 @@ std::vector<stocks::ArticleEntrepot> IsarStocksOperations::getArticleEntrepots()
     return family::list<ArticleEntrepotKind>(s);
 }
 
+std::int64_t IsarStocksOperations::countArticleEntrepots() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticleEntrepots().size());
+    return family::count<ArticleEntrepotKind>(s);
+}
+
 // One write through the identifier's index, whether the prices were stored or not.
 void IsarStocksOperations::saveArticleEntrepot(const stocks::ArticleEntrepot& a) {
     auto& s = service();
@@ -446,6 +470,12 @@ std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStock() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getMouvementsStock();
     return family::list<MouvementStockKind>(s);
+}
+
+std::int64_t IsarStocksOperations::countMouvementsStock() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getMouvementsStock().size());
+    return family::count<MouvementStockKind>(s);
 }
 
 std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockByType(stocks::TypeMouvement type) {
@@ -492,6 +522,12 @@ std::vector<stocks::BonStock> IsarStocksOperations::getBonsStock() {
     return family::list<BonStockKind>(s);
 }
 
+std::int64_t IsarStocksOperations::countBonsStock() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getBonsStock().size());
+    return family::count<BonStockKind>(s);
+}
+
 void IsarStocksOperations::addBonStock(const stocks::BonStock& b) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addBonStock(b);
@@ -520,6 +556,12 @@ std::vector<expression_besoin::ExpressionBesoin> IsarStocksOperations::getExpres
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getExpressionsBesoins();
     return family::list<ExpressionBesoinKind>(s);
+}
+
+std::int64_t IsarStocksOperations::countExpressionsBesoins() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getExpressionsBesoins().size());
+    return family::count<ExpressionBesoinKind>(s);
 }
 
 std::optional<expression_besoin::ExpressionBesoin> IsarStocksOperations::getExpressionBesoinById(

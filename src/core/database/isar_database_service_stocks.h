@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ public:
 
     Subscription watchEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::Entrepot> getEntrepots();
+    std::int64_t countEntrepots();
     std::vector<stocks::Entrepot> getEntrepotsActifs();
     // A warehouse added here gets its default location; fromSync stores a
     // pulled copy as the cloud sync does: no event, no pending mark, no
@@ -43,6 +45,7 @@ public:
 
     Subscription watchEmplacements(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::Emplacement> getEmplacements();
+    std::int64_t countEmplacements();
     std::vector<stocks::Emplacement> getEmplacementsByEntrepot(const std::string& entrepotId);
     // A warehouse has at most one default location: a second one is refused
     // (kSecondDefaultEmplacementMessage) when written here, skipped when it
@@ -53,6 +56,7 @@ public:
 
     Subscription watchStocksEmplacement(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::StockEmplacement> getAllStocksEmplacement();
+    std::int64_t countStocksEmplacement();
     std::vector<stocks::StockEmplacement> getStocksEmplacementByEntrepot(const std::string& entrepotId);
     std::vector<stocks::StockEmplacement> getStocksEmplacementByArticle(const std::string& articleId);
     std::vector<stocks::StockEmplacement> getStocksEmplacementByVariante(const std::string& varianteId);
@@ -73,11 +77,13 @@ public:
 
     Subscription watchArticleEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::ArticleEntrepot> getArticleEntrepots();
+    std::int64_t countArticleEntrepots();
     void saveArticleEntrepot(const stocks::ArticleEntrepot& a);
     void deleteArticleEntrepot(const std::string& id);
 
     Subscription watchMouvementsStock(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::MouvementStock> getMouvementsStock();
+    std::int64_t countMouvementsStock();
     std::vector<stocks::MouvementStock> getMouvementsStockByType(stocks::TypeMouvement type);
     std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id);
     void addMouvementStock(const stocks::MouvementStock& m);
@@ -86,12 +92,14 @@ public:
 
     Subscription watchBonsStock(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::BonStock> getBonsStock();
+    std::int64_t countBonsStock();
     void addBonStock(const stocks::BonStock& b);
     void updateBonStock(const stocks::BonStock& b);
     void deleteBonStock(const std::string& id);
 
     Subscription watchExpressionsBesoins(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<expression_besoin::ExpressionBesoin> getExpressionsBesoins();
+    std::int64_t countExpressionsBesoins();
     std::optional<expression_besoin::ExpressionBesoin> getExpressionBesoinById(const std::string& id);
     void addExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void updateExpressionBesoin(const expression_besoin::ExpressionBesoin& e);

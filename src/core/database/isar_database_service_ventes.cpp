@@ -119,6 +119,12 @@ std::vector<ventes::Vente> IsarVentesOperations::getVentes() {
     return family::list<VenteKind>(s);
 }
 
+std::int64_t IsarVentesOperations::countVentes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getVentes().size());
+    return family::count<VenteKind>(s);
+}
+
 std::optional<ventes::Vente> IsarVentesOperations::getVenteById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) {
@@ -256,6 +262,12 @@ std::vector<ventes::Commande> IsarVentesOperations::getCommandes() {
     return family::list<CommandeKind>(s);
 }
 
+std::int64_t IsarVentesOperations::countCommandes() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getCommandes().size());
+    return family::count<CommandeKind>(s);
+}
+
 std::vector<ventes::Commande> IsarVentesOperations::getCommandesOuvertes() {
     auto& s = service();
     auto ouverte = [](ventes::StatutCommande st) {
@@ -314,6 +326,12 @@ std::vector<ventes::SessionCaisse> IsarVentesOperations::getSessionsCaisse() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getSessionsCaisse();
     return family::list<SessionCaisseKind>(s);
+}
+
+std::int64_t IsarVentesOperations::countSessionsCaisse() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getSessionsCaisse().size());
+    return family::count<SessionCaisseKind>(s);
 }
 
 std::optional<ventes::SessionCaisse> IsarVentesOperations::getSessionCaisseOuverte() {
@@ -397,6 +415,12 @@ std::vector<devis::Devis> IsarVentesOperations::getDevis() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getDevis();
     return family::list<DevisModuleKind>(s);
+}
+
+std::int64_t IsarVentesOperations::countDevis() {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getDevis().size());
+    return family::count<DevisModuleKind>(s);
 }
 
 std::optional<devis::Devis> IsarVentesOperations::getDevisById(const std::string& id) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ public:
     Subscription watchVentes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Newest first.
     std::vector<ventes::Vente> getVentes();
+    std::int64_t countVentes();
     std::optional<ventes::Vente> getVenteById(const std::string& id);
     // The sales of one client, newest first; sales without a client never match.
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
@@ -56,6 +58,7 @@ public:
     Subscription watchCommandes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Newest first (dateCreation).
     std::vector<ventes::Commande> getCommandes();
+    std::int64_t countCommandes();
     // Orders that still hold stock by their status (neither cancelled nor
     // invoiced), read through the status index, newest first.
     std::vector<ventes::Commande> getCommandesOuvertes();
@@ -72,6 +75,7 @@ public:
     Subscription watchSessionsCaisse(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Newest first (dateOuverture).
     std::vector<ventes::SessionCaisse> getSessionsCaisse();
+    std::int64_t countSessionsCaisse();
     // The open session stored first, if any.
     std::optional<ventes::SessionCaisse> getSessionCaisseOuverte();
     std::optional<ventes::SessionCaisse> getSessionCaisseOuverteParCaissier(const std::string& caissierId);
@@ -88,6 +92,7 @@ public:
     Subscription watchDevis(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Storage order.
     std::vector<devis::Devis> getDevis();
+    std::int64_t countDevis();
     std::optional<devis::Devis> getDevisById(const std::string& id);
     void addDevis(const devis::Devis& d);
     // Replaces the stored quote of the same identifier (or stores it); its

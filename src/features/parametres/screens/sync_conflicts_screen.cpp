@@ -1,20 +1,26 @@
 #include "features/parametres/screens/sync_conflicts_screen.h"
 
+#include <QAbstractListModel>
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
@@ -27,207 +33,270 @@ namespace {
 
 const char* const kConflictDateFmt = "dd/MM/yyyy HH:mm:ss";
 
-QLabel* conflictChip(const QString& text, QColor fg, QColor bg, int fontSize, const char* name) {
-    auto* chip = new QLabel(text);
-    chip->setObjectName(name);
-    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; padding: 2px 7px; "
-                                       "font-size: %3px; border: none; }")
-                            .arg(fg.name(QColor::HexRgb), parametresRgba(bg, bg.alpha()))
-                            .arg(fontSize));
-    return chip;
-}
+// Tile geometry, in pixels.
+constexpr int kTileGap = 8;         // between two tiles
+constexpr int kTilePad = 12;        // inside a tile
+constexpr int kTileHeader = 84;     // the part a click opens or closes
+constexpr int kTileLine = 18;       // one line of a version panel
+constexpr int kPanelPad = 8;
+constexpr int kPanelSpacing = 8;    // between the two panels
 
 QColor conflictAlpha(QColor c, int alpha) {
     c.setAlpha(alpha);
     return c;
 }
 
-QWidget* conflictInfoRow(std::string_view icon, const QString& label, const QString& value, const char* name) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(4);
-    auto* glyph = new QLabel(AppTheme::iconText(icon));
-    parametresIconFont(glyph, 13);
-    parametresIconFont(glyph, 13, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
-    auto* text = new QLabel(QStringLiteral("<b>%1: </b>%2").arg(label.toHtmlEscaped(), value.toHtmlEscaped()));
-    text->setObjectName("value");
-    text->setTextFormat(Qt::RichText);
-    h->addWidget(glyph);
-    h->addWidget(text, 1);
-    return row;
+int conflictPanelLines(const ConflictTileText::Version& v) {
+    int n = 2;  // title, seqId
+    if (v.updatedAt) ++n;
+    if (v.device) ++n;
+    if (!v.fields.empty()) n += 1 + static_cast<int>(v.fields.size()) + (v.moreFields > 0 ? 1 : 0);
+    return n;
 }
 
-// One version of the document: its sequence number, time, device and fields.
-QWidget* conflictVersionPanel(const QString& title, QColor titleColor, QColor background, const Json& version,
-                              bool withDevice, const char* name) {
-    const Json v = version.is_object() ? version : Json::object();
-    auto* box = new QFrame;
-    box->setObjectName(name);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                           .arg(name, background.name(), parametresRgba(titleColor, 40)));
-    auto* col = new QVBoxLayout(box);
-    col->setContentsMargins(10, 8, 10, 8);
-    col->setSpacing(3);
-    auto* t = new QLabel(title);
-    t->setFont(AppTheme::textFont(11, QFont::Bold));
-    t->setStyleSheet(QStringLiteral("color: %1;").arg(titleColor.name()));
-    col->addWidget(t);
-    const auto seq = v.find("seqId");
-    col->addWidget(conflictInfoRow("tag", "seqId",
-                                   seq == v.end() || seq->is_null() ? QStringLiteral("—") : SyncConflictsScreen::textOf(*seq),
-                                   "seqId"));
-    if (auto at = v.find("updatedAt"); at != v.end())
-        if (auto d = SyncConflictsScreen::tryParseDate(*at))
-            col->addWidget(conflictInfoRow("schedule", "updatedAt", d->toLocalTime().toString(kConflictDateFmt), "updatedAt"));
-    if (withDevice)
-        if (auto dev = v.find("deviceId"); dev != v.end() && !dev->is_null()) {
-            const QString text = SyncConflictsScreen::textOf(*dev);
-            if (!text.isEmpty())
-                col->addWidget(conflictInfoRow("devices", "device", SyncConflictsScreen::deviceShown(text), "device"));
-        }
-    const auto payload = v.find("payload");
-    const auto [fields, more] = SyncConflictsScreen::shownFields(payload == v.end() ? Json() : *payload);
-    if (!fields.empty()) {
-        auto* label = new QLabel("Champs");
-        label->setStyleSheet(QStringLiteral("color: %1; margin-top: 4px;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
-        col->addWidget(label);
-        for (const auto& [key, value] : fields) {
-            auto* line = new QLabel(QStringLiteral("<b>%1: </b>%2").arg(key.toHtmlEscaped(), value.toHtmlEscaped()));
-            line->setObjectName("field");
-            line->setFont(QFont("monospace", 9));
-            col->addWidget(line);
-        }
-        if (more > 0) {
-            auto* rest = new QLabel(QStringLiteral("+ %1 champ(s)…").arg(more));
-            rest->setObjectName("moreFields");
-            rest->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
-            col->addWidget(rest);
-        }
-    }
-    col->addStretch();
-    return box;
+int conflictBodyHeight(const ConflictTileText& t) {
+    const int lines = std::max(conflictPanelLines(t.winner), conflictPanelLines(t.loser));
+    return 6 + 1 + kPanelSpacing + lines * kTileLine + 2 * kPanelPad;
 }
 
-// One conflict: a header that opens or closes the two versions.
-class ConflictTile : public QFrame {
+}  // namespace
+
+// The tiles and which of them are open; a further page is inserted at the
+// end, so the view keeps its scroll position.
+class ConflictListModel : public QAbstractListModel {
 public:
-    explicit ConflictTile(const Json& record, QWidget* parent = nullptr) : QFrame(parent) {
-        setObjectName("conflictTile");
-        setStyleSheet(QStringLiteral("QFrame#conflictTile { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(QColor::fromRgb(AppTheme::surface).name(), QColor::fromRgb(AppTheme::cardBorder).name()));
-        auto text = [&](const char* key, const QString& missing) {
-            const auto it = record.find(key);
-            return it == record.end() || it->is_null() ? missing : SyncConflictsScreen::textOf(*it);
-        };
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(12, 10, 12, 10);
-        header_ = new QWidget;
-        header_->setObjectName("tileHeader");
-        header_->setCursor(Qt::PointingHandCursor);
-        header_->installEventFilter(this);
-        auto* h = new QHBoxLayout(header_);
-        h->setContentsMargins(0, 0, 0, 0);
-        const QColor orange = QColor::fromRgb(palette::orange);
-        auto* merge = new QLabel(AppTheme::iconText("merge_type"));
-        merge->setFixedSize(36, 36);
-        merge->setAlignment(Qt::AlignCenter);
-        parametresIconFont(merge, 20);
-        parametresIconFont(merge, 20, QStringLiteral("color: %1; background: %2; border-radius: 8px;").arg(orange.name(), parametresRgba(orange, 30)));
-        h->addWidget(merge);
-        auto* mid = new QVBoxLayout;
-        auto* chips = new QHBoxLayout;
-        const QString op = text("operation", "?");
-        const QColor opColor = SyncConflictsScreen::operationColor(op);
-        chips->addWidget(conflictChip(SyncConflictsScreen::collectionLabel(text("collection", "?")),
-                                      QColor::fromRgb(AppTheme::mutedText), QColor::fromRgb(palette::lightGrey), 11,
-                                      "collectionChip"));
-        chips->addWidget(conflictChip(op, opColor, conflictAlpha(opColor, 20), 11, "operationChip"));
-        chips->addStretch();
-        mid->addLayout(chips);
-        auto* id = new QLabel("ID : " + text("documentId", "?"));
-        id->setObjectName("documentId");
-        id->setFont(QFont("monospace", 9));
-        mid->addWidget(id);
-        QString detected = QStringLiteral("—");
-        if (auto it = record.find("detectedAt"); it != record.end())
-            if (auto d = SyncConflictsScreen::tryParseDate(*it)) detected = d->toLocalTime().toString(kConflictDateFmt);
-        auto* when = new QHBoxLayout;
-        when->setSpacing(4);
-        auto glyph = [](std::string_view name) {
-            auto* g = new QLabel(AppTheme::iconText(name));
-            parametresIconFont(g, 13);
-            parametresIconFont(g, 13, QStringLiteral("color: %1;").arg(QColor::fromRgb(palette::grey).name()));
-            return g;
-        };
-        auto* at = new QLabel(detected);
-        at->setObjectName("detectedAt");
-        when->addWidget(glyph("schedule"));
-        when->addWidget(at);
-        const QString user = text("detectedByUserName", "");
-        if (!user.isEmpty() && user != "Système") {
-            auto* by = new QLabel(user);
-            by->setObjectName("detectedBy");
-            when->addSpacing(10);
-            when->addWidget(glyph("person"));
-            when->addWidget(by);
-        }
-        when->addStretch();
-        mid->addLayout(when);
-        h->addLayout(mid, 1);
-        auto* right = new QVBoxLayout;
-        const auto [resText, resColor] =
-            SyncConflictsScreen::resolutionChip(record.contains("resolution") ? record["resolution"] : Json());
-        right->addWidget(conflictChip(resText, resColor, conflictAlpha(resColor, 15), 10, "resolutionChip"), 0, Qt::AlignRight);
-        arrow_ = new QLabel(AppTheme::iconText("expand_more"));
-        parametresIconFont(arrow_, 20);
-        right->addWidget(arrow_, 0, Qt::AlignRight);
-        h->addLayout(right);
-        col->addWidget(header_);
-
-        body_ = new QWidget;
-        body_->setObjectName("tileBody");
-        auto* b = new QVBoxLayout(body_);
-        b->setContentsMargins(0, 6, 0, 0);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setProperty("divider", true);
-        b->addWidget(divider);
-        auto* panels = new QHBoxLayout;
-        panels->setAlignment(Qt::AlignTop);
-        const Json winner = record.contains("winner") ? record["winner"] : Json();
-        const Json loser = record.contains("loser") ? record["loser"] : Json();
-        panels->addWidget(conflictVersionPanel("Gagnant (conservé)", QColor::fromRgb(palette::green),
-                                               QColor::fromRgb(palette::lightGreen), winner, false, "winnerPanel"),
-                          1, Qt::AlignTop);
-        panels->addWidget(conflictVersionPanel("Perdant (écarté)", QColor::fromRgb(palette::red),
-                                               QColor::fromRgb(palette::lightRed), loser, true, "loserPanel"),
-                          1, Qt::AlignTop);
-        b->addLayout(panels);
-        body_->hide();
-        col->addWidget(body_);
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : static_cast<int>(tiles_.size()); }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || role != Qt::DisplayRole) return {};
+        const auto& t = tile(static_cast<std::size_t>(index.row()));
+        return QStringList{t.collection, t.operation, t.documentId, t.detectedAt, t.resolution}.join(" ");
     }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == header_ && event->type() == QEvent::MouseButtonRelease) {
-            expanded_ = !expanded_;
-            body_->setVisible(expanded_);
-            arrow_->setText(AppTheme::iconText(expanded_ ? "expand_less" : "expand_more"));
-            return true;
-        }
-        return QFrame::eventFilter(watched, event);
+    const ConflictTileText& tile(std::size_t row) const { return tiles_.at(row); }
+    bool open(std::size_t row) const { return open_.at(row) != 0; }
+    void clear() {
+        beginResetModel();
+        tiles_.clear();
+        open_.clear();
+        endResetModel();
+    }
+    void append(std::vector<ConflictTileText> more) {
+        if (more.empty()) return;
+        const int first = rowCount();
+        beginInsertRows({}, first, first + static_cast<int>(more.size()) - 1);
+        for (auto& t : more) tiles_.push_back(std::move(t));
+        open_.resize(tiles_.size(), 0);
+        endInsertRows();
+    }
+    void toggle(std::size_t row) {
+        open_.at(row) = !open_.at(row);
+        const QModelIndex i = index(static_cast<int>(row));
+        emit dataChanged(i, i);
     }
 
 private:
-    QWidget* header_;
-    QWidget* body_;
-    QLabel* arrow_;
-    bool expanded_ = false;
+    std::vector<ConflictTileText> tiles_;
+    std::vector<char> open_;
 };
 
+namespace {
+
+class ConflictDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const auto* m = static_cast<const ConflictListModel*>(index.model());
+        const auto row = static_cast<std::size_t>(index.row());
+        return {0, kTileHeader + (m->open(row) ? conflictBodyHeight(m->tile(row)) : 0) + kTileGap};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto* m = static_cast<const ConflictListModel*>(index.model());
+        const auto row = static_cast<std::size_t>(index.row());
+        const ConflictTileText& t = m->tile(row);
+        const bool open = m->open(row);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect tile = option.rect.adjusted(1, kTileGap / 2, -1, -kTileGap / 2);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        p->fillPath(path, QColor::fromRgb(AppTheme::surface));
+        p->setPen(QPen(QColor::fromRgb(AppTheme::cardBorder), 1));
+        p->drawPath(path);
+
+        // Header: the merge badge, the chips and lines, the resolution and the arrow.
+        const QColor orange = QColor::fromRgb(palette::orange);
+        const QRect badge(tile.left() + kTilePad, tile.top() + 10, 36, 36);
+        p->setPen(Qt::NoPen);
+        p->setBrush(conflictAlpha(orange, 30));
+        p->drawRoundedRect(badge, 8, 8);
+        drawIcon(*p, "merge_type", orange, 20, badge);
+
+        const int right = tile.right() - kTilePad;
+        const QFont small = AppTheme::textFont(10);
+        const int resWidth = chipWidth(small, t.resolution);
+        drawChip(*p, small, t.resolution, t.resolutionColor, conflictAlpha(t.resolutionColor, 15),
+                 QRect(right - resWidth, tile.top() + 10, resWidth, 20));
+        drawIcon(*p, open ? "expand_less" : "expand_more", QColor::fromRgb(AppTheme::onSurface), 20,
+                 QRect(right - 24, tile.top() + 40, 24, 24));
+
+        const int x = badge.right() + 10;
+        const int midRight = right - std::max(resWidth, 24) - 10;
+        const QFont chipFont = AppTheme::textFont(11);
+        int cx = x;
+        const int collWidth = std::min(chipWidth(chipFont, t.collection), std::max(0, midRight - cx));
+        drawChip(*p, chipFont, t.collection, QColor::fromRgb(AppTheme::mutedText), QColor::fromRgb(palette::lightGrey),
+                 QRect(cx, tile.top() + 10, collWidth, 20));
+        cx += collWidth + 6;
+        drawChip(*p, chipFont, t.operation, t.operationColor, conflictAlpha(t.operationColor, 20),
+                 QRect(cx, tile.top() + 10, std::min(chipWidth(chipFont, t.operation), std::max(0, midRight - cx)), 20));
+
+        QFont mono("monospace");
+        mono.setPointSize(9);
+        drawText(*p, mono, QColor::fromRgb(AppTheme::onSurface), t.documentId, QRect(x, tile.top() + 34, midRight - x, kTileLine));
+        const QFont text = AppTheme::textFont(12);
+        const QColor grey = QColor::fromRgb(palette::grey);
+        int wx = x;
+        drawIcon(*p, "schedule", grey, 13, QRect(wx, tile.top() + 56, 14, kTileLine));
+        wx += 18;
+        wx += drawText(*p, text, QColor::fromRgb(AppTheme::onSurface), t.detectedAt, QRect(wx, tile.top() + 56, midRight - wx, kTileLine));
+        if (!t.detectedBy.isEmpty() && wx + 32 < midRight) {
+            wx += 10;
+            drawIcon(*p, "person", grey, 13, QRect(wx, tile.top() + 56, 14, kTileLine));
+            wx += 18;
+            drawText(*p, text, QColor::fromRgb(AppTheme::onSurface), t.detectedBy, QRect(wx, tile.top() + 56, midRight - wx, kTileLine));
+        }
+
+        if (open) {
+            const int top = tile.top() + kTileHeader + 6;
+            p->setPen(QPen(QColor::fromRgb(AppTheme::cardBorder), 1));
+            p->drawLine(tile.left() + kTilePad, top, right, top);
+            const int width = (right - tile.left() - kTilePad - kPanelSpacing) / 2;
+            const int panelTop = top + 1 + kPanelSpacing;
+            const int height = tile.bottom() - kTilePad / 2 - panelTop;
+            drawPanel(*p, "Gagnant (conservé)", QColor::fromRgb(palette::green), QColor::fromRgb(palette::lightGreen),
+                      t.winner, QRect(tile.left() + kTilePad, panelTop, width, height));
+            drawPanel(*p, "Perdant (écarté)", QColor::fromRgb(palette::red), QColor::fromRgb(palette::lightRed), t.loser,
+                      QRect(tile.left() + kTilePad + width + kPanelSpacing, panelTop, width, height));
+        }
+        p->restore();
+    }
+
+private:
+    static int chipWidth(const QFont& f, const QString& text) { return QFontMetrics(f).horizontalAdvance(text) + 14; }
+
+    static void drawChip(QPainter& p, const QFont& f, const QString& text, QColor fg, QColor bg, const QRect& r) {
+        if (r.width() <= 0) return;
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(r, 6, 6);
+        p.setFont(f);
+        p.setPen(fg);
+        p.drawText(r.adjusted(7, 0, -7, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width() - 13));
+    }
+
+    // Returns the width drawn.
+    static int drawText(QPainter& p, const QFont& f, QColor color, const QString& text, const QRect& r) {
+        if (r.width() <= 0) return 0;
+        p.setFont(f);
+        p.setPen(color);
+        const QString shown = QFontMetrics(f).elidedText(text, Qt::ElideRight, r.width());
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        return QFontMetrics(f).horizontalAdvance(shown);
+    }
+
+    static void drawIcon(QPainter& p, std::string_view name, QColor color, int size, const QRect& r) {
+        const QPixmap pm = AppTheme::icon(name, color, size).pixmap(size, size);
+        p.drawPixmap(r.left() + (r.width() - size) / 2, r.top() + (r.height() - size) / 2, pm);
+    }
+
+    // A label in bold then its value, on one line.
+    static void drawPair(QPainter& p, const QFont& f, const QString& key, const QString& value, const QRect& r) {
+        QFont bold = f;
+        bold.setBold(true);
+        const int w = drawText(p, bold, QColor::fromRgb(AppTheme::onSurface), key + ": ", r);
+        drawText(p, f, QColor::fromRgb(AppTheme::onSurface), value, r.adjusted(w, 0, 0, 0));
+    }
+
+    static void drawPanel(QPainter& p, const QString& title, QColor titleColor, QColor background,
+                          const ConflictTileText::Version& v, const QRect& r) {
+        QPainterPath box;
+        box.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.fillPath(box, background);
+        p.setPen(QPen(conflictAlpha(titleColor, 40), 1));
+        p.drawPath(box);
+        QRect line(r.left() + 10, r.top() + kPanelPad, r.width() - 20, kTileLine);
+        drawText(p, AppTheme::textFont(11, QFont::Bold), titleColor, title, line);
+        const QFont f = AppTheme::textFont(11);
+        const QColor grey = QColor::fromRgb(palette::grey);
+        auto info = [&](std::string_view icon, const QString& key, const QString& value) {
+            line.translate(0, kTileLine);
+            drawIcon(p, icon, grey, 13, QRect(line.left(), line.top(), 14, kTileLine));
+            drawPair(p, f, key, value, line.adjusted(18, 0, 0, 0));
+        };
+        info("tag", "seqId", v.seqId);
+        if (v.updatedAt) info("schedule", "updatedAt", *v.updatedAt);
+        if (v.device) info("devices", "device", *v.device);
+        if (v.fields.empty()) return;
+        line.translate(0, kTileLine);
+        drawText(p, f, QColor::fromRgb(AppTheme::mutedText), "Champs", line);
+        QFont mono("monospace");
+        mono.setPointSize(9);
+        for (const auto& [key, value] : v.fields) {
+            line.translate(0, kTileLine);
+            drawPair(p, mono, key, value, line);
+        }
+        if (v.moreFields > 0) {
+            line.translate(0, kTileLine);
+            drawText(p, f, QColor::fromRgb(AppTheme::mutedText), QStringLiteral("+ %1 champ(s)…").arg(v.moreFields), line);
+        }
+    }
+};
+
+ConflictTileText::Version conflictVersion(const Json& version, bool withDevice) {
+    const Json v = version.is_object() ? version : Json::object();
+    ConflictTileText::Version out;
+    const auto seq = v.find("seqId");
+    out.seqId = seq == v.end() || seq->is_null() ? QStringLiteral("—") : SyncConflictsScreen::textOf(*seq);
+    if (auto at = v.find("updatedAt"); at != v.end())
+        if (auto d = SyncConflictsScreen::tryParseDate(*at)) out.updatedAt = d->toLocalTime().toString(kConflictDateFmt);
+    if (withDevice)
+        if (auto dev = v.find("deviceId"); dev != v.end() && !dev->is_null()) {
+            const QString text = SyncConflictsScreen::textOf(*dev);
+            if (!text.isEmpty()) out.device = SyncConflictsScreen::deviceShown(text);
+        }
+    const auto payload = v.find("payload");
+    std::tie(out.fields, out.moreFields) = SyncConflictsScreen::shownFields(payload == v.end() ? Json() : *payload);
+    return out;
+}
+
 }  // namespace
+
+ConflictTileText SyncConflictsScreen::tileText(const Json& input) {
+    const Json record = input.is_object() ? input : Json::object();
+    auto text = [&](const char* key, const QString& missing) {
+        const auto it = record.find(key);
+        return it == record.end() || it->is_null() ? missing : textOf(*it);
+    };
+    ConflictTileText t;
+    t.collection = collectionLabel(text("collection", "?"));
+    t.operation = text("operation", "?");
+    t.operationColor = operationColor(t.operation);
+    t.documentId = "ID : " + text("documentId", "?");
+    t.detectedAt = QStringLiteral("—");
+    if (auto it = record.find("detectedAt"); it != record.end())
+        if (auto d = tryParseDate(*it)) t.detectedAt = d->toLocalTime().toString(kConflictDateFmt);
+    const QString user = text("detectedByUserName", "");
+    if (user != "Système") t.detectedBy = user;
+    std::tie(t.resolution, t.resolutionColor) = resolutionChip(record.contains("resolution") ? record["resolution"] : Json());
+    t.winner = conflictVersion(record.contains("winner") ? record["winner"] : Json(), false);
+    t.loser = conflictVersion(record.contains("loser") ? record["loser"] : Json(), true);
+    return t;
+}
+
+const ConflictTileText& SyncConflictsScreen::tile(std::size_t row) const { return model_->tile(row); }
+bool SyncConflictsScreen::tileOpen(std::size_t row) const { return model_->open(row); }
 
 QString SyncConflictsScreen::textOf(const Json& value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
@@ -409,26 +478,28 @@ SyncConflictsScreen::SyncConflictsScreen(PageReader reader, QWidget* parent) : Q
     hh->addWidget(infoIcon, 0, Qt::AlignTop);
     hh->addWidget(infoText, 1);
     rv->addWidget(header);
-    scroll_ = new QScrollArea;
-    scroll_->setObjectName("conflictsList");
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
-    list_ = new QVBoxLayout(inner);
-    list_->setContentsMargins(0, 8, 0, 8);
-    list_->setSpacing(8);
-    list_->setAlignment(Qt::AlignTop);
+    list_ = new QListView;
+    list_->setObjectName("conflictsList");
+    model_ = new ConflictListModel(list_);
+    list_->setModel(model_);
+    list_->setItemDelegate(new ConflictDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setStyleSheet("QListView { background: transparent; }");
+    list_->viewport()->installEventFilter(this);
+    rv->addWidget(list_, 1);
     moreSpinner_ = new QProgressBar;
     static_cast<QProgressBar*>(moreSpinner_)->setRange(0, 0);
     static_cast<QProgressBar*>(moreSpinner_)->setTextVisible(false);
     moreSpinner_->setFixedWidth(80);
     moreSpinner_->hide();
-    list_->addWidget(moreSpinner_, 0, Qt::AlignHCenter);
-    scroll_->setWidget(inner);
-    rv->addWidget(scroll_, 1);
+    rv->addWidget(moreSpinner_, 0, Qt::AlignHCenter);
     states_->addWidget(recordsView);
     layout->addWidget(stateHost, 1);
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     load();
 }
 
@@ -449,8 +520,25 @@ void SyncConflictsScreen::showState() {
 }
 
 void SyncConflictsScreen::appendTiles(std::size_t from) {
-    for (std::size_t i = from; i < records_.size(); ++i)
-        list_->insertWidget(list_->count() - 1, new ConflictTile(records_[i].is_object() ? records_[i] : Json::object()));
+    std::vector<ConflictTileText> tiles;
+    tiles.reserve(records_.size() - std::min(from, records_.size()));
+    for (std::size_t i = from; i < records_.size(); ++i) tiles.push_back(tileText(records_[i]));
+    model_->append(std::move(tiles));
+}
+
+bool SyncConflictsScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A click on a tile's header opens or closes its two versions.
+    if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = list_->indexAt(at);
+        if (index.isValid() && at.y() - list_->visualRect(index).top() < kTileHeader + kTileGap / 2) {
+            model_->toggle(static_cast<std::size_t>(index.row()));
+            // The row's height changes with it.
+            emit list_->itemDelegate()->sizeHintChanged(index);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SyncConflictsScreen::load() {
@@ -465,7 +553,7 @@ void SyncConflictsScreen::load() {
         [self, page, generation](bool ok, const QString& error) {
             if (!self || generation != self->generation_) return;
             // Whatever was listed goes: the first page replaces it.
-            while (self->list_->count() > 1) delete self->list_->takeAt(0)->widget();
+            self->model_->clear();
             self->records_.clear();
             if (ok) {
                 self->records_ = *page;
@@ -503,7 +591,7 @@ void SyncConflictsScreen::loadMore() {
 }
 
 void SyncConflictsScreen::onScroll() {
-    auto* bar = scroll_->verticalScrollBar();
+    auto* bar = list_->verticalScrollBar();
     if (bar->maximum() - bar->value() <= 200 && hasMore_ && !loadingMore_) loadMore();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -13,15 +14,40 @@
 #include "platform/json.h"
 
 class QLabel;
-class QScrollArea;
+class QListView;
 class QStackedLayout;
 class QToolButton;
-class QVBoxLayout;
 
 namespace tavrin::parametres {
 
+class ConflictListModel;
+
+// What one conflict tile shows, read leniently from its record: the header
+// (collection, operation, document, detection, resolution) and, once opened,
+// the kept and the discarded version side by side.
+struct ConflictTileText {
+    struct Version {
+        QString seqId;                     // "—" when absent
+        std::optional<QString> updatedAt;  // only a readable date
+        std::optional<QString> device;     // the loser's only, shortened
+        std::vector<std::pair<QString, QString>> fields;
+        int moreFields = 0;
+    };
+    QString collection;
+    QString operation;
+    QColor operationColor;
+    QString documentId;  // "ID : …"
+    QString detectedAt;  // "—" when not a date
+    QString detectedBy;  // empty for nobody or "Système"
+    QString resolution;
+    QColor resolutionColor;
+    Version winner;
+    Version loser;
+};
+
 // The conflicts the cloud synchronisation resolved by itself, page by page,
-// each with the kept and the discarded version. It changes nothing.
+// each with the kept and the discarded version. It changes nothing. The
+// tiles are painted rows of one list view, however many pages are read.
 class SyncConflictsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -53,11 +79,17 @@ public:
     // A value's text read as an ISO-8601 date and time; none when it is not one.
     static std::optional<QDateTime> tryParseDate(const Json& value);
     static QString textOf(const Json& value);
+    static ConflictTileText tileText(const Json& record);
+
+    // The tiles as listed, and whether a tile shows its two versions.
+    const ConflictTileText& tile(std::size_t row) const;
+    bool tileOpen(std::size_t row) const;
 
 private:
     void onScroll();
     void showState();
     void appendTiles(std::size_t from);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     PageReader reader_;
     QToolButton* back_;
@@ -71,8 +103,8 @@ private:
 
     QStackedLayout* states_;
     QLabel* errorText_;
-    QScrollArea* scroll_;
-    QVBoxLayout* list_;
+    QListView* list_;
+    ConflictListModel* model_;
     QWidget* moreSpinner_;
 };
 

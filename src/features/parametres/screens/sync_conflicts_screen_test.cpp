@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QListView>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTest>
@@ -28,12 +28,6 @@ std::vector<Json> conflictPage(int n) {
 }
 
 void conflictsSettle() { ParametresSection::waitForBackgroundForTests(); }
-
-QStringList conflictTexts(QWidget* w, const char* name) {
-    QStringList out;
-    for (auto* l : w->findChildren<QLabel*>(name)) out << l->text();
-    return out;
-}
 
 TEST(SyncConflictsScreenTest, EmptyErrorAndRetry) {
     int calls = 0;
@@ -67,7 +61,7 @@ TEST(SyncConflictsScreenTest, FurtherPagesOnlyAfterAFullOne) {
         s.show();
         conflictsSettle();
         EXPECT_EQ(s.recordCount(), static_cast<std::size_t>(first));
-        auto* bar = s.findChild<QScrollArea*>("conflictsList")->verticalScrollBar();
+        auto* bar = s.findChild<QListView*>("conflictsList")->verticalScrollBar();
         QCoreApplication::processEvents();
         bar->setValue(bar->maximum());
         conflictsSettle();
@@ -100,34 +94,41 @@ TEST(SyncConflictsScreenTest, ATileShowsBothVersionsLeniently) {
     s.show();
     conflictsSettle();
     ASSERT_EQ(s.recordCount(), 2u);
-    EXPECT_EQ(conflictTexts(&s, "collectionChip"), (QStringList{"Ventes", "zones"}));
-    EXPECT_EQ(conflictTexts(&s, "operationChip"), (QStringList{"delete", "?"}));
-    EXPECT_EQ(conflictTexts(&s, "documentId"), (QStringList{"ID : V-1", "ID : ?"}));
-    EXPECT_EQ(conflictTexts(&s, "resolutionChip"), (QStringList{"maison", "Automatique"}));
-    EXPECT_TRUE(conflictTexts(&s, "detectedBy").isEmpty()) << "\"Système\" is not shown";
-    EXPECT_EQ(conflictTexts(&s, "detectedAt")[1], "—");
+    const ConflictTileText& first = s.tile(0);
+    const ConflictTileText& second = s.tile(1);
+    EXPECT_EQ((QStringList{first.collection, second.collection}), (QStringList{"Ventes", "zones"}));
+    EXPECT_EQ((QStringList{first.operation, second.operation}), (QStringList{"delete", "?"}));
+    EXPECT_EQ((QStringList{first.documentId, second.documentId}), (QStringList{"ID : V-1", "ID : ?"}));
+    EXPECT_EQ((QStringList{first.resolution, second.resolution}), (QStringList{"maison", "Automatique"}));
+    EXPECT_TRUE(first.detectedBy.isEmpty()) << "\"Système\" is not shown";
+    EXPECT_EQ(second.detectedAt, "—");
 
-    auto tiles = s.findChildren<QWidget*>("conflictTile");
-    ASSERT_EQ(tiles.size(), 2);
-    auto* header = tiles[0]->findChild<QWidget*>("tileHeader");
-    QTest::mouseClick(header, Qt::LeftButton);
-    EXPECT_TRUE(tiles[0]->findChild<QWidget*>("tileBody")->isVisible());
-    auto* winner = tiles[0]->findChild<QWidget*>("winnerPanel");
-    EXPECT_FALSE(winner->findChild<QWidget*>("updatedAt")) << "not a date: no row";
-    const QStringList fields = conflictTexts(winner, "field");
-    ASSERT_EQ(fields.size(), 8);
-    EXPECT_TRUE(fields[0].contains("nested") && fields[0].contains("{…}"));
-    EXPECT_TRUE(fields[1].endsWith(QString(57, 'x') + "…"));
-    EXPECT_EQ(conflictTexts(winner, "moreFields"), QStringList{"+ 1 champ(s)…"});
-    auto* loser = tiles[0]->findChild<QWidget*>("loserPanel");
-    EXPECT_TRUE(loser->findChild<QWidget*>("device")->findChild<QLabel*>("value")->text().endsWith("abcdefgh…"));
+    // A click on the first tile's header opens it, and only it.
+    auto* list = s.findChild<QListView*>("conflictsList");
+    ASSERT_TRUE(list);
+    QCoreApplication::processEvents();
+    const QRect closed = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, closed.topLeft() + QPoint(40, 30));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.tileOpen(0));
+    EXPECT_FALSE(s.tileOpen(1));
+    EXPECT_GT(list->visualRect(list->model()->index(0, 0)).height(), closed.height()) << "the open tile grows";
 
-    for (const char* panel : {"winnerPanel", "loserPanel"}) {
-        auto* p = tiles[1]->findChild<QWidget*>(panel);
-        EXPECT_TRUE(p->findChild<QWidget*>("seqId")->findChild<QLabel*>("value")->text().endsWith("—"));
-        EXPECT_FALSE(p->findChild<QWidget*>("updatedAt"));
-        EXPECT_FALSE(p->findChild<QWidget*>("device"));
-        EXPECT_TRUE(p->findChildren<QLabel*>("field").isEmpty());
+    const auto& winner = first.winner;
+    EXPECT_FALSE(winner.updatedAt) << "not a date: no row";
+    ASSERT_EQ(winner.fields.size(), 8u);
+    EXPECT_EQ(winner.fields[0], (std::pair<QString, QString>{"nested", "{…}"}));
+    EXPECT_TRUE(winner.fields[1].second.endsWith(QString(57, 'x') + "…"));
+    EXPECT_EQ(winner.moreFields, 1);
+    ASSERT_TRUE(first.loser.device);
+    EXPECT_EQ(*first.loser.device, "abcdefgh…");
+    EXPECT_FALSE(winner.device) << "the kept version shows no device";
+
+    for (const auto* v : {&second.winner, &second.loser}) {
+        EXPECT_EQ(v->seqId, "—");
+        EXPECT_FALSE(v->updatedAt);
+        EXPECT_FALSE(v->device);
+        EXPECT_TRUE(v->fields.empty());
     }
     if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty())
         s.grab().save(dir + "/sync_conflicts.png");
