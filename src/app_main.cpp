@@ -28,6 +28,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/services/document_settings.h"
 
 namespace tavrin {
@@ -43,6 +44,7 @@ void registerModuleScreens() {
         audit::registerAuditScreens(registry);
         parametres::registerParametresScreens(registry);
         journaux_caisse::registerJournauxCaisseScreens(registry);
+        ventes::pos::registerPosScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
