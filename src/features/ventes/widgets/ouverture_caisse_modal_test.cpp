@@ -1,0 +1,67 @@
+#include "features/ventes/widgets/ouverture_caisse_modal.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "../screens/cash_screens_test_fixture.h"
+#include "core/widgets/message_bar.h"
+
+namespace tavrin::testing {
+namespace {
+
+class OuvertureCaisseModalTest : public CashScreensTest {
+protected:
+    ventes::OuvertureCaisseModal* open(std::optional<bool>& outcome) {
+        return ventes::OuvertureCaisseModal::show(nullptr, services(), [&outcome](bool ok) { outcome = ok; });
+    }
+};
+
+TEST_F(OuvertureCaisseModalTest, FloatFieldKeepsTheAmountItStartsWith) {
+    std::optional<bool> outcome;
+    auto* m = open(outcome);
+    auto* field = m->fondField();
+    for (const auto& [typed, kept] : std::vector<std::pair<QString, QString>>{
+             {"12,345", "12,34"}, {",", ""}, {"-", ""}, {"1500.5x", "1500.5"}}) {
+        field->clear();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(field->text(), kept) << typed.toStdString();
+    }
+    m->findChild<QPushButton*>("annulerButton")->click();
+    EXPECT_EQ(outcome, false);
+}
+
+TEST_F(OuvertureCaisseModalTest, OpensTheSessionThenRefusesASecondOne) {
+    std::optional<bool> outcome;
+    auto* m = open(outcome);
+    EXPECT_EQ(m->findChild<QLabel*>("userName")->text(), "Awa Diallo");
+    auto* ouvrir = m->findChild<QPushButton*>("ouvrirButton");
+    EXPECT_EQ(ouvrir->text(), "Ouvrir la caisse");
+    QTest::keyClicks(m->fondField(), "25000");
+    QTest::keyClick(m->fondField(), Qt::Key_Return);  // Enter is the main button
+    EXPECT_TRUE(m->isBusy());
+    EXPECT_FALSE(ouvrir->isEnabled());
+    EXPECT_EQ(ouvrir->text(), "Ouverture...");
+    settle();
+    EXPECT_EQ(outcome, true);
+    const auto session = caisse->getSessionActuelle(caissier.id);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->reference, "POS-17122026-AD-001");
+    EXPECT_DOUBLE_EQ(session->fondCaisseInitial, 25000);
+
+    outcome.reset();
+    auto* second = open(outcome);
+    second->findChild<QPushButton*>("ouvrirButton")->click();  // empty float: 0
+    settle();
+    EXPECT_FALSE(outcome);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_FALSE(second->isBusy());
+    EXPECT_EQ(MessageBar::of(second)->text(),
+              "Erreur: Vous avez déjà une session de caisse ouverte (POS-17122026-AD-001)");
+    EXPECT_EQ(MessageBar::of(second)->kind(), MessageKind::failure);
+    second->reject();
+    EXPECT_EQ(outcome, false);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
