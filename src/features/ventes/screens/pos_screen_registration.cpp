@@ -19,6 +19,7 @@
 #include "features/ventes/services/pass_entree_pdf_service.h"
 #include "features/ventes/services/ticket_pdf_service.h"
 #include "features/ventes/services/ventes_service.h"
+#include "features/ventes/widgets/ouverture_caisse_modal.h"
 
 namespace tavrin::ventes::pos {
 
@@ -68,7 +69,10 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                     .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); }},
         .fermerCaisse = nullptr,
         .warmUp = [] { TicketPdfService::instance().warmUp(); },
-        .ouvertureCaisse = nullptr,
+        .ouvertureCaisse = [](QWidget* parent) {
+            OuvertureCaisseModal modal({}, parent);
+            return modal.exec() == QDialog::Accepted;
+        },
         .ouvrirPage = [open](QWidget* page, const QString& titre) {
             if (open) open(page, titre);
             else delete page;
