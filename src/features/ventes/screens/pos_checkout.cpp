@@ -62,6 +62,14 @@ std::vector<Paiement> PosState::buildPaiementsTiersAutomatiques(const Vente& ven
     return {p};
 }
 
+bool PosState::choisirClientPuis(std::function<void()> suite) {
+    apresSelectionClient_ = std::move(suite);
+    selectClient();
+    if (selectionClientEnCours_) return false;  // goes on once the client is applied
+    apresSelectionClient_ = nullptr;
+    return true;
+}
+
 void PosState::rechargerSession() {
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     try {
@@ -96,7 +104,7 @@ void PosState::payer() {
     }
     const auto g = s_.parametres.parametresGeneraux();
     if (g && g->ventes.clientObligatoire && !clientSelectionne_) {
-        selectClient();
+        if (!choisirClientPuis([this] { payer(); })) return;
         if (!clientSelectionne_) return;
     }
     if (g && g->commandesRdv.commandeObligatoireAvantFacture && !commandeChargee_) {
@@ -129,7 +137,7 @@ void PosState::enregistrerAcompte() {
         return;
     }
     if (!clientSelectionne_) {
-        selectClient();
+        if (!choisirClientPuis([this] { enregistrerAcompte(); })) return;
         if (!clientSelectionne_) {
             message("Un client est obligatoire pour enregistrer un acompte.", PosMessage::warning);
             return;

@@ -278,9 +278,8 @@ TEST_F(PosCheckoutTest, DepositOnAClientAccount) {
     stock("a2", "E1", 5);
     auto& s = comptoir();
     s.onBarcodeScanned("EANa2");
+    // Without a client the deposit asks for one first, then goes on.
     caissier.clients.push_back(ventes::pos::ClientChoix{.client = cl});
-    s.selectClient();
-    main->drain();
     caissier.paiements.push_back(std::vector{especes(4000)});
     s.enregistrerAcompte();
     main->drain();

@@ -348,6 +348,9 @@ public:
 
     // The cashier's session read again, after an opening or a closing.
     void rechargerSession();
+    // Opens the client choice; false when a chosen client is still being
+    // applied, suite then runs once it is.
+    bool choisirClientPuis(std::function<void()> suite);
     bool busy() const { return busy_; }
     int ordersRefreshKey() const { return ordersRefreshKey_; }
     const std::optional<Commande>& commandeChargee() const { return commandeChargee_; }
@@ -449,6 +452,10 @@ private:
     int loadsApplied_ = 0, refreshesApplied_ = 0;
 
     bool busy_ = false;
+    // A client chosen from inside the checkout applies once its reads are
+    // back; the checkout then goes on from there.
+    bool selectionClientEnCours_ = false;
+    std::function<void()> apresSelectionClient_;
     std::optional<Commande> commandeChargee_;
     int ordersRefreshKey_ = 0;
     // Sales of this counter already counted in the cash session, so that a
