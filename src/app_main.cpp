@@ -29,6 +29,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -48,6 +49,7 @@ void registerModuleScreens() {
         journaux_caisse::registerJournauxCaisseScreens(registry);
         facturation::registerFacturationScreens(registry);
         ventes::registerVueSalleScreen(registry);
+        ventes::pos::registerPosScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

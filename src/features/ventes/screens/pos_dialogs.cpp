@@ -1,5 +1,8 @@
 #include "features/ventes/screens/pos_dialogs.h"
 
+#include "features/ventes/widgets/acompte_dialog.h"
+#include "features/ventes/widgets/paiement_dialog.h"
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -264,6 +267,22 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     if (!i) return std::nullopt;
     if (*i >= static_cast<int>(tri.size())) return std::optional<std::optional<clients::TableSalle>>(std::optional<clients::TableSalle>{});
     return std::optional<std::optional<clients::TableSalle>>(tri[*i]);
+}
+
+std::optional<std::vector<Paiement>> PosDialogsQt::encaisser(bool acompte,
+                                                           const std::vector<parametres::ModePaiementConfig>& modes,
+                                                           const std::vector<Paiement>& automatiques,
+                                                           const Vente& vente) {
+    if (acompte) {
+        AcompteDialog d(modes, automatiques, vente, parent_);
+        d.exec();
+        if (!d.result() || !d.result()->confirme) return std::nullopt;
+        return d.result()->paiements;
+    }
+    PaiementDialog d(modes, automatiques, vente, parent_);
+    d.exec();
+    if (!d.result() || !d.result()->confirme) return std::nullopt;
+    return d.result()->paiements;
 }
 
 }  // namespace tavrin::ventes::pos

@@ -42,6 +42,9 @@ public:
                                             const std::optional<clients::Client>& courant) override;
     std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
                                                                    const std::optional<std::string>& courante) override;
+    std::optional<std::vector<Paiement>> encaisser(bool acompte, const std::vector<parametres::ModePaiementConfig>& modes,
+                                                   const std::vector<Paiement>& automatiques,
+                                                   const Vente& vente) override;
 
     // Tests and screenshots look at the dialog open now.
     static QDialog* dialogueOuvert();

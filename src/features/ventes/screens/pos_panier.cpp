@@ -506,6 +506,7 @@ void PosState::appliquerClientSelection(const clients::Client& choisi) {
         std::optional<std::string> erreur;
     };
     auto lus = std::make_shared<Lus>();
+    selectionClientEnCours_ = true;
     std::vector<std::string> varianteIds;
     for (const auto& l : venteEnCours_->lignes)
         if (l.varianteId) varianteIds.push_back(*l.varianteId);
@@ -523,6 +524,10 @@ void PosState::appliquerClientSelection(const clients::Client& choisi) {
             lus->erreur = posSansException(e);
         }
         post([this, lus, choisi] {
+            if (lus->erreur || !venteEnCours_) {
+                selectionClientEnCours_ = false;
+                apresSelectionClient_ = nullptr;
+            }
             if (lus->erreur) {
                 message("Erreur: " + *lus->erreur, PosMessage::error);
                 return;
@@ -559,6 +564,8 @@ void PosState::appliquerClientSelection(const clients::Client& choisi) {
             nbVentesClient_ = lus->nbVentes;
             changed(cPanier | cClient);
             refreshPromotions();
+            selectionClientEnCours_ = false;
+            if (auto suite = std::exchange(apresSelectionClient_, nullptr)) suite();
         });
     });
 }

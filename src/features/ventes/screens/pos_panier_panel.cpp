@@ -151,6 +151,37 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     t->addWidget(netClient_);
     v->addWidget(tiersBox_);
     tiersBox_->hide();
+
+    // The pay area: every button goes back through the counter's actions.
+    payer_ = new QPushButton("Encaisser", this);
+    payer_->setObjectName("encaisser");
+    payer_->setMinimumHeight(44);
+    payer_->setStyleSheet("QPushButton{background:#0F7B0F;color:white;font-weight:bold;border-radius:8px;}"
+                          "QPushButton:disabled{background:#9E9E9E;}");
+    connect(payer_, &QPushButton::clicked, this, [this] {
+        if (a_.payer) a_.payer();
+    });
+    v->addWidget(payer_);
+    auto* barre = new QHBoxLayout;
+    acompte_ = new QPushButton("Acompte", this);
+    acompte_->setObjectName("acompte");
+    connect(acompte_, &QPushButton::clicked, this, [this] {
+        if (a_.acompte) a_.acompte();
+    });
+    commande_ = new QPushButton("Commande", this);
+    commande_->setObjectName("nouvelleCommande");
+    connect(commande_, &QPushButton::clicked, this, [this] {
+        if (a_.commande) a_.commande();
+    });
+    sauverCommande_ = new QPushButton("Sauvegarder la commande", this);
+    sauverCommande_->setObjectName("sauverCommande");
+    connect(sauverCommande_, &QPushButton::clicked, this, [this] {
+        if (a_.sauverCommande) a_.sauverCommande();
+    });
+    barre->addWidget(acompte_);
+    barre->addWidget(commande_);
+    barre->addWidget(sauverCommande_);
+    v->addLayout(barre);
     setMinimumWidth(260);
 }
 
@@ -316,6 +347,22 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
         tiersPart_->setText("Part tiers  -" + posMontant(*partTiers));
         netClient_->setText("Net client  " + posMontant(total - *partTiers));
     }
+    // The rest to pay: payments recorded at an earlier step count as paid.
+    double reste = std::max(0.0, total - v.totalPaiements());
+    bool payeurDeja = false;
+    for (const auto& p : v.paiements)
+        if (p.nomMode && *p.nomMode == "Tiers payant") payeurDeja = true;
+    if (tiers && !payeurDeja) reste = std::max(0.0, reste - *partTiers);
+    payer_->setText("Encaisser · " + posMontant(reste) + (tiers ? " (client)" : ""));
+    payer_->setVisible(d.encaisser);
+    payer_->setEnabled(aLignes && !d.occupe);
+    acompte_->setVisible(d.acompte);
+    acompte_->setEnabled(aLignes && !d.occupe);
+    commande_->setVisible(d.commande);
+    commande_->setEnabled(!d.occupe);
+    sauverCommande_->setVisible(d.sauverCommande);
+    sauverCommande_->setEnabled(!d.occupe);
+    vider_->setEnabled(!d.occupe);
 }
 
 }  // namespace tavrin::ventes::pos

@@ -30,9 +30,16 @@ public:
         std::function<void(double)> remiseGlobale;
         std::function<void()> vider;
         std::function<void()> client;
+        std::function<void()> payer{};
+        std::function<void()> acompte{};
+        std::function<void()> commande{};
+        std::function<void()> sauverCommande{};
     };
     struct Droits {
         bool vider = false, remiseGlobale = false, quantite = false, supprimer = false, remiseLigne = false;
+        bool encaisser = false, acompte = false, commande = false, sauverCommande = false;
+        // From the dialog's result to the end of the finalisation.
+        bool occupe = false;
     };
 
     PosPanierPanel(Actions actions, QWidget* parent = nullptr);
@@ -68,6 +75,10 @@ private:
     QLabel* tiersPart_;
     QLabel* netClient_;
     QLabel* total_;
+    QPushButton* payer_;
+    QPushButton* acompte_;
+    QPushButton* commande_;
+    QPushButton* sauverCommande_;
     double sousTotal_ = 0;
     bool miroir_ = false;
     bool avaitLignes_ = false;

@@ -14,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -24,9 +26,14 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/screens/commandes_consultation_screen.h"
+#include "features/ventes/screens/etat_caisse_screen.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_panier_panel.h"
+#include "features/ventes/screens/pos_top_bar.h"
+#include "features/ventes/screens/ventes_list_screen.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
 
@@ -77,11 +84,44 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     // unless the caller chose otherwise.
     if (!services_.state.worker)
         services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(std::move(f)); };
+    if (!services_.state.printContext) services_.state.printContext = [this]() -> QWidget* { return this; };
     dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);
     state_ = std::make_unique<PosState>(services_.state, *dialogs_);
 
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
+    topBar_ = new PosTopBar(
+        PosTopBar::Actions{
+            .basculerCommandes =
+                [this] {
+                    state_->setShowCommandesPanel(!state_->showCommandesPanel());
+                    actualiserTopBar();
+                },
+            .historique =
+                [this] {
+                    if (services_.ouvrirPage) services_.ouvrirPage(new VentesListScreen, "Historique des ventes");
+                },
+            .toutesCommandes =
+                [this] {
+                    if (services_.ouvrirPage)
+                        services_.ouvrirPage(new CommandesConsultationScreen, "Toutes les commandes");
+                },
+            .fermerCaisse = [this] { fermerCaisse(); },
+            .ouvrirCaisse = [this] { ouvrirCaisse(); },
+            .session =
+                [this] {
+                    const auto& s = state_->sessionCaisse();
+                    if (!s || !services_.ouvrirPage) return;
+                    auto* page = new EtatCaisseScreen(*s);
+                    QPointer<PosScreen> moi(this);
+                    connect(page, &QObject::destroyed, this, [moi] {
+                        if (moi) moi->state_->loadData(true);
+                    });
+                    services_.ouvrirPage(page, "État de caisse");
+                }},
+        this);
+    racine->addWidget(topBar_);
     pages_ = new QStackedWidget(this);
     racine->addWidget(pages_);
 
@@ -133,7 +173,11 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
             .supprimer = [this](const std::string& id) { state_->supprimerLigne(id); },
             .remiseGlobale = [this](double p) { state_->appliquerRemiseGlobale(p); },
             .vider = [this] { state_->viderPanier(); },
-            .client = [this] { state_->selectClient(); }},
+            .client = [this] { state_->selectClient(); },
+            .payer = [this] { state_->payer(); },
+            .acompte = [this] { state_->enregistrerAcompte(); },
+            .commande = [this] { state_->creerNouvelleCommande(); },
+            .sauverCommande = [this] { state_->sauvegarderModificationsCommande(); }},
         comptoir_);
     panier_->setFixedWidth(panierWidth_);
     h->addWidget(panier_);
@@ -269,6 +313,57 @@ void PosScreen::actualiser(unsigned c) {
              PosState::cChargement))
         actualiserPanier();
     if (c & (PosState::cChargement | PosState::cSession)) actualiserPages();
+    if (c & (PosState::cChargement | PosState::cSession | PosState::cParametres)) actualiserTopBar();
+}
+
+void PosScreen::actualiserTopBar() {
+    const auto& p = state_->permissions();
+    const auto& u = state_->currentUser();
+    const auto g = services_.state.parametres.parametresGeneraux();
+    PosTopBar::Inputs in;
+    in.session = state_->sessionCaisse();
+    in.boutonCommandes = state_->gestionCommandes() && (p.consulterCommandes || p.creerCommande);
+    in.panneauCommandes = state_->showCommandesPanel();
+    in.nomUtilisateur = u ? posS(u->fullName()) : QString("Utilisateur");
+    in.pointDeVente = posS(state_->getEntrepotActifNom());
+    in.libelleCommandes = g ? posS(g->ventes.nomCommandes) : QString("Commandes");
+    in.historique = p.voirHistorique;
+    in.fermerCaisse = p.fermerCaisse;
+    in.ouvrirCaisse = p.ouvrirCaisse;
+    in.consulterCaisse = p.consulterCaisse;
+    in.toutesCommandes = p.voirToutesCommandes;
+    topBar_->setInputs(in);
+}
+
+void PosScreen::ouvrirCaisse() {
+    if (!state_->permissions().ouvrirCaisse) {
+        dialogs_->message("Vous n'avez pas le droit d'ouvrir la caisse.", PosMessage::warning);
+        return;
+    }
+    if (!services_.ouvertureCaisse || !services_.ouvertureCaisse(this)) return;
+    state_->rechargerSession();
+}
+
+void PosScreen::fermerCaisse() {
+    if (!state_->permissions().fermerCaisse) {
+        dialogs_->message("Vous n'avez pas le droit de fermer la caisse.", PosMessage::warning);
+        return;
+    }
+    const auto& v = state_->venteEnCours();
+    if (v && !v->lignes.empty()) {
+        QMessageBox box(QMessageBox::Information, "Vente en cours",
+                        "Finalisez ou mettez en attente la vente avant de cloturer la caisse.", QMessageBox::Ok, this);
+        box.setObjectName("venteEnCoursDialog");
+        box.exec();
+        return;
+    }
+    if (!services_.fermerCaisse) return;
+    QPointer<PosScreen> moi(this);
+    services_.fermerCaisse();
+    if (!moi) return;
+    state_->rechargerSession();
+    const auto& s = state_->sessionCaisse();
+    if ((!s || s->statut != StatutCaisse::ouverte) && services_.quitter) services_.quitter();
 }
 
 void PosScreen::actualiserPanier() {
@@ -279,7 +374,12 @@ void PosScreen::actualiserPanier() {
     panier_->setVente(v, state_->tiersPayantNom(), part, state_->stockMap(), state_->stocksVirtuels(),
                       PosPanierPanel::Droits{.vider = p.viderPanier, .remiseGlobale = p.remiseGlobale,
                                              .quantite = p.modifierQuantite, .supprimer = p.supprimerLigne,
-                                             .remiseLigne = p.remiseLigne});
+                                             .remiseLigne = p.remiseLigne, .encaisser = p.encaisser,
+                                             .acompte = p.encaisser && state_->autoriserAcomptes(),
+                                             .commande = p.creerCommande && state_->gestionCommandes(),
+                                             .sauverCommande = p.chargerCommandePanier &&
+                                                               state_->commandeChargee().has_value(),
+                                             .occupe = state_->busy()});
     panier_->setClient(v && v->clientNom ? posS(*v->clientNom) : QString(), state_->nbVentesClient(),
                        p.selectionnerClient);
 }

@@ -16,6 +16,7 @@ namespace tavrin::ventes::pos {
 
 class PosArticleZone;
 class PosPanierPanel;
+class PosTopBar;
 
 // The counter: the article zone and the cart side by side, the error page
 // and the page of a cash session left open since another day. One filter on
@@ -31,17 +32,28 @@ public:
         std::function<void()> fermerCaisse;
         // Preloads the ticket fonts and logo, without waiting.
         std::function<void()> warmUp;
+        // The cash opening dialog over the counter: true once a session is open.
+        std::function<bool(QWidget*)> ouvertureCaisse{};
+        // Opens a page over the counter (history, orders, cash state).
+        std::function<void(QWidget* page, const QString& titre)> ouvrirPage{};
+        // Leaves the counter, back to the page that opened it.
+        std::function<void()> quitter{};
     };
 
     explicit PosScreen(Services services, QWidget* parent = nullptr);
     ~PosScreen() override;
 
     PosState& state() { return *state_; }
+    void setFermerCaisse(std::function<void()> fn) { services_.fermerCaisse = std::move(fn); }
     PosArticleZone* articleZone() const { return zone_; }
     PosPanierPanel* panierPanel() const { return panier_; }
     int panierWidth() const { return panierWidth_; }
     // Moves the cart's handle by dx (left widens the cart), within 260..600.
     void glisserPoignee(int dx);
+    PosTopBar* topBar() const { return topBar_; }
+    // The top bar's cash actions, checked against the cashier's rights.
+    void ouvrirCaisse();
+    void fermerCaisse();
     // The article sheet of one article (stock read afresh).
     void showArticleDetail(const catalogue::Article& a);
 
@@ -54,11 +66,13 @@ private:
     void actualiser(unsigned changes);
     void actualiserPanier();
     void actualiserPages();
+    void actualiserTopBar();
     bool focusEditable() const;
 
     Services services_;
     std::unique_ptr<PosDialogsQt> dialogs_;
     std::unique_ptr<PosState> state_;
+    PosTopBar* topBar_;
     QStackedWidget* pages_;
     QWidget* comptoir_;
     QWidget* erreur_;

@@ -54,6 +54,7 @@ PosPermissions PosPermissions::pour(const std::optional<users::User>& user) {
     p.consulterCommandes = f("commande_consulter");
     p.voirToutesCommandes = f("commande_consulter");
     p.chargerCommandePanier = f("commande_charger_panier");
+    p.encaisserCommande = f("commande_encaisser");
     return p;
 }
 

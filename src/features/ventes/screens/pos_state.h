@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "features/stocks/models/emplacement.h"
 #include "features/users/models/user.h"
 #include "features/ventes/models/session_caisse.h"
+#include "features/ventes/models/commande.h"
 #include "features/ventes/models/vente.h"
 #include "features/ventes/screens/pos_catalogue.h"
 #include "features/ventes/screens/pos_couverture.h"
@@ -56,10 +58,24 @@ class PersonnelService;
 }
 }  // namespace tavrin
 
-namespace tavrin::ventes {
+class QWidget;
+
+namespace tavrin {
+class PrintPreferencesService;
+namespace parametres {
+struct ModePaiementConfig;
+struct TypeCommandeConfig;
+}
+namespace ventes {
 class VentesService;
 class CaisseService;
-}  // namespace tavrin::ventes
+class CommandesService;
+class TicketPdfService;
+class PassEntreePdfService;
+struct PassEntree;
+}  // namespace ventes
+}  // namespace tavrin
+
 
 namespace tavrin::ventes::pos {
 
@@ -108,6 +124,21 @@ public:
     // Some(none) detaches, some(table) attaches, none leaves as is.
     virtual std::optional<std::optional<clients::TableSalle>> selectTable(const std::vector<clients::TableSalle>& tables,
                                                                            const std::optional<std::string>& courante) = 0;
+    // The payment (or deposit) dialog: the payments to record, none when
+    // cancelled. The automatic payer payments are passed in already built.
+    virtual std::optional<std::vector<Paiement>> encaisser(bool acompte,
+                                                           const std::vector<parametres::ModePaiementConfig>& modes,
+                                                           const std::vector<Paiement>& automatiques,
+                                                           const Vente& vente) {
+        (void)acompte, (void)modes, (void)automatiques, (void)vente;
+        return std::nullopt;
+    }
+    // The order-type choice of a new order; none when cancelled.
+    virtual std::optional<std::size_t> typeLivraison(std::size_t lignesPanier,
+                                                     const std::vector<parametres::TypeCommandeConfig>& types) {
+        (void)lignesPanier, (void)types;
+        return std::nullopt;
+    }
 };
 
 struct PosPermissions {
@@ -116,7 +147,7 @@ struct PosPermissions {
          selectionnerClient = false, creerClient = false, modifierClient = false, encaisser = false,
          imprimerTicket = false, voirHistorique = false, fermerCaisse = false, ouvrirCaisse = false,
          consulterCaisse = false, creerCommande = false, consulterCommandes = false, voirToutesCommandes = false,
-         chargerCommandePanier = false;
+         chargerCommandePanier = false, encaisserCommande = false;
     static PosPermissions pour(const std::optional<users::User>& user);
 };
 
@@ -140,6 +171,15 @@ public:
         std::function<void(std::function<void()>)> worker;
         // Where results come back to; the main dispatcher when null.
         std::shared_ptr<Dispatcher> main;
+        // Checkout and printing; a counter without them cannot cash.
+        CommandesService* commandes = nullptr;
+        TicketPdfService* tickets = nullptr;
+        PassEntreePdfService* passes = nullptr;
+        const PrintPreferencesService* impression = nullptr;
+        // The window print dialogs open over.
+        std::function<QWidget*()> printContext{};
+        // Tells the rest of the application that records changed.
+        std::function<void()> donneesChangees{};
     };
 
     enum Change : unsigned {
@@ -283,6 +323,39 @@ public:
     bool showCommandesPanel() const { return showCommandesPanel_; }
     void setShowCommandesPanel(bool b) { showCommandesPanel_ = b; }
 
+    // --- checkout (pos_checkout.cpp) --------------------------------------------
+    void payer();
+    void enregistrerAcompte();
+    std::vector<Paiement> buildPaiementsTiersAutomatiques(const Vente& vente) const;
+    // Records the sale with the payments; failures reach the caller, except
+    // those after validation, which are warnings: the cart then holds the
+    // validated sale so that a retry goes through the idempotent validation.
+    void finaliserVenteAvecPaiements(const std::vector<Paiement>& paiements,
+                                     const std::optional<std::string>& messageCommande,
+                                     const std::optional<std::string>& messageSuccesVente);
+    // Never fails towards its caller.
+    void imprimerTicket(const Vente& vente);
+    std::optional<std::string> getDernierStepId() const;
+    // The passes of a sale's lines whose articles make passes, at most 50.
+    static std::vector<PassEntree> passesPour(const Vente& vente, const std::vector<catalogue::Article>& articles,
+                                              bool parQuantite);
+    // --- orders at the counter (pos_commandes.cpp) ------------------------------
+    void creerNouvelleCommande();
+    void chargerCommandeDansPanier(const Commande& commande);
+    void encaisserCommandeDepuisDetails(const Commande& commande);
+    void sauvegarderModificationsCommande();
+    void effectuerChargementCommande(const Commande& commande);
+
+    // The cashier's session read again, after an opening or a closing.
+    void rechargerSession();
+    // Opens the client choice; false when a chosen client is still being
+    // applied, suite then runs once it is.
+    bool choisirClientPuis(std::function<void()> suite);
+    bool busy() const { return busy_; }
+    int ordersRefreshKey() const { return ordersRefreshKey_; }
+    const std::optional<Commande>& commandeChargee() const { return commandeChargee_; }
+    void setCommandeChargee(std::optional<Commande> c) { commandeChargee_ = std::move(c); }
+
     // How many loads and reloads have applied their result (tests wait on it).
     int loadsApplied() const { return loadsApplied_; }
     int refreshesApplied() const { return refreshesApplied_; }
@@ -377,6 +450,17 @@ private:
     std::uint64_t generation_ = 0, generationAppliquee_ = 0;
     bool refreshEnCours_ = false, refreshDemande_ = false;
     int loadsApplied_ = 0, refreshesApplied_ = 0;
+
+    bool busy_ = false;
+    // A client chosen from inside the checkout applies once its reads are
+    // back; the checkout then goes on from there.
+    bool selectionClientEnCours_ = false;
+    std::function<void()> apresSelectionClient_;
+    std::optional<Commande> commandeChargee_;
+    int ordersRefreshKey_ = 0;
+    // Sales of this counter already counted in the cash session, so that a
+    // retry after a later failure counts them once.
+    std::set<std::string> ventesEnCaisse_;
 
     std::string scanBuffer_;
     Subscription scanTimer_;

@@ -1,0 +1,357 @@
+// The end of a sale at the counter: the checks before cashing, the payment or
+// deposit dialog, the validation and what follows it, and the printing.
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <set>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/services/print_preferences_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/ventes/screens/pos_state.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/commandes_service.h"
+#include "features/ventes/services/pass_entree_pdf_service.h"
+#include "features/ventes/services/ticket_pdf_service.h"
+#include "features/ventes/services/ventes_service.h"
+
+namespace tavrin::ventes::pos {
+
+namespace {
+
+constexpr const char* kTiersPayant = "Tiers payant";
+constexpr std::size_t kMaxPasses = 50;
+
+PdfPageFormat formatTicket() { return PdfPageFormat::ticket(1400); }
+PdfPageFormat formatPass() { return {200, 700, 6, 8, 6, 8}; }
+
+struct Caissier {
+    std::string id, nom;
+};
+
+Caissier caissier(const std::optional<users::User>& u) {
+    if (!u) return {"unknown", "Utilisateur"};
+    return {u->id, u->fullName()};
+}
+
+// Clears busy_ whatever way the checkout ends.
+struct Occupe {
+    bool& flag;
+    explicit Occupe(bool& f) : flag(f) { flag = true; }
+    ~Occupe() { flag = false; }
+};
+
+}  // namespace
+
+std::vector<Paiement> PosState::buildPaiementsTiersAutomatiques(const Vente& vente) const {
+    if (!vente.tiersPayantId) return {};
+    // A payer row taken at an earlier step already stands for the payer's share.
+    for (const auto& p : vente.paiements)
+        if (p.nomMode && *p.nomMode == kTiersPayant) return {};
+    const double part = montantTiersCalcule();
+    if (part <= 0.01) return {};
+    Paiement p;
+    p.id = VentesService::generatePaiementId();
+    p.type = TypePaiement::avoir;
+    p.nomMode = kTiersPayant;
+    p.montant = part;
+    p.reference = vente.tiersPayantId;
+    p.date = DateTime::now();
+    return {p};
+}
+
+bool PosState::choisirClientPuis(std::function<void()> suite) {
+    apresSelectionClient_ = std::move(suite);
+    selectClient();
+    if (selectionClientEnCours_) return false;  // goes on once the client is applied
+    apresSelectionClient_ = nullptr;
+    return true;
+}
+
+void PosState::rechargerSession() {
+    const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
+    try {
+        sessionCaisse_ = s_.caisse.getSessionActuelle(caissier(user).id);
+    } catch (const std::exception& e) {
+        message(std::string("Erreur: ") + e.what(), PosMessage::error);
+        return;
+    }
+    changed(cSession);
+}
+
+std::optional<std::string> PosState::getDernierStepId() const {
+    const auto g = s_.parametres.parametresGeneraux();
+    const auto steps = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins();
+    const parametres::StepCommande* dernier = nullptr;
+    for (const auto& s : steps)
+        if (s.actif && (!dernier || s.ordre > dernier->ordre)) dernier = &s;
+    if (!dernier) return std::nullopt;
+    return dernier->id;
+}
+
+void PosState::payer() {
+    if (busy_) return;
+    if (!venteEnCours_ || venteEnCours_->lignes.empty()) return;
+    if (!permissions_.encaisser) {
+        message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
+        return;
+    }
+    if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
+        message("Veuillez ouvrir la caisse", PosMessage::warning);
+        return;
+    }
+    const auto g = s_.parametres.parametresGeneraux();
+    if (g && g->ventes.clientObligatoire && !clientSelectionne_) {
+        if (!choisirClientPuis([this] { payer(); })) return;
+        if (!clientSelectionne_) return;
+    }
+    if (g && g->commandesRdv.commandeObligatoireAvantFacture && !commandeChargee_) {
+        message("Une commande est requise avant de facturer. Créez ou chargez une commande.", PosMessage::warning);
+        return;
+    }
+    const auto modes = g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
+    const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
+    const auto resultat = dialogs_.encaisser(false, modes, automatiques, *venteEnCours_);
+    if (!resultat) return;
+    std::optional<std::string> msgCommande;
+    if (commandeChargee_) msgCommande = "Commande " + commandeChargee_->reference + " encaissée !";
+    try {
+        finaliserVenteAvecPaiements(*resultat, msgCommande, std::nullopt);
+    } catch (const std::exception& e) {
+        message(std::string("Erreur: ") + e.what(), PosMessage::error);
+        changed(cPanier);
+    }
+}
+
+void PosState::enregistrerAcompte() {
+    if (busy_) return;
+    if (!venteEnCours_ || venteEnCours_->lignes.empty()) return;
+    if (!permissions_.encaisser) {
+        message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
+        return;
+    }
+    if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
+        message("Veuillez ouvrir la caisse", PosMessage::warning);
+        return;
+    }
+    if (!clientSelectionne_) {
+        if (!choisirClientPuis([this] { enregistrerAcompte(); })) return;
+        if (!clientSelectionne_) {
+            message("Un client est obligatoire pour enregistrer un acompte.", PosMessage::warning);
+            return;
+        }
+    }
+    const auto g = s_.parametres.parametresGeneraux();
+    if (g && g->commandesRdv.commandeObligatoireAvantFacture && !commandeChargee_) {
+        message("Une commande est requise avant de facturer. Créez ou chargez une commande.", PosMessage::warning);
+        return;
+    }
+    const auto modes = g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
+    const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
+    const auto resultat = dialogs_.encaisser(true, modes, automatiques, *venteEnCours_);
+    if (!resultat) return;
+    std::optional<std::string> msgCommande, msgVente;
+    if (commandeChargee_)
+        msgCommande = "Commande " + commandeChargee_->reference + " enregistrée avec acompte.";
+    else
+        msgVente = "Acompte enregistré avec succès.";
+    try {
+        finaliserVenteAvecPaiements(*resultat, msgCommande, msgVente);
+    } catch (const std::exception& e) {
+        message(std::string("Erreur: ") + e.what(), PosMessage::error);
+        changed(cPanier);
+    }
+}
+
+void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiements,
+                                           const std::optional<std::string>& messageCommande,
+                                           const std::optional<std::string>& messageSuccesVente) {
+    if (busy_ || !venteEnCours_) return;
+    Occupe occupe(busy_);
+    changed(cPanier);
+
+    Vente copie = *venteEnCours_;
+    for (const auto& p : paiements) {
+        Paiement n = p;
+        n.id = VentesService::generatePaiementId();
+        n.date = MongoSyncService::now();
+        copie.paiements.push_back(std::move(n));
+    }
+    const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
+    const Caissier c = caissier(user);
+
+    // The session as stored now: a closing made at another machine must stop
+    // the sale before anything is numbered, stocked or invoiced.
+    const auto ouverte = s_.db.getSessionCaisseOuverteParCaissier(c.id);
+    if (!ouverte) {
+        sessionCaisse_ = std::nullopt;
+        changed(cSession);
+        message("Veuillez ouvrir la caisse", PosMessage::warning);
+        return;
+    }
+
+    const std::optional<Commande> commande = commandeChargee_;
+    std::vector<Paiement> nouveaux;
+    const Vente validee = s_.ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
+                                                 c.nom, &nouveaux);
+
+    // From here on the sale is recorded: whatever fails next, the cart keeps
+    // the validated sale, so that paying again only adds payments.
+    std::vector<std::string> avertissements;
+    const bool dejaEnCaisse = ventesEnCaisse_.count(validee.id) > 0;
+    if (!dejaEnCaisse) {
+        try {
+            s_.caisse.enregistrerVente(validee, c.id);
+            ventesEnCaisse_.insert(validee.id);
+        } catch (const std::exception& e) {
+            avertissements.push_back(e.what());
+        }
+    }
+    std::optional<SessionCaisse> session = sessionCaisse_;
+    try {
+        session = s_.caisse.getSessionActuelle(c.id);
+    } catch (const std::exception& e) {
+        avertissements.push_back(e.what());
+    }
+    std::optional<Vente> nouvelle;
+    try {
+        nouvelle = s_.ventes.creerNouvelleVente(c.id, c.nom);
+    } catch (const std::exception& e) {
+        avertissements.push_back(e.what());
+    }
+
+    bool commandeSauvee = true;
+    if (commande && s_.commandes) {
+        try {
+            Commande maj = *commande;
+            maj.statut = StatutCommande::facturee;
+            maj.facturationComplete = validee.estPayee();
+            maj.paiements = validee.paiements;
+            maj.lignes = venteEnCours_->lignes;
+            maj.remiseGlobale = venteEnCours_->remiseGlobale;
+            commandeChargee_ = s_.commandes->sauvegarderCommande(maj);
+        } catch (const std::exception& e) {
+            commandeSauvee = false;
+            avertissements.push_back(e.what());
+        }
+    }
+
+    const auto dernier = getDernierStepId();
+    const bool reset = commandeSauvee && nouvelle &&
+                       (!commande || commande->statut == StatutCommande::annulee ||
+                        (dernier && commande->stepId == *dernier));
+    if (s_.donneesChangees) s_.donneesChangees();
+
+    sessionCaisse_ = session;
+    if (reset) {
+        venteEnCours_ = std::move(nouvelle);
+        commandeChargee_ = std::nullopt;
+        clientSelectionne_ = std::nullopt;
+        nbVentesClient_ = std::nullopt;
+        tiersPayantNom_ = std::nullopt;
+        tiersPayant_ = std::nullopt;
+        reglesCouverture_.clear();
+        ventesEnCaisse_.erase(validee.id);
+    } else {
+        venteEnCours_ = validee;
+    }
+    ++ordersRefreshKey_;
+    changed(cPanier | cClient | cSession);
+
+    for (const auto& a : avertissements)
+        message("Vente enregistrée, mais: " + a, PosMessage::warning);
+    if (avertissements.empty()) {
+        if (commandeChargee_ && messageCommande)
+            message(*messageCommande, PosMessage::success);
+        else if (messageSuccesVente)
+            message(*messageSuccesVente, PosMessage::success);
+    }
+
+    // Printed once the redraw is done; the articles reload after it.
+    imprimerTicket(validee);
+    busy_ = false;
+    changed(cPanier);
+    refreshArticles();
+    chargerStocksVirtuels();
+}
+
+std::vector<PassEntree> PosState::passesPour(const Vente& vente, const std::vector<catalogue::Article>& articles,
+                                             bool parQuantite) {
+    std::set<std::string> ids;
+    for (const auto& a : articles)
+        if (a.generePass) ids.insert(a.id);
+    std::vector<PassEntree> out;
+    for (const auto& l : vente.lignes) {
+        if (!ids.count(l.articleId)) continue;
+        const auto n = static_cast<std::int64_t>(std::trunc(l.quantite));
+        if (parQuantite) {
+            for (std::int64_t i = 0; i < n && out.size() < kMaxPasses; ++i)
+                out.push_back({l.articleNom, 1, l.prixUnitaireHT});
+        } else {
+            const double brut = l.prixUnitaireHT * l.quantite;
+            out.push_back({l.articleNom, n, brut - brut * l.remise / 100.0});
+        }
+        if (out.size() >= kMaxPasses) break;
+    }
+    if (out.size() > kMaxPasses) out.resize(kMaxPasses);
+    return out;
+}
+
+void PosState::imprimerTicket(const Vente& vente) {
+    if (!permissions_.imprimerTicket || !s_.impression || !s_.tickets) return;
+    const auto g = s_.parametres.parametresGeneraux();
+    const parametres::ParametresImpression* reglages = g ? &g->impression : nullptr;
+    if (reglages && !reglages->impressionConditionnelle) return;
+    QWidget* ctx = s_.printContext ? s_.printContext() : nullptr;
+    const std::string ref = vente.reference;
+    const auto tiersNom = tiersPayantNom_;
+    try {
+        const PdfPageFormat ticket = formatTicket();
+        const auto prefere = PrintPreferencesService::resolvePreferredFormat(reglages, ticket);
+        const auto choisi = s_.impression->chooseFormatBeforeGeneration(ctx, reglages, prefere, "Ticket " + ref);
+        if (!choisi) return;
+        const bool a4 = choisi->width > 400;
+        auto& tickets = *s_.tickets;
+        PrintJobOptions opts;
+        opts.fallbackPdfFormat = *choisi;
+        opts.supportsTicket = !a4;
+        opts.supportsA4 = a4;
+        opts.onGeneratePdfData = [&tickets, vente, tiersNom](const PdfPageFormat& f) {
+            return tickets.genererTicketPourFormat(vente, f, tiersNom);
+        };
+        s_.impression->printPdf(ctx, "Ticket " + ref, reglages, "Ticket_" + ref,
+                                tickets.genererTicketPourFormat(vente, *choisi, tiersNom), ticket, opts);
+
+        const bool tiers = std::any_of(vente.paiements.begin(), vente.paiements.end(),
+                                       [](const Paiement& p) { return p.nomMode && *p.nomMode == kTiersPayant; });
+        if (tiers) {
+            PrintJobOptions o = opts;
+            o.onGeneratePdfData = [&tickets, vente, tiersNom](const PdfPageFormat& f) {
+                return tickets.genererTicketTiersPayantPourFormat(vente, f, tiersNom);
+            };
+            s_.impression->printPdf(ctx, "Bon tiers payant " + ref, reglages, "Tiers_" + ref,
+                                    tickets.genererTicketTiersPayantPourFormat(vente, *choisi, tiersNom), ticket, o);
+        }
+
+        if (reglages && reglages->impressionPass && s_.passes) {
+            std::set<std::string> ids;
+            for (const auto& l : vente.lignes) ids.insert(l.articleId);
+            std::vector<catalogue::Article> lus;
+            for (const auto& id : ids)
+                if (auto a = s_.db.getArticleById(id)) lus.push_back(std::move(*a));
+            const auto passes = passesPour(vente, lus, reglages->passParQuantite);
+            if (!passes.empty()) {
+                PrintJobOptions o;
+                s_.impression->printPdf(ctx, "Pass " + ref, reglages, "Pass_" + ref,
+                                        s_.passes->genererPass(vente, passes), formatPass(), o);
+            }
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Impression du ticket " << ref << " impossible: " << e.what() << '\n';
+        if (shown_) message(std::string("Impossible d'imprimer le ticket: ") + e.what(), PosMessage::warning);
+    }
+}
+
+}  // namespace tavrin::ventes::pos

@@ -1,0 +1,197 @@
+// Customer orders at the counter: made from the cart, loaded into it to be
+// changed or cashed, and saved back.
+
+#include <algorithm>
+
+#include "core/database/isar_database_service_native.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/ventes/screens/pos_state.h"
+#include "features/ventes/services/commandes_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/enum_table.h"
+
+namespace tavrin::ventes::pos {
+
+namespace {
+
+std::pair<std::string, std::string> utilisateur(const std::optional<users::User>& u) {
+    if (!u) return {"unknown", "Utilisateur"};
+    return {u->id, u->fullName()};
+}
+
+}  // namespace
+
+void PosState::creerNouvelleCommande() {
+    if (busy_) return;
+    if (!permissions_.creerCommande) {
+        message("Vous n'avez pas le droit de créer une commande.", PosMessage::warning);
+        return;
+    }
+    if (!s_.commandes) return;
+    const bool panierVide = !venteEnCours_ || venteEnCours_->lignes.empty();
+    const auto g = s_.parametres.parametresGeneraux();
+    if (g && g->ventes.clientObligatoire && !clientSelectionne_ && !tableId_) {
+        selectClient();
+        if (!clientSelectionne_) return;
+    }
+    const auto& tous = g ? g->ventes.typesCommande : parametres::TypeCommandeConfig::builtins();
+    std::vector<parametres::TypeCommandeConfig> actifs;
+    for (const auto& t : tous)
+        if (t.actif) actifs.push_back(t);
+    parametres::TypeCommandeConfig type;
+    if (actifs.size() >= 2) {
+        const auto i = dialogs_.typeLivraison(panierVide ? 0 : venteEnCours_->lignes.size(), actifs);
+        if (!i || *i >= actifs.size()) return;
+        type = actifs[*i];
+    } else if (actifs.size() == 1) {
+        type = actifs.front();
+    } else {
+        type = parametres::TypeCommandeConfig{.id = "surPlace", .libelle = "Sur place"};
+    }
+    try {
+        const auto& emp = s_.emplacementSession.emplacementActif();
+        const std::string entrepot = emp ? emp->entrepotId : std::string();
+        const auto steps = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins();
+        std::vector<parametres::StepCommande> actives;
+        for (const auto& st : steps)
+            if (st.actif) actives.push_back(st);
+        std::stable_sort(actives.begin(), actives.end(), [](const auto& a, const auto& b) { return a.ordre < b.ordre; });
+        const std::string premier = actives.empty() ? "brouillon" : actives.front().id;
+        StatutCommande statut = StatutCommande::brouillon;
+        for (std::size_t i = 0; i < enumTable(StatutCommande{}).names.size(); ++i)
+            if (enumTable(StatutCommande{}).names[i] == premier) statut = static_cast<StatutCommande>(i);
+        const auto [uid, unom] = utilisateur(currentUser_);
+        Commande c = s_.commandes->creerNouvelleCommande(type.id, uid, unom, entrepot, getEntrepotActifNom());
+        c.statut = statut;
+        c.stepId = premier;
+        c.tableId = tableId_;
+        c.tableNom = tableNom_;
+        c.salleNom = salleNom_;
+        if (!panierVide) {
+            c.lignes = venteEnCours_->lignes;
+            c.remiseGlobale = venteEnCours_->remiseGlobale;
+            c.clientId = venteEnCours_->clientId;
+            c.clientNom = venteEnCours_->clientNom;
+        }
+        s_.commandes->sauvegarderCommande(c);
+        if (!panierVide) {
+            venteEnCours_ = s_.ventes.creerNouvelleVente(uid, unom);
+            changed(cPanier);
+        }
+        ++ordersRefreshKey_;
+        changed(cPanier);
+    } catch (const std::exception& e) {
+        message(std::string("Erreur: ") + e.what(), PosMessage::error);
+    }
+}
+
+void PosState::effectuerChargementCommande(const Commande& c) {
+    std::optional<stocks::Emplacement> emp;
+    const auto& emps = emplacementsStock_.empty() ? emplacementsPdv_ : emplacementsStock_;
+    for (const auto& e : emps)
+        if (e.isDefault) {
+            emp = e;
+            break;
+        }
+    if (!emp && !emps.empty()) emp = emps.front();
+    const auto [uid, unom] = utilisateur(currentUser_);
+    Vente v;
+    v.id = IsarDatabaseService::generateId("vente");
+    v.reference = "CMD" + c.reference;
+    v.clientId = c.clientId;
+    v.clientNom = c.clientNom;
+    v.date = DateTime::now();
+    v.createdAt = v.date;
+    v.lignes = c.lignes;
+    if (emp)
+        for (auto& l : v.lignes)
+            if (!l.emplacementId) {
+                l.emplacementId = emp->id;
+                l.emplacementNom = emp->nom;
+            }
+    v.remiseGlobale = c.remiseGlobale;
+    v.notes = "Depuis commande " + c.reference;
+    if (emp) {
+        v.emplacementId = emp->id;
+        v.emplacementNom = emp->nom;
+    }
+    v.createdBy = uid;
+    v.createdByName = unom;
+    venteEnCours_ = std::move(v);
+    commandeChargee_ = c;
+    tableId_ = c.tableId;
+    tableNom_ = c.tableNom;
+    salleNom_ = c.salleNom;
+    changed(cPanier | cClient);
+}
+
+void PosState::chargerCommandeDansPanier(const Commande& c) {
+    if (busy_) return;
+    if (!permissions_.chargerCommandePanier) {
+        message("Vous n'avez pas le droit de charger une commande dans le panier.", PosMessage::warning);
+        return;
+    }
+    const std::string moi = currentUser_ ? currentUser_->id : std::string();
+    if (!c.createdBy.empty() && c.createdBy != moi &&
+        !dialogs_.confirmer("Commande d'un autre utilisateur",
+                            "Cette commande a été créée par " + c.createdByName + ". Voulez-vous vraiment la modifier ?",
+                            "Modifier quand même"))
+        return;
+    if (venteEnCours_ && !venteEnCours_->lignes.empty() &&
+        !dialogs_.confirmer("Panier non vide", "Voulez-vous remplacer les articles du panier ?", "Remplacer"))
+        return;
+    effectuerChargementCommande(c);
+}
+
+void PosState::encaisserCommandeDepuisDetails(const Commande& c) {
+    if (busy_) return;
+    if (!permissions_.encaisserCommande) {
+        message("Vous n'avez pas le droit d'encaisser une commande.", PosMessage::warning);
+        return;
+    }
+    const std::string moi = currentUser_ ? currentUser_->id : std::string();
+    if (!c.createdBy.empty() && c.createdBy != moi &&
+        !dialogs_.confirmer("Commande d'un autre utilisateur",
+                            "Cette commande a été créée par " + c.createdByName + ". Voulez-vous vraiment l'encaisser ?",
+                            "Encaisser quand même"))
+        return;
+    if (venteEnCours_ && !venteEnCours_->lignes.empty() &&
+        !dialogs_.confirmer("Panier non vide", "Voulez-vous remplacer les articles du panier ?", "Remplacer"))
+        return;
+    effectuerChargementCommande(c);
+    if (shown_) payer();
+}
+
+void PosState::sauvegarderModificationsCommande() {
+    if (busy_ || !commandeChargee_ || !venteEnCours_ || !s_.commandes) return;
+    if (!permissions_.chargerCommandePanier) {
+        message("Vous n'avez pas le droit de modifier une commande.", PosMessage::warning);
+        return;
+    }
+    try {
+        const auto [uid, unom] = utilisateur(currentUser_);
+        Commande c = *commandeChargee_;
+        c.lignes = venteEnCours_->lignes;
+        c.remiseGlobale = venteEnCours_->remiseGlobale;
+        if (venteEnCours_->clientId) {
+            c.clientId = venteEnCours_->clientId;
+            c.clientNom = venteEnCours_->clientNom;
+        }
+        c.tableId = tableId_;
+        c.tableNom = tableNom_;
+        c.salleNom = salleNom_;
+        c.modifications.push_back(Json{{"userId", uid}, {"userName", unom}, {"date", DateTime::now().toIso8601String()}});
+        const Commande sauvee = s_.commandes->sauvegarderCommande(c);
+        Vente nouvelle = s_.ventes.creerNouvelleVente(uid, unom);
+        venteEnCours_ = std::move(nouvelle);
+        commandeChargee_ = std::nullopt;
+        ++ordersRefreshKey_;
+        changed(cPanier);
+        message("Commande " + sauvee.reference + " mise à jour", PosMessage::success);
+    } catch (const std::exception& e) {
+        message(std::string("Erreur: ") + e.what(), PosMessage::error);
+    }
+}
+
+}  // namespace tavrin::ventes::pos
