@@ -641,7 +641,7 @@ QWidget* DevisFormScreen::buildNotesCard() {
 QWidget* DevisFormScreen::buildSummary() {
     QVBoxLayout* v;
     QFrame* c = card(u8("Résumé"), v);
-    c->setFixedWidth(340);
+    c->setFixedWidth(360);
     v->addWidget(label("Remise globale"));
     auto* rh = new QHBoxLayout;
     remiseField_ = new QLineEdit(decimalText(0));
@@ -660,6 +660,7 @@ QWidget* DevisFormScreen::buildSummary() {
     for (auto* b : {remisePourcent_, remiseMontant_}) {
         b->setCheckable(true);
         b->setAutoExclusive(true);
+        b->setFixedWidth(56);
         rh->addWidget(b);
     }
     remisePourcent_->setChecked(true);

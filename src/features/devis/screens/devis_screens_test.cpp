@@ -107,6 +107,7 @@ protected:
     }
     static void shot(QWidget* w, const char* name) {
         QDir().mkpath("/work/shots");
+        QCoreApplication::processEvents();  // pending relayouts first
         w->grab().save(QString("/work/shots/%1.png").arg(name));
     }
 
