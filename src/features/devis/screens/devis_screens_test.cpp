@@ -220,6 +220,34 @@ TEST_F(DevisScreensTest, AnExpiredSentQuoteIsAcceptedButNeverConverted) {
     EXPECT_EQ(journalEntries(), 0u);
 }
 
+TEST_F(DevisScreensTest, RefusalNeedsAReasonAndDuplicationIsNotYetOffered) {
+    const Devis d = stocker("dev_ref", StatutDevis::envoye, DateTime::now() + 24h * 5 + 1h,
+                            {{.id = "l1", .description = "Pose", .quantite = 1, .prixUnitaireHT = 1000}});
+    auto sheet = open<DevisDetailScreen>(d.id);
+    EXPECT_EQ(textOf<QLabel>(sheet.get(), "expiryBox"), "Valable encore 5 jour(s)");
+    EXPECT_EQ(sheet->menuKeys(), (std::vector<std::string>{"accept", "refuse", "delete"}));
+    whenDialog("refuserDevisDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
+    sheet->findChild<QPushButton*>("refuserButton")->click();
+    EXPECT_EQ(ds->getDevisById(d.id)->statut, StatutDevis::envoye);  // an empty reason does nothing
+    whenDialog("refuserDevisDialog", [](QDialog* dlg) {
+        dlg->findChild<QPlainTextEdit*>("raisonField")->setPlainText("Trop cher");
+        clickIn(dlg, "ouiButton");
+    });
+    sheet->findChild<QPushButton*>("refuserButton")->click();
+    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme refusé"));
+    settle();
+    EXPECT_EQ(sheet->devis()->statut, StatutDevis::refuse);
+    EXPECT_EQ(sheet->devis()->raisonRefus, "Trop cher");
+    EXPECT_EQ(textOf<QLabel>(sheet.get(), "statutChip"), qtext("Refusé"));
+
+    const Devis brouillon = stocker("dev_b", StatutDevis::brouillon, DateTime::now() + 24h * 5, {});
+    auto vide = open<DevisDetailScreen>(brouillon.id);
+    EXPECT_EQ(vide->menuKeys(), (std::vector<std::string>{"duplicate", "delete"}));  // no sending without lines
+    vide->handleMenuAction("duplicate");
+    EXPECT_EQ(bar(vide.get()), qtext("Fonctionnalité à venir"));
+    EXPECT_EQ(ds->getDevis().size(), 2u);
+}
+
 TEST_F(DevisScreensTest, WithoutRightsTheFormIsLockedAndTheSheetOffersNothing) {
     const Devis d = stocker("dev_1", StatutDevis::brouillon, DateTime::now() + 24h * 10,
                             {{.id = "l1", .description = "Pose", .quantite = 1, .prixUnitaireHT = 1000}});
