@@ -6,6 +6,7 @@
 
 #include "features/devis/models/devis.h"
 #include "features/facturation/models/facture.h"
+#include "features/fournisseurs/services/email_service.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -48,6 +49,11 @@ public:
     Devis refuserDevis(const std::string& id, const std::string& raison);
     facturation::Facture convertirDevisEnFacture(const std::string& id);
     void deleteDevis(const std::string& id);
+
+    // Sends the quote's PDF to its client through the mail API
+    // (devis_email.cpp); changes nothing stored and never throws. Blocking:
+    // callers run it on a worker.
+    EmailResult envoyerDevisParEmail(const std::string& id, const std::optional<std::string>& message = std::nullopt);
 
 private:
     IsarDatabaseService& db() const;

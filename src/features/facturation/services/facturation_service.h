@@ -12,6 +12,7 @@
 #include "features/facturation/models/mode_reglement.h"
 #include "features/facturation/models/reglement.h"
 #include "features/facturation/models/taxe.h"
+#include "features/fournisseurs/services/email_service.h"
 #include "platform/date_time.h"
 #include "platform/value_notifier.h"
 
@@ -131,6 +132,12 @@ public:
     // allocations are given back to the invoices it paid (paid amount and
     // status worked out again), so no invoice stays paid by it.
     Reglement annulerReglement(const std::string& reglementId, const std::string& motif);
+
+    // --- e-mailing (facturation_email.cpp) -------------------------------------------
+    // Sends the invoice's PDF to its client through the mail API; changes
+    // nothing stored and never throws. Blocking: callers run it on a worker.
+    EmailResult envoyerFactureParEmail(const std::string& factureId,
+                                       const std::optional<std::string>& message = std::nullopt);
 
     // Payer-share helpers of a sale (exposed for the tests and the sale screens).
     static double normaliserTauxCouverture(std::optional<double> taux);
