@@ -23,7 +23,12 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/devis/screens/devis_form_screen.h"
+#include "core/services/print_preferences_service.h"
+#include "features/devis/services/devis_pdf_service.h"
 #include "features/devis/services/devis_service.h"
+#include "features/facturation/widgets/envoi_email_dialog.h"
+#include "features/parametres/services/parametres_service.h"
+#include "platform/pdf/pdf_share.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/user_service.h"
 
@@ -102,6 +107,34 @@ bool confirmer(QWidget* parent, const char* name, const QString& titre, const QS
     return dialog.exec() == QDialog::Accepted;
 }
 
+// The document actions of the sheet, unless the application put others in their place.
+void imprimerDevis(QWidget* context, const Devis& d) {
+    try {
+        const std::string bytes = DevisPdfService().generateDevisPdf(d);
+        const auto generaux = parametres::ParametresService::instance().parametresGeneraux();
+        PrintPreferencesService().printPdf(context, "Devis " + d.numero, generaux ? &generaux->impression : nullptr,
+                                           "devis-" + d.numero, bytes, PdfPageFormat::a4(),
+                                           PrintJobOptions{.supportsA4 = true, .supportsTicket = false});
+    } catch (const std::exception& e) {
+        showMessage(context, "Erreur PDF: " + QString::fromUtf8(e.what()), MessageKind::failure);
+    }
+}
+
+void partagerDevis(QWidget* context, const Devis& d) {
+    try {
+        pdf::sharePdf(context, DevisPdfService().generateDevisPdf(d), "devis-" + d.numero + ".pdf");
+    } catch (const std::exception& e) {
+        showError(context, e);
+    }
+}
+
+void envoyerDevisParEmail(QWidget* context, DevisService& service, const Devis& d) {
+    facturation::envoyerParEmail(context, facturation::envoiEmailDevisTexts(), d.clientEmail,
+                                 [&service, id = d.id](const std::optional<std::string>& message) {
+                                     return service.envoyerDevisParEmail(id, message);
+                                 });
+}
+
 }  // namespace
 
 DevisDetailScreen::DevisDetailScreen(std::string devisId, DevisScreenServices services, QWidget* parent)
@@ -140,13 +173,19 @@ DevisDetailScreen::DevisDetailScreen(std::string devisId, DevisScreenServices se
     }
     connect(barButtons_[0], &QToolButton::clicked, this, &DevisDetailScreen::navigateToEdit);
     connect(barButtons_[1], &QToolButton::clicked, this, [this] {
-        if (devis_ && devisDocumentActions().imprimer) devisDocumentActions().imprimer(this, *devis_);
+        if (!devis_) return;
+        if (devisDocumentActions().imprimer) devisDocumentActions().imprimer(this, *devis_);
+        else imprimerDevis(this, *devis_);
     });
     connect(barButtons_[2], &QToolButton::clicked, this, [this] {
-        if (devis_ && devisDocumentActions().envoyerParEmail) devisDocumentActions().envoyerParEmail(this, *devis_);
+        if (!devis_) return;
+        if (devisDocumentActions().envoyerParEmail) devisDocumentActions().envoyerParEmail(this, *devis_);
+        else envoyerDevisParEmail(this, services_.devisService(), *devis_);
     });
     connect(barButtons_[3], &QToolButton::clicked, this, [this] {
-        if (devis_ && devisDocumentActions().partager) devisDocumentActions().partager(this, *devis_);
+        if (!devis_) return;
+        if (devisDocumentActions().partager) devisDocumentActions().partager(this, *devis_);
+        else partagerDevis(this, *devis_);
     });
     menuButton_ = new QToolButton;
     menuButton_->setObjectName("menuButton");

@@ -8,7 +8,14 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
+
 #include "core/services/journal_operation_service.h"
+#include "fake_mail_api.h"
+#include "features/facturation/widgets/envoi_email_dialog.h"
+#include "features/fournisseurs/services/email_service.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences.h"
 #include "core/widgets/message_bar.h"
 #include "features/devis/screens/devis_detail_screen.h"
 #include "features/devis/screens/devis_form_screen.h"
@@ -339,6 +346,60 @@ TEST_F(DevisScreensTest, EditingKeepsAnInactiveClientAndARefreshKeepsWhatIsTyped
     EXPECT_EQ(saved.notes, "Livraison comprise");
     EXPECT_EQ(saved.dureeValidite, 45);
     EXPECT_EQ(saved.numero, d.numero);
+}
+
+// The sheet's e-mail action against the mail API on loopback, named by the
+// installation's preference, with a temporary folder of the test's own.
+class DevisEmailScreenTest : public DevisScreensTest {
+protected:
+    void SetUp() override {
+        DevisScreensTest::SetUp();
+        ::setenv("TAVRIN_DATA_DIR", data.path().c_str(), 1);
+        mailPrefs = std::make_shared<Preferences>(data.file("prefs.json"));
+        PluginRegistry::global().registrarForPlugin("PreferencesPlugin").publish(mailPrefs);
+        mailPrefs->setString(EmailService::kApiUrlPreference, api.url());
+    }
+    void TearDown() override {
+        DevisScreensTest::TearDown();
+        PluginRegistry::global().clear();
+        ::unsetenv("TAVRIN_DATA_DIR");
+    }
+    // Clicks "Envoyer par email", then "Envoyer", and waits for the outcome.
+    QString envoyer(DevisDetailScreen& sheet) {
+        sheet.findChild<QPushButton*>("envoyerEmailButton")->click();
+        auto* dialog = sheet.findChild<facturation::EnvoiEmailDialog*>();
+        if (!dialog) return "<no dialog>";
+        QTest::mouseClick(dialog->sendButton(), Qt::LeftButton);
+        const bool done = QTest::qWaitFor(
+            [&] { return MessageBar::of(&sheet)->text() != qtext("Envoi du devis en cours..."); }, 10000);
+        QCoreApplication::processEvents();
+        return done ? MessageBar::of(&sheet)->text() : "<timeout>";
+    }
+    TempDir data;
+    FakeMailApi api;
+    std::shared_ptr<Preferences> mailPrefs;
+};
+
+TEST_F(DevisEmailScreenTest, TheQuoteGoesByMailOrSaysItHasNoAddress) {
+    Devis d = stocker("dev_mail", StatutDevis::envoye, DateTime::now() + 24h * 10,
+                      {{.id = "l1", .description = "Pose", .quantite = 1, .prixUnitaireHT = 1000}});
+    d.clientEmail = "awa@example.com";
+    service->updateDevis(d);
+    auto sheet = open<DevisDetailScreen>(d.id);
+    EXPECT_EQ(envoyer(*sheet), qtext("Email envoyé"));
+    ASSERT_EQ(api.requests().size(), 1u);
+    const Json j = api.requests()[0].json();
+    EXPECT_EQ(j["subject"].get<std::string>(), "Devis N° " + d.numero);
+    EXPECT_EQ(j["attachment"]["filename"].get<std::string>(), "Devis_" + d.numero + ".pdf");
+
+    Devis sans = stocker("dev_sans", StatutDevis::brouillon, DateTime::now() + 24h * 10, {});
+    sans.clientId = "cli_inconnu";
+    sans.clientEmail = std::nullopt;
+    service->updateDevis(sans);
+    auto other = open<DevisDetailScreen>(sans.id);
+    EXPECT_EQ(envoyer(*other), "Aucune adresse email disponible pour ce client");
+    EXPECT_EQ(MessageBar::of(other.get())->kind(), MessageKind::failure);
+    EXPECT_EQ(api.requests().size(), 1u);
 }
 
 }  // namespace
