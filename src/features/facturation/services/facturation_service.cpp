@@ -904,4 +904,10 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
     return annule;
 }
 
+std::vector<Taxe> FacturationService::getTaxes() {
+    auto taxes = db().getAllTaxes();
+    if (taxes.empty()) return Taxe::taxesParDefaut();
+    return taxes;
+}
+
 }  // namespace tavrin::facturation

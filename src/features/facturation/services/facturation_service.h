@@ -11,6 +11,7 @@
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/mode_reglement.h"
 #include "features/facturation/models/reglement.h"
+#include "features/facturation/models/taxe.h"
 #include "features/fournisseurs/services/email_service.h"
 #include "platform/date_time.h"
 #include "platform/value_notifier.h"
@@ -87,6 +88,8 @@ public:
     std::vector<Echeance> getEcheances();
     std::vector<ConditionPaiement> getConditionsPaiement();
     std::optional<ConditionPaiement> getConditionPaiementParDefaut();
+    // Every stored tax, active or not, in stored order; the default three when none is stored.
+    std::vector<Taxe> getTaxes();
 
     // --- numbering -------------------------------------------------------------------
     std::string generateNumeroFacture(TypeFacture type = TypeFacture::facture);

@@ -1,0 +1,70 @@
+#include "features/devis/screens/devis_screen_support.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_feed.h"
+#include "core/services/journal_operation_service.h"
+#include "features/devis/services/devis_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+
+namespace tavrin::devis {
+
+IsarDatabaseService& DevisScreenServices::db() const { return database ? *database : IsarDatabaseService::instance(); }
+DevisService& DevisScreenServices::devisService() const { return devis ? *devis : DevisService::instance(); }
+facturation::FacturationService& DevisScreenServices::facturationService() const {
+    return facturation ? *facturation : facturation::FacturationService::instance();
+}
+users::UserService& DevisScreenServices::userService() const { return users ? *users : users::UserService::instance(); }
+JournalOperationService& DevisScreenServices::journalService() const {
+    return journal ? *journal : JournalOperationService::instance();
+}
+PostedValueNotifier<int>& DevisScreenServices::refresh() const {
+    return refreshCounter ? *refreshCounter : DataRepositoryFeed::instance().refreshCounter();
+}
+
+namespace {
+DevisDocumentActions& documentActions() {
+    static DevisDocumentActions a;
+    return a;
+}
+FactureOpener& opener() {
+    static FactureOpener o;
+    return o;
+}
+}  // namespace
+
+void setDevisDocumentActions(DevisDocumentActions actions) { documentActions() = std::move(actions); }
+const DevisDocumentActions& devisDocumentActions() { return documentActions(); }
+void setFactureOpener(FactureOpener o) { opener() = std::move(o); }
+const FactureOpener& factureOpener() { return opener(); }
+
+const StatutDevisLook& statutDevisLook(StatutDevis s) {
+    static const StatutDevisLook looks[] = {
+        {QColor(0x9E9E9E), "edit_note", "Brouillon", "En cours de rédaction"},
+        {QColor(0xFF9800), "send", "Envoyé", "Envoyé au client"},
+        {QColor(0x4CAF50), "check_circle", "Accepté", "Accepté par le client"},
+        {QColor(0xF44336), "cancel", "Refusé", "Refusé par le client"},
+        {QColor(0x757575), "event_busy", "Expiré", "Date de validité dépassée"},
+        {QColor(0x2196F3), "receipt", "Converti", "Converti en facture"},
+    };
+    return looks[static_cast<int>(s)];
+}
+
+QString decimalText(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return QString::number(v, 'f', 1);
+    return QString::number(v, 'g', 15);
+}
+
+QString devisMoney(double amount) { return ventes::cashMoney(amount); }
+QString devisDay(const DateTime& t) { return ventes::cashDayText(t); }
+QString devisDayAtTime(const DateTime& t) { return ventes::cashDayAtTimeText(t); }
+
+DateTime dateValiditeDe(const DateTime& dateDevis, std::int64_t dureeJours) {
+    return dateDevis + std::chrono::hours(24) * dureeJours;
+}
+
+}  // namespace tavrin::devis
