@@ -1,7 +1,10 @@
 #include "features/facturation/screens/facturation_screens_registration.h"
 
 #include "core/screens/module_screen_registry.h"
+#include "features/devis/screens/devis_screen_support.h"
 #include "features/facturation/screens/facturation_screen.h"
+#include "features/facturation/screens/facture_detail_screen.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_service.h"
 
 namespace tavrin::facturation {
@@ -10,6 +13,10 @@ void registerFacturationScreens(ModuleScreenRegistry& registry) {
     registry.add({.screenId = "FacturationScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new FacturationScreen; },
                   .settingsModuleCode = kModuleFacturationDevis});
+    // A converted quote's sheet opens its invoice's sheet.
+    devis::setFactureOpener([](QWidget* parent, const std::string& factureId) {
+        openPage(parent, new FactureDetailScreen(FacturationScreenServices{}, factureId));
+    });
 }
 
 }  // namespace tavrin::facturation
