@@ -2,6 +2,7 @@
 
 #include "core/screens/module_screen_registry.h"
 #include "features/devis/screens/devis_screen_support.h"
+#include "features/facturation/screens/echeancier_screen.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -17,6 +18,7 @@ void registerFacturationScreens(ModuleScreenRegistry& registry) {
     devis::setFactureOpener([](QWidget* parent, const std::string& factureId) {
         openPage(parent, new FactureDetailScreen(FacturationScreenServices{}, factureId));
     });
+    registerFacturationPage("EcheancierScreen", [](const FacturationScreenServices& s) -> QWidget* { return new EcheancierScreen(s); });
 }
 
 }  // namespace tavrin::facturation
