@@ -2,6 +2,8 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include "core/database/isar_models/facturation/facture_isar.h"
+#include "core/database/store/store.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
@@ -11,6 +13,7 @@
 #include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_test_fixture.h"
 #include "features/facturation/screens/facture_detail_screen.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::facturation::testing {
 namespace {
@@ -222,6 +225,28 @@ TEST_F(EcheancierScreenTest, RowActionsOpenTheInvoiceOrSayWhatIsToComeAndFollowT
     EcheancierScreen personne(screens());
     settle();
     EXPECT_FALSE(personne.canPay() || personne.canRemind());
+}
+
+TEST_F(EcheancierScreenTest, AFailedLoadSaysSoAndKeepsThePreviousDues) {
+    aTerme("fac_r", "FAC-2026-00051", StatutFacture::validee, DateTime::now().subtract(24h * 2));
+    PageStack* stack = nullptr;
+    EcheancierScreen* s = open(&stack);
+    ASSERT_EQ(s->visibleEcheances().size(), 1u);
+    // The invoices' table goes missing under the screen, then comes back.
+    const std::string table = FactureIsar::schema().sql().table;
+    const auto rename = [this](const std::string& from, const std::string& to) {
+        service->isar().withWriteConnection(
+            [&](SqliteConnection& c) { c.execute("ALTER TABLE " + from + " RENAME TO " + to); });
+    };
+    rename(table, "factures_absentes");
+    s->loadData();
+    settle();
+    rename("factures_absentes", table);
+    EXPECT_FALSE(s->isLoading());
+    EXPECT_TRUE(messageText(stack).startsWith("Erreur lors du chargement: ")) << messageText(stack).toStdString();
+    EXPECT_EQ(messageKind(stack), MessageKind::failure);
+    EXPECT_EQ(shownIds(s), std::vector<std::string>{"fac_r"});
+    EXPECT_EQ(textOf<QLabel>(s, "counter_total"), "1");
 }
 
 TEST_F(EcheancierScreenTest, TheHubOpensTheScheduleByName) {
