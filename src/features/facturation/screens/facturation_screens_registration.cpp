@@ -2,9 +2,11 @@
 
 #include "core/screens/module_screen_registry.h"
 #include "features/devis/screens/devis_screen_support.h"
+#include "features/facturation/screens/avoirs_list_screen.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_service.h"
 
 namespace tavrin::facturation {
@@ -17,6 +19,8 @@ void registerFacturationScreens(ModuleScreenRegistry& registry) {
     devis::setFactureOpener([](QWidget* parent, const std::string& factureId) {
         openPage(parent, new FactureDetailScreen(FacturationScreenServices{}, factureId));
     });
+    registerFacturationPage("AvoirsListScreen", [](const FacturationScreenServices& s) -> QWidget* { return new AvoirsListScreen(s); });
+    registerFacturationPage("ReglementsListScreen", [](const FacturationScreenServices& s) -> QWidget* { return new ReglementsListScreen(s); });
 }
 
 }  // namespace tavrin::facturation
