@@ -22,6 +22,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 #include "platform/text.h"
 
 namespace tavrin::facturation {
@@ -137,11 +138,15 @@ QComboBox* filtre(DocumentListSkeleton* skeleton, const char* name, const QStrin
     combo->addItem("Tous");
     combo->addItems(labels);
     combo->setMinimumWidth(120);
+    styleFiltre(combo);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo] { styleFiltre(combo); });
     h->addWidget(combo, 1);
     l->setBuddy(combo);
     skeleton->addFilterWidget(box, 1);
     return combo;
 }
+
+void styleFiltre(QComboBox* combo) { combo->setStyleSheet(users::comboStyle(combo->currentIndex() > 0)); }
 
 void tuileMontant(DocumentListSkeleton* skeleton, const QString& key, const QString& label, const QColor& accent) {
     auto* tile = new QFrame;
@@ -188,7 +193,10 @@ bool confirmer(QWidget* context, const char* name, const QString& title, const Q
     QDialog d(context ? context->window() : nullptr);
     d.setObjectName(name);
     d.setWindowTitle(title);
+    d.setMinimumWidth(380);
     auto* v = new QVBoxLayout(&d);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(12);
     auto* t = new QLabel(title);
     t->setStyleSheet("font-size: 16px; font-weight: bold;");
     v->addWidget(t);
@@ -200,11 +208,13 @@ bool confirmer(QWidget* context, const char* name, const QString& title, const Q
     row->addStretch();
     auto* cancel = new QPushButton(no);
     cancel->setObjectName("cancelButton");
+    cancel->setProperty("variant", "text");
     auto* ok = new QPushButton(yes);
     ok->setObjectName("confirmButton");
     ok->setDefault(true);
-    ok->setStyleSheet(
-        QString("QPushButton { color: white; background: %1; border-radius: 4px; padding: 6px 12px; }").arg(yesColor.name()));
+    ok->setStyleSheet(QString("QPushButton { color: white; background: %1; border: none; border-radius: 8px; "
+                              "padding: 10px 20px; font-weight: 600; }")
+                          .arg(yesColor.name()));
     row->addWidget(cancel);
     row->addWidget(ok);
     v->addLayout(row);
@@ -220,7 +230,10 @@ void montrerDetail(QWidget* context, const QString& title, const std::vector<Lig
     d->setWindowTitle(title);
     d->setModal(true);
     d->setMinimumWidth(420);
+    d->setStyleSheet("#detailDialog { background: white; }");
     auto* v = new QVBoxLayout(d);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(12);
     auto* t = new QLabel(title);
     t->setObjectName("detailTitle");
     t->setStyleSheet("font-size: 17px; font-weight: bold;");
@@ -228,9 +241,11 @@ void montrerDetail(QWidget* context, const QString& title, const std::vector<Lig
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(8);
     grid->setColumnMinimumWidth(0, 160);
     grid->setColumnStretch(1, 1);
     int r = 0;
@@ -248,8 +263,9 @@ void montrerDetail(QWidget* context, const QString& title, const std::vector<Lig
             }
             case LigneDetail::Sorte::separateur: {
                 auto* sep = new QFrame;
-                sep->setFrameShape(QFrame::HLine);
-                sep->setStyleSheet(QString("color: %1;").arg(QColor(AppTheme::divider).name()));
+                sep->setObjectName("detailSeparator");
+                sep->setFixedHeight(1);
+                sep->setStyleSheet(QString("background: %1;").arg(QColor(AppTheme::divider).name()));
                 grid->addWidget(sep, r, 0, 1, 2);
                 break;
             }
@@ -270,12 +286,14 @@ void montrerDetail(QWidget* context, const QString& title, const std::vector<Lig
     }
     grid->setRowStretch(r, 1);
     scroll->setWidget(content);
+    // As tall as its lines up to a point, then it scrolls.
+    scroll->setMinimumHeight(std::min(420, content->sizeHint().height() + 2));
     v->addWidget(scroll, 1);
     auto* close = new QPushButton("Fermer");
     close->setObjectName("closeButton");
     QObject::connect(close, &QPushButton::clicked, d, &QDialog::accept);
     v->addWidget(close, 0, Qt::AlignRight);
-    d->resize(460, std::min(560, d->sizeHint().height() + 40));
+    d->resize(480, d->sizeHint().height());
     d->open();
 }
 
@@ -457,6 +475,7 @@ void AvoirsListScreen::clearFilters() {
         modeFilter_->setCurrentIndex(0);
         skeleton_->searchField()->clear();
     }
+    for (QComboBox* c : {motifFilter_, statutFilter_, modeFilter_}) listes::styleFiltre(c);
     period_.reset();
     filterAvoirs();
 }

@@ -43,6 +43,8 @@ QStackedWidget* corps(QWidget* skeleton);
 
 // A drop-down of the filter bar, "Tous" first, with its caption.
 QComboBox* filtre(DocumentListSkeleton* skeleton, const char* name, const QString& caption, const QStringList& labels);
+// A drop-down's look: drawn in the accent colour while it filters.
+void styleFiltre(QComboBox* combo);
 // An amount tile at the strip's right end; montant(skeleton, key) finds its value label.
 void tuileMontant(DocumentListSkeleton* skeleton, const QString& key, const QString& label, const QColor& accent);
 void setMontant(DocumentListSkeleton* skeleton, const QString& key, double amount);

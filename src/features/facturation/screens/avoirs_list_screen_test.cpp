@@ -382,6 +382,15 @@ TEST_F(AvoirsListTest, Screenshots) {
     grab(new ReglementsListScreen(screens()), "reglements_list");
     auto* list = new AvoirsListScreen(screens());
     auto* s = stackOf(list);
+    list->findChild<QComboBox*>("statutFilter")->setCurrentText(QString::fromUtf8("Annulé"));
+    list->skeleton()->searchField()->setText("introuvable");
+    s->grab().save(dir + "/avoirs_filtered_empty.png");
+    list->clearFilters();
+    whenDialog("validerAvoirDialog", [&](QDialog* d) {
+        d->grab().save(dir + "/avoirs_valider_dialog.png");
+        d->reject();
+    });
+    list->skeleton()->triggerRowAction(0, "validate");
     list->skeleton()->triggerRowAction(1, "details");
     settle();
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -202,6 +202,7 @@ void ReglementsListScreen::clearFilters() {
         statutFilter_->setCurrentIndex(0);
         skeleton_->searchField()->clear();
     }
+    for (QComboBox* c : {typeFilter_, modeFilter_, statutFilter_}) listes::styleFiltre(c);
     period_.reset();
     filterReglements();
 }
