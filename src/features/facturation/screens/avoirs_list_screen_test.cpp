@@ -247,6 +247,39 @@ TEST_F(AvoirsListTest, ServiceRefusesAStatusWithoutItsRight) {
     EXPECT_EQ(service->getAllReglements()[0].statut, StatutReglement::brouillon);
 }
 
+TEST_F(AvoirsListTest, FailuresShowTheirMessageAndKeepWhatIsShown) {
+    const DateTime now = DateTime::now();
+    avoir("01", StatutAvoir::brouillon, now);
+    avoir("02", StatutAvoir::valide, now.subtract(24h));
+    auto* stack = stackOf(new AvoirsListScreen(screens()));
+    auto* list = top<AvoirsListScreen>(stack);
+    service->isar().withWriteConnection([](SqliteConnection& c) {
+        c.execute("CREATE TRIGGER refuse_avoir BEFORE UPDATE ON \"AvoirIsar\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+    });
+    for (const auto& [action, dialog, prefix] :
+         {std::tuple{"validate", "validerAvoirDialog", "Erreur lors de la validation: "},
+          {"cancel", "annulerAvoirDialog", "Erreur lors de l'annulation: "}}) {
+        whenDialog(dialog, [](QDialog* d) { clickIn(d, "confirmButton"); });
+        list->skeleton()->triggerRowAction(rowOf(*list, "01"), action);
+        settle();
+        EXPECT_TRUE(messageText(stack).startsWith(QString::fromUtf8(prefix))) << messageText(stack).toStdString();
+        EXPECT_TRUE(messageText(stack).contains("disque plein"));
+        EXPECT_EQ(messageKind(stack), MessageKind::failure);
+    }
+    EXPECT_EQ(service->getAllAvoirs()[0].statut, StatutAvoir::brouillon);
+
+    service->isar().withWriteConnection(
+        [](SqliteConnection& c) { c.execute("ALTER TABLE \"AvoirIsar\" RENAME TO \"AvoirIsarAbsente\""); });
+    list->findChild<QPushButton*>("refreshButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(stack).startsWith("Erreur lors du chargement: ")) << messageText(stack).toStdString();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_EQ(list->skeleton()->cardCount(), 2);
+    EXPECT_EQ(stat(list, "total"), "2");
+    service->isar().withWriteConnection(
+        [](SqliteConnection& c) { c.execute("ALTER TABLE \"AvoirIsarAbsente\" RENAME TO \"AvoirIsar\""); });
+}
+
 TEST_F(AvoirsListTest, InvoiceSheetAndTheEntriesNotBuiltYet) {
     AppConstants::setShowDecimals(false);
     const DateTime now = DateTime::now();

@@ -1,6 +1,7 @@
 #include "features/facturation/screens/reglements_list_screen.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
