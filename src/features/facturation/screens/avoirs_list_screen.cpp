@@ -108,7 +108,11 @@ EnTete enTete(QWidget* page, const QString& title, const QString& createText) {
     return h;
 }
 
-QStackedWidget* corps(QWidget* skeleton) {
+QStackedWidget* corps(DocumentListSkeleton* skeleton, const QString& emptyTitle) {
+    // The search field is as wide as two drop-downs.
+    skeleton->setSearchStretch(2);
+    skeleton->clearButton()->setToolTip("Effacer les filtres");
+    skeleton->setEmptyState(emptyTitle, {}, {});
     auto* body = new QStackedWidget;
     auto* loading = new QWidget;
     auto* lv = new QVBoxLayout(loading);
@@ -147,6 +151,23 @@ QComboBox* filtre(DocumentListSkeleton* skeleton, const char* name, const QStrin
 }
 
 void styleFiltre(QComboBox* combo) { combo->setStyleSheet(users::comboStyle(combo->currentIndex() > 0)); }
+
+void brancherFiltres(QObject* page, DocumentListSkeleton* skeleton, std::initializer_list<QComboBox*> combos, Rappels r) {
+    for (QComboBox* c : combos) QObject::connect(c, &QComboBox::currentIndexChanged, page, [f = r.filtrer] { f(); });
+    QObject::connect(skeleton, &DocumentListSkeleton::searchChanged, page, [f = r.filtrer] { f(); });
+    QObject::connect(skeleton, &DocumentListSkeleton::periodClicked, page, [f = r.periode] { f(); });
+    QObject::connect(skeleton, &DocumentListSkeleton::clearClicked, page, [f = r.effacer] { f(); });
+}
+
+void viderFiltres(DocumentListSkeleton* skeleton, std::initializer_list<QComboBox*> combos) {
+    for (QComboBox* c : combos) {
+        const QSignalBlocker block(c);
+        c->setCurrentIndex(0);
+        styleFiltre(c);
+    }
+    const QSignalBlocker block(skeleton->searchField());
+    skeleton->searchField()->clear();
+}
 
 void tuileMontant(DocumentListSkeleton* skeleton, const QString& key, const QString& label, const QColor& accent) {
     auto* tile = new QFrame;
@@ -368,27 +389,15 @@ AvoirsListScreen::AvoirsListScreen(FacturationScreenServices services, QWidget* 
     motifFilter_ = listes::filtre(skeleton_, "motifFilter", "Motif", motifs);
     statutFilter_ = listes::filtre(skeleton_, "statutFilter", "Statut", statuts);
     modeFilter_ = listes::filtre(skeleton_, "modeFilter", "Mode", modes);
-    // The search field is as wide as two drop-downs.
-    skeleton_->setSearchStretch(2);
-    skeleton_->clearButton()->setToolTip("Effacer les filtres");
-    skeleton_->setEmptyState(QString::fromUtf8("Aucun avoir trouvé"), {}, {});
-    body_ = listes::corps(skeleton_);
+    body_ = listes::corps(skeleton_, QString::fromUtf8("Aucun avoir trouvé"));
     root->addWidget(body_, 1);
-
-    for (QComboBox* c : {motifFilter_, statutFilter_, modeFilter_})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { filterAvoirs(); });
-    connect(skeleton_, &DocumentListSkeleton::searchChanged, this, [this] { filterAvoirs(); });
-    connect(skeleton_, &DocumentListSkeleton::periodClicked, this, [this] { selectDateRange(); });
-    connect(skeleton_, &DocumentListSkeleton::clearClicked, this, [this] { clearFilters(); });
-    skeleton_->setRowActions([this](int row) {
-        return row >= 0 && row < int(visible_.size()) ? rowActions(visible_[std::size_t(row)]) : std::vector<RowAction>{};
-    });
-    connect(skeleton_, &DocumentListSkeleton::rowActionChosen, this, [this](int row, const QString& value) {
-        if (row >= 0 && row < int(visible_.size())) {
-            const Avoir a = visible_[std::size_t(row)];
-            handleAction(value, a);
-        }
-    });
+    listes::brancherFiltres(this, skeleton_, {motifFilter_, statutFilter_, modeFilter_},
+                            {.filtrer = [this] { filterAvoirs(); },
+                             .periode = [this] { selectDateRange(); },
+                             .effacer = [this] { clearFilters(); }});
+    listes::brancherMenu(
+        this, skeleton_, visible_, [this](const Avoir& a) { return rowActions(a); },
+        [this](const QString& value, const Avoir& a) { handleAction(value, a); });
 
     refreshWatch_ = services_.refresh().listen([this](const int&) { loadData(); });
     loadPermissions();
@@ -468,14 +477,7 @@ void AvoirsListScreen::setPeriod(std::optional<DateRange> period) {
 }
 
 void AvoirsListScreen::clearFilters() {
-    {
-        const QSignalBlocker b1(motifFilter_), b2(statutFilter_), b3(modeFilter_), b4(skeleton_->searchField());
-        motifFilter_->setCurrentIndex(0);
-        statutFilter_->setCurrentIndex(0);
-        modeFilter_->setCurrentIndex(0);
-        skeleton_->searchField()->clear();
-    }
-    for (QComboBox* c : {motifFilter_, statutFilter_, modeFilter_}) listes::styleFiltre(c);
+    listes::viderFiltres(skeleton_, {motifFilter_, statutFilter_, modeFilter_});
     period_.reset();
     filterAvoirs();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,13 +40,35 @@ struct EnTete {
 EnTete enTete(QWidget* page, const QString& title, const QString& createText);
 
 // The body: a progress indicator (page 0) in place of the strip, filters
-// and cards (page 1) while a load runs.
-QStackedWidget* corps(QWidget* skeleton);
+// and cards (page 1) while a load runs; the cards' empty state says emptyTitle.
+QStackedWidget* corps(DocumentListSkeleton* skeleton, const QString& emptyTitle);
 
 // A drop-down of the filter bar, "Tous" first, with its caption.
 QComboBox* filtre(DocumentListSkeleton* skeleton, const char* name, const QString& caption, const QStringList& labels);
 // A drop-down's look: drawn in the accent colour while it filters.
 void styleFiltre(QComboBox* combo);
+// The filter bar calls the page back: each drop-down and each keystroke
+// filter, the period button picks, the clear button clears.
+struct Rappels {
+    std::function<void()> filtrer;
+    std::function<void()> periode;
+    std::function<void()> effacer;
+};
+void brancherFiltres(QObject* page, DocumentListSkeleton* skeleton, std::initializer_list<QComboBox*> combos, Rappels r);
+// Every drop-down back to "Tous" and the search emptied, filtering nothing yet.
+void viderFiltres(DocumentListSkeleton* skeleton, std::initializer_list<QComboBox*> combos);
+// The row menu of the visible records: their entries and the chosen one.
+template <class T, class Entries, class Handle>
+void brancherMenu(QObject* page, DocumentListSkeleton* skeleton, const std::vector<T>& visible, Entries entries,
+                  Handle handle) {
+    skeleton->setRowActions([&visible, entries](int row) {
+        return row >= 0 && row < int(visible.size()) ? entries(visible[std::size_t(row)]) : std::vector<RowAction>{};
+    });
+    QObject::connect(skeleton, &DocumentListSkeleton::rowActionChosen, page, [&visible, handle](int row, const QString& value) {
+        // A copy: the action may reload and replace the list.
+        if (row >= 0 && row < int(visible.size())) handle(value, T(visible[std::size_t(row)]));
+    });
+}
 // An amount tile at the strip's right end; montant(skeleton, key) finds its value label.
 void tuileMontant(DocumentListSkeleton* skeleton, const QString& key, const QString& label, const QColor& accent);
 void setMontant(DocumentListSkeleton* skeleton, const QString& key, double amount);

@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "features/facturation/screens/avoirs_list_screen.h"
-#include "features/facturation/screens/facturation_screens_test_fixture.h"
+#include "features/facturation/screens/avoirs_reglements_test_fixture.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class AvoirsListTest : public FacturationScreensTest {
+class AvoirsListTest : public ListesScreensTest {
 protected:
     // A stored credit note of one line of `ht` before VAT at 19.25 %.
     Avoir avoir(const std::string& id, StatutAvoir statut, DateTime date, double ht = 10000, double rembourse = 0,
@@ -38,35 +38,7 @@ protected:
         service->addAvoir(a);
         return a;
     }
-    static QStringList values(const std::vector<RowAction>& actions) {
-        QStringList out;
-        for (const auto& a : actions) out << a.value;
-        return out;
-    }
-    static int rowOf(const AvoirsListScreen& list, const std::string& id) {
-        for (int i = 0; i < int(list.visibleAvoirs().size()); ++i)
-            if (list.visibleAvoirs()[std::size_t(i)].id == id) return i;
-        return -1;
-    }
-    static QString stat(QWidget* root, const char* key) {
-        auto* l = root->findChild<QLabel*>(QString("statCount_") + key);
-        return l ? l->text() : "<absent>";
-    }
-    static QString tile(QWidget* root, const char* key) {
-        auto* l = root->findChild<QLabel*>(QString("tileValue_") + key);
-        return l ? l->text() : "<absent>";
-    }
-    // The texts of the detail dialog on display, then closes it.
-    static QStringList detailTexts() {
-        QStringList out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "detailDialog") {
-                for (auto* l : d->findChildren<QLabel*>()) out << l->text();
-                d->findChild<QPushButton*>("closeButton")->click();
-            }
-        settle();
-        return out;
-    }
+    static int rowOf(const AvoirsListScreen& list, const std::string& id) { return ListesScreensTest::rowOf(list.visibleAvoirs(), id); }
 };
 
 TEST_F(AvoirsListTest, StripCountsEveryCreditNoteWhateverTheFilters) {

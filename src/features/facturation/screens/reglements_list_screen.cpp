@@ -100,26 +100,15 @@ ReglementsListScreen::ReglementsListScreen(FacturationScreenServices services, Q
     typeFilter_ = listes::filtre(skeleton_, "typeFilter", "Type", types);
     modeFilter_ = listes::filtre(skeleton_, "modeFilter", "Mode", modes);
     statutFilter_ = listes::filtre(skeleton_, "statutFilter", "Statut", statuts);
-    skeleton_->setSearchStretch(2);
-    skeleton_->clearButton()->setToolTip("Effacer les filtres");
-    skeleton_->setEmptyState(QString::fromUtf8("Aucun règlement trouvé"), {}, {});
-    body_ = listes::corps(skeleton_);
+    body_ = listes::corps(skeleton_, QString::fromUtf8("Aucun règlement trouvé"));
     root->addWidget(body_, 1);
-
-    for (QComboBox* c : {typeFilter_, modeFilter_, statutFilter_})
-        connect(c, &QComboBox::currentIndexChanged, this, [this] { filterReglements(); });
-    connect(skeleton_, &DocumentListSkeleton::searchChanged, this, [this] { filterReglements(); });
-    connect(skeleton_, &DocumentListSkeleton::periodClicked, this, [this] { selectDateRange(); });
-    connect(skeleton_, &DocumentListSkeleton::clearClicked, this, [this] { clearFilters(); });
-    skeleton_->setRowActions([this](int row) {
-        return row >= 0 && row < int(visible_.size()) ? rowActions(visible_[std::size_t(row)]) : std::vector<RowAction>{};
-    });
-    connect(skeleton_, &DocumentListSkeleton::rowActionChosen, this, [this](int row, const QString& value) {
-        if (row >= 0 && row < int(visible_.size())) {
-            const Reglement r = visible_[std::size_t(row)];
-            handleAction(value, r);
-        }
-    });
+    listes::brancherFiltres(this, skeleton_, {typeFilter_, modeFilter_, statutFilter_},
+                            {.filtrer = [this] { filterReglements(); },
+                             .periode = [this] { selectDateRange(); },
+                             .effacer = [this] { clearFilters(); }});
+    listes::brancherMenu(
+        this, skeleton_, visible_, [this](const Reglement& r) { return rowActions(r); },
+        [this](const QString& value, const Reglement& r) { handleAction(value, r); });
 
     refreshWatch_ = services_.refresh().listen([this](const int&) { loadData(); });
     loadPermissions();
@@ -196,14 +185,7 @@ void ReglementsListScreen::setPeriod(std::optional<DateRange> period) {
 }
 
 void ReglementsListScreen::clearFilters() {
-    {
-        const QSignalBlocker b1(typeFilter_), b2(modeFilter_), b3(statutFilter_), b4(skeleton_->searchField());
-        typeFilter_->setCurrentIndex(0);
-        modeFilter_->setCurrentIndex(0);
-        statutFilter_->setCurrentIndex(0);
-        skeleton_->searchField()->clear();
-    }
-    for (QComboBox* c : {typeFilter_, modeFilter_, statutFilter_}) listes::styleFiltre(c);
+    listes::viderFiltres(skeleton_, {typeFilter_, modeFilter_, statutFilter_});
     period_.reset();
     filterReglements();
 }

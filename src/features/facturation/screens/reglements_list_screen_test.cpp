@@ -7,7 +7,7 @@
 #include "features/devis/screens/devis_screen_support.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
-#include "features/facturation/screens/facturation_screens_test_fixture.h"
+#include "features/facturation/screens/avoirs_reglements_test_fixture.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 
 namespace tavrin::facturation::testing {
@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ReglementsListTest : public FacturationScreensTest {
+class ReglementsListTest : public ListesScreensTest {
 protected:
     Reglement reglement(const std::string& id, TypeReglement type, StatutReglement statut, double montant,
                         std::vector<AffectationReglement> affectations, DateTime date,
@@ -29,34 +29,7 @@ protected:
     static AffectationReglement vers(const std::string& numero, double montant) {
         return {.factureId = "fac_" + numero, .factureNumero = numero, .montantAffecte = montant};
     }
-    static QStringList values(const std::vector<RowAction>& actions) {
-        QStringList out;
-        for (const auto& a : actions) out << a.value;
-        return out;
-    }
-    static int rowOf(const ReglementsListScreen& list, const std::string& id) {
-        for (int i = 0; i < int(list.visibleReglements().size()); ++i)
-            if (list.visibleReglements()[std::size_t(i)].id == id) return i;
-        return -1;
-    }
-    static QString stat(QWidget* root, const char* key) {
-        auto* l = root->findChild<QLabel*>(QString("statCount_") + key);
-        return l ? l->text() : "<absent>";
-    }
-    static QString tile(QWidget* root, const char* key) {
-        auto* l = root->findChild<QLabel*>(QString("tileValue_") + key);
-        return l ? l->text() : "<absent>";
-    }
-    static QStringList detailTexts() {
-        QStringList out;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "detailDialog") {
-                for (auto* l : d->findChildren<QLabel*>()) out << l->text();
-                d->findChild<QPushButton*>("closeButton")->click();
-            }
-        settle();
-        return out;
-    }
+    static int rowOf(const ReglementsListScreen& list, const std::string& id) { return ListesScreensTest::rowOf(list.visibleReglements(), id); }
 };
 
 TEST_F(ReglementsListTest, OpenedFromTheHubWithItsStripCardsAndFilters) {
