@@ -3,9 +3,11 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/devis/screens/devis_screen_support.h"
 #include "features/facturation/screens/echeancier_screen.h"
+#include "features/facturation/screens/avoirs_list_screen.h"
 #include "features/facturation/screens/facturation_screen.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_service.h"
 
 namespace tavrin::facturation {
@@ -19,6 +21,8 @@ void registerFacturationScreens(ModuleScreenRegistry& registry) {
         openPage(parent, new FactureDetailScreen(FacturationScreenServices{}, factureId));
     });
     registerFacturationPage("EcheancierScreen", [](const FacturationScreenServices& s) -> QWidget* { return new EcheancierScreen(s); });
+    registerFacturationPage("AvoirsListScreen", [](const FacturationScreenServices& s) -> QWidget* { return new AvoirsListScreen(s); });
+    registerFacturationPage("ReglementsListScreen", [](const FacturationScreenServices& s) -> QWidget* { return new ReglementsListScreen(s); });
 }
 
 }  // namespace tavrin::facturation

@@ -194,6 +194,25 @@ std::vector<Facture> FacturationService::getFacturesByClient(const std::string& 
 
 std::vector<Reglement> FacturationService::getReglements() { return db().getAllReglements(); }
 
+std::vector<Avoir> FacturationService::getAvoirs() { return db().getAllAvoirs(); }
+
+void FacturationService::updateAvoir(const Avoir& a) {
+    switch (a.statut) {
+        case StatutAvoir::valide: exigerDroit("valider_avoir"); break;
+        case StatutAvoir::annule: exigerDroit("annuler_avoir"); break;
+        case StatutAvoir::rembourse: exigerDroit("rembourser_avoir"); break;
+        case StatutAvoir::brouillon: exigerDroit("modifier_avoir"); break;
+    }
+    db().updateAvoir(a);
+}
+
+void FacturationService::updateReglement(const Reglement& r) {
+    // Only two rights exist for settlements: putting one back to draft
+    // undoes a validation, so it asks for the validation right.
+    exigerDroit(r.statut == StatutReglement::annule ? "annuler_reglement" : "valider_reglement");
+    db().updateReglement(r);
+}
+
 std::vector<Echeance> FacturationService::getEcheances() { return db().getAllEcheances(); }
 
 std::vector<ConditionPaiement> FacturationService::getConditionsPaiement() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "features/facturation/models/avoir.h"
 #include "features/facturation/models/condition_paiement.h"
 #include "features/facturation/models/echeance.h"
 #include "features/facturation/models/facture.h"
@@ -85,6 +86,13 @@ public:
     std::vector<Facture> getFacturesByOrigineId(const std::string& origineId);
     std::vector<Facture> getFacturesByClient(const std::string& clientId);
     std::vector<Reglement> getReglements();
+    // Every credit note, in storage order (the server's list on a LAN client).
+    std::vector<Avoir> getAvoirs();
+    // Status changes of the list screens, stored as given with their change
+    // event; nothing else moves (no invoice, entry, allocation or change
+    // counter). The signed-in user needs the right of the status being set.
+    void updateAvoir(const Avoir& a);
+    void updateReglement(const Reglement& r);
     std::vector<Echeance> getEcheances();
     std::vector<ConditionPaiement> getConditionsPaiement();
     std::optional<ConditionPaiement> getConditionPaiementParDefaut();

@@ -36,11 +36,13 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
     strip->setObjectName("statsBar");
     strip->setStyleSheet("#statsBar { background: white; border-radius: 10px; }");
     auto* sh = new QHBoxLayout(strip);
+    statsRow_ = sh;
     sh->setContentsMargins(10, 8, 10, 8);
     for (const auto& item : options_.stats) {
         auto* b = new QPushButton;
         b->setObjectName("stat_" + item.key);
-        b->setCursor(Qt::PointingHandCursor);
+        if (options_.statsAreFilters) b->setCursor(Qt::PointingHandCursor);
+        else b->setFocusPolicy(Qt::NoFocus);
         auto* bl = new QHBoxLayout(b);
         bl->setContentsMargins(10, 4, 10, 4);
         auto* dot = new QLabel;
@@ -55,7 +57,8 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
         bl->addWidget(label);
         b->setMinimumHeight(34);
         b->setMinimumWidth(bl->sizeHint().width());
-        connect(b, &QPushButton::clicked, this, [this, key = item.key] { emit statClicked(key); });
+        if (options_.statsAreFilters)
+            connect(b, &QPushButton::clicked, this, [this, key = item.key] { emit statClicked(key); });
         sh->addWidget(b);
         statButtons_.push_back(b);
         statCounts_.push_back(count);
@@ -75,6 +78,7 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
     auto* bv = new QVBoxLayout(bar);
     bv->setContentsMargins(10, 8, 10, 8);
     auto* top = new QHBoxLayout;
+    filterRow_ = top;
     search_ = new QLineEdit;
     search_->setObjectName("searchController");
     search_->setPlaceholderText(options_.searchHint);
@@ -150,6 +154,15 @@ void DocumentListSkeleton::setStatCount(const QString& key, const QString& count
     for (std::size_t i = 0; i < options_.stats.size(); ++i)
         if (options_.stats[i].key == key) statCounts_[i]->setText(count);
 }
+
+void DocumentListSkeleton::addStatTile(QWidget* tile) { statsRow_->insertWidget(statsRow_->indexOf(trailing_), tile); }
+
+void DocumentListSkeleton::addFilterWidget(QWidget* widget, int stretch) {
+    const int at = period_ ? filterRow_->indexOf(period_) : filterRow_->indexOf(clear_);
+    filterRow_->insertWidget(at, widget, stretch);
+}
+
+void DocumentListSkeleton::setSearchStretch(int stretch) { filterRow_->setStretchFactor(search_, stretch); }
 
 void DocumentListSkeleton::setSelectedStat(const QString& key) {
     selectedStat_ = key;

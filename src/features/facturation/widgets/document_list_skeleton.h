@@ -49,6 +49,8 @@ public:
         std::vector<Chip> chips;
         QString searchHint;
         bool periodButton = true;
+        // False: the strip's counts only inform and do not react to clicks.
+        bool statsAreFilters = true;
     };
 
     explicit DocumentListSkeleton(Options options, QWidget* parent = nullptr);
@@ -59,6 +61,8 @@ public:
     QString selectedStat() const { return selectedStat_; }
     void setTrailingText(const QString& text);  // the box at the strip's right end
     QLabel* trailingLabel() const { return trailing_; }
+    // A box of the owner's at the strip's right end, after the earlier ones.
+    void addStatTile(QWidget* tile);
 
     // --- filter bar
     QLineEdit* searchField() const { return search_; }
@@ -69,6 +73,12 @@ public:
     QPushButton* periodButton() const { return period_; }
     void setClearVisible(bool visible);
     bool isClearVisible() const;
+    QPushButton* clearButton() const { return clear_; }
+    // A control of the owner's (a drop-down) on the filter bar, after the
+    // earlier ones and before the period button; stretch shares the width
+    // with the search field.
+    void addFilterWidget(QWidget* widget, int stretch = 0);
+    void setSearchStretch(int stretch);
 
     // --- cards
     void setCards(std::vector<ventes::Card> cards);
@@ -115,6 +125,8 @@ private:
     QString selectedStat_;
     QString selectedChip_;
     QLabel* trailing_ = nullptr;
+    QHBoxLayout* statsRow_ = nullptr;
+    QHBoxLayout* filterRow_ = nullptr;
     QLineEdit* search_ = nullptr;
     QPushButton* period_ = nullptr;
     QPushButton* clear_ = nullptr;
