@@ -7,7 +7,11 @@
 
 #include "core/currency/app_constants.h"
 #include "core/widgets/date_range_picker.h"
+#include "core/screens/module_screen_registry.h"
+#include "features/devis/screens/devis_screen_support.h"
+#include "features/facturation/screens/avoirs_list_screen.h"
 #include "features/facturation/screens/facturation_screen.h"
+#include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_test_fixture.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
@@ -325,8 +329,14 @@ TEST_F(FacturationScreensTest, HubOverdueBucketsAndFiveUpcomingDues) {
     EXPECT_TRUE(hub->isLoading());
     settle();
     EXPECT_FALSE(hub->isLoading());
+    // The hub's lists are found by name once the invoicing screens are registered.
+    ModuleScreenRegistry registry;
+    const auto opener = devis::factureOpener();
+    registerFacturationScreens(registry);
+    devis::setFactureOpener(opener);
     hub->openModule("Avoirs");
-    EXPECT_TRUE(messageText(stack).endsWith(QString::fromUtf8("à venir")));
+    settle();
+    EXPECT_NE(top<AvoirsListScreen>(stack), nullptr);
 }
 
 TEST_F(FacturationScreensTest, HubCardsFollowTheRights) {
