@@ -36,6 +36,7 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
     strip->setObjectName("statsBar");
     strip->setStyleSheet("#statsBar { background: white; border-radius: 10px; }");
     auto* sh = new QHBoxLayout(strip);
+    statsRow_ = sh;
     sh->setContentsMargins(10, 8, 10, 8);
     for (const auto& item : options_.stats) {
         auto* b = new QPushButton;
@@ -75,6 +76,7 @@ DocumentListSkeleton::DocumentListSkeleton(Options options, QWidget* parent) : Q
     auto* bv = new QVBoxLayout(bar);
     bv->setContentsMargins(10, 8, 10, 8);
     auto* top = new QHBoxLayout;
+    filterRow_ = top;
     search_ = new QLineEdit;
     search_->setObjectName("searchController");
     search_->setPlaceholderText(options_.searchHint);

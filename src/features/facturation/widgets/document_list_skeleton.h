@@ -69,6 +69,11 @@ public:
     QPushButton* periodButton() const { return period_; }
     void setClearVisible(bool visible);
     bool isClearVisible() const;
+    QPushButton* clearButton() const { return clear_; }
+    // The rows of the strip and of the filter bar, for a list that places
+    // controls of its own there (a status drop-down, a right-hand figure).
+    QHBoxLayout* statsRow() const { return statsRow_; }
+    QHBoxLayout* filterRow() const { return filterRow_; }
 
     // --- cards
     void setCards(std::vector<ventes::Card> cards);
@@ -115,6 +120,8 @@ private:
     QString selectedStat_;
     QString selectedChip_;
     QLabel* trailing_ = nullptr;
+    QHBoxLayout* statsRow_ = nullptr;
+    QHBoxLayout* filterRow_ = nullptr;
     QLineEdit* search_ = nullptr;
     QPushButton* period_ = nullptr;
     QPushButton* clear_ = nullptr;
