@@ -102,6 +102,7 @@ TEST_F(DevisListScreenTest, TheConversionRateCountsEveryQuoteThatLeftTheDraft) {
     // The overdue sent quote is flagged on its card; an accepted one offers
     // conversion, a sent one offers no edit.
     list->clearFilters();
+    shot(list.get(), "devis_list_statuts");
     const auto& shown = list->shownDevis();
     const auto row = std::find_if(shown.begin(), shown.end(), [](const Devis& d) { return d.id == "env_vieux"; }) - shown.begin();
     EXPECT_NE(list->skeleton()->cardText(int(row)).indexOf(qtext("EXPIRÉ")), -1);
