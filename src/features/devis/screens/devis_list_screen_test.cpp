@@ -151,12 +151,18 @@ TEST_F(DevisListScreenTest, ThePeriodHoldsBothDaysWholeAndTheSearchIgnoresCase) 
     EXPECT_EQ(ids(list->shownDevis()), (std::vector<std::string>{"d13", "d12", "d10"}));
     type(search, "kane");
     EXPECT_EQ(ids(list->shownDevis()), (std::vector<std::string>{"d12"}));
+    // A change elsewhere reloads the list under the same filters.
+    put("d14", StatutDevis::brouillon, DateTime::local(2026, 3, 14, 9, 0), DateTime::local(2026, 4, 14), "Fatou Kane");
+    bumpRefresh();
+    EXPECT_EQ(ids(list->shownDevis()), (std::vector<std::string>{"d14", "d12"}));
+    EXPECT_EQ(search->text(), "kane");
+    EXPECT_EQ(textOf<QLabel>(list.get(), "statCount_totalDevis"), "5");
     type(search, "personne");
     EXPECT_TRUE(list->shownDevis().empty());
     EXPECT_EQ(textOf<QLabel>(list.get(), "emptyTitle"), qtext("Aucun devis trouvé"));
     EXPECT_FALSE(shown(list.get(), "emptyButton"));
     list->skeleton()->clearButton()->click();
-    EXPECT_EQ(list->shownDevis().size(), 4u);
+    EXPECT_EQ(list->shownDevis().size(), 5u);
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(list->skeleton()->periodButton()->text(), qtext("Période"));
 }
