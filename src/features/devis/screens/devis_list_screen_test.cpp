@@ -9,6 +9,7 @@
 
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/page_stack.h"
 #include "features/devis/screens/devis_detail_screen.h"
 #include "features/devis/screens/devis_screens_test_fixture.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -250,6 +251,43 @@ TEST_F(DevisListScreenTest, ADeletionIsJournalledOnlyOnceItHappened) {
     auto other = open<DevisListScreen>();
     EXPECT_FALSE(shown(other.get(), "createButton"));
     EXPECT_EQ(other->rowActions(c).size(), 1u);
+}
+
+TEST_F(DevisListScreenTest, InThePageStackTheSheetLeavesAfterItsDeletionAndTheListReloads) {
+    const DateTime now = DateTime::now();
+    put("dev_a", StatutDevis::brouillon, now - 24h, now + 24h * 10);
+    put("dev_b", StatutDevis::envoye, now - 48h, now + 24h * 10);
+    auto* list = new DevisListScreen(services());
+    PageStack stack(list);
+    stack.resize(1280, 800);
+    stack.show();
+    settle();
+    ASSERT_EQ(ids(list->shownDevis()), (std::vector<std::string>{"dev_a", "dev_b"}));
+    list->handleMenuAction("view", list->shownDevis()[0]);
+    settle();
+    auto* sheet = qobject_cast<DevisDetailScreen*>(stack.top());
+    ASSERT_NE(sheet, nullptr);
+    whenDialog("supprimerDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
+    sheet->confirmDelete();
+    deferredDeletes();
+    settle();
+    EXPECT_EQ(stack.top(), list) << "only the sheet left the stack";
+    EXPECT_EQ(ids(list->shownDevis()), (std::vector<std::string>{"dev_b"}));
+    EXPECT_EQ(journalEntries(), 1u);
+
+    // The form opened from a draft's menu leaves the stack on saving.
+    put("dev_c", StatutDevis::brouillon, now, now + 24h * 10);
+    list->loadData();
+    settle();
+    list->handleMenuAction("edit", *ds->getDevisById("dev_c"));
+    settle();
+    auto* form = qobject_cast<DevisFormScreen*>(stack.top());
+    ASSERT_NE(form, nullptr);
+    form->findChild<QPushButton*>("enregistrerButton")->click();
+    deferredDeletes();
+    settle();
+    EXPECT_EQ(stack.top(), list);
+    EXPECT_EQ(list->shownDevis().size(), 2u);
 }
 
 TEST_F(DevisListScreenTest, TheConversionMessageOffersTheNewInvoice) {
