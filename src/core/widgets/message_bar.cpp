@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,7 +20,8 @@ constexpr int kMessageBarMaxWidth = 640;
 
 }  // namespace
 
-MessageBar::MessageBar(QWidget* window) : QWidget(window), label_(new QLabel(this)), timer_(new QTimer(this)) {
+MessageBar::MessageBar(QWidget* window)
+    : QWidget(window), label_(new QLabel(this)), action_(new QPushButton(this)), timer_(new QTimer(this)) {
     setObjectName("messageBar");
     setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QHBoxLayout(this);
@@ -27,7 +29,20 @@ MessageBar::MessageBar(QWidget* window) : QWidget(window), label_(new QLabel(thi
     label_->setObjectName("messageBarText");
     label_->setWordWrap(true);
     label_->setStyleSheet("color: white; background: transparent; font-size: 14px;");
-    layout->addWidget(label_);
+    layout->addWidget(label_, 1);
+    action_->setObjectName("messageBarAction");
+    action_->setCursor(Qt::PointingHandCursor);
+    action_->setStyleSheet("QPushButton { color: white; background: transparent; border: none; font-size: 14px; "
+                           "font-weight: bold; padding: 0 4px; }");
+    action_->hide();
+    connect(action_, &QPushButton::clicked, this, [this] {
+        // Taken first: the action may show a message of its own.
+        const auto run = std::move(run_);
+        run_ = {};
+        dismiss();
+        if (run) run();
+    });
+    layout->addWidget(action_, 0, Qt::AlignVCenter);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MessageBar::dismiss);
     window->installEventFilter(this);
@@ -51,6 +66,14 @@ QColor MessageBar::colorFor(MessageKind kind) {
 }
 
 void MessageBar::showMessage(const QString& text, MessageKind kind, std::chrono::milliseconds duration) {
+    showMessage(text, kind, duration, MessageAction{});
+}
+
+void MessageBar::showMessage(const QString& text, MessageKind kind, std::chrono::milliseconds duration,
+                             MessageAction action) {
+    run_ = std::move(action.run);
+    action_->setText(action.label);
+    action_->setVisible(!action.label.isEmpty());
     kind_ = kind;
     label_->setText(text);
     place();
@@ -66,6 +89,8 @@ void MessageBar::dismiss() {
 }
 
 QString MessageBar::text() const { return label_->text(); }
+
+QPushButton* MessageBar::actionButton() const { return action_->isHidden() ? nullptr : action_; }
 
 void MessageBar::place() {
     const QWidget* window = parentWidget();
@@ -89,6 +114,11 @@ void MessageBar::paintEvent(QPaintEvent*) {
 
 void showMessage(QWidget* context, const QString& text, MessageKind kind, std::chrono::milliseconds duration) {
     MessageBar::of(context)->showMessage(text, kind, duration);
+}
+
+void showMessage(QWidget* context, const QString& text, MessageKind kind, std::chrono::milliseconds duration,
+                 MessageAction action) {
+    MessageBar::of(context)->showMessage(text, kind, duration, std::move(action));
 }
 
 void showError(QWidget* context, const QString& message) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -78,6 +79,34 @@ TEST(MessageBar, GoesAwayAfterItsDurationAndANewMessageRestartsIt) {
     EXPECT_TRUE(bar->isShowing()) << "the second message has its own duration";
     EXPECT_EQ(bar->text(), "Second");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isShowing(); }, 1000));
+}
+
+TEST(MessageBar, AnActionButtonRunsOnceAndLeavesWithItsMessage) {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    MessageBar* bar = MessageBar::of(&window);
+    EXPECT_EQ(bar->actionButton(), nullptr);
+    int runs = 0;
+    showMessage(&window, "Facture FAC-2026-00002 créée avec succès", MessageKind::success, std::chrono::hours(1),
+                MessageAction{"Voir", [&] {
+                                  ++runs;
+                                  // The action may show a message of its own.
+                                  showMessage(&window, "Ouverture", MessageKind::info);
+                              }});
+    QPushButton* voir = bar->actionButton();
+    ASSERT_NE(voir, nullptr);
+    EXPECT_EQ(voir->text(), "Voir");
+    EXPECT_TRUE(voir->isVisibleTo(bar));
+    QTest::mouseClick(voir, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(bar->text(), "Ouverture");
+    EXPECT_EQ(bar->actionButton(), nullptr) << "a plain message carries no stale action";
+
+    showMessage(&window, "Avec action", MessageKind::success, 1s, MessageAction{"Voir", [&] { ++runs; }});
+    showMessage(&window, "Sans action");
+    EXPECT_EQ(bar->actionButton(), nullptr);
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace

@@ -79,34 +79,6 @@ PageStack* pageStackOf(QWidget* w) {
     return nullptr;
 }
 
-// A yes/no dialog with the house's names for tests and keyboards.
-bool confirmer(QWidget* parent, const char* name, const QString& titre, const QString& texte, const QString& oui,
-               bool rouge) {
-    QDialog dialog(parent);
-    dialog.setObjectName(name);
-    dialog.setWindowTitle(titre);
-    auto* v = new QVBoxLayout(&dialog);
-    v->addWidget(label(titre, "font-size: 18px; font-weight: bold;"));
-    auto* t = label(texte);
-    t->setObjectName("dialogText");
-    t->setWordWrap(true);
-    v->addWidget(t);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* non = new QPushButton("Annuler");
-    non->setObjectName("annulerButton");
-    auto* yes = new QPushButton(oui);
-    yes->setObjectName("ouiButton");
-    yes->setDefault(true);
-    if (rouge) yes->setStyleSheet("color: #F44336;");
-    QObject::connect(non, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
-    row->addWidget(non);
-    row->addWidget(yes);
-    v->addLayout(row);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 // The document actions of the sheet, unless the application put others in their place.
 void imprimerDevis(QWidget* context, const Devis& d) {
     try {
@@ -351,16 +323,19 @@ void DevisDetailScreen::refuserDevis() {
 
 void DevisDetailScreen::convertirEnFacture() {
     if (!devis_) return;
-    if (!confirmer(this, "convertirDialog", "Convertir en facture",
+    if (!confirmerDevis(this, "convertirDialog", "Convertir en facture",
                    u8("Voulez-vous convertir ce devis en facture ?\n\nUne nouvelle facture sera créée avec les mêmes "
                       "informations."),
                    "Convertir", false))
         return;
     facturation::Facture facture;
     if (!run([&] { facture = services_.devisService().convertirDevisEnFacture(devis_->id); })) return;
-    // Stays until dismissed; the invoice is one tap away through "Voir la facture".
+    // Stays until dismissed or used; "Voir" opens the new invoice's sheet.
+    QPointer<DevisDetailScreen> self(this);
     showMessage(this, "Facture " + qs(facture.numero) + u8(" créée avec succès"), MessageKind::success,
-                std::chrono::hours(24));
+                std::chrono::hours(24), MessageAction{"Voir", [self, factureId = facture.id] {
+                                            if (self && factureOpener()) factureOpener()(self, factureId);
+                                        }});
     loadDevis();
 }
 
@@ -387,7 +362,7 @@ void DevisDetailScreen::navigateToEdit() {
 void DevisDetailScreen::confirmDelete() {
     if (!devis_) return;
     const Devis d = *devis_;
-    if (!confirmer(this, "supprimerDialog", "Supprimer le devis",
+    if (!confirmerDevis(this, "supprimerDialog", "Supprimer le devis",
                    "Voulez-vous vraiment supprimer le devis " + qs(d.numero) + " ?", "Supprimer", true))
         return;
     // The deletion first: a journal line must never tell of a deletion that failed.

@@ -299,6 +299,7 @@ QWidget* DevisFormScreen::buildHeaderCard() {
     dateEdit_->setObjectName("dateDevisEdit");
     dateEdit_->setCalendarPopup(true);
     dateEdit_->setDisplayFormat("dd/MM/yyyy");
+    dateEdit_->setMinimumWidth(140);
     dateEdit_->setDateRange(QDate(2020, 1, 1), localDate(DateTime::now() + std::chrono::hours(24) * 365));
     dateEdit_->setDate(localDate(dateDevis_));
     connect(dateEdit_, &QDateEdit::dateChanged, this, [this](const QDate& day) {
@@ -327,6 +328,7 @@ QWidget* DevisFormScreen::buildHeaderCard() {
     g->addWidget(label(u8("Date de validité")), 0, 3);
     dateValiditeLabel_ = label({}, "font-weight: bold;", "dateValidite");
     g->addWidget(dateValiditeLabel_, 1, 3);
+    for (int col = 0; col < 4; ++col) g->setColumnStretch(col, 1);
     v->addLayout(g);
     return c;
 }
@@ -370,6 +372,7 @@ QWidget* DevisFormScreen::buildClientCard() {
     clientBadge_->setAlignment(Qt::AlignCenter);
     ch->addWidget(clientBadge_);
     auto* cv = new QVBoxLayout;
+    cv->setSpacing(2);
     clientName_ = label({}, "font-weight: bold;", "clientName");
     clientEmail_ = label({}, "color: #757575;", "clientEmail");
     clientPhone_ = label({}, "color: #757575;", "clientPhone");
@@ -412,8 +415,16 @@ void DevisFormScreen::selectClient(const std::optional<clients::Contact>& client
 }
 
 void DevisFormScreen::refreshClientCard() {
+    // The card takes the height of the page shown, not of the taller search page.
+    const auto showPage = [this](int index) {
+        for (int i = 0; i < clientStack_->count(); ++i)
+            clientStack_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                                   i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        clientStack_->setCurrentIndex(index);
+        clientStack_->updateGeometry();
+    };
     if (!selectedClient_) {
-        clientStack_->setCurrentIndex(0);
+        showPage(0);
         return;
     }
     const auto& c = *selectedClient_;
@@ -426,7 +437,7 @@ void DevisFormScreen::refreshClientCard() {
     const QString phone = qs(telephoneDe(c).value_or(""));
     clientPhone_->setText(phone);
     clientPhone_->setVisible(!phone.isEmpty());
-    clientStack_->setCurrentIndex(1);
+    showPage(1);
 }
 
 QWidget* DevisFormScreen::buildLignesCard() {

@@ -1,5 +1,11 @@
 #include "features/devis/screens/devis_screen_support.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include <chrono>
 #include <cmath>
 
@@ -52,6 +58,35 @@ const StatutDevisLook& statutDevisLook(StatutDevis s) {
         {QColor(0x2196F3), "receipt", "Converti", "Converti en facture"},
     };
     return looks[static_cast<int>(s)];
+}
+
+bool confirmerDevis(QWidget* parent, const char* name, const QString& titre, const QString& texte, const QString& oui,
+                    bool rouge) {
+    QDialog dialog(parent);
+    dialog.setObjectName(name);
+    dialog.setWindowTitle(titre);
+    auto* v = new QVBoxLayout(&dialog);
+    auto* t = new QLabel(titre);
+    t->setStyleSheet("font-size: 18px; font-weight: bold;");
+    v->addWidget(t);
+    auto* corps = new QLabel(texte);
+    corps->setObjectName("dialogText");
+    corps->setWordWrap(true);
+    v->addWidget(corps);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* non = new QPushButton("Annuler");
+    non->setObjectName("annulerButton");
+    auto* yes = new QPushButton(oui);
+    yes->setObjectName("ouiButton");
+    yes->setDefault(true);
+    if (rouge) yes->setStyleSheet("color: #F44336;");
+    QObject::connect(non, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, &dialog, &QDialog::accept);
+    row->addWidget(non);
+    row->addWidget(yes);
+    v->addLayout(row);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QString decimalText(double v) {

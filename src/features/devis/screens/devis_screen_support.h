@@ -69,6 +69,11 @@ struct StatutDevisLook {
 };
 const StatutDevisLook& statutDevisLook(StatutDevis s);
 
+// A yes/no dialog of the quote screens, named for tests and keyboards:
+// "annulerButton" says no, "ouiButton" (the default, red when asked) yes.
+bool confirmerDevis(QWidget* parent, const char* name, const QString& titre, const QString& texte, const QString& oui,
+                    bool rouge);
+
 // A decimal the way the quote screens write it: 2 as "2.0", 19.25 as "19.25".
 QString decimalText(double v);
 // The currency format of the quote screens (fr_FR grouping, current symbol).

@@ -30,6 +30,8 @@ DevisService& DevisService::instance() {
 
 DevisService::DevisService(Options options) : options_(options) {}
 
+void DevisService::initialize() { db().initialize(); }
+
 IsarDatabaseService& DevisService::db() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
 }
@@ -201,6 +203,45 @@ facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id
 void DevisService::deleteDevis(const std::string& id) {
     facturation().exigerDroit("supprimer_devis");
     db().deleteDevis(id);
+}
+
+std::map<std::string, double> DevisService::getDevisStats() { return devisStats(getDevis()); }
+
+std::map<std::string, double> DevisService::devisStats(const std::vector<Devis>& devis) {
+    double brouillons = 0, envoyes = 0, acceptes = 0, refuses = 0, expires = 0, convertis = 0;
+    double montantTotal = 0, montantConvertis = 0;
+    for (const auto& d : devis) {
+        const double ttc = d.totalTTC();
+        montantTotal += ttc;
+        switch (d.statut) {
+            case StatutDevis::brouillon: ++brouillons; break;
+            case StatutDevis::envoye:
+                ++envoyes;
+                if (d.estExpire()) ++expires;
+                break;
+            case StatutDevis::accepte: ++acceptes; break;
+            case StatutDevis::refuse: ++refuses; break;
+            case StatutDevis::expire: break;
+            case StatutDevis::converti:
+                ++convertis;
+                montantConvertis += ttc;
+                break;
+        }
+    }
+    // An accepted or converted quote is no longer "sent": the rate is taken
+    // over every quote that left the draft stage, so it never exceeds 100 %.
+    const double sortis = static_cast<double>(devis.size()) - brouillons;
+    const double taux = sortis > 0 ? (acceptes + convertis) / sortis * 100 : 0;
+    return {{"totalDevis", static_cast<double>(devis.size())},
+            {"brouillons", brouillons},
+            {"envoyes", envoyes},
+            {"acceptes", acceptes},
+            {"refuses", refuses},
+            {"expires", expires},
+            {"convertis", convertis},
+            {"tauxConversion", taux},
+            {"montantTotal", montantTotal},
+            {"montantConvertis", montantConvertis}};
 }
 
 }  // namespace tavrin::devis

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     DevisService(const DevisService&) = delete;
     DevisService& operator=(const DevisService&) = delete;
 
+    // Makes sure the local database is open, for screens that use the
+    // service before anything else did; failures reach the caller.
+    void initialize();
+
     // One counter for both kinds, by the local year: DEV-2026-00012, EST-2026-00013.
     std::string generateNumeroDevis(TypeDevis type);
     // Stores the quote, then its proforma invoice (a failure there is dropped).
@@ -49,6 +54,14 @@ public:
     Devis refuserDevis(const std::string& id, const std::string& raison);
     facturation::Facture convertirDevisEnFacture(const std::string& id);
     void deleteDevis(const std::string& id);
+
+    // Counts and amounts over every stored quote, whatever a screen filters:
+    // "totalDevis", "brouillons", "envoyes", "acceptes", "refuses",
+    // "expires" (sent quotes past their validity), "convertis",
+    // "tauxConversion", "montantTotal", "montantConvertis".
+    std::map<std::string, double> getDevisStats();
+    // The same over quotes already read, so a screen reads the store once per load.
+    static std::map<std::string, double> devisStats(const std::vector<Devis>& devis);
 
     // Sends the quote's PDF to its client through the mail API
     // (devis_email.cpp); changes nothing stored and never throws. Blocking:

@@ -79,6 +79,10 @@ public:
     // with the search field.
     void addFilterWidget(QWidget* widget, int stretch = 0);
     void setSearchStretch(int stretch);
+    // The rows of the strip and of the filter bar, for a list that places
+    // controls of its own there (a status drop-down, a right-hand figure).
+    QHBoxLayout* statsRow() const { return statsRow_; }
+    QHBoxLayout* filterRow() const { return filterRow_; }
 
     // --- cards
     void setCards(std::vector<ventes::Card> cards);
