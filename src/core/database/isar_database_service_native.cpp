@@ -646,9 +646,15 @@ std::int64_t IsarDatabaseService::markSyncEventsSynced(const std::vector<std::st
 std::int64_t IsarDatabaseService::pruneSyncEvents(const DateTime& olderThan, bool includeUnsynced) {
     auto db = database();
     if (!db) return 0;
-    auto q = db->collection<SyncEvent>().query().where(store::Filter::lessThan("createdAt", olderThan));
-    if (!includeUnsynced) q.where(SyncEvent::syncedEqualTo(true));
-    return q.deleteAll();
+    // Naming the synced states lets the (synced, createdAt) index seek to the
+    // old events of each state; a bare date condition would walk the index
+    // over every event, and start-up waits on this.
+    std::vector<store::FilterValue> states{true};
+    if (includeUnsynced) states.emplace_back(false);
+    return db->collection<SyncEvent>()
+        .query()
+        .where(store::Filter::anyOf("synced", std::move(states)) && store::Filter::lessThan("createdAt", olderThan))
+        .deleteAll();
 }
 
 void IsarDatabaseService::setSystemValue(const std::string& key, const std::string& value) {

@@ -154,6 +154,8 @@ TEST_F(ServiceCore, EventsAreMarkedSyncedAndPruned) {
     ASSERT_EQ(events().size(), 1u);
     EXPECT_EQ(events()[0].eventId, pending[1].eventId);
 
+    // Events newer than the limit stay, whatever their state.
+    EXPECT_EQ(service->pruneSyncEvents(DateTime::now() - std::chrono::hours(1), true), 0);
     const auto later = DateTime::now() + std::chrono::hours(1);
     EXPECT_EQ(service->pruneSyncEvents(later, false), 1);  // the synced one only
     EXPECT_EQ(db().collection<SyncEvent>().count(), 1);

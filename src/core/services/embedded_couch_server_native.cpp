@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native_images.h"
@@ -46,6 +51,61 @@ LanAnswer couchUntyped(int status, const Json& body) {
     a.contentType = couchIsAscii(a.body) ? "application/octet-stream" : "application/octet-stream; charset=utf-8";
     return a;
 }
+
+// The server's workers, started as the connections need them, up to a
+// bound. Starting the whole pool at once held the first answer (the machine's
+// own connection at start-up) until dozens of threads existed.
+class CouchWorkerPool : public httplib::TaskQueue {
+public:
+    explicit CouchWorkerPool(std::size_t bound) : bound_(bound) {}
+    ~CouchWorkerPool() override = default;
+
+    void enqueue(std::function<void()> fn) override {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(fn));
+            // Each waiting job needs a free worker: a held long-poll keeps its own.
+            if (jobs_.size() > idle_ && workers_.size() < bound_) {
+                workers_.emplace_back([this] { work(); });
+                return;
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& w : workers_) w.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+            --idle_;
+            if (jobs_.empty()) return;  // stopping, nothing left to answer
+            std::function<void()> fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const std::size_t bound_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> workers_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
 
 LanAnswer couchNotFound() { return couchUntyped(404, Json{{"error", "not_found"}}); }
 
@@ -193,7 +253,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
         auto http = std::make_unique<Http>();
         auto& srv = http->server;
         // A held long-poll or an idle keep-alive connection holds a worker.
-        srv.new_task_queue = [] { return new httplib::ThreadPool(64); };
+        srv.new_task_queue = [] { return new CouchWorkerPool(64); };
         const auto toAnswer = [this](const httplib::Request& req, httplib::Response& res, std::string body,
                                      bool tooLarge) {
             LanRequest r{

@@ -214,6 +214,8 @@ TEST_F(CouchFeedTest, StopEndsHeldPolls) {
     std::vector<std::future<Json>> polls;
     for (int i = 0; i < 5; ++i) polls.push_back(poll(0));
     awaitWaiting(5);
+    // The held polls keep their workers; another request gets one of its own.
+    EXPECT_FALSE(get("since=0").contains("no_answer"));
     server->stop();
     EXPECT_EQ(server->waitingPolls(), 0u);
     for (auto& p : polls) p.get();  // each ended, answered or cut

@@ -34,6 +34,11 @@ std::future<T> lifecycleReady(T value) {
     return p.get_future();
 }
 
+// The stored switch of the cloud sync, read without the key store.
+bool syncSwitchedOn(Preferences& preferences) {
+    return preferences.getBool(MongoSyncConfig::kEnabledKey).value_or(false);
+}
+
 }  // namespace
 
 Duration MongoSyncService::reconnectDelay(int attempt) {
@@ -80,9 +85,10 @@ bool MongoSyncService::isMongoConnected() const { return store_ && (connected_ |
 std::future<void> MongoSyncService::startIfEnabled() {
     return onWorker<void>([this] {
         if (!db().hasDatabase()) return;
-        const auto config = MongoSyncConfig::load(&preferences(), secure());
-        pruneChangeEvents(config.enabled);
-        if (config.enabled) doStart(config);
+        // The switch alone decides: with sync off the start-up reads no secret.
+        const bool enabled = syncSwitchedOn(preferences());
+        pruneChangeEvents(enabled);
+        if (enabled) doStart(MongoSyncConfig::load(&preferences(), secure()));
     });
 }
 
@@ -302,6 +308,8 @@ std::future<bool> MongoSyncService::testConnection(const MongoSyncConfig& config
 }
 
 std::future<std::optional<bool>> MongoSyncService::hasRemoteDataIfEnabled() {
+    // Off, the key store is left alone: a secret costs a keyring round trip.
+    if (!syncSwitchedOn(preferences())) return lifecycleReady<std::optional<bool>>(std::nullopt);
     const auto config = MongoSyncConfig::load(&preferences(), secure());
     if (!config.enabled) return lifecycleReady<std::optional<bool>>(std::nullopt);
     auto open = factory();

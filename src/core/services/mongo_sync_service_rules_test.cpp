@@ -1,6 +1,7 @@
 // The cloud sync's rules, against the in-memory cloud database: last-writer-
 // wins, deletion marks, partial bulk failures, the clock, the configuration
 // and the reconnection.
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -331,6 +332,37 @@ TEST_F(CloudRules, ClientMachinesNeverStartAndDisabledSyncPrunesUnsentEvents) {
     sync->startIfEnabled().get();
     EXPECT_FALSE(sync->isConnected());
     EXPECT_TRUE(cloud->commands.empty());
+}
+
+// Counts the secrets read: a keyring read is a round trip (and must come
+// from the main thread), so a start with sync off makes none.
+class CountingKeyStoreStandIn : public InMemorySecureKeyStore {
+public:
+    std::optional<std::string> read(const std::string& key) override {
+        ++reads;
+        return InMemorySecureKeyStore::read(key);
+    }
+    std::atomic<int> reads{0};
+};
+
+TEST_F(CloudRules, StartWithSyncOffReadsNoSecret) {
+    CountingKeyStoreStandIn keys;
+    MongoSyncService start(MongoSyncService::Dependencies{.preferences = &prefs,
+                                                          .database = service.get(),
+                                                          .secureStore = &keys,
+                                                          .storeFactory = InMemoryCloudStoreStandIn::factory(cloud),
+                                                          .inlineWorker = true});
+    EXPECT_EQ(start.hasRemoteDataIfEnabled().get(), std::nullopt);
+    start.startIfEnabled().get();
+    EXPECT_FALSE(start.isConnected());
+    EXPECT_EQ(keys.reads, 0);
+
+    config.save(&prefs, &keys);
+    EXPECT_EQ(start.hasRemoteDataIfEnabled().get(), false);
+    start.startIfEnabled().get();
+    EXPECT_TRUE(start.isConnected());
+    EXPECT_EQ(keys.reads, 2);
+    start.stop().get();
 }
 
 TEST_F(CloudRules, RemoteDataCheckAndConnectionTest) {
