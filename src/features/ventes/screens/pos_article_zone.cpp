@@ -36,13 +36,14 @@ public:
     std::function<void(const catalogue::Article&)> detail;
 
     void setGrille(bool g) { grille_ = g; }
+    void setCellule(QSize c) { cellule_ = c; }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
         if (!grille_) {
             // A row spans the view's width.
             const auto* vue = qobject_cast<const QAbstractItemView*>(o.widget);
             return QSize(vue ? std::max(200, vue->viewport()->width() - 4) : 400, 64);
         }
-        return QSize(176, 168);
+        return cellule_;
     }
     static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
 
@@ -138,7 +139,51 @@ public:
 private:
     PosState& s_;
     bool grille_;
+    QSize cellule_{176, 168};
 };
+
+namespace {
+
+// Columns for the width the grid has: more than 1100 gives 5, more than 850
+// gives 4, more than 600 gives 3, else 2; cards are 1.05 times as wide as high.
+QSize posCellule(int largeurVue, int reserve) {
+    const int colonnes = PosArticleZone::colonnesGrille(largeurVue);
+    // A few pixels spare: the view wraps a row that would fill its width exactly.
+    const int w = std::max(60, (largeurVue - reserve - 4) / colonnes);
+    return QSize(w, static_cast<int>(std::lround(w / 1.05)));
+}
+
+// The skeleton shown while the counter loads: three rows of placeholder
+// cards under the grid's column rule.
+class PosSquelette : public QWidget {
+public:
+    explicit PosSquelette(QWidget* parent) : QWidget(parent) { setObjectName("articlesSkeleton"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QSize c = posCellule(width(), 0);
+        const int colonnes = PosArticleZone::colonnesGrille(width());
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < colonnes; ++k) {
+                const QRectF box = QRectF(k * c.width(), r * c.height(), c.width(), c.height()).adjusted(6, 6, -6, -6);
+                p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+                p.setBrush(Qt::white);
+                p.drawRoundedRect(box, 14, 14);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0xF1, 0xF5, 0xF9));
+                const QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+                p.drawRoundedRect(image, 10, 10);
+                const qreal y = image.bottom() + 12;
+                p.drawRoundedRect(QRectF(box.left() + 10, y, box.width() - 20, 12), 6, 6);
+                p.drawRoundedRect(QRectF(box.left() + 10, y + 22, 60, 12), 6, 6);
+            }
+        }
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -158,8 +203,8 @@ QListView* posVue(bool grille, QWidget* parent) {
     v->setUniformItemSizes(true);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setMouseTracking(true);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (grille) v->setGridSize(QSize(184, 176));
-    else v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return v;
 }
 
@@ -258,8 +303,7 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     vide_ = new QLabel(pile_);
     vide_->setObjectName("emptyArticles");
     vide_->setAlignment(Qt::AlignCenter);
-    squelette_ = new QLabel("Chargement...", pile_);
-    squelette_->setAlignment(Qt::AlignCenter);
+    squelette_ = new PosSquelette(pile_);
     pile_->addWidget(grille_);
     pile_->addWidget(liste_);
     pile_->addWidget(kanban_);
@@ -277,9 +321,30 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
             if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
         });
     }
+    grille_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { s_.filterArticles(t.toStdString()); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { s_.onSearchSubmitted(search_->text().toStdString()); });
     actualiser(~0u);
+}
+
+int PosArticleZone::colonnesGrille(int largeur) {
+    return largeur > 1100 ? 5 : largeur > 850 ? 4 : largeur > 600 ? 3 : 2;
+}
+
+bool PosArticleZone::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grille_ && event->type() == QEvent::Resize) ajusterGrille();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PosArticleZone::ajusterGrille() {
+    // The scroll bar's room is always kept, so that its showing up does not
+    // change the columns and lay the grid out again.
+    const int reserve = 2 * grille_->frameWidth() + grille_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grille_);
+    const QSize c = posCellule(grille_->width(), reserve);
+    if (c == grille_->gridSize()) return;
+    delegate_->setCellule(c);
+    grille_->setGridSize(c);
+    grille_->doItemsLayout();
 }
 
 QListView* PosArticleZone::articleView() const { return s_.viewMode() == ViewMode::list ? liste_ : grille_; }

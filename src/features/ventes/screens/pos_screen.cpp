@@ -84,6 +84,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     // unless the caller chose otherwise.
     if (!services_.state.worker)
         services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(std::move(f)); };
+    if (!services_.clients.worker) services_.clients.worker = services_.state.worker;
     if (!services_.state.printContext) services_.state.printContext = [this]() -> QWidget* { return this; };
     dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);
     state_ = std::make_unique<PosState>(services_.state, *dialogs_);
