@@ -69,8 +69,29 @@ public:
         if (grille_) {
             QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
             p->setPen(Qt::NoPen);
-            p->setBrush(pal.color(QPalette::Midlight));
+            p->setBrush(rupture ? QColor(0xFE, 0xE2, 0xE2) : QColor(0xF1, 0xF5, 0xF9));
             p->drawRoundedRect(image, 10, 10);
+            {
+                // No picture: a round pictogram, a box for goods, a spark for services.
+                const qreal r = std::min(image.width(), image.height()) * 0.22;
+                const QPointF c = image.center();
+                p->setBrush(QColor(0xE0, 0xF2, 0xFE));
+                p->drawEllipse(c, r, r);
+                p->setPen(QPen(QColor(Lumo::accent), 2));
+                p->setBrush(Qt::NoBrush);
+                const qreal k = r * 0.5;
+                if (service) {
+                    for (int i = 0; i < 4; ++i) {
+                        const double an = i * 3.14159265 / 4;
+                        const QPointF d(std::cos(an) * k, std::sin(an) * k);
+                        p->drawLine(c - d, c + d);
+                    }
+                } else {
+                    p->drawRect(QRectF(c.x() - k, c.y() - k * 0.8, 2 * k, 1.6 * k));
+                    p->drawLine(QPointF(c.x() - k, c.y() - k * 0.2), QPointF(c.x() + k, c.y() - k * 0.2));
+                }
+                p->setPen(Qt::NoPen);
+            }
             f.setPixelSize(11);
             f.setBold(true);
             p->setFont(f);
@@ -219,8 +240,9 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     search_->setObjectName("searchController");
     search_->setPlaceholderText("Rechercher un article, un code, un code-barres...");
     search_->setClearButtonEnabled(true);
-    tete->addWidget(search_, 2);
+    tete->addWidget(search_, 1);
     auto* favori = new QPushButton("☆", this);
+    favori->setFixedWidth(36);
     favori->setObjectName("sauverRecherche");
     favori->setToolTip("Enregistrer en favori");
     connect(favori, &QPushButton::clicked, this, [this] { a_.sauverRecherche(); });
@@ -236,6 +258,7 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(noms[i], this);
         b->setObjectName(QString("vue_%1").arg(i));
+        b->setFixedWidth(66);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] {
             s_.setViewMode(static_cast<ViewMode>(i));
@@ -249,6 +272,11 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     table_->setFixedWidth(160);
     connect(table_, &QPushButton::clicked, this, [this] { a_.table(); });
     tete->addWidget(table_);
+    // The search field takes the width the buttons leave.
+    search_->setMinimumWidth(200);
+    for (int i = 1; i < tete->count(); ++i)
+        if (auto* w = tete->itemAt(i)->widget(); w && w != table_)
+            w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     v->addLayout(tete);
 
     tags_ = new QWidget(this);

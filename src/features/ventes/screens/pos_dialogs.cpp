@@ -85,6 +85,11 @@ QSize PosSalleChip::sizeHint() const {
     return QSize(fontMetrics().horizontalAdvance(text()) + 32, 34);
 }
 
+void PosSalleChip::focusInEvent(QFocusEvent* e) {
+    QAbstractButton::focusInEvent(e);
+    if (focusIn) focusIn();
+}
+
 void PosSalleChip::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         click();
@@ -334,10 +339,9 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     auto* v = new QVBoxLayout(&d);
     v->setSpacing(10);
     auto* tete = new QHBoxLayout;
-    auto* icone = new QLabel("🍽", &d);
-    icone->setStyleSheet("color: #0EA5E9; font-size: 18px;");
-    tete->addWidget(icone);
-    tete->addWidget(posTitre("Choisir une table", &d), 1);
+    auto* titre = posTitre("Choisir une table", &d);
+    titre->setStyleSheet("color: #0369A1;");
+    tete->addWidget(titre, 1);
     auto* fermer = new QPushButton("✕", &d);
     fermer->setObjectName("fermer");
     fermer->setToolTip("Fermer");
@@ -359,13 +363,15 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
               [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
     std::optional<QString> salle;  // none: every room
     std::vector<PosSalleChip*> chips;
+    QScrollArea* chipsZone = nullptr;
     if (!salles.empty()) {
-        auto* zone = new QScrollArea(&d);
+        auto* zone = chipsZone = new QScrollArea(&d);
         zone->setObjectName("sallesChips");
         zone->setFrameShape(QFrame::NoFrame);
         zone->setWidgetResizable(true);
         zone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        zone->setFixedHeight(44);
+        zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        zone->setFixedHeight(42);
         auto* rangee = new QWidget(zone);
         auto* h = new QHBoxLayout(rangee);
         h->setContentsMargins(0, 2, 0, 2);
@@ -386,6 +392,7 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     liste->setObjectName("tablesListe");
     liste->setWidgetResizable(true);
     liste->setFrameShape(QFrame::NoFrame);
+    liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(liste, 1);
     std::optional<clients::TableSalle> choisie;
     auto remplir = [&] {
@@ -398,8 +405,7 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
         int n = 0;
         for (const auto& t : tables) {
             if (salle && (!t.salleNom || posQ(*t.salleNom) != *salle)) continue;
-            auto* b = new QPushButton("▦  " + posQ(t.nom) + (t.salleNom ? "\n     " + posQ(*t.salleNom) : QString()),
-                                      contenu);
+            auto* b = new QPushButton(posQ(t.nom) + (t.salleNom ? "\n" + posQ(*t.salleNom) : QString()), contenu);
             b->setObjectName(QString("table_%1").arg(n++));
             b->setAutoDefault(true);
             b->setMinimumHeight(t.salleNom ? 48 : 36);
@@ -424,6 +430,7 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
             remplir();
             chips[i]->setFocus();
         });
+        chips[i]->focusIn = [zone = chipsZone, c = chips[i]] { zone->ensureWidgetVisible(c); };
     }
     remplir();
     d.resize(420, std::min(520, 150 + (chips.empty() ? 0 : 50) + 52 * static_cast<int>(tables.size())));

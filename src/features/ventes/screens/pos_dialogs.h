@@ -72,8 +72,10 @@ class PosSalleChip : public QAbstractButton {
 public:
     PosSalleChip(const QString& label, QWidget* parent);
     QSize sizeHint() const override;
+    std::function<void()> focusIn;
 
 protected:
+    void focusInEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -436,6 +436,7 @@ void PosScreen::showArticleDetail(const catalogue::Article& article) {
     QDialog d(this);
     d.setObjectName("articleSheet");
     d.setMaximumSize(480, 620);
+    d.setMinimumWidth(420);
     auto* v = new QVBoxLayout(&d);
     auto* tete = new QLabel(posS(a.nom), &d);
     QFont f = tete->font();

@@ -17,6 +17,7 @@
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_test_fixture.h"
+#include "features/ventes/widgets/client_selector.h"
 
 namespace tavrin::testing {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     auto tables = [](QDialog* d) {
         QStringList out;
         for (auto* b : d->findChild<QWidget*>("tablesListe")->findChildren<QPushButton*>())
-            if (b->isVisibleTo(d)) out << b->text().section('\n', 0, 0).mid(3);
+            if (b->isVisibleTo(d)) out << b->text().section('\n', 0, 0);
         return out;
     };
     posDansLeDialogue([&](QDialog* d) {
@@ -339,14 +340,20 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         d->reject();
     });
     screen->showArticleDetail(*s.articleById("a1"));
-    posDansLeDialogue([&](QDialog* d) {
-        QApplication::processEvents();
+    // A real timer: the list's result is delivered by the dialog's loop first.
+    QTimer::singleShot(20, [&] {
+        auto* d = PosDialogsQt::dialogueOuvert();
+        ASSERT_NE(d, nullptr);
+        auto* sel = d->findChild<ventes::ClientSelector*>();
+        ASSERT_NE(sel, nullptr);
+        EXPECT_FALSE(sel->chargement());
         d->grab().save(dir + "/pos_load_client_selector.png");
         d->reject();
     });
     s.selectClient();
-    posDansLeDialogue([&](QDialog* d) {
-        QApplication::processEvents();
+    QTimer::singleShot(20, [&] {
+        auto* d = PosDialogsQt::dialogueOuvert();
+        ASSERT_NE(d, nullptr);
         d->grab().save(dir + "/pos_load_tables.png");
         d->reject();
     });

@@ -293,8 +293,6 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     v->setSpacing(10);
 
     auto* tete = new QHBoxLayout;
-    auto* icone = csTexte("👤", 18, false, this);
-    tete->addWidget(icone);
     tete->addWidget(csTexte("Sélectionner un client", 17, true, this), 1);
     auto* fermer = new QPushButton("✕", this);
     fermer->setObjectName("fermerClientSelector");
@@ -315,7 +313,7 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     search_->setMinimumHeight(40);
     v->addWidget(search_);
 
-    passage_ = new QPushButton("🚶  Contact de passage\n      Continuer sans client", this);
+    passage_ = new QPushButton("Contact de passage  ›\nContinuer sans client", this);
     passage_->setObjectName("contactPassage");
     passage_->setAutoDefault(false);
     passage_->setMinimumHeight(52);
@@ -351,9 +349,6 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     vide_ = new QWidget(pile_);
     auto* vv = new QVBoxLayout(vide_);
     vv->addStretch();
-    auto* videIcone = csTexte("🔍", 28, false, vide_);
-    videIcone->setAlignment(Qt::AlignCenter);
-    vv->addWidget(videIcone);
     videTexte_ = csTexte("", 13, false, vide_);
     videTexte_->setObjectName("aucunClient");
     videTexte_->setAlignment(Qt::AlignCenter);
