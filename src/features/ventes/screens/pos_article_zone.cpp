@@ -49,6 +49,10 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
         const auto* model = static_cast<const PosArticlesModel*>(index.model());
+        if (const auto* f = model->formuleAt(index.row())) {
+            peindreFormule(p, o, *f);
+            return;
+        }
         const auto* a = model->articleAt(index.row());
         if (!a) return;
         p->save();
@@ -143,6 +147,78 @@ public:
         const QRect info = infoRect(box.toRect());
         p->drawRoundedRect(info, 6, 6);
         p->drawText(info, Qt::AlignCenter, "i");
+        p->restore();
+    }
+
+    // A set-menu card or row, in the set menus' colour with its "Formule" badge.
+    void peindreFormule(QPainter* p, const QStyleOptionViewItem& o, const catalogue::Formule& f) const {
+        static const QColor teinte(0x7C, 0x3A, 0xED);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = o.palette;
+        QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4);
+        const bool focus = o.state & QStyle::State_HasFocus;
+        p->setPen(QPen(focus ? teinte : pal.color(QPalette::Mid), focus ? 1.5 : 1));
+        p->setBrush(pal.color(QPalette::Base));
+        p->drawRoundedRect(box, grille_ ? 14 : 8, grille_ ? 14 : 8);
+        auto pictogramme = [&](const QRectF& zone) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF5, 0xF3, 0xFF));
+            p->drawRoundedRect(zone, 10, 10);
+            const qreal r = std::min(zone.width(), zone.height()) * 0.24;
+            const QPointF c = zone.center();
+            p->setBrush(QColor(0xED, 0xE9, 0xFE));
+            p->drawEllipse(c, r, r);
+            p->setPen(QPen(teinte, 2));
+            const qreal k = r * 0.5;
+            p->drawRect(QRectF(c.x() - k * 0.8, c.y() - k, 1.6 * k, 2 * k));
+            for (int i = 0; i < 3; ++i) {
+                const qreal y = c.y() - k * 0.5 + i * k * 0.5;
+                p->drawLine(QPointF(c.x() - k * 0.45, y), QPointF(c.x() + k * 0.45, y));
+            }
+        };
+        QFont ft = o.font;
+        const QString prix = posQs(AppConstants::formatCurrency(f.prixVente));
+        if (grille_) {
+            const QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+            pictogramme(image);
+            ft.setPixelSize(11);
+            ft.setBold(true);
+            p->setFont(ft);
+            const QRectF badge(image.right() - 70, image.top() + 6, 64, 20);
+            p->setPen(Qt::NoPen);
+            p->setBrush(teinte);
+            p->drawRoundedRect(badge, 10, 10);
+            p->setPen(Qt::white);
+            p->drawText(badge, Qt::AlignCenter, "Formule");
+            const QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
+            ft.setPixelSize(13);
+            ft.setBold(false);
+            p->setFont(ft);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(bas.adjusted(0, 0, 0, -22), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, posQs(f.nom));
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(teinte);
+            p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prix);
+        } else {
+            pictogramme(QRectF(box.left() + 8, box.center().y() - 24, 48, 48));
+            const QRectF texte = box.adjusted(66, 6, -120, -6);
+            ft.setPixelSize(13);
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop, posQs(f.nom) + "  ·  Formule");
+            ft.setBold(false);
+            ft.setPixelSize(11);
+            p->setFont(ft);
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, posQs(f.code));
+            ft.setPixelSize(13);
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(teinte);
+            p->drawText(box.adjusted(0, 0, -16, 0), Qt::AlignRight | Qt::AlignVCenter, prix);
+        }
         p->restore();
     }
 
@@ -340,13 +416,20 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     v->addWidget(pile_, 1);
 
     for (auto* vue : {grille_, liste_}) {
-        connect(vue, &QListView::activated, this, [this, vue](const QModelIndex& i) {
-            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
-        });
-        connect(vue, &QListView::clicked, this, [this, vue](const QModelIndex& i) {
+        auto choisir = [this, vue](const QModelIndex& i) {
+            const auto* m = static_cast<PosArticlesModel*>(vue->model());
+            if (const auto* f = m->formuleAt(i.row())) {
+                const catalogue::Formule copie = *f;  // the list may be replaced while a dialog is open
+                s_.ajouterFormule(copie);  // refuses, saying why, without the add right
+            } else if (const auto* a = m->articleAt(i.row())) {
+                taper(*a);
+            }
+        };
+        connect(vue, &QListView::activated, this, choisir);
+        connect(vue, &QListView::clicked, this, [choisir](const QModelIndex& i) {
             // A tap is the add action; the keyboard's activation comes through activated.
             if (QApplication::keyboardModifiers() != Qt::NoModifier) return;
-            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
+            choisir(i);
         });
     }
     grille_->installEventFilter(this);
@@ -392,7 +475,7 @@ void PosArticleZone::actualiser(unsigned c) {
             const QSignalBlocker b(search_);
             search_->setText(posQs(s_.searchText()));
         }
-        model_->setSource(&s_.articles(), s_.articlesFiltres());
+        model_->setSource(&s_.articles(), s_.articlesFiltres(), s_.formulesVisibles());
         actualiserOnglets();
         construireTags();
         if (s_.viewMode() == ViewMode::kanban) construireKanban();

@@ -15,6 +15,7 @@
 
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
+#include "features/ventes/screens/pos_articles_model.h"
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_test_fixture.h"
 #include "features/ventes/widgets/client_selector.h"
@@ -214,6 +215,33 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
     EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(grille->width()), 5);
 }
 
+TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    parametres->chargerParametres();
+    catalogue();
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi", .prixVente = 3000});
+    service->addFormule(catalogue::Formule{.id = "f2", .code = "MENU2", .nom = "Menu soir", .prixVente = 4000});
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    auto* m = screen->articleZone()->model();
+    ASSERT_EQ(m->rowCount(), 5);
+    ASSERT_NE(m->formuleAt(0), nullptr);
+    EXPECT_EQ(m->formuleAt(0)->nom, "Menu midi");
+    EXPECT_EQ(m->articleAt(0), nullptr);
+    ASSERT_NE(m->articleAt(2), nullptr);
+    // The search narrows the set menus too.
+    screen->articleZone()->searchField()->setText("soir");
+    ASSERT_EQ(m->rowCount(), 1);
+    auto* grille = screen->articleZone()->grille();
+    emit grille->activated(m->index(0));
+    ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u);
+    EXPECT_EQ(s.venteEnCours()->lignes[0].formuleId, std::optional<std::string>("f2"));
+}
+
 TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"t1", "T1", "Terrasse"}, {"t2", "T2", "Salle"}, {"t3", "Comptoir", ""}, {"t4", "T4", "Terrasse"}}) {
@@ -306,6 +334,11 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         if (!salle.empty()) t.salleNom = salle;
         service->addTableSalle(t);
     }
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi", .prixVente = 3000});
     auto g = parametres::ParametresGeneraux::defaut();
     g.stocks.gestionStocks = true;
     g.stocks.gestionEntrepots = true;
