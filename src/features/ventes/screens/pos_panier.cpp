@@ -509,7 +509,14 @@ void PosState::selectClient() {
     const auto g = s_.parametres.parametresGeneraux();
     const bool requis = g && g->ventes.clientObligatoire;
     std::optional<clients::Client> courant;
-    if (venteEnCours_ && venteEnCours_->clientId) courant = s_.db.getClientModelById(*venteEnCours_->clientId);
+    if (venteEnCours_ && venteEnCours_->clientId) {
+        // The picker only marks the current entry: the client held for the
+        // sale serves, without a read on this thread.
+        if (clientSelectionne_ && clientSelectionne_->id == *venteEnCours_->clientId)
+            courant = clientSelectionne_;
+        else
+            courant = s_.db.getClientModelById(*venteEnCours_->clientId);
+    }
     auto choix = dialogs_.selectClient(requis, permissions_.creerClient, permissions_.modifierClient, courant);
     if (!choix || !venteEnCours_) return;
     if (choix->passage) {
