@@ -242,6 +242,19 @@ TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
     EXPECT_EQ(s.venteEnCours()->lignes[0].formuleId, std::optional<std::string>("f2"));
 }
 
+TEST_F(PosScreenTest, LaBarreClientDitLeRangDuPassage) {
+    clients::Client c{.id = "c1", .code = "C1", .nom = "Kofi"};
+    service->addClientModel(c);
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto* barre = screen->panierPanel()->findChild<QPushButton*>("clientSelectorBar");
+    ASSERT_NE(barre, nullptr);
+    EXPECT_EQ(barre->text(), "Client de passage");
+    screen->state().appliquerClientSelection(c);
+    main->drain();
+    EXPECT_EQ(barre->text(), "Kofi\n1e passage");  // no sale recorded yet: the first visit
+}
+
 TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"t1", "T1", "Terrasse"}, {"t2", "T2", "Salle"}, {"t3", "Comptoir", ""}, {"t4", "T4", "Terrasse"}}) {
