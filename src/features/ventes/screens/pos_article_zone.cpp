@@ -29,7 +29,32 @@ namespace {
 QString posQs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-// Paints an article card (grid) or row (list) from the state's answers.
+namespace {
+// The pictogram of an article without picture: a box for goods, a spark for
+// services, in a light round.
+void posPictogramme(QPainter* p, const QPointF& c, qreal r, bool service) {
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0xE0, 0xF2, 0xFE));
+    p->drawEllipse(c, r, r);
+    p->setPen(QPen(QColor(Lumo::accent), 2));
+    p->setBrush(Qt::NoBrush);
+    const qreal k = r * 0.5;
+    if (service) {
+        for (int i = 0; i < 4; ++i) {
+            const double an = i * 3.14159265 / 4;
+            const QPointF d(std::cos(an) * k, std::sin(an) * k);
+            p->drawLine(c - d, c + d);
+        }
+    } else {
+        p->drawRect(QRectF(c.x() - k, c.y() - k * 0.8, 2 * k, 1.6 * k));
+        p->drawLine(QPointF(c.x() - k, c.y() - k * 0.2), QPointF(c.x() + k, c.y() - k * 0.2));
+    }
+    p->restore();
+}
+}  // namespace
+
+// Paints an article card (grid), row (list) or kanban card from the state's answers.
 class PosArticleDelegate : public QStyledItemDelegate {
 public:
     PosArticleDelegate(PosState& s, bool grille, QObject* parent) : QStyledItemDelegate(parent), s_(s), grille_(grille) {}
@@ -37,6 +62,7 @@ public:
 
     void setGrille(bool g) { grille_ = g; }
     void setCellule(QSize c) { cellule_ = c; }
+    void setKanban(bool k) { kanban_ = k; }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
         if (!grille_) {
             // A row spans the view's width.
@@ -75,27 +101,8 @@ public:
             p->setPen(Qt::NoPen);
             p->setBrush(rupture ? QColor(0xFE, 0xE2, 0xE2) : QColor(0xF1, 0xF5, 0xF9));
             p->drawRoundedRect(image, 10, 10);
-            {
-                // No picture: a round pictogram, a box for goods, a spark for services.
-                const qreal r = std::min(image.width(), image.height()) * 0.22;
-                const QPointF c = image.center();
-                p->setBrush(QColor(0xE0, 0xF2, 0xFE));
-                p->drawEllipse(c, r, r);
-                p->setPen(QPen(QColor(Lumo::accent), 2));
-                p->setBrush(Qt::NoBrush);
-                const qreal k = r * 0.5;
-                if (service) {
-                    for (int i = 0; i < 4; ++i) {
-                        const double an = i * 3.14159265 / 4;
-                        const QPointF d(std::cos(an) * k, std::sin(an) * k);
-                        p->drawLine(c - d, c + d);
-                    }
-                } else {
-                    p->drawRect(QRectF(c.x() - k, c.y() - k * 0.8, 2 * k, 1.6 * k));
-                    p->drawLine(QPointF(c.x() - k, c.y() - k * 0.2), QPointF(c.x() + k, c.y() - k * 0.2));
-                }
-                p->setPen(Qt::NoPen);
-            }
+            // No picture: a round pictogram.
+            posPictogramme(p, image.center(), std::min(image.width(), image.height()) * 0.22, service);
             f.setPixelSize(11);
             f.setBold(true);
             p->setFont(f);
@@ -124,8 +131,38 @@ public:
             p->setFont(f);
             p->setPen(promo && prix < a->prixVente && a->variantes.empty() ? QColor(0xD8, 0x3B, 0x01) : QColor(Lumo::accent));
             p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
+        } else if (kanban_) {
+            const QRectF vignette(box.left() + 8, box.center().y() - 22, 44, 44);
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
+            p->drawRoundedRect(vignette, 8, 8);
+            posPictogramme(p, vignette.center(), 16, service);
+            const QRectF texte = box.adjusted(62, 5, -40, -5);
+            f.setPixelSize(12);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop,
+                        QFontMetricsF(f).elidedText(posQs(a->nom), Qt::ElideRight, texte.width()));
+            if (!service) {
+                f.setBold(false);
+                f.setPixelSize(11);
+                p->setFont(f);
+                p->setPen(pal.color(QPalette::PlaceholderText));
+                p->drawText(texte, Qt::AlignLeft | Qt::AlignVCenter, posQs(s_.stockSubtitle(*a)));
+            }
+            f.setPixelSize(13);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(!a->variantes.empty() ? pal.color(QPalette::PlaceholderText) : QColor(Lumo::accent));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
         } else {
-            QRectF texte = box.adjusted(12, 6, -120, -6);
+            const QRectF vignette(box.left() + 8, box.center().y() - 24, 48, 48);
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
+            p->drawRoundedRect(vignette, 8, 8);
+            posPictogramme(p, vignette.center(), 17, service);
+            QRectF texte = box.adjusted(66, 6, -120, -6);
             f.setPixelSize(13);
             f.setBold(true);
             p->setFont(f);
@@ -236,6 +273,7 @@ public:
 private:
     PosState& s_;
     bool grille_;
+    bool kanban_ = false;
     QSize cellule_{176, 168};
 };
 
@@ -537,22 +575,42 @@ void PosArticleZone::construireKanban() {
         }
         colonnes[r->second].second.push_back(i);
     }
+    h->setSpacing(12);
     for (auto& [titre, indices] : colonnes) {
-        auto* col = new QWidget(contenu);
+        auto* col = new QFrame(contenu);
+        col->setObjectName("kanbanColumn");
         col->setFixedWidth(260);
+        col->setStyleSheet("QFrame#kanbanColumn { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }");
         auto* cv = new QVBoxLayout(col);
-        auto* t = new QLabel(posQs(titre) + "  " + QString::number(indices.size()), col);
-        QFont f = t->font();
-        f.setPixelSize(13);
-        f.setBold(true);
-        t->setFont(f);
-        cv->addWidget(t);
+        cv->setContentsMargins(1, 1, 1, 6);
+        auto* tete = new QFrame(col);
+        tete->setObjectName("kanbanTete");
+        tete->setStyleSheet("QFrame#kanbanTete { background: rgba(0, 102, 153, 20); border: none;"
+                            " border-top-left-radius: 13px; border-top-right-radius: 13px; }");
+        auto* th = new QHBoxLayout(tete);
+        th->setContentsMargins(12, 8, 12, 8);
+        auto* t = new QLabel(posQs(titre), tete);
+        t->setObjectName("kanbanTitre");
+        t->setStyleSheet("color: #006699; font-size: 13px; font-weight: bold; background: transparent;");
+        th->addWidget(t, 1);
+        auto* badge = new QLabel(QString::number(indices.size()), tete);
+        badge->setObjectName("kanbanCompte");
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumWidth(24);
+        badge->setStyleSheet("color: white; background: #006699; border-radius: 9px; padding: 1px 7px;"
+                             " font-size: 11px; font-weight: bold;");
+        th->addWidget(badge);
+        cv->addWidget(tete);
         auto* m = new PosArticlesModel(col);
         m->setSource(&s_.articles(), indices);
         kanbanModels_.push_back(m);
         auto* vue = posVue(false, col);
+        vue->setFrameShape(QFrame::NoFrame);
+        vue->setSpacing(2);
+        vue->viewport()->setAutoFillBackground(false);
         vue->setModel(m);
         auto* d = new PosArticleDelegate(s_, false, vue);
+        d->setKanban(true);
         d->detail = delegate_->detail;
         vue->setItemDelegate(d);
         connect(vue, &QListView::activated, this, [this, m](const QModelIndex& i) {
