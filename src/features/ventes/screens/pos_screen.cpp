@@ -248,11 +248,15 @@ void PosScreen::showEvent(QShowEvent* e) {
         demarre_ = true;
         state_->start();
         if (services_.warmUp) services_.warmUp();
+    } else if (!e->spontaneous()) {
+        // Back from a page over the counter: what was read meanwhile was dropped.
+        state_->loadData(true);
     }
 }
 
 void PosScreen::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    if (!e->spontaneous()) state_->setShown(false);
     if (filtreInstalle_) {
         qApp->removeEventFilter(this);
         filtreInstalle_ = false;

@@ -255,6 +255,23 @@ TEST_F(PosScreenTest, LaBarreClientDitLeRangDuPassage) {
     EXPECT_EQ(barre->text(), "Kofi\n1e passage");  // no sale recorded yet: the first visit
 }
 
+TEST_F(PosScreenTest, CacheLesLecturesSontIgnoreesPuisRelitAuRetour) {
+    catalogue();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    const int chargements = s.loadsApplied();
+    screen->hide();
+    stock("a2", "e1", 4);
+    s.refreshArticles();
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 0);
+    EXPECT_EQ(s.getStock("a2"), 6);
+    screen->show();
+    main->drain();
+    EXPECT_EQ(s.loadsApplied(), chargements + 1);
+    EXPECT_EQ(s.getStock("a2"), 10);
+}
+
 TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"t1", "T1", "Terrasse"}, {"t2", "T2", "Salle"}, {"t3", "Comptoir", ""}, {"t4", "T4", "Terrasse"}}) {
