@@ -251,6 +251,22 @@ private:
     QListView* list_;
 };
 
+// Enter presses a button that is not the dialog's default one, as Space does.
+class CsEntree : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(e)->key();
+            if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+                if (auto* b = qobject_cast<QPushButton*>(o)) b->click();
+                return true;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
 QLabel* csTexte(const QString& t, int px, bool gras, QWidget* parent) {
     auto* l = new QLabel(t, parent);
     QFont f = l->font();
@@ -322,6 +338,7 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
                             " QPushButton:focus { border: 2px solid #006699; }");
     passage_->setVisible(!options_.requis);
     connect(passage_, &QPushButton::clicked, this, [this] { choisirPassage(); });
+    passage_->installEventFilter(new CsEntree(this));
     v->addWidget(passage_);
     v->addWidget(csTrait(this));
 

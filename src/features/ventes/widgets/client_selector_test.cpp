@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace tavrin::ventes {
@@ -114,7 +115,8 @@ TEST_F(ClientSelectorTest, EchecRequisEtResultatTardif) {
         auto* passage = sel.findChild<QPushButton*>("contactPassage");
         ASSERT_NE(passage, nullptr);
         EXPECT_FALSE(passage->isHidden());
-        passage->click();
+        QKeyEvent entree(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(passage, &entree);
         ASSERT_TRUE(sel.resultat);
         EXPECT_TRUE(sel.resultat->passage);
     }
