@@ -29,25 +29,56 @@ namespace {
 QString posQs(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-// Paints an article card (grid) or row (list) from the state's answers.
+namespace {
+// The pictogram of an article without picture: a box for goods, a spark for
+// services, in a light round.
+void posPictogramme(QPainter* p, const QPointF& c, qreal r, bool service) {
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0xE0, 0xF2, 0xFE));
+    p->drawEllipse(c, r, r);
+    p->setPen(QPen(QColor(Lumo::accent), 2));
+    p->setBrush(Qt::NoBrush);
+    const qreal k = r * 0.5;
+    if (service) {
+        for (int i = 0; i < 4; ++i) {
+            const double an = i * 3.14159265 / 4;
+            const QPointF d(std::cos(an) * k, std::sin(an) * k);
+            p->drawLine(c - d, c + d);
+        }
+    } else {
+        p->drawRect(QRectF(c.x() - k, c.y() - k * 0.8, 2 * k, 1.6 * k));
+        p->drawLine(QPointF(c.x() - k, c.y() - k * 0.2), QPointF(c.x() + k, c.y() - k * 0.2));
+    }
+    p->restore();
+}
+}  // namespace
+
+// Paints an article card (grid), row (list) or kanban card from the state's answers.
 class PosArticleDelegate : public QStyledItemDelegate {
 public:
     PosArticleDelegate(PosState& s, bool grille, QObject* parent) : QStyledItemDelegate(parent), s_(s), grille_(grille) {}
     std::function<void(const catalogue::Article&)> detail;
 
     void setGrille(bool g) { grille_ = g; }
+    void setCellule(QSize c) { cellule_ = c; }
+    void setKanban(bool k) { kanban_ = k; }
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex&) const override {
         if (!grille_) {
             // A row spans the view's width.
             const auto* vue = qobject_cast<const QAbstractItemView*>(o.widget);
             return QSize(vue ? std::max(200, vue->viewport()->width() - 4) : 400, 64);
         }
-        return QSize(176, 168);
+        return cellule_;
     }
     static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
 
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
         const auto* model = static_cast<const PosArticlesModel*>(index.model());
+        if (const auto* f = model->formuleAt(index.row())) {
+            peindreFormule(p, o, *f);
+            return;
+        }
         const auto* a = model->articleAt(index.row());
         if (!a) return;
         p->save();
@@ -68,8 +99,10 @@ public:
         if (grille_) {
             QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
             p->setPen(Qt::NoPen);
-            p->setBrush(pal.color(QPalette::Midlight));
+            p->setBrush(rupture ? QColor(0xFE, 0xE2, 0xE2) : QColor(0xF1, 0xF5, 0xF9));
             p->drawRoundedRect(image, 10, 10);
+            // No picture: a round pictogram.
+            posPictogramme(p, image.center(), std::min(image.width(), image.height()) * 0.22, service);
             f.setPixelSize(11);
             f.setBold(true);
             p->setFont(f);
@@ -98,8 +131,38 @@ public:
             p->setFont(f);
             p->setPen(promo && prix < a->prixVente && a->variantes.empty() ? QColor(0xD8, 0x3B, 0x01) : QColor(Lumo::accent));
             p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
+        } else if (kanban_) {
+            const QRectF vignette(box.left() + 8, box.center().y() - 22, 44, 44);
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
+            p->drawRoundedRect(vignette, 8, 8);
+            posPictogramme(p, vignette.center(), 16, service);
+            const QRectF texte = box.adjusted(62, 5, -40, -5);
+            f.setPixelSize(12);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop,
+                        QFontMetricsF(f).elidedText(posQs(a->nom), Qt::ElideRight, texte.width()));
+            if (!service) {
+                f.setBold(false);
+                f.setPixelSize(11);
+                p->setFont(f);
+                p->setPen(pal.color(QPalette::PlaceholderText));
+                p->drawText(texte, Qt::AlignLeft | Qt::AlignVCenter, posQs(s_.stockSubtitle(*a)));
+            }
+            f.setPixelSize(13);
+            f.setBold(true);
+            p->setFont(f);
+            p->setPen(!a->variantes.empty() ? pal.color(QPalette::PlaceholderText) : QColor(Lumo::accent));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
         } else {
-            QRectF texte = box.adjusted(12, 6, -120, -6);
+            const QRectF vignette(box.left() + 8, box.center().y() - 24, 48, 48);
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
+            p->drawRoundedRect(vignette, 8, 8);
+            posPictogramme(p, vignette.center(), 17, service);
+            QRectF texte = box.adjusted(66, 6, -120, -6);
             f.setPixelSize(13);
             f.setBold(true);
             p->setFont(f);
@@ -124,6 +187,78 @@ public:
         p->restore();
     }
 
+    // A set-menu card or row, in the set menus' colour with its "Formule" badge.
+    void peindreFormule(QPainter* p, const QStyleOptionViewItem& o, const catalogue::Formule& f) const {
+        static const QColor teinte(0x7C, 0x3A, 0xED);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = o.palette;
+        QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4);
+        const bool focus = o.state & QStyle::State_HasFocus;
+        p->setPen(QPen(focus ? teinte : pal.color(QPalette::Mid), focus ? 1.5 : 1));
+        p->setBrush(pal.color(QPalette::Base));
+        p->drawRoundedRect(box, grille_ ? 14 : 8, grille_ ? 14 : 8);
+        auto pictogramme = [&](const QRectF& zone) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xF5, 0xF3, 0xFF));
+            p->drawRoundedRect(zone, 10, 10);
+            const qreal r = std::min(zone.width(), zone.height()) * 0.24;
+            const QPointF c = zone.center();
+            p->setBrush(QColor(0xED, 0xE9, 0xFE));
+            p->drawEllipse(c, r, r);
+            p->setPen(QPen(teinte, 2));
+            const qreal k = r * 0.5;
+            p->drawRect(QRectF(c.x() - k * 0.8, c.y() - k, 1.6 * k, 2 * k));
+            for (int i = 0; i < 3; ++i) {
+                const qreal y = c.y() - k * 0.5 + i * k * 0.5;
+                p->drawLine(QPointF(c.x() - k * 0.45, y), QPointF(c.x() + k * 0.45, y));
+            }
+        };
+        QFont ft = o.font;
+        const QString prix = posQs(AppConstants::formatCurrency(f.prixVente));
+        if (grille_) {
+            const QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+            pictogramme(image);
+            ft.setPixelSize(11);
+            ft.setBold(true);
+            p->setFont(ft);
+            const QRectF badge(image.right() - 70, image.top() + 6, 64, 20);
+            p->setPen(Qt::NoPen);
+            p->setBrush(teinte);
+            p->drawRoundedRect(badge, 10, 10);
+            p->setPen(Qt::white);
+            p->drawText(badge, Qt::AlignCenter, "Formule");
+            const QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
+            ft.setPixelSize(13);
+            ft.setBold(false);
+            p->setFont(ft);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(bas.adjusted(0, 0, 0, -22), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, posQs(f.nom));
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(teinte);
+            p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prix);
+        } else {
+            pictogramme(QRectF(box.left() + 8, box.center().y() - 24, 48, 48));
+            const QRectF texte = box.adjusted(66, 6, -120, -6);
+            ft.setPixelSize(13);
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(pal.color(QPalette::Text));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop, posQs(f.nom) + "  ·  Formule");
+            ft.setBold(false);
+            ft.setPixelSize(11);
+            p->setFont(ft);
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, posQs(f.code));
+            ft.setPixelSize(13);
+            ft.setBold(true);
+            p->setFont(ft);
+            p->setPen(teinte);
+            p->drawText(box.adjusted(0, 0, -16, 0), Qt::AlignRight | Qt::AlignVCenter, prix);
+        }
+        p->restore();
+    }
+
     bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& o, const QModelIndex& index) override {
         if (e->type() == QEvent::MouseButtonRelease && detail) {
             auto* me = static_cast<QMouseEvent*>(e);
@@ -138,7 +273,52 @@ public:
 private:
     PosState& s_;
     bool grille_;
+    bool kanban_ = false;
+    QSize cellule_{176, 168};
 };
+
+namespace {
+
+// Columns for the width the grid has: more than 1100 gives 5, more than 850
+// gives 4, more than 600 gives 3, else 2; cards are 1.05 times as wide as high.
+QSize posCellule(int largeurVue, int reserve) {
+    const int colonnes = PosArticleZone::colonnesGrille(largeurVue);
+    // A few pixels spare: the view wraps a row that would fill its width exactly.
+    const int w = std::max(60, (largeurVue - reserve - 4) / colonnes);
+    return QSize(w, static_cast<int>(std::lround(w / 1.05)));
+}
+
+// The skeleton shown while the counter loads: three rows of placeholder
+// cards under the grid's column rule.
+class PosSquelette : public QWidget {
+public:
+    explicit PosSquelette(QWidget* parent) : QWidget(parent) { setObjectName("articlesSkeleton"); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QSize c = posCellule(width(), 0);
+        const int colonnes = PosArticleZone::colonnesGrille(width());
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < colonnes; ++k) {
+                const QRectF box = QRectF(k * c.width(), r * c.height(), c.width(), c.height()).adjusted(6, 6, -6, -6);
+                p.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+                p.setBrush(Qt::white);
+                p.drawRoundedRect(box, 14, 14);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0xF1, 0xF5, 0xF9));
+                const QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+                p.drawRoundedRect(image, 10, 10);
+                const qreal y = image.bottom() + 12;
+                p.drawRoundedRect(QRectF(box.left() + 10, y, box.width() - 20, 12), 6, 6);
+                p.drawRoundedRect(QRectF(box.left() + 10, y + 22, 60, 12), 6, 6);
+            }
+        }
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -158,8 +338,8 @@ QListView* posVue(bool grille, QWidget* parent) {
     v->setUniformItemSizes(true);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setMouseTracking(true);
+    v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (grille) v->setGridSize(QSize(184, 176));
-    else v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return v;
 }
 
@@ -174,8 +354,9 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     search_->setObjectName("searchController");
     search_->setPlaceholderText("Rechercher un article, un code, un code-barres...");
     search_->setClearButtonEnabled(true);
-    tete->addWidget(search_, 2);
+    tete->addWidget(search_, 1);
     auto* favori = new QPushButton("☆", this);
+    favori->setFixedWidth(36);
     favori->setObjectName("sauverRecherche");
     favori->setToolTip("Enregistrer en favori");
     connect(favori, &QPushButton::clicked, this, [this] { a_.sauverRecherche(); });
@@ -191,6 +372,7 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(noms[i], this);
         b->setObjectName(QString("vue_%1").arg(i));
+        b->setFixedWidth(66);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] {
             s_.setViewMode(static_cast<ViewMode>(i));
@@ -204,6 +386,11 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     table_->setFixedWidth(160);
     connect(table_, &QPushButton::clicked, this, [this] { a_.table(); });
     tete->addWidget(table_);
+    // The search field takes the width the buttons leave.
+    search_->setMinimumWidth(200);
+    for (int i = 1; i < tete->count(); ++i)
+        if (auto* w = tete->itemAt(i)->widget(); w && w != table_)
+            w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     v->addLayout(tete);
 
     tags_ = new QWidget(this);
@@ -258,8 +445,7 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     vide_ = new QLabel(pile_);
     vide_->setObjectName("emptyArticles");
     vide_->setAlignment(Qt::AlignCenter);
-    squelette_ = new QLabel("Chargement...", pile_);
-    squelette_->setAlignment(Qt::AlignCenter);
+    squelette_ = new PosSquelette(pile_);
     pile_->addWidget(grille_);
     pile_->addWidget(liste_);
     pile_->addWidget(kanban_);
@@ -268,18 +454,46 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     v->addWidget(pile_, 1);
 
     for (auto* vue : {grille_, liste_}) {
-        connect(vue, &QListView::activated, this, [this, vue](const QModelIndex& i) {
-            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
-        });
-        connect(vue, &QListView::clicked, this, [this, vue](const QModelIndex& i) {
+        auto choisir = [this, vue](const QModelIndex& i) {
+            const auto* m = static_cast<PosArticlesModel*>(vue->model());
+            if (const auto* f = m->formuleAt(i.row())) {
+                const catalogue::Formule copie = *f;  // the list may be replaced while a dialog is open
+                s_.ajouterFormule(copie);  // refuses, saying why, without the add right
+            } else if (const auto* a = m->articleAt(i.row())) {
+                taper(*a);
+            }
+        };
+        connect(vue, &QListView::activated, this, choisir);
+        connect(vue, &QListView::clicked, this, [choisir](const QModelIndex& i) {
             // A tap is the add action; the keyboard's activation comes through activated.
             if (QApplication::keyboardModifiers() != Qt::NoModifier) return;
-            if (const auto* a = static_cast<PosArticlesModel*>(vue->model())->articleAt(i.row())) taper(*a);
+            choisir(i);
         });
     }
+    grille_->installEventFilter(this);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { s_.filterArticles(t.toStdString()); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { s_.onSearchSubmitted(search_->text().toStdString()); });
     actualiser(~0u);
+}
+
+int PosArticleZone::colonnesGrille(int largeur) {
+    return largeur > 1100 ? 5 : largeur > 850 ? 4 : largeur > 600 ? 3 : 2;
+}
+
+bool PosArticleZone::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grille_ && event->type() == QEvent::Resize) ajusterGrille();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PosArticleZone::ajusterGrille() {
+    // The scroll bar's room is always kept, so that its showing up does not
+    // change the columns and lay the grid out again.
+    const int reserve = 2 * grille_->frameWidth() + grille_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grille_);
+    const QSize c = posCellule(grille_->width(), reserve);
+    if (c == grille_->gridSize()) return;
+    delegate_->setCellule(c);
+    grille_->setGridSize(c);
+    grille_->doItemsLayout();
 }
 
 QListView* PosArticleZone::articleView() const { return s_.viewMode() == ViewMode::list ? liste_ : grille_; }
@@ -299,7 +513,7 @@ void PosArticleZone::actualiser(unsigned c) {
             const QSignalBlocker b(search_);
             search_->setText(posQs(s_.searchText()));
         }
-        model_->setSource(&s_.articles(), s_.articlesFiltres());
+        model_->setSource(&s_.articles(), s_.articlesFiltres(), s_.formulesVisibles());
         actualiserOnglets();
         construireTags();
         if (s_.viewMode() == ViewMode::kanban) construireKanban();
@@ -361,22 +575,42 @@ void PosArticleZone::construireKanban() {
         }
         colonnes[r->second].second.push_back(i);
     }
+    h->setSpacing(12);
     for (auto& [titre, indices] : colonnes) {
-        auto* col = new QWidget(contenu);
+        auto* col = new QFrame(contenu);
+        col->setObjectName("kanbanColumn");
         col->setFixedWidth(260);
+        col->setStyleSheet("QFrame#kanbanColumn { background: #F8FAFC; border: 1px solid #E2E8F0; border-radius: 14px; }");
         auto* cv = new QVBoxLayout(col);
-        auto* t = new QLabel(posQs(titre) + "  " + QString::number(indices.size()), col);
-        QFont f = t->font();
-        f.setPixelSize(13);
-        f.setBold(true);
-        t->setFont(f);
-        cv->addWidget(t);
+        cv->setContentsMargins(1, 1, 1, 6);
+        auto* tete = new QFrame(col);
+        tete->setObjectName("kanbanTete");
+        tete->setStyleSheet("QFrame#kanbanTete { background: rgba(0, 102, 153, 20); border: none;"
+                            " border-top-left-radius: 13px; border-top-right-radius: 13px; }");
+        auto* th = new QHBoxLayout(tete);
+        th->setContentsMargins(12, 8, 12, 8);
+        auto* t = new QLabel(posQs(titre), tete);
+        t->setObjectName("kanbanTitre");
+        t->setStyleSheet("color: #006699; font-size: 13px; font-weight: bold; background: transparent;");
+        th->addWidget(t, 1);
+        auto* badge = new QLabel(QString::number(indices.size()), tete);
+        badge->setObjectName("kanbanCompte");
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setMinimumWidth(24);
+        badge->setStyleSheet("color: white; background: #006699; border-radius: 9px; padding: 1px 7px;"
+                             " font-size: 11px; font-weight: bold;");
+        th->addWidget(badge);
+        cv->addWidget(tete);
         auto* m = new PosArticlesModel(col);
         m->setSource(&s_.articles(), indices);
         kanbanModels_.push_back(m);
         auto* vue = posVue(false, col);
+        vue->setFrameShape(QFrame::NoFrame);
+        vue->setSpacing(2);
+        vue->viewport()->setAutoFillBackground(false);
         vue->setModel(m);
         auto* d = new PosArticleDelegate(s_, false, vue);
+        d->setKanban(true);
         d->detail = delegate_->detail;
         vue->setItemDelegate(d);
         connect(vue, &QListView::activated, this, [this, m](const QModelIndex& i) {

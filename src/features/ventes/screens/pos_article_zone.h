@@ -40,6 +40,12 @@ public:
     PosArticlesModel* model() const { return model_; }
     // The card or row of an article was tapped (grid, list or kanban).
     void taper(const catalogue::Article& a);
+    // The grid's columns for the width it has.
+    static int colonnesGrille(int largeur);
+    QListView* grille() const { return grille_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void construireCategories();
@@ -48,6 +54,7 @@ private:
     void construireTags();
     void actualiserOnglets();
     void actualiserVue();
+    void ajusterGrille();
 
     PosState& s_;
     Actions a_;
@@ -64,7 +71,7 @@ private:
     QListView* liste_;
     QScrollArea* kanban_;
     QLabel* vide_;
-    QLabel* squelette_;
+    QWidget* squelette_;
     PosArticlesModel* model_;
     PosArticleDelegate* delegate_;
     std::vector<PosArticlesModel*> kanbanModels_;

@@ -8,6 +8,8 @@
 #include <set>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -46,6 +48,76 @@ QPushButton* posAnnuler(QDialog* d) {
 }
 
 }  // namespace
+
+// A room chip of the table dialog: filled sky blue with white text when
+// selected, light grey otherwise, the change eased over 120 ms. Tab reaches
+// it; Space or Enter presses it.
+PosSalleChip::PosSalleChip(const QString& label, QWidget* parent) : QAbstractButton(parent) {
+    setObjectName("salleChip");
+    setText(label);
+    setCheckable(true);
+    setAutoExclusive(false);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(true);
+    setFont(f);
+    animation_.setDuration(120);
+    animation_.setStartValue(0.0);
+    animation_.setEndValue(1.0);
+    QObject::connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        mix_ = v.toDouble();
+        update();
+    });
+    QObject::connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        animation_.stop();
+        animation_.setStartValue(mix_);
+        animation_.setEndValue(on ? 1.0 : 0.0);
+        if (isVisible())
+            animation_.start();
+        else
+            mix_ = on ? 1.0 : 0.0;
+    });
+}
+
+QSize PosSalleChip::sizeHint() const {
+    return QSize(fontMetrics().horizontalAdvance(text()) + 32, 34);
+}
+
+void PosSalleChip::focusInEvent(QFocusEvent* e) {
+    QAbstractButton::focusInEvent(e);
+    if (focusIn) focusIn();
+}
+
+void PosSalleChip::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        click();
+        e->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
+}
+
+void PosSalleChip::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto mix = [this](QColor a, QColor b) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * mix_, a.greenF() + (b.greenF() - a.greenF()) * mix_,
+                                a.blueF() + (b.blueF() - a.blueF()) * mix_);
+    };
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mix(QColor(0xF1, 0xF5, 0xF9), QColor(0x0E, 0xA5, 0xE9)));
+    p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(0x03, 0x69, 0xA1), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+    p.setPen(mix(QColor(0x47, 0x55, 0x69), QColor(Qt::white)));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
 
 std::optional<double> lireMontant(const QString& text) {
     QString t = text.trimmed();
@@ -241,10 +313,15 @@ std::optional<ClientChoix> PosDialogsQt::selectClient(bool requis, bool creer, b
     ClientSelector::Options o;
     o.requis = requis;
     o.courant = courant;
-    o.clients = source_.clients ? source_.clients() : std::vector<clients::Client>{};
-    o.tiersPayants = source_.tiersPayants ? source_.tiersPayants() : std::vector<clients::TiersPayant>{};
-    // The client form is not part of this build: its create and edit entries
-    // stay hidden until it exists.
+    o.charger = [source = source_] {
+        ClientSelector::Donnees d;
+        if (source.clients) d.clients = source.clients();
+        if (source.tiersPayants) d.tiersPayants = source.tiersPayants();
+        return d;
+    };
+    o.worker = source_.worker;
+    // The client form does not exist yet: its create and edit entries stay
+    // hidden until it does.
     (void)creer;
     (void)modifier;
     auto r = ClientSelector::show(parent_, std::move(o));
@@ -254,19 +331,112 @@ std::optional<ClientChoix> PosDialogsQt::selectClient(bool requis, bool creer, b
 
 std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     const std::vector<clients::TableSalle>& tables, const std::optional<std::string>& courante) {
-    std::vector<Ligne> lignes;
-    std::vector<clients::TableSalle> tri = tables;
-    std::set<std::string> salles;
-    for (const auto& t : tri)
-        if (t.salleNom) salles.insert(*t.salleNom);
-    QString sousTitre = "Toutes";
-    for (const auto& s : salles) sousTitre += " · " + posQ(s);
-    for (const auto& t : tri) lignes.push_back({posQ(t.nom), posQ(t.salleNom.value_or(""))});
-    if (courante) lignes.push_back({"Retirer la table", {}});
-    auto i = choisir("Choisir une table", sousTitre, lignes, "tableSelectorDialog");
-    if (!i) return std::nullopt;
-    if (*i >= static_cast<int>(tri.size())) return std::optional<std::optional<clients::TableSalle>>(std::optional<clients::TableSalle>{});
-    return std::optional<std::optional<clients::TableSalle>>(tri[*i]);
+    (void)courante;  // the counter clears a chosen table without opening the dialog
+    QDialog d(parent_);
+    d.setObjectName("tableSelectorDialog");
+    d.setWindowTitle("Choisir une table");
+    d.setMaximumSize(420, 520);
+    auto* v = new QVBoxLayout(&d);
+    v->setSpacing(10);
+    auto* tete = new QHBoxLayout;
+    auto* titre = posTitre("Choisir une table", &d);
+    titre->setStyleSheet("color: #0369A1;");
+    tete->addWidget(titre, 1);
+    auto* fermer = new QPushButton("✕", &d);
+    fermer->setObjectName("fermer");
+    fermer->setToolTip("Fermer");
+    fermer->setFlat(true);
+    fermer->setAutoDefault(false);
+    fermer->setFixedSize(32, 32);
+    QObject::connect(fermer, &QPushButton::clicked, &d, &QDialog::reject);
+    tete->addWidget(fermer);
+    v->addLayout(tete);
+
+    // Rooms: every named one once, in code-unit order.
+    std::vector<QString> salles;
+    for (const auto& t : tables) {
+        if (!t.salleNom) continue;
+        const QString nom = posQ(*t.salleNom);
+        if (std::find(salles.begin(), salles.end(), nom) == salles.end()) salles.push_back(nom);
+    }
+    std::sort(salles.begin(), salles.end(),
+              [](const QString& a, const QString& b) { return QString::compare(a, b, Qt::CaseSensitive) < 0; });
+    std::optional<QString> salle;  // none: every room
+    std::vector<PosSalleChip*> chips;
+    QScrollArea* chipsZone = nullptr;
+    if (!salles.empty()) {
+        auto* zone = chipsZone = new QScrollArea(&d);
+        zone->setObjectName("sallesChips");
+        zone->setFrameShape(QFrame::NoFrame);
+        zone->setWidgetResizable(true);
+        zone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        zone->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        zone->setFixedHeight(42);
+        auto* rangee = new QWidget(zone);
+        auto* h = new QHBoxLayout(rangee);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(8);
+        auto ajouter = [&](const QString& label) {
+            auto* c = new PosSalleChip(label, rangee);
+            chips.push_back(c);
+            h->addWidget(c);
+        };
+        ajouter("Toutes");
+        for (const auto& s : salles) ajouter(s);
+        h->addStretch();
+        zone->setWidget(rangee);
+        v->addWidget(zone);
+    }
+
+    auto* liste = new QScrollArea(&d);
+    liste->setObjectName("tablesListe");
+    liste->setWidgetResizable(true);
+    liste->setFrameShape(QFrame::NoFrame);
+    liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    v->addWidget(liste, 1);
+    std::optional<clients::TableSalle> choisie;
+    auto remplir = [&] {
+        for (std::size_t i = 0; i < chips.size(); ++i)
+            chips[i]->setChecked(i == 0 ? !salle : (salle && *salle == salles[i - 1]));
+        auto* contenu = new QWidget;
+        auto* lv = new QVBoxLayout(contenu);
+        lv->setSpacing(4);
+        lv->setContentsMargins(0, 0, 0, 0);
+        int n = 0;
+        for (const auto& t : tables) {
+            if (salle && (!t.salleNom || posQ(*t.salleNom) != *salle)) continue;
+            auto* b = new QPushButton(posQ(t.nom) + (t.salleNom ? "\n" + posQ(*t.salleNom) : QString()), contenu);
+            b->setObjectName(QString("table_%1").arg(n++));
+            b->setAutoDefault(true);
+            b->setMinimumHeight(t.salleNom ? 48 : 36);
+            b->setStyleSheet("QPushButton { text-align: left; padding: 4px 10px; border: 1px solid #E2E8F0;"
+                             " border-radius: 8px; background: white; }"
+                             " QPushButton:focus, QPushButton:hover { border: 2px solid #0EA5E9; }");
+            QObject::connect(b, &QPushButton::clicked, &d, [&d, &choisie, t] {
+                choisie = t;
+                d.accept();
+            });
+            lv->addWidget(b);
+        }
+        lv->addStretch();
+        liste->setWidget(contenu);  // the previous entries go with their widget
+    };
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        QObject::connect(chips[i], &QAbstractButton::clicked, &d, [&, i] {
+            if (i == 0)
+                salle.reset();
+            else
+                salle = salles[i - 1];
+            remplir();
+            chips[i]->setFocus();
+        });
+        chips[i]->focusIn = [zone = chipsZone, c = chips[i]] { zone->ensureWidgetVisible(c); };
+    }
+    remplir();
+    d.resize(420, std::min(520, 150 + (chips.empty() ? 0 : 50) + 52 * static_cast<int>(tables.size())));
+    if (!chips.empty()) chips[0]->setFocus();
+    if (d.exec() != QDialog::Accepted || !choisie) return std::nullopt;
+    return std::optional<std::optional<clients::TableSalle>>(choisie);
 }
 
 std::optional<std::vector<Paiement>> PosDialogsQt::encaisser(bool acompte,

@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QString>
+#include <QVariantAnimation>
 
 #include "features/ventes/screens/pos_state.h"
 
@@ -15,12 +17,14 @@ namespace tavrin::ventes::pos {
 
 // The counter's dialogs: each opens modal over the counter and waits for the
 // cashier. Enter presses the main button, Escape cancels, Tab reaches every
-// choice. Client lists and payers are read by the caller and passed in.
+// choice. The client picker reads its list through the source, on its worker.
 class PosDialogsQt : public PosDialogs {
 public:
     struct ClientSource {
         std::function<std::vector<clients::Client>()> clients;
         std::function<std::vector<clients::TiersPayant>()> tiersPayants;
+        // Where the picker reads them; inline when not given.
+        std::function<void(std::function<void()>)> worker{};
     };
     PosDialogsQt(QWidget* parent, ClientSource source) : parent_(parent), source_(std::move(source)) {}
 
@@ -61,6 +65,23 @@ private:
 
     QWidget* parent_;
     ClientSource source_;
+};
+
+// One room of the table dialog; checked while its room is shown.
+class PosSalleChip : public QAbstractButton {
+public:
+    PosSalleChip(const QString& label, QWidget* parent);
+    QSize sizeHint() const override;
+    std::function<void()> focusIn;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QVariantAnimation animation_;
+    double mix_ = 0;  // 0 grey, 1 sky blue
 };
 
 // A typed amount: blanks trimmed, a comma read as the decimal point.

@@ -60,7 +60,7 @@ bool PosState::ajoutAutorise(const Article& a, bool& refus) {
     return true;
 }
 
-void PosState::ajouterArticle(const Article& articleIn) {
+void PosState::ajouterArticle(const Article& articleIn, std::function<void()> siAjoute) {
     if (!venteEnCours_) return;
     const Article article = articleIn;  // the list may be replaced while a dialog is open
     if (!clientSelectionne_ && venteEnCours_->clientId) {
@@ -73,47 +73,104 @@ void PosState::ajouterArticle(const Article& articleIn) {
     bool refus = false;
     if (!ajoutAutorise(article, refus)) return;
     if (!article.variantes.empty()) {
-        showVariantSelector(article);
+        showVariantSelector(article, siAjoute);
         return;
     }
     if (gestionAssignationServices_ && article.typeArticle == TypeArticle::service && article.attribuablePrestataire) {
-        showPrestataireSelector(article);
+        showPrestataireSelector(article, siAjoute);
         return;
     }
-    ajouterArticleSansVerification(article);
+    ajouterArticleSansVerification(article, std::move(siAjoute));
 }
 
-void PosState::ajouterArticleSansVerification(const Article& article) {
-    try {
-        const auto stockIt = stockMap_.find(article.id);
-        const std::map<std::string, double> stock = stockIt == stockMap_.end() ? std::map<std::string, double>{}
-                                                                                : stockIt->second;
-        std::optional<EmplacementChoix> emp;
-        if (multiEntrepot()) {
-            auto choix = choisirEmplacementMulti(article);
-            if (!choix) return;
-            emp = *choix;
-        } else {
+// What the multi-warehouse choice reads for one article: the warehouses that
+// may serve the counter, their locations and the article's own stock rows.
+struct PosState::StocksMultiLus {
+    std::vector<stocks::Entrepot> entrepots;
+    std::vector<stocks::Emplacement> emplacements;
+    std::map<std::string, double> stockDb;  // location id to a positive quantity
+    std::optional<std::string> erreur;
+};
+
+void PosState::ajouterArticleSansVerification(const Article& article, std::function<void()> siAjoute) {
+    if (!multiEntrepot()) {
+        try {
+            const auto stockIt = stockMap_.find(article.id);
+            const std::map<std::string, double> stock = stockIt == stockMap_.end() ? std::map<std::string, double>{}
+                                                                                    : stockIt->second;
             auto choix = choisirEmplacementSimple(article.nom, stock, false, "");
             if (!choix) return;
+            std::optional<EmplacementChoix> emp;
             if (!choix->emplacementId.empty() || !choix->emplacementNom.empty()) emp = *choix;
+            terminerAjout(article, emp, siAjoute);
+        } catch (const std::exception& e) {
+            message(posSansException(e), PosMessage::error);
         }
-        double prix = resoudrePrixAvecGroupe(article, groupeTarifActuel());
-        // A promotion that brings the price to 0 makes the article free: only
-        // an article without any price asks for one.
-        if (prix == 0 && !promotionsMap_.count(article.id)) {
-            auto saisi = dialogs_.demanderPrix(article.nom);
-            if (!saisi) return;
-            prix = *saisi;
-        }
-        if (!venteEnCours_) return;
-        venteEnCours_ = s_.ventes.ajouterArticle(*venteEnCours_, article, prix,
-                                                 emp ? std::optional<std::string>(emp->emplacementId) : std::nullopt,
-                                                 emp ? std::optional<std::string>(emp->emplacementNom) : std::nullopt);
-        changed(cPanier);
-    } catch (const std::exception& e) {
-        message(posSansException(e), PosMessage::error);
+        return;
     }
+    // Several warehouses: the stock of every source is read afresh, away from
+    // the counter's thread; the choice opens when the read is back, provided
+    // no new load replaced the counter's locations meanwhile.
+    const auto& actif = s_.emplacementSession.emplacementActif();
+    const std::string entrepotActif = actif ? actif->entrepotId : "";
+    const std::uint64_t generation = generation_;
+    auto lus = std::make_shared<StocksMultiLus>();
+    auto& db = s_.db;
+    auto poster = posteur();
+    runWorker([this, lus, &db, entrepotActif, articleId = article.id, article, generation, poster,
+               siAjoute = std::move(siAjoute)] {
+        try {
+            for (auto& w : db.getEntrepots())
+                if (w.actif && (w.type == stocks::TypeEmplacement::entrepot || w.id == entrepotActif))
+                    lus->entrepots.push_back(std::move(w));
+            std::unordered_set<std::string> ids;
+            for (const auto& w : lus->entrepots) ids.insert(w.id);
+            for (auto& e : db.getEmplacements())
+                if (ids.count(e.entrepotId)) lus->emplacements.push_back(std::move(e));
+            // The article's rows of every location in one read.
+            std::unordered_map<std::string, double> parEmplacement;
+            for (const auto& r : db.getStocksEmplacementByArticle(articleId))
+                if (!r.varianteId) parEmplacement[r.emplacementId] = r.quantite;
+            for (const auto& e : lus->emplacements) {
+                auto it = parEmplacement.find(e.id);
+                if (it != parEmplacement.end() && it->second > 0) lus->stockDb[e.id] = it->second;
+            }
+        } catch (const std::exception& e) {
+            lus->erreur = posSansException(e);
+        }
+        poster([this, lus, article, generation, siAjoute] {
+            if (!shown_ || generation != generation_) return;
+            if (lus->erreur) {
+                message(*lus->erreur, PosMessage::error);
+                return;
+            }
+            try {
+                auto choix = choisirEmplacementMulti(article, *lus);
+                if (!choix) return;
+                terminerAjout(article, *choix, siAjoute);
+            } catch (const std::exception& e) {
+                message(posSansException(e), PosMessage::error);
+            }
+        });
+    });
+}
+
+void PosState::terminerAjout(const Article& article, const std::optional<EmplacementChoix>& emp,
+                             const std::function<void()>& siAjoute) {
+    double prix = resoudrePrixAvecGroupe(article, groupeTarifActuel());
+    // A promotion that brings the price to 0 makes the article free: only
+    // an article without any price asks for one.
+    if (prix == 0 && !promotionsMap_.count(article.id)) {
+        auto saisi = dialogs_.demanderPrix(article.nom);
+        if (!saisi) return;
+        prix = *saisi;
+    }
+    if (!venteEnCours_) return;
+    venteEnCours_ = s_.ventes.ajouterArticle(*venteEnCours_, article, prix,
+                                             emp ? std::optional<std::string>(emp->emplacementId) : std::nullopt,
+                                             emp ? std::optional<std::string>(emp->emplacementNom) : std::nullopt);
+    changed(cPanier);
+    if (siAjoute) siAjoute();
 }
 
 // Single warehouse: the counted locations holding stock; a dialog only when
@@ -131,26 +188,11 @@ std::optional<EmplacementChoix> PosState::choisirEmplacementSimple(const std::st
     return dialogs_.selectEmplacement(variantePropre ? nomVariante : sousTitre, candidats, stock);
 }
 
-std::optional<std::optional<EmplacementChoix>> PosState::choisirEmplacementMulti(const Article& a) {
-    const auto& actif = s_.emplacementSession.emplacementActif();
-    const std::string entrepotActif = actif ? actif->entrepotId : "";
-    std::vector<stocks::Entrepot> entrepots;
-    for (const auto& w : s_.db.getEntrepots())
-        if (w.actif && (w.type == stocks::TypeEmplacement::entrepot || w.id == entrepotActif)) entrepots.push_back(w);
-    std::unordered_set<std::string> ids;
-    for (const auto& w : entrepots) ids.insert(w.id);
-    std::vector<stocks::Emplacement> emplacements;
-    for (const auto& e : s_.db.getEmplacements())
-        if (ids.count(e.entrepotId)) emplacements.push_back(e);
-    // The article's rows of every location in one read.
-    std::map<std::string, double> stockDb;
-    std::unordered_map<std::string, double> parEmplacement;
-    for (const auto& r : s_.db.getStocksEmplacementByArticle(a.id))
-        if (!r.varianteId) parEmplacement[r.emplacementId] = r.quantite;
-    for (const auto& e : emplacements) {
-        auto it = parEmplacement.find(e.id);
-        if (it != parEmplacement.end() && it->second > 0) stockDb[e.id] = it->second;
-    }
+std::optional<std::optional<EmplacementChoix>> PosState::choisirEmplacementMulti(const Article& a,
+                                                                                const StocksMultiLus& lus) {
+    const auto& entrepots = lus.entrepots;
+    const auto& emplacements = lus.emplacements;
+    const auto& stockDb = lus.stockDb;
     std::vector<std::pair<std::string, std::vector<stocks::Emplacement>>> avecStock;
     auto groupe = [&](std::vector<std::pair<std::string, std::vector<stocks::Emplacement>>>& g, const std::string& w)
         -> std::vector<stocks::Emplacement>& {
@@ -234,7 +276,7 @@ std::optional<std::optional<EmplacementChoix>> PosState::choisirEmplacementMulti
     return std::optional<std::optional<EmplacementChoix>>(choix);
 }
 
-void PosState::showVariantSelector(const Article& article) {
+void PosState::showVariantSelector(const Article& article, const std::function<void()>& siAjoute) {
     if (!permissions_.ajouterVariante) {
         message("Vous n'avez pas le droit d'ajouter des variantes au panier.", PosMessage::warning);
         return;
@@ -317,13 +359,15 @@ void PosState::showVariantSelector(const Article& article) {
         *venteEnCours_, article, v, emp ? std::optional<std::string>(emp->emplacementId) : std::nullopt,
         emp ? std::optional<std::string>(emp->emplacementNom) : std::nullopt, prix, prestataireId, prestataireNom);
     changed(cPanier);
+    if (siAjoute) siAjoute();
 }
 
-void PosState::showPrestataireSelector(const Article& article) {
+void PosState::showPrestataireSelector(const Article& article, const std::function<void()>& siAjoute) {
     auto sansPrestataire = [&] {
         if (!venteEnCours_) return;
         venteEnCours_ = s_.ventes.ajouterArticle(*venteEnCours_, article, resoudrePrix(article));
         changed(cPanier);
+        if (siAjoute) siAjoute();
     };
     if (!permissions_.ajouterAvecPrestataire) {
         message("Vous n'avez pas le droit d'assigner un prestataire.", PosMessage::warning);
@@ -340,6 +384,7 @@ void PosState::showPrestataireSelector(const Article& article) {
     venteEnCours_ = s_.ventes.ajouterArticleAvecPrestataire(*venteEnCours_, article, p->id, nomPrestataire(*p),
                                                             resoudrePrix(article));
     changed(cPanier);
+    if (siAjoute) siAjoute();
 }
 
 void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
@@ -464,7 +509,14 @@ void PosState::selectClient() {
     const auto g = s_.parametres.parametresGeneraux();
     const bool requis = g && g->ventes.clientObligatoire;
     std::optional<clients::Client> courant;
-    if (venteEnCours_ && venteEnCours_->clientId) courant = s_.db.getClientModelById(*venteEnCours_->clientId);
+    if (venteEnCours_ && venteEnCours_->clientId) {
+        // The picker only marks the current entry: the client held for the
+        // sale serves, without a read on this thread.
+        if (clientSelectionne_ && clientSelectionne_->id == *venteEnCours_->clientId)
+            courant = clientSelectionne_;
+        else
+            courant = s_.db.getClientModelById(*venteEnCours_->clientId);
+    }
     auto choix = dialogs_.selectClient(requis, permissions_.creerClient, permissions_.modifierClient, courant);
     if (!choix || !venteEnCours_) return;
     if (choix->passage) {
@@ -631,10 +683,8 @@ void PosState::onBarcodeScanned(const std::string& scanned) {
                 PosMessage::error);
         return;
     }
-    const auto avant = venteEnCours_ ? venteEnCours_->lignes : std::vector<LigneVente>{};
-    ajouterArticle(a);
     // Said once the line is in: a cancelled choice adds nothing and says nothing.
-    if (venteEnCours_ && venteEnCours_->lignes != avant) message("✓ " + a.nom + " ajouté", PosMessage::success);
+    ajouterArticle(a, [this, nom = a.nom] { message("✓ " + nom + " ajouté", PosMessage::success); });
 }
 
 }  // namespace tavrin::ventes::pos

@@ -187,7 +187,8 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
 
 void PosPanierPanel::setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif) {
     QString t = nom.isEmpty() ? QString("Client de passage") : nom;
-    if (nbVentes) t += QString(" · %1 vente%2").arg(*nbVentes).arg(*nbVentes >= 2 ? "s" : "");
+    // Three recorded sales make this the 4th visit.
+    if (!nom.isEmpty() && nbVentes) t += QString("\n%1e passage").arg(*nbVentes + 1);
     clientBar_->setText(t);
     clientBar_->setEnabled(actif);
 }

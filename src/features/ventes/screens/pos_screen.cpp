@@ -84,6 +84,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     // unless the caller chose otherwise.
     if (!services_.state.worker)
         services_.state.worker = [](std::function<void()> f) { QThreadPool::globalInstance()->start(std::move(f)); };
+    if (!services_.clients.worker) services_.clients.worker = services_.state.worker;
     if (!services_.state.printContext) services_.state.printContext = [this]() -> QWidget* { return this; };
     dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);
     state_ = std::make_unique<PosState>(services_.state, *dialogs_);
@@ -247,11 +248,15 @@ void PosScreen::showEvent(QShowEvent* e) {
         demarre_ = true;
         state_->start();
         if (services_.warmUp) services_.warmUp();
+    } else if (!e->spontaneous()) {
+        // Back from a page over the counter: what was read meanwhile was dropped.
+        state_->loadData(true);
     }
 }
 
 void PosScreen::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    if (!e->spontaneous()) state_->setShown(false);
     if (filtreInstalle_) {
         qApp->removeEventFilter(this);
         filtreInstalle_ = false;
@@ -435,6 +440,7 @@ void PosScreen::showArticleDetail(const catalogue::Article& article) {
     QDialog d(this);
     d.setObjectName("articleSheet");
     d.setMaximumSize(480, 620);
+    d.setMinimumWidth(420);
     auto* v = new QVBoxLayout(&d);
     auto* tete = new QLabel(posS(a.nom), &d);
     QFont f = tete->font();

@@ -11,10 +11,14 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <tuple>
+
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
+#include "features/ventes/screens/pos_articles_model.h"
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_test_fixture.h"
+#include "features/ventes/widgets/client_selector.h"
 
 namespace tavrin::testing {
 namespace {
@@ -175,6 +179,150 @@ TEST_F(PosScreenTest, RemiseDeLigneAvecVirguleEtBornesDuPanneau) {
     EXPECT_EQ(screen->panierWidth(), 260);
 }
 
+TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
+    struct Cas {
+        int largeur, colonnes;
+    };
+    for (const Cas& c : std::vector<Cas>{{1101, 5}, {1100, 4}, {851, 4}, {850, 3}, {601, 3}, {600, 2}, {300, 2}})
+        EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(c.largeur), c.colonnes) << c.largeur;
+    catalogue();
+    for (int i = 3; i < 12; ++i) {
+        article("x" + std::to_string(i), 100 * i);
+        stock("x" + std::to_string(i), "e1", 1);
+    }
+    auto screen = ouvrir();
+    auto* grille = screen->articleZone()->grille();
+    ASSERT_TRUE(grille->isVisible());
+    // Cards on the first row, as laid out by the view.
+    auto premiereRangee = [&] {
+        int n = 0;
+        const int haut = grille->visualRect(grille->model()->index(0, 0)).top();
+        for (int r = 0; r < grille->model()->rowCount(); ++r)
+            if (grille->visualRect(grille->model()->index(r, 0)).top() == haut) ++n;
+        return n;
+    };
+    for (int largeur : {1280, 1800}) {
+        screen->resize(largeur, 800);
+        QApplication::processEvents();
+        const int attendues = ventes::pos::PosArticleZone::colonnesGrille(grille->width());
+        EXPECT_EQ(premiereRangee(), attendues) << largeur << " vue " << grille->width() << " viewport "
+                                               << grille->viewport()->width() << " cellule " << grille->gridSize().width()
+                                               << " spacing " << grille->spacing();
+        const QSize cellule = grille->gridSize();
+        EXPECT_NEAR(static_cast<double>(cellule.width()) / cellule.height(), 1.05, 0.02);
+        EXPECT_LE(cellule.width() * attendues, grille->viewport()->width());
+    }
+    EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(grille->width()), 5);
+}
+
+TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    parametres->chargerParametres();
+    catalogue();
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi", .prixVente = 3000});
+    service->addFormule(catalogue::Formule{.id = "f2", .code = "MENU2", .nom = "Menu soir", .prixVente = 4000});
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    auto* m = screen->articleZone()->model();
+    ASSERT_EQ(m->rowCount(), 5);
+    ASSERT_NE(m->formuleAt(0), nullptr);
+    EXPECT_EQ(m->formuleAt(0)->nom, "Menu midi");
+    EXPECT_EQ(m->articleAt(0), nullptr);
+    ASSERT_NE(m->articleAt(2), nullptr);
+    // The search narrows the set menus too.
+    screen->articleZone()->searchField()->setText("soir");
+    ASSERT_EQ(m->rowCount(), 1);
+    auto* grille = screen->articleZone()->grille();
+    emit grille->activated(m->index(0));
+    ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u);
+    EXPECT_EQ(s.venteEnCours()->lignes[0].formuleId, std::optional<std::string>("f2"));
+}
+
+TEST_F(PosScreenTest, LaBarreClientDitLeRangDuPassage) {
+    clients::Client c{.id = "c1", .code = "C1", .nom = "Kofi"};
+    service->addClientModel(c);
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto* barre = screen->panierPanel()->findChild<QPushButton*>("clientSelectorBar");
+    ASSERT_NE(barre, nullptr);
+    EXPECT_EQ(barre->text(), "Client de passage");
+    screen->state().appliquerClientSelection(c);
+    main->drain();
+    EXPECT_EQ(barre->text(), "Kofi\n1e passage");  // no sale recorded yet: the first visit
+}
+
+TEST_F(PosScreenTest, CacheLesLecturesSontIgnoreesPuisRelitAuRetour) {
+    catalogue();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    const int chargements = s.loadsApplied();
+    screen->hide();
+    stock("a2", "e1", 4);
+    s.refreshArticles();
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 0);
+    EXPECT_EQ(s.getStock("a2"), 6);
+    screen->show();
+    main->drain();
+    EXPECT_EQ(s.loadsApplied(), chargements + 1);
+    EXPECT_EQ(s.getStock("a2"), 10);
+}
+
+TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
+    for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"t1", "T1", "Terrasse"}, {"t2", "T2", "Salle"}, {"t3", "Comptoir", ""}, {"t4", "T4", "Terrasse"}}) {
+        clients::TableSalle t{.id = id, .nom = nom};
+        if (!salle.empty()) t.salleNom = salle;
+        service->addTableSalle(t);
+    }
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    ASSERT_EQ(s.tablesSalle().size(), 4u);
+    auto tables = [](QDialog* d) {
+        QStringList out;
+        for (auto* b : d->findChild<QWidget*>("tablesListe")->findChildren<QPushButton*>())
+            if (b->isVisibleTo(d)) out << b->text().section('\n', 0, 0);
+        return out;
+    };
+    posDansLeDialogue([&](QDialog* d) {
+        auto chips = d->findChildren<ventes::pos::PosSalleChip*>("salleChip");
+        ASSERT_EQ(chips.size(), 3);
+        EXPECT_EQ(chips[0]->text(), "Toutes");
+        EXPECT_EQ(chips[1]->text(), "Salle");
+        EXPECT_EQ(chips[2]->text(), "Terrasse");
+        EXPECT_TRUE(chips[0]->isChecked());
+        EXPECT_EQ(tables(d), (QStringList{"T1", "T2", "Comptoir", "T4"}));
+        // Tab goes from chip to chip; Space selects the room.
+        ASSERT_EQ(d->focusWidget(), chips[0]);
+        posPresser(chips[0], Qt::Key_Tab, "\t");
+        posPresser(d->focusWidget(), Qt::Key_Tab, "\t");
+        ASSERT_EQ(d->focusWidget(), chips[2]);
+        posPresser(chips[2], Qt::Key_Space, " ");
+        EXPECT_TRUE(chips[2]->isChecked());
+        EXPECT_FALSE(chips[0]->isChecked());
+        EXPECT_EQ(tables(d), (QStringList{"T1", "T4"}));
+        // Enter on "Toutes" shows every table again, the one without a room included.
+        chips[0]->setFocus();
+        posPresser(chips[0], Qt::Key_Return, "\r");
+        EXPECT_TRUE(chips[0]->isChecked());
+        EXPECT_EQ(tables(d), (QStringList{"T1", "T2", "Comptoir", "T4"}));
+        auto* t4 = d->findChild<QPushButton*>("table_3");
+        ASSERT_NE(t4, nullptr);
+        t4->click();
+    });
+    s.selectTable();
+    EXPECT_EQ(s.tableNom(), "T4");
+    EXPECT_EQ(s.salleNom(), "Terrasse");
+    // A tap on the bar while a table is chosen clears it without a dialog.
+    s.selectTable();
+    EXPECT_FALSE(s.tableId());
+}
+
 TEST_F(PosScreenTest, SessionDHierSansDroitDeFermer) {
     ouvrirCaisse();
     clock->advance(std::chrono::hours(24));
@@ -210,29 +358,69 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
     c.tiersPayantId = "tp1";
     service->addClientModel(c);
     service->addClientModel(clients::Client{.id = "c2", .code = "C2", .nom = "Aïcha Traoré"});
+    for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"t1", "Table 1", "Terrasse"}, {"t2", "Table 2", "Salle"}, {"t3", "Comptoir", ""}}) {
+        clients::TableSalle t{.id = id, .nom = nom};
+        if (!salle.empty()) t.salleNom = salle;
+        service->addTableSalle(t);
+    }
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi", .prixVente = 3000});
+    auto g = parametres::ParametresGeneraux::defaut();
+    g.stocks.gestionStocks = true;
+    g.stocks.gestionEntrepots = true;
+    g.clients.gestionTables = true;
+    service->saveParametres(g);
+    parametres->chargerParametres();
     ouvrirCaisse();
     auto screen = ouvrir();
     auto& s = screen->state();
     for (const char* id : {"a2", "x3", "x5", "x7"}) s.ajouterArticle(*s.articleById(id));
     s.appliquerClientSelection(c);
     main->drain();
-    for (auto mode : {ventes::pos::ViewMode::grid, ventes::pos::ViewMode::list, ventes::pos::ViewMode::kanban}) {
-        s.setViewMode(mode);
+    auto capturer = [&](const QString& nom) {
         screen->articleZone()->actualiser(~0u);
         QApplication::processEvents();
-        screen->grab().save(dir + QString("/pos_comptoir_%1.png").arg(static_cast<int>(mode)));
+        screen->grab().save(dir + "/pos_load_" + nom + ".png");
+    };
+    // The grid at widths giving it 3, 4 and 5 columns, then the list and the kanban.
+    for (int largeur : {1100, 1366, 1680}) {
+        screen->resize(largeur, 800);
+        capturer(QString("grille_%1").arg(largeur));
     }
+    screen->resize(1366, 800);
+    s.setViewMode(ventes::pos::ViewMode::list);
+    capturer("liste");
+    s.setViewMode(ventes::pos::ViewMode::kanban);
+    capturer("kanban");
+    s.setViewMode(ventes::pos::ViewMode::grid);
     posDansLeDialogue([&](QDialog* d) {
-        d->resize(480, 560);
-        d->grab().save(dir + "/pos_fiche_article.png");
+        QApplication::processEvents();
+        d->grab().save(dir + "/pos_load_fiche_article.png");
         d->reject();
     });
     screen->showArticleDetail(*s.articleById("a1"));
-    posDansLeDialogue([&](QDialog* d) {
-        d->grab().save(dir + "/pos_client_selector.png");
+    // A real timer: the list's result is delivered by the dialog's loop first.
+    QTimer::singleShot(20, [&] {
+        auto* d = PosDialogsQt::dialogueOuvert();
+        ASSERT_NE(d, nullptr);
+        auto* sel = d->findChild<ventes::ClientSelector*>();
+        ASSERT_NE(sel, nullptr);
+        EXPECT_FALSE(sel->chargement());
+        d->grab().save(dir + "/pos_load_client_selector.png");
         d->reject();
     });
     s.selectClient();
+    QTimer::singleShot(20, [&] {
+        auto* d = PosDialogsQt::dialogueOuvert();
+        ASSERT_NE(d, nullptr);
+        d->grab().save(dir + "/pos_load_tables.png");
+        d->reject();
+    });
+    s.selectTable();
 }
 
 }  // namespace

@@ -142,6 +142,20 @@ void PosState::post(std::function<void()> fn) {
         Dispatcher::main().post(std::move(task));
 }
 
+std::function<void(std::function<void()>)> PosState::posteur() const {
+    auto alive = alive_;
+    auto main = s_.main;
+    return [alive, main](std::function<void()> fn) {
+        auto task = [alive, fn = std::move(fn)] {
+            if (*alive) fn();
+        };
+        if (main)
+            main->post(std::move(task));
+        else
+            Dispatcher::main().post(std::move(task));
+    };
+}
+
 void PosState::runWorker(std::function<void()> fn) {
     if (s_.worker)
         s_.worker(std::move(fn));
@@ -171,56 +185,88 @@ void PosState::loadSavedSearches() {
     changed(cRecherches);
 }
 
+// The settings as a worker reads them; none of the flags when the read failed.
+struct PosState::ParametresLus {
+    bool ok = false;
+    bool gestionCommandes = true, gestionAssignationServices = false, catalogueFamilles = true,
+         gestionFormulesActive = false, stocksNegatifs = false, griserArticlesRupture = false,
+         autoriserAcomptes = false, gestionEntrepots = false, gestionTables = false;
+};
+
 void PosState::loadParametres() {
-    auto defauts = [this] {
+    const std::uint64_t generation = ++generationParametres_;
+    auto r = std::make_shared<ParametresLus>();
+    auto& parametres = s_.parametres;
+    auto poster = posteur();
+    runWorker([this, r, generation, &parametres, poster] {
+        try {
+            parametres.initialize();
+            const auto modules = parametres.parametresModules();
+            const std::vector<parametres::ParametreModule> liste = modules ? modules->modules : decltype(liste){};
+            auto trouver = [&](const char* id) -> const parametres::ParametreModule* {
+                for (const auto& m : liste)
+                    if (m.id == id) return &m;
+                return nullptr;
+            };
+            const auto* pos = trouver("pos");
+            if (!pos) throw std::runtime_error("Module POS non trouvé");
+            const auto* cat = trouver("catalogue");
+            if (!cat) throw std::runtime_error("Module catalogue non trouvé");
+            auto booleen = [](const Json& specifiques, const char* key, bool absent) {
+                const Json* v = json::find(specifiques, key);
+                if (!v || v->is_null()) return absent;
+                if (!v->is_boolean()) throw std::runtime_error(std::string("Paramètre invalide: ") + key);
+                return v->get<bool>();
+            };
+            r->catalogueFamilles = booleen(cat->parametresSpecifiques, "gestionFamillesActive", true);
+            r->gestionFormulesActive = booleen(cat->parametresSpecifiques, "gestionFormulesActive", false);
+            r->gestionAssignationServices = booleen(pos->parametresSpecifiques, "gestionAssignationServices", false);
+            const auto g = parametres.parametresGeneraux();
+            r->gestionCommandes = g ? g->commandesRdv.gestionCommandes : true;
+            r->stocksNegatifs = g && g->stocks.stocksNegatifs;
+            r->griserArticlesRupture = g && g->ventes.griserArticlesRupture;
+            r->autoriserAcomptes = g && g->ventes.autoriserAcomptes;
+            r->gestionEntrepots = g && g->stocks.gestionEntrepots;
+            r->gestionTables = g && g->clients.gestionTables;
+            r->ok = true;
+        } catch (const std::exception& e) {
+            log::warning(std::string("POS: paramètres: ") + e.what());
+            r->ok = false;
+        }
+        poster([this, generation, r] { applyParametres(generation, r); });
+    });
+}
+
+void PosState::applyParametres(std::uint64_t generation, std::shared_ptr<ParametresLus> r) {
+    // A read started before a newer one brings older settings.
+    if (!shown_ || generation != generationParametres_) return;
+    if (r->ok) {
+        gestionCommandes_ = r->gestionCommandes;
+        gestionAssignationServices_ = r->gestionAssignationServices;
+        catalogueFamilles_ = r->catalogueFamilles;
+        gestionFormulesActive_ = r->gestionFormulesActive;
+        stocksNegatifs_ = r->stocksNegatifs;
+        griserArticlesRupture_ = r->griserArticlesRupture;
+        autoriserAcomptes_ = r->autoriserAcomptes;
+        gestionEntrepots_ = r->gestionEntrepots;
+        gestionTables_ = r->gestionTables;
+        showCommandesPanel_ = gestionCommandes_;
+    } else {
+        // The counter still works on defaults; the set-menu switch keeps its value.
         gestionCommandes_ = true;
         showCommandesPanel_ = true;
         gestionAssignationServices_ = false;
         catalogueFamilles_ = true;
         stocksNegatifs_ = griserArticlesRupture_ = autoriserAcomptes_ = gestionEntrepots_ = gestionTables_ = false;
-    };
-    try {
-        s_.parametres.initialize();
-        const auto modules = s_.parametres.parametresModules();
-        const std::vector<parametres::ParametreModule> liste = modules ? modules->modules : decltype(liste){};
-        auto trouver = [&](const char* id) -> const parametres::ParametreModule* {
-            for (const auto& m : liste)
-                if (m.id == id) return &m;
-            return nullptr;
-        };
-        const auto* pos = trouver("pos");
-        if (!pos) throw std::runtime_error("Module POS non trouvé");
-        const auto* cat = trouver("catalogue");
-        if (!cat) throw std::runtime_error("Module catalogue non trouvé");
-        auto booleen = [](const Json& specifiques, const char* key, bool absent) {
-            const Json* v = json::find(specifiques, key);
-            if (!v || v->is_null()) return absent;
-            if (!v->is_boolean()) throw std::runtime_error(std::string("Paramètre invalide: ") + key);
-            return v->get<bool>();
-        };
-        const bool familles = booleen(cat->parametresSpecifiques, "gestionFamillesActive", true);
-        const bool formulesActive = booleen(cat->parametresSpecifiques, "gestionFormulesActive", false);
-        const bool assignation = booleen(pos->parametresSpecifiques, "gestionAssignationServices", false);
-        const auto g = s_.parametres.parametresGeneraux();
-        gestionCommandes_ = g ? g->commandesRdv.gestionCommandes : true;
-        gestionAssignationServices_ = assignation;
-        catalogueFamilles_ = familles;
-        gestionFormulesActive_ = formulesActive;
-        stocksNegatifs_ = g && g->stocks.stocksNegatifs;
-        griserArticlesRupture_ = g && g->ventes.griserArticlesRupture;
-        autoriserAcomptes_ = g && g->ventes.autoriserAcomptes;
-        gestionEntrepots_ = g && g->stocks.gestionEntrepots;
-        gestionTables_ = g && g->clients.gestionTables;
-        showCommandesPanel_ = gestionCommandes_;
-    } catch (const std::exception&) {
-        defauts();
     }
     parametresCharges_ = true;
-    changed(cParametres);
+    // The cards' stock marks follow the stock switch.
+    changed(cParametres | cArticles);
 }
 
 bool PosState::gestionFamillesActive() const {
-    // Decided once both the settings and the data are in, whichever came first.
+    // Decided once both the settings and the data are in, whichever ends first:
+    // families found in the data win over the catalogue switch.
     if (!parametresCharges_ || !donneesChargees_) return true;
     return !familles_.empty() || catalogueFamilles_;
 }
@@ -537,14 +583,12 @@ void PosState::onSearchSubmitted(const std::string& text) {
                 PosMessage::error);
         return;
     }
-    const auto avant = venteEnCours_ ? venteEnCours_->nombreArticles() : 0;
-    const auto lignesAvant = venteEnCours_ ? venteEnCours_->lignes : std::vector<LigneVente>{};
-    ajouterArticle(a);
-    if (!venteEnCours_ || (venteEnCours_->nombreArticles() == avant && venteEnCours_->lignes == lignesAvant)) return;
-    searchText_.clear();
-    articlesFiltres_ = applyFilters("");
-    changed(cFiltres);
-    message("✓ " + a.nom + " ajouté", PosMessage::success);
+    ajouterArticle(a, [this, nom = a.nom] {
+        searchText_.clear();
+        articlesFiltres_ = applyFilters("");
+        changed(cFiltres);
+        message("✓ " + nom + " ajouté", PosMessage::success);
+    });
 }
 
 std::vector<const catalogue::Formule*> PosState::formulesVisibles() const {

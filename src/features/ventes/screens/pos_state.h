@@ -246,7 +246,9 @@ public:
     bool estEnPromotion(const catalogue::Article& a) const;
 
     // --- cart -----------------------------------------------------------------
-    void ajouterArticle(const catalogue::Article& article);
+    // siAjoute runs once the line is in the cart: some roads wait for a read
+    // or a dialog, and a cancelled choice adds nothing.
+    void ajouterArticle(const catalogue::Article& article, std::function<void()> siAjoute = {});
     void ajouterFormule(const catalogue::Formule& formule);
     void viderPanier();
     void appliquerRemiseGlobale(double pourcentage);
@@ -359,29 +361,40 @@ public:
     // How many loads and reloads have applied their result (tests wait on it).
     int loadsApplied() const { return loadsApplied_; }
     int refreshesApplied() const { return refreshesApplied_; }
+    bool parametresCharges() const { return parametresCharges_; }
 
 private:
     struct LoadResult;
     struct RefreshResult;
+    struct ParametresLus;
+    struct StocksMultiLus;
+    void applyParametres(std::uint64_t generation, std::shared_ptr<ParametresLus> r);
     void applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r);
     void applyRefresh(std::shared_ptr<RefreshResult> r);
     void setArticles(std::vector<catalogue::Article> articles);
     void recomputeFiltres();
     void changed(unsigned what);
     void post(std::function<void()> fn);
+    // Posts to the main dispatcher without touching this state, for workers
+    // that may end after it is gone; the task runs only while it is alive.
+    std::function<void(std::function<void()>)> posteur() const;
     void runWorker(std::function<void()> fn);
     bool multiEntrepot() const;
     std::optional<EmplacementChoix> emplacementParDefaut() const;
     std::optional<EmplacementChoix> choisirEmplacementSimple(const std::string& sousTitre, const StockMap::mapped_type& stock,
                                                             bool variantePropre, const std::string& nomVariante);
     // nullopt: cancelled; some(none): no location.
-    std::optional<std::optional<EmplacementChoix>> choisirEmplacementMulti(const catalogue::Article& a);
+    std::optional<std::optional<EmplacementChoix>> choisirEmplacementMulti(const catalogue::Article& a,
+                                                                            const StocksMultiLus& lus);
+    // The location chosen: the price, then the line.
+    void terminerAjout(const catalogue::Article& a, const std::optional<EmplacementChoix>& emp,
+                       const std::function<void()>& siAjoute);
     std::optional<std::optional<EmplacementChoix>> choisirEmplacementMultiMemoire(const std::string& sousTitre,
                                                                                   const StockMap::mapped_type& stock,
                                                                                   bool variantePropre);
-    void showVariantSelector(const catalogue::Article& a);
-    void showPrestataireSelector(const catalogue::Article& a);
-    void ajouterArticleSansVerification(const catalogue::Article& a);
+    void showVariantSelector(const catalogue::Article& a, const std::function<void()>& siAjoute);
+    void showPrestataireSelector(const catalogue::Article& a, const std::function<void()>& siAjoute);
+    void ajouterArticleSansVerification(const catalogue::Article& a, std::function<void()> siAjoute);
     bool ajoutAutorise(const catalogue::Article& a, bool& refus);
     std::optional<catalogue::ArticleVariante> varianteParId(const std::string& id) const;
     CouvertureContexte couvertureContexte() const;
@@ -447,7 +460,7 @@ private:
          autoriserAcomptes_ = false, gestionEntrepots_ = false, gestionTables_ = false;
     bool parametresCharges_ = false, donneesChargees_ = false;
 
-    std::uint64_t generation_ = 0, generationAppliquee_ = 0;
+    std::uint64_t generation_ = 0, generationAppliquee_ = 0, generationParametres_ = 0;
     bool refreshEnCours_ = false, refreshDemande_ = false;
     int loadsApplied_ = 0, refreshesApplied_ = 0;
 

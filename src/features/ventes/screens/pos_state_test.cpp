@@ -235,36 +235,17 @@ TEST_F(PosTest, ClientCouvertAppliqueSurLePanierTelQuIlEstALaFinDesLectures) {
     service->addClientModel(c);
     ouvrirCaisse();
     // The client flow's reads run on a worker that the test holds back.
-    std::vector<std::function<void()>> travaux;
-    auto& s = demarrer();
-    (void)s;
-    state.reset();
-    state = std::make_unique<ventes::pos::PosState>(
-        ventes::pos::PosState::Services{
-            .db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
-            .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
-            .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
-            .currentUser = [this] { return user; },
-            .worker = [&](std::function<void()> f) { travaux.push_back(std::move(f)); }, .main = main},
-        dialogs);
-    courant = state.get();
-    state->start();
-    travaux.back()();
-    main->drain();
-    while (travaux.size() > 1) {  // the virtual stocks
-        travaux.back()();
-        travaux.pop_back();
-        main->drain();
-    }
+    retenir = true;
+    demarrer();
+    toutExecuter();
     travaux.clear();
     dialogs.prix = {450};
     state->ajouterArticle(art("libre"));
     state->ajouterArticle(art("a1"));
     state->appliquerClientSelection(c);
-    ASSERT_EQ(travaux.size(), 1u);
+    ASSERT_EQ(enAttente(), 1u);
     state->ajouterArticle(art("a2"));  // scanned while the reads run
-    travaux[0]();
-    main->drain();
+    executer(0);
     EXPECT_EQ(lignes(), (std::vector<std::string>{"librex1@450/e1", "a1x1@800/e1", "a2x1@500/e1"}));
     EXPECT_EQ(state->tiersPayantNom(), "Mutuelle");
     EXPECT_EQ(state->clientSelectionne()->couvertureTiers, 80);
@@ -337,16 +318,104 @@ TEST_F(PosTest, PlusieursEntrepotsLeStockDistantDemandeLEntrepot) {
     stock("a1", "p9", 9);
     stock("a2", "e1", 5);
     ouvrirCaisse();
+    retenir = true;
     auto& s = demarrer();
+    toutExecuter();
+    travaux.clear();
+    // The stock of every source is read on the worker; the choice opens once it is back.
+    dialogs.entrepots = {"w2"};
+    dialogs.emplacements = {"r1"};  // w2 without stock offers all its locations
+    s.ajouterArticle(art("a1"));
+    ASSERT_EQ(enAttente(), 1u);
+    EXPECT_TRUE(dialogs.entrepotsProposes.empty());
+    stock("a1", "r1", -5);  // sold elsewhere before the read: no stock anywhere now
+    executer(0);
+    ASSERT_EQ(dialogs.entrepotsProposes.size(), 1u);
+    EXPECT_EQ(dialogs.entrepotsProposes[0], (std::vector<std::string>{"w1", "w2"}));
+    ASSERT_EQ(dialogs.emplacementsProposes.size(), 1u);
+    stock("a1", "r1", 5);
     dialogs.entrepots = {"w2"};
     s.ajouterArticle(art("a1"));
-    ASSERT_EQ(dialogs.entrepotsProposes.size(), 1u);
-    EXPECT_EQ(dialogs.entrepotsProposes[0], (std::vector<std::string>{"w2"}));
-    // Only in the counter's own warehouse, in one location: no dialog.
-    s.ajouterArticle(art("a2"));
-    EXPECT_EQ(dialogs.entrepotsProposes.size(), 1u);
-    EXPECT_TRUE(dialogs.emplacementsProposes.empty());
-    EXPECT_EQ(lignes(), (std::vector<std::string>{"a1x1@1000/r1", "a2x1@2000/e1"}));
+    toutExecuter();
+    ASSERT_EQ(dialogs.entrepotsProposes.size(), 2u);
+    EXPECT_EQ(dialogs.entrepotsProposes[1], (std::vector<std::string>{"w2"}));
+    // Only in the counter's own warehouse, in one location: no dialog, and the
+    // scan says so once the line is in.
+    s.scanCaractere("EANa2");
+    s.scanEntree();
+    EXPECT_EQ(dialogs.dernierMessage(), "");
+    toutExecuter();
+    EXPECT_EQ(dialogs.entrepotsProposes.size(), 2u);
+    EXPECT_EQ(dialogs.emplacementsProposes.size(), 1u);
+    EXPECT_EQ(dialogs.dernierMessage(), "✓ Article a2 ajouté");
+    EXPECT_EQ(lignes(), (std::vector<std::string>{"a1x2@1000/r1", "a2x1@2000/e1"}));
+}
+
+TEST_F(PosTest, UnChoixDEntrepotLuAvantUnRechargementOuEcranCacheEstAbandonne) {
+    settings(false, true);
+    pointDeVente({"e1"});
+    pointDeVente({"r1"}, "w2", stocks::TypeEmplacement::entrepot, false);
+    article("a1", 1000);
+    stock("a1", "r1", 5);
+    ouvrirCaisse();
+    retenir = true;
+    auto& s = demarrer();
+    toutExecuter();
+    dialogs.entrepots = {"w2", "w2"};
+    s.ajouterArticle(art("a1"));
+    s.loadData(true);  // e.g. the working location changed: the read is stale
+    toutExecuter();
+    EXPECT_EQ(s.loadsApplied(), 2);
+    EXPECT_TRUE(dialogs.entrepotsProposes.empty());
+    EXPECT_TRUE(lignes().empty());
+    // A read that ends while the counter is hidden opens nothing either.
+    s.ajouterArticle(art("a1"));
+    s.setShown(false);
+    toutExecuter();
+    EXPECT_TRUE(dialogs.entrepotsProposes.empty());
+    s.setShown(true);
+    s.ajouterArticle(art("a1"));
+    toutExecuter();
+    EXPECT_EQ(lignes(), (std::vector<std::string>{"a1x1@1000/r1"}));
+}
+
+TEST_F(PosTest, LesParametresSontLusSurLeWorkerEtUnResultatPerimeEstIgnore) {
+    pointDeVente({"e1"});
+    article("a1", 1000);
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFamillesActive"] = false;
+    service->saveParametresModules(modules);
+    parametres->chargerParametres();
+    retenir = true;
+    auto& s = demarrer();
+    // Start-up: settings, then data, both on the worker; nothing applied yet.
+    ASSERT_GE(enAttente(), 2u);
+    EXPECT_FALSE(s.parametresCharges());
+    EXPECT_TRUE(s.gestionFamillesActive());
+    // The data first, the settings after: no family and the switch off.
+    executer(1);
+    EXPECT_TRUE(s.gestionFamillesActive());
+    executer(0);
+    EXPECT_TRUE(s.parametresCharges());
+    EXPECT_FALSE(s.gestionFamillesActive());
+    EXPECT_FALSE(s.stocksNegatifs());
+    // Two reads in flight: the older one ending last brings nothing.
+    s.loadParametres();
+    const auto ancien = travaux.size() - 1;
+    s.loadParametres();
+    const auto recent = travaux.size() - 1;
+    settings(true);
+    executer(recent);
+    EXPECT_TRUE(s.stocksNegatifs());
+    settings(false);
+    executer(ancien);
+    EXPECT_TRUE(s.stocksNegatifs());
+    // Families in the data decide, whichever read ended first.
+    service->addFamille(catalogue::Famille{.id = "f1", .nom = "Boissons"});
+    s.loadData(true);
+    toutExecuter();
+    EXPECT_TRUE(s.gestionFamillesActive());
 }
 
 TEST_F(PosTest, VarianteChoisieSelonSonStock) {

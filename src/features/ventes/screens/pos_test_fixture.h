@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -200,12 +201,32 @@ protected:
                 .db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
                 .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
                 .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
-                .currentUser = [this] { return user; }, .worker = nullptr, .main = main},
+                .currentUser = [this] { return user; },
+                .worker = retenir ? std::function<void(std::function<void()>)>(
+                                        [this](std::function<void()> f) { travaux.push_back(std::move(f)); })
+                                  : nullptr,
+                .main = main},
             dialogs);
         courant = state.get();
         state->start();
         main->drain();
         return *state;
+    }
+    // With retenir set, the reads wait in travaux until the test runs them.
+    std::size_t enAttente() const {
+        return static_cast<std::size_t>(
+            std::count_if(travaux.begin(), travaux.end(), [](const auto& f) { return static_cast<bool>(f); }));
+    }
+    void executer(std::size_t i) {
+        ASSERT_LT(i, travaux.size());
+        ASSERT_TRUE(travaux[i]);
+        auto f = std::exchange(travaux[i], nullptr);
+        f();
+        main->drain();
+    }
+    void toutExecuter() {
+        for (std::size_t i = 0; i < travaux.size(); ++i)
+            if (travaux[i]) executer(i);
     }
     const catalogue::Article& art(const std::string& id) {
         const auto* a = courant->articleById(id);
@@ -241,6 +262,8 @@ protected:
     std::unique_ptr<stocks::EmplacementService> emplacements;
     std::optional<users::User> user;
     PosDialogsStandIn dialogs;
+    bool retenir = false;
+    std::vector<std::function<void()>> travaux;
     std::unique_ptr<ventes::pos::PosState> state;
     ventes::pos::PosState* courant = nullptr;  // the state the helpers read
 };

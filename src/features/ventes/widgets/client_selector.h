@@ -1,17 +1,24 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QWidget>
 
 #include "features/clients/models/client.h"
 #include "features/clients/models/tiers_payant.h"
 
+class QLabel;
 class QLineEdit;
 class QListView;
+class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 
 namespace tavrin::ventes {
 
@@ -19,15 +26,22 @@ class ClientSelectorModel;
 
 // The counter's client picker: the active clients sorted by name, searched on
 // name, code, phone and e-mail, with their points, orders and the payer that
-// covers them; the walk-in contact when a client is not required.
+// covers them; the walk-in contact when a client is not required. The list is
+// read once, on a worker, when the picker opens.
 class ClientSelector : public QWidget {
     Q_OBJECT
 public:
+    struct Donnees {
+        std::vector<clients::Client> clients;
+        std::vector<clients::TiersPayant> tiersPayants;
+    };
     struct Options {
         bool requis = false;
         std::optional<clients::Client> courant;
-        std::vector<clients::Client> clients;
-        std::vector<clients::TiersPayant> tiersPayants;
+        // Reads the clients and the payer organisations; may throw.
+        std::function<Donnees()> charger;
+        // Runs a task away from the main thread; inline when not given.
+        std::function<void(std::function<void()>)> worker;
     };
     struct Resultat {
         bool passage = false;
@@ -40,10 +54,21 @@ public:
     // Opens the picker in a dialog; none when it is closed without a choice.
     static std::optional<Resultat> show(QWidget* parent, Options options);
 
+    // Two letters for the avatar: first and last word, "?" for a blank name.
+    static QString initiales(const std::string& nom);
+    // One of six colours, always the same for a name.
+    static QColor couleurAvatar(const std::string& nom);
+
+    bool chargement() const { return chargement_; }
     void setSearch(const QString& text);
+    // The clients shown (the walk-in entry is not one of them).
     int visibleCount() const;
+    // A shown client's entry, its lines joined by "\n".
     QString rowText(int row) const;
+    // The text of the empty state, empty while clients are shown.
+    QString emptyText() const;
     void choose(int row);
+    void choisirPassage();
 
 signals:
     void chosen();
@@ -52,9 +77,19 @@ public:
     std::optional<Resultat> resultat;
 
 private:
+    void appliquer(std::uint64_t generation, std::shared_ptr<std::optional<Donnees>> lus);
+    void actualiserEtat();
+
     Options options_;
+    bool chargement_ = true;
+    std::uint64_t generation_ = 0;
     QLineEdit* search_;
+    QPushButton* passage_;
+    QStackedWidget* pile_;
+    QProgressBar* progression_;
     QListView* list_;
+    QWidget* vide_;
+    QLabel* videTexte_;
     ClientSelectorModel* model_;
 };
 
