@@ -109,7 +109,7 @@ protected:
         ventes::setDocumentSettingsSource({});
         PrintPreferencesService::clearPrinterCache();
     }
-    void impressionDirecte(bool passes = false, bool parQuantite = false) {
+    void impressionDirecte(bool passes = false, bool parQuantite = false, bool deuxFormats = false) {
         auto p = parametres::ParametresGeneraux::defaut();
         p.stocks.gestionStocks = true;
         p.stocks.gestionEntrepots = true;
@@ -119,6 +119,8 @@ protected:
         p.impression.imprimanteA4ParDefaut = "Caisse-A4";
         p.impression.impressionPass = passes;
         p.impression.passParQuantite = parQuantite;
+        p.impression.formatTicketActif = true;
+        p.impression.formatA4Actif = deuxFormats;
         service->saveParametres(p);
         if (parametres) parametres->chargerParametres();
         ventes::setDocumentSettingsSource([p] { return std::optional(p); });
@@ -399,6 +401,28 @@ TEST_F(PosCheckoutTest, TheRestOfAnOrderPaidAtALaterStepCountsEachPaymentOnce) {
     for (const auto& r : service->getAllReglements()) regle += r.montant;
     EXPECT_EQ(service->getAllReglements().size(), 2u);
     EXPECT_DOUBLE_EQ(regle, 10000);
+}
+
+TEST_F(PosCheckoutTest, TheFormatChoiceCancelledPrintsNothingAndKeepsTheSale) {
+    impressionDirecte(false, false, true);  // both formats on: the cashier is asked first
+    ouvrirCaisse();
+    auto& s = comptoir();
+    s.onBarcodeScanned("EANa1");
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    s.payer();
+    bool demande = false;
+    QTimer::singleShot(0, [&demande] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            demande = true;
+            d->reject();
+        }
+    });
+    main->drain();
+    EXPECT_TRUE(demande);
+    EXPECT_EQ(payees().size(), 1u);
+    EXPECT_TRUE(printing->jobs.empty());
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    for (const auto& [t, k] : caissier.messages) EXPECT_FALSE(t.starts_with("Impossible d'imprimer")) << t;
 }
 
 TEST_F(PosCheckoutTest, ASecondPressWhileTheCheckoutRunsValidatesOnce) {

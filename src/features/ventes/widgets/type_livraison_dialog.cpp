@@ -113,7 +113,9 @@ TypeLivraisonDialog::TypeLivraisonDialog(std::size_t lignesPanier, std::vector<p
     annuler->setAutoDefault(false);
     annuler->setFlat(true);
     annuler->setCursor(Qt::PointingHandCursor);
-    annuler->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 14px; }").arg(cssColor(c::muted)));
+    annuler->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 14px; "
+                                           "font-weight: bold; } QPushButton:hover { text-decoration: underline; }")
+                               .arg(cssColor(kBleu)));
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     col->addWidget(annuler, 0, Qt::AlignHCenter);
 }
