@@ -436,6 +436,10 @@ TEST_F(PosCheckoutTest, ASecondPressWhileTheCheckoutRunsValidatesOnce) {
     EXPECT_TRUE(s.busy());
     s.payer();
     s.enregistrerAcompte();
+    // The cart waits too: a scan meanwhile is not lost in the validated sale.
+    s.onBarcodeScanned("EANa1");
+    s.modifierQuantite(s.venteEnCours()->lignes[0].id, 5);
+    EXPECT_EQ(lignes(), std::vector<std::string>{"a1x1@1000/E1"});
     main->drain();
     EXPECT_EQ(caissier.ventesMontrees.size(), 1u);
     EXPECT_EQ(payees().size(), 1u);
