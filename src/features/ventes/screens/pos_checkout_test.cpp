@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
+#include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
 #include "features/ventes/widgets/type_livraison_dialog.h"
 #include "features/clients/models/tiers_payant.h"
@@ -686,6 +688,51 @@ TEST_F(PosCheckoutScreenTest, ClosingTheCashLeavesTheCounterOnlyWhenClosed) {
     QApplication::processEvents();
     EXPECT_EQ(pile.depth(), 1);
     EXPECT_EQ(pile.top(), accueil);
+}
+
+TEST_F(PosCheckoutScreenTest, AnOrderFromTheCartThroughTheTypeDialogThePanelAndTheOrderDialog) {
+    ouvrirCaisse();
+    article("a2", 500, 0);
+    article("a3", 700, 0);
+    stock("a2", "E1", 5);
+    stock("a3", "E1", 5);
+    avecCommandes = true;
+    auto e = ecran();
+    auto& s = e->state();
+    for (const char* code : {"EANa1", "EANa2", "EANa3"}) s.onBarcodeScanned(code);
+    ASSERT_EQ(lignes().size(), 3u);
+    bool vu = false;
+    QTimer::singleShot(0, [&vu] {
+        auto* d = qobject_cast<ventes::TypeLivraisonDialog*>(QApplication::activePopupWidget());
+        ASSERT_NE(d, nullptr);
+        auto* note = d->findChild<QLabel*>("notePanier");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains("3 article(s) du panier seront ajoutés"));
+        vu = true;
+        d->findChild<QPushButton*>("type_surPlace")->click();
+    });
+    e->panierPanel()->findChild<QPushButton*>("nouvelleCommande")->click();
+    ASSERT_TRUE(vu);
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    ventes::LatestLoad::waitForTests();
+    QApplication::processEvents();
+    auto* panneau = e->commandesPanel();
+    ASSERT_TRUE(panneau && panneau->isVisible());
+    const auto brouillons = panneau->commandesOnglet();  // the first tab: "Brouillon"
+    ASSERT_EQ(brouillons.size(), 1u);
+    EXPECT_EQ(brouillons[0].lignes.size(), 3u);
+    EXPECT_EQ(brouillons[0].typeCommandeId, "surPlace");
+
+    // The tapped order's dialog hands the order over to the cart.
+    e->ouvrirCommande(brouillons[0]);
+    ventes::CommandeDetailsModal* modal = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ventes::CommandeDetailsModal*>(w); m && m->isVisible()) modal = m;
+    ASSERT_NE(modal, nullptr);
+    modal->findChild<QPushButton*>("chargerButton")->click();
+    ASSERT_TRUE(s.commandeChargee());
+    EXPECT_EQ(s.commandeChargee()->id, brouillons[0].id);
+    EXPECT_EQ(lignes().size(), 3u);
 }
 
 // Pictures of the counter for a look by eye, written only when
