@@ -16,6 +16,7 @@
 #include "features/ventes/services/pass_entree_pdf_service.h"
 #include "features/ventes/services/ticket_pdf_service.h"
 #include "features/ventes/services/ventes_service.h"
+#include "platform/dispatcher.h"
 
 namespace tavrin::ventes::pos {
 
@@ -35,13 +36,6 @@ Caissier caissier(const std::optional<users::User>& u) {
     if (!u) return {"unknown", "Utilisateur"};
     return {u->id, u->fullName()};
 }
-
-// Clears busy_ whatever way the checkout ends.
-struct Occupe {
-    bool& flag;
-    explicit Occupe(bool& f) : flag(f) { flag = true; }
-    ~Occupe() { flag = false; }
-};
 
 }  // namespace
 
@@ -117,12 +111,7 @@ void PosState::payer() {
     if (!resultat) return;
     std::optional<std::string> msgCommande;
     if (commandeChargee_) msgCommande = "Commande " + commandeChargee_->reference + " encaissée !";
-    try {
-        finaliserVenteAvecPaiements(*resultat, msgCommande, std::nullopt);
-    } catch (const std::exception& e) {
-        message(std::string("Erreur: ") + e.what(), PosMessage::error);
-        changed(cPanier);
-    }
+    finaliserVenteAvecPaiements(*resultat, msgCommande, std::nullopt);
 }
 
 void PosState::enregistrerAcompte() {
@@ -157,19 +146,29 @@ void PosState::enregistrerAcompte() {
         msgCommande = "Commande " + commandeChargee_->reference + " enregistrée avec acompte.";
     else
         msgVente = "Acompte enregistré avec succès.";
-    try {
-        finaliserVenteAvecPaiements(*resultat, msgCommande, msgVente);
-    } catch (const std::exception& e) {
-        message(std::string("Erreur: ") + e.what(), PosMessage::error);
-        changed(cPanier);
-    }
+    finaliserVenteAvecPaiements(*resultat, msgCommande, msgVente);
 }
+
+// What the worker of a finalisation hands back to the counter.
+struct PosState::Finalisation {
+    std::optional<std::string> erreur;  // before the sale was stored: nothing recorded
+    bool sansSession = false;
+    std::optional<Vente> validee;
+    bool enCaisse = false;
+    std::optional<SessionCaisse> session;
+    std::optional<Vente> nouvelle;
+    bool commandeSauvee = true;
+    std::optional<Commande> commande;
+    std::vector<std::string> avertissements;
+};
 
 void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiements,
                                            const std::optional<std::string>& messageCommande,
                                            const std::optional<std::string>& messageSuccesVente) {
     if (busy_ || !venteEnCours_) return;
-    Occupe occupe(busy_);
+    // Busy from here to the end of the finalisation: pay, deposit and the
+    // cart commands wait, so a second press validates nothing twice.
+    busy_ = true;
     changed(cPanier);
 
     Vente copie = *venteEnCours_;
@@ -181,72 +180,114 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     }
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
+    const std::optional<Commande> commande = commandeChargee_;
+    const std::vector<LigneVente> lignes = venteEnCours_->lignes;
+    const double remiseGlobale = venteEnCours_->remiseGlobale;
+    const bool dejaEnCaisse = ventesEnCaisse_.count(copie.id) > 0;
+    const std::optional<SessionCaisse> sessionAvant = sessionCaisse_;
 
-    // The session as stored now: a closing made at another machine must stop
-    // the sale before anything is numbered, stocked or invoiced.
-    const auto ouverte = s_.db.getSessionCaisseOuverteParCaissier(c.id);
-    if (!ouverte) {
-        sessionCaisse_ = std::nullopt;
-        changed(cSession);
-        message("Veuillez ouvrir la caisse", PosMessage::warning);
+    // The worker holds the services, never the counter, which may be gone
+    // when it ends.
+    auto& db = s_.db;
+    auto& ventes = s_.ventes;
+    auto& caisse = s_.caisse;
+    CommandesService* commandes = s_.commandes;
+    auto r = std::make_shared<Finalisation>();
+    auto alive = alive_;
+    auto retour = s_.main;
+    runWorker([=, &db, &ventes, &caisse, this] {
+        try {
+            // The session as stored now: a closing made at another machine
+            // must stop the sale before anything is numbered, stocked or invoiced.
+            if (!db.getSessionCaisseOuverteParCaissier(c.id)) {
+                r->sansSession = true;
+            } else {
+                std::vector<Paiement> nouveaux;
+                r->validee = ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
+                                                 c.nom, &nouveaux);
+                const Vente& validee = *r->validee;
+                // From here on the sale is recorded: a later failure is a
+                // warning, and the cart keeps the validated sale.
+                try {
+                    // A sale counted at an earlier step adds only its new takings.
+                    if (dejaEnCaisse)
+                        caisse.enregistrerPaiementsAjoutes(validee, nouveaux, c.id);
+                    else
+                        caisse.enregistrerVente(validee, c.id);
+                    r->enCaisse = true;
+                } catch (const std::exception& e) {
+                    r->enCaisse = dejaEnCaisse;
+                    r->avertissements.push_back(e.what());
+                }
+                r->session = sessionAvant;
+                try {
+                    r->session = caisse.getSessionActuelle(c.id);
+                } catch (const std::exception& e) {
+                    r->avertissements.push_back(e.what());
+                }
+                try {
+                    r->nouvelle = ventes.creerNouvelleVente(c.id, c.nom);
+                } catch (const std::exception& e) {
+                    r->avertissements.push_back(e.what());
+                }
+                if (commande && commandes) {
+                    try {
+                        Commande maj = *commande;
+                        maj.statut = StatutCommande::facturee;
+                        maj.facturationComplete = validee.estPayee();
+                        maj.paiements = validee.paiements;
+                        maj.lignes = lignes;
+                        maj.remiseGlobale = remiseGlobale;
+                        r->commande = commandes->sauvegarderCommande(maj);
+                    } catch (const std::exception& e) {
+                        r->commandeSauvee = false;
+                        r->avertissements.push_back(e.what());
+                    }
+                }
+            }
+        } catch (const std::exception& e) {
+            r->erreur = e.what();
+        }
+        auto appliquer = [this, alive, r, commande, messageCommande, messageSuccesVente] {
+            if (*alive) appliquerFinalisation(*r, commande, messageCommande, messageSuccesVente);
+        };
+        if (retour)
+            retour->post(std::move(appliquer));
+        else
+            Dispatcher::main().post(std::move(appliquer));
+    });
+}
+
+void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
+                                     const std::optional<std::string>& messageCommande,
+                                     const std::optional<std::string>& messageSuccesVente) {
+    if (r.erreur || r.sansSession) {
+        busy_ = false;
+        if (r.sansSession) {
+            sessionCaisse_ = std::nullopt;
+            message("Veuillez ouvrir la caisse", PosMessage::warning);
+        } else {
+            message("Erreur: " + *r.erreur, PosMessage::error);
+        }
+        changed(cPanier | cSession);
         return;
     }
-
-    const std::optional<Commande> commande = commandeChargee_;
-    std::vector<Paiement> nouveaux;
-    const Vente validee = s_.ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
-                                                 c.nom, &nouveaux);
-
-    // From here on the sale is recorded: whatever fails next, the cart keeps
-    // the validated sale, so that paying again only adds payments.
-    std::vector<std::string> avertissements;
-    const bool dejaEnCaisse = ventesEnCaisse_.count(validee.id) > 0;
-    if (!dejaEnCaisse) {
-        try {
-            s_.caisse.enregistrerVente(validee, c.id);
-            ventesEnCaisse_.insert(validee.id);
-        } catch (const std::exception& e) {
-            avertissements.push_back(e.what());
-        }
-    }
-    std::optional<SessionCaisse> session = sessionCaisse_;
-    try {
-        session = s_.caisse.getSessionActuelle(c.id);
-    } catch (const std::exception& e) {
-        avertissements.push_back(e.what());
-    }
-    std::optional<Vente> nouvelle;
-    try {
-        nouvelle = s_.ventes.creerNouvelleVente(c.id, c.nom);
-    } catch (const std::exception& e) {
-        avertissements.push_back(e.what());
-    }
-
-    bool commandeSauvee = true;
-    if (commande && s_.commandes) {
-        try {
-            Commande maj = *commande;
-            maj.statut = StatutCommande::facturee;
-            maj.facturationComplete = validee.estPayee();
-            maj.paiements = validee.paiements;
-            maj.lignes = venteEnCours_->lignes;
-            maj.remiseGlobale = venteEnCours_->remiseGlobale;
-            commandeChargee_ = s_.commandes->sauvegarderCommande(maj);
-        } catch (const std::exception& e) {
-            commandeSauvee = false;
-            avertissements.push_back(e.what());
-        }
-    }
+    const Vente& validee = *r.validee;
+    if (r.enCaisse)
+        ventesEnCaisse_.insert(validee.id);
+    else
+        ventesEnCaisse_.erase(validee.id);
+    if (commande && r.commande) commandeChargee_ = r.commande;
 
     const auto dernier = getDernierStepId();
-    const bool reset = commandeSauvee && nouvelle &&
+    const bool reset = r.commandeSauvee && r.nouvelle &&
                        (!commande || commande->statut == StatutCommande::annulee ||
                         (dernier && commande->stepId == *dernier));
     if (s_.donneesChangees) s_.donneesChangees();
 
-    sessionCaisse_ = session;
+    sessionCaisse_ = r.session;
     if (reset) {
-        venteEnCours_ = std::move(nouvelle);
+        venteEnCours_ = r.nouvelle;
         commandeChargee_ = std::nullopt;
         clientSelectionne_ = std::nullopt;
         nbVentesClient_ = std::nullopt;
@@ -260,16 +301,17 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     ++ordersRefreshKey_;
     changed(cPanier | cClient | cSession);
 
-    for (const auto& a : avertissements)
-        message("Vente enregistrée, mais: " + a, PosMessage::warning);
-    if (avertissements.empty()) {
+    for (const auto& a : r.avertissements) message("Vente enregistrée, mais: " + a, PosMessage::warning);
+    if (r.avertissements.empty()) {
         if (commandeChargee_ && messageCommande)
             message(*messageCommande, PosMessage::success);
         else if (messageSuccesVente)
             message(*messageSuccesVente, PosMessage::success);
     }
 
-    // Printed once the redraw is done; the articles reload after it.
+    // The documents are made here, on the main thread (the amounts are
+    // written from the application's currency state); the articles reload
+    // once they are printed.
     imprimerTicket(validee);
     busy_ = false;
     changed(cPanier);

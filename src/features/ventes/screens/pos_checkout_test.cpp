@@ -1,8 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/currency/app_constants.h"
 #include "core/services/print_preferences_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/user_service.h"
+#include "core/repository/posted_value_notifier.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/page_stack.h"
+#include "features/ventes/widgets/commande_details_modal.h"
+#include "features/ventes/widgets/commandes_side_panel.h"
+#include "features/ventes/widgets/type_livraison_dialog.h"
+#include "features/clients/models/tiers_payant.h"
+#include "features/ventes/screens/pos_article_zone.h"
+#include "features/ventes/screens/pos_dialogs.h"
+#include "features/ventes/screens/pos_panier_panel.h"
+#include "features/ventes/screens/pos_screen.h"
+#include "features/ventes/screens/pos_screen_registration.h"
+#include "features/ventes/screens/pos_top_bar.h"
 #include "features/ventes/screens/pos_test_fixture.h"
 #include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/document_settings.h"
@@ -87,7 +111,7 @@ protected:
         ventes::setDocumentSettingsSource({});
         PrintPreferencesService::clearPrinterCache();
     }
-    void impressionDirecte(bool passes = false, bool parQuantite = false) {
+    void impressionDirecte(bool passes = false, bool parQuantite = false, bool deuxFormats = false) {
         auto p = parametres::ParametresGeneraux::defaut();
         p.stocks.gestionStocks = true;
         p.stocks.gestionEntrepots = true;
@@ -97,6 +121,8 @@ protected:
         p.impression.imprimanteA4ParDefaut = "Caisse-A4";
         p.impression.impressionPass = passes;
         p.impression.passParQuantite = parQuantite;
+        p.impression.formatTicketActif = true;
+        p.impression.formatA4Actif = deuxFormats;
         service->saveParametres(p);
         if (parametres) parametres->chargerParametres();
         ventes::setDocumentSettingsSource([p] { return std::optional(p); });
@@ -316,6 +342,447 @@ TEST_F(PosCheckoutTest, NewOrderFromTheCartTakesItsLines) {
     s.onBarcodeScanned("EANa1");
     s.creerNouvelleCommande();
     EXPECT_EQ(service->getCommandes().size(), 1u);
+}
+
+TEST_F(PosCheckoutTest, TheRestOfAnOrderPaidAtALaterStepCountsEachPaymentOnce) {
+    ouvrirCaisse();
+    clients::Client cl;
+    cl.id = "cli-1";
+    cl.code = "CLI_0001";
+    cl.nom = "Awa";
+    service->addClientModel(cl);
+    article("a2", 10000, 0);
+    stock("a2", "E1", 5);
+    auto& s = comptoir();
+    ventes::Commande c;
+    c.id = "cmd-r";
+    c.reference = "CMD-0002";
+    c.statut = ventes::StatutCommande::confirmee;
+    c.stepId = "confirmee";  // not the last step: the order stays loaded once cashed
+    c.clientId = cl.id;
+    c.clientNom = cl.nom;
+    c.createdBy = "u1";
+    c.lignes = {ventes::LigneVente{.id = "l1", .articleId = "a2", .articleNom = "Article a2", .quantite = 1,
+                                   .prixUnitaireHT = 10000, .emplacementId = "E1", .emplacementNom = "Rayon E1"}};
+    service->addCommande(c);
+    s.chargerCommandeDansPanier(c);
+    caissier.clients.push_back(ventes::pos::ClientChoix{.client = cl});
+    caissier.paiements.push_back(std::vector{especes(4000)});
+    s.enregistrerAcompte();
+    main->drain();
+    ASSERT_TRUE(s.commandeChargee()) << caissier.dernierMessage();
+    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0002 enregistrée avec acompte.");
+
+    // The dialog is shown the sale with its deposit: only the rest is asked.
+    caissier.paiements.push_back(std::vector{Paiement{.type = TypePaiement::cb, .nomMode = "Carte", .montant = 6000}});
+    s.payer();
+    main->drain();
+    ASSERT_EQ(caissier.ventesMontrees.size(), 2u);
+    EXPECT_NEAR(caissier.ventesMontrees[1].resteAPayer(), 6000, 0.001);
+    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0002 encaissée !");
+
+    const auto ventes = payees();
+    ASSERT_EQ(ventes.size(), 1u);
+    EXPECT_EQ(ventes[0].paiements.size(), 2u);
+    const auto session = *service->getSessionCaisseOuverteParCaissier("u1");
+    EXPECT_EQ(session.nombreVentes, 1);
+    EXPECT_DOUBLE_EQ(session.totalVentesTTC, 10000);
+    EXPECT_DOUBLE_EQ(session.totalEspeces, 4000);
+    EXPECT_DOUBLE_EQ(session.totalCB, 6000);
+    EXPECT_EQ(s.sessionCaisse()->nombreVentes, 1);
+
+    double credits = 0, debits = 0;
+    for (const auto& m : service->getMouvementsCompteClient(cl.id))
+        (m.type == clients::TypeMouvementCompte::debit ? debits : credits) += m.montant;
+    EXPECT_DOUBLE_EQ(debits, 10000);
+    EXPECT_DOUBLE_EQ(credits, 10000);
+    const auto factures = service->getAllFactures();
+    ASSERT_EQ(factures.size(), 1u);
+    EXPECT_EQ(factures[0].statut, facturation::StatutFacture::payee);
+    double regle = 0;
+    for (const auto& r : service->getAllReglements()) regle += r.montant;
+    EXPECT_EQ(service->getAllReglements().size(), 2u);
+    EXPECT_DOUBLE_EQ(regle, 10000);
+}
+
+TEST_F(PosCheckoutTest, TheFormatChoiceCancelledPrintsNothingAndKeepsTheSale) {
+    impressionDirecte(false, false, true);  // both formats on: the cashier is asked first
+    ouvrirCaisse();
+    auto& s = comptoir();
+    s.onBarcodeScanned("EANa1");
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    s.payer();
+    bool demande = false;
+    QTimer::singleShot(0, [&demande] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            demande = true;
+            d->reject();
+        }
+    });
+    main->drain();
+    EXPECT_TRUE(demande);
+    EXPECT_EQ(payees().size(), 1u);
+    EXPECT_TRUE(printing->jobs.empty());
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    for (const auto& [t, k] : caissier.messages) EXPECT_FALSE(t.starts_with("Impossible d'imprimer")) << t;
+}
+
+TEST_F(PosCheckoutTest, ASecondPressWhileTheCheckoutRunsValidatesOnce) {
+    ouvrirCaisse();
+    auto& s = comptoir();
+    s.onBarcodeScanned("EANa1");
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    s.payer();
+    // The validation's result is not back yet: the counter is busy.
+    EXPECT_TRUE(s.busy());
+    s.payer();
+    s.enregistrerAcompte();
+    // The cart waits too: a scan meanwhile is not lost in the validated sale.
+    s.onBarcodeScanned("EANa1");
+    s.modifierQuantite(s.venteEnCours()->lignes[0].id, 5);
+    EXPECT_EQ(lignes(), std::vector<std::string>{"a1x1@1000/E1"});
+    main->drain();
+    EXPECT_EQ(caissier.ventesMontrees.size(), 1u);
+    EXPECT_EQ(payees().size(), 1u);
+    EXPECT_EQ(stockE1(), 9);
+    EXPECT_EQ(nombreVentesSession(), 1);
+    EXPECT_FALSE(s.busy());
+}
+
+// --- through the real widgets ----------------------------------------------------
+
+void presser(QWidget* w, int key, const QString& text = {}) {
+    QKeyEvent p(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &p);
+    QKeyEvent r(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &r);
+}
+QWidget* focusOu(QWidget* w) {
+    QWidget* f = QApplication::focusWidget();
+    return f ? f : w;
+}
+void taper(QWidget* fenetre, const QString& t) {
+    for (QChar c : t) presser(focusOu(fenetre), 0, QString(c));
+}
+// Tab until the focus is on w (at most n presses); true when reached.
+bool tabJusqua(QWidget* fenetre, QWidget* w, int n = 60) {
+    for (int i = 0; i < n && QApplication::focusWidget() != w; ++i) presser(focusOu(fenetre), Qt::Key_Tab, "\t");
+    return QApplication::focusWidget() == w;
+}
+// Runs f inside the next modal dialog's loop.
+void dansLeDialogue(std::function<void(QDialog*)> f) {
+    QTimer::singleShot(0, [f] {
+        auto* d = ventes::pos::PosDialogsQt::dialogueOuvert();
+        ASSERT_NE(d, nullptr);
+        f(d);
+    });
+}
+
+class PosCheckoutScreenTest : public PosCheckoutTest {
+protected:
+    std::unique_ptr<ventes::pos::PosScreen> ecran(std::function<void()> fermerCaisse = nullptr,
+                                                  std::function<void()> quitter = nullptr) {
+        auto e = std::make_unique<ventes::pos::PosScreen>(ventes::pos::PosScreen::Services{
+            .state = {.db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
+                      .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
+                      .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
+                      .currentUser = [this] { return user; }, .worker = [](std::function<void()> f) { f(); },
+                      .main = main, .commandes = commandes.get(), .tickets = &ventes::TicketPdfService::instance(),
+                      .passes = &ventes::PassEntreePdfService::instance(), .impression = &impression},
+            .clients = {.clients = [this] { return service->getClientsModel(); },
+                        .tiersPayants = [this] { return service->getTiersPayants(); }},
+            .fermerCaisse = std::move(fermerCaisse),
+            .quitter = std::move(quitter),
+            .commandes = avecCommandes ? std::optional(ventes::CashScreenServices{
+                                             .database = service.get(), .caisse = caisse.get(),
+                                             .ventes = ventesService.get(), .commandes = commandes.get(),
+                                             .users = users.get(), .tresorerie = treso.get(),
+                                             .refreshCounter = &refresh})
+                                       : std::nullopt});
+        courant = &e->state();
+        e->resize(1280, 800);
+        e->show();
+        QApplication::setActiveWindow(e.get());
+        main->drain();
+        return e;
+    }
+    bool avecCommandes = false;
+    PostedValueNotifier<int> refresh{0};
+    QPushButton* encaisser(ventes::pos::PosScreen& e) { return e.panierPanel()->findChild<QPushButton*>("encaisser"); }
+    const RecordingPrinting::Job* job(const std::string& nom) {
+        for (const auto& j : printing->jobs)
+            if (j.target.jobName == nom) return &j;
+        return nullptr;
+    }
+    void articleCodeBarre() {
+        catalogue::Article a;
+        a.id = "scan";
+        a.code = "SCAN";
+        a.codeBarre = "1234567890123";
+        a.nom = "Savon";
+        a.prixVente = 12500;
+        a.typeArticle = catalogue::TypeArticle::bien;
+        service->addArticle(a);
+        stock("scan", "E1", 5);
+    }
+};
+
+TEST_F(PosCheckoutScreenTest, ScanAndPayCashByKeyboardAlone) {
+    articleCodeBarre();
+    ouvrirCaisse();
+    auto e = ecran();
+    auto& s = e->state();
+    e->articleZone()->articleView()->setFocus();
+    taper(e.get(), "1234567890123");
+    presser(focusOu(e.get()), Qt::Key_Return, "\r");
+    main->drain();
+    ASSERT_EQ(lignes(), std::vector<std::string>{"scanx1@12500/E1"});
+    auto* payer = encaisser(*e);
+    EXPECT_EQ(payer->text().toStdString(), "Encaisser · " + AppConstants::formatCurrency(12500));
+    ASSERT_TRUE(tabJusqua(e.get(), payer));
+
+    bool vu = false;
+    dansLeDialogue([&vu](QDialog* d) {
+        QApplication::setActiveWindow(d);
+        auto* especes = d->findChild<QPushButton*>("mode_especes");
+        ASSERT_NE(especes, nullptr);
+        ASSERT_TRUE(tabJusqua(d, especes)) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-");
+        EXPECT_TRUE(especes->text().contains("Espèces"));
+        presser(especes, Qt::Key_Space, " ");
+        auto* cash = d->findChild<QLineEdit*>("cashField");
+        ASSERT_TRUE(cash->hasFocus());
+        cash->selectAll();
+        taper(d, "20000");
+        auto* rendu = d->findChild<QLabel*>("rendu");
+        EXPECT_TRUE(rendu->isVisible());
+        EXPECT_TRUE(rendu->text().startsWith("Monnaie à rendre")) << rendu->text().toStdString();
+        vu = true;
+        presser(cash, Qt::Key_Return, "\r");
+    });
+    presser(payer, Qt::Key_Return, "\r");
+    ASSERT_TRUE(vu);
+    main->drain();
+
+    const auto ventes = payees();
+    ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
+    const auto& v = ventes[0];
+    EXPECT_EQ(v.statut, StatutVente::payee);
+    const std::string yy = std::to_string(DateTime::now().year() % 100);
+    EXPECT_EQ(v.reference, "TKT" + yy + "000001-PC0");
+    ASSERT_EQ(v.paiements.size(), 1u);
+    EXPECT_DOUBLE_EQ(v.paiements[0].montant, 12500);
+    auto st = service->getStockEmplacementByArticleAndEmplacement("scan", "E1");
+    EXPECT_EQ(st ? st->quantite : -1, 4);
+    EXPECT_EQ(nombreVentesSession(), 1);
+    const auto factures = service->getAllFactures();
+    ASSERT_EQ(factures.size(), 1u);
+    EXPECT_EQ(factures[0].numero, v.reference);
+    EXPECT_EQ(factures[0].statut, facturation::StatutFacture::payee);
+    ASSERT_EQ(service->getAllReglements().size(), 1u);
+    EXPECT_EQ(service->getAllReglements()[0].numero, "REG-" + std::to_string(DateTime::now().year()) + "-00001");
+
+    const auto* ticket = job("Ticket_" + v.reference);
+    ASSERT_NE(ticket, nullptr);
+    std::string texte = pdfText(ticket->pdfBytes);
+    std::erase(texte, '\n');
+    EXPECT_NE(texte.find("FACTURE N° " + v.reference), std::string::npos) << texte;
+    const auto pages = pdfPageSizes(ticket->pdfBytes);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NEAR(pages[0].width, 200, 0.5);
+    EXPECT_NEAR(pages[0].height, 1400, 0.5);
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    EXPECT_NE(s.venteEnCours()->id, v.id);
+    EXPECT_TRUE(payer->isHidden() || !payer->isEnabled() || payer->text() == "Encaisser");
+}
+
+TEST_F(PosCheckoutScreenTest, ACheckoutCoveredAtEightyPercent) {
+    ouvrirCaisse();
+    clients::TiersPayant tp;
+    tp.id = "tp-1";
+    tp.code = "TP1";
+    tp.nom = "Mutuelle Santé";
+    tp.couvertureDefaut = 80;
+    service->addTiersPayant(tp);
+    clients::Client cl;
+    cl.id = "cli-1";
+    cl.code = "CLI_0001";
+    cl.nom = "Koffi";
+    cl.tiersPayantId = tp.id;
+    cl.couvertureTiers = 80;
+    service->addClientModel(cl);
+    article("a2", 10000, 0);
+    stock("a2", "E1", 5);
+    auto e = ecran();
+    auto& s = e->state();
+    s.onBarcodeScanned("EANa2");
+    s.appliquerClientSelection(cl);
+    main->drain();
+    ASSERT_NEAR(s.montantTiersCalcule(), 8000, 0.01);
+    auto* payer = encaisser(*e);
+    EXPECT_EQ(payer->text().toStdString(), "Encaisser · " + AppConstants::formatCurrency(2000) + " (client)");
+
+    dansLeDialogue([](QDialog* d) {
+        EXPECT_EQ(d->findChild<QLabel*>("caption")->text(), "PART CLIENT À RÉGLER");
+        auto* tiers = d->findChild<QWidget*>("tiersRow");
+        ASSERT_NE(tiers, nullptr);
+        // The payer's row is locked: nothing deletes it.
+        for (auto* b : tiers->findChildren<QPushButton*>()) EXPECT_FALSE(b->objectName().startsWith("supprimer_"));
+        d->findChild<QPushButton*>("mode_especes")->click();
+        d->findChild<QPushButton*>("validerButton")->click();
+    });
+    payer->click();
+    main->drain();
+
+    const auto ventes = payees();
+    ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
+    const auto& v = ventes[0];
+    double client = 0, organisme = 0;
+    for (const auto& p : v.paiements) (p.nomMode == std::optional<std::string>("Tiers payant") ? organisme : client) += p.montant;
+    EXPECT_DOUBLE_EQ(client, 2000);
+    EXPECT_DOUBLE_EQ(organisme, 8000);
+    EXPECT_NE(job("Ticket_" + v.reference), nullptr);
+    const auto* bon = job("Tiers_" + v.reference);
+    ASSERT_NE(bon, nullptr);
+    bool marque = false;
+    for (const auto& f : service->getAllFactures())
+        if (f.notes && f.notes->starts_with("TIERS_PAYANT|Mutuelle Santé|80|")) marque = true;
+    EXPECT_TRUE(marque);
+}
+
+TEST_F(PosCheckoutScreenTest, ClosingTheCashLeavesTheCounterOnlyWhenClosed) {
+    ouvrirCaisse();
+    auto* accueil = new QWidget;  // the stack owns its pages
+    PageStack pile(accueil);
+    pile.resize(1280, 800);
+    ventes::pos::PosScreen* ouvert = nullptr;
+    bool fermer = false;
+    auto e = ecran(
+        [&] {
+            if (!fermer) return;  // the closing page left without closing
+            caisse->fermerCaisse("u1", std::nullopt, "u1", "Awa Diallo", std::nullopt, 0);
+        },
+        [&] { ventes::pos::quitterComptoir(ouvert); });
+    ouvert = e.get();
+    pile.push(e.release());
+    pile.show();
+    QApplication::processEvents();
+    ASSERT_EQ(pile.depth(), 2);
+
+    // Lines in the cart: only the "Vente en cours" notice.
+    ouvert->state().onBarcodeScanned("EANa1");
+    QTimer::singleShot(0, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->windowTitle(), "Vente en cours");
+        box->accept();
+    });
+    ouvert->fermerCaisse();
+    ouvert->state().supprimerLigne(ouvert->state().venteEnCours()->lignes[0].id);
+    ouvert->fermerCaisse();  // left without closing
+    QApplication::processEvents();
+    EXPECT_EQ(pile.depth(), 2);
+
+    fermer = true;
+    ouvert->fermerCaisse();
+    QApplication::processEvents();
+    EXPECT_EQ(pile.depth(), 1);
+    EXPECT_EQ(pile.top(), accueil);
+}
+
+TEST_F(PosCheckoutScreenTest, AnOrderFromTheCartThroughTheTypeDialogThePanelAndTheOrderDialog) {
+    ouvrirCaisse();
+    article("a2", 500, 0);
+    article("a3", 700, 0);
+    stock("a2", "E1", 5);
+    stock("a3", "E1", 5);
+    avecCommandes = true;
+    auto e = ecran();
+    auto& s = e->state();
+    for (const char* code : {"EANa1", "EANa2", "EANa3"}) s.onBarcodeScanned(code);
+    ASSERT_EQ(lignes().size(), 3u);
+    bool vu = false;
+    QTimer::singleShot(0, [&vu] {
+        auto* d = qobject_cast<ventes::TypeLivraisonDialog*>(QApplication::activePopupWidget());
+        ASSERT_NE(d, nullptr);
+        auto* note = d->findChild<QLabel*>("notePanier");
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains("3 article(s) du panier seront ajoutés"));
+        vu = true;
+        d->findChild<QPushButton*>("type_surPlace")->click();
+    });
+    e->panierPanel()->findChild<QPushButton*>("nouvelleCommande")->click();
+    ASSERT_TRUE(vu);
+    EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+    ventes::LatestLoad::waitForTests();
+    QApplication::processEvents();
+    auto* panneau = e->commandesPanel();
+    ASSERT_TRUE(panneau && panneau->isVisible());
+    const auto brouillons = panneau->commandesOnglet();  // the first tab: "Brouillon"
+    ASSERT_EQ(brouillons.size(), 1u);
+    EXPECT_EQ(brouillons[0].lignes.size(), 3u);
+    EXPECT_EQ(brouillons[0].typeCommandeId, "surPlace");
+
+    // The tapped order's dialog hands the order over to the cart.
+    e->ouvrirCommande(brouillons[0]);
+    ventes::CommandeDetailsModal* modal = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<ventes::CommandeDetailsModal*>(w); m && m->isVisible()) modal = m;
+    ASSERT_NE(modal, nullptr);
+    modal->findChild<QPushButton*>("chargerButton")->click();
+    ASSERT_TRUE(s.commandeChargee());
+    EXPECT_EQ(s.commandeChargee()->id, brouillons[0].id);
+    EXPECT_EQ(lignes().size(), 3u);
+}
+
+// Pictures of the counter for a look by eye, written only when
+// TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(PosCheckoutScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    ouvrirCaisse();
+    for (const auto& [id, prix] : std::vector<std::pair<std::string, double>>{
+             {"b1", 1500}, {"b2", 4500}, {"b3", 1000}, {"b4", 2500}, {"b5", 3000}, {"b6", 800}}) {
+        article(id, prix, 0);
+        stock(id, "E1", 12);
+    }
+    ventes::Commande c;
+    c.id = "cmd-1";
+    c.reference = "CMD-2612-0007";
+    c.statut = ventes::StatutCommande::brouillon;
+    c.stepId = "brouillon";
+    c.dateCreation = DateTime::now();
+    c.createdAt = c.dateCreation;
+    c.clientNom = "Koffi Mensah";
+    c.tableNom = "T4";
+    c.salleNom = "Terrasse";
+    c.entrepotId = "w1";
+    c.createdBy = "u1";
+    c.createdByName = "Awa Diallo";
+    c.lignes = {ventes::LigneVente{.id = "l1", .articleId = "b1", .articleNom = "Article b1", .quantite = 2,
+                                   .prixUnitaireHT = 1500}};
+    service->addCommande(c);
+    avecCommandes = true;
+    auto e = ecran();
+    auto& s = e->state();
+    for (const char* code : {"EANb1", "EANb2", "EANb3"}) s.onBarcodeScanned(code);
+    main->drain();
+    ventes::LatestLoad::waitForTests();
+    QApplication::processEvents();
+    main->drain();
+    ASSERT_NE(e->commandesPanel(), nullptr);
+    EXPECT_TRUE(e->commandesPanel()->isVisible());  // shown at start while orders are managed
+    e->grab().save(dir + "/pos_comptoir_commandes.png");
+
+    QWidget fenetre;
+    fenetre.resize(1024, 700);
+    ventes::TypeLivraisonDialog d(3, {parametres::TypeCommandeConfig::builtins()[0],
+                                      parametres::TypeCommandeConfig::builtins()[1]});
+    d.show();
+    d.adjustSize();
+    QApplication::processEvents();
+    d.grab().save(dir + "/pos_type_livraison.png");
 }
 
 TEST(PosPasses, PassesPerLineCappedAtFifty) {

@@ -2,6 +2,7 @@
 
 #include "features/ventes/widgets/acompte_dialog.h"
 #include "features/ventes/widgets/paiement_dialog.h"
+#include "features/ventes/widgets/type_livraison_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -453,6 +454,11 @@ std::optional<std::vector<Paiement>> PosDialogsQt::encaisser(bool acompte,
     d.exec();
     if (!d.result() || !d.result()->confirme) return std::nullopt;
     return d.result()->paiements;
+}
+
+std::optional<std::size_t> PosDialogsQt::typeLivraison(std::size_t lignesPanier,
+                                                       const std::vector<parametres::TypeCommandeConfig>& types) {
+    return TypeLivraisonDialog::choisir(parent_, lignesPanier, types);
 }
 
 }  // namespace tavrin::ventes::pos

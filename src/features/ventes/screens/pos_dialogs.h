@@ -49,6 +49,8 @@ public:
     std::optional<std::vector<Paiement>> encaisser(bool acompte, const std::vector<parametres::ModePaiementConfig>& modes,
                                                    const std::vector<Paiement>& automatiques,
                                                    const Vente& vente) override;
+    std::optional<std::size_t> typeLivraison(std::size_t lignesPanier,
+                                             const std::vector<parametres::TypeCommandeConfig>& types) override;
 
     // Tests and screenshots look at the dialog open now.
     static QDialog* dialogueOuvert();

@@ -61,7 +61,8 @@ bool PosState::ajoutAutorise(const Article& a, bool& refus) {
 }
 
 void PosState::ajouterArticle(const Article& articleIn, std::function<void()> siAjoute) {
-    if (!venteEnCours_) return;
+    // The cart waits while a checkout is being recorded.
+    if (!venteEnCours_ || busy_) return;
     const Article article = articleIn;  // the list may be replaced while a dialog is open
     if (!clientSelectionne_ && venteEnCours_->clientId) {
         try {
@@ -388,7 +389,7 @@ void PosState::showPrestataireSelector(const Article& article, const std::functi
 }
 
 void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     const catalogue::Formule formule = formuleIn;
     if (!permissions_.ajouterArticle) {
         message("Vous n'avez pas le droit d'ajouter des articles au panier.", PosMessage::warning);
@@ -419,7 +420,7 @@ void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
 // --- cart commands ---------------------------------------------------------------
 
 void PosState::viderPanier() {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     if (!permissions_.viderPanier) {
         message("Vous n'avez pas le droit de vider le panier.", PosMessage::warning);
         return;
@@ -431,7 +432,7 @@ void PosState::viderPanier() {
 }
 
 void PosState::appliquerRemiseGlobale(double pourcentage) {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     if (!permissions_.remiseGlobale) {
         message("Vous n'avez pas le droit d'appliquer une remise globale.", PosMessage::warning);
         return;
@@ -441,7 +442,7 @@ void PosState::appliquerRemiseGlobale(double pourcentage) {
 }
 
 void PosState::supprimerLigne(const std::string& ligneId) {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     if (!permissions_.supprimerLigne) {
         message("Vous n'avez pas le droit de supprimer une ligne.", PosMessage::warning);
         return;
@@ -451,7 +452,7 @@ void PosState::supprimerLigne(const std::string& ligneId) {
 }
 
 void PosState::modifierRemiseLigne(const std::string& ligneId, double pourcentage) {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     if (!permissions_.remiseLigne) {
         message("Vous n'avez pas le droit d'appliquer une remise sur une ligne.", PosMessage::warning);
         return;
@@ -461,7 +462,7 @@ void PosState::modifierRemiseLigne(const std::string& ligneId, double pourcentag
 }
 
 void PosState::modifierQuantite(const std::string& ligneId, double quantite) {
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || busy_) return;
     if (!permissions_.modifierQuantite) {
         message("Vous n'avez pas le droit de modifier les quantités.", PosMessage::warning);
         return;

@@ -34,6 +34,8 @@
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_top_bar.h"
 #include "features/ventes/screens/ventes_list_screen.h"
+#include "features/ventes/widgets/commande_details_modal.h"
+#include "features/ventes/widgets/commandes_side_panel.h"
 #include "platform/number_format.h"
 #include "platform/text.h"
 
@@ -98,6 +100,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                 [this] {
                     state_->setShowCommandesPanel(!state_->showCommandesPanel());
                     actualiserTopBar();
+                    actualiserCommandes();
                 },
             .historique =
                 [this] {
@@ -130,6 +133,21 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     comptoir_->setObjectName("comptoir");
     auto* h = new QHBoxLayout(comptoir_);
     h->setContentsMargins(8, 8, 8, 8);
+    if (services_.commandes) {
+        const auto g = services_.state.parametres.parametresGeneraux();
+        commandesPanel_ = new CommandesSidePanel(
+            CommandesSidePanel::Options{
+                .services = *services_.commandes,
+                .emplacements = &services_.state.emplacementSession,
+                .onCommandeTap = [this](const Commande& c) { ouvrirCommande(c); },
+                .onNouvelleCommande = [this] { state_->creerNouvelleCommande(); },
+                .titre = g ? posS(g->ventes.nomCommandes) : QString("Commandes"),
+                .steps = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins()},
+            comptoir_);
+        commandesPanel_->setFixedWidth(320);
+        commandesPanel_->hide();
+        h->addWidget(commandesPanel_);
+    }
     zone_ = new PosArticleZone(*state_,
                                PosArticleZone::Actions{
                                    .detail = [this](const catalogue::Article& a) { showArticleDetail(a); },
@@ -319,6 +337,47 @@ void PosScreen::actualiser(unsigned c) {
         actualiserPanier();
     if (c & (PosState::cChargement | PosState::cSession)) actualiserPages();
     if (c & (PosState::cChargement | PosState::cSession | PosState::cParametres)) actualiserTopBar();
+    if (c & (PosState::cPanier | PosState::cChargement | PosState::cParametres)) actualiserCommandes();
+}
+
+void PosScreen::actualiserCommandes() {
+    if (!commandesPanel_) return;
+    const auto& p = state_->permissions();
+    const bool visible =
+        state_->showCommandesPanel() && state_->gestionCommandes() && (p.consulterCommandes || p.creerCommande);
+    commandesPanel_->setVisible(visible);
+    // Each new key (an order made, cashed or saved here) reloads the list.
+    if (state_->ordersRefreshKey() != ordersKeyVu_) {
+        ordersKeyVu_ = state_->ordersRefreshKey();
+        commandesPanel_->loadCommandes(true);
+    }
+}
+
+void PosScreen::ouvrirCommande(const Commande& commande) {
+    if (!state_->permissions().consulterCommandes) {
+        dialogs_->message("Vous n'avez pas le droit de consulter les commandes.", PosMessage::warning);
+        return;
+    }
+    if (!services_.commandes) return;
+    QPointer<PosScreen> moi(this);
+    // The order as the dialog holds it when the cashier hands it over (it
+    // may have been advanced in the dialog meanwhile).
+    auto dialogue = std::make_shared<QPointer<CommandeDetailsModal>>();
+    auto actuelle = [dialogue, commande] { return *dialogue ? (*dialogue)->commande() : commande; };
+    *dialogue = CommandeDetailsModal::show(
+        this, commande, *services_.commandes,
+        {.onChanged =
+             [moi] {
+                 if (moi && moi->commandesPanel_) moi->commandesPanel_->loadCommandes(true);
+             },
+         .onChargerDansPanier =
+             [moi, actuelle] {
+                 if (moi) moi->state_->chargerCommandeDansPanier(actuelle());
+             },
+         .onEncaisser =
+             [moi, actuelle] {
+                 if (moi) moi->state_->encaisserCommandeDepuisDetails(actuelle());
+             }});
 }
 
 void PosScreen::actualiserTopBar() {

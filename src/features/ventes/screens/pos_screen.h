@@ -5,12 +5,17 @@
 
 #include <QWidget>
 
+#include "features/ventes/screens/cash_screen_support.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "features/ventes/screens/pos_state.h"
 
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+
+namespace tavrin::ventes {
+class CommandesSidePanel;
+}
 
 namespace tavrin::ventes::pos {
 
@@ -38,6 +43,8 @@ public:
         std::function<void(QWidget* page, const QString& titre)> ouvrirPage{};
         // Leaves the counter, back to the page that opened it.
         std::function<void()> quitter{};
+        // The orders side panel and the order dialog; none: no panel.
+        std::optional<CashScreenServices> commandes{};
     };
 
     explicit PosScreen(Services services, QWidget* parent = nullptr);
@@ -51,6 +58,9 @@ public:
     // Moves the cart's handle by dx (left widens the cart), within 260..600.
     void glisserPoignee(int dx);
     PosTopBar* topBar() const { return topBar_; }
+    CommandesSidePanel* commandesPanel() const { return commandesPanel_; }
+    // An order tapped in the panel: its dialog, for those who may consult orders.
+    void ouvrirCommande(const Commande& commande);
     // The top bar's cash actions, checked against the cashier's rights.
     void ouvrirCaisse();
     void fermerCaisse();
@@ -67,6 +77,7 @@ private:
     void actualiserPanier();
     void actualiserPages();
     void actualiserTopBar();
+    void actualiserCommandes();
     bool focusEditable() const;
 
     Services services_;
@@ -84,6 +95,8 @@ private:
     QLabel* expireeRefus_;
     PosArticleZone* zone_;
     PosPanierPanel* panier_;
+    CommandesSidePanel* commandesPanel_ = nullptr;
+    int ordersKeyVu_ = 0;
     QWidget* poignee_;
     int panierWidth_ = 360;
     bool filtreInstalle_ = false;

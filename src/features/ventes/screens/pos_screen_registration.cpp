@@ -1,11 +1,15 @@
 #include "features/ventes/screens/pos_screen_registration.h"
 
 #include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/print_preferences_service.h"
+#include "core/widgets/page_stack.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
@@ -44,6 +48,8 @@ void ouvrirFermeture(QWidget* parent) {
 
 PosScreen* nouveauComptoir(const OpenModuleAction& open) {
     static const PrintPreferencesService impression;
+    // The counter leaves itself; it exists only once the services are built.
+    auto moi = std::make_shared<QPointer<QWidget>>();
     auto& db = IsarDatabaseService::instance();
     PosScreen::Services s{
         .state = {.db = db,
@@ -77,12 +83,28 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
             if (open) open(page, titre);
             else delete page;
         },
-        .quitter = nullptr};
+        .quitter = [moi] { quitterComptoir(*moi); },
+        .commandes = CashScreenServices{}};
     auto* screen = new PosScreen(std::move(s));
+    *moi = screen;
     return screen;
 }
 
 }  // namespace
+
+void quitterComptoir(QWidget* comptoir) {
+    // Deferred: the stack deletes the page it removes, and the counter is
+    // still inside the action that asked to leave.
+    QTimer::singleShot(0, [page = QPointer<QWidget>(comptoir)] {
+        if (!page) return;
+        for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+            if (auto* stack = qobject_cast<PageStack*>(w)) {
+                QWidget* top = stack->top();
+                if (top == page || (top && top->isAncestorOf(page))) stack->pop();
+                return;
+            }
+    });
+}
 
 void registerPosScreens(ModuleScreenRegistry& registry) {
     registry.add({.screenId = "PosScreen",

@@ -329,8 +329,9 @@ public:
     void payer();
     void enregistrerAcompte();
     std::vector<Paiement> buildPaiementsTiersAutomatiques(const Vente& vente) const;
-    // Records the sale with the payments; failures reach the caller, except
-    // those after validation, which are warnings: the cart then holds the
+    // Records the sale with the payments on a worker; the counter is busy
+    // until the result is applied. A failure before the sale is stored shows
+    // "Erreur: "; those after validation are warnings: the cart then holds the
     // validated sale so that a retry goes through the idempotent validation.
     void finaliserVenteAvecPaiements(const std::vector<Paiement>& paiements,
                                      const std::optional<std::string>& messageCommande,
@@ -369,6 +370,10 @@ private:
     struct ParametresLus;
     struct StocksMultiLus;
     void applyParametres(std::uint64_t generation, std::shared_ptr<ParametresLus> r);
+    struct Finalisation;
+    void appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
+                               const std::optional<std::string>& messageCommande,
+                               const std::optional<std::string>& messageSuccesVente);
     void applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r);
     void applyRefresh(std::shared_ptr<RefreshResult> r);
     void setArticles(std::vector<catalogue::Article> articles);

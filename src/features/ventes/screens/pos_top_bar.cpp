@@ -7,13 +7,20 @@
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
 
 namespace tavrin::ventes::pos {
 
 namespace {
 
-QPushButton* bouton(const QString& texte, const char* nom, const QString& fond, QWidget* parent) {
+// The machine has no colour-emoji font: pictograms come from the icon font.
+QIcon pictogramme(const char* nom, QColor couleur = Qt::white, int taille = 18) {
+    return AppTheme::icon(nom, couleur, taille);
+}
+
+QPushButton* bouton(const QString& texte, const char* icone, const char* nom, const QString& fond, QWidget* parent) {
     auto* b = new QPushButton(texte, parent);
+    b->setIcon(pictogramme(icone));
     b->setObjectName(nom);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(36);
@@ -61,12 +68,19 @@ void PosTopBar::setInputs(const Inputs& in) {
     auto* tv = new QVBoxLayout(titre);
     tv->setContentsMargins(0, 0, 0, 0);
     tv->setSpacing(0);
-    auto* nom = new QLabel("🏪  Point de Vente", titre);
+    auto* ligneTitre = new QHBoxLayout;
+    ligneTitre->setSpacing(8);
+    auto* icone = new QLabel(titre);
+    icone->setPixmap(pictogramme("point_of_sale", Qt::white, 22).pixmap(22, 22));
+    ligneTitre->addWidget(icone);
+    auto* nom = new QLabel("Point de Vente", titre);
     QFont f = nom->font();
     f.setBold(true);
     f.setPixelSize(16);
     nom->setFont(f);
-    tv->addWidget(nom);
+    ligneTitre->addWidget(nom);
+    ligneTitre->addStretch();
+    tv->addLayout(ligneTitre);
     if (!in.pointDeVente.isEmpty()) {
         auto* pdv = new QLabel("<span style='color:#4ADE80'>●</span> " + in.pointDeVente.toHtmlEscaped(), titre);
         pdv->setObjectName("pointDeVente");
@@ -77,8 +91,9 @@ void PosTopBar::setInputs(const Inputs& in) {
 
     const bool ouverte = in.session && in.session->statut == StatutCaisse::ouverte;
     if (in.boutonCommandes) {
-        auto* b = new QPushButton("🛍  " + in.libelleCommandes, this);
+        auto* b = new QPushButton(in.libelleCommandes, this);
         b->setObjectName("boutonCommandes");
+        b->setIcon(pictogramme("shopping_bag", in.panneauCommandes ? QColor("#006699") : QColor(Qt::white)));
         b->setCursor(Qt::PointingHandCursor);
         b->setCheckable(true);
         b->setChecked(in.panneauCommandes);
@@ -95,7 +110,8 @@ void PosTopBar::setInputs(const Inputs& in) {
         auto* chip = new QPushButton(this);
         chip->setObjectName("sessionChip");
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setText(QString("🧾  %1\n%2 ventes · %3  ›")
+        chip->setIcon(pictogramme("receipt_long"));
+        chip->setText(QString("%1\n%2 ventes · %3  ›")
                           .arg(QString::fromStdString(in.session->reference))
                           .arg(in.session->nombreVentes)
                           .arg(QString::fromStdString(AppConstants::formatCurrency(in.session->totalVentesTTC))));
@@ -106,28 +122,31 @@ void PosTopBar::setInputs(const Inputs& in) {
         });
         h_->addWidget(chip);
     }
-    auto icone = [&](const QString& texte, const QString& tip, const char* nomObjet, const std::function<void()>& fn) {
+    auto bIcone = [&](const char* icone, const QString& tip, const char* nomObjet, const std::function<void()>& fn) {
         auto* b = new QToolButton(this);
         b->setObjectName(nomObjet);
-        b->setText(texte);
+        b->setIcon(pictogramme(icone, Qt::white, 22));
+        b->setIconSize(QSize(22, 22));
+        b->setAutoRaise(true);
         b->setToolTip(tip);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet("QToolButton{color:white;background:transparent;font-size:18px;padding:4px;}");
+        b->setStyleSheet("QToolButton{background:transparent;border:none;border-radius:6px;padding:6px;}"
+                         "QToolButton:hover{background:rgba(255,255,255,40);}");
         connect(b, &QToolButton::clicked, this, [fn] {
             if (fn) fn();
         });
         h_->addWidget(b);
     };
-    if (in.historique) icone("🕘", "Historique", "historique", a_.historique);
-    if (in.toutesCommandes) icone("📋", "Toutes les commandes", "toutesCommandes", a_.toutesCommandes);
+    if (in.historique) bIcone("history", "Historique", "historique", a_.historique);
+    if (in.toutesCommandes) bIcone("assignment", "Toutes les commandes", "toutesCommandes", a_.toutesCommandes);
     if (ouverte && in.fermerCaisse) {
-        auto* b = bouton("🔒  Caisse Ouverte", "caisseOuverte", "#0F7B0F", this);
+        auto* b = bouton("Caisse Ouverte", "lock", "caisseOuverte", "#0F7B0F", this);
         connect(b, &QPushButton::clicked, this, [this] {
             if (a_.fermerCaisse) a_.fermerCaisse();
         });
         h_->addWidget(b);
     } else if (!ouverte && in.ouvrirCaisse) {
-        auto* b = bouton("🔓  Caisse Fermée", "caisseFermee", "#E4572E", this);
+        auto* b = bouton("Caisse Fermée", "lock_open", "caisseFermee", "#E4572E", this);
         connect(b, &QPushButton::clicked, this, [this] {
             if (a_.ouvrirCaisse) a_.ouvrirCaisse();
         });

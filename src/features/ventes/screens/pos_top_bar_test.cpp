@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -52,13 +55,17 @@ TEST(PosTopBar, CashButtonAndChipFollowTheSessionAndRights) {
     bar.setInputs(in);
     EXPECT_EQ(bar.findChild<QPushButton*>("caisseFermee"), nullptr);
     EXPECT_EQ(bar.findChild<QPushButton*>("sessionChip"), nullptr);
+    // No shortcut without its right.
+    EXPECT_EQ(bar.findChild<QToolButton*>("historique"), nullptr);
+    EXPECT_EQ(bar.findChild<QToolButton*>("toutesCommandes"), nullptr);
 }
 
 TEST(PosTopBar, Initials) {
-    EXPECT_EQ(PosTopBar::initiales("awa"), "A");
-    EXPECT_EQ(PosTopBar::initiales("alpha beta gamma"), "AB");
-    EXPECT_EQ(PosTopBar::initiales("  "), "?");
-    EXPECT_EQ(PosTopBar::initiales("a  b"), "A");
+    // Split at each single blank: two blanks in a row make an empty second word.
+    for (const auto& [nom, initiales] : std::vector<std::pair<QString, QString>>{
+             {"awa", "A"}, {"alpha beta gamma", "AB"}, {"", "?"}, {"  ", "?"}, {"a  b", "A"},
+             {"  koffi  mensah ", "K"}})
+        EXPECT_EQ(PosTopBar::initiales(nom), initiales) << nom.toStdString();
 }
 
 }  // namespace

@@ -185,6 +185,31 @@ void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std
     cache_ = ecrite;
 }
 
+void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::vector<Paiement>& ajoutes,
+                                                const std::optional<std::string>& caissierId) {
+    const auto courante = getSessionActuelle(caissierId);
+    if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
+    if (ajoutes.empty()) return;
+    Vente seulsAjoutes = vente;
+    seulsAjoutes.paiements = ajoutes;
+    const TotauxPaiementsSession t = calculerTotauxPaiements(seulsAjoutes);
+    std::optional<SessionCaisse> ecrite;
+    dansUneEcriture([&] {
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        if (!stockee) throw VenteRefusee("Aucune caisse ouverte");
+        SessionCaisse& s = *stockee;
+        s.totalEspeces += t.especes;
+        s.totalCB += t.cb;
+        s.totalCheques += t.cheques;
+        s.totalVirements += t.virements;
+        s.totalAvoirs += t.avoirs;
+        s.updatedAt = DateTime::now();
+        db_.updateSessionCaisse(s);
+        ecrite = std::move(s);
+    });
+    cache_ = ecrite;
+}
+
 SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
                                           const std::optional<std::string>& compteVersementId,
                                           const std::string& fermeParId, const std::string& fermeParNom,

@@ -68,6 +68,11 @@ public:
     // Adds a validated sale to the session of the cashier that is open as stored
     // now ("Aucune caisse ouverte" without one).
     void enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId = std::nullopt);
+    // The rest of a sale counted before (an order paid in two parts): only the
+    // payments added since go to the totals of the open session; the sale
+    // itself, its amount and its count, stays counted once.
+    void enregistrerPaiementsAjoutes(const Vente& vente, const std::vector<Paiement>& ajoutes,
+                                     const std::optional<std::string>& caissierId = std::nullopt);
 
     // Needs "caisse_fermer" from a logged-in user and closes the session of
     // the cashier named, never any open session. A deposit names an

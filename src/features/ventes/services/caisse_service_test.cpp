@@ -169,6 +169,25 @@ TEST_F(CaisseServiceTest, RecordedSalesAddTheirNetTotalAndTheirTakingsByMode) {
     EXPECT_EQ(refus([&] { caisse->enregistrerVente(vente("v3", 10, {}), "caissier-2"); }), "Aucune caisse ouverte");
 }
 
+TEST_F(CaisseServiceTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
+    const auto s = ouvrir(0);
+    plusTard();
+    const auto acompte = paiement(TypePaiement::especes, 4000);
+    auto v = vente("v1", 10000, {acompte});
+    caisse->enregistrerVente(v, "caissier-1");
+    const auto reste = paiement(TypePaiement::cb, 6000);
+    v.paiements.push_back(reste);
+    caisse->enregistrerPaiementsAjoutes(v, {reste}, "caissier-1");
+    caisse->enregistrerPaiementsAjoutes(v, {}, "caissier-1");  // a retry with nothing new
+    const auto lu = stockee(s.id);
+    EXPECT_EQ(lu.nombreVentes, 1);
+    EXPECT_EQ(lu.totalVentesTTC, 10000);
+    EXPECT_EQ(lu.totalEspeces, 4000);
+    EXPECT_EQ(lu.totalCB, 6000);
+    EXPECT_EQ(caisse->getSessionActuelle("caissier-1"), lu);
+    EXPECT_EQ(refus([&] { caisse->enregistrerPaiementsAjoutes(v, {reste}, "caissier-2"); }), "Aucune caisse ouverte");
+}
+
 TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheDrawerWithoutEntries) {
     const auto banque = tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
                                                      .type = tresorerie::TypeCompte::banque};

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QFontMetrics>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -67,10 +69,14 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
     title->setFont(f);
     header->addWidget(title, 1);
     if (options_.onNouvelleCommande) {
-        auto* plus = new QPushButton("+");
+        auto* plus = new QPushButton;
         plus->setObjectName("nouvelleCommandeButton");
-        plus->setFixedSize(26, 26);
-        plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; font-weight: bold; font-size: 16px; padding: 0; min-width: 0; }")
+        plus->setToolTip("Nouvelle commande");
+        plus->setIcon(AppTheme::icon("add", Qt::white, 18));
+        plus->setIconSize(QSize(18, 18));
+        plus->setFixedSize(28, 28);
+        plus->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 6px; padding: 0px; "
+                                           "min-width: 28px; max-width: 28px; min-height: 28px; max-height: 28px; }")
                                 .arg(cssColor(c::blue)));
         connect(plus, &QPushButton::clicked, this, [this] { options_.onNouvelleCommande(); });
         header->addWidget(plus);
@@ -87,6 +93,7 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
     for (int i = 0; i < int(steps.size()); ++i) {
         auto* t = new QPushButton(QString::fromStdString(steps[i].libelle));
         t->setObjectName(QStringLiteral("tab_%1").arg(i));
+        t->setToolTip(t->text());
         t->setFlat(true);
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         t->setMinimumHeight(34);
@@ -189,6 +196,33 @@ std::vector<Commande> CommandesSidePanel::commandesOnglet() const {
         if (show) out.push_back(cmd);
     }
     return out;
+}
+
+void CommandesSidePanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ajusterOnglets();
+}
+
+void CommandesSidePanel::ajusterOnglets() {
+    if (tabs_.empty()) return;
+    const auto steps = activeSteps();
+    const int largeur = (width() - 8) / int(tabs_.size()) - 2;
+    for (int i = 0; i < int(tabs_.size()) && i < int(steps.size()); ++i) {
+        QString libelle = QString::fromStdString(steps[i].libelle);
+        QFont f = tabs_[i]->font();
+        f.setPixelSize(11);
+        f.setWeight(QFont::DemiBold);
+        const QFontMetrics fm(f);
+        if (fm.horizontalAdvance(libelle) > largeur) {
+            const int blanc = libelle.indexOf(' ');
+            if (blanc > 0) libelle[blanc] = '\n';
+            // A word still too long is cut; the tooltip keeps the whole label.
+            QStringList lignes = libelle.split('\n');
+            for (auto& l : lignes) l = fm.elidedText(l, Qt::ElideRight, largeur);
+            libelle = lignes.join('\n');
+        }
+        tabs_[i]->setText(libelle);
+    }
 }
 
 void CommandesSidePanel::refreshView() {

@@ -49,8 +49,13 @@ public:
     bool isLoading() const { return loading_; }
     void loadCommandes(bool silent = false);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void refreshView();
+    // A label too long for its tab goes on two lines.
+    void ajusterOnglets();
 
     Options options_;
     LatestLoad load_{this};

@@ -5,11 +5,11 @@
 
 #include "../screens/cash_screens_test_fixture.h"
 #include "core/theme/app_theme.h"
+#include "features/ventes/screens/pos_top_bar.h"
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/widgets/acompte_dialog.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
-#include "features/ventes/widgets/counter_top_bar.h"
 #include "features/ventes/widgets/ouverture_caisse_modal.h"
 #include "features/ventes/widgets/paiement_dialog.h"
 
@@ -39,25 +39,30 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     pay.findChild<QLineEdit*>("cashField")->setText("5000");
     pay.adjustSize();
     QApplication::processEvents();
-    pay.grab().save(dir + "/paiement_dialog.png");
+    pay.grab().save(dir + "/pos_paiement_dialog.png");
 
     ventes::AcompteDialog dep(modes, {}, v);
     dep.show();
     dep.findChild<QLineEdit*>("montantField")->setText("4000");
     dep.adjustSize();
     QApplication::processEvents();
-    dep.grab().save(dir + "/acompte_dialog.png");
+    dep.grab().save(dir + "/pos_acompte_dialog.png");
 
-    ventes::PosTopBar bar({});
+    ventes::pos::PosTopBar bar({});
     bar.resize(1280, 58);
     bar.show();
     ventes::SessionCaisse session;
     session.reference = "POS-17122026-AD-001";
+    session.statut = ventes::StatutCaisse::ouverte;
     session.nombreVentes = 4;
     session.totalVentesTTC = 38500;
-    bar.setState({.session = session, .showCommandesButton = true, .commandesPanelShown = true,
-                  .userName = "Awa Diallo", .pointDeVente = "Pharmacie du Port", .canVentesHistorique = true,
-                  .canFermerCaisse = true, .canConsulterCaisse = true, .canConsulterCommandes = true});
+    ventes::pos::PosTopBar::Inputs barre;
+    barre.session = session;
+    barre.boutonCommandes = barre.panneauCommandes = true;
+    barre.nomUtilisateur = "Awa Diallo";
+    barre.pointDeVente = "Pharmacie du Port";
+    barre.historique = barre.fermerCaisse = barre.consulterCaisse = barre.toutesCommandes = true;
+    bar.setInputs(barre);
     QApplication::processEvents();
     bar.grab().save(dir + "/pos_top_bar.png");
 
@@ -65,7 +70,7 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     open->fondField()->setText("25000");
     open->adjustSize();
     QApplication::processEvents();
-    open->grab().save(dir + "/ouverture_caisse.png");
+    open->grab().save(dir + "/pos_ouverture_caisse.png");
     open->reject();
 
     ventes::Commande c;
@@ -100,7 +105,7 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     auto* details = ventes::CommandeDetailsModal::show(&host, c, services(), {.onChargerDansPanier = [] {}});
     details->resize(1100, 720);
     QApplication::processEvents();
-    details->grab().save(dir + "/commande_details.png");
+    details->grab().save(dir + "/pos_commande_details.png");
     details->reject();
 
     auto panel = std::make_unique<ventes::CommandesSidePanel>(
@@ -110,7 +115,7 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     settle();
     panel->selectTab(1);
     QApplication::processEvents();
-    panel->grab().save(dir + "/commandes_side_panel.png");
+    panel->grab().save(dir + "/pos_commandes_side_panel.png");
 
     const clients::FormeTable formes[] = {clients::FormeTable::carre, clients::FormeTable::cercle,
                                           clients::FormeTable::rectangle, clients::FormeTable::triangle};
@@ -133,10 +138,10 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     plan->show();
     settle();
     QApplication::processEvents();
-    plan->grab().save(dir + "/vue_salle_grille.png");
+    plan->grab().save(dir + "/pos_vue_salle_grille.png");
     plan->findChild<QPushButton*>("modeButton")->click();
     QApplication::processEvents();
-    plan->grab().save(dir + "/vue_salle_plan.png");
+    plan->grab().save(dir + "/pos_vue_salle_plan.png");
 }
 
 }  // namespace
