@@ -13,6 +13,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/responsive/device_type.h"
 #include "core/screens/auth_brand_panel.h"
+#include "core/screens/auth_form_parts.h"
 #include "core/services/auth_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/synced_image_widget.h"
@@ -32,19 +33,6 @@ QLabel* loginFieldLabel(const QString& text) {
     auto* l = new QLabel(text);
     l->setFont(AppTheme::textFont(14, QFont::DemiBold));
     return l;
-}
-
-QLineEdit* loginField(const char* name, const QString& hint, std::string_view icon) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(hint);
-    e->setMinimumHeight(48);
-    e->setFont(AppTheme::textFont(15));
-    e->addAction(AppTheme::icon(icon, QColor(AppTheme::mutedText), 20), QLineEdit::LeadingPosition);
-    e->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px; background: %2; }"
-                                    "QLineEdit:focus { border: 2px solid %3; }")
-                         .arg(loginHex(AppTheme::fieldBorder), loginHex(AppTheme::surface), loginHex(AppTheme::primary)));
-    return e;
 }
 
 std::string loginTrimmed(const QString& text) { return text.trimmed().toStdString(); }
@@ -94,63 +82,22 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     col->addStretch(1);
 
     // Header card: the company's logo and name.
-    auto* header = new QFrame;
-    header->setObjectName(QStringLiteral("headerCard"));
-    header->setStyleSheet(QStringLiteral("QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(loginHex(AppTheme::surface), loginHex(AppTheme::cardBorder)));
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 12, 16, 12);
-    auto* logo = new SyncedImageWidget;
-    logo->setObjectName(QStringLiteral("companyLogo"));
-    logo->setCategory("logos");
-    logo->setImageSize(48, 48);
-    logo->setFit(SyncedImageWidget::Fit::cover);
-    logo->setBorderRadius(8);
-    logo->setFixedSize(48, 48);
-    logo->setPlaceholder([](QWidget* p) {
-        auto* icon = new QLabel(AppTheme::iconText("business"), p);
-        icon->setFont(AppTheme::iconFont(28));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(loginHex(AppTheme::primary)));
-        return icon;
-    });
-    logo->setImage(std::nullopt);
-    logo_ = logo;
-    headerRow->addWidget(logo);
-    auto* headerText = new QVBoxLayout;
-    companyName_ = new QLabel;
-    companyName_->setObjectName(QStringLiteral("companyName"));
-    companyName_->setFont(AppTheme::textFont(16, QFont::Bold));
-    auto* headerSub = new QLabel(QStringLiteral("Connexion au systeme"));
-    headerSub->setFont(AppTheme::textFont(13));
-    headerSub->setStyleSheet(QStringLiteral("color: %1;").arg(loginHex(AppTheme::mutedText)));
-    headerText->addWidget(companyName_);
-    headerText->addWidget(headerSub);
-    headerRow->addLayout(headerText, 1);
-    col->addWidget(header);
+    const AuthHeaderCard header = authHeaderCard(QStringLiteral("Connexion au systeme"), "business");
+    header.logo->setImage(std::nullopt);
+    logo_ = header.logo;
+    companyName_ = header.companyName;
+    col->addWidget(header.frame);
     col->addSpacing(12);
 
-    errorBox_ = new QFrame;
-    errorBox_->setObjectName(QStringLiteral("errorBox"));
-    errorBox_->setStyleSheet(QStringLiteral("QFrame#errorBox { background: rgba(198,40,40,20); border: 1px solid rgba(198,40,40,80); border-radius: 8px; }"));
-    auto* errorRow = new QHBoxLayout(errorBox_);
-    auto* errorIcon = new QLabel(AppTheme::iconText("error_outline"));
-    errorIcon->setFont(AppTheme::iconFont(20));
-    errorIcon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
-    errorText_ = new QLabel;
+    errorBox_ = authMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
     errorText_->setObjectName(QStringLiteral("errorText"));
-    errorText_->setWordWrap(true);
-    errorText_->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(loginHex(AppTheme::failure)));
-    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
-    errorRow->addWidget(errorText_, 1);
-    errorBox_->hide();
     col->addWidget(errorBox_);
 
     col->addWidget(loginFieldLabel(QStringLiteral("Nom d'utilisateur")));
-    userName_ = loginField("usernameController", QStringLiteral("Entrez votre nom d'utilisateur"), "person");
+    userName_ = authTextField("usernameController", QStringLiteral("Entrez votre nom d'utilisateur"), "person", false);
     col->addWidget(userName_);
     col->addWidget(loginFieldLabel(QStringLiteral("Mot de passe")));
-    password_ = loginField("passwordController", QStringLiteral("Entrez votre mot de passe"), "lock");
+    password_ = authTextField("passwordController", QStringLiteral("Entrez votre mot de passe"), "lock", false);
     password_->setEchoMode(QLineEdit::Password);
     col->addWidget(password_);
 

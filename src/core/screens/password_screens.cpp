@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/screens/auth_brand_panel.h"
+#include "core/screens/auth_form_parts.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/synced_image_widget.h"
@@ -20,47 +21,6 @@ namespace tavrin {
 namespace {
 
 QString passwordHex(QRgb c) { return QColor(c).name(); }
-
-QString passwordFieldStyle() {
-    return QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 0 8px; background: %2; }"
-                          "QLineEdit:focus { border: 2px solid %3; }"
-                          "QLineEdit:disabled { background: %4; color: %5; }")
-        .arg(passwordHex(AppTheme::fieldBorder), passwordHex(AppTheme::surface), passwordHex(AppTheme::primary), passwordHex(AppTheme::pageBackground),
-             passwordHex(AppTheme::mutedText));
-}
-
-QLineEdit* passwordTextField(const char* name, const QString& hint, std::string_view icon) {
-    auto* e = new QLineEdit;
-    e->setObjectName(QString::fromLatin1(name));
-    e->setPlaceholderText(hint);
-    e->setMinimumHeight(48);
-    e->setFont(AppTheme::textFont(15));
-    e->addAction(AppTheme::icon(icon, QColor(AppTheme::mutedText), 20), QLineEdit::LeadingPosition);
-    e->setStyleSheet(passwordFieldStyle());
-    return e;
-}
-
-QFrame* passwordMessageBox(const char* name, QRgb color, std::string_view icon, QLabel** text) {
-    auto* box = new QFrame;
-    box->setObjectName(QString::fromLatin1(name));
-    const QColor c(color);
-    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: rgba(%2,%3,%4,20); border: 1px solid rgba(%2,%3,%4,80); border-radius: 8px; }")
-                           .arg(QString::fromLatin1(name))
-                           .arg(c.red())
-                           .arg(c.green())
-                           .arg(c.blue()));
-    auto* row = new QHBoxLayout(box);
-    auto* i = new QLabel(AppTheme::iconText(icon));
-    i->setFont(AppTheme::iconFont(20));
-    i->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1; border: none; background: transparent;").arg(passwordHex(color)));
-    *text = new QLabel;
-    (*text)->setWordWrap(true);
-    (*text)->setStyleSheet(QStringLiteral("color: %1; border: none; background: transparent;").arg(passwordHex(color)));
-    row->addWidget(i, 0, Qt::AlignTop);
-    row->addWidget(*text, 1);
-    box->hide();
-    return box;
-}
 
 QLabel* passwordFieldError(const char* name) {
     auto* l = new QLabel;
@@ -111,39 +71,10 @@ PasswordScreenBase::PasswordScreenBase(const QString& subtitle, std::string_view
     column_->setSpacing(12);
     column_->addStretch(1);
 
-    auto* header = new QFrame;
-    header->setObjectName(QStringLiteral("headerCard"));
-    header->setStyleSheet(QStringLiteral("QFrame#headerCard { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                              .arg(passwordHex(AppTheme::surface), passwordHex(AppTheme::cardBorder)));
-    auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(16, 12, 16, 12);
-    auto* logo = new SyncedImageWidget;
-    logo->setObjectName(QStringLiteral("companyLogo"));
-    logo->setCategory("logos");
-    logo->setImageSize(48, 48);
-    logo->setFit(SyncedImageWidget::Fit::cover);
-    logo->setBorderRadius(8);
-    logo->setFixedSize(48, 48);
-    const std::string iconName(placeholderIcon);
-    logo->setPlaceholder([iconName](QWidget* p) {
-        auto* icon = new QLabel(AppTheme::iconText(iconName), p);
-        icon->setFont(AppTheme::iconFont(28));
-        icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("font-family: \"%1\"; ").arg(AppTheme::iconFontFamily()) + QStringLiteral("color: %1;").arg(passwordHex(AppTheme::primary)));
-        return icon;
-    });
-    auto* texts = new QVBoxLayout;
-    auto* company = new QLabel;
-    company->setObjectName(QStringLiteral("companyName"));
-    company->setFont(AppTheme::textFont(16, QFont::Bold));
-    auto* sub = new QLabel(subtitle);
-    sub->setFont(AppTheme::textFont(13));
-    sub->setStyleSheet(QStringLiteral("color: %1;").arg(passwordHex(AppTheme::mutedText)));
-    texts->addWidget(company);
-    texts->addWidget(sub);
-    row->addWidget(logo);
-    row->addLayout(texts, 1);
-    column_->addWidget(header);
+    const AuthHeaderCard header = authHeaderCard(subtitle, placeholderIcon);
+    auto* logo = header.logo;
+    auto* company = header.companyName;
+    column_->addWidget(header.frame);
     // The logo path and the company name; an empty path shows the default logo.
     std::string logoPath;
     if (identity) {
@@ -156,8 +87,8 @@ PasswordScreenBase::PasswordScreenBase(const QString& subtitle, std::string_view
     }
     logo->setImage(logoPath.empty() ? std::nullopt : std::optional<std::string>(logoPath));
 
-    errorBox_ = passwordMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
-    successBox_ = passwordMessageBox("successBox", AppTheme::success, "check_circle", &successText_);
+    errorBox_ = authMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
+    successBox_ = authMessageBox("successBox", AppTheme::success, "check_circle", &successText_);
 }
 
 QString PasswordScreenBase::errorMessage() const { return errorBox_->isHidden() ? QString() : errorText_->text(); }
@@ -174,7 +105,7 @@ void PasswordScreenBase::setSuccess(const QString& message) {
 }
 
 QLineEdit* PasswordScreenBase::passwordField(const char* name, const QString& hint) {
-    auto* e = passwordTextField(name, hint, "lock");
+    auto* e = authTextField(name, hint, "lock", true);
     e->setEchoMode(QLineEdit::Password);
     return e;
 }
@@ -324,7 +255,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(Options options, QWidget* parent)
     col->addWidget(errorBox());
     col->addWidget(successBox());
     col->addWidget(label(QStringLiteral("Email")));
-    email_ = passwordTextField("emailController", QStringLiteral("Entrez votre email"), "email");
+    email_ = authTextField("emailController", QStringLiteral("Entrez votre email"), "email", true);
     col->addWidget(email_);
 
     firstStep_ = new QWidget;
@@ -342,7 +273,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(Options options, QWidget* parent)
     auto* second = new QVBoxLayout(secondStep_);
     second->setContentsMargins(0, 0, 0, 0);
     second->addWidget(label(QStringLiteral("Code de réinitialisation")));
-    code_ = passwordTextField("codeController", QStringLiteral("Entrez le code reçu"), "vpn_key");
+    code_ = authTextField("codeController", QStringLiteral("Entrez le code reçu"), "vpn_key", true);
     second->addWidget(code_);
     second->addWidget(label(QStringLiteral("Nouveau mot de passe")));
     newPassword_ = passwordField("newPasswordController", QStringLiteral("Entrez votre nouveau mot de passe"));

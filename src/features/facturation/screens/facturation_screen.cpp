@@ -18,6 +18,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/factures_list_screen.h"
 #include "features/facturation/services/facturation_service.h"
@@ -86,12 +87,7 @@ FacturationScreen::FacturationScreen(FacturationScreenServices services, QWidget
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("hubAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#hubAppBar { background: %1; } #hubAppBar QLabel { color: white; }").arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 8, 16, 8);
+    auto* bh = addColouredBand(root, "hubAppBar", QColor(AppTheme::primary), QMargins(16, 8, 16, 8));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(0);
     title_ = new QLabel;
@@ -104,34 +100,16 @@ FacturationScreen::FacturationScreen(FacturationScreenServices services, QWidget
     titles->addWidget(subtitle_);
     bh->addLayout(titles);
     bh->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    refresh->setToolTip("Actualiser");
+    auto* refresh = bandIconButton("refreshButton", "refresh", Qt::white, "Actualiser");
     connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
     bh->addWidget(refresh);
-    root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    page->setObjectName("hubBody");
-    page->setStyleSheet(QString("#hubBody { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
-    content_ = new QVBoxLayout(page);
-    content_->setContentsMargins(16, 16, 16, 16);
-    content_->setSpacing(14);
+    auto* page = pageBackgroundBody("hubBody", QMargins(16, 16, 16, 16), 14, &content_);
     scroll->setWidget(page);
     body_->addWidget(scroll);
     root->addWidget(body_, 1);

@@ -5,9 +5,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <exception>
 #include <stdexcept>
 
 #include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
 #include "platform/app_folders.h"
 #include "platform/log.h"
 
@@ -75,6 +77,61 @@ EmailResult envoyer(const EmailService& email, const Envoi& envoi) {
     dir.setAutoRemove(false);
     if (!dir.remove()) log::warning("Erreur suppression fichier temporaire: " + path.toStdString());
     return result;
+}
+
+std::string enTete(const std::string& couleur) {
+    return "<!DOCTYPE html><html><head><meta charset=\"UTF-8\"><style>"
+           "body{font-family:Arial,sans-serif;line-height:1.6;color:#333;}"
+           ".header{background:" + couleur + ";color:white;padding:20px;text-align:center;}"
+           ".content{padding:20px;}"
+           ".info-box{background:#f5f5f5;padding:15px;border-radius:5px;margin:15px 0;}"
+           ".footer{background:#f5f5f5;padding:15px;text-align:center;font-size:12px;color:#666;}"
+           ".highlight{color:" + couleur + ";font-weight:bold;}"
+           "</style></head><body>";
+}
+
+std::string ouverture(const std::string& titre, const std::string& numero, const std::string& clientNom,
+                      const std::optional<std::string>& message, const std::string& presentation) {
+    std::string h = "<div class=\"header\"><h1>" + titre + "</h1><p>N° " + numero + "</p></div>";
+    h += "<div class=\"content\">";
+    h += "<p>Bonjour <strong>" + escapeHtml(clientNom) + "</strong>,</p>";
+    if (message && !message->empty())
+        h += "<p>" + escapeMessage(*message) + "</p>";
+    else
+        h += "<p>Veuillez trouver ci-joint " + presentation + " <span class=\"highlight\">N° " + numero + "</span>.</p>";
+    return h;
+}
+
+std::string cloture() {
+    return "<p>Pour toute question ou information complémentaire, n'hésitez pas à nous contacter.</p>"
+           "<p>Cordialement,<br/><strong>L'équipe TAVRIN ERP</strong></p>"
+           "</div><div class=\"footer\"><p>Ce message a été généré automatiquement par TAVRIN ERP.</p></div>"
+           "</body></html>";
+}
+
+std::string destinataire(const std::optional<std::string>& adresseDocument, IsarDatabaseService& db,
+                         const std::string& clientId) {
+    std::string adresse = adresseDocument.value_or("");
+    if (adresse.empty()) {
+        if (const auto client = db.getClientById(clientId)) adresse = client->email.value_or("");
+    }
+    return adresse;
+}
+
+EmailResult sansDestinataire() {
+    return EmailResult::failure("Aucune adresse email disponible pour ce client", "NO_EMAIL");
+}
+
+EmailResult envoiProtege(const char* service, const std::function<EmailResult()>& send) {
+    try {
+        return send();
+    } catch (const std::exception& e) {
+        log::error(std::string(service) + ": Erreur envoi email -> " + e.what());
+        return EmailResult::failure(std::string("Erreur lors de l'envoi de l'email: ") + e.what(), "ERROR");
+    } catch (...) {
+        log::error(std::string(service) + ": Erreur envoi email -> erreur inconnue");
+        return EmailResult::failure("Erreur lors de l'envoi de l'email: erreur inconnue", "ERROR");
+    }
 }
 
 }  // namespace tavrin::facturation::document_email

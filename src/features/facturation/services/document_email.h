@@ -7,8 +7,13 @@
 #include "features/fournisseurs/services/email_service.h"
 #include "platform/date_time.h"
 
-// What the invoice and quote e-mails share: the text forms of their HTML
-// body and the send of a PDF through a private temporary file.
+namespace tavrin {
+class IsarDatabaseService;
+}
+
+// What the invoice and quote e-mails share: their recipient, the parts and
+// text forms of their HTML body, and the send of a PDF through a private
+// temporary file.
 namespace tavrin::facturation::document_email {
 
 // &, <, >, " and ' as entities.
@@ -19,6 +24,26 @@ std::string escapeMessage(const std::string& s);
 std::string formatMontant(double amount);
 // "dd/MM/yyyy" in local time.
 std::string formatDate(const DateTime& d);
+
+// The head and style sheet of a document e-mail, in the document's colour.
+std::string enTete(const std::string& couleur);
+// The body's opening: the coloured block with the title and the number, the
+// greeting, then the sender's message, or the line that presents the
+// attached document ("notre devis", "notre facture"). numero is escaped.
+std::string ouverture(const std::string& titre, const std::string& numero, const std::string& clientNom,
+                      const std::optional<std::string>& message, const std::string& presentation);
+// The contact line, the signature and the footer that close the body.
+std::string cloture();
+
+// The recipient: the document's own address, else its client's ("" when
+// neither has one).
+std::string destinataire(const std::optional<std::string>& adresseDocument, IsarDatabaseService& db,
+                         const std::string& clientId);
+// The refusal of a document without a recipient.
+EmailResult sansDestinataire();
+// Runs send; what it throws becomes an "ERROR" result, logged under the
+// service's name.
+EmailResult envoiProtege(const char* service, const std::function<EmailResult()>& send);
 
 struct Envoi {
     std::string destinataire;

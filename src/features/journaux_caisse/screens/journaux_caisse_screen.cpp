@@ -22,6 +22,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/services/caisse_service.h"
 #include "platform/text.h"
@@ -76,59 +77,28 @@ JournauxCaisseScreen::JournauxCaisseScreen(ventes::CashScreenServices services, 
     title_->setStyleSheet("font-size: 20px; font-weight: bold;");
     h->addWidget(title_);
     h->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", QColor(AppTheme::primary), 22));
-    refresh->setToolTip("Actualiser");
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    auto* refresh = bandIconButton("refreshButton", "refresh", QColor(AppTheme::primary), "Actualiser");
     connect(refresh, &QPushButton::clicked, this, [this] { loadSessions(); });
     h->addWidget(refresh);
     root->addWidget(header);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* bar = new QProgressBar;
-    bar->setObjectName("loadingIndicator");
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(200);
-    lv->addWidget(bar, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
-    auto* content = new QWidget;
-    content->setObjectName("journauxBody");
-    content->setStyleSheet(QString("#journauxBody { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
-    auto* cv = new QVBoxLayout(content);
-    cv->setContentsMargins(20, 16, 20, 16);
-    cv->setSpacing(14);
+    QVBoxLayout* cv = nullptr;
+    auto* content = pageBackgroundBody("journauxBody", QMargins(20, 16, 20, 16), 14, &cv);
     auto* stats = new QHBoxLayout;
     stats->setSpacing(12);
     const auto card = [&](const char* name, const QString& label, const char* icon, QColor colour, QLabel** small) {
-        auto* f = new QFrame;
-        f->setStyleSheet("QFrame { background: white; border-radius: 10px; }");
-        auto* v = new QVBoxLayout(f);
-        auto* top = new QHBoxLayout;
-        auto* i = new QLabel;
-        i->setPixmap(AppTheme::icon(icon, colour, 22).pixmap(22, 22));
-        top->addWidget(i);
-        auto* l = new QLabel(label);
-        l->setStyleSheet("color: #6B6B6B;");
-        top->addWidget(l);
-        top->addStretch();
-        v->addLayout(top);
-        auto* value = new QLabel;
-        value->setObjectName(name);
-        value->setStyleSheet(QString("font-size: 22px; font-weight: bold; color: %1;").arg(colour.name()));
-        v->addWidget(value);
-        if (small) {
-            *small = new QLabel;
-            (*small)->setObjectName(QString(name) + "Small");
-            (*small)->setStyleSheet("color: #8A8A8A; font-size: 12px;");
-            v->addWidget(*small);
-        }
-        stats->addWidget(f, 1);
-        return value;
+        const auto c = ventes::cashStatCard({.icon = icon,
+                                             .colour = colour,
+                                             .caption = label,
+                                             .valueName = name,
+                                             .lineName = small ? QString(name) + "Small" : QString(),
+                                             .lineStyle = "color: #8A8A8A; font-size: 12px;"});
+        if (small) *small = c.line;
+        stats->addWidget(c.frame, 1);
+        return c.value;
     };
     statSessions_ = card("statSessions", "Sessions", "point_of_sale", QColor(AppTheme::primary), &statOuvertes_);
     statVentes_ = card("statVentes", "Ventes", "shopping_cart", QColor(0x2E, 0x7D, 0x32), nullptr);

@@ -5,39 +5,21 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "features/parametres/widgets/section_fade_in.h"
+#include "features/parametres/widgets/section_parts.h"
 
 namespace tavrin::parametres {
 
 namespace {
-bool catalogueBoolOr(const Json& params, const char* key, bool fallback) {
-    const Json* v = json::find(params, key);
-    return v && v->is_boolean() ? v->get<bool>() : fallback;
-}
-
-QString catalogueTileStyle(bool selected) {
-    const QColor accent = QColor::fromRgb(AppTheme::primary);
-    if (selected)
-        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 10px;"
-                              " padding: 14px; font-weight: 600; }")
-            .arg(accent.name());
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
-                          " padding: 14px; }")
-        .arg(QColor::fromRgb(AppTheme::pageBackground).name(), QColor::fromRgb(AppTheme::mutedText).name(),
-             QColor::fromRgb(AppTheme::fieldBorder).name());
-}
-
-QLabel* catalogueCaption(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(14, QFont::DemiBold));
-    return l;
-}
+constexpr ChoiceButtonLook kTileLook{.radius = 10,
+                                     .padding = "14px",
+                                     .idleBackground = AppTheme::pageBackground,
+                                     .idleText = AppTheme::mutedText,
+                                     .boldSelected = true};
 }  // namespace
 
 DispositionCatalogue CatalogueSection::dispositionFromName(std::string_view name) {
@@ -61,17 +43,11 @@ CatalogueSection::CatalogueSection(ParametresService& service, QWidget* parent)
     column()->addWidget(new SectionHeader("Catalogue", "Gestion du catalogue de produits"));
 
     auto* moduleCard = addCard("Module", "inventory_2", "moduleCard");
-    activeSwitch_ = new ParamSwitch({.label = "Activer le module",
-                                     .value = moduleActive_,
-                                     .onChanged =
-                                         [this](bool v) {
-                                             moduleActive_ = v;
-                                             redraw();
-                                             autoSave();
-                                         },
-                                     .description = "Permet d'utiliser le module de gestion du catalogue",
-                                     .icon = "power_settings_new"});
-    activeSwitch_->setObjectName("moduleActif");
+    activeSwitch_ = moduleActiveSwitch(moduleActive_, "Permet d'utiliser le module de gestion du catalogue", [this](bool v) {
+        moduleActive_ = v;
+        redraw();
+        autoSave();
+    });
     moduleCard->addWidget(activeSwitch_);
 
     auto* config = addCard("Configuration", "settings", "configurationCard");
@@ -88,7 +64,7 @@ CatalogueSection::CatalogueSection(ParametresService& service, QWidget* parent)
     config->addWidget(description_);
 
     auto* display = addCard("Paramètres d'Affichage", "tune", "affichageCard");
-    display->addWidget(catalogueCaption("Disposition de l'affichage"));
+    display->addWidget(sectionCaption("Disposition de l'affichage"));
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(12);
     struct TileChoice {
@@ -178,32 +154,27 @@ CatalogueSection::CatalogueSection(ParametresService& service, QWidget* parent)
 }
 
 void CatalogueSection::initializeModuleParams() {
-    ParametreModule m{.id = kModuleId,
-                      .nom = "Module Catalogue",
-                      .description = "Gestion du catalogue de produits",
-                      .icone = "\U0001F4E6",
-                      .active = false};
-    if (const auto modules = service_.parametresModules()) {
-        const auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                                     [](const auto& x) { return x.id == kModuleId; });
-        if (it != modules->modules.end()) m = *it;
-    }
+    const ParametreModule m = storedModule(service_, {.id = kModuleId,
+                                                      .nom = "Module Catalogue",
+                                                      .description = "Gestion du catalogue de produits",
+                                                      .icone = "\U0001F4E6",
+                                                      .active = false});
     moduleActive_ = m.active;
     moduleDescription_ = QString::fromStdString(m.description);
     const Json& p = m.parametresSpecifiques;
     const Json* d = json::find(p, "disposition");
     disposition_ = dispositionFromName(d && d->is_string() ? d->get<std::string>() : std::string{});
-    gestionFamillesActive_ = catalogueBoolOr(p, "gestionFamillesActive", true);
-    gestionFormulesActive_ = catalogueBoolOr(p, "gestionFormulesActive", false);
-    formulesArborescenceActive_ = catalogueBoolOr(p, "formulesArborescenceActive", false);
-    afficherMargeActive_ = catalogueBoolOr(p, "afficherMarge", false);
+    gestionFamillesActive_ = moduleBoolOption(p, "gestionFamillesActive", true);
+    gestionFormulesActive_ = moduleBoolOption(p, "gestionFormulesActive", false);
+    formulesArborescenceActive_ = moduleBoolOption(p, "formulesArborescenceActive", false);
+    afficherMargeActive_ = moduleBoolOption(p, "afficherMarge", false);
 }
 
 void CatalogueSection::redraw() {
     activeSwitch_->setValue(moduleActive_);
     for (int i = 0; i < 3; ++i) {
         const bool selected = static_cast<int>(disposition_) == i;
-        tiles_[i]->setStyleSheet(catalogueTileStyle(selected));
+        tiles_[i]->setStyleSheet(choiceButtonStyle(selected, kTileLook));
         tiles_[i]->setIcon(AppTheme::icon(tiles_[i]->property("iconName").toString().toStdString(),
                                           selected ? QColor(Qt::white) : QColor::fromRgb(AppTheme::mutedText), 22));
         tiles_[i]->setProperty("selected", selected);
@@ -216,21 +187,16 @@ void CatalogueSection::redraw() {
 }
 
 void CatalogueSection::autoSave() {
-    auto modules = service_.parametresModules();
+    const auto modules = modulesWithEntry(service_, kModuleId, moduleDescription_, moduleActive_, [this](Json& params) {
+        // Exactly these five keys: what the module carried besides is not written again.
+        params = Json::object();
+        params["disposition"] = dispositionName(disposition_);
+        params["gestionFamillesActive"] = gestionFamillesActive_;
+        params["gestionFormulesActive"] = gestionFormulesActive_;
+        params["formulesArborescenceActive"] = formulesArborescenceActive_;
+        params["afficherMarge"] = afficherMargeActive_;
+    });
     if (!modules) return;
-    auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                           [](const auto& x) { return x.id == kModuleId; });
-    if (it == modules->modules.end()) return;  // the fallback entry stores nothing
-    it->description = moduleDescription_.toStdString();
-    it->active = moduleActive_;
-    // Exactly these five keys: what the module carried besides is not written again.
-    Json params = Json::object();
-    params["disposition"] = dispositionName(disposition_);
-    params["gestionFamillesActive"] = gestionFamillesActive_;
-    params["gestionFormulesActive"] = gestionFormulesActive_;
-    params["formulesArborescenceActive"] = formulesArborescenceActive_;
-    params["afficherMarge"] = afficherMargeActive_;
-    it->parametresSpecifiques = params;
     saveModules(service_, *modules, [this] {
         showMessage(this, "Module catalogue mis à jour avec succès", MessageKind::success, std::chrono::seconds(3));
     });

@@ -23,6 +23,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "features/parametres/widgets/section_fade_in.h"
+#include "features/parametres/widgets/section_parts.h"
 
 namespace tavrin::parametres {
 
@@ -35,45 +36,8 @@ const char* const kClientsMessageHint =
     "Pour vos prochaines visites, communiquez votre code client *{code}* pour faciliter votre prise en charge.\n"
     "Merci de votre confiance !";
 
-QLabel* clientsMuted(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(12));
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::mutedText).name()));
-    return l;
-}
-
-QLabel* clientsCaption(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(14, QFont::DemiBold));
-    return l;
-}
-
-QString clientsViewStyle(bool selected) {
-    const QColor accent = QColor::fromRgb(AppTheme::primary);
-    if (selected)
-        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 8px;"
-                              " padding: 8px 12px; }")
-            .arg(accent.name());
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                          " padding: 8px 12px; }")
-        .arg(QColor::fromRgb(AppTheme::surface).name(), QColor::fromRgb(AppTheme::onSurface).name(),
-             QColor::fromRgb(AppTheme::fieldBorder).name());
-}
-
-void clientsClear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once (a row may be the sender of the click
-            // being handled), deleted once control is back in the loop.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        if (QLayout* l = item->layout()) clientsClear(l);
-        delete item;
-    }
-}
+constexpr ChoiceButtonLook kViewLook{
+    .radius = 8, .padding = "8px 12px", .idleBackground = AppTheme::surface, .idleText = AppTheme::onSurface};
 
 bool clientsContainsFolded(const QStringList& list, const QString& text) {
     return std::any_of(list.begin(), list.end(),
@@ -90,27 +54,13 @@ TypeOrganismeDialog::TypeOrganismeDialog(std::function<QString(const QString&)> 
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(460);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel("Ajouter un type d'organisme");
-    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
-    layout->addWidget(title);
-    layout->addWidget(clientsCaption("Libellé"));
+    layout->addWidget(dialogTitle("Ajouter un type d'organisme"));
+    layout->addWidget(sectionCaption("Libellé"));
     libelle_ = new QLineEdit;
     libelle_->setObjectName("libelle");
     libelle_->setPlaceholderText("Ex: Entreprise partenaire");
     layout->addWidget(libelle_);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton("Annuler");
-    cancel->setObjectName("annuler");
-    cancel->setProperty("variant", "text");
-    auto* add = new QPushButton("Ajouter");
-    add->setObjectName("ajouter");
-    add->setDefault(true);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(add, &QPushButton::clicked, this, [this] { submit(); });
-    row->addWidget(cancel);
-    row->addWidget(add);
-    layout->addLayout(row);
+    addDialogButtons(this, layout, [this] { submit(); });
     libelle_->setFocus();
 }
 
@@ -149,18 +99,12 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
 
     // --- general client options ---
     auto* general = addCard("Paramètres généraux clients", "people", "generalCard");
-    general->addWidget(clientsMuted("Options générales liées à la gestion des clients"));
-    activeSwitch_ = new ParamSwitch({.label = "Activer le module",
-                                     .value = moduleActive_,
-                                     .onChanged =
-                                         [this](bool v) {
-                                             moduleActive_ = v;
-                                             redraw();
-                                             sauvegarder();
-                                         },
-                                     .description = "Permet d'utiliser le module de gestion des clients",
-                                     .icon = "power_settings_new"});
-    activeSwitch_->setObjectName("moduleActif");
+    general->addWidget(sectionMutedLine("Options générales liées à la gestion des clients"));
+    activeSwitch_ = moduleActiveSwitch(moduleActive_, "Permet d'utiliser le module de gestion des clients", [this](bool v) {
+        moduleActive_ = v;
+        redraw();
+        sauvegarder();
+    });
     general->addWidget(activeSwitch_);
     QStringList comptes{"Client Standard", "Client Premium", "Client Bronze", "Client Argent", "Client Or"};
     // A stored account outside the five stays selectable until changed.
@@ -209,9 +153,9 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
         switches_.emplace_back(row.target, sw);
     }
     addDivider(general);
-    general->addWidget(clientsCaption("Message de bienvenue"));
+    general->addWidget(sectionCaption("Message de bienvenue"));
     general->addWidget(
-        clientsMuted("Envoyé automatiquement par WhatsApp et notification lors de la création d'un client."));
+        sectionMutedLine("Envoyé automatiquement par WhatsApp et notification lors de la création d'un client."));
     auto* chips = new QHBoxLayout;
     for (const auto& [text, tip, name] : {std::tuple{"{nom}", "Nom du client", "variable_nom"},
                                          std::tuple{"{code}", "4 derniers chiffres du code", "variable_code"}}) {
@@ -263,7 +207,7 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
                                             .lines = 3});
     description->setObjectName("moduleDescription");
     config->addWidget(description);
-    config->addWidget(clientsCaption("Mode d'affichage des clients"));
+    config->addWidget(sectionCaption("Mode d'affichage des clients"));
     auto* views = new QHBoxLayout;
     struct ViewChoice {
         const char* value;
@@ -297,7 +241,7 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
     auto* tiers = addCard("Tiers Payant", "health_and_safety", "tiersPayantCard");
     auto* tiersHead = new QHBoxLayout;
     tiersHead->addWidget(
-        clientsMuted("Ajoutez les types d'organisme ou d'entreprise proposés dans le formulaire de tiers payant."), 1);
+        sectionMutedLine("Ajoutez les types d'organisme ou d'entreprise proposés dans le formulaire de tiers payant."), 1);
     auto* addType = new QPushButton(AppTheme::icon("add", QColor::fromRgb(AppTheme::primary), 18), "Ajouter un type");
     addType->setObjectName("ajouterType");
     addType->setProperty("variant", "outlined");
@@ -314,16 +258,11 @@ ClientsSection::ClientsSection(ParametresService& service, QWidget* parent)
 }
 
 void ClientsSection::initializeModuleParams() {
-    ParametreModule m{.id = kModuleId,
-                      .nom = "Module Clients",
-                      .description = "Gestion des clients",
-                      .icone = "\U0001F465",
-                      .active = false};
-    if (const auto modules = service_.parametresModules()) {
-        const auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                                     [](const auto& x) { return x.id == kModuleId; });
-        if (it != modules->modules.end()) m = *it;
-    }
+    const ParametreModule m = storedModule(service_, {.id = kModuleId,
+                                                      .nom = "Module Clients",
+                                                      .description = "Gestion des clients",
+                                                      .icone = "\U0001F465",
+                                                      .active = false});
     moduleActive_ = m.active;
     moduleDescription_ = QString::fromStdString(m.description);
     const Json& p = m.parametresSpecifiques;
@@ -363,7 +302,7 @@ void ClientsSection::redraw() {
     for (const auto& [target, sw] : switches_) sw->setValue(*target);
     for (auto* b : viewButtons_) {
         const bool selected = b->property("value").toString() == affichageMode_;
-        b->setStyleSheet(clientsViewStyle(selected));
+        b->setStyleSheet(choiceButtonStyle(selected, kViewLook));
         b->setProperty("selected", selected);
         b->setIcon(AppTheme::icon(b->property("iconName").toString().toStdString(),
                                   selected ? QColor(Qt::white) : QColor::fromRgb(AppTheme::mutedText), 18));
@@ -371,7 +310,7 @@ void ClientsSection::redraw() {
 }
 
 void ClientsSection::rebuildTypes() {
-    clientsClear(typesGrid_);
+    clearRebuiltLayout(typesGrid_);
     const QStringList& builtins = builtinTypesOrganismes();
     for (qsizetype i = 0; i < types_.size(); ++i) {
         const QString kind = types_.at(i);
@@ -447,21 +386,16 @@ void ClientsSection::sauvegarderClientsGeneraux() {
 }
 
 void ClientsSection::sauvegarder(const QString& successMessage) {
-    auto modules = service_.parametresModules();
+    const auto modules = modulesWithEntry(service_, kModuleId, moduleDescription_, moduleActive_, [this](Json& p) {
+        p["affichage"] = affichageMode_.toStdString();
+        Json champs = Json::array();
+        for (const auto& e : champs_) champs.push_back(e.toJson());
+        p["champsPersonnalises"] = champs;
+        Json types = Json::array();
+        for (const auto& k : types_) types.push_back(k.toStdString());
+        p["typesOrganismesTiersPayant"] = types;
+    });
     if (!modules) return;
-    auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                           [](const auto& x) { return x.id == kModuleId; });
-    if (it == modules->modules.end()) return;  // the fallback entry stores nothing
-    it->description = moduleDescription_.toStdString();
-    it->active = moduleActive_;
-    Json& p = it->parametresSpecifiques;
-    p["affichage"] = affichageMode_.toStdString();
-    Json champs = Json::array();
-    for (const auto& e : champs_) champs.push_back(e.toJson());
-    p["champsPersonnalises"] = champs;
-    Json types = Json::array();
-    for (const auto& k : types_) types.push_back(k.toStdString());
-    p["typesOrganismesTiersPayant"] = types;
     saveModules(service_, *modules, [this, successMessage] {
         showMessage(this, successMessage, MessageKind::success, kClientsSuccessDuration);
         // An action's own message comes first; the module's follows it.

@@ -14,19 +14,11 @@
 #include "core/theme/lumo_card.h"
 #include "core/widgets/message_bar.h"
 #include "features/parametres/widgets/param_controls.h"
+#include "features/parametres/widgets/section_parts.h"
 
 namespace tavrin::parametres {
 
 namespace {
-int messagerieIntOr(const Json& params, const char* key, int fallback) {
-    const Json* v = json::find(params, key);
-    if (!v || !v->is_number()) return fallback;
-    return static_cast<int>(v->get<double>());
-}
-bool messagerieBoolOr(const Json& params, const char* key, bool fallback) {
-    const Json* v = json::find(params, key);
-    return v && v->is_boolean() ? v->get<bool>() : fallback;
-}
 QLabel* messagerieBadge(QRgb color) {
     auto* b = new QLabel;
     const QColor c = QColor::fromRgb(color);
@@ -45,17 +37,12 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWi
     column()->addWidget(new SectionHeader("Messagerie", "Configuration du module de messagerie interne"));
 
     auto* module = addCard("Module", "message", "moduleCard");
-    activeSwitch_ = new ParamSwitch({.label = "Activer le module",
-                                     .value = moduleActive_,
-                                     .onChanged =
-                                         [this](bool v) {
-                                             moduleActive_ = v;
-                                             redraw();
-                                             autoSave();
-                                         },
-                                     .description = "Activez ou désactivez ce module pour tous les utilisateurs",
-                                     .icon = "power_settings_new"});
-    activeSwitch_->setObjectName("moduleActif");
+    activeSwitch_ =
+        moduleActiveSwitch(moduleActive_, "Activez ou désactivez ce module pour tous les utilisateurs", [this](bool v) {
+            moduleActive_ = v;
+            redraw();
+            autoSave();
+        });
     module->addWidget(activeSwitch_);
     addDivider(module);
     auto* remove = new QPushButton(AppTheme::icon("delete_outline", QColor::fromRgb(AppTheme::failure), 16),
@@ -122,22 +109,16 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWi
 }
 
 void MessagerieSectionModule::initializeModuleParams() {
-    const auto modules = service_.parametresModules();
-    ParametreModule m{.id = kModuleId,
-                      .nom = "Messagerie",
-                      .description = "Communication interne entre collaborateurs",
-                      .icone = "\U0001F4AC",
-                      .active = false};
-    if (modules) {
-        const auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                                     [](const auto& x) { return x.id == kModuleId; });
-        if (it != modules->modules.end()) m = *it;
-    }
+    const ParametreModule m = storedModule(service_, {.id = kModuleId,
+                                                      .nom = "Messagerie",
+                                                      .description = "Communication interne entre collaborateurs",
+                                                      .icone = "\U0001F4AC",
+                                                      .active = false});
     moduleActive_ = m.active;
     moduleDescription_ = QString::fromStdString(m.description);
-    notificationsSonores_ = messagerieBoolOr(m.parametresSpecifiques, "notificationsSonores", true);
-    conservation_ = messagerieIntOr(m.parametresSpecifiques, "conservationMessages", 90);
-    taille_ = messagerieIntOr(m.parametresSpecifiques, "tailleFichierMax", 10);
+    notificationsSonores_ = moduleBoolOption(m.parametresSpecifiques, "notificationsSonores", true);
+    conservation_ = moduleIntOption(m.parametresSpecifiques, "conservationMessages", 90);
+    taille_ = moduleIntOption(m.parametresSpecifiques, "tailleFichierMax", 10);
 }
 
 void MessagerieSectionModule::redraw() {
@@ -159,18 +140,13 @@ void MessagerieSectionModule::redraw() {
 }
 
 void MessagerieSectionModule::autoSave() {
-    auto modules = service_.parametresModules();
+    const auto modules = modulesWithEntry(service_, kModuleId, moduleDescription_, moduleActive_, [this](Json& params) {
+        params = Json::object();
+        params["notificationsSonores"] = notificationsSonores_;
+        params["conservationMessages"] = conservation_;
+        params["tailleFichierMax"] = taille_;
+    });
     if (!modules) return;
-    auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
-                           [](const auto& x) { return x.id == kModuleId; });
-    if (it == modules->modules.end()) return;  // the fallback entry stores nothing
-    it->description = moduleDescription_.toStdString();
-    it->active = moduleActive_;
-    Json params = Json::object();
-    params["notificationsSonores"] = notificationsSonores_;
-    params["conservationMessages"] = conservation_;
-    params["tailleFichierMax"] = taille_;
-    it->parametresSpecifiques = params;
     saveModules(service_, *modules, [this] { showSuccess("Module messagerie mise à jour"); });
 }
 

@@ -285,6 +285,31 @@ QLabel* StepDialogFrame::sectionLabel(const QString& text) {
     return label;
 }
 
+QLineEdit* StepDialogFrame::addNameAndLook(const QString& name, const QString& caption, const char* objectName,
+                                           StepColorPicker*& colors, StepIconPicker*& icons, std::string& couleur,
+                                           std::string& icone, std::function<void()> changed) {
+    auto* nom = new QLineEdit(name);
+    nom->setObjectName(objectName);
+    nom->setPlaceholderText(caption);
+    content()->addWidget(sectionLabel(caption));
+    content()->addWidget(nom);
+    content()->addWidget(sectionLabel("Couleur"));
+    colors = new StepColorPicker;
+    content()->addWidget(colors);
+    connect(colors, &StepColorPicker::picked, this, [&couleur, changed](const QString& c) {
+        couleur = c.toStdString();
+        changed();
+    });
+    content()->addWidget(sectionLabel("Icône"));
+    icons = new StepIconPicker;
+    content()->addWidget(icons);
+    connect(icons, &StepIconPicker::picked, this, [&icone, changed](const QString& i) {
+        icone = i.toStdString();
+        changed();
+    });
+    return nom;
+}
+
 std::int64_t StepDialogFrame::nowMs() const {
     return nowMs_ ? nowMs_() : QDateTime::currentMSecsSinceEpoch();
 }
@@ -305,25 +330,8 @@ StepEditorDialog::StepEditorDialog(const StepCommande* step, std::vector<ZoneImp
         for (const auto& id : step->zonesImpressionIds)
             if (std::find(targeted_.begin(), targeted_.end(), id) == targeted_.end()) targeted_.push_back(id);
 
-    nom_ = new QLineEdit(step ? QString::fromStdString(step->libelle) : QString());
-    nom_->setObjectName("nomStep");
-    nom_->setPlaceholderText("Nom du step");
-    content()->addWidget(sectionLabel("Nom du step"));
-    content()->addWidget(nom_);
-    content()->addWidget(sectionLabel("Couleur"));
-    colors_ = new StepColorPicker;
-    content()->addWidget(colors_);
-    connect(colors_, &StepColorPicker::picked, this, [this](const QString& c) {
-        couleur_ = c.toStdString();
-        redraw();
-    });
-    content()->addWidget(sectionLabel("Icône"));
-    icons_ = new StepIconPicker;
-    content()->addWidget(icons_);
-    connect(icons_, &StepIconPicker::picked, this, [this](const QString& i) {
-        icone_ = i.toStdString();
-        redraw();
-    });
+    nom_ = addNameAndLook(step ? QString::fromStdString(step->libelle) : QString(), "Nom du step", "nomStep", colors_,
+                          icons_, couleur_, icone_, [this] { redraw(); });
     content()->addWidget(sectionLabel("Actions autorisées"));
     auto* perms = new QHBoxLayout;
     imprimer_ = new StepPermChip("Imprimer bon", "print");

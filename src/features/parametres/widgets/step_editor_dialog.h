@@ -110,6 +110,11 @@ protected:
     QVBoxLayout* content() const { return content_; }
     StepDialogHeader* header() const { return header_; }
     static QLabel* sectionLabel(const QString& text);
+    // The name field under its caption, then the colour and icon pickers; a
+    // pick is written to couleur or icone, then changed runs.
+    QLineEdit* addNameAndLook(const QString& name, const QString& caption, const char* objectName,
+                              StepColorPicker*& colors, StepIconPicker*& icons, std::string& couleur,
+                              std::string& icone, std::function<void()> changed);
     virtual void onPrimary() = 0;
     std::int64_t nowMs() const;
 

@@ -9,45 +9,14 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/parametres/widgets/section_parts.h"
 #include "platform/enum_table.h"
 
 namespace tavrin::parametres {
 
 namespace {
-QLabel* ventesDialogCaption(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(13, QFont::DemiBold));
-    return l;
-}
-
-QString ventesChipStyle(bool selected) {
-    const QColor accent = QColor::fromRgb(AppTheme::primary);
-    if (selected)
-        return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 14px;"
-                              " padding: 6px 12px; }")
-            .arg(accent.name());
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 14px;"
-                          " padding: 6px 12px; }")
-        .arg(QColor::fromRgb(AppTheme::surface).name(), QColor::fromRgb(AppTheme::onSurface).name(),
-             QColor::fromRgb(AppTheme::fieldBorder).name());
-}
-
-// Annuler / Ajouter at the bottom right; Enter runs Ajouter, Escape Annuler.
-void ventesDialogButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> onAdd) {
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton("Annuler");
-    cancel->setObjectName("annuler");
-    cancel->setProperty("variant", "text");
-    auto* add = new QPushButton("Ajouter");
-    add->setObjectName("ajouter");
-    add->setDefault(true);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(add, &QPushButton::clicked, dialog, std::move(onAdd));
-    row->addWidget(cancel);
-    row->addWidget(add);
-    layout->addLayout(row);
-}
+constexpr ChoiceButtonLook kChipLook{
+    .radius = 14, .padding = "6px 12px", .idleBackground = AppTheme::surface, .idleText = AppTheme::onSurface};
 }  // namespace
 
 QString settingsEntryId(const QString& name, std::int64_t epochMs) {
@@ -93,15 +62,13 @@ DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
-    auto* title = new QLabel("Ajouter un mode de paiement");
-    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
-    layout->addWidget(title);
-    layout->addWidget(ventesDialogCaption("Nom du mode"));
+    layout->addWidget(dialogTitle("Ajouter un mode de paiement"));
+    layout->addWidget(sectionCaption("Nom du mode", 13));
     name_ = new QLineEdit;
     name_->setObjectName("nomMode");
     name_->setPlaceholderText("Ex: Orange Money, MTN MoMo, Visa");
     layout->addWidget(name_);
-    layout->addWidget(ventesDialogCaption("Type"));
+    layout->addWidget(sectionCaption("Type", 13));
     auto* grid = new QGridLayout;
     grid->setSpacing(8);
     int n = 0;
@@ -119,7 +86,7 @@ DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::
         ++n;
     }
     layout->addLayout(grid);
-    ventesDialogButtons(this, layout, [this] { submit(); });
+    addDialogButtons(this, layout, [this] { submit(); });
     choose(ventes::TypePaiement::especes);
     name_->setFocus();
 }
@@ -127,7 +94,7 @@ DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::
 void DialogAjouterMode::choose(ventes::TypePaiement t) {
     chosen_ = t;
     for (auto& [kind, chip] : chips_) {
-        chip->setStyleSheet(ventesChipStyle(kind == t));
+        chip->setStyleSheet(choiceButtonStyle(kind == t, kChipLook));
         chip->setIcon(AppTheme::icon(typePaiementIcon(kind),
                                      kind == t ? QColor(Qt::white) : QColor::fromRgb(AppTheme::primary), 18));
         chip->setProperty("selected", kind == t);
@@ -151,15 +118,13 @@ DialogAjouterModeConsommation::DialogAjouterModeConsommation(std::function<void(
     setWindowTitle("Ajouter un mode de consommation");
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel("Ajouter un mode de consommation");
-    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
-    layout->addWidget(title);
-    layout->addWidget(ventesDialogCaption(QStringLiteral("Nom du mode (ex\u00A0: Terrasse, Salon VIP…)")));
+    layout->addWidget(dialogTitle("Ajouter un mode de consommation"));
+    layout->addWidget(sectionCaption(QStringLiteral("Nom du mode (ex\u00A0: Terrasse, Salon VIP…)"), 13));
     name_ = new QLineEdit;
     name_->setObjectName("nomModeConsommation");
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& t) { trimmed_ = t.trimmed(); });
     layout->addWidget(name_);
-    ventesDialogButtons(this, layout, [this] { submit(); });
+    addDialogButtons(this, layout, [this] { submit(); });
     name_->setFocus();
 }
 
@@ -175,15 +140,13 @@ DialogAjouterZone::DialogAjouterZone(std::function<void(const QString&, int)> on
     setWindowTitle("Ajouter une zone d'impression");
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel("Ajouter une zone d'impression");
-    title->setFont(AppTheme::textFont(18, QFont::DemiBold));
-    layout->addWidget(title);
-    layout->addWidget(ventesDialogCaption("Nom de la zone"));
+    layout->addWidget(dialogTitle("Ajouter une zone d'impression"));
+    layout->addWidget(sectionCaption("Nom de la zone", 13));
     name_ = new QLineEdit;
     name_->setObjectName("nomZone");
     name_->setPlaceholderText("Ex: Zone cuisine, Zone bar, etc.");
     layout->addWidget(name_);
-    ventesDialogButtons(this, layout, [this] { submit(); });
+    addDialogButtons(this, layout, [this] { submit(); });
     name_->setFocus();
 }
 

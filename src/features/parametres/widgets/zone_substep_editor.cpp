@@ -98,25 +98,8 @@ ZoneStepDialog::ZoneStepDialog(const ZoneWorkflowConfig& workflow, const ZoneSte
         icone_ = zoneStep->icone;
         auto_ = zoneStep->impressionAuChangement;
     }
-    nom_ = new QLineEdit(zoneStep ? QString::fromStdString(zoneStep->libelle) : QString());
-    nom_->setObjectName("nomSousEtape");
-    nom_->setPlaceholderText("Nom de la sous-étape");
-    content()->addWidget(sectionLabel("Nom de la sous-étape"));
-    content()->addWidget(nom_);
-    content()->addWidget(sectionLabel("Couleur"));
-    colors_ = new StepColorPicker;
-    content()->addWidget(colors_);
-    connect(colors_, &StepColorPicker::picked, this, [this](const QString& c) {
-        couleur_ = c.toStdString();
-        redraw();
-    });
-    content()->addWidget(sectionLabel("Icône"));
-    icons_ = new StepIconPicker;
-    content()->addWidget(icons_);
-    connect(icons_, &StepIconPicker::picked, this, [this](const QString& i) {
-        icone_ = i.toStdString();
-        redraw();
-    });
+    nom_ = addNameAndLook(zoneStep ? QString::fromStdString(zoneStep->libelle) : QString(), "Nom de la sous-étape",
+                          "nomSousEtape", colors_, icons_, couleur_, icone_, [this] { redraw(); });
     autoChip_ = new StepPermChip("Imprimer automatiquement à l'entrée dans ce sous-step", "print");
     autoChip_->setObjectName("chip_impressionAuChangement");
     content()->addWidget(autoChip_);

@@ -20,6 +20,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
 #include "features/users/widgets/admin_list_scaffold.h"
+#include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/group_form_dialog.h"
 #include "features/users/widgets/permission_cards.h"
 #include "platform/text.h"
@@ -109,11 +110,7 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     auto* left = new CardFrame(nullptr, 10);
     left->setFixedWidth(360);
     auto* l = left->body();
-    search_ = new QLineEdit;
-    search_->setObjectName("searchController");
-    search_->setPlaceholderText("Rechercher un groupe...");
-    search_->setClearButtonEnabled(true);
-    search_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+    search_ = adminSearchField("Rechercher un groupe...");
     connect(search_, &QLineEdit::textChanged, this, [this] { refresh(); });
     l->addWidget(search_);
 
@@ -170,26 +167,15 @@ GroupsManagementScreen::GroupsManagementScreen(Options options, QWidget* parent)
     list_ = new AdminListView(look);
     list_->setObjectName("groupList");
     connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { selectGroup(id.toStdString()); });
-    listStack_ = new QStackedWidget;
-    listStack_->addWidget(list_);
     empty_ = new StatePanel("emptyState");
-    listStack_->addWidget(empty_);
+    listStack_ = adminListStack(list_, empty_);
     l->addWidget(listStack_, 1);
     body->addWidget(left);
 
-    detailStack_ = new QStackedWidget;
     auto* prompt = new StatePanel("selectPrompt");
     prompt->setContent("folder", "Sélectionnez un groupe", "Choisissez un groupe dans la liste pour voir ses détails");
-    detailStack_->addWidget(prompt);
-    detailScroll_ = new QScrollArea;
-    detailScroll_->setObjectName("groupDetail");
-    detailScroll_->setWidgetResizable(true);
-    detailScroll_->setFrameShape(QFrame::NoFrame);
-    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
-                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
-    detailStack_->addWidget(detailScroll_);
+    detailScroll_ = adminDetailScroll("groupDetail");
+    detailStack_ = adminDetailStack(prompt, detailScroll_);
     body->addWidget(detailStack_, 1);
     root->addLayout(body, 1);
 
@@ -388,16 +374,8 @@ QWidget* GroupsManagementScreen::buildDetail(const PermissionGroup& g) {
 }
 
 void GroupsManagementScreen::refreshDetail() {
-    if (!selected_) {
-        detailStack_->setCurrentIndex(0);
-        if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
-        return;
-    }
-    detailStack_->setCurrentIndex(1);
-    const int scroll = detailScroll_->verticalScrollBar()->value();
-    if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
-    detailScroll_->setWidget(buildDetail(*selected_));
-    detailScroll_->verticalScrollBar()->setValue(scroll);
+    detailStack_->setCurrentIndex(selected_ ? 1 : 0);
+    replaceAdminDetail(detailScroll_, selected_ ? buildDetail(*selected_) : nullptr);
 }
 
 // --- actions ------------------------------------------------------------------------
@@ -620,10 +598,8 @@ AddMembersDialog::AddMembersDialog(const PermissionGroup& group, std::vector<Use
     list_ = new AdminListView(look);
     list_->setObjectName("candidateList");
     connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { toggle(id.toStdString()); });
-    listStack_ = new QStackedWidget;
-    listStack_->addWidget(list_);
     empty_ = new StatePanel("noCandidate");
-    listStack_->addWidget(empty_);
+    listStack_ = adminListStack(list_, empty_);
     v->addWidget(listStack_, 1);
 
     auto* buttons = new QHBoxLayout;

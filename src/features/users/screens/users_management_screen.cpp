@@ -28,6 +28,7 @@
 #include "features/users/services/user_service.h"
 #include "features/users/services/users_import_service.h"
 #include "features/users/widgets/admin_list_scaffold.h"
+#include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/permission_cards.h"
 #include "features/users/widgets/user_form_dialog.h"
 #include "platform/text.h"
@@ -120,11 +121,7 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     auto* left = new CardFrame(nullptr, 10);
     left->setFixedWidth(380);
     auto* l = left->body();
-    search_ = new QLineEdit;
-    search_->setObjectName("searchController");
-    search_->setPlaceholderText("Rechercher un utilisateur...");
-    search_->setClearButtonEnabled(true);
-    search_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+    search_ = adminSearchField("Rechercher un utilisateur...");
     connect(search_, &QLineEdit::textChanged, this, [this] { refreshList(); });
     l->addWidget(search_);
     auto* filters = new QHBoxLayout;
@@ -184,27 +181,16 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     list_ = new AdminListView(look);
     list_->setObjectName("userList");
     connect(list_, &AdminListView::rowClicked, this, [this](const QString& id) { selectUser(id.toStdString()); });
-    listStack_ = new QStackedWidget;
-    listStack_->addWidget(list_);
     empty_ = new StatePanel("emptyState");
-    listStack_->addWidget(empty_);
+    listStack_ = adminListStack(list_, empty_);
     l->addWidget(listStack_, 1);
     body->addWidget(left);
 
-    detailStack_ = new QStackedWidget;
     auto* prompt = new StatePanel("selectPrompt");
     prompt->setContent("person", "Sélectionnez un utilisateur",
                        "Choisissez un utilisateur dans la liste\npour voir ses détails et permissions");
-    detailStack_->addWidget(prompt);
-    detailScroll_ = new QScrollArea;
-    detailScroll_->setObjectName("userDetails");
-    detailScroll_->setWidgetResizable(true);
-    detailScroll_->setFrameShape(QFrame::NoFrame);
-    detailScroll_->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }"
-                                 " QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
-                                 " QScrollBar::handle:vertical { background: #C9CED4; border-radius: 4px; min-height: 32px; }"
-                                 " QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }");
-    detailStack_->addWidget(detailScroll_);
+    detailScroll_ = adminDetailScroll("userDetails");
+    detailStack_ = adminDetailStack(prompt, detailScroll_);
     body->addWidget(detailStack_, 1);
     root->addLayout(body, 1);
     setAttribute(Qt::WA_StyledBackground);
@@ -518,7 +504,7 @@ void UsersManagementScreen::refreshDetail() {
     toggle_ = nullptr;
     if (!selected_) {
         detailStack_->setCurrentIndex(0);
-        if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
+        replaceAdminDetail(detailScroll_, nullptr);
         return;
     }
     detailStack_->setCurrentIndex(1);
@@ -532,10 +518,7 @@ void UsersManagementScreen::refreshDetail() {
     v->addWidget(buildAccountSection(u));
     v->addWidget(buildPermissionsSection(u));
     v->addStretch(1);
-    const int scroll = detailScroll_->verticalScrollBar() ? detailScroll_->verticalScrollBar()->value() : 0;
-    if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
-    detailScroll_->setWidget(content);
-    detailScroll_->verticalScrollBar()->setValue(scroll);
+    replaceAdminDetail(detailScroll_, content);
 }
 
 // --- actions ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/theme/app_theme.h"
 #include "features/users/widgets/admin_list_scaffold.h"
+#include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/permission_editor.h"
 #include "platform/text.h"
 
@@ -22,31 +23,10 @@ GroupFormDialog::GroupFormDialog(std::optional<PermissionGroup> group, std::vect
     setWindowTitle(group ? "Modifier le groupe" : "Nouveau groupe");
     setModal(true);
     setFixedSize(760, 760);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName("titleBar");
-    titleBar->setAttribute(Qt::WA_StyledBackground);
-    titleBar->setStyleSheet(QString("#titleBar { background: %1; }").arg(QColor(AppTheme::primary).name()));
-    auto* tb = new QHBoxLayout(titleBar);
-    tb->setContentsMargins(20, 14, 20, 14);
-    tb->addWidget(iconLabel("folder", Qt::white, 22));
-    auto* title = textLabel(group ? "Modifier le groupe" : "Nouveau groupe", 17, QFont::Bold, Qt::white);
-    title->setObjectName("title");
-    tb->addWidget(title, 1);
-    outer->addWidget(titleBar);
+    auto* outer = formDialogColumn(this);
+    addFormTitleBar(outer, "folder", group ? "Modifier le groupe" : "Nouveau groupe", QMargins(20, 14, 20, 14));
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(8);
-    scroll->setWidget(form);
-    outer->addWidget(scroll, 1);
+    auto* layout = addFormBody(outer);
 
     layout->addWidget(textLabel("Nom du groupe *", 12, QFont::DemiBold, QColor(0xFF444444)));
     name_ = new QLineEdit;
@@ -73,24 +53,7 @@ GroupFormDialog::GroupFormDialog(std::optional<PermissionGroup> group, std::vect
         description_->setPlainText(QString::fromStdString(group->description));
         editor_->setPermissions(group->permissions);
     }
-    auto* footer = new QWidget;
-    footer->setObjectName("footer");
-    footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet("#footer { background: #FAFBFC; border-top: 1px solid #EBEBEB; }");
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(20, 10, 20, 10);
-    buttons->addStretch();
-    auto* cancel = new QPushButton("Annuler");
-    cancel->setObjectName("cancelButton");
-    cancel->setProperty("variant", "text");
-    auto* ok = new QPushButton(group ? "Modifier" : "Créer");
-    ok->setObjectName("submitButton");
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    outer->addWidget(footer);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { submit(); });
+    addFormFooter(this, outer, group ? "Modifier" : "Créer", [this] { submit(); });
 }
 
 bool GroupFormDialog::submit() {

@@ -14,6 +14,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/users/widgets/admin_list_scaffold.h"
+#include "features/users/widgets/admin_panes.h"
 #include "features/users/widgets/permission_editor.h"
 #include "platform/text.h"
 
@@ -40,37 +41,16 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     std::sort(modules.begin(), modules.end(), [](const AppModule& a, const AppModule& b) {
         return text::toLower(a.name) < text::toLower(b.name);
     });
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* titleBar = new QWidget;
-    titleBar->setObjectName("titleBar");
-    titleBar->setAttribute(Qt::WA_StyledBackground);
-    titleBar->setStyleSheet(QString("#titleBar { background: %1; }").arg(QColor(AppTheme::primary).name()));
-    auto* tb = new QHBoxLayout(titleBar);
-    tb->setContentsMargins(20, 12, 12, 12);
-    tb->addWidget(iconLabel("edit", Qt::white, 22));
-    auto* title = textLabel("Modifier l'utilisateur", 17, QFont::Bold, Qt::white);
-    title->setObjectName("title");
-    tb->addWidget(title, 1);
+    auto* outer = formDialogColumn(this);
+    QHBoxLayout* tb = addFormTitleBar(outer, "edit", "Modifier l'utilisateur", QMargins(20, 12, 12, 12));
     auto* close = new QToolButton;
     close->setObjectName("closeButton");
     close->setIcon(AppTheme::icon("close", Qt::white));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     tb->addWidget(close);
-    outer->addWidget(titleBar);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(24, 18, 24, 18);
-    layout->setSpacing(8);
-    scroll->setWidget(form);
-    outer->addWidget(scroll, 1);
+    auto* layout = addFormBody(outer);
 
     QString info = "Nom: " + QString::fromStdString(user_.fullName()) + "\nEmail: " + QString::fromStdString(user_.email);
     if (user_.phone && !user_.phone->empty()) info += "\nTelephone: " + QString::fromStdString(*user_.phone);
@@ -150,24 +130,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
         groupChanged();
     });
 
-    auto* footer = new QWidget;
-    footer->setObjectName("footer");
-    footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet("#footer { background: #FAFBFC; border-top: 1px solid #EBEBEB; }");
-    auto* buttons = new QHBoxLayout(footer);
-    buttons->setContentsMargins(20, 10, 20, 10);
-    buttons->addStretch();
-    auto* cancel = new QPushButton("Annuler");
-    cancel->setObjectName("cancelButton");
-    cancel->setProperty("variant", "text");
-    auto* ok = new QPushButton("Modifier");
-    ok->setObjectName("submitButton");
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    outer->addWidget(footer);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { submit(); });
+    addFormFooter(this, outer, "Modifier", [this] { submit(); });
 }
 
 void UserFormDialog::groupChanged() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -10,6 +11,9 @@
 #include <string>
 
 #include "platform/date_time.h"
+
+class QFrame;
+class QLabel;
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -72,6 +76,28 @@ private:
     QObject* owner_;
     std::shared_ptr<std::atomic<std::uint64_t>> generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
+
+// A white rounded figure card of the cash screens: the icon with its caption
+// beside it (or the caption under the value), the value in the card's
+// colour, and a grey line under it when the card has one.
+struct CashStatOptions {
+    const char* icon;
+    QColor colour;
+    QString caption;
+    QString valueName;
+    int iconPx = 22;
+    int valuePx = 22;
+    bool captionUnderValue = false;
+    QString captionStyle = QStringLiteral("color: #6B6B6B;");
+    QString lineName{};  // empty: no line
+    QString lineStyle{};
+};
+struct CashStatCard {
+    QFrame* frame;
+    QLabel* value;
+    QLabel* line;  // null without a line
+};
+CashStatCard cashStatCard(const CashStatOptions& options);
 
 // Local-time texts of the cash screens.
 QString cashDayText(const DateTime& t);            // "dd/MM/yyyy"

@@ -25,6 +25,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/page_stack.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
@@ -124,18 +125,8 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setObjectName("etatHeader");
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QString("#etatHeader { background: %1; } #etatHeader QLabel { color: white; }")
-                              .arg(QColor(AppTheme::primary).name()));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 10, 16, 10);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    auto* h = addColouredBand(root, "etatHeader", QColor(AppTheme::primary), QMargins(12, 10, 16, 10));
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white);
     connect(back, &QPushButton::clicked, this, [this] {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget())
             if (auto* stack = qobject_cast<PageStack*>(w)) {
@@ -166,53 +157,25 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
                              : "background: rgba(255,255,255,0.25); border-radius: 10px; padding: 3px 12px;");
     h->addWidget(pill);
     h->addStretch();
-    printButton_ = new QPushButton;
-    printButton_->setObjectName("printEtatCaisse");
-    printButton_->setIcon(AppTheme::icon("print", Qt::white, 22));
-    printButton_->setFlat(true);
-    printButton_->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    printButton_->setToolTip(QString::fromUtf8("Imprimer l'état de caisse"));
+    printButton_ = bandIconButton("printEtatCaisse", "print", Qt::white, QString::fromUtf8("Imprimer l'état de caisse"));
     printButton_->hide();
     connect(printButton_, &QPushButton::clicked, this, [this] { printEtatCaisse(); });
     h->addWidget(printButton_);
-    root->addWidget(header);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* bar = new QProgressBar;
-    bar->setObjectName("loadingIndicator");
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(200);
-    lv->addWidget(bar, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
-    auto* content = new QWidget;
-    content->setObjectName("etatBody");
-    content->setStyleSheet(QString("#etatBody { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
-    auto* cv = new QVBoxLayout(content);
-    cv->setContentsMargins(20, 16, 20, 16);
-    cv->setSpacing(14);
+    QVBoxLayout* cv = nullptr;
+    auto* content = pageBackgroundBody("etatBody", QMargins(20, 16, 20, 16), 14, &cv);
     auto* stats = new QHBoxLayout;
     stats->setSpacing(12);
     const auto card = [&](const char* name, const QString& label, const char* icon, QColor colour) {
-        auto* f = new QFrame;
-        f->setStyleSheet("QFrame { background: white; border-radius: 10px; }");
-        f->setMinimumWidth(140);
-        f->setMaximumWidth(300);
-        auto* v = new QVBoxLayout(f);
-        auto* i = new QLabel;
-        i->setPixmap(AppTheme::icon(icon, colour, 24).pixmap(24, 24));
-        v->addWidget(i);
-        auto* value = new QLabel;
-        value->setObjectName(name);
-        value->setStyleSheet(QString("font-size: 22px; font-weight: bold; color: %1;").arg(colour.name()));
-        v->addWidget(value);
-        auto* l = new QLabel(label);
-        l->setStyleSheet("color: #6B6B6B;");
-        v->addWidget(l);
-        stats->addWidget(f, 1);
-        return value;
+        const auto c = cashStatCard(
+            {.icon = icon, .colour = colour, .caption = label, .valueName = name, .iconPx = 24, .captionUnderValue = true});
+        c.frame->setMinimumWidth(140);
+        c.frame->setMaximumWidth(300);
+        stats->addWidget(c.frame, 1);
+        return c.value;
     };
     statTotal_ = card("statTotal", "Total ventes", "payments", QColor(AppTheme::primary));
     statPayees_ = card("statPayees", QString::fromUtf8("Ventes payées"), "check_circle", QColor::fromRgba(kEtatPaid));
@@ -403,12 +366,8 @@ void EtatCaisseScreen::refreshTable() {
         }
         table_->setCellWidget(r, 5, etatPill(etatStatutLabel(v.statut), etatStatutColor(v.statut)));
         if (!cancelled && canAnnuler_) {
-            auto* cancel = new QPushButton;
-            cancel->setObjectName("annuler_" + etatQs(v.id));
-            cancel->setIcon(AppTheme::icon("cancel", QColor::fromRgba(kEtatRed), 18));
-            cancel->setFlat(true);
-            cancel->setStyleSheet("QPushButton { background: transparent; border: none; }");
-            cancel->setToolTip("Annuler cette vente");
+            auto* cancel =
+                bandIconButton("annuler_" + etatQs(v.id), "cancel", QColor::fromRgba(kEtatRed), "Annuler cette vente", 18);
             connect(cancel, &QPushButton::clicked, this, [this, v] { annulerVente(v); });
             table_->setCellWidget(r, 6, cancel);
         } else {
@@ -514,11 +473,7 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
     auto* pill = etatPill(etatStatutLabel(vente.statut), colour);
     pill->setObjectName("detailStatut");
     h->addWidget(pill);
-    auto* close = new QPushButton;
-    close->setObjectName("closeButton");
-    close->setIcon(AppTheme::icon("close", Qt::black, 20));
-    close->setFlat(true);
-    close->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    auto* close = bandIconButton("closeButton", "close", Qt::black, {}, 20);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     h->addWidget(close);
     root->addWidget(header);

@@ -28,6 +28,7 @@
 #include "core/widgets/amount_validator.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_service.h"
@@ -232,34 +233,17 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* header = new QWidget;
-    header->setObjectName("fermetureHeader");
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QString("#fermetureHeader { background: %1; } #fermetureHeader QLabel { color: white; }")
-                              .arg(QColor(AppTheme::primary).name()));
-    auto* h = new QHBoxLayout(header);
-    h->setContentsMargins(12, 10, 12, 10);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    back->setToolTip("Retour");
+    auto* h = addColouredBand(root, "fermetureHeader", QColor(AppTheme::primary), QMargins(12, 10, 12, 10));
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, "Retour");
     connect(back, &QPushButton::clicked, this, [this] { leave(std::nullopt); });
     h->addWidget(back);
     auto* title = new QLabel(QString::fromUtf8("Clôture de caisse"));
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     h->addWidget(title);
     h->addStretch();
-    printButton_ = new QPushButton;
-    printButton_->setObjectName("printJournal");
-    printButton_->setIcon(AppTheme::icon("print", Qt::white, 22));
-    printButton_->setFlat(true);
-    printButton_->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    printButton_->setToolTip("Imprimer le journal");
+    printButton_ = bandIconButton("printJournal", "print", Qt::white, "Imprimer le journal");
     connect(printButton_, &QPushButton::clicked, this, [this] { printJournal(); });
     h->addWidget(printButton_);
-    root->addWidget(header);
 
     printErrorBar_ = new QFrame;
     printErrorBar_->setObjectName("printErrorBar");
@@ -286,16 +270,7 @@ FermetureCaisseScreen::FermetureCaisseScreen(CashScreenServices services, QWidge
 
     pages_ = new QStackedWidget;
     pages_->setObjectName("pages");
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* bar = new QProgressBar;
-    bar->setObjectName("loadingIndicator");
-    bar->setRange(0, 0);
-    bar->setMaximumWidth(200);
-    lv->addStretch();
-    lv->addWidget(bar, 0, Qt::AlignCenter);
-    lv->addStretch();
-    pages_->addWidget(loading);
+    pages_->addWidget(loadingPage(true));
 
     auto* none = new QWidget;
     auto* nv = new QVBoxLayout(none);

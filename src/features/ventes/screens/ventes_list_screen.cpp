@@ -24,6 +24,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/services/caisse_service.h"
@@ -146,43 +147,20 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("ventesAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#ventesAppBar { background: %1; } #ventesAppBar QLabel { color: white; }")
-                           .arg(QColor::fromRgba(kVlAccent).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 10, 16, 10);
+    auto* bh = addColouredBand(root, "ventesAppBar", QColor::fromRgba(kVlAccent), QMargins(16, 10, 16, 10));
     auto* title = new QLabel("Historique des ventes");
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     bh->addWidget(title);
     bh->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    refresh->setToolTip("Actualiser");
+    auto* refresh = bandIconButton("refreshButton", "refresh", Qt::white, "Actualiser");
     connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
     bh->addWidget(refresh);
-    root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
-    auto* content = new QWidget;
-    content->setObjectName("ventesBody");
-    content->setStyleSheet(QString("#ventesBody { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
-    auto* cv = new QVBoxLayout(content);
-    cv->setContentsMargins(16, 12, 16, 8);
-    cv->setSpacing(10);
+    QVBoxLayout* cv = nullptr;
+    auto* content = pageBackgroundBody("ventesBody", QMargins(16, 12, 16, 8), 10, &cv);
     auto* dash = new QHBoxLayout;
     dash->setSpacing(12);
     const char* titles[] = {"Aujourd'hui", "Cette semaine", "Ce mois"};
@@ -190,26 +168,18 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     const QRgb colours[] = {0xFF006699, 0xFF2E7D32, 0xFF6A1B9A};
     const char* names[] = {"statToday", "statWeek", "statMonth"};
     for (int i = 0; i < 3; ++i) {
-        auto* f = new QFrame;
-        f->setStyleSheet("QFrame { background: white; border-radius: 10px; }");
-        auto* v = new QVBoxLayout(f);
-        auto* top = new QHBoxLayout;
-        auto* ic = new QLabel;
-        ic->setPixmap(AppTheme::icon(icons[i], QColor::fromRgba(colours[i]), 20).pixmap(20, 20));
-        top->addWidget(ic);
-        top->addWidget(new QLabel(QString::fromUtf8(titles[i])));
-        top->addStretch();
-        v->addLayout(top);
-        statAmount_[i] = new QLabel;
-        statAmount_[i]->setObjectName(QString(names[i]) + "Amount");
-        statAmount_[i]->setStyleSheet(QString("font-size: 20px; font-weight: bold; color: %1;")
-                                          .arg(QColor::fromRgba(colours[i]).name()));
-        v->addWidget(statAmount_[i]);
-        statCount_[i] = new QLabel;
-        statCount_[i]->setObjectName(QString(names[i]) + "Count");
-        statCount_[i]->setStyleSheet("color: #8A8A8A;");
-        v->addWidget(statCount_[i]);
-        dash->addWidget(f, 1);
+        const auto card = cashStatCard({.icon = icons[i],
+                                        .colour = QColor::fromRgba(colours[i]),
+                                        .caption = QString::fromUtf8(titles[i]),
+                                        .valueName = QString(names[i]) + "Amount",
+                                        .iconPx = 20,
+                                        .valuePx = 20,
+                                        .captionStyle = {},
+                                        .lineName = QString(names[i]) + "Count",
+                                        .lineStyle = "color: #8A8A8A;"});
+        statAmount_[i] = card.value;
+        statCount_[i] = card.line;
+        dash->addWidget(card.frame, 1);
     }
     auto* chartPanel = new QFrame;
     chartPanel->setFixedSize(220, 100);
