@@ -40,24 +40,24 @@ namespace tavrin::devis {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString u8(const char* s) { return QString::fromUtf8(s); }
+QString dfQs(const std::string& s) { return QString::fromStdString(s); }
+QString dfU8(const char* s) { return QString::fromUtf8(s); }
 
-QLabel* label(const QString& text, const QString& style = {}, const char* name = nullptr) {
+QLabel* dfLabel(const QString& text, const QString& style = {}, const char* name = nullptr) {
     auto* l = new QLabel(text);
     if (!style.isEmpty()) l->setStyleSheet(style);
     if (name) l->setObjectName(name);
     return l;
 }
 
-QFrame* card(const QString& titre, QVBoxLayout*& v) {
+QFrame* dfCard(const QString& titre, QVBoxLayout*& v) {
     auto* c = new QFrame;
     c->setObjectName("card");
     c->setStyleSheet("#card { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }");
     v = new QVBoxLayout(c);
     v->setContentsMargins(16, 16, 16, 16);
     v->setSpacing(8);
-    if (!titre.isEmpty()) v->addWidget(label(titre, "font-size: 16px; font-weight: bold;"));
+    if (!titre.isEmpty()) v->addWidget(dfLabel(titre, "font-size: 16px; font-weight: bold;"));
     return c;
 }
 
@@ -94,7 +94,7 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
                            .arg(QColor(AppTheme::primary).name()));
     auto* bh = new QHBoxLayout(bar);
     bh->setContentsMargins(16, 10, 16, 10);
-    title_ = label(isEditMode() ? "Modifier le devis" : "Nouveau devis", "font-size: 18px; font-weight: bold;", "title");
+    title_ = dfLabel(isEditMode() ? "Modifier le devis" : "Nouveau devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
     bh->addStretch();
     saveButton_ = new QPushButton("Enregistrer");
@@ -127,7 +127,7 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     auto* lockIcon = new QLabel;
     lockIcon->setPixmap(AppTheme::icon("lock", QColor(AppTheme::mutedText), 64).pixmap(64, 64));
     kv->addWidget(lockIcon, 0, Qt::AlignCenter);
-    kv->addWidget(label(qs(facturation::kPermissionRefusee), "font-size: 16px;", "lockText"), 0, Qt::AlignCenter);
+    kv->addWidget(dfLabel(dfQs(facturation::kPermissionRefusee), "font-size: 16px;", "lockText"), 0, Qt::AlignCenter);
     auto* retour = new QPushButton("Retour");
     retour->setObjectName("retourButton");
     connect(retour, &QPushButton::clicked, this, &DevisFormScreen::closed);
@@ -241,7 +241,7 @@ void DevisFormScreen::applyQuote(const Devis& d) {
     remiseGlobaleType_ = d.remiseGlobaleType;
     remiseField_->setText(decimalText(d.remiseGlobale));
     (d.remiseGlobaleType == "montant" ? remiseMontant_ : remisePourcent_)->setChecked(true);
-    notesField_->setPlainText(qs(d.notes.value_or("")));
+    notesField_->setPlainText(dfQs(d.notes.value_or("")));
     refreshClientCard();
     refreshLignes();
     refreshValidite();
@@ -277,16 +277,16 @@ std::vector<std::pair<double, QString>> DevisFormScreen::choixTva() const {
     for (const auto& t : taxes_) {
         bool seen = false;
         for (const auto& [taux, _] : out) seen = seen || taux == t.taux;
-        if (!seen) out.emplace_back(t.taux, qs(t.nom) + " (" + decimalText(t.taux) + "%)");
+        if (!seen) out.emplace_back(t.taux, dfQs(t.nom) + " (" + decimalText(t.taux) + "%)");
     }
     return out;
 }
 
 QWidget* DevisFormScreen::buildHeaderCard() {
     QVBoxLayout* v;
-    QFrame* c = card(u8("Informations générales"), v);
+    QFrame* c = dfCard(dfU8("Informations générales"), v);
     auto* g = new QGridLayout;
-    g->addWidget(label("Type de devis"), 0, 0);
+    g->addWidget(dfLabel("Type de devis"), 0, 0);
     typeCombo_ = new QComboBox;
     typeCombo_->setObjectName("typeCombo");
     typeCombo_->addItem("Devis");
@@ -294,7 +294,7 @@ QWidget* DevisFormScreen::buildHeaderCard() {
     connect(typeCombo_, &QComboBox::currentIndexChanged, this,
             [this](int i) { type_ = i == 1 ? TypeDevis::estimation : TypeDevis::devis; });
     g->addWidget(typeCombo_, 1, 0);
-    g->addWidget(label("Date du devis"), 0, 1);
+    g->addWidget(dfLabel("Date du devis"), 0, 1);
     dateEdit_ = new QDateEdit;
     dateEdit_->setObjectName("dateDevisEdit");
     dateEdit_->setCalendarPopup(true);
@@ -308,7 +308,7 @@ QWidget* DevisFormScreen::buildHeaderCard() {
         refreshValidite();
     });
     g->addWidget(dateEdit_, 1, 1);
-    g->addWidget(label(u8("Durée de validité (jours)")), 0, 2);
+    g->addWidget(dfLabel(dfU8("Durée de validité (jours)")), 0, 2);
     dureeField_ = new QLineEdit(QString::number(dureeValidite_));
     dureeField_->setObjectName("dureeField");
     dureeField_->addAction(new QAction("jours", dureeField_), QLineEdit::TrailingPosition);
@@ -322,11 +322,11 @@ QWidget* DevisFormScreen::buildHeaderCard() {
         dureeError_->hide();
     });
     g->addWidget(dureeField_, 1, 2);
-    dureeError_ = label({}, "color: #F44336; font-size: 12px;", "dureeError");
+    dureeError_ = dfLabel({}, "color: #F44336; font-size: 12px;", "dureeError");
     dureeError_->hide();
     g->addWidget(dureeError_, 2, 2);
-    g->addWidget(label(u8("Date de validité")), 0, 3);
-    dateValiditeLabel_ = label({}, "font-weight: bold;", "dateValidite");
+    g->addWidget(dfLabel(dfU8("Date de validité")), 0, 3);
+    dateValiditeLabel_ = dfLabel({}, "font-weight: bold;", "dateValidite");
     g->addWidget(dateValiditeLabel_, 1, 3);
     for (int col = 0; col < 4; ++col) g->setColumnStretch(col, 1);
     v->addLayout(g);
@@ -335,12 +335,12 @@ QWidget* DevisFormScreen::buildHeaderCard() {
 
 QWidget* DevisFormScreen::buildClientCard() {
     QVBoxLayout* v;
-    QFrame* c = card("Client", v);
+    QFrame* c = dfCard("Client", v);
     clientStack_ = new QStackedWidget;
     auto* search = new QWidget;
     auto* sv = new QVBoxLayout(search);
     sv->setContentsMargins(0, 0, 0, 0);
-    sv->addWidget(label("Rechercher un client"));
+    sv->addWidget(dfLabel("Rechercher un client"));
     clientSearch_ = new QLineEdit;
     clientSearch_->setObjectName("clientSearch");
     clientSearch_->setPlaceholderText("Nom ou code...");
@@ -365,7 +365,7 @@ QWidget* DevisFormScreen::buildClientCard() {
     chosen->setObjectName("clientCard");
     chosen->setStyleSheet("#clientCard { background: #F5F9FC; border-radius: 8px; }");
     auto* ch = new QHBoxLayout(chosen);
-    clientBadge_ = label({}, QString("background: %1; color: white; border-radius: 20px; font-weight: bold;")
+    clientBadge_ = dfLabel({}, QString("background: %1; color: white; border-radius: 20px; font-weight: bold;")
                                  .arg(QColor(AppTheme::primary).name()),
                          "clientBadge");
     clientBadge_->setFixedSize(40, 40);
@@ -373,9 +373,9 @@ QWidget* DevisFormScreen::buildClientCard() {
     ch->addWidget(clientBadge_);
     auto* cv = new QVBoxLayout;
     cv->setSpacing(2);
-    clientName_ = label({}, "font-weight: bold;", "clientName");
-    clientEmail_ = label({}, "color: #757575;", "clientEmail");
-    clientPhone_ = label({}, "color: #757575;", "clientPhone");
+    clientName_ = dfLabel({}, "font-weight: bold;", "clientName");
+    clientEmail_ = dfLabel({}, "color: #757575;", "clientEmail");
+    clientPhone_ = dfLabel({}, "color: #757575;", "clientPhone");
     cv->addWidget(clientName_);
     cv->addWidget(clientEmail_);
     cv->addWidget(clientPhone_);
@@ -401,7 +401,7 @@ void DevisFormScreen::updateClientProposals(const QString& text) {
             if (text::toLower(c.nomComplet()).find(q) != std::string::npos ||
                 text::toLower(c.code).find(q) != std::string::npos) {
                 clientProposalRows_.push_back(static_cast<int>(i));
-                names << qs(c.nomComplet());
+                names << dfQs(c.nomComplet());
             }
         }
     clientProposalsModel_->setStringList(names);
@@ -428,13 +428,13 @@ void DevisFormScreen::refreshClientCard() {
         return;
     }
     const auto& c = *selectedClient_;
-    const QString nom = qs(c.nomComplet());
+    const QString nom = dfQs(c.nomComplet());
     clientBadge_->setText(nom.isEmpty() ? "?" : nom.left(1).toUpper());
     clientName_->setText(nom);
-    const QString email = qs(c.email.value_or(""));
+    const QString email = dfQs(c.email.value_or(""));
     clientEmail_->setText(email);
     clientEmail_->setVisible(!email.isEmpty());
-    const QString phone = qs(telephoneDe(c).value_or(""));
+    const QString phone = dfQs(telephoneDe(c).value_or(""));
     clientPhone_->setText(phone);
     clientPhone_->setVisible(!phone.isEmpty());
     showPage(1);
@@ -442,9 +442,9 @@ void DevisFormScreen::refreshClientCard() {
 
 QWidget* DevisFormScreen::buildLignesCard() {
     QVBoxLayout* v;
-    QFrame* c = card({}, v);
+    QFrame* c = dfCard({}, v);
     auto* head = new QHBoxLayout;
-    head->addWidget(label("Lignes du devis", "font-size: 16px; font-weight: bold;"));
+    head->addWidget(dfLabel("Lignes du devis", "font-size: 16px; font-weight: bold;"));
     head->addStretch();
     auto* add = new QPushButton("Ajouter une ligne");
     add->setObjectName("ajouterLigneButton");
@@ -454,15 +454,15 @@ QWidget* DevisFormScreen::buildLignesCard() {
     lignesStack_ = new QStackedWidget;
     auto* empty = new QWidget;
     auto* ev = new QVBoxLayout(empty);
-    ev->addWidget(label(u8("Aucune ligne ajoutée"), "color: #757575;", "aucuneLigne"), 0, Qt::AlignCenter);
-    auto* first = new QPushButton(u8("Ajouter la première ligne"));
+    ev->addWidget(dfLabel(dfU8("Aucune ligne ajoutée"), "color: #757575;", "aucuneLigne"), 0, Qt::AlignCenter);
+    auto* first = new QPushButton(dfU8("Ajouter la première ligne"));
     first->setObjectName("ajouterPremiereLigneButton");
     connect(first, &QPushButton::clicked, this, &DevisFormScreen::showAddLigneDialog);
     ev->addWidget(first, 0, Qt::AlignCenter);
     lignesStack_->addWidget(empty);
     lignesTable_ = new QTableWidget(0, 6);
     lignesTable_->setObjectName("lignesTable");
-    lignesTable_->setHorizontalHeaderLabels({"Description", u8("Qté"), "Prix HT", "TVA", "Total HT", ""});
+    lignesTable_->setHorizontalHeaderLabels({"Description", dfU8("Qté"), "Prix HT", "TVA", "Total HT", ""});
     lignesTable_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     lignesTable_->verticalHeader()->hide();
     lignesTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -477,7 +477,7 @@ void DevisFormScreen::refreshLignes() {
     lignesTable_->setRowCount(static_cast<int>(lignes_.size()));
     for (int r = 0; r < static_cast<int>(lignes_.size()); ++r) {
         const auto& l = lignes_[static_cast<std::size_t>(r)];
-        const QString cells[] = {qs(l.description), decimalText(l.quantite), devisMoney(l.prixUnitaireHT),
+        const QString cells[] = {dfQs(l.description), decimalText(l.quantite), devisMoney(l.prixUnitaireHT),
                                  decimalText(l.tauxTva) + "%",
                                  devisMoney(l.prixUnitaireHT * l.quantite - l.montantRemise())};
         for (int i = 0; i < 5; ++i) {
@@ -513,7 +513,7 @@ void DevisFormScreen::showAddLigneDialog() {
     dialog.setWindowTitle("Ajouter une ligne");
     dialog.setMinimumWidth(480);
     auto* v = new QVBoxLayout(&dialog);
-    v->addWidget(label("Ajouter une ligne", "font-size: 18px; font-weight: bold;"));
+    v->addWidget(dfLabel("Ajouter une ligne", "font-size: 18px; font-weight: bold;"));
     auto* f = new QFormLayout;
     auto* articleField = new QLineEdit;
     articleField->setObjectName("articleField");
@@ -567,7 +567,7 @@ void DevisFormScreen::showAddLigneDialog() {
                 const auto& a = articles_[i];
                 if (text::toLower(a.nom).find(q) != std::string::npos || text::toLower(a.code).find(q) != std::string::npos) {
                     rows.push_back(i);
-                    texts << qs(a.code) + " - " + qs(a.nom);
+                    texts << dfQs(a.code) + " - " + dfQs(a.nom);
                 }
             }
         model->setStringList(texts);
@@ -576,7 +576,7 @@ void DevisFormScreen::showAddLigneDialog() {
     auto choose = [&, this](const QModelIndex& i) {
         if (!i.isValid() || i.row() >= static_cast<int>(rows.size())) return;
         article = articles_[rows[static_cast<std::size_t>(i.row())]];
-        description->setText(qs(article->nom));
+        description->setText(dfQs(article->nom));
         // The catalogue's sale price includes VAT.
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", article->prixVente / (1 + article->tva / 100));
@@ -592,7 +592,7 @@ void DevisFormScreen::showAddLigneDialog() {
     articleBox->addWidget(proposals);
     f->addRow("Article (optionnel)", articleBox);
     f->addRow("Description", description);
-    f->addRow(u8("Quantité"), quantite);
+    f->addRow(dfU8("Quantité"), quantite);
     f->addRow("Prix unitaire HT", prix);
     f->addRow("Remise (%)", remise);
     f->addRow("TVA", tva);
@@ -626,7 +626,7 @@ void DevisFormScreen::showAddLigneDialog() {
                            .code = article ? article->code : "",
                            .description = description->text().toStdString(),
                            .quantite = *q,
-                           .unite = u8("unité").toStdString(),
+                           .unite = dfU8("unité").toStdString(),
                            .prixUnitaireHT = *p,
                            .remise = *r,
                            .remiseType = "pourcentage",
@@ -640,10 +640,10 @@ void DevisFormScreen::showAddLigneDialog() {
 
 QWidget* DevisFormScreen::buildNotesCard() {
     QVBoxLayout* v;
-    QFrame* c = card("Notes", v);
+    QFrame* c = dfCard("Notes", v);
     notesField_ = new QPlainTextEdit;
     notesField_->setObjectName("notesField");
-    notesField_->setPlaceholderText(u8("Notes ou conditions particulières..."));
+    notesField_->setPlaceholderText(dfU8("Notes ou conditions particulières..."));
     notesField_->setFixedHeight(notesField_->fontMetrics().lineSpacing() * 4 + 16);
     v->addWidget(notesField_);
     return c;
@@ -651,9 +651,9 @@ QWidget* DevisFormScreen::buildNotesCard() {
 
 QWidget* DevisFormScreen::buildSummary() {
     QVBoxLayout* v;
-    QFrame* c = card(u8("Résumé"), v);
+    QFrame* c = dfCard(dfU8("Résumé"), v);
     c->setFixedWidth(360);
-    v->addWidget(label("Remise globale"));
+    v->addWidget(dfLabel("Remise globale"));
     auto* rh = new QHBoxLayout;
     remiseField_ = new QLineEdit(decimalText(0));
     remiseField_->setObjectName("remiseGlobaleField");
@@ -684,9 +684,9 @@ QWidget* DevisFormScreen::buildSummary() {
         auto* w = new QWidget;
         auto* h = new QHBoxLayout(w);
         h->setContentsMargins(0, 0, 0, 0);
-        h->addWidget(label(text, style));
+        h->addWidget(dfLabel(text, style));
         h->addStretch();
-        value = label({}, style, name);
+        value = dfLabel({}, style, name);
         h->addWidget(value);
         v->addWidget(w);
         return w;
@@ -741,7 +741,7 @@ void DevisFormScreen::saveDevis() {
         return;
     }
     if (!selectedClient_) {
-        showMessage(this, u8("Veuillez sélectionner un client"), MessageKind::failure);
+        showMessage(this, dfU8("Veuillez sélectionner un client"), MessageKind::failure);
         return;
     }
     if (lignes_.empty()) {
@@ -781,7 +781,7 @@ void DevisFormScreen::saveDevis() {
                     .updatedAt = MongoSyncService::now()};
             ds.addDevis(d);
         } else {
-            if (!loadedDevis_) throw std::runtime_error(u8("Devis non trouvé").toStdString());
+            if (!loadedDevis_) throw std::runtime_error(dfU8("Devis non trouvé").toStdString());
             Devis d = *loadedDevis_;
             d.updatedAt = MongoSyncService::now();
             d.type = type_;
@@ -812,7 +812,7 @@ void DevisFormScreen::saveDevis() {
     saveButton_->show();
     panelSaveButton_->setEnabled(true);
     QWidget* below = parentWidget() ? parentWidget() : this;
-    showMessage(below, isEditMode() ? u8("Devis modifié avec succès") : u8("Devis créé avec succès"), MessageKind::success);
+    showMessage(below, isEditMode() ? dfU8("Devis modifié avec succès") : dfU8("Devis créé avec succès"), MessageKind::success);
     emit closed();
 }
 

@@ -60,10 +60,17 @@ void CaisseService::dansUneEcriture(const std::function<void()>& f) {
 }
 
 std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::optional<std::string>& caissierId) {
-    if (cache_ && cache_->statut == StatutCaisse::ouverte && (!caissierId || cache_->caissierId == *caissierId))
-        return cache_;
-    cache_ = caissierId ? db_.getSessionCaisseOuverteParCaissier(*caissierId) : db_.getSessionCaisseOuverte();
-    return cache_;
+    {
+        std::lock_guard lock(cacheMutex_);
+        if (cache_ && cache_->statut == StatutCaisse::ouverte && (!caissierId || cache_->caissierId == *caissierId))
+            return cache_;
+    }
+    auto lue = caissierId ? db_.getSessionCaisseOuverteParCaissier(*caissierId) : db_.getSessionCaisseOuverte();
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_ = lue;
+    }
+    return lue;
 }
 
 std::optional<tresorerie::CompteTresorerie> CaisseService::compteCaisse() {
@@ -140,7 +147,10 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
         s.statut = StatutCaisse::ouverte;
         db_.addSessionCaisse(s);
     });
-    cache_ = s;
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_ = s;
+    }
 
     notices_.notifierAdminsOuvertureEnArrierePlan(s);
 
@@ -182,7 +192,10 @@ void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
-    cache_ = ecrite;
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_ = ecrite;
+    }
 }
 
 void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::vector<Paiement>& ajoutes,
@@ -207,7 +220,10 @@ void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::v
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
-    cache_ = ecrite;
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_ = ecrite;
+    }
 }
 
 SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
@@ -248,7 +264,10 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
         db_.updateSessionCaisse(s);
         fermee = std::move(s);
     });
-    cache_.reset();
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_.reset();
+    }
     const SessionCaisse& s = *fermee;
 
     try {
@@ -319,6 +338,7 @@ void CaisseService::annulerVente(const Vente& vente) {
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
+    std::lock_guard lock(cacheMutex_);
     if (ecrite && cache_ && cache_->id == ecrite->id) cache_ = ecrite;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,9 @@ private:
     comptabilite::ComptabiliteService& comptabilite_;
     CaisseNotices& notices_;
     ActingUser acteur_;
+    // The counter records a sale from its checkout worker while the screens
+    // read the session on the main thread: the cached copy is guarded.
+    mutable std::mutex cacheMutex_;
     std::optional<SessionCaisse> cache_;
 };
 
