@@ -348,6 +348,15 @@ QListView* posVue(bool grille, QWidget* parent) {
 PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent)
     : QWidget(parent), s_(state), a_(std::move(actions)) {
     setObjectName("articlesZone");
+    // The zone's buttons are chips: outlined, filled once chosen, so the
+    // tab, view and category in force read at a glance (the application's
+    // filled button would make every one of them look chosen).
+    setStyleSheet(QStringLiteral(
+        "#articlesZone QPushButton { background: white; color: #006699; border: 1px solid #CBD5E1;"
+        " border-radius: 16px; padding: 6px 14px; font-size: 13px; font-weight: 600; }\n"
+        "#articlesZone QPushButton:hover { background: #F0F7FB; }\n"
+        "#articlesZone QPushButton:checked { background: #006699; color: white; border-color: #006699; }\n"
+        "#articlesZone QPushButton:focus { border: 2px solid #0EA5E9; }\n"));
     auto* v = new QVBoxLayout(this);
     auto* tete = new QHBoxLayout;
     search_ = new QLineEdit(this);
@@ -372,7 +381,6 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     for (int i = 0; i < 3; ++i) {
         auto* b = new QPushButton(noms[i], this);
         b->setObjectName(QString("vue_%1").arg(i));
-        b->setFixedWidth(66);
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] {
             s_.setViewMode(static_cast<ViewMode>(i));

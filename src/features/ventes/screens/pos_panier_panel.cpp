@@ -51,6 +51,12 @@ QString PosPanierPanel::libelleTva(double taux) {
 PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(parent), a_(std::move(actions)) {
     setObjectName("panierPanel");
     setAutoFillBackground(true);
+    // Compact fields and a text "Vider", so the cart shows as many lines as
+    // its height allows.
+    setStyleSheet(QStringLiteral(
+        "#panierPanel QLineEdit { padding: 4px 6px; border-radius: 6px; }\n"
+        "#panierPanel QLineEdit:focus { padding: 3px 5px; }\n"
+        "#panierPanel QPushButton#vider { background: transparent; color: #D13438; padding: 6px 10px; }\n"));
     auto* v = new QVBoxLayout(this);
     clientBar_ = new QPushButton("Client de passage", this);
     clientBar_->setObjectName("clientSelectorBar");

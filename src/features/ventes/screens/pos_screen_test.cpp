@@ -13,6 +13,7 @@
 
 #include <tuple>
 
+#include "core/theme/app_theme.h"
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_articles_model.h"
@@ -340,6 +341,7 @@ TEST_F(PosScreenTest, SessionDHierSansDroitDeFermer) {
 TEST_F(PosScreenTest, CapturesDuComptoir) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
     catalogue();
     service->addFamille(catalogue::Famille{.id = "f1", .code = "F1", .nom = "Boissons"});
     service->addCategorie(catalogue::Categorie{.id = "cat1", .familleId = "f1", .code = "K1", .nom = "Jus"});
