@@ -316,6 +316,9 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     fermer->setFlat(true);
     fermer->setAutoDefault(false);
     fermer->setFixedSize(32, 32);
+    fermer->setStyleSheet("QPushButton { background: transparent; color: #475569; padding: 0; font-size: 16px; }"
+                          " QPushButton:hover { background: #F1F5F9; border-radius: 16px; }"
+                          " QPushButton:focus { border: 2px solid #006699; border-radius: 16px; }");
     connect(fermer, &QPushButton::clicked, this, [this] {
         if (auto* d = qobject_cast<QDialog*>(window())) d->reject();
     });
@@ -334,7 +337,7 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     passage_->setAutoDefault(false);
     passage_->setMinimumHeight(52);
     passage_->setStyleSheet("QPushButton { text-align: left; padding: 6px 12px; border: 1px solid #E2E8F0;"
-                            " border-radius: 10px; background: #F8FAFC; }"
+                            " border-radius: 10px; background: #F8FAFC; color: #1E293B; font-weight: 600; }"
                             " QPushButton:focus { border: 2px solid #006699; }");
     passage_->setVisible(!options_.requis);
     connect(passage_, &QPushButton::clicked, this, [this] { choisirPassage(); });
