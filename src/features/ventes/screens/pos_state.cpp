@@ -284,21 +284,16 @@ void PosState::loadData(bool silent) {
     }
     const std::uint64_t generation = ++generation_;
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
-    std::optional<SessionCaisse> session;
-    std::optional<std::string> erreurSession;
-    try {
-        session = s_.caisse.getSessionActuelle(user ? std::optional<std::string>(user->id) : std::nullopt);
-    } catch (const std::exception& e) {
-        erreurSession = posTexteErreur(e);
-    }
     const auto actif = s_.emplacementSession.emplacementActif();
     const bool multi = multiEntrepot();
     const auto client = clientSelectionne_;
     auto r = std::make_shared<LoadResult>();
-    runWorker([this, r, user, actif, multi, client, erreurSession, generation, silent, session] {
+    auto session = std::make_shared<std::optional<SessionCaisse>>();
+    runWorker([this, r, user, actif, multi, client, generation, silent, session] {
         auto& db = s_.db;
         try {
-            if (erreurSession) throw std::runtime_error(*erreurSession);
+            // On a client machine the session is a LAN read: it waits here too.
+            *session = s_.caisse.getSessionActuelle(user ? std::optional<std::string>(user->id) : std::nullopt);
             s_.emplacements.initialize();
             s_.entrepots.initialize();
             s_.articleEntrepot.initialize();
@@ -333,7 +328,7 @@ void PosState::loadData(bool silent) {
             r->erreur = posTexteErreur(e);
         }
         post([this, generation, silent, r, session] {
-            if (!r->erreur) sessionCaisse_ = session;
+            if (!r->erreur) sessionCaisse_ = *session;
             applyLoad(generation, silent, r);
         });
     });
