@@ -24,6 +24,7 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include "core/widgets/message_bar.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "features/parametres/services/parametres_service.h"
@@ -486,16 +487,22 @@ void PosScreen::showArticleDetail(const catalogue::Article& article) {
                 if (v.actif && !v.stockLieAuProduit) cibles.push_back(v.id);
         if (cibles.empty()) cibles.push_back(a.id);
     }
-    auto& db = services_.state.db;
-    StockMap table;
-    for (const auto& c : cibles) {
-        const auto rows = c == a.id ? db.getStocksEmplacementByArticle(c) : db.getStocksEmplacementByVariante(c);
-        for (const auto& r : rows) {
-            if (c == a.id && r.varianteId) continue;
-            table[c][r.emplacementId] = r.quantite;
-        }
-    }
-    if (!isVisible()) return;
+    // The stock is read afresh, on the worker: on a client machine it is a
+    // LAN read.
+    QPointer<PosScreen> self(this);
+    state_->lireStocksFiche(std::move(cibles), a.id,
+                            [self, a, liste, service](std::optional<StockMap> table, const std::string& erreur) {
+                                if (!self || !self->isVisible()) return;
+                                if (!table) {
+                                    showMessage(self, QString::fromStdString("Erreur: " + erreur), MessageKind::failure);
+                                    return;
+                                }
+                                self->ouvrirFicheArticle(a, liste, service, *table);
+                            });
+}
+
+void PosScreen::ouvrirFicheArticle(const catalogue::Article& a, const std::vector<catalogue::ArticleVariante>& liste,
+                                   bool service, const StockMap& table) {
     QDialog d(this);
     d.setObjectName("articleSheet");
     d.setMaximumSize(480, 620);

@@ -73,6 +73,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
+    void ouvrirFicheArticle(const catalogue::Article& a, const std::vector<catalogue::ArticleVariante>& liste,
+                            bool service, const StockMap& table);
     void actualiser(unsigned changes);
     void actualiserPanier();
     void actualiserPages();

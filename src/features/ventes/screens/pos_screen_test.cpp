@@ -273,6 +273,26 @@ TEST_F(PosScreenTest, CacheLesLecturesSontIgnoreesPuisRelitAuRetour) {
     EXPECT_EQ(s.getStock("a2"), 10);
 }
 
+TEST_F(PosScreenTest, LaFicheArticleMontreLeStockLuApresLeChargement) {
+    catalogue();
+    auto screen = ouvrir();
+    auto& s = screen->state();
+    stock("a2", "e1", 4);  // 6 + 4, after the load: the sheet reads the stock afresh
+    QString e1;
+    posDansLeDialogue([&](QDialog* d) {
+        e1 = texte(d, "stock_a2_e1");
+        d->reject();
+    });
+    screen->showArticleDetail(*s.articleById("a2"));
+    main->drain();  // the sheet opens once its read is back
+    EXPECT_TRUE(e1.endsWith("\n10")) << e1.toStdString();
+    // A read that comes back while the counter is hidden opens nothing.
+    screen->showArticleDetail(*s.articleById("a2"));
+    screen->hide();
+    main->drain();
+    EXPECT_EQ(PosDialogsQt::dialogueOuvert(), nullptr);
+}
+
 TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     for (const auto& [id, nom, salle] : std::vector<std::tuple<std::string, std::string, std::string>>{
              {"t1", "T1", "Terrasse"}, {"t2", "T2", "Salle"}, {"t3", "Comptoir", ""}, {"t4", "T4", "Terrasse"}}) {
@@ -405,6 +425,7 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         d->reject();
     });
     screen->showArticleDetail(*s.articleById("a1"));
+    main->drain();  // the sheet opens once its stock read is back
     // A real timer: the list's result is delivered by the dialog's loop first.
     QTimer::singleShot(20, [&] {
         auto* d = PosDialogsQt::dialogueOuvert();

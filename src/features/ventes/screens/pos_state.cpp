@@ -334,6 +334,30 @@ void PosState::loadData(bool silent) {
     });
 }
 
+void PosState::lireStocksFiche(std::vector<std::string> cibles, std::string articleId,
+                               std::function<void(std::optional<StockMap>, std::string)> fin) {
+    auto poster = posteur();
+    auto& db = s_.db;
+    runWorker([&db, cibles = std::move(cibles), articleId = std::move(articleId), fin = std::move(fin), poster] {
+        auto table = std::make_shared<std::optional<StockMap>>(StockMap{});
+        auto erreur = std::make_shared<std::string>();
+        try {
+            for (const auto& c : cibles) {
+                const auto rows = c == articleId ? db.getStocksEmplacementByArticle(c) : db.getStocksEmplacementByVariante(c);
+                for (const auto& r : rows) {
+                    // The product's own rows only: a variant's row is its variant's.
+                    if (c == articleId && r.varianteId) continue;
+                    (**table)[c][r.emplacementId] = r.quantite;
+                }
+            }
+        } catch (const std::exception& e) {
+            table->reset();
+            *erreur = posTexteErreur(e);
+        }
+        poster([table, erreur, fin] { fin(std::move(*table), *erreur); });
+    });
+}
+
 void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r) {
     if (!shown_) return;
     if (r->erreur) {

@@ -203,6 +203,11 @@ public:
     void loadSavedSearches();
     void loadParametres();
     void loadData(bool silent = false);
+    // The stock rows of an article (its own, or its variants' own) read on the
+    // worker; fin runs on the main thread while this state lives, with the
+    // rows per target and location, or the error's text.
+    void lireStocksFiche(std::vector<std::string> cibles, std::string articleId,
+                         std::function<void(std::optional<StockMap>, std::string erreur)> fin);
     // A sale, a refresh tick and a new article list all come here; one
     // running reload takes every request made meanwhile as one more.
     void refreshArticles();
