@@ -15,6 +15,7 @@
 #include <array>
 #include <exception>
 
+#include "features/facturation/widgets/list_page_parts.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
@@ -63,42 +64,12 @@ DevisListScreen::DevisListScreen(DevisScreenServices services, QWidget* parent) 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* bar = new QWidget;
-    bar->setObjectName("devisListAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#devisListAppBar { background: %1; } #devisListAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 8, 16, 8);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
-    bh->addWidget(back);
-    auto* title = new QLabel("Devis");
-    title->setObjectName("title");
-    title->setStyleSheet("font-size: 18px; font-weight: bold;");
-    bh->addWidget(title);
-    bh->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    refresh->setToolTip("Actualiser");
-    connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
-    bh->addWidget(refresh);
-    createButton_ = new QPushButton("Nouveau devis");
-    createButton_->setObjectName("createButton");
-    createButton_->setIcon(AppTheme::icon("add", QColor(AppTheme::primary), 18));
-    createButton_->setStyleSheet(QString("QPushButton { background: white; color: %1; border-radius: 6px; padding: 6px 12px; "
-                                         "font-weight: 600; }")
-                                     .arg(QColor(AppTheme::primary).name()));
+    auto head = facturation::listes::enTete(this, "Devis", "Nouveau devis");
+    delete head.count;  // the count stands at the end of the filter bar
+    connect(head.refresh, &QPushButton::clicked, this, [this] { loadData(); });
+    createButton_ = head.create;
     connect(createButton_, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
-    bh->addWidget(createButton_);
-    root->addWidget(bar);
+    root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
     auto* loading = new QWidget;

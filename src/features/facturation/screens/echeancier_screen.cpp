@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 
+#include "features/facturation/widgets/list_page_parts.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -110,41 +111,11 @@ EcheancierScreen::EcheancierScreen(FacturationScreenServices services, QWidget* 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("echeancierAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#echeancierAppBar { background: %1; } #echeancierAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 8, 16, 8);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    connect(back, &QPushButton::clicked, this, [this] { closePage(this); });
-    bh->addWidget(back);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    auto* title = new QLabel(QString::fromUtf8("Échéancier"));
-    title->setObjectName("title");
-    title->setStyleSheet("font-size: 18px; font-weight: bold;");
-    titles->addWidget(title);
-    subtitle_ = new QLabel;
-    subtitle_->setObjectName("resultCount");
-    subtitle_->setStyleSheet("font-size: 12px;");
-    titles->addWidget(subtitle_);
-    bh->addLayout(titles);
-    bh->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    refresh->setToolTip("Actualiser");
-    connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
-    bh->addWidget(refresh);
-    root->addWidget(bar);
+    auto head = listes::enTete(this, QString::fromUtf8("Échéancier"), {});
+    head.create->hide();  // dues come from invoices: nothing to create here
+    subtitle_ = head.count;
+    connect(head.refresh, &QPushButton::clicked, this, [this] { loadData(); });
+    root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
     auto* loading = new QWidget;

@@ -21,6 +21,7 @@
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
+#include "features/facturation/widgets/list_page_parts.h"
 #include "platform/pdf/pdf_share.h"
 #include "platform/text.h"
 
@@ -46,50 +47,15 @@ FacturesListScreen::FacturesListScreen(FacturationScreenServices services, QWidg
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("facturesAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#facturesAppBar { background: %1; } #facturesAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 8, 16, 8);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    connect(back, &QPushButton::clicked, this, [this] { closePage(this); });
-    bh->addWidget(back);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(0);
-    title_ = new QLabel;
-    title_->setObjectName("title");
-    title_->setStyleSheet("font-size: 18px; font-weight: bold;");
-    titles->addWidget(title_);
-    subtitle_ = new QLabel;
-    subtitle_->setObjectName("resultCount");
-    subtitle_->setStyleSheet("font-size: 12px;");
-    titles->addWidget(subtitle_);
-    bh->addLayout(titles);
-    bh->addStretch();
-    auto* refresh = new QPushButton;
-    refresh->setObjectName("refreshButton");
-    refresh->setIcon(AppTheme::icon("refresh", Qt::white, 22));
-    refresh->setFlat(true);
-    refresh->setStyleSheet("QPushButton { background: transparent; border: none; }");
-    refresh->setToolTip("Actualiser");
-    connect(refresh, &QPushButton::clicked, this, [this] { loadData(); });
-    bh->addWidget(refresh);
-    auto* create = new QPushButton;
-    create->setObjectName("createButton");
-    create->setIcon(AppTheme::icon("add", QColor(AppTheme::primary), 18));
-    create->setStyleSheet("QPushButton { background: white; color: #006699; border-radius: 6px; padding: 6px 12px; font-weight: 600; }");
-    connect(create, &QPushButton::clicked, this, [this] {
+    auto head = listes::enTete(this, {}, {});
+    title_ = head.title;
+    subtitle_ = head.count;
+    connect(head.refresh, &QPushButton::clicked, this, [this] { loadData(); });
+    connect(head.create, &QPushButton::clicked, this, [this] {
         openPage(this, new FactureFormScreen(services_, {}), [this] { loadData(); });
     });
-    createButton_ = create;
-    bh->addWidget(create);
-    root->addWidget(bar);
+    createButton_ = head.create;
+    root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
     auto* loading = new QWidget;
