@@ -20,6 +20,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/devis/screens/devis_form_screen.h"
@@ -115,13 +116,7 @@ DevisDetailScreen::DevisDetailScreen(std::string devisId, DevisScreenServices se
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("devisAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#devisAppBar { background: %1; } #devisAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 10, 16, 10);
+    auto* bh = addColouredBand(root, "devisAppBar", QColor(AppTheme::primary), QMargins(16, 10, 16, 10));
     title_ = label("Devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
     bh->addStretch();
@@ -182,17 +177,9 @@ DevisDetailScreen::DevisDetailScreen(std::string devisId, DevisScreenServices se
     });
     menuButton_->setMenu(menu);
     bh->addWidget(menuButton_);
-    root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
     auto* missing = new QWidget;
     auto* mv = new QVBoxLayout(missing);
     mv->addWidget(label(u8("Devis non trouvé"), "font-size: 16px;", "notFound"), 0, Qt::AlignCenter);

@@ -29,6 +29,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
@@ -87,13 +88,7 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("devisFormAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#devisFormAppBar { background: %1; } #devisFormAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 10, 16, 10);
+    auto* bh = addColouredBand(root, "devisFormAppBar", QColor(AppTheme::primary), QMargins(16, 10, 16, 10));
     title_ = dfLabel(isEditMode() ? "Modifier le devis" : "Nouveau devis", "font-size: 18px; font-weight: bold;", "title");
     bh->addWidget(title_);
     bh->addStretch();
@@ -108,17 +103,9 @@ DevisFormScreen::DevisFormScreen(Ouverture ouverture, DevisScreenServices servic
     savingIndicator_->setFixedWidth(60);
     savingIndicator_->hide();
     bh->addWidget(savingIndicator_);
-    root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
     auto* lock = new QWidget;
     lock->setObjectName("lockPage");

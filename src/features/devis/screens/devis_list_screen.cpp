@@ -19,6 +19,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/devis/screens/devis_detail_screen.h"
 #include "features/devis/screens/devis_form_screen.h"
@@ -72,14 +73,7 @@ DevisListScreen::DevisListScreen(DevisScreenServices services, QWidget* parent) 
     root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
     std::vector<facturation::DocumentListSkeleton::StatItem> tiles{
         {"totalDevis", "Total", QColor(0x21, 0x96, 0xF3)},

@@ -18,6 +18,7 @@
 #include "features/facturation/widgets/list_page_parts.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/services/facturation_service.h"
@@ -118,14 +119,7 @@ EcheancierScreen::EcheancierScreen(FacturationScreenServices services, QWidget* 
     root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
     skeleton_ = new DocumentListSkeleton({.stats = {}, .chips = {},
                                           .searchHint = QString::fromUtf8("Rechercher (client ou n° facture)...")});

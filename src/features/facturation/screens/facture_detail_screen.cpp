@@ -16,6 +16,7 @@
 
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/services/facturation_service.h"
@@ -145,14 +146,7 @@ FactureDetailScreen::FactureDetailScreen(FacturationScreenServices services, std
     root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
     auto* missing = new QWidget;
     auto* mv = new QVBoxLayout(missing);
     mv->addStretch();

@@ -26,6 +26,7 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
@@ -74,12 +75,7 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("formAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#formAppBar { background: %1; } #formAppBar QLabel { color: white; }").arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 10, 16, 10);
+    auto* bh = addColouredBand(root, "formAppBar", QColor(AppTheme::primary), QMargins(16, 10, 16, 10));
     title_ = new QLabel;
     title_->setObjectName("title");
     title_->setStyleSheet("font-size: 18px; font-weight: bold;");
@@ -96,17 +92,9 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     saveButton_->setStyleSheet("QPushButton { color: #006699; background: white; border-radius: 6px; padding: 6px 12px; font-weight: 600; }");
     connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     bh->addWidget(saveButton_);
-    root->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
 
     auto* denied = new QWidget;
     auto* dv = new QVBoxLayout(denied);

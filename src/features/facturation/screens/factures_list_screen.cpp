@@ -16,6 +16,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
@@ -58,14 +59,7 @@ FacturesListScreen::FacturesListScreen(FacturationScreenServices services, QWidg
     root->addWidget(head.bar);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
     skeleton_ = new DocumentListSkeleton({.stats = {{"total", "Total", QColor(0x9E, 0x9E, 0x9E)},
                                                     {"brouillon", "Brouillons", QColor(0x9E, 0x9E, 0x9E)},
                                                     {"validee", QString::fromUtf8("Validées"), QColor(0x21, 0x96, 0xF3)},

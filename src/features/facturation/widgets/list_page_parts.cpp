@@ -19,6 +19,7 @@
 
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "platform/text.h"
@@ -49,11 +50,7 @@ EnTete enTete(QWidget* page, const QString& title, const QString& createText) {
                              .arg(QColor(AppTheme::primary).name()));
     auto* bh = new QHBoxLayout(h.bar);
     bh->setContentsMargins(16, 8, 16, 8);
-    auto* back = new QPushButton;
-    back->setObjectName("backButton");
-    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
-    back->setFlat(true);
-    back->setStyleSheet("QPushButton { background: transparent; border: none; }");
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white);
     QObject::connect(back, &QPushButton::clicked, page, [page] { closePage(page); });
     bh->addWidget(back);
     auto* titles = new QVBoxLayout;
@@ -91,14 +88,7 @@ QStackedWidget* corps(DocumentListSkeleton* skeleton, const QString& emptyTitle)
     skeleton->clearButton()->setToolTip("Effacer les filtres");
     skeleton->setEmptyState(emptyTitle, {}, {});
     auto* body = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body->addWidget(loading);
+    body->addWidget(loadingPage());
     skeleton->setStyleSheet(
         QString("#documentListSkeleton { background: %1; }").arg(QColor(AppTheme::pageBackground).name()));
     skeleton->setAttribute(Qt::WA_StyledBackground);

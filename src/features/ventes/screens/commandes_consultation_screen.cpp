@@ -13,6 +13,7 @@
 
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/services/commandes_service.h"
@@ -72,17 +73,10 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("commandesAppBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QString("#commandesAppBar { background: %1; } #commandesAppBar QLabel { color: white; }")
-                           .arg(QColor(AppTheme::primary).name()));
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 12, 16, 12);
+    auto* bh = addColouredBand(root, "commandesAppBar", QColor(AppTheme::primary), QMargins(16, 12, 16, 12));
     auto* title = new QLabel(QString::fromUtf8("📋 Toutes les commandes"));
     title->setStyleSheet("font-size: 18px; font-weight: bold;");
     bh->addWidget(title);
-    root->addWidget(bar);
 
     auto* filters = new QWidget;
     filters->setObjectName("commandesFilters");
@@ -120,14 +114,7 @@ CommandesConsultationScreen::CommandesConsultationScreen(CashScreenServices serv
     root->addWidget(filters);
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* lv = new QVBoxLayout(loading);
-    auto* progress = new QProgressBar;
-    progress->setObjectName("loadingIndicator");
-    progress->setRange(0, 0);
-    progress->setMaximumWidth(200);
-    lv->addWidget(progress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
+    body_->addWidget(loadingPage());
     auto* emptyBox = new QWidget;
     auto* ev = new QVBoxLayout(emptyBox);
     ev->addStretch();
