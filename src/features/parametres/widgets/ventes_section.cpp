@@ -408,9 +408,9 @@ void VentesSection::rebuildModesPaiement() {
                                .arg(border.alpha()));
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(12, 8, 8, 8);
-        auto* pict = new QLabel(AppTheme::iconText(typePaiementIcon(m.type)));
+        auto* pict = new QLabel(AppTheme::iconText(ventes::typePaiementIcon(m.type)));
         pict->setObjectName("pictogramme");
-        pict->setToolTip(typePaiementPictogram(m.type));
+        pict->setToolTip(QString::fromUtf8(ventes::typePaiementPictogram(m.type)));
         pict->setFont(AppTheme::iconFont(22));
         pict->setStyleSheet(QStringLiteral("color: %1;").arg(
             QColor::fromRgb(m.actif ? AppTheme::primary : AppTheme::mutedText).name()));

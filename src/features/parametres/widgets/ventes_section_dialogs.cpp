@@ -28,32 +28,6 @@ QString settingsEntryId(const QString& name, std::int64_t epochMs) {
     return id + QLatin1Char('_') + QString::number(epochMs);
 }
 
-QString typePaiementPictogram(ventes::TypePaiement t) {
-    switch (t) {
-    case ventes::TypePaiement::especes: return QStringLiteral("💵");
-    case ventes::TypePaiement::cb: return QStringLiteral("💳");
-    case ventes::TypePaiement::cheque: return QStringLiteral("📝");
-    case ventes::TypePaiement::avoir: return QStringLiteral("🎫");
-    case ventes::TypePaiement::virement: return QStringLiteral("🏦");
-    case ventes::TypePaiement::mobileMoney: return QStringLiteral("📱");
-    case ventes::TypePaiement::credit: return QStringLiteral("📋");
-    }
-    return {};
-}
-
-std::string_view typePaiementIcon(ventes::TypePaiement t) {
-    switch (t) {
-    case ventes::TypePaiement::especes: return "payments";
-    case ventes::TypePaiement::cb: return "credit_card";
-    case ventes::TypePaiement::cheque: return "edit_note";
-    case ventes::TypePaiement::avoir: return "confirmation_number";
-    case ventes::TypePaiement::virement: return "account_balance";
-    case ventes::TypePaiement::mobileMoney: return "smartphone";
-    case ventes::TypePaiement::credit: return "assignment";
-    }
-    return "payments";
-}
-
 DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::TypePaiement)> onAdd,
                                      bool autoriserVentesCredit, QWidget* parent)
     : QDialog(parent), onAdd_(std::move(onAdd)) {
@@ -77,7 +51,7 @@ DialogAjouterMode::DialogAjouterMode(std::function<void(const QString&, ventes::
         const auto label = ventes::typePaiementLabel(t);
         const auto name = enumName(t);
         auto* chip = new QPushButton(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
-        chip->setToolTip(typePaiementPictogram(t));
+        chip->setToolTip(QString::fromUtf8(ventes::typePaiementPictogram(t)));
         chip->setObjectName("type_" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         chip->setFocusPolicy(Qt::TabFocus);
         connect(chip, &QPushButton::clicked, this, [this, t] { choose(t); });
@@ -95,7 +69,7 @@ void DialogAjouterMode::choose(ventes::TypePaiement t) {
     chosen_ = t;
     for (auto& [kind, chip] : chips_) {
         chip->setStyleSheet(choiceButtonStyle(kind == t, kChipLook));
-        chip->setIcon(AppTheme::icon(typePaiementIcon(kind),
+        chip->setIcon(AppTheme::icon(ventes::typePaiementIcon(kind),
                                      kind == t ? QColor(Qt::white) : QColor::fromRgb(AppTheme::primary), 18));
         chip->setProperty("selected", kind == t);
     }

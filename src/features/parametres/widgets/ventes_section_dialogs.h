@@ -20,11 +20,6 @@ namespace tavrin::parametres {
 // into "_", then "_" and the time in milliseconds ("Prête" gives "pr_te_…").
 QString settingsEntryId(const QString& name, std::int64_t epochMs);
 
-// Pictogram of a payment kind (an emoji), and the Material icon drawn for
-// it: the bundled fonts have no colour emoji, so the screens draw the icon.
-QString typePaiementPictogram(ventes::TypePaiement t);
-std::string_view typePaiementIcon(ventes::TypePaiement t);
-
 // "Ajouter un mode de paiement": a name and one kind among the chips; the
 // "Crédit" chip only while credit sales are allowed.
 class DialogAjouterMode : public QDialog {

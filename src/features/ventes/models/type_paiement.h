@@ -30,4 +30,33 @@ constexpr std::string_view typePaiementLabel(TypePaiement t) {
     return {};
 }
 
+// The pictogram of a payment kind (UTF-8 text), beside its name in lists.
+constexpr const char* typePaiementPictogram(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes: return "💵";
+        case TypePaiement::cb: return "💳";
+        case TypePaiement::cheque: return "📝";
+        case TypePaiement::avoir: return "🎫";
+        case TypePaiement::virement: return "🏦";
+        case TypePaiement::mobileMoney: return "📱";
+        case TypePaiement::credit: return "📋";
+    }
+    return "";
+}
+
+// The icon-font name of a payment kind, drawn on screen in place of the
+// pictogram: the bundled fonts have no colour emoji.
+constexpr const char* typePaiementIcon(TypePaiement t) {
+    switch (t) {
+        case TypePaiement::especes: return "payments";
+        case TypePaiement::cb: return "credit_card";
+        case TypePaiement::cheque: return "edit_note";
+        case TypePaiement::avoir: return "confirmation_number";
+        case TypePaiement::virement: return "account_balance";
+        case TypePaiement::mobileMoney: return "smartphone";
+        case TypePaiement::credit: return "assignment";
+    }
+    return "payments";
+}
+
 }  // namespace tavrin::ventes

@@ -68,19 +68,6 @@ QString etatQte(double q) {
     return QString::number(static_cast<long long>(std::llround(q)));
 }
 
-const char* etatPaymentSymbol(TypePaiement t) {
-    switch (t) {
-        case TypePaiement::especes: return "💵";
-        case TypePaiement::cb: return "💳";
-        case TypePaiement::cheque: return "📝";
-        case TypePaiement::avoir: return "🎫";
-        case TypePaiement::virement: return "🏦";
-        case TypePaiement::mobileMoney: return "📱";
-        case TypePaiement::credit: return "📋";
-    }
-    return "";
-}
-
 }  // namespace
 
 QString etatStatutLabel(StatutVente s) {
@@ -574,7 +561,7 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
         int p = 0;
         double tiers = 0, net = 0;
         for (const auto& pay : vente.paiements) {
-            pays->addWidget(new QLabel(QString::fromUtf8(etatPaymentSymbol(pay.type)) + "  " + etatQs(pay.displayNom())), p, 0);
+            pays->addWidget(new QLabel(QString::fromUtf8(typePaiementPictogram(pay.type)) + "  " + etatQs(pay.displayNom())), p, 0);
             auto* a = new QLabel(cashMoney(pay.montant));
             a->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             pays->addWidget(a, p++, 1);

@@ -65,19 +65,6 @@ QColor vlStatutColor(StatutVente s) {
     return Qt::gray;
 }
 
-const char* vlSymbol(TypePaiement t) {
-    switch (t) {
-        case TypePaiement::especes: return "💵";
-        case TypePaiement::cb: return "💳";
-        case TypePaiement::cheque: return "📝";
-        case TypePaiement::avoir: return "🎫";
-        case TypePaiement::virement: return "🏦";
-        case TypePaiement::mobileMoney: return "📱";
-        case TypePaiement::credit: return "📋";
-    }
-    return "";
-}
-
 bool vlIsTiers(const Paiement& p) { return p.nomMode && *p.nomMode == CaisseService::kTiersPayant; }
 
 QString vlPlural(int n, const char* word) { return QString::number(n) + " " + word + (n >= 2 ? "s" : ""); }
@@ -448,7 +435,7 @@ void VentesListScreen::refreshView() {
         int shown = 0;
         for (const auto& p : v.paiements) {
             if (vlIsTiers(p) || shown == 2) continue;
-            symbols += QString::fromUtf8(vlSymbol(p.type));
+            symbols += QString::fromUtf8(typePaiementPictogram(p.type));
             ++shown;
         }
         if (!symbols.isEmpty()) third.left.push_back({symbols, dark});
@@ -738,7 +725,7 @@ VenteDetailsDialog::VenteDetailsDialog(const Vente& v, QWidget* parent) : QDialo
         int i = 0;
         for (const auto& p : v.paiements) {
             auto* row = new QHBoxLayout;
-            QString label = QString::fromUtf8(vlSymbol(p.type)) + "  " + QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
+            QString label = QString::fromUtf8(typePaiementPictogram(p.type)) + "  " + QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
             if (p.reference) label += " (" + vlQs(*p.reference) + ")";
             auto* l = new QLabel(label);
             l->setObjectName(QString("paiement_%1").arg(i++));

@@ -32,32 +32,6 @@ PaiementsAcquis paiementsAcquis(const Vente& vente, const std::vector<Paiement>&
     return a;
 }
 
-QString typePaiementPictogram(TypePaiement type) {
-    switch (type) {
-        case TypePaiement::especes: return QStringLiteral("💵");
-        case TypePaiement::cb: return QStringLiteral("💳");
-        case TypePaiement::cheque: return QStringLiteral("📝");
-        case TypePaiement::avoir: return QStringLiteral("🎫");
-        case TypePaiement::virement: return QStringLiteral("🏦");
-        case TypePaiement::mobileMoney: return QStringLiteral("📱");
-        case TypePaiement::credit: return QStringLiteral("📋");
-    }
-    return {};
-}
-
-const char* typePaiementIcon(TypePaiement type) {
-    switch (type) {
-        case TypePaiement::especes: return "payments";
-        case TypePaiement::cb: return "credit_card";
-        case TypePaiement::cheque: return "edit_note";
-        case TypePaiement::avoir: return "confirmation_number";
-        case TypePaiement::virement: return "account_balance";
-        case TypePaiement::mobileMoney: return "smartphone";
-        case TypePaiement::credit: return "assignment";
-    }
-    return "payments";
-}
-
 QString iconHtml(std::string_view name, int pixelSize) {
     return QStringLiteral("<span style=\"font-family:'%1'; font-size:%2px;\">%3</span>")
         .arg(AppTheme::iconFontFamily())

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "features/ventes/models/type_paiement.h"
 #include "features/ventes/models/paiement.h"
 #include "features/ventes/models/vente.h"
 
@@ -45,11 +46,6 @@ struct PaiementsAcquis {
 };
 PaiementsAcquis paiementsAcquis(const Vente& vente, const std::vector<Paiement>& payerRows);
 
-// The fixed pictogram of a payment kind.
-QString typePaiementPictogram(TypePaiement type);
-// The Material icon shown for a payment kind on screen (the machine has no
-// colour-emoji font, so the pictograms above stay for texts and tickets).
-const char* typePaiementIcon(TypePaiement type);
 // A Material icon as rich text, to stand inside a label's text.
 QString iconHtml(std::string_view name, int pixelSize);
 
