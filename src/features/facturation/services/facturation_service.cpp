@@ -150,14 +150,17 @@ void FacturationService::updateFacture(const Facture& f) {
 
 void FacturationService::addReglement(const Reglement& r, bool poster) {
     db().addReglement(r);
-    if (poster && r.statut == StatutReglement::valide) {
-        try {
-            compta().genererEcritureReglement(r);
-        } catch (const std::exception& e) {
-            log::warning(std::string("Écriture du règlement ") + r.numero + " non générée : " + e.what());
-        }
-    }
+    if (poster) posterReglement(r);
     bump();
+}
+
+void FacturationService::posterReglement(const Reglement& r) {
+    if (r.statut != StatutReglement::valide) return;
+    try {
+        compta().genererEcritureReglement(r);
+    } catch (const std::exception& e) {
+        log::warning(std::string("Écriture du règlement ") + r.numero + " non générée : " + e.what());
+    }
 }
 
 std::vector<Facture> FacturationService::getFactures() { return db().getAllFactures(); }
@@ -446,7 +449,7 @@ void FacturationService::enregistrerReglementsDepuisVente(const std::string& use
     bool nouveau = false;
     // A walk-in sale's cash is already in the books through the sale's own
     // entry: its settlements post nothing, or the cash would be debited twice.
-    const bool poster = !facture.clientId.empty();
+    const bool poster = !tresorerieDansEcritureVente(facture);
     for (const auto& p : vente.paiements) {
         if (p.montant <= 0 || isPaiementTiersPayant(p)) continue;
         const auto mode = modeDepuisPaiement(p.type);
@@ -828,7 +831,8 @@ StatutFacture FacturationService::statutFactureAnnulation(double rembourse, doub
 Reglement FacturationService::creerReglementRemboursementFacture(const std::string& userId,
                                                                  const std::string& userName, const Facture& facture,
                                                                  ModeReglement mode, const std::string& notes,
-                                                                 double montant, const std::string& reference) {
+                                                                 double montant, const std::string& reference,
+                                                                 std::optional<EcritureRemboursement> ecriture) {
     const double rembourse = -std::abs(montant);
     for (const auto& s : reglementsAffectes(facture.id, false)) {
         if (s.type != TypeReglement::remboursement || s.clientId != facture.clientId || s.reference != reference)
@@ -858,7 +862,17 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
         .createdAt = now,
         .updatedAt = now,
     };
-    addReglement(reg);
+    addReglement(reg, false);
+    // The mirror of the sale's entry already reversed what the sale debited:
+    // posting the whole refund again would take the cash out twice.
+    if (!tresorerieDansEcritureVente(facture)) {
+        Reglement poste = reg;
+        if (ecriture) {
+            poste.montant = -std::abs(ecriture->montant);
+            poste.modeReglement = ecriture->mode;
+        }
+        if (std::abs(poste.montant) > kSeuilSoldeRegle) posterReglement(poste);
+    }
     Facture f = facture;
     f.montantRegle += rembourse;
     f.reglementIds.push_back(reg.id);

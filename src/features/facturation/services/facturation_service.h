@@ -131,10 +131,21 @@ public:
     Facture annulerFacture(const std::string& factureId, const std::string& raison);
     Facture creerFactureAnnulationDepuisFacture(const std::string& userId, const std::string& userName,
                                                 const Facture& source, const std::optional<std::string>& raison);
+    // What the books take of a refund whose sale entry's mirror already
+    // reversed a part of it: the amount and the mode of what the client paid.
+    struct EcritureRemboursement {
+        double montant = 0;
+        ModeReglement mode = ModeReglement::especes;
+    };
+    // Stores the refund as given. Its entry posts only what the mirror of the
+    // sale's entry left: none for an invoice without client (the walk-in
+    // sale's entry took the cash and its mirror gave it back), else ecriture
+    // when given, else the whole refund.
     Reglement creerReglementRemboursementFacture(const std::string& userId, const std::string& userName,
                                                  const Facture& facture, ModeReglement mode,
                                                  const std::string& notes, double montant,
-                                                 const std::string& reference);
+                                                 const std::string& reference,
+                                                 std::optional<EcritureRemboursement> ecriture = std::nullopt);
     static StatutFacture statutFactureAnnulation(double rembourse, double total);
     // Cancels a settlement in one transaction: its entry is reversed and its
     // allocations are given back to the invoices it paid (paid amount and
@@ -161,6 +172,11 @@ private:
     IsarDatabaseService& db() const;
     comptabilite::ComptabiliteService& compta() const;
     static void bump();
+    // Posts the entry of a validated settlement; a posting failure is dropped.
+    void posterReglement(const Reglement& r);
+    // A sale invoice without client: the sale's own entry holds its cash, so
+    // neither its settlements nor its refunds post an entry of their own.
+    static bool tresorerieDansEcritureVente(const Facture& f) { return f.clientId.empty(); }
     std::string ticketPrefix();
     // The settlements allocated to the invoice: by the indexed first
     // allocation (premiere), else by any allocation. Every settlement on a
