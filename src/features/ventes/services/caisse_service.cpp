@@ -317,8 +317,8 @@ std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente&
     return std::nullopt;
 }
 
-void CaisseService::annulerVente(const Vente& vente) {
-    const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
+void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
+    const TotauxPaiementsSession t = encaissementsRendus ? calculerTotauxPaiements(vente) : TotauxPaiementsSession{};
     std::optional<SessionCaisse> ecrite;
     dansUneEcriture([&] {
         auto trouvee = trouverSessionPourVente(vente);

@@ -86,7 +86,9 @@ public:
 
     // Takes a sale, as it was before its cancellation, out of the session it
     // was sold in (closed or not); totals never go below 0. Nothing without one.
-    void annulerVente(const Vente& vente);
+    // Takings kept (a client not paid back holds them as credit) stay in the
+    // drawer's totals: only the sale leaves the session's count and total.
+    void annulerVente(const Vente& vente, bool encaissementsRendus = true);
 
     // Opened between debut and fin (now without fin); all without debut. Newest first.
     std::vector<SessionCaisse> getHistorique(const std::optional<DateTime>& debut = std::nullopt,

@@ -37,6 +37,22 @@ const Paiement* premierPaiementRemboursable(const Vente& v) {
     return nullptr;
 }
 
+// The payer organisation's share is no money of the client's: the sale's
+// entry debited it to what the payer owes, and the mirror of that entry
+// clears it again.
+double partTiersPayant(const Vente& v) {
+    double total = 0;
+    for (const auto& p : v.paiements)
+        if (remboursable(p) && facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
+    return total;
+}
+
+const Paiement* premierPaiementDuClient(const Vente& v) {
+    for (const auto& p : v.paiements)
+        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p)) return &p;
+    return nullptr;
+}
+
 facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
     using facturation::ModeReglement;
     if (!p) return ModeReglement::especes;
@@ -145,11 +161,18 @@ void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,
             const double montant = annulation_aides::montantPaiementsClientARembourser(vente);
             if (clientARembourse && montant > 0.01) {
                 const Paiement* premier = annulation_aides::premierPaiementRemboursable(vente);
+                // The books give back only what the client paid in person.
+                std::optional<facturation::FacturationService::EcritureRemboursement> ecriture;
+                if (const double tiers = annulation_aides::partTiersPayant(vente); tiers > 0.01)
+                    ecriture = {.montant = montant - tiers,
+                                .mode = annulation_aides::modeReglementDepuisPaiement(
+                                    annulation_aides::premierPaiementDuClient(vente))};
                 fs.creerReglementRemboursementFacture(
                     userId, userName, annulation, annulation_aides::modeReglementDepuisPaiement(premier),
                     "Remboursement lie a l'annulation de " + vente.reference, montant,
                     premier && annulation_aides::estRenseigne(premier->reference) ? *premier->reference
-                                                                                    : annulation.numero);
+                                                                                    : annulation.numero,
+                    ecriture);
             }
         }
     }
@@ -188,7 +211,10 @@ Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::s
         // The reversals first, each done once however often the cancellation
         // is retried, and the status last: a client machine whose
         // cancellation failed midway is retried from a sale still as it was.
-        if (validee && aval_.caisse) etapes.une("caisse", [&] { aval_.caisse->annulerVente(avant); });
+        // A client not paid back leaves the takings in the drawer, held as
+        // credit; a walk-in sale's leave with it (its mirror entry gives the cash back).
+        const bool rendus = clientARembourse || !annulation_aides::estRenseigne(avant.clientId);
+        if (validee && aval_.caisse) etapes.une("caisse", [&] { aval_.caisse->annulerVente(avant, rendus); });
         traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
         if (validee) {
             if (gestionStocks())
