@@ -1,0 +1,298 @@
+// A day at one till kept in the books, as an accountant checks it: every
+// road of the sales, their cancellations and the closing posts through the
+// real services on a real file, and the accounts are read back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_services_test_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using facturation::Reglement;
+using facturation::TypeReglement;
+using ventes::Paiement;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+constexpr const char* kCaissier = "caissier-1";
+
+class LivresDuJourTest : public VentesServicesTest {
+protected:
+    void SetUp() override {
+        VentesServicesTest::SetUp();
+        settings(false, true);
+        compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
+        compta->initialize();
+        treso = std::make_unique<tresorerie::TresorerieService>(*service, *compta);
+        treso->creerCompteDefaut();
+        treso->addCompte(tresorerie::CompteTresorerie{
+            .id = "bq-1", .numero = "BQ-001", .nom = "Banque", .type = tresorerie::TypeCompte::banque});
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        users->setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+        fs = std::make_unique<facturation::FacturationService>(facturation::FacturationService::Options{
+            .database = service.get(), .compta = compta.get(), .users = users.get()});
+        fs->initialize();
+        notices = std::make_unique<ventes::CaisseNotices>(*service, messaging);
+        caisse = std::make_unique<ventes::CaisseService>(*service, *treso, *compta, *notices,
+                                                         [this] { return std::optional(acteur); });
+        ventesService->setServicesAval({fs.get(), compta.get(), caisse.get()});
+        ventesService->setActingUser([this] { return std::optional(acteur); });
+
+        // Prices include VAT: 11 800 is 10 000 and 1 800 of VAT at 18 %.
+        article("a18");
+        auto a0 = article("a0");
+        a0.tva = 0;
+        service->updateArticle(a0);
+        for (const std::string id : {"cli-1", "cli-2", "cli-3"}) {
+            clients::Client c;
+            c.id = id;
+            c.code = "CODE-" + id;
+            c.nom = "Client " + id;
+            service->addClientModel(c);
+        }
+    }
+    void TearDown() override {
+        ventesService->setServicesAval({});
+        caisse.reset();
+        notices.reset();
+        fs.reset();
+        users.reset();
+        treso.reset();
+        compta.reset();
+        VentesServicesTest::TearDown();
+    }
+
+    static ventes::LigneVente article18(double q) { return ligneA("a18", q, 11800, 18); }
+    static ventes::LigneVente article0(double q) { return ligneA("a0", q, 5000, 0); }
+    static ventes::LigneVente ligneA(const std::string& articleId, double q, double prix, double tva) {
+        static int n = 0;
+        ventes::LigneVente l;
+        l.id = "l" + std::to_string(++n);
+        l.articleId = articleId;
+        l.articleNom = "Article " + articleId;
+        l.quantite = q;
+        l.prixUnitaireHT = prix;
+        l.tva = tva;
+        return l;
+    }
+    static Paiement paiement(TypePaiement type, double montant, std::optional<std::string> nomMode = std::nullopt) {
+        static int n = 0;
+        // The payer's share carries the payer as its reference, as the checkout makes it.
+        const auto reference = nomMode ? std::optional<std::string>("tp-1") : std::nullopt;
+        return Paiement{.id = "p" + std::to_string(++n),
+                        .type = type,
+                        .nomMode = nomMode,
+                        .montant = montant,
+                        .reference = reference,
+                        .date = DateTime::now()};
+    }
+    static Paiement tiersPayant(double montant) { return paiement(TypePaiement::avoir, montant, "Tiers payant"); }
+
+    // Validated at the counter and counted in the cashier's session, as the checkout does.
+    Vente vendre(std::vector<ventes::LigneVente> lignes, std::vector<Paiement> paiements,
+                 std::optional<std::string> clientId = std::nullopt, double remiseGlobale = 0,
+                 std::optional<double> couverture = std::nullopt) {
+        clock->advance(1min);
+        Vente v = ventesService->creerNouvelleVente(kCaissier, "Awa");
+        v.lignes = std::move(lignes);
+        v.paiements = std::move(paiements);
+        v.remiseGlobale = remiseGlobale;
+        if (clientId) {
+            v.clientId = clientId;
+            v.clientNom = "Client " + *clientId;
+        }
+        if (couverture) {
+            v.tiersPayantId = "tp-1";
+            v.couvertureTiers = couverture;
+        }
+        const Vente validee = ventesService->validerVente(v, std::nullopt, kCaissier, "Awa");
+        caisse->enregistrerVente(validee, kCaissier);
+        return validee;
+    }
+    // The rest of a sale paid later (an order paid in two parts).
+    Vente payerLeReste(const Vente& v, const Paiement& p) {
+        clock->advance(1min);
+        Vente suite = v;
+        suite.paiements.push_back(p);
+        std::vector<Paiement> nouveaux;
+        const Vente validee = ventesService->validerVente(suite, std::nullopt, kCaissier, "Awa", &nouveaux);
+        caisse->enregistrerPaiementsAjoutes(validee, nouveaux, kCaissier);
+        return validee;
+    }
+    void annuler(const Vente& v, bool rembourse) {
+        clock->advance(1min);
+        ventesService->annulerVente(v, "Erreur", "admin", "Admin", rembourse);
+    }
+
+    // Debit less credit of an account over every entry.
+    double solde(const std::string& numero) {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) s += l.debit - l.credit;
+        return std::round(s * 100) / 100;
+    }
+    // The refund settlement of a sale's cancellation and the entries posted for it.
+    std::pair<Reglement, std::vector<comptabilite::Ecriture>> remboursement(const Vente& v) {
+        std::optional<Reglement> trouve;
+        for (const auto& r : fs->getReglements())
+            if (r.type == TypeReglement::remboursement && r.notes &&
+                *r.notes == "Remboursement lie a l'annulation de " + v.reference)
+                trouve = r;
+        EXPECT_TRUE(trouve) << v.reference;
+        std::vector<comptabilite::Ecriture> ecritures;
+        for (const auto& e : service->getEcritures())
+            if (trouve && e.reglementId == trouve->id) ecritures.push_back(e);
+        return {trouve.value_or(Reglement{}), ecritures};
+    }
+    static std::vector<std::string> lignes(const comptabilite::Ecriture& e) {
+        std::vector<std::string> out;
+        for (const auto& l : e.lignes)
+            out.push_back(l.compteNumero + ":" + std::to_string(std::lround(l.debit)) + ":" +
+                          std::to_string(std::lround(l.credit)));
+        return out;
+    }
+
+    std::unique_ptr<comptabilite::ComptabiliteService> compta;
+    std::unique_ptr<tresorerie::TresorerieService> treso;
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<facturation::FacturationService> fs;
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    std::unique_ptr<ventes::CaisseNotices> notices;
+    std::unique_ptr<ventes::CaisseService> caisse;
+};
+
+TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAccountFollowsTheDrawer) {
+    // The float is cash already held: it posts nothing.
+    caisse->ouvrirCaisse(kCaissier, "Awa", 50000);
+    double tiroir = 50000;  // the cash physically in the drawer
+
+    // Walk-in sales: their entry debits the cash account with all the client paid.
+    vendre({article18(2)}, {paiement(TypePaiement::especes, 23600)});
+    tiroir += 23600;
+    vendre({article0(1)}, {paiement(TypePaiement::cb, 5000)});  // on 530000 too, not in the drawer
+    vendre({article18(1), article0(1)}, {paiement(TypePaiement::especes, 15120)}, std::nullopt, 10);
+    tiroir += 15120;
+
+    // Client sales: the entry debits 411000, each settlement credits it.
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)}, "cli-1");
+    tiroir += 11800;
+    vendre({article0(2)}, {paiement(TypePaiement::especes, 4000)}, "cli-1");  // 6 000 left owed
+    tiroir += 4000;
+    // 80 % covered by the payer organisation, which owes 9 440.
+    vendre({article18(1)}, {tiersPayant(9440), paiement(TypePaiement::especes, 2360)}, "cli-2", 0, 80);
+    tiroir += 2360;
+
+    // Cancellations.
+    const Vente comptoirRembourse = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)});
+    tiroir += 5000;
+    annuler(comptoirRembourse, true);
+    annuler(comptoirRembourse, true);  // retried: nothing twice
+    tiroir -= 5000;
+    // Rung up in error: the client left without paying, nothing reached the drawer.
+    annuler(vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)}), false);
+    // Not paid back: the 5 000 stay in the drawer, to the client's credit.
+    annuler(vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)}, "cli-1"), false);
+    tiroir += 5000;
+    const Vente carteRemboursee = vendre({article18(1)}, {paiement(TypePaiement::cb, 11800)}, "cli-2");
+    annuler(carteRemboursee, true);
+    // Half covered: the client gets back the 5 000 paid in person, the payer's share leaves its account.
+    const Vente tiersRembourse =
+        vendre({article0(2)}, {tiersPayant(5000), paiement(TypePaiement::especes, 5000)}, "cli-3", 0, 50);
+    tiroir += 5000;
+    annuler(tiersRembourse, true);
+    tiroir -= 5000;
+    // An order paid in two parts, then cancelled and paid back whole.
+    Vente commande = vendre({article18(1)}, {paiement(TypePaiement::especes, 3000)}, "cli-3");
+    commande = payerLeReste(commande, paiement(TypePaiement::especes, 8800));
+    tiroir += 3000 + 8800;
+    annuler(commande, true);
+    tiroir -= 11800;
+
+    // Closing: 1 500 missing from the drawer, 60 000 deposited at the bank.
+    clock->advance(1min);
+    const double manquant = 1500, verse = 60000;
+    const double compte = tiroir - manquant;
+    const auto fermee =
+        caisse->fermerCaisse(kCaissier, "bq-1", "admin", "Chef", compte - verse, compte, verse);
+    ASSERT_TRUE(fermee.ecartCaisse);
+    EXPECT_DOUBLE_EQ(*fermee.ecartCaisse, -manquant);
+
+    // Every entry balances, so the day does.
+    const auto ecritures = service->getEcritures();
+    double debits = 0, credits = 0;
+    for (const auto& e : ecritures) {
+        double d = 0, c = 0;
+        for (const auto& l : e.lignes) {
+            d += l.debit;
+            c += l.credit;
+        }
+        EXPECT_NEAR(d, c, 0.01) << e.numero << " " << e.libelle;
+        debits += d;
+        credits += c;
+    }
+    EXPECT_NEAR(debits, credits, 0.01);
+
+    // The cash account follows the drawer: takings less refunds, the deposit
+    // and the shortage. The float is not booked (cash already held), and a
+    // walk-in sale's entry debits 530000 with everything its client paid,
+    // card included: the walk-in card takings of 5 000 are on 530000 too. A
+    // client's card settlements and refunds go to the bank account.
+    const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000 + 8800;
+    const double especesRendues = 5000 + 5000 + 11800;
+    EXPECT_DOUBLE_EQ(tiroir - 50000, especesRecues - especesRendues);
+    EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant + 5000);
+    EXPECT_DOUBLE_EQ(solde("512000"), verse);  // the client card sale came in and went back
+    EXPECT_DOUBLE_EQ(solde("658000"), manquant);
+
+    // 411000 is what clients and the payer organisation owe: cli-1 6 000 less
+    // the 5 000 left to its credit, and the payer 9 440.
+    double duParLesClients = 0;
+    for (const std::string id : {"cli-1", "cli-2", "cli-3"}) duParLesClients -= service->getClientModelById(id)->solde;
+    EXPECT_DOUBLE_EQ(duParLesClients, 1000);
+    EXPECT_DOUBLE_EQ(solde("411000"), duParLesClients + 9440);
+
+    // Revenue and VAT net of the cancellations.
+    EXPECT_DOUBLE_EQ(-solde("707000"), 20000 + 5000 + 13500 + 10000 + 10000 + 10000);
+    EXPECT_DOUBLE_EQ(-solde("445710"), 3600 + 1620 + 1800 + 1800);
+
+    // The refunds: each stored whole, each posting only what the mirror of its sale's entry left.
+    struct Cas {
+        const Vente* vente;
+        double stocke;
+        std::vector<std::vector<std::string>> postees;
+    };
+    for (const Cas& cas : {Cas{&comptoirRembourse, -5000, {}},
+                           Cas{&carteRemboursee, -11800, {{"411000:11800:0", "512000:0:11800"}}},
+                           Cas{&tiersRembourse, -10000, {{"411000:5000:0", "530000:0:5000"}}},
+                           Cas{&commande, -11800, {{"411000:11800:0", "530000:0:11800"}}}}) {
+        SCOPED_TRACE(cas.vente->reference);
+        const auto [r, postees] = remboursement(*cas.vente);
+        EXPECT_DOUBLE_EQ(r.montant, cas.stocke);
+        std::vector<std::vector<std::string>> vues;
+        for (const auto& e : postees) vues.push_back(lignes(e));
+        EXPECT_EQ(vues, cas.postees);
+    }
+
+    // The cash desk's float, takings and deposit are stored as operations without entries.
+    for (const auto& e : ecritures) EXPECT_FALSE(e.operationTresorerieId) << e.libelle;
+    EXPECT_FALSE(treso->getOperationsByCompte("bq-1").empty());
+}
+
+}  // namespace
+}  // namespace tavrin::testing
