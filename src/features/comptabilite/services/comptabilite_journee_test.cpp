@@ -3,6 +3,7 @@
 // real services on a real file, and the accounts are read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -217,12 +218,13 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     tiroir += 5000;
     annuler(tiersRembourse, true);
     tiroir -= 5000;
-    // An order paid in two parts, then cancelled and paid back whole.
+    // An order paid in two parts, cash then card, cancelled and paid back
+    // whole: each part goes back the way it came.
     Vente commande = vendre({article18(1)}, {paiement(TypePaiement::especes, 3000)}, "cli-3");
-    commande = payerLeReste(commande, paiement(TypePaiement::especes, 8800));
-    tiroir += 3000 + 8800;
+    commande = payerLeReste(commande, paiement(TypePaiement::cb, 8800));
+    tiroir += 3000;
     annuler(commande, true);
-    tiroir -= 11800;
+    tiroir -= 3000;
 
     // Closing: 1 500 missing from the drawer, 60 000 deposited at the bank.
     clock->advance(1min);
@@ -253,11 +255,11 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     // walk-in sale's entry debits 530000 with everything its client paid,
     // card included: the walk-in card takings of 5 000 are on 530000 too. A
     // client's card settlements and refunds go to the bank account.
-    const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000 + 8800;
-    const double especesRendues = 5000 + 5000 + 11800;
+    const double especesRecues = 23600 + 15120 + 11800 + 4000 + 2360 + 5000 + 5000 + 5000 + 3000;
+    const double especesRendues = 5000 + 5000 + 3000;
     EXPECT_DOUBLE_EQ(tiroir - 50000, especesRecues - especesRendues);
     EXPECT_DOUBLE_EQ(solde("530000"), especesRecues - especesRendues - verse - manquant + 5000);
-    EXPECT_DOUBLE_EQ(solde("512000"), verse);  // the client card sale came in and went back
+    EXPECT_DOUBLE_EQ(solde("512000"), verse);  // the client card takings came in and went back
     EXPECT_DOUBLE_EQ(solde("658000"), manquant);
 
     // 411000 is what clients and the payer organisation owe: cli-1 6 000 less
@@ -280,12 +282,14 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     for (const Cas& cas : {Cas{&comptoirRembourse, -5000, {}},
                            Cas{&carteRemboursee, -11800, {{"411000:11800:0", "512000:0:11800"}}},
                            Cas{&tiersRembourse, -10000, {{"411000:5000:0", "530000:0:5000"}}},
-                           Cas{&commande, -11800, {{"411000:11800:0", "530000:0:11800"}}}}) {
+                           Cas{&commande, -11800,
+                               {{"411000:3000:0", "530000:0:3000"}, {"411000:8800:0", "512000:0:8800"}}}}) {
         SCOPED_TRACE(cas.vente->reference);
         const auto [r, postees] = remboursement(*cas.vente);
         EXPECT_DOUBLE_EQ(r.montant, cas.stocke);
         std::vector<std::vector<std::string>> vues;
         for (const auto& e : postees) vues.push_back(lignes(e));
+        std::sort(vues.begin(), vues.end());
         EXPECT_EQ(vues, cas.postees);
     }
 

@@ -832,7 +832,7 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
                                                                  const std::string& userName, const Facture& facture,
                                                                  ModeReglement mode, const std::string& notes,
                                                                  double montant, const std::string& reference,
-                                                                 std::optional<EcritureRemboursement> ecriture) {
+                                                                 const std::optional<std::vector<PartRemboursement>>& parts) {
     const double rembourse = -std::abs(montant);
     for (const auto& s : reglementsAffectes(facture.id, false)) {
         if (s.type != TypeReglement::remboursement || s.clientId != facture.clientId || s.reference != reference)
@@ -866,12 +866,14 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
     // The mirror of the sale's entry already reversed what the sale debited:
     // posting the whole refund again would take the cash out twice.
     if (!tresorerieDansEcritureVente(facture)) {
-        Reglement poste = reg;
-        if (ecriture) {
-            poste.montant = -std::abs(ecriture->montant);
-            poste.modeReglement = ecriture->mode;
+        if (!parts) posterReglement(reg);
+        for (const auto& part : parts.value_or(std::vector<PartRemboursement>{})) {
+            if (std::abs(part.montant) <= kSeuilSoldeRegle) continue;
+            Reglement poste = reg;
+            poste.montant = -std::abs(part.montant);
+            poste.modeReglement = part.mode;
+            posterReglement(poste);
         }
-        if (std::abs(poste.montant) > kSeuilSoldeRegle) posterReglement(poste);
     }
     Facture f = facture;
     f.montantRegle += rembourse;

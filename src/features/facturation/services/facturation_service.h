@@ -131,21 +131,23 @@ public:
     Facture annulerFacture(const std::string& factureId, const std::string& raison);
     Facture creerFactureAnnulationDepuisFacture(const std::string& userId, const std::string& userName,
                                                 const Facture& source, const std::optional<std::string>& raison);
-    // What the books take of a refund whose sale entry's mirror already
-    // reversed a part of it: the amount and the mode of what the client paid.
-    struct EcritureRemboursement {
+    // A part of a refund as the books take it back: what the client paid in
+    // one settlement mode.
+    struct PartRemboursement {
         double montant = 0;
         ModeReglement mode = ModeReglement::especes;
     };
-    // Stores the refund as given. Its entry posts only what the mirror of the
-    // sale's entry left: none for an invoice without client (the walk-in
-    // sale's entry took the cash and its mirror gave it back), else ecriture
-    // when given, else the whole refund.
+    // Stores the refund as given. Its entries post only what the mirror of
+    // the sale's entry left: none for an invoice without client (the walk-in
+    // sale's entry took the cash and its mirror gave it back); else one entry
+    // per part when parts are given, none when they are empty (each on the
+    // treasury account its mode names, so each settlement of the sale is
+    // reversed where it was posted), else one entry of the whole refund.
     Reglement creerReglementRemboursementFacture(const std::string& userId, const std::string& userName,
                                                  const Facture& facture, ModeReglement mode,
                                                  const std::string& notes, double montant,
                                                  const std::string& reference,
-                                                 std::optional<EcritureRemboursement> ecriture = std::nullopt);
+                                                 const std::optional<std::vector<PartRemboursement>>& parts = {});
     static StatutFacture statutFactureAnnulation(double rembourse, double total);
     // Cancels a settlement in one transaction: its entry is reversed and its
     // allocations are given back to the invoices it paid (paid amount and

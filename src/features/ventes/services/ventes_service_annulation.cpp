@@ -37,22 +37,6 @@ const Paiement* premierPaiementRemboursable(const Vente& v) {
     return nullptr;
 }
 
-// The payer organisation's share is no money of the client's: the sale's
-// entry debited it to what the payer owes, and the mirror of that entry
-// clears it again.
-double partTiersPayant(const Vente& v) {
-    double total = 0;
-    for (const auto& p : v.paiements)
-        if (remboursable(p) && facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
-    return total;
-}
-
-const Paiement* premierPaiementDuClient(const Vente& v) {
-    for (const auto& p : v.paiements)
-        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p)) return &p;
-    return nullptr;
-}
-
 facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
     using facturation::ModeReglement;
     if (!p) return ModeReglement::especes;
@@ -66,6 +50,25 @@ facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
         case TypePaiement::credit: return ModeReglement::autre;
     }
     return ModeReglement::especes;
+}
+
+// What the books give back of a refund: what the client paid in person, by
+// settlement mode, so that each of the sale's settlements is reversed on the
+// treasury account it was posted to. The payer organisation's share is no
+// money of the client's: the sale's entry debited it to what the payer owes,
+// and the mirror of that entry clears it again.
+std::vector<facturation::FacturationService::PartRemboursement> partsRemboursement(const Vente& v) {
+    std::vector<facturation::FacturationService::PartRemboursement> parts;
+    for (const auto& p : v.paiements) {
+        if (!remboursable(p) || facturation::FacturationService::isPaiementTiersPayant(p)) continue;
+        const auto mode = modeReglementDepuisPaiement(&p);
+        auto it = std::find_if(parts.begin(), parts.end(), [&](const auto& part) { return part.mode == mode; });
+        if (it == parts.end())
+            parts.push_back({.montant = p.montant, .mode = mode});
+        else
+            it->montant += p.montant;
+    }
+    return parts;
 }
 
 // On a client machine nothing spans the steps of a cancellation: a retry
@@ -161,18 +164,12 @@ void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,
             const double montant = annulation_aides::montantPaiementsClientARembourser(vente);
             if (clientARembourse && montant > 0.01) {
                 const Paiement* premier = annulation_aides::premierPaiementRemboursable(vente);
-                // The books give back only what the client paid in person.
-                std::optional<facturation::FacturationService::EcritureRemboursement> ecriture;
-                if (const double tiers = annulation_aides::partTiersPayant(vente); tiers > 0.01)
-                    ecriture = {.montant = montant - tiers,
-                                .mode = annulation_aides::modeReglementDepuisPaiement(
-                                    annulation_aides::premierPaiementDuClient(vente))};
                 fs.creerReglementRemboursementFacture(
                     userId, userName, annulation, annulation_aides::modeReglementDepuisPaiement(premier),
                     "Remboursement lie a l'annulation de " + vente.reference, montant,
                     premier && annulation_aides::estRenseigne(premier->reference) ? *premier->reference
                                                                                     : annulation.numero,
-                    ecriture);
+                    annulation_aides::partsRemboursement(vente));
             }
         }
     }
