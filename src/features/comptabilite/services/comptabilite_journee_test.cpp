@@ -218,6 +218,9 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     tiroir += 5000;
     annuler(tiersRembourse, true);
     tiroir -= 5000;
+    // Wholly covered: the client paid nothing in person, nothing is given back.
+    const Vente toutCouvert = vendre({article0(1)}, {tiersPayant(5000)}, "cli-2", 0, 100);
+    annuler(toutCouvert, true);
     // An order paid in two parts, cash then card, cancelled and paid back
     // whole: each part goes back the way it came.
     Vente commande = vendre({article18(1)}, {paiement(TypePaiement::especes, 3000)}, "cli-3");
@@ -282,6 +285,7 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     for (const Cas& cas : {Cas{&comptoirRembourse, -5000, {}},
                            Cas{&carteRemboursee, -11800, {{"411000:11800:0", "512000:0:11800"}}},
                            Cas{&tiersRembourse, -10000, {{"411000:5000:0", "530000:0:5000"}}},
+                           Cas{&toutCouvert, -5000, {}},
                            Cas{&commande, -11800,
                                {{"411000:3000:0", "530000:0:3000"}, {"411000:8800:0", "512000:0:8800"}}}}) {
         SCOPED_TRACE(cas.vente->reference);
