@@ -234,5 +234,17 @@ TEST_F(PdfServiceTest, EightyLinesRunOverSeveralPagesWithNoneLost) {
     EXPECT_TRUE(contient(t, "Sous-total HT 324 000 FCFA")) << t;
 }
 
+// For looking at by eye: the first page of an invoice with the company filled in.
+TEST_F(PdfServiceTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    identite({.raisonSociale = "Pharmacie du Port", .adresse = "Rue 1.234, Bonanjo, Douala",
+              .telephone = "+237 699 11 22 33", .email = "contact@pharmaport.cm", .siteWeb = "pharmaport.cm",
+              .siretRccm = "RC/DLA/B/123", .numeroTVA = "M012345678"});
+    Facture f = facture({ligne("Conseil", 2, 1500, "SRV-01"), ligne("Déplacement", 2.5, 1000)});
+    f.notes = "Livraison sous 48 h";
+    tavrin::testing::pdfRenderPng(PdfService().generateInvoicePdf(f), (dir + "/facture.png").toStdString());
+}
+
 }  // namespace pdf_service_test
 }  // namespace tavrin::facturation
