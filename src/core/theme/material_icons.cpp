@@ -66,6 +66,12 @@ void noteUnresolvedIconName(std::string_view name) {
     log::warning("No icon glyph for the name \"" + std::string(name) + "\"");
 }
 
+void forgetUnresolvedIconName(std::string_view name) {
+    UnresolvedIconNames& store = unresolvedIconNameStore();
+    const std::lock_guard lock(store.mutex);
+    std::erase(store.names, name);
+}
+
 std::vector<std::string> unresolvedIconNames() {
     UnresolvedIconNames& store = unresolvedIconNameStore();
     const std::lock_guard lock(store.mutex);

@@ -33,5 +33,7 @@ std::span<const MaterialIconEntry> materialIconTable();
 void noteUnresolvedIconName(std::string_view name);
 // Every name noted so far in this process.
 std::vector<std::string> unresolvedIconNames();
+// Drops a name asked for on purpose (a test of the lookup itself).
+void forgetUnresolvedIconName(std::string_view name);
 
 }  // namespace tavrin
