@@ -125,7 +125,8 @@ std::string buildDevisPdf(const Devis& d) {
         lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise()});
 
     std::vector<BlockPtr> body{
-        doc::clientSection({"PROPOSÉ PAR", "CLIENT", d.clientNom, devisClientLines(d)}, devisDates(d), kDevisAccent, seller),
+        doc::clientSection({"PROPOSÉ PAR", "CLIENT", d.clientNom, devisClientLines(d)}, devisDates(d), kDevisAccent,
+                           seller),
         gap(20)};
     for (BlockPtr& b : doc::linesTable(lines, kDevisAccent)) body.push_back(std::move(b));
     body.push_back(gap(16));

@@ -47,7 +47,9 @@ protected:
 
 TEST_F(DevisPdfServiceTest, TheQuoteNamesTheCompanyIdentityAsItsSeller) {
     parametres::ParametresGeneraux g;
-    g.identite = {.raisonSociale = "Akwa Réseaux", .adresse = "Bd de la Liberté, Douala", .email = "devis@akwa-reseaux.cm"};
+    g.identite = {.raisonSociale = "Akwa Réseaux",
+                  .adresse = "Bd de la Liberté, Douala",
+                  .email = "devis@akwa-reseaux.cm"};
     ventes::setDocumentSettingsSource([g] { return std::optional(g); });
     const std::string t = texte(devis(DateTime::now() + 48h));
     // The band names the seller before the title.

@@ -168,7 +168,8 @@ BlockPtr clientSection(const ClientTexts& t, BlockPtr datesPanel, QColor accent,
     }
     auto client = box(column(std::move(c)), BoxStyle{.padding = 12, .borderWidth = 2, .borderColor = accent,
                                                      .background = QColor(Qt::white)});
-    return row({flex(sellerPanel), fixed(20, gap(0)), flex(client), fixed(20, gap(0)), fixed(150, std::move(datesPanel))});
+    return row({flex(sellerPanel), fixed(20, gap(0)), flex(client), fixed(20, gap(0)),
+                fixed(150, std::move(datesPanel))});
 }
 
 std::vector<BlockPtr> linesTable(const std::vector<Line>& lines, QColor accent) {

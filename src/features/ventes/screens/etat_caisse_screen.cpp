@@ -562,8 +562,8 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
         int p = 0;
         double tiers = 0, net = 0;
         for (const auto& pay : vente.paiements) {
-            pays->addWidget(new QLabel(iconHtml(typePaiementIcon(pay.type), 16) + "  " + etatQs(pay.displayNom()).toHtmlEscaped()),
-                            p, 0);
+            const QString kind = iconHtml(typePaiementIcon(pay.type), 16) + "  " + etatQs(pay.displayNom()).toHtmlEscaped();
+            pays->addWidget(new QLabel(kind), p, 0);
             auto* a = new QLabel(cashMoney(pay.montant));
             a->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             pays->addWidget(a, p++, 1);
