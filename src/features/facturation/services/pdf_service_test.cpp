@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 
 #include "core/currency/app_constants.h"
 #include "features/ventes/services/document_settings.h"
 #include "pdf_read_back.h"
+#include "temp_dir.h"
 
 namespace tavrin::facturation {
 namespace pdf_service_test {
@@ -232,6 +235,23 @@ TEST_F(PdfServiceTest, EightyLinesRunOverSeveralPagesWithNoneLost) {
     }
     // 100 × (1 + … + 80) = 324 000 before VAT: the totals count every line.
     EXPECT_TRUE(contient(t, "Sous-total HT 324 000 FCFA")) << t;
+}
+
+TEST_F(PdfServiceTest, TheCompanysLogoHeadsTheBandWhenItsFileReads) {
+    tavrin::testing::TempDir dir;
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const std::string png = dir.file("logo.png").string();
+    ASSERT_TRUE(logo.save(QString::fromStdString(png)));
+    struct Cas {
+        std::string logoPath;
+        std::vector<tavrin::testing::PdfImageSize> images;
+    };
+    const Cas cas[] = {{png, {{48, 24}}}, {dir.file("absent.png").string(), {}}, {"", {}}};
+    for (const Cas& c : cas) {
+        identite({.raisonSociale = "Pharmacie du Port", .logoPath = c.logoPath});
+        EXPECT_EQ(tavrin::testing::pdfImageSizes(PdfService().generateInvoicePdf(facture({}))), c.images) << c.logoPath;
+    }
 }
 
 // For looking at by eye: the first page of an invoice with the company filled in.
