@@ -28,6 +28,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the icon font the screens draw their Material icons with
   fonts-material-design-icons-iconfont
+  # Qt's own French texts (print and file dialogs, standard buttons)
+  qt6-translations-l10n
 )
 
 missing=()

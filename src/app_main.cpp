@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/widgets/commande_details_modal.h"
+#include "platform/log.h"
 
 namespace tavrin {
 
@@ -139,6 +142,17 @@ void installLanClient() {
     });
 }
 
+QTranslator* installQtTranslations(const QString& dir) {
+    const QString folder = dir.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : dir;
+    auto* translator = new QTranslator(qApp);
+    if (!translator->load(QStringLiteral("qtbase_fr"), folder) || !QCoreApplication::installTranslator(translator)) {
+        log::warning("Qt's French catalogue not found in " + folder.toStdString() + ": its dialogs stay in English");
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
 void setMainLayoutFactory(MainLayoutFactory factory) { mainLayoutFactory() = std::move(factory); }
 
 void startApplication() {
@@ -146,6 +160,7 @@ void startApplication() {
     // The application speaks French of France; the toolkit's own texts and
     // date pickers follow.
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    installQtTranslations({});
     registerModuleScreens();
     installLanClient();
     installDocumentSettings();

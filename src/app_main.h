@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QString;
+class QTranslator;
 class QWidget;
 
 namespace tavrin {
@@ -13,6 +15,14 @@ using MainLayoutFactory = std::function<QWidget*(QWidget* parent, std::function<
 // Gives the local database service the data repository it forwards to on a
 // client machine, and tells it how to recognise one. Safe to call again.
 void installLanClient();
+
+// Loads Qt's own French catalogue ("qtbase_fr") from dir into the running
+// application, so that the toolkit's dialogs and standard buttons speak
+// French. Gives the installed translator (owned by the application), or
+// null when the catalogue is missing or unreadable: the application then
+// starts with the toolkit's English texts. Called by startApplication; an
+// empty dir means Qt's own translations folder.
+QTranslator* installQtTranslations(const QString& dir);
 
 // Prepares the application's services and starts the start-up sequence
 // without waiting for it. The host's entry calls it once, after the

@@ -53,6 +53,19 @@ std::string pdfPageText(const std::string& pdf, int page) {
                          QStringLiteral("-")}));
 }
 
+std::vector<PdfImageSize> pdfImageSizes(const std::string& pdf) {
+    QTemporaryDir dir;
+    // After two heading lines, one line per image: page, num, type, width, height, ...
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), writeTemp(dir, pdf)})
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::vector<PdfImageSize> out;
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList f = lines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (f.size() > 4 && f[2] == QLatin1String("image")) out.push_back({f[3].toInt(), f[4].toInt()});
+    }
+    return out;
+}
+
 std::string pdfMappedCharacters(const std::string& pdf) {
     std::string out;
     std::size_t pos = 0;

@@ -24,6 +24,13 @@ std::string pdfPageText(const std::string& pdf, int page);
 std::string pdfMappedCharacters(const std::string& pdf);
 // Page sizes in points, from pdfinfo.
 std::vector<PdfPageSize> pdfPageSizes(const std::string& pdf);
+// The pixel size of every picture the pages draw (soft masks left out), from pdfimages.
+struct PdfImageSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PdfImageSize&) const = default;
+};
+std::vector<PdfImageSize> pdfImageSizes(const std::string& pdf);
 // Every QR code and barcode zbarimg finds on the pages rendered at the
 // given resolution, as "QR-Code:<text>" or "CODE-128:<text>".
 std::vector<std::string> pdfDecodedCodes(const std::string& pdf, int dpi = 200);

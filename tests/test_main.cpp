@@ -2,7 +2,23 @@
 
 #include <QApplication>
 
+#include "core/theme/material_icons.h"
 #include "platform/password_hash.h"
+
+namespace {
+
+// After the run: a screen that asked the icon font for a name it lacks drew
+// an empty space where its icon belongs, so every name the tested screens
+// drew must have resolved.
+class IconNamesResolvedCheck : public ::testing::Environment {
+public:
+    void TearDown() override {
+        for (const std::string& name : tavrin::unresolvedIconNames())
+            ADD_FAILURE() << "a screen drew the icon name \"" << name << "\", which the icon font lacks";
+    }
+};
+
+}  // namespace
 
 // Every test executable gets a QApplication (offscreen in CI), so widget and
 // Qt-backed platform code can be driven for real.
@@ -12,5 +28,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Every fresh test database seeds an administrator: hash at the lowest cost.
     tavrin::setPasswordHashCost(tavrin::PasswordHashCost::minimalForTests);
+    ::testing::AddGlobalTestEnvironment(new IconNamesResolvedCheck);
     return RUN_ALL_TESTS();
 }

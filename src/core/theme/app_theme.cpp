@@ -113,7 +113,10 @@ QFont AppTheme::iconFont(int pixelSize) {
 
 QString AppTheme::iconText(std::string_view name) {
     auto point = materialIconCodePoint(name);
-    if (point == 0) return {};
+    if (point == 0) {
+        if (!name.empty()) noteUnresolvedIconName(name);
+        return {};
+    }
     char32_t c = point;
     return QString::fromUcs4(&c, 1);
 }

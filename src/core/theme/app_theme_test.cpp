@@ -10,6 +10,9 @@
 #include <QPushButton>
 #include <QVariant>
 
+#include <algorithm>
+
+#include "core/theme/material_icons.h"
 #include "core/theme/pattern_painter.h"
 
 namespace tavrin {
@@ -24,6 +27,15 @@ TEST(AppTheme, IconTextIsTheGlyphOfTheName) {
     EXPECT_EQ(AppTheme::iconText("point_of_sale"), QString(QChar(0xf17e)));
     EXPECT_TRUE(AppTheme::iconText("no_such_icon").isEmpty());
     EXPECT_TRUE(AppTheme::icon("no_such_icon", Qt::black).isNull());
+    // The miss is noted once, for the check that ends the test run, which
+    // this deliberate one must not fail.
+    const auto noted = unresolvedIconNames();
+    EXPECT_EQ(std::count(noted.begin(), noted.end(), "no_such_icon"), 1);
+    forgetUnresolvedIconName("no_such_icon");
+    const auto after = unresolvedIconNames();
+    EXPECT_EQ(std::count(after.begin(), after.end(), "no_such_icon"), 0);
+    AppTheme::iconText("");
+    EXPECT_EQ(unresolvedIconNames().size(), after.size()) << "no icon asked for is no miss";
     const QImage img = AppTheme::icon("home", Qt::black, 24).pixmap(24, 24).toImage();
     bool inked = false;
     for (int y = 0; y < img.height() && !inked; ++y)

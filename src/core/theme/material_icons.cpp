@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <utility>
+
+#include "platform/log.h"
 
 namespace tavrin {
 
@@ -27,6 +30,15 @@ std::uint32_t materialIconExact(std::string_view name) {
 
 constexpr std::array<std::string_view, 3> kMaterialIconStyleSuffixes{"_outlined", "_rounded", "_sharp"};
 
+struct UnresolvedIconNames {
+    std::mutex mutex;
+    std::vector<std::string> names;
+};
+UnresolvedIconNames& unresolvedIconNameStore() {
+    static UnresolvedIconNames store;
+    return store;
+}
+
 }  // namespace
 
 std::span<const MaterialIconEntry> materialIconTable() { return kMaterialIconTable; }
@@ -38,6 +50,32 @@ std::uint32_t materialIconCodePoint(std::string_view name) {
             return materialIconExact(name.substr(0, name.size() - suffix.size()));
     }
     return 0;
+}
+
+}  // namespace tavrin
+
+namespace tavrin {
+
+void noteUnresolvedIconName(std::string_view name) {
+    UnresolvedIconNames& store = unresolvedIconNameStore();
+    {
+        const std::lock_guard lock(store.mutex);
+        if (std::find(store.names.begin(), store.names.end(), name) != store.names.end()) return;
+        store.names.emplace_back(name);
+    }
+    log::warning("No icon glyph for the name \"" + std::string(name) + "\"");
+}
+
+void forgetUnresolvedIconName(std::string_view name) {
+    UnresolvedIconNames& store = unresolvedIconNameStore();
+    const std::lock_guard lock(store.mutex);
+    std::erase(store.names, name);
+}
+
+std::vector<std::string> unresolvedIconNames() {
+    UnresolvedIconNames& store = unresolvedIconNameStore();
+    const std::lock_guard lock(store.mutex);
+    return store.names;
 }
 
 }  // namespace tavrin

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavrin {
 
@@ -24,5 +26,14 @@ struct MaterialIconEntry {
 
 // Every name the font knows, in name order (for icon pickers).
 std::span<const MaterialIconEntry> materialIconTable();
+
+// A name a screen asked to draw that resolves to no glyph: kept once, in the
+// order first asked, with one console line, so that a misspelt or missing
+// name shows up rather than an empty space where the icon should be.
+void noteUnresolvedIconName(std::string_view name);
+// Every name noted so far in this process.
+std::vector<std::string> unresolvedIconNames();
+// Drops a name asked for on purpose (a test of the lookup itself).
+void forgetUnresolvedIconName(std::string_view name);
 
 }  // namespace tavrin

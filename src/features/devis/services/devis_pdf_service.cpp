@@ -117,23 +117,25 @@ std::string DevisPdfService::joursRestantsLabel(std::int64_t n) {
 namespace devis_pdf_detail {
 
 std::string buildDevisPdf(const Devis& d) {
-    const auto logo = doc::loadLogo();
+    const parametres::IdentiteEntreprise seller = doc::seller();
+    const auto logo = doc::loadLogo(seller);
     std::vector<doc::Line> lines;
     lines.reserve(d.lignes.size());
     for (const LigneDevis& l : d.lignes)
         lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise()});
 
     std::vector<BlockPtr> body{
-        doc::clientSection({"PROPOSÉ PAR", "CLIENT", d.clientNom, devisClientLines(d)}, devisDates(d), kDevisAccent),
+        doc::clientSection({"PROPOSÉ PAR", "CLIENT", d.clientNom, devisClientLines(d)}, devisDates(d), kDevisAccent,
+                           seller),
         gap(20)};
     for (BlockPtr& b : doc::linesTable(lines, kDevisAccent)) body.push_back(std::move(b));
     body.push_back(gap(16));
     body.push_back(devisTotals(d));
 
     std::vector<BlockPtr> footer{gap(12), devisValidity(d)};
-    for (BlockPtr& b : doc::footerEnd(d.notes)) footer.push_back(std::move(b));
+    for (BlockPtr& b : doc::footerEnd(d.notes, seller)) footer.push_back(std::move(b));
 
-    return doc::render(doc::header({"DEVIS", d.numero}, logo, kDevisAccent), std::move(body), std::move(footer),
+    return doc::render(doc::header({"DEVIS", d.numero}, logo, kDevisAccent, seller), std::move(body), std::move(footer),
                        "Devis " + d.numero);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "core/currency/app_constants.h"
+#include "features/ventes/services/document_settings.h"
 #include "pdf_read_back.h"
 
 namespace tavrin::devis {
@@ -37,9 +38,28 @@ Devis devis(DateTime validite) {
 class DevisPdfServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { AppConstants::resetToDefaults(); }
-    void TearDown() override { AppConstants::resetToDefaults(); }
+    void TearDown() override {
+        AppConstants::resetToDefaults();
+        ventes::setDocumentSettingsSource({});
+    }
     static std::string texte(const Devis& d) { return pdfText(DevisPdfService().generateDevisPdf(d)); }
 };
+
+TEST_F(DevisPdfServiceTest, TheQuoteNamesTheCompanyIdentityAsItsSeller) {
+    parametres::ParametresGeneraux g;
+    g.identite = {.raisonSociale = "Akwa Réseaux",
+                  .adresse = "Bd de la Liberté, Douala",
+                  .email = "devis@akwa-reseaux.cm"};
+    ventes::setDocumentSettingsSource([g] { return std::optional(g); });
+    const std::string t = texte(devis(DateTime::now() + 48h));
+    // The band names the seller before the title.
+    EXPECT_LT(t.find("Akwa Réseaux"), t.find("DEVIS")) << t;
+    for (const char* part : {"Bd de la Liberté, Douala", "Email: devis@akwa-reseaux.cm",
+                             "Merci pour votre confiance ! - Akwa Réseaux - devis@akwa-reseaux.cm"})
+        EXPECT_TRUE(contient(t, part)) << part << "\n" << t;
+    for (const char* absent : {"TAVRIN", "BP 1234", "tavrin-erp.com", "Tél:", "Solutions de gestion"})
+        EXPECT_FALSE(contient(t, absent)) << absent;
+}
 
 TEST_F(DevisPdfServiceTest, QuotePrintsItsOwnTitlesTotalsAndValidity) {
     Devis d = devis(DateTime::now() + 12 * 24h + 3h);

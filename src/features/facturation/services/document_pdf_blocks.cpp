@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/currency/app_constants.h"
+#include "features/ventes/services/document_settings.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
 #include "platform/pdf/pdf_resources.h"
@@ -53,7 +54,23 @@ PdfPageFormat documentPdfFormat() {
 
 std::string two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
+// The texts that are set, joined by sep.
+std::string documentPdfJoined(const std::vector<std::string>& parts, const std::string& sep) {
+    std::string out;
+    for (const std::string& p : parts) {
+        if (p.empty()) continue;
+        if (!out.empty()) out += sep;
+        out += p;
+    }
+    return out;
+}
+
 }  // namespace
+
+parametres::IdentiteEntreprise seller() {
+    const auto settings = ventes::documentSettings();
+    return settings ? settings->identite : parametres::IdentiteEntreprise::defaut();
+}
 
 std::string formatCurrency(double amount) { return AppConstants::formatLocaleCurrency(amount); }
 
@@ -88,7 +105,10 @@ BlockPtr badge(const std::string& text, QColor color) {
                    Align::left);
 }
 
-std::optional<QImage> loadLogo() {
+std::optional<QImage> loadLogo(const parametres::IdentiteEntreprise& seller) {
+    if (!seller.logoPath.empty()) {
+        if (auto own = pdf::loadLogo(seller.logoPath, LogoRules{}, ventes::documentManagedImages())) return own;
+    }
     QFile file(QString::fromLatin1(kLogoAsset));
     if (!file.open(QIODevice::ReadOnly)) {
         log::warning("Could not load logo: " + file.errorString().toStdString());
@@ -102,13 +122,14 @@ std::optional<QImage> loadLogo() {
     return img;
 }
 
-BlockPtr header(const HeaderTexts& t, const std::optional<QImage>& logo, QColor accent) {
+BlockPtr header(const HeaderTexts& t, const std::optional<QImage>& logo, QColor accent,
+               const parametres::IdentiteEntreprise& seller) {
     std::vector<RowItem> left;
     if (logo)
         left.push_back(natural(box(image(*logo, 80, 80), BoxStyle{.padding = 4, .background = QColor(Qt::white)})));
     left.push_back(fixed(20, gap(0)));
-    left.push_back(natural(column({para(kSellerName, style(18, true, false, Qt::white)), gap(4),
-                                   para(kSellerTagline, style(10, false, false, Qt::white))})));
+    if (!seller.raisonSociale.empty())
+        left.push_back(natural(para(seller.raisonSociale, style(18, true, false, Qt::white))));
     auto right = column({para(t.title, style(28, true, false, Qt::white), Align::right), gap(6),
                          aligned(box(para(t.numero, style(14, true, false, accent)),
                                      BoxStyle{.padding = 5, .paddingH = 10, .background = QColor(Qt::white)}),
@@ -119,12 +140,26 @@ BlockPtr header(const HeaderTexts& t, const std::optional<QImage>& logo, QColor 
         box(content, BoxStyle{.padding = 18, .paddingH = kBodyInset, .background = accent}), kBodyInset);
 }
 
-BlockPtr clientSection(const ClientTexts& t, BlockPtr datesPanel, QColor accent) {
-    auto seller = box(column({para(t.sellerTitle, style(9, true, false, kMidGrey)), gap(6),
-                              para(kSellerName, style(12, true)), gap(4), para(kSellerAddress, style(9)), gap(2),
-                              para(std::string("Email: ") + kSellerEmail, style(9)), gap(2),
-                              para(std::string("Tél: ") + kSellerPhone, style(9))}),
-                      BoxStyle{.padding = 12, .background = kLightGrey});
+BlockPtr clientSection(const ClientTexts& t, BlockPtr datesPanel, QColor accent,
+                       const parametres::IdentiteEntreprise& seller) {
+    std::vector<BlockPtr> s{para(t.sellerTitle, style(9, true, false, kMidGrey)), gap(6)};
+    if (!seller.raisonSociale.empty()) {
+        s.push_back(para(seller.raisonSociale, style(12, true)));
+        s.push_back(gap(4));
+    }
+    // The company's registration numbers too: the document is the seller's.
+    const std::pair<const char*, const std::string*> details[] = {
+        {"", &seller.adresse},
+        {"Email: ", &seller.email},
+        {"Tél: ", &seller.telephone},
+        {"SIRET / RCCM: ", &seller.siretRccm},
+        {"N° TVA: ", &seller.numeroTVA}};
+    for (const auto& [label, value] : details) {
+        if (value->empty()) continue;
+        s.push_back(para(label + *value, style(9)));
+        s.push_back(gap(2));
+    }
+    auto sellerPanel = box(column(std::move(s)), BoxStyle{.padding = 12, .background = kLightGrey});
     std::vector<BlockPtr> c{para(t.clientTitle, style(9, true, false, accent)), gap(6),
                             para(t.clientNom, style(12, true))};
     for (const std::string& l : t.clientLines) {
@@ -133,7 +168,8 @@ BlockPtr clientSection(const ClientTexts& t, BlockPtr datesPanel, QColor accent)
     }
     auto client = box(column(std::move(c)), BoxStyle{.padding = 12, .borderWidth = 2, .borderColor = accent,
                                                      .background = QColor(Qt::white)});
-    return row({flex(seller), fixed(20, gap(0)), flex(client), fixed(20, gap(0)), fixed(150, std::move(datesPanel))});
+    return row({flex(sellerPanel), fixed(20, gap(0)), flex(client), fixed(20, gap(0)),
+                fixed(150, std::move(datesPanel))});
 }
 
 std::vector<BlockPtr> linesTable(const std::vector<Line>& lines, QColor accent) {
@@ -177,7 +213,8 @@ BlockPtr band(const std::string& label, double labelSize, const std::string& val
                BoxStyle{.padding = 8, .paddingH = 12, .background = fill});
 }
 
-std::vector<BlockPtr> footerEnd(const std::optional<std::string>& notes) {
+std::vector<BlockPtr> footerEnd(const std::optional<std::string>& notes,
+                                const parametres::IdentiteEntreprise& seller) {
     std::vector<BlockPtr> out;
     if (notes && !notes->empty()) {
         out.push_back(gap(8));
@@ -188,8 +225,9 @@ std::vector<BlockPtr> footerEnd(const std::optional<std::string>& notes) {
     out.push_back(gap(8));
     out.push_back(rule(0.5, kMidGrey));
     out.push_back(gap(6));
-    out.push_back(para(std::string("Merci pour votre confiance ! - ") + kSellerName + " - " + kSellerEmail + " - " +
-                           kSellerWebsite,
+    out.push_back(para(documentPdfJoined({"Merci pour votre confiance !", seller.raisonSociale, seller.email,
+                                          seller.siteWeb},
+                                         " - "),
                        style(8, false, false, kMidGrey), Align::center));
     return out;
 }

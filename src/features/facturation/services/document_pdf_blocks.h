@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "features/parametres/models/parametres_sections.h"
 #include "platform/date_time.h"
 #include "platform/pdf/pdf_document.h"
 
@@ -21,14 +22,10 @@ inline constexpr double kBodyInset = 40;
 inline const QColor kLightGrey{0xF5, 0xF5, 0xF5};
 inline const QColor kMidGrey{0x66, 0x66, 0x66};
 
-// The seller printed on every document. These are the system's own values,
-// not the company settings.
-inline constexpr const char* kSellerName = "TAVRIN ERP";
-inline constexpr const char* kSellerTagline = "Solutions de gestion d'entreprise";
-inline constexpr const char* kSellerAddress = "BP 1234, Douala - Cameroun";
-inline constexpr const char* kSellerEmail = "contact@tavrin-erp.com";
-inline constexpr const char* kSellerPhone = "+237 6 99 00 00 00";
-inline constexpr const char* kSellerWebsite = "www.tavrin-erp.com";
+// The seller every document names: the company identity of the loaded
+// general settings, every field empty while none are loaded. A field left
+// empty is left off the document, never replaced.
+parametres::IdentiteEntreprise seller();
 
 // One printed line, read from an invoice or a quote line.
 struct Line {
@@ -59,15 +56,17 @@ pdf::BlockPtr dateRow(const std::string& label, const std::string& value);
 // White small type on a coloured badge, at its natural width.
 pdf::BlockPtr badge(const std::string& text, QColor color);
 
-// The application's logo asset; none (and a console line) when it cannot be read.
-std::optional<QImage> loadLogo();
+// The company's logo when its identity names one that loads, else the
+// application's logo asset; none (and a console line) when neither reads.
+std::optional<QImage> loadLogo(const parametres::IdentiteEntreprise& seller);
 
 struct HeaderTexts {
     std::string title;   // FACTURE, DEVIS...
     std::string numero;
 };
-// The band across the full page width above the body.
-pdf::BlockPtr header(const HeaderTexts& t, const std::optional<QImage>& logo, QColor accent);
+// The band across the full page width above the body, with the seller's name.
+pdf::BlockPtr header(const HeaderTexts& t, const std::optional<QImage>& logo, QColor accent,
+                     const parametres::IdentiteEntreprise& seller);
 
 struct ClientTexts {
     std::string sellerTitle;
@@ -76,7 +75,8 @@ struct ClientTexts {
     std::vector<std::string> clientLines;  // address, e-mail, phone (those set)
 };
 // The seller and client panels and the given dates panel (150 pt wide).
-pdf::BlockPtr clientSection(const ClientTexts& t, pdf::BlockPtr datesPanel, QColor accent);
+pdf::BlockPtr clientSection(const ClientTexts& t, pdf::BlockPtr datesPanel, QColor accent,
+                            const parametres::IdentiteEntreprise& seller);
 
 // The lines table (heading repeated on every page it runs onto) and its closing bar.
 std::vector<pdf::BlockPtr> linesTable(const std::vector<Line>& lines, QColor accent);
@@ -87,8 +87,10 @@ std::string discountLabel(double remise, const std::string& remiseType);
 // A band on a colour with a label at the left and an amount at the right.
 pdf::BlockPtr band(const std::string& label, double labelSize, const std::string& value, double valueSize, QColor fill);
 
-// The notes box (when notes are set and not empty), the divider and the thanks line.
-std::vector<pdf::BlockPtr> footerEnd(const std::optional<std::string>& notes);
+// The notes box (when notes are set and not empty), the divider and the
+// thanks line with the seller's name, e-mail and website (those set).
+std::vector<pdf::BlockPtr> footerEnd(const std::optional<std::string>& notes,
+                                     const parametres::IdentiteEntreprise& seller);
 
 // Lays the blocks out as an A4 document: the band on the first page, the
 // body below it; when everything fits on one page the footer sits at the

@@ -106,13 +106,17 @@ BlockPtr factureTotals(const Facture& f) {
                    Align::right);
 }
 
-BlockPtr facturePayment() {
+// The payment lines name only what the company identity holds: it keeps no
+// bank account, so no transfer line; the Mobile Money line is its phone.
+BlockPtr facturePayment(const parametres::IdentiteEntreprise& seller) {
     const Style s = style(9);
-    return box(column({para("INFORMATIONS DE PAIEMENT", style(10, true, false, kFactureAccent)), gap(4),
-                       para("• Payable à réception ou selon les conditions convenues", s), gap(1),
-                       para(std::string("• Virement bancaire : ") + doc::kSellerName + " - Compte N° XXXX-XXXX-XXXX", s),
-                       gap(1), para(std::string("• Mobile Money : ") + doc::kSellerPhone, s)}),
-               BoxStyle{.padding = 10, .background = doc::kLightGrey});
+    std::vector<BlockPtr> c{para("INFORMATIONS DE PAIEMENT", style(10, true, false, kFactureAccent)), gap(4),
+                            para("• Payable à réception ou selon les conditions convenues", s)};
+    if (!seller.telephone.empty()) {
+        c.push_back(gap(1));
+        c.push_back(para("• Mobile Money : " + seller.telephone, s));
+    }
+    return box(column(std::move(c)), BoxStyle{.padding = 10, .background = doc::kLightGrey});
 }
 
 }  // namespace facture_pdf_detail
@@ -154,24 +158,25 @@ std::optional<PdfService::TiersPayantInfo> PdfService::parseTiersPayant(const Fa
 namespace facture_pdf_detail {
 
 std::string buildFacturePdf(const Facture& f) {
-    const auto logo = doc::loadLogo();
+    const parametres::IdentiteEntreprise seller = doc::seller();
+    const auto logo = doc::loadLogo(seller);
     std::vector<doc::Line> lines;
     lines.reserve(f.lignes.size());
     for (const LigneFacture& l : f.lignes)
         lines.push_back({l.code, l.description, l.quantite, l.unite, l.prixUnitaireHT, l.tauxTva, l.montantRemise()});
 
     std::vector<BlockPtr> body{doc::clientSection({"VENDEUR", "FACTURÉ À", f.clientNom, factureClientLines(f)},
-                                                  factureDates(f), kFactureAccent),
+                                                  factureDates(f), kFactureAccent, seller),
                                gap(20)};
     for (BlockPtr& b : doc::linesTable(lines, kFactureAccent)) body.push_back(std::move(b));
     body.push_back(gap(16));
     body.push_back(factureTotals(f));
 
-    std::vector<BlockPtr> footer{gap(12), facturePayment()};
-    for (BlockPtr& b : doc::footerEnd(f.notes)) footer.push_back(std::move(b));
+    std::vector<BlockPtr> footer{gap(12), facturePayment(seller)};
+    for (BlockPtr& b : doc::footerEnd(f.notes, seller)) footer.push_back(std::move(b));
 
-    return doc::render(doc::header({doc::upper(PdfService::typeLabel(f.type)), f.numero}, logo, kFactureAccent), std::move(body),
-                       std::move(footer), PdfService::typeLabel(f.type) + " " + f.numero);
+    return doc::render(doc::header({doc::upper(PdfService::typeLabel(f.type)), f.numero}, logo, kFactureAccent, seller),
+                       std::move(body), std::move(footer), PdfService::typeLabel(f.type) + " " + f.numero);
 }
 
 }  // namespace facture_pdf_detail

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <algorithm>
 
 #include "core/currency/app_constants.h"
+#include "features/ventes/services/document_settings.h"
 #include "pdf_read_back.h"
+#include "temp_dir.h"
 
 namespace tavrin::facturation {
 namespace pdf_service_test {
@@ -58,9 +62,57 @@ Facture factureTiersPayant(std::string nom) {
 class PdfServiceTest : public ::testing::Test {
 protected:
     void SetUp() override { AppConstants::resetToDefaults(); }
-    void TearDown() override { AppConstants::resetToDefaults(); }
+    void TearDown() override {
+        AppConstants::resetToDefaults();
+        ventes::setDocumentSettingsSource({});
+    }
     static std::string texte(const Facture& f) { return pdfText(PdfService().generateInvoicePdf(f)); }
+    static void identite(parametres::IdentiteEntreprise id) {
+        parametres::ParametresGeneraux g;
+        g.identite = std::move(id);
+        ventes::setDocumentSettingsSource([g] { return std::optional(g); });
+    }
 };
+
+// The details of a sample seller no real company has.
+const char* const kVendeurFictif[] = {"TAVRIN", "Tavrin", "BP 1234", "tavrin-erp.com", "+237 6 99 00 00 00",
+                                      "XXXX", "Virement bancaire", "Solutions de gestion"};
+
+TEST_F(PdfServiceTest, TheSellerIsTheCompanyIdentityWithOnlyTheFieldsItHolds) {
+    struct Cas {
+        const char* nom;
+        parametres::IdentiteEntreprise id;
+        std::vector<std::string> presents;
+        std::vector<std::string> absents;
+    };
+    const Cas cas[] = {
+        {"complète",
+         {.raisonSociale = "Pharmacie du Port", .adresse = "Rue 1.234, Bonanjo", .telephone = "+237 699 11 22 33",
+          .email = "contact@pharmaport.cm", .siteWeb = "pharmaport.cm", .siretRccm = "RC/DLA/B/123",
+          .numeroTVA = "M012345678"},
+         {"Pharmacie du Port FACTURE", "Rue 1.234, Bonanjo", "Email: contact@pharmaport.cm", "Tél: +237 699 11 22 33",
+          "SIRET / RCCM: RC/DLA/B/123", "N° TVA: M012345678",
+          "• Payable à réception ou selon les conditions convenues • Mobile Money : +237 699 11 22 33",
+          "Merci pour votre confiance ! - Pharmacie du Port - contact@pharmaport.cm - pharmaport.cm"},
+         {}},
+        {"le nom seul",
+         {.raisonSociale = "Pharmacie du Port"},
+         {"Pharmacie du Port FACTURE", "Merci pour votre confiance ! - Pharmacie du Port"},
+         {"Email:", "Tél:", "SIRET", "N° TVA", "Mobile Money", "Pharmacie du Port -"}},
+        {"vide", {}, {"Merci pour votre confiance !"}, {"Email:", "Tél:", "Mobile Money", "confiance ! -"}},
+    };
+    for (const Cas& c : cas) {
+        identite(c.id);
+        const std::string t = aplati(texte(facture({ligne("Conseil", 1, 1000)})));
+        for (const std::string& part : c.presents) EXPECT_TRUE(contient(t, part)) << c.nom << ": " << part << "\n" << t;
+        for (const std::string& part : c.absents) EXPECT_FALSE(contient(t, part)) << c.nom << ": " << part;
+        for (const char* part : kVendeurFictif) EXPECT_FALSE(contient(t, part)) << c.nom << ": " << part;
+    }
+    // Without loaded settings the seller is as empty as an empty identity.
+    ventes::setDocumentSettingsSource({});
+    const std::string t = texte(facture({}));
+    for (const char* part : kVendeurFictif) EXPECT_FALSE(contient(t, part)) << part;
+}
 
 TEST_F(PdfServiceTest, OnePageInvoiceCarriesPanelsLinesTotalsAndFooterOnA4) {
     Facture f = facture({ligne("Conseil", 2, 1500, "SRV-01"), ligne("Déplacement", 2.5, 1000)});
@@ -74,7 +126,7 @@ TEST_F(PdfServiceTest, OnePageInvoiceCarriesPanelsLinesTotalsAndFooterOnA4) {
 
     const std::string t = pdfText(pdf);
     for (const char* part :
-         {"TAVRIN ERP", "FACTURE", "FAC-2026-00042", "VENDEUR", "FACTURÉ À", "Clinique du Littoral", "12 rue Joss, Douala",
+         {"FACTURE", "FAC-2026-00042", "VENDEUR", "FACTURÉ À", "Clinique du Littoral", "12 rue Joss, Douala",
           "compta@littoral.cm", "+237 677 00 11 22", "05/03/2026", "04/04/2026", "VALIDEE", "DESCRIPTION", "QTÉ",
           "PRIX U. HT", "TOTAL HT", "Réf: SRV-01", "2.0 unité", "2.5 unité", "19%", "Remise (10%)", "TOTAL TTC",
           "Reste à payer", "INFORMATIONS DE PAIEMENT", "• Payable à réception ou selon les conditions convenues",
@@ -183,6 +235,35 @@ TEST_F(PdfServiceTest, EightyLinesRunOverSeveralPagesWithNoneLost) {
     }
     // 100 × (1 + … + 80) = 324 000 before VAT: the totals count every line.
     EXPECT_TRUE(contient(t, "Sous-total HT 324 000 FCFA")) << t;
+}
+
+TEST_F(PdfServiceTest, TheCompanysLogoHeadsTheBandWhenItsFileReads) {
+    tavrin::testing::TempDir dir;
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const std::string png = dir.file("logo.png").string();
+    ASSERT_TRUE(logo.save(QString::fromStdString(png)));
+    struct Cas {
+        std::string logoPath;
+        std::vector<tavrin::testing::PdfImageSize> images;
+    };
+    const Cas cas[] = {{png, {{48, 24}}}, {dir.file("absent.png").string(), {}}, {"", {}}};
+    for (const Cas& c : cas) {
+        identite({.raisonSociale = "Pharmacie du Port", .logoPath = c.logoPath});
+        EXPECT_EQ(tavrin::testing::pdfImageSizes(PdfService().generateInvoicePdf(facture({}))), c.images) << c.logoPath;
+    }
+}
+
+// For looking at by eye: the first page of an invoice with the company filled in.
+TEST_F(PdfServiceTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    identite({.raisonSociale = "Pharmacie du Port", .adresse = "Rue 1.234, Bonanjo, Douala",
+              .telephone = "+237 699 11 22 33", .email = "contact@pharmaport.cm", .siteWeb = "pharmaport.cm",
+              .siretRccm = "RC/DLA/B/123", .numeroTVA = "M012345678"});
+    Facture f = facture({ligne("Conseil", 2, 1500, "SRV-01"), ligne("Déplacement", 2.5, 1000)});
+    f.notes = "Livraison sous 48 h";
+    tavrin::testing::pdfRenderPng(PdfService().generateInvoicePdf(f), (dir + "/facture.png").toStdString());
 }
 
 }  // namespace pdf_service_test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/theme/app_theme.h"
 #include "features/home/screens/home_test_fixture.h"
 #include "features/home/widgets/dashboard_cards.h"
 #include "features/home/widgets/home_charts.h"
@@ -92,7 +93,8 @@ TEST_F(DashboardHomeScreenTest, AdministratorSeesFiguresChartsRankingsAndTheTren
     EXPECT_FALSE(labels.contains(QString::fromUtf8("Solde trésorerie"))) << "no treasury statistics yet";
     EXPECT_FALSE(labels.contains("Stock bas")) << "no stock statistics yet";
     EXPECT_EQ(texts("trendBadge"), (QStringList{"+12%"}));
-    EXPECT_EQ(texts("greeting"), (QStringList{QString::fromUtf8("Bonjour, Awa 👋")}));
+    EXPECT_EQ(texts("greeting"), (QStringList{QString::fromUtf8("Bonjour, Awa")}));
+    EXPECT_EQ(texts("greetingWave"), (QStringList{AppTheme::iconText("waving_hand")}));
     EXPECT_EQ(texts("heroDate"), (QStringList{QString::fromUtf8("Lundi 2 juin 2025")}));
     auto* chart = s.findChild<LineChart*>("lineChart");
     ASSERT_TRUE(chart);

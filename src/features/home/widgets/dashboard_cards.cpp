@@ -135,9 +135,18 @@ QWidget* heroBanner(const QString& firstName, const std::vector<HeroStatValue>& 
     date->setObjectName("heroDate");
     date->setStyleSheet("color:white;background:rgba(255,255,255,38);border-radius:10px;padding:3px 10px;");
     col->addWidget(date, 0, Qt::AlignLeft);
-    auto* hello = dcLabel("Bonjour, " + firstName + QString::fromUtf8(" 👋"), 24, QFont::Bold, Qt::white, b);
+    // The waving hand from the icon font: the bundled faces have no emoji.
+    auto* greetingRow = new QHBoxLayout;
+    greetingRow->setSpacing(8);
+    auto* hello = dcLabel("Bonjour, " + firstName, 24, QFont::Bold, Qt::white, b);
     hello->setObjectName("greeting");
-    col->addWidget(hello);
+    greetingRow->addWidget(hello);
+    auto* wave = dcLabel(AppTheme::iconText("waving_hand"), 24, QFont::Normal, Qt::white, b);
+    wave->setObjectName("greetingWave");
+    wave->setFont(AppTheme::iconFont(24));
+    greetingRow->addWidget(wave);
+    greetingRow->addStretch();
+    col->addLayout(greetingRow);
     col->addWidget(dcLabel(QString::fromUtf8("Voici un aperçu de votre activité aujourd'hui."), 13, QFont::Normal,
                          dcAlpha(Qt::white, 0.75), b));
     col->addStretch();

@@ -24,6 +24,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/ventes/screens/card_list.h"
+#include "features/ventes/widgets/counter_dialog_support.h"
 #include "features/ventes/services/caisse_service.h"
 #include "platform/text.h"
 
@@ -183,7 +184,8 @@ JournauxCaisseScreen::~JournauxCaisseScreen() = default;
 void JournauxCaisseScreen::refreshTerms() {
     auto& terms = AppTerminologyService::instance();
     title_->setText(jcQs(terms.plural("caisse", "Journaux de caisse")));
-    empty_->setText(QString::fromUtf8("🧾  Aucune ") + jcQs(terms.singularLower("caisse", "session de caisse")));
+    empty_->setText(ventes::iconHtml("receipt_long", 18) + QString::fromUtf8("  Aucune ") +
+                    jcQs(terms.singularLower("caisse", "session de caisse")).toHtmlEscaped());
 }
 
 void JournauxCaisseScreen::loadSessions(bool silent) {

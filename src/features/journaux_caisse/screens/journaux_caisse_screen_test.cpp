@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "core/screens/module_screen_registry.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screens_test_fixture.h"
@@ -65,7 +66,9 @@ TEST_F(JournauxCaisseScreenTest, NoSessionShowsZerosAndTheDefaultTerm) {
     EXPECT_EQ(textOf<QLabel>(screen.get(), "statSessionsSmall"), "0 ouvertes");
     EXPECT_EQ(textOf<QLabel>(screen.get(), "statCa"), "0 FCFA");
     EXPECT_EQ(screen->findChild<QLabel*>("statEcarts")->property("varianceColor").toString(), "#0f7b0f");
-    EXPECT_EQ(textOf<QLabel>(screen.get(), "emptySessions"), QString::fromUtf8("🧾  Aucune session de caisse"));
+    const QString empty = textOf<QLabel>(screen.get(), "emptySessions");
+    EXPECT_TRUE(empty.endsWith(QString::fromUtf8("  Aucune session de caisse"))) << empty.toStdString();
+    EXPECT_TRUE(empty.contains(AppTheme::iconText("receipt_long"))) << "the receipt drawn from the icon font";
 }
 
 TEST_F(JournauxCaisseScreenTest, SearchStatusAndPeriodFilterTheSessionsAndTheFigures) {

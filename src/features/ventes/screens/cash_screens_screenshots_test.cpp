@@ -71,6 +71,14 @@ TEST_F(CashScreensScreenshots, Grab) {
     historique.show();
     settle();
     historique.grab().save(dir + "/ventes_list.png");
+
+    auto detail = vente("s7", {{"Riz parfumé 5 kg", 1, 7500}},
+                        {paiement(TypePaiement::mobileMoney, 5000, {}, "MM-88"), paiement(TypePaiement::especes, 2500)},
+                        DateTime::now());
+    ventes::VenteDetailsDialog details(detail);
+    details.show();
+    settle();
+    details.grab().save(dir + "/vente_details.png");
 }
 
 }  // namespace

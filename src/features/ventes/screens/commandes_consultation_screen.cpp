@@ -27,18 +27,18 @@ struct CcStatutLook {
     const char* key;
     const char* label;
     const char* colour;
-    const char* symbol;
+    const char* icon;  // Material name drawn before the label on the card's badge
 };
 constexpr CcStatutLook kCcFilters[] = {
     {"tous", "Toutes", "#006699", ""},
-    {"brouillon", "Brouillon", "#95A5A6", "✎"},
-    {"confirmee", "Confirmée", "#3498DB", "✔"},
-    {"enPreparation", "En préparation", "#FFA500", "📦"},
-    {"prete", "Prête", "#9C27B0", "✔✔"},
-    {"livree", "Livrée", "#27AE60", "🚚"},
-    {"facturee", "Facturée", "#2ECC71", "🧾"},
-    {"annulee", "Annulée", "#E74C3C", "⊘"},
-    {"enAttenteDestockage", "En attente déstockage", "#FF8C00", "⏳"},
+    {"brouillon", "Brouillon", "#95A5A6", "edit"},
+    {"confirmee", "Confirmée", "#3498DB", "check"},
+    {"enPreparation", "En préparation", "#FFA500", "inventory_2"},
+    {"prete", "Prête", "#9C27B0", "done_all"},
+    {"livree", "Livrée", "#27AE60", "local_shipping"},
+    {"facturee", "Facturée", "#2ECC71", "receipt_long"},
+    {"annulee", "Annulée", "#E74C3C", "block"},
+    {"enAttenteDestockage", "En attente déstockage", "#FF8C00", "hourglass_empty"},
 };
 
 CommandeDetailsOpener& ccOpener() {
@@ -216,8 +216,8 @@ void CommandesConsultationScreen::refreshView() {
         const CcStatutLook& look = ccLook(c.statut);
         Card card;
         card.lines.push_back({{{ccQs(c.reference), dark, true, 15}},
-                              {{QString::fromUtf8(look.symbol) + " " + QString::fromUtf8(look.label), QColor(look.colour),
-                                true, 11, false, false, true}}});
+                              {{QString::fromUtf8(look.label), QColor(look.colour), true, 11, false, false, true,
+                                look.icon}}});
         card.lines.push_back({{{cashDayTimeText(c.dateCreation), muted, false, 12}}, {}});
         CardLine client;
         const auto table = [&c] {

@@ -31,6 +31,7 @@
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ticket_pdf_service.h"
 #include "features/ventes/services/ventes_service.h"
+#include "features/ventes/widgets/counter_dialog_support.h"
 #include "platform/text.h"
 
 namespace tavrin::ventes {
@@ -187,7 +188,7 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     cv->addLayout(section);
 
     tableStack_ = new QStackedWidget;
-    auto* empty = new QLabel(QString::fromUtf8("🧾  Aucune vente"));
+    auto* empty = new QLabel(iconHtml("receipt_long", 18) + QString::fromUtf8("  Aucune vente"));
     empty->setObjectName("emptyVentes");
     empty->setAlignment(Qt::AlignCenter);
     empty->setStyleSheet("background: white; border-radius: 10px; color: #8A8A8A; font-size: 15px; padding: 30px;");
@@ -561,7 +562,8 @@ VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDia
         int p = 0;
         double tiers = 0, net = 0;
         for (const auto& pay : vente.paiements) {
-            pays->addWidget(new QLabel(QString::fromUtf8(typePaiementPictogram(pay.type)) + "  " + etatQs(pay.displayNom())), p, 0);
+            const QString kind = iconHtml(typePaiementIcon(pay.type), 16) + "  " + etatQs(pay.displayNom()).toHtmlEscaped();
+            pays->addWidget(new QLabel(kind), p, 0);
             auto* a = new QLabel(cashMoney(pay.montant));
             a->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             pays->addWidget(a, p++, 1);

@@ -28,6 +28,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/widgets/counter_dialog_support.h"
 #include "platform/text.h"
 
 namespace tavrin::ventes {
@@ -247,11 +248,23 @@ VentesListScreen::VentesListScreen(CashScreenServices services, QWidget* parent)
     cv->addLayout(summary);
 
     listStack_ = new QStackedWidget;
+    // The receipt drawn from the icon font above the message: the bundled
+    // faces have no emoji.
+    auto* emptyPage = new QWidget;
+    auto* ev = new QVBoxLayout(emptyPage);
+    ev->addStretch();
+    auto* emptyIcon = new QLabel;
+    emptyIcon->setObjectName("emptyIcon");
+    emptyIcon->setAlignment(Qt::AlignCenter);
+    emptyIcon->setPixmap(AppTheme::icon("receipt_long", QColor(0x8A, 0x8A, 0x8A), 40).pixmap(40, 40));
+    ev->addWidget(emptyIcon);
     empty_ = new QLabel;
     empty_->setObjectName("emptyState");
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setStyleSheet("color: #8A8A8A; font-size: 15px;");
-    listStack_->addWidget(empty_);
+    ev->addWidget(empty_);
+    ev->addStretch();
+    listStack_->addWidget(emptyPage);
     list_ = new CardList;
     list_->setObjectName("ventesList");
     connect(list_, &CardList::cardClicked, this, [this](int row) {
@@ -406,8 +419,7 @@ void VentesListScreen::refreshView() {
     summaryCount_->setText(count);
     summaryTotal_->setText(cashMoney(total));
     const bool filtered = !search_->text().isEmpty() || statutFilter_ || dateRange_;
-    empty_->setText(QString::fromUtf8("🧾\n") +
-                    (filtered ? QString::fromUtf8("Aucune vente trouvée") : QString::fromUtf8("Aucune vente enregistrée")));
+    empty_->setText(filtered ? QString::fromUtf8("Aucune vente trouvée") : QString::fromUtf8("Aucune vente enregistrée"));
     std::vector<Card> cards;
     const QColor grey(0x9E, 0x9E, 0x9E), dark(0x1A, 0x1A, 0x1A), muted(0x6B, 0x6B, 0x6B);
     for (const auto& v : filteredVentes_) {
@@ -431,14 +443,13 @@ void VentesListScreen::refreshView() {
         c.lines.push_back(second);
         CardLine third;
         third.left.push_back({vlQs(v.createdByName), muted, false, 12, false, false, false, "badge"});
-        QString symbols;
+        // The first two kinds of payment, as their icons.
         int shown = 0;
         for (const auto& p : v.paiements) {
             if (vlIsTiers(p) || shown == 2) continue;
-            symbols += QString::fromUtf8(typePaiementPictogram(p.type));
+            third.left.push_back({.color = dark, .icon = typePaiementIcon(p.type)});
             ++shown;
         }
-        if (!symbols.isEmpty()) third.left.push_back({symbols, dark});
         if (v.tiersPayantId) third.left.push_back({"TP", QColor(0x3F, 0x51, 0xB5), true, 11, false, false, true});
         c.lines.push_back(third);
         cards.push_back(std::move(c));
@@ -534,7 +545,7 @@ void VentesListScreen::toggleFilterMenu() {
     rule->setFrameShape(QFrame::VLine);
     cols->addWidget(rule);
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QString::fromUtf8("📅  Période")));
+    right->addWidget(new QLabel(iconHtml("date_range", 16) + QString::fromUtf8("  Période")));
     for (auto [key, label] : {std::pair{"today", "Aujourd'hui"}, std::pair{"week", "Cette semaine"},
                               std::pair{"month", "Ce mois"}, std::pair{"custom", "Période personnalisée..."}}) {
         const bool on = isPresetActive(key);
@@ -695,7 +706,7 @@ VenteDetailsDialog::VenteDetailsDialog(const Vente& v, QWidget* parent) : QDialo
         auto* box = new QFrame;
         box->setStyleSheet("QFrame { background: #EEF0FB; border-radius: 8px; }");
         auto* g = new QGridLayout(box);
-        g->addWidget(new QLabel(QString::fromUtf8("🛡 Tiers payant")), 0, 0, 1, 2);
+        g->addWidget(new QLabel(iconHtml("shield", 16) + QString::fromUtf8(" Tiers payant")), 0, 0, 1, 2);
         g->addWidget(new QLabel(QString::fromUtf8("Encaissé client")), 1, 0);
         auto* enc = new QLabel(cashMoney(total - tiers));
         enc->setObjectName("encaisseClient");
@@ -725,7 +736,12 @@ VenteDetailsDialog::VenteDetailsDialog(const Vente& v, QWidget* parent) : QDialo
         int i = 0;
         for (const auto& p : v.paiements) {
             auto* row = new QHBoxLayout;
-            QString label = QString::fromUtf8(typePaiementPictogram(p.type)) + "  " + QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
+            auto* pict = new QLabel;
+            pict->setObjectName(QString("paiementIcone_%1").arg(i));
+            pict->setPixmap(AppTheme::icon(typePaiementIcon(p.type), QColor(0x1A, 0x1A, 0x1A), 18).pixmap(18, 18));
+            pict->setToolTip(QString::fromUtf8(typePaiementPictogram(p.type)));
+            row->addWidget(pict);
+            QString label = QString::fromUtf8(std::string(typePaiementLabel(p.type)).c_str());
             if (p.reference) label += " (" + vlQs(*p.reference) + ")";
             auto* l = new QLabel(label);
             l->setObjectName(QString("paiement_%1").arg(i++));

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "cash_screens_test_fixture.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
 #include "features/ventes/screens/card_list.h"
 
@@ -88,7 +89,7 @@ TEST_F(VentesListScreenTest, OnlyTheUsersValidatedSalesWithCardsAndBarsInLocalTi
     search->setText("tkt-MON");
     EXPECT_EQ(ids(screen->filteredVentes()), (std::vector<std::string>{"monday"}));
     search->setText("zzz");
-    EXPECT_EQ(textOf<QLabel>(screen.get(), "emptyState"), QString::fromUtf8("🧾\nAucune vente trouvée"));
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "emptyState"), QString::fromUtf8("Aucune vente trouvée"));
     EXPECT_EQ(textOf<QLabel>(screen.get(), "summaryCount"), "0 vente");
     screen->findChild<QPushButton*>("clearSearch")->click();
     EXPECT_EQ(screen->filteredVentes().size(), 5u);
@@ -143,9 +144,38 @@ TEST_F(VentesListScreenTest, TheFilterMenuSetsStatusAndPeriods) {
     EXPECT_FALSE(screen->dateRange());
 }
 
+// Each payment kind shows as its icon from the icon font, in the list and in
+// the details: the bundled faces have no emoji, which drew as empty boxes.
+TEST_F(VentesListScreenTest, PaymentKindsShowAsIconsOfTheIconFont) {
+    const TypePaiement kinds[] = {TypePaiement::especes, TypePaiement::cb,       TypePaiement::cheque,
+                                  TypePaiement::avoir,   TypePaiement::virement, TypePaiement::mobileMoney,
+                                  TypePaiement::credit};
+    for (const TypePaiement kind : kinds) {
+        EXPECT_FALSE(AppTheme::iconText(ventes::typePaiementIcon(kind)).isEmpty()) << int(kind);
+        Vente v = vente("v", {{"Riz", 1, 1000}}, {paiement(kind, 1000, {}, "R-1")}, DateTime::local(2026, 12, 17, 9, 0));
+        ventes::VenteDetailsDialog d(v);
+        EXPECT_FALSE(d.findChild<QLabel*>("paiementIcone_0")->pixmap().isNull()) << int(kind);
+        const QString label = textOf<QLabel>(&d, "paiement_0");
+        EXPECT_EQ(label, QString::fromUtf8(std::string(ventes::typePaiementLabel(kind)).c_str()) + " (R-1)");
+    }
+
+    service->addVente(vente("two", {{"Riz", 1, 3000}},
+                            {paiement(TypePaiement::mobileMoney, 1000), paiement(TypePaiement::especes, 1000),
+                             paiement(TypePaiement::cb, 1000)},
+                            DateTime::local(2026, 12, 17, 9, 0)));
+    auto screen = open();
+    auto* list = screen->findChild<ventes::CardList*>("ventesList");
+    ASSERT_EQ(list->count(), 1);
+    std::vector<std::string> icons;
+    for (const auto& segment : list->card(0).lines.at(2).left)
+        if (segment.text.isEmpty()) icons.push_back(segment.icon);
+    EXPECT_EQ(icons, (std::vector<std::string>{"smartphone", "payments"})) << "the first two kinds";
+    EXPECT_FALSE(list->cardText(0).contains(QString::fromUtf8("💵"))) << list->cardText(0).toStdString();
+}
+
 TEST_F(VentesListScreenTest, NothingYetAndTheDetailsDialog) {
     auto screen = open();
-    EXPECT_EQ(textOf<QLabel>(screen.get(), "emptyState"), QString::fromUtf8("🧾\nAucune vente enregistrée"));
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "emptyState"), QString::fromUtf8("Aucune vente enregistrée"));
     EXPECT_EQ(textOf<QLabel>(screen.get(), "statMonthCount"), "0 vente");
     for (double h : screen->findChild<ventes::MiniBarChart*>("miniBarChart")->barHeights()) EXPECT_EQ(h, 3);
 
@@ -164,7 +194,7 @@ TEST_F(VentesListScreenTest, NothingYetAndTheDetailsDialog) {
     EXPECT_EQ(textOf<QLabel>(&d, "detteTiers").toStdString(), "5" + kSep + "000 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "netPaye").toStdString(), "1" + kSep + "500 FCFA");
     EXPECT_EQ(textOf<QLabel>(&d, "resteAPayer"), "500 FCFA");
-    EXPECT_EQ(textOf<QLabel>(&d, "paiement_1"), QString::fromUtf8("💵  Espèces (R-7)"));
+    EXPECT_EQ(textOf<QLabel>(&d, "paiement_1"), QString::fromUtf8("Espèces (R-7)"));
     EXPECT_EQ(ventes::ventesListStatutLabel(StatutVente::validee), "validee");
 }
 

@@ -27,14 +27,14 @@ namespace {
 QLabel* paiementSectionTitle(const QString& text) { return counterLabel(text, 11, c::muted, true); }
 
 struct PaiementRefLook {
-    QString title, hint, icon;
+    QString title, hint;
 };
 PaiementRefLook paiementRefLook(TypePaiement t) {
     switch (t) {
-        case TypePaiement::virement: return {"Référence du virement", "N° ordre de virement…", "🏦"};
-        case TypePaiement::cb: return {"Référence de la transaction", "N° autorisation / ticket…", "💳"};
-        case TypePaiement::cheque: return {"Numéro du chèque", "N° chèque / banque…", "📄"};
-        default: return {"Référence", "Référence…", "🔖"};
+        case TypePaiement::virement: return {"Référence du virement", "N° ordre de virement…"};
+        case TypePaiement::cb: return {"Référence de la transaction", "N° autorisation / ticket…"};
+        case TypePaiement::cheque: return {"Numéro du chèque", "N° chèque / banque…"};
+        default: return {"Référence", "Référence…"};
     }
 }
 
