@@ -322,6 +322,7 @@ TEST_F(CouchdbClientTest, OnlyAnAdministratorChangesTheMachinesRole) {
     EXPECT_TRUE(section->findChild<QPushButton*>("seConnecter")->isEnabled());
     fill(QString::fromStdString(site), "caisse1", "secret-1");
     again.connectWithForm();
+    ParametresSection::waitForBackgroundForTests();
     EXPECT_TRUE(connection->isInitialized()) << again.status().toStdString();
 }
 
