@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QMainWindow>
 
@@ -933,6 +934,20 @@ void PosWindowWidthTest::parcours(QSize taille) {
     EXPECT_GE(e->articleZone()->width(), e->articleZone()->minimumSizeHint().width());
     e->glisserPoigneeCommandes(-1000);
     EXPECT_EQ(e->commandesWidth(), 150);
+    // The shell's menu unfolded over the counter: the orders panel steps
+    // aside when even its smallest width leaves no room, and comes back.
+    // The shell rebuilds its menu on each change: the button is looked up each time.
+    auto menu = [&] { return fenetre.findChild<QPushButton*>("toggleBtn"); };
+    ASSERT_NE(menu(), nullptr);
+    menu()->click();
+    QTest::qWait(400);  // the menu's animation
+    tenir("menu_deplie");
+    const bool place = e->width() >= 1000;
+    EXPECT_EQ(e->commandesPanel()->isVisible(), place);
+    menu()->click();
+    QTest::qWait(400);
+    tenir("menu_replie");
+    EXPECT_TRUE(e->commandesPanel()->isVisible());
 }
 
 TEST_F(PosWindowWidthTest, ALaptopScreen) { parcours(QSize(1280, 800)); }

@@ -303,18 +303,22 @@ void PosScreen::resizeEvent(QResizeEvent* e) {
 
 // The side panels keep the widths the cashier dragged them to as long as the
 // article zone keeps its own minimum; on a narrower window the orders panel
-// gives way first, then the cart, each down to its smallest width. The row
-// asks its parents for the smallest arrangement only, so that the counter
-// never makes the window wider than it is.
+// gives way first, then the cart, each down to its smallest width, and the
+// orders panel steps aside while even its smallest width leaves no room. The
+// row asks its parents for the smallest arrangement only, so that the
+// counter never makes the window wider than it is.
 void PosScreen::ajusterLargeurs() {
     auto* h = static_cast<QHBoxLayout*>(comptoir_->layout());
-    const bool commandes = commandesPanel_ && !commandesPanel_->isHidden();
-    if (commandesPoignee_) commandesPoignee_->setVisible(commandes);
     const QMargins m = h->contentsMargins();
-    const int poignees = poignee_->width() + (commandes ? commandesPoignee_->width() : 0);
-    const int espaces = h->spacing() * (commandes ? 4 : 2);
-    const int fixe = m.left() + m.right() + poignees + espaces + zone_->minimumSizeHint().width();
-    comptoir_->setMinimumWidth(fixe + kPanierMin + (commandes ? kCommandesMin : 0));
+    const int sansCommandes =
+        m.left() + m.right() + poignee_->width() + 2 * h->spacing() + zone_->minimumSizeHint().width();
+    const int placeCommandes = commandesPoignee_ ? commandesPoignee_->width() + 2 * h->spacing() : 0;
+    const bool commandes =
+        commandesVoulues_ && sansCommandes + placeCommandes + kCommandesMin + kPanierMin <= comptoir_->width();
+    if (commandesPanel_ && commandes == commandesPanel_->isHidden()) commandesPanel_->setVisible(commandes);
+    if (commandesPoignee_) commandesPoignee_->setVisible(commandes);
+    comptoir_->setMinimumWidth(sansCommandes + kPanierMin);
+    const int fixe = sansCommandes + (commandes ? placeCommandes : 0);
     int exces = fixe + panierWidth_ + (commandes ? commandesWidth_ : 0) - comptoir_->width();
     int largeurCommandes = commandesWidth_;
     if (commandes && exces > 0) {
@@ -386,8 +390,8 @@ void PosScreen::actualiserCommandes() {
     const auto& p = state_->permissions();
     const bool visible =
         state_->showCommandesPanel() && state_->gestionCommandes() && (p.consulterCommandes || p.creerCommande);
-    if (visible != !commandesPanel_->isHidden()) {
-        commandesPanel_->setVisible(visible);
+    if (visible != commandesVoulues_) {
+        commandesVoulues_ = visible;
         ajusterLargeurs();
     }
     // Each new key (an order made, cashed or saved here) reloads the list.

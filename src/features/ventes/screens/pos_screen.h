@@ -109,6 +109,7 @@ private:
     int ordersKeyVu_ = 0;
     QWidget* poignee_;
     QWidget* commandesPoignee_ = nullptr;
+    bool commandesVoulues_ = false;  // the orders panel, when the counter has room for it
     int panierWidth_ = 360;
     int commandesWidth_ = 210;
     bool filtreInstalle_ = false;
