@@ -37,6 +37,20 @@ TEST(MainWindow, OpensWithTheInitialisationPageAndKeepsItsFrame) {
     delete window;
 }
 
+TEST(MainWindow, APageWiderThanTheScreenDoesNotWidenTheWindow) {
+    PluginRegistry registry;
+    MainWindow window(registry);
+    window.show();
+    const QSize before = window.size();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    auto* page = new QWidget;
+    page->setMinimumSize(screen.width() + 300, 100);
+    window.setCentralWidget(page);
+    QApplication::processEvents();
+    EXPECT_EQ(window.size(), before);
+    EXPECT_LE(window.width(), screen.width());
+}
+
 TEST(RegisterGeneratedPlugins, RegistersTheNinePlatformServicesInOrder) {
     PluginRegistry registry;
     RegisterGeneratedPlugins(registry);

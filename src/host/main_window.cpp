@@ -1,6 +1,7 @@
 #include "host/main_window.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 #include <QPointer>
@@ -38,6 +39,11 @@ void MainWindow::setUp(PluginRegistry& registry) {
     const QRect frame = geometry();
     setCentralWidget(createRootView(this));
     setGeometry(frame);
+    // The window's size is the user's and the screen's: a page whose minimum
+    // is wider than the window is clipped at the window's edge rather than
+    // pushing the window past the screen's edge. Pages fit their minimums in
+    // the window themselves; this only keeps a faulty one from moving it.
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     update();
 
     registry.setWindow(this);

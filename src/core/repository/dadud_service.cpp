@@ -1,5 +1,7 @@
 #include "core/repository/dadud_service.h"
 
+#include "core/services/administrator_changes.h"
+
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/plugins/plugins.h"
@@ -108,6 +110,10 @@ bool DadudService::initialize() {
 
 bool DadudService::saveAndConnect(const std::string& url, const std::string& userName, const std::string& password,
                                   const std::optional<std::string>& serverMachineId) {
+    // Finding the same server machine at a new address is no change of
+    // server; pointing this machine at another one is an administrator's.
+    const bool memeServeur = serverMachineId && !serverMachineId->empty() && serverMachineId == getLastServerMachineId();
+    if (!memeServeur) AdministratorChanges::require();
     const bool ok = connect(url, userName, password);
     if (!ok) return false;
     Preferences& prefs = preferences();
@@ -122,6 +128,7 @@ bool DadudService::saveAndConnect(const std::string& url, const std::string& use
 }
 
 void DadudService::disconnect() {
+    AdministratorChanges::require();
     {
         std::lock_guard lock(mutex_);
         endpoint_.reset();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native_images.h"
 #include "core/services/lan_discovery_service.h"
 #include "platform/clock.h"
@@ -198,11 +199,13 @@ bool EmbeddedCouchServer::startIfEnabled(bool seedDefaults) {
 }
 
 bool EmbeddedCouchServer::enableAndStart() {
+    AdministratorChanges::require();  // this machine would serve the others
     preferences().setBool(kServerEnabledKey, true);
     return start(true);
 }
 
 void EmbeddedCouchServer::disableAndStop() {
+    AdministratorChanges::require();
     preferences().setBool(kServerEnabledKey, false);
     stop();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/administrator_changes.h"
 #include "core/services/mongo_sync_worker.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -102,6 +103,7 @@ MongoSyncConfig MongoSyncConfig::load(Preferences* preferences, SecureKeyStore* 
 }
 
 void MongoSyncConfig::save(Preferences* preferences, SecureKeyStore* secure) const {
+    AdministratorChanges::require();  // where the whole database is mirrored to
     Preferences& p = preferences ? *preferences : plugins::preferences();
     SecureKeyStore& s = secure ? *secure : plugins::secureKeyStore();
     p.setString(kHostKey, host);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/administrator_changes.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/mongo_sync_worker.h"
 #include "platform/clock.h"
@@ -93,10 +94,13 @@ std::future<void> MongoSyncService::startIfEnabled() {
 }
 
 std::future<void> MongoSyncService::start(const MongoSyncConfig& config) {
+    AdministratorChanges::require();
     return onWorker<void>([this, config] { doStart(config); });
 }
 
 std::future<void> MongoSyncService::stop(bool userInitiated) {
+    // Stopping on the way out is the program's own; a user's stop is an administrator's.
+    if (userInitiated) AdministratorChanges::require();
     if (userInitiated) {
         // At once, so that a reconnection due meanwhile does not start.
         stoppedByUser_ = true;

@@ -33,11 +33,15 @@
 #include "core/widgets/message_bar.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "features/users/services/user_service.h"
 #include "platform/text.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::devis {
+
+using facturation::FieldErrorLabel;
+namespace saisie = facturation::saisie;
 
 namespace {
 
@@ -578,10 +582,18 @@ void DevisFormScreen::showAddLigneDialog() {
     articleBox->addWidget(articleField);
     articleBox->addWidget(proposals);
     f->addRow("Article (optionnel)", articleBox);
-    f->addRow("Description", description);
-    f->addRow(dfU8("Quantité"), quantite);
-    f->addRow("Prix unitaire HT", prix);
-    f->addRow("Remise (%)", remise);
+    // Each field with the line under it that says why its value is refused.
+    auto champ = [f](const QString& libelle, QLineEdit* field) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(2);
+        box->addWidget(field);
+        f->addRow(libelle, box);
+        return FieldErrorLabel::sous(field, box);
+    };
+    auto* descriptionErreur = champ("Description", description);
+    auto* quantiteErreur = champ(dfU8("Quantité"), quantite);
+    auto* prixErreur = champ("Prix unitaire HT", prix);
+    auto* remiseErreur = champ("Remise (%)", remise);
     f->addRow("TVA", tva);
     v->addLayout(f);
     auto* row = new QHBoxLayout;
@@ -608,6 +620,11 @@ void DevisFormScreen::showAddLigneDialog() {
             showMessage(&dialog, "Veuillez saisir des nombres valides", MessageKind::failure);
             return;
         }
+        bool valide = descriptionErreur->afficher(saisie::erreurDescription(description->text()));
+        valide = quantiteErreur->afficher(saisie::erreurQuantite(q)) && valide;
+        valide = prixErreur->afficher(saisie::erreurPrix(p)) && valide;
+        valide = remiseErreur->afficher(saisie::erreurRemisePourcentage(r)) && valide;
+        if (!valide) return;
         ligne = LigneDevis{.id = "ligne_" + std::to_string(DateTime::now().millisecondsSinceEpoch()),
                            .articleId = article ? std::optional(article->id) : std::nullopt,
                            .code = article ? article->code : "",
@@ -664,9 +681,12 @@ QWidget* DevisFormScreen::buildSummary() {
     remisePourcent_->setChecked(true);
     connect(remisePourcent_, &QPushButton::toggled, this, [this](bool on) {
         remiseGlobaleType_ = on ? "pourcentage" : "montant";
+        remiseErreur_->afficher({});
         refreshTotals();
     });
     v->addLayout(rh);
+    remiseErreur_ = new FieldErrorLabel(remiseField_);
+    v->addWidget(remiseErreur_);
     auto addRow = [&](const QString& text, QLabel*& value, const char* name, const QString& style) -> QWidget* {
         auto* w = new QWidget;
         auto* h = new QHBoxLayout(w);
@@ -733,6 +753,12 @@ void DevisFormScreen::saveDevis() {
     }
     if (lignes_.empty()) {
         showMessage(this, "Ajoutez au moins une ligne au devis", MessageKind::failure);
+        return;
+    }
+    // A discount above the amount would store a negative quote.
+    if (!remiseErreur_->afficher(
+            saisie::erreurRemiseGlobale(remiseGlobale_, remiseGlobaleType_ != "montant", sousTotalHT()))) {
+        remiseField_->setFocus();
         return;
     }
     saving_ = true;

@@ -26,6 +26,10 @@ class QStackedWidget;
 class QStringListModel;
 class QTableWidget;
 
+namespace tavrin::facturation {
+class FieldErrorLabel;
+}
+
 namespace tavrin::devis {
 
 // At most one of the two: the quote to edit, or the client of a new quote.
@@ -133,6 +137,7 @@ private:
     QTableWidget* lignesTable_ = nullptr;
     QPlainTextEdit* notesField_ = nullptr;
     QLineEdit* remiseField_ = nullptr;
+    facturation::FieldErrorLabel* remiseErreur_ = nullptr;
     QPushButton* remisePourcent_ = nullptr;
     QPushButton* remiseMontant_ = nullptr;
     QWidget* remiseRow_ = nullptr;

@@ -222,6 +222,58 @@ TEST_F(DevisScreensTest, FormTotalsFollowTheLinesAndTheGlobalDiscount) {
     EXPECT_TRUE(ds->getDevis().empty());
 }
 
+TEST_F(DevisScreensTest, ImpossibleLineValuesAndDiscountsAreRefusedBesideTheirField) {
+    auto form = open<DevisFormScreen>(DevisFormScreen::Ouverture{});
+    type(form->findChild<QLineEdit*>("clientSearch"), "c001");
+    auto* proposals = form->findChild<QListView*>("clientProposals");
+    emit proposals->clicked(proposals->model()->index(0, 0));
+    struct Cas {
+        QString quantite, prix, remise;
+        const char* champ;
+        QString raison;
+    };
+    for (const Cas& c : std::vector<Cas>{
+             {"-3", "795", "0", "quantiteField", qtext("La quantité doit être supérieure à 0.")},
+             {"1", "-795", "0", "prixField", qtext("Le prix ne peut pas être négatif.")},
+             {"1", "795", "150", "remiseField", qtext("La remise doit être comprise entre 0 et 100 %.")}}) {
+        SCOPED_TRACE((c.quantite + "|" + c.prix + "|" + c.remise).toStdString());
+        QStringList raisons;
+        whenDialog("ajouterLigneDialog", [&](QDialog* d) {
+            d->findChild<QLineEdit*>("descriptionField")->setText("Pose");
+            d->findChild<QLineEdit*>("quantiteField")->setText(c.quantite);
+            d->findChild<QLineEdit*>("prixField")->setText(c.prix);
+            d->findChild<QLineEdit*>("remiseField")->setText(c.remise);
+            clickIn(d, "ajouterButton");
+            for (auto* l : d->findChildren<QLabel*>())
+                if (l->objectName().endsWith("FieldErreur") && l->isVisible()) raisons << l->objectName() + ": " + l->text();
+            EXPECT_TRUE(d->isVisible());
+            clickIn(d, "annulerButton");
+        });
+        form->showAddLigneDialog();
+        EXPECT_EQ(raisons, QStringList{QString(c.champ) + "Erreur: " + c.raison});
+        EXPECT_TRUE(form->lignes().empty());
+    }
+    addLigne(*form, {}, "Pose", "2", "1000", "0");
+    ASSERT_EQ(form->lignes().size(), 1u);
+    type(form->findChild<QLineEdit*>("dureeField"), "30");
+    auto* raison = form->findChild<QLabel*>("remiseGlobaleFieldErreur");
+    ASSERT_NE(raison, nullptr);
+    type(form->findChild<QLineEdit*>("remiseGlobaleField"), "150");
+    form->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_TRUE(raison->isVisible());
+    EXPECT_EQ(raison->text(), qtext("La remise doit être comprise entre 0 et 100 %."));
+    form->findChild<QPushButton*>("remiseMontantButton")->click();
+    type(form->findChild<QLineEdit*>("remiseGlobaleField"), "2001");
+    form->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_TRUE(raison->isVisible());
+    EXPECT_TRUE(raison->text().startsWith(qtext("La remise ne peut pas dépasser le sous-total"))) << raison->text().toStdString();
+    EXPECT_TRUE(ds->getDevis().empty());
+    type(form->findChild<QLineEdit*>("remiseGlobaleField"), "2000");
+    form->findChild<QPushButton*>("enregistrerButton")->click();
+    ASSERT_EQ(ds->getDevis().size(), 1u);
+    EXPECT_DOUBLE_EQ(ds->getDevis()[0].remiseGlobale, 2000);
+}
+
 TEST_F(DevisScreensTest, EditingKeepsAnInactiveClientAndARefreshKeepsWhatIsTyped) {
     Devis d = stocker("dev_old", StatutDevis::brouillon, DateTime::now() + 24h * 10,
                       {{.id = "l1", .description = "Pose", .quantite = 1, .prixUnitaireHT = 1000}});

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTest>
 
 #include "core/currency/app_constants.h"
 #include "core/widgets/date_range_picker.h"
@@ -256,6 +257,96 @@ TEST_F(FacturationScreensTest, LineDialogTakesArticlePricesWithoutVatAndReadsCom
     LigneFactureDialog empty({}, {}, 19.25);
     empty.ajouter();
     EXPECT_TRUE(empty.lignes().empty());
+}
+
+TEST_F(FacturationScreensTest, LineDialogRefusesImpossibleValuesBesideTheirField) {
+    struct Cas {
+        QString description, quantite, prix, remise;
+        const char* champ;  // the field whose reason shows; none: the line is added
+        QString raison;
+    };
+    const std::vector<Cas> cas{
+        {"Conseil", "-3", "795", "0", "quantiteField", "La quantité doit être supérieure à 0."},
+        {"Conseil", "0", "795", "0", "quantiteField", "La quantité doit être supérieure à 0."},
+        {"Conseil", "1", "abc", "0", "prixField", "Saisissez un prix en chiffres."},
+        {"Conseil", "1", "", "0", "prixField", "Saisissez un prix en chiffres."},
+        {"Conseil", "1", "-5", "0", "prixField", "Le prix ne peut pas être négatif."},
+        {"Conseil", "1", "795", "150", "remiseField", "La remise doit être comprise entre 0 et 100 %."},
+        {"Conseil", "1", "795", "-1", "remiseField", "La remise doit être comprise entre 0 et 100 %."},
+        {"", "1", "795", "0", "descriptionField", "Saisissez une description : la ligne n'est pas ajoutée sans elle."},
+        {"Conseil", "2", "0", "100", nullptr, {}},  // a free line at 0, fully discounted
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE((c.description + "|" + c.quantite + "|" + c.prix + "|" + c.remise).toStdString());
+        LigneFactureDialog d({}, Taxe::taxesParDefaut(), 19.25);
+        d.show();
+        d.findChild<QLineEdit*>("descriptionField")->setText(c.description);
+        d.findChild<QLineEdit*>("quantiteField")->setText(c.quantite);
+        d.findChild<QLineEdit*>("prixField")->setText(c.prix);
+        d.findChild<QLineEdit*>("remiseField")->setText(c.remise);
+        d.findChild<QPushButton*>("addButton")->click();
+        QStringList raisons;
+        for (auto* l : d.findChildren<QLabel*>())
+            if (l->objectName().endsWith("FieldErreur") && l->isVisible()) raisons << l->objectName() + ": " + l->text();
+        if (!c.champ) {
+            EXPECT_EQ(d.result(), QDialog::Accepted);
+            EXPECT_EQ(d.lignes().size(), 1u);
+            EXPECT_TRUE(raisons.isEmpty()) << raisons.join("; ").toStdString();
+            continue;
+        }
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays open";
+        EXPECT_TRUE(d.lignes().empty());
+        EXPECT_EQ(raisons, QStringList{QString(c.champ) + "Erreur: " + c.raison});
+    }
+    // Typing again in the field clears its reason.
+    LigneFactureDialog d({}, Taxe::taxesParDefaut(), 19.25);
+    d.show();
+    d.findChild<QLineEdit*>("descriptionField")->setText("Conseil");
+    d.findChild<QLineEdit*>("quantiteField")->setText("-3");
+    d.findChild<QPushButton*>("addButton")->click();
+    auto* raison = d.findChild<QLabel*>("quantiteFieldErreur");
+    ASSERT_TRUE(raison && raison->isVisible());
+    QTest::keyClicks(d.findChild<QLineEdit*>("quantiteField"), "1");
+    EXPECT_FALSE(raison->isVisible());
+}
+
+TEST_F(FacturationScreensTest, AGlobalDiscountAboveTheAmountIsRefusedAndNothingStored) {
+    client("cli_1", "Boulangerie Mami");
+    auto* stack = stackOf(new FactureFormScreen(screens(), {}));
+    auto* form = top<FactureFormScreen>(stack);
+    form->selectClient(form->clients().front());
+    form->addLignes({LigneFacture{.id = "lf_1", .description = "Conseil", .quantite = 2, .prixUnitaireHT = 1000}});
+    auto* champ = form->findChild<QLineEdit*>("remiseGlobaleField");
+    auto* raison = form->findChild<QLabel*>("remiseGlobaleFieldErreur");
+    ASSERT_NE(raison, nullptr);
+    struct Cas {
+        const char* type;  // the toggle pressed
+        QString remise;
+        QString raison;
+    };
+    for (const Cas& c : std::vector<Cas>{
+             {"remisePourcentage", "150", "La remise doit être comprise entre 0 et 100 %."},
+             {"remisePourcentage", "-5", "La remise doit être comprise entre 0 et 100 %."},
+             {"remiseMontant", "2500", "La remise ne peut pas dépasser le sous-total (" +
+                                           QString::fromStdString(AppConstants::formatCurrency(2000)) + ")."},
+             {"remiseMontant", "-1", "La remise ne peut pas être négative."}}) {
+        SCOPED_TRACE((c.remise + " " + c.type).toStdString());
+        form->findChild<QPushButton*>(c.type)->click();
+        champ->setText(c.remise);
+        form->save();
+        settle();
+        EXPECT_TRUE(raison->isVisible());
+        EXPECT_EQ(raison->text(), c.raison);
+        EXPECT_TRUE(fs->getFactures().empty());
+    }
+    // "abc" reads as no discount, as the form reads it while typing: stored.
+    form->findChild<QPushButton*>("remisePourcentage")->click();
+    champ->setText("abc");
+    form->save();
+    settle();
+    ASSERT_EQ(fs->getFactures().size(), 1u);
+    EXPECT_DOUBLE_EQ(fs->getFactures()[0].remiseGlobale, 0);
+    EXPECT_DOUBLE_EQ(fs->getFactures()[0].totalTTC(), 2385);
 }
 
 TEST_F(FacturationScreensTest, EditKeepsAnInactiveClientAndTheTermAndARefreshKeepsTypedText) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLineEdit>
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
@@ -7,6 +8,7 @@
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/factures_list_screen.h"
+#include "features/facturation/widgets/ligne_facture_dialog.h"
 
 namespace tavrin::facturation::testing {
 namespace {
@@ -45,6 +47,16 @@ TEST_F(FacturationScreenshotsTest, Grab) {
     grab(new FacturesListScreen(screens()), "factures_list");
     grab(new FactureDetailScreen(screens(), "fac_3"), "facture_detail");
     grab(new FactureFormScreen(screens(), {.factureId = "fac_3"}), "facture_form");
+
+    // The line dialog refusing a negative quantity and an unreadable price.
+    LigneFactureDialog d({}, Taxe::taxesParDefaut(), 19.25);
+    d.show();
+    d.findChild<QLineEdit*>("quantiteField")->setText("-3");
+    d.findChild<QLineEdit*>("prixField")->setText("abc");
+    d.findChild<QLineEdit*>("remiseField")->setText("150");
+    d.ajouter();
+    settle();
+    d.grab().save(dir + "/ligne_facture_refus.png");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
+#include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/document_settings.h"
 
@@ -308,13 +309,17 @@ FactureFormScreen::FactureFormScreen(FacturationScreenServices services, Facture
     }
     connect(pourcentButton_, &QPushButton::clicked, this, [this] {
         remiseGlobaleType_ = "pourcentage";
+        remiseErreur_->afficher({});
         refreshTotals();
     });
     connect(montantButton_, &QPushButton::clicked, this, [this] {
         remiseGlobaleType_ = "montant";
+        remiseErreur_->afficher({});
         refreshTotals();
     });
     sv->addLayout(rrow);
+    remiseErreur_ = new FieldErrorLabel(remiseField_);
+    sv->addWidget(remiseErreur_);
     const auto summaryRow = [sv](const QString& label, const char* name, const QString& style = {}) {
         auto* w = new QWidget;
         auto* h = new QHBoxLayout(w);
@@ -519,6 +524,12 @@ void FactureFormScreen::save() {
     }
     if (lignes_.empty()) {
         showMessage(this, "Ajoutez au moins une ligne", MessageKind::failure);
+        return;
+    }
+    // A discount above the amount would store a negative invoice.
+    if (!remiseErreur_->afficher(saisie::erreurRemiseGlobale(remiseGlobale_, remiseGlobaleType_ != "montant",
+                                                              brouillonCourant().sousTotalHT()))) {
+        remiseField_->setFocus();
         return;
     }
     saving_ = true;

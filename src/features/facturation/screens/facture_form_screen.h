@@ -27,6 +27,8 @@ class QTableWidget;
 
 namespace tavrin::facturation {
 
+class FieldErrorLabel;
+
 struct FactureFormArgs {
     std::optional<std::string> factureId{};   // the invoice to edit
     std::optional<clients::Contact> client{};  // preselected for a new invoice
@@ -106,6 +108,7 @@ private:
     QTableWidget* lignesTable_ = nullptr;
     QPlainTextEdit* notes_ = nullptr;
     QLineEdit* remiseField_ = nullptr;
+    FieldErrorLabel* remiseErreur_ = nullptr;
     QPushButton* pourcentButton_ = nullptr;
     QPushButton* montantButton_ = nullptr;
     QLabel* sousTotal_ = nullptr;

@@ -18,6 +18,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "features/facturation/widgets/ligne_saisie_checks.h"
 #include "platform/number_format.h"
 
 namespace tavrin::facturation {
@@ -86,6 +87,7 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     description_ = new QLineEdit;
     description_->setObjectName("descriptionField");
     v->addWidget(description_);
+    descriptionErreur_ = FieldErrorLabel::sous(description_, v);
     auto* row1 = new QHBoxLayout;
     auto* qv = new QVBoxLayout;
     qv->addWidget(new QLabel(QString::fromUtf8("Quantité")));
@@ -93,6 +95,8 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     quantiteField_->setObjectName("quantiteField");
     quantiteField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     qv->addWidget(quantiteField_);
+    quantiteErreur_ = FieldErrorLabel::sous(quantiteField_, qv);
+    qv->addStretch();
     row1->addLayout(qv);
     auto* pv = new QVBoxLayout;
     pv->addWidget(new QLabel("Prix HT"));
@@ -100,6 +104,8 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     prixField_->setObjectName("prixField");
     prixField_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     pv->addWidget(prixField_);
+    prixErreur_ = FieldErrorLabel::sous(prixField_, pv);
+    pv->addStretch();
     row1->addLayout(pv);
     v->addLayout(row1);
     auto* row2 = new QHBoxLayout;
@@ -108,12 +114,15 @@ LigneFactureDialog::LigneFactureDialog(std::vector<catalogue::Article> articles,
     remiseField_ = new QLineEdit("0.0");
     remiseField_->setObjectName("remiseField");
     rv->addWidget(remiseField_);
+    remiseErreur_ = FieldErrorLabel::sous(remiseField_, rv);
+    rv->addStretch();
     row2->addLayout(rv, 1);
     auto* tv = new QVBoxLayout;
     tv->addWidget(new QLabel("TVA"));
     tva_ = new QComboBox;
     tva_->setObjectName("tvaCombo");
     tv->addWidget(tva_);
+    tv->addStretch();
     row2->addLayout(tv, 2);
     v->addLayout(row2);
     v->addStretch();
@@ -265,7 +274,12 @@ void LigneFactureDialog::rebuildTva() {
 
 void LigneFactureDialog::ajouter() {
     const QString description = description_->text();
-    if (description.isEmpty()) return;
+    // Each field says why it is refused; nothing is added while one does.
+    bool valide = descriptionErreur_->afficher(saisie::erreurDescription(description));
+    valide = quantiteErreur_->afficher(saisie::erreurQuantite(quantite_)) && valide;
+    valide = prixErreur_->afficher(article_ ? QString() : saisie::erreurPrix(lireNombre(prixField_->text()))) && valide;
+    valide = remiseErreur_->afficher(saisie::erreurRemisePourcentage(remise_)) && valide;
+    if (!valide) return;
     const std::string stamp = std::to_string(QDateTime::currentMSecsSinceEpoch());
     lignes_.clear();
     const auto actives = variantesActives();

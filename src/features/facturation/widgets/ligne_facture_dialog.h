@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace tavrin::facturation {
 
+class FieldErrorLabel;
+
 // "Ajouter une ligne": an invoice line from an article (and its ticked
 // variants) or from free text. Article prices include VAT; the line's
 // price excludes it.
@@ -35,7 +37,9 @@ public:
     // The suggestions for a typed text, as shown ("code - nom").
     QStringList articleSuggestions(const QString& typed) const;
 
-    // Builds the lines and closes; nothing while the description is empty.
+    // Builds the lines and closes; nothing while a field is refused (each
+    // says why beside it): an empty description, a quantity of 0 or less, a
+    // price that is not a number of 0 or more, a discount outside 0..100 %.
     void ajouter();
     const std::vector<LigneFacture>& lignes() const { return lignes_; }
 
@@ -75,6 +79,10 @@ private:
     QLineEdit* prixField_;
     QLineEdit* remiseField_;
     QComboBox* tva_;
+    FieldErrorLabel* descriptionErreur_;
+    FieldErrorLabel* quantiteErreur_;
+    FieldErrorLabel* prixErreur_;
+    FieldErrorLabel* remiseErreur_;
 };
 
 }  // namespace tavrin::facturation

@@ -1,5 +1,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 
+#include "core/services/administrator_changes.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -106,6 +108,14 @@ QString CouchdbSection::userFieldError(const QString& user) {
 
 CouchdbSection::CouchdbSection(Services services, QWidget* parent) : ParametresSection(parent), s_(std::move(services)) {
     column()->addWidget(new SectionHeader("CouchDB", "Synchronisation en temps réel entre machines du réseau local"));
+    // Everyone sees the machine's role; only an administrator changes it.
+    readOnlyNotice_ = new QLabel(AppTheme::iconText("lock") + "  " +
+                                 QString::fromUtf8("Lecture seule : seul un administrateur peut changer le mode "
+                                                   "serveur ou le serveur auquel ce poste est connecté."));
+    readOnlyNotice_->setObjectName("lectureSeule");
+    readOnlyNotice_->setWordWrap(true);
+    readOnlyNotice_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::warning).name()));
+    column()->addWidget(readOnlyNotice_);
 
     // The status banner.
     banner_ = new QWidget;
@@ -323,8 +333,15 @@ void CouchdbSection::afterStart(bool started, const std::optional<std::string>& 
     redraw();
 }
 
+bool CouchdbSection::refusedHere() {
+    if (AdministratorChanges::allowed()) return false;
+    setStatus(QString::fromUtf8(AdministratorChanges::kRefusal), true);
+    redraw();
+    return true;
+}
+
 void CouchdbSection::toggleServerMode(bool on) {
-    if (busy_) {
+    if (busy_ || refusedHere()) {
         redraw();
         return;
     }
@@ -379,13 +396,13 @@ void CouchdbSection::connectWithForm() {
     urlError_->setVisible(!urlError.isEmpty());
     userError_->setText(userError);
     userError_->setVisible(!userError.isEmpty());
-    if (!urlError.isEmpty() || !userError.isEmpty() || busy_) return;
+    if (!urlError.isEmpty() || !userError.isEmpty() || busy_ || refusedHere()) return;
     if (!confirmClientMode() || !isVisible()) return;
     connectTo(urlEdit_->text().trimmed().toStdString(), std::nullopt);
 }
 
 void CouchdbSection::openRadar() {
-    if (busy_) return;
+    if (busy_ || refusedHere()) return;
     const auto chosen = s_.radar ? s_.radar(this) : showLanRadarDialog(this);
     if (!chosen || !isVisible()) return;
     if (!confirmClientMode() || !isVisible()) return;
@@ -429,6 +446,7 @@ void CouchdbSection::connectTo(const std::string& url, const std::optional<LanSe
 }
 
 void CouchdbSection::disconnectFromServer() {
+    if (refusedHere()) return;
     s_.connection->disconnect();
     connected_ = false;
     urlEdit_->clear();
@@ -439,7 +457,7 @@ void CouchdbSection::disconnectFromServer() {
 }
 
 void CouchdbSection::forceRestartServer() {
-    if (busy_) return;
+    if (busy_ || refusedHere()) return;
     // Only another instance of this program, run by this user, is ended, and
     // only once the user agrees; any other holder of the port is named and
     // left running.
@@ -491,6 +509,8 @@ void CouchdbSection::forceRestartServer() {
 
 void CouchdbSection::redraw() {
     if (monitor_) monitor_->redraw();
+    const bool admin = AdministratorChanges::allowed();
+    readOnlyNotice_->setVisible(!admin);
     const bool hasStatus = !status_.isEmpty();
     banner_->setVisible(hasStatus);
     const QColor tone = QColor::fromRgb(statusError_ ? AppTheme::failure : AppTheme::success);
@@ -498,11 +518,11 @@ void CouchdbSection::redraw() {
     bannerText_->setText(AppTheme::iconText(statusError_ ? "error_outline" : "check_circle") + "  " + status_);
     bannerText_->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     forceButton_->setVisible(hasStatus && statusError_ && status_.contains(QString::number(s_.port)));
-    forceButton_->setEnabled(!busy_);
+    forceButton_->setEnabled(!busy_ && admin);
 
     serverCard_->setVisible(!locked_);
     serverSwitch_->setValue(running_);
-    serverSwitch_->setEnabled(!busy_ && !(connected_ && !running_));
+    serverSwitch_->setEnabled(admin && !busy_ && !(connected_ && !running_));
     const QColor cardTone = QColor::fromRgb(running_ ? AppTheme::success : AppTheme::divider);
     serverCard_->setStyleSheet(QStringLiteral("#serverCard { border: 1px solid %1; }").arg(cardTone.name()));
     serverHint_->setVisible(!running_);
@@ -522,9 +542,11 @@ void CouchdbSection::redraw() {
     connectedCard_->setVisible(!running_ && connected_);
     connectedServer_->setText("Serveur : " + QString::fromStdString(s_.connection->baseUrl().value_or("")));
     disconnectButton_->setVisible(!locked_);
+    disconnectButton_->setEnabled(admin);
     formCard_->setVisible(!running_ && !connected_);
-    radarButton_->setEnabled(!busy_);
-    connectButton_->setEnabled(!busy_);
+    radarButton_->setEnabled(!busy_ && admin);
+    connectButton_->setEnabled(!busy_ && admin);
+    for (auto* field : {urlEdit_, userEdit_, passwordEdit_}) field->setReadOnly(!admin);
     connectButton_->setText(busy_ ? "Connexion en cours..." : "Se connecter");
     passwordEdit_->setEchoMode(passwordHidden_ ? QLineEdit::Password : QLineEdit::Normal);
 }

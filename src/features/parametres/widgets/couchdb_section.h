@@ -84,6 +84,8 @@ private:
     void afterStart(bool started, const std::optional<std::string>& url, const std::optional<std::string>& failure);
     void connectTo(const std::string& url, const std::optional<LanServerInfo>& chosen);
     void redraw();
+    // True (and says why) when the signed-in user may not change the machine's role.
+    bool refusedHere();
 
     Services s_;
     bool busy_ = false;
@@ -95,6 +97,7 @@ private:
     bool statusError_ = false;
     QString serverUrl_;
 
+    QLabel* readOnlyNotice_;
     QWidget* banner_;
     QLabel* bannerText_;
     QPushButton* forceButton_;

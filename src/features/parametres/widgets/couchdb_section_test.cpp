@@ -17,7 +17,10 @@
 
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/repository/dadud_service.h"
+#include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/users/services/user_service.h"
 #include "database_service_fixture.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "platform/password_hash.h"
@@ -271,6 +274,56 @@ TEST_F(CouchdbClientTest, TheRadarConnectsWithTheFormsCredentialsAndSavesTheServ
     EXPECT_EQ(s.urlEdit()->text().toStdString(), site);
     EXPECT_EQ(prefs.getString(DadudService::kLastServerPreference), "machine-1");
     EXPECT_EQ(connection->userName(), "caisse1");
+}
+
+}  // namespace
+}  // namespace tavrin::parametres
+
+namespace tavrin::parametres {
+namespace {
+
+// Who serves the others is an administrator's choice: a cashier signed in on a
+// client machine sees the section read-only, and the services refuse too.
+TEST_F(CouchdbClientTest, OnlyAnAdministratorChangesTheMachinesRole) {
+    users::UserService users({.database = service.get()});
+    users.setCurrentUser(users::User{.id = "user-caisse", .username = "caisse1", .isAdmin = false});
+    auto& s = open();
+    EXPECT_TRUE(shown("lectureSeule"));
+    EXPECT_FALSE(section->findChild<QPushButton*>("seConnecter")->isEnabled());
+    EXPECT_TRUE(s.urlEdit()->isReadOnly());
+    fill(QString::fromStdString(site), "caisse1", "secret-1");
+    s.connectWithForm();
+    EXPECT_TRUE(s.statusIsError());
+    EXPECT_EQ(s.status(), QString::fromUtf8(AdministratorChanges::kRefusal));
+    EXPECT_FALSE(connection->isInitialized());
+    EXPECT_FALSE(prefs.getString(DadudService::kUrlPreference)) << "nothing saved";
+
+    // The services that save these settings refuse by themselves.
+    EXPECT_THROW(connection->saveAndConnect(site, "caisse1", "secret-1"), AdministratorRequired);
+    EXPECT_THROW(server->enableAndStart(), AdministratorRequired);
+    EXPECT_THROW(server->disableAndStop(), AdministratorRequired);
+    EXPECT_THROW(connection->disconnect(), AdministratorRequired);
+    EXPECT_THROW(MongoSyncConfig{.host = "mongo.example.com"}.save(&prefs, &secrets), AdministratorRequired);
+    EXPECT_FALSE(server->isRunning());
+    // Finding the same server machine again at a new address is no change of server.
+    prefs.setString(DadudService::kLastServerPreference, "machine-site");
+    EXPECT_TRUE(connection->saveAndConnect(site, "caisse1", "secret-1", std::string("machine-site")));
+
+    // An administrator may; once signed out the sign-in page's set-up is open again.
+    users.setCurrentUser(users::User{.id = "user-chef", .username = "chef", .groupId = "role_admin"});
+    EXPECT_TRUE(AdministratorChanges::allowed());
+    EXPECT_NO_THROW(connection->disconnect());
+    users.setCurrentUser(users::User{.id = "user-caisse", .username = "caisse1"});
+    EXPECT_FALSE(AdministratorChanges::allowed());
+    users.logout();
+    EXPECT_TRUE(AdministratorChanges::allowed());
+    auto& again = open();
+    EXPECT_FALSE(shown("lectureSeule"));
+    EXPECT_TRUE(section->findChild<QPushButton*>("seConnecter")->isEnabled());
+    fill(QString::fromStdString(site), "caisse1", "secret-1");
+    again.connectWithForm();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_TRUE(connection->isInitialized()) << again.status().toStdString();
 }
 
 }  // namespace

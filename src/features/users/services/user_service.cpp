@@ -1,5 +1,7 @@
 #include "features/users/services/user_service.h"
 
+#include "core/services/administrator_changes.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -41,6 +43,15 @@ bool constantTimeEqual(const std::string& a, const std::string& b) {
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Who may change the settings that send data off this machine follows the
+// signed-in user (the settings' own services check it).
+void usersAnnounceCurrentUser(const std::optional<User>& user) {
+    if (user)
+        AdministratorChanges::signedIn(UserService::isEffectiveAdmin(*user));
+    else
+        AdministratorChanges::signedOut();
+}
+
 }  // namespace
 
 UserService& UserService::instance() {
@@ -53,7 +64,9 @@ UserService::UserService(Options options) : options_(std::move(options)) {
         [this](const std::optional<std::string>& userId) { onForceLogout(userId); });
 }
 
-UserService::~UserService() = default;
+UserService::~UserService() {
+    if (currentUser_) usersAnnounceCurrentUser(std::nullopt);
+}
 
 IsarDatabaseService& UserService::database() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();
@@ -165,7 +178,10 @@ void UserService::reloadUsers() {
         users_ = std::move(fresh);
         if (!currentUser_) return;
         const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == currentUser_->id; });
-        if (it != users_.end()) currentUser_ = withResolved(*it);
+        if (it != users_.end()) {
+            currentUser_ = withResolved(*it);
+            usersAnnounceCurrentUser(currentUser_);
+        }
     } catch (const std::exception&) {
     }
 }
@@ -199,6 +215,7 @@ std::optional<User> UserService::login(const std::string& username, const std::s
         User current = stored;
         if (current.groupId && !current.isAdmin) current.directPermissions = resolvePermissions(current);
         currentUser_ = current;
+        usersAnnounceCurrentUser(currentUser_);
         AuditService::setIdentity(current.id, current.fullName());
         const auto again = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == stored.id; });
         if (again != users_.end()) {
@@ -217,6 +234,7 @@ void UserService::setCurrentUser(const User& user) {
     User u = user;
     if (!u.isAdmin && u.groupId && u.directPermissions.empty()) u.directPermissions = resolvePermissions(u);
     currentUser_ = u;
+    usersAnnounceCurrentUser(currentUser_);
     AuditService::setIdentity(u.id, u.fullName());
 }
 
@@ -230,6 +248,7 @@ void UserService::logout() {
         lock().unlock(user.id);
     }
     currentUser_.reset();
+    usersAnnounceCurrentUser(currentUser_);
     AuditService::clearIdentity();
     userWatch_.reset();
     groupWatch_.reset();
@@ -374,6 +393,7 @@ void UserService::replaceCachedUser(const User& stored) {
 void UserService::refreshCurrentFrom(const User& stored) {
     if (currentUser_ && currentUser_->id == stored.id) {
         currentUser_ = withResolved(stored);
+        usersAnnounceCurrentUser(currentUser_);
         AuditService::setIdentity(stored.id, stored.fullName());
     }
 }

@@ -330,6 +330,24 @@ QPushButton* posChip(const QString& t, bool choisi, QWidget* parent) {
     return b;
 }
 
+// A row of chips that scrolls sideways when the zone is narrower than the
+// row, instead of widening the zone (and with it the window).
+std::pair<QWidget*, QHBoxLayout*> posRangeeDefilante(QWidget* parent, QBoxLayout* dans) {
+    auto* zone = new QScrollArea(parent);
+    zone->setWidgetResizable(true);
+    zone->setFrameShape(QFrame::NoFrame);
+    zone->setFixedHeight(44);
+    zone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    zone->viewport()->setAutoFillBackground(false);
+    auto* w = new QWidget(zone);
+    w->setAutoFillBackground(false);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    zone->setWidget(w);
+    dans->addWidget(zone);
+    return {w, h};
+}
+
 QListView* posVue(bool grille, QWidget* parent) {
     auto* v = new QListView(parent);
     v->setViewMode(grille ? QListView::IconMode : QListView::ListMode);
@@ -391,11 +409,13 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     }
     table_ = new QPushButton("Table", this);
     table_->setObjectName("tableSelectorBar");
-    table_->setFixedWidth(160);
+    table_->setMinimumWidth(80);
+    table_->setMaximumWidth(160);
+    table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(table_, &QPushButton::clicked, this, [this] { a_.table(); });
     tete->addWidget(table_);
     // The search field takes the width the buttons leave.
-    search_->setMinimumWidth(200);
+    search_->setMinimumWidth(120);
     for (int i = 1; i < tete->count(); ++i)
         if (auto* w = tete->itemAt(i)->widget(); w && w != table_)
             w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -404,6 +424,8 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     tags_ = new QWidget(this);
     tagsLayout_ = new QHBoxLayout(tags_);
     tagsLayout_->setContentsMargins(0, 0, 0, 0);
+    // The filter tags and the saved searches give way on a narrow counter.
+    tags_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->addWidget(tags_);
     categories_ = new QWidget(this);
     categories_->setObjectName("categoriesBar");
@@ -414,14 +436,15 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     recherches_->setObjectName("savedSearchesBar");
     new QHBoxLayout(recherches_);
     recherches_->layout()->setContentsMargins(0, 0, 0, 0);
+    recherches_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     v->addWidget(recherches_);
 
-    auto* onglets = new QHBoxLayout;
+    auto [rangeeOnglets, onglets] = posRangeeDefilante(this, v);
     const std::pair<const char*, const char*> tabs[] = {{"tous", "Tous"},       {"populaires", "Favoris"},
                                                         {"recents", "Récents"}, {"instock", "En stock"},
                                                         {"outstock", "Rupture"}, {"prix", "Prix"}};
     for (const auto& [key, label] : tabs) {
-        auto* b = new QPushButton(label, this);
+        auto* b = new QPushButton(label, rangeeOnglets);
         b->setObjectName(QString("onglet_") + key);
         b->setCheckable(true);
         b->setFlat(true);
@@ -431,7 +454,6 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
         onglets->addWidget(b);
     }
     onglets->addStretch();
-    v->addLayout(onglets);
 
     pile_ = new QStackedWidget(this);
     model_ = new PosArticlesModel(this);
@@ -693,19 +715,7 @@ void PosArticleZone::construireCategories() {
                      [](const auto& a, const auto& b) { return naturalCompare(a.nom, b.nom) < 0; });
     const auto& fam = s_.selectedFamilleId();
     const auto& cat = s_.selectedCategorieId();
-    auto rangee = [&]() {
-        auto* zone = new QScrollArea(categories_);
-        zone->setWidgetResizable(true);
-        zone->setFrameShape(QFrame::NoFrame);
-        zone->setFixedHeight(44);
-        zone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* w = new QWidget(zone);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        zone->setWidget(w);
-        lay->addWidget(zone);
-        return std::make_pair(w, h);
-    };
+    auto rangee = [&]() { return posRangeeDefilante(categories_, static_cast<QBoxLayout*>(lay)); };
     auto [w1, h1] = rangee();
     auto* tout = posChip("Tout", !fam && !cat, w1);
     tout->setObjectName("chipTout");

@@ -8,7 +8,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QMainWindow>
 
 #include "core/currency/app_constants.h"
 #include "core/services/print_preferences_service.h"
@@ -16,6 +18,9 @@
 #include "features/users/services/user_service.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
+#include "core/screens/module_screen_registry.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/home/widgets/erp_layout.h"
 #include "core/widgets/page_stack.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "features/ventes/widgets/commandes_side_panel.h"
@@ -483,6 +488,15 @@ class PosCheckoutScreenTest : public PosCheckoutTest {
 protected:
     std::unique_ptr<ventes::pos::PosScreen> ecran(std::function<void()> fermerCaisse = nullptr,
                                                   std::function<void()> quitter = nullptr) {
+        auto e = nouvelEcran(std::move(fermerCaisse), std::move(quitter));
+        e->resize(1280, 800);
+        e->show();
+        QApplication::setActiveWindow(e.get());
+        main->drain();
+        return e;
+    }
+    std::unique_ptr<ventes::pos::PosScreen> nouvelEcran(std::function<void()> fermerCaisse = nullptr,
+                                                        std::function<void()> quitter = nullptr) {
         auto e = std::make_unique<ventes::pos::PosScreen>(ventes::pos::PosScreen::Services{
             .state = {.db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
                       .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
@@ -493,6 +507,7 @@ protected:
             .clients = {.clients = [this] { return service->getClientsModel(); },
                         .tiersPayants = [this] { return service->getTiersPayants(); }},
             .fermerCaisse = std::move(fermerCaisse),
+            .ouvertureCaisse = ouverture,
             .quitter = std::move(quitter),
             .commandes = avecCommandes ? std::optional(ventes::CashScreenServices{
                                              .database = service.get(), .caisse = caisse.get(),
@@ -501,13 +516,10 @@ protected:
                                              .refreshCounter = &refresh})
                                        : std::nullopt});
         courant = &e->state();
-        e->resize(1280, 800);
-        e->show();
-        QApplication::setActiveWindow(e.get());
-        main->drain();
         return e;
     }
     bool avecCommandes = false;
+    std::function<bool(QWidget*)> ouverture;
     PostedValueNotifier<int> refresh{0};
     QPushButton* encaisser(ventes::pos::PosScreen& e) { return e.panierPanel()->findChild<QPushButton*>("encaisser"); }
     const RecordingPrinting::Job* job(const std::string& nom) {
@@ -806,6 +818,140 @@ TEST(PosPasses, PassesPerLineCappedAtFifty) {
     v.lignes[0].quantite = 51;
     EXPECT_EQ(ventes::pos::PosState::passesPour(v, {a}, true).size(), 50u);
 }
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The counter inside the real desktop shell, in a top-level window of a
+// laptop's size and of the narrowest desktop size: opening the counter,
+// opening the cash session and a validated sale keep the window's size, and
+// the pay button stays inside it.
+class PosWindowWidthTest : public PosCheckoutScreenTest {
+protected:
+    void SetUp() override {
+        PosCheckoutScreenTest::SetUp();
+        registry.add({.screenId = "PosScreen",
+                      .factory = [this](const OpenModuleAction&) -> QWidget* {
+                          return nouvelEcran().release();
+                      },
+                      .handlesEscape = true});
+    }
+    home::ShellOptions options() {
+        return {.users = users.get(),
+                .parametres = parametres.get(),
+                .database = service.get(),
+                .connection = &connection,
+                .preferences = &prefs,
+                .registry = &registry,
+                .status = {.connection = &connection, .status = &syncStatus},
+                .worker =
+                    [](std::function<void()> work, std::function<void()> done) {
+                        work();
+                        Dispatcher::main().post(std::move(done));
+                    }};
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            main->drain();
+            QApplication::processEvents();
+        }
+    }
+    void parcours(QSize taille);
+    ModuleScreenRegistry registry;
+    ValueNotifier<MongoSyncStatus> syncStatus{MongoSyncStatus::disconnected};
+};
+
+
+// The counter inside the desktop shell of a window of the given size: at each
+// step the window keeps its size and the pay button lies inside it.
+void PosWindowWidthTest::parcours(QSize taille) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    const QString dossier = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    avecCommandes = true;
+    articleCodeBarre();
+    // Long names and many categories: rows that used to widen the counter.
+    service->addFamille(catalogue::Famille{.id = "f1", .code = "F1", .nom = "Boissons fraîches et jus"});
+    for (int i = 0; i < 12; ++i)
+        service->addCategorie(catalogue::Categorie{.id = "k" + std::to_string(i), .code = "K" + std::to_string(i),
+                                                   .nom = "Catégorie numéro " + std::to_string(i)});
+    ouverture = [this](QWidget*) {
+        ouvrirCaisse();
+        return true;
+    };
+    QMainWindow fenetre;
+    auto* shell = new home::ErpShell(options());
+    fenetre.setCentralWidget(shell);
+    fenetre.resize(taille);
+    fenetre.show();
+    settle();
+    ASSERT_EQ(fenetre.size(), taille) << "home";
+    auto tenir = [&](const char* etape) {
+        settle();
+        EXPECT_EQ(fenetre.size(), taille) << etape;
+        EXPECT_LE(fenetre.centralWidget()->minimumSizeHint().width(), taille.width()) << etape;
+        auto* payer = fenetre.findChild<QPushButton*>("encaisser");
+        ASSERT_NE(payer, nullptr) << etape;
+        EXPECT_TRUE(payer->isVisible()) << etape;
+        const QRect bouton(payer->mapTo(&fenetre, QPoint(0, 0)), payer->size());
+        EXPECT_TRUE(fenetre.rect().contains(bouton)) << etape << ": " << bouton.left() << "+" << bouton.width();
+        if (!dossier.isEmpty())
+            fenetre.grab().save(QString("%1/pos_fenetre_%2_%3.png").arg(dossier).arg(taille.width()).arg(etape));
+    };
+    shell->switchToScreen("PosScreen", "Point de vente");
+    tenir("comptoir");
+    auto* e = fenetre.findChild<ventes::pos::PosScreen*>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->commandesPanel()->isVisible());
+    auto* ouvrir = e->topBar()->findChild<QPushButton*>("caisseFermee");
+    ASSERT_NE(ouvrir, nullptr);
+    ouvrir->click();
+    tenir("session");
+    ASSERT_NE(e->topBar()->findChild<QPushButton*>("sessionChip"), nullptr);
+    e->articleZone()->articleView()->setFocus();
+    taper(e, "1234567890123");
+    presser(focusOu(e), Qt::Key_Return, "\r");
+    settle();
+    dansLeDialogue([](QDialog* d) {
+        d->findChild<QPushButton*>("mode_especes")->click();
+        auto* cash = d->findChild<QLineEdit*>("cashField");
+        cash->selectAll();
+        taper(d, "20000");
+        presser(cash, Qt::Key_Return, "\r");
+    });
+    encaisser(*e)->click();
+    settle();
+    ASSERT_EQ(payees().size(), 1u) << caissier.dernierMessage();
+    tenir("vente");
+    // Both panels dragged to their widest: the article zone keeps its room.
+    e->glisserPoigneeCommandes(1000);
+    e->glisserPoignee(-1000);
+    EXPECT_EQ(e->commandesWidth(), 400);
+    EXPECT_EQ(e->panierWidth(), 600);
+    tenir("panneaux_larges");
+    EXPECT_GE(e->articleZone()->width(), e->articleZone()->minimumSizeHint().width());
+    e->glisserPoigneeCommandes(-1000);
+    EXPECT_EQ(e->commandesWidth(), 150);
+    // The shell's menu unfolded over the counter: the orders panel steps
+    // aside when even its smallest width leaves no room, and comes back.
+    // The shell rebuilds its menu on each change: the button is looked up each time.
+    auto menu = [&] { return fenetre.findChild<QPushButton*>("toggleBtn"); };
+    ASSERT_NE(menu(), nullptr);
+    menu()->click();
+    QTest::qWait(400);  // the menu's animation
+    tenir("menu_deplie");
+    const bool place = e->width() >= 1000;
+    EXPECT_EQ(e->commandesPanel()->isVisible(), place);
+    menu()->click();
+    QTest::qWait(400);
+    tenir("menu_replie");
+    EXPECT_TRUE(e->commandesPanel()->isVisible());
+}
+
+TEST_F(PosWindowWidthTest, ALaptopScreen) { parcours(QSize(1280, 800)); }
+TEST_F(PosWindowWidthTest, TheNarrowestDesktop) { parcours(QSize(1024, 700)); }
 
 }  // namespace
 }  // namespace tavrin::testing

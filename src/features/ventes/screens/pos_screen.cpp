@@ -46,12 +46,12 @@ namespace {
 
 QString posS(const std::string& s) { return QString::fromStdString(s); }
 
-// The thin handle at the cart's left edge.
+// A thin drag handle between two panels of the counter.
 class PosPoignee : public QWidget {
 public:
     std::function<void(int)> glisser;
-    explicit PosPoignee(QWidget* parent) : QWidget(parent) {
-        setObjectName("panierHandle");
+    PosPoignee(const char* nom, QWidget* parent) : QWidget(parent) {
+        setObjectName(nom);
         setFixedWidth(6);
         setCursor(Qt::SplitHCursor);
     }
@@ -145,9 +145,13 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                 .titre = g ? posS(g->ventes.nomCommandes) : QString("Commandes"),
                 .steps = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins()},
             comptoir_);
-        commandesPanel_->setFixedWidth(320);
         commandesPanel_->hide();
         h->addWidget(commandesPanel_);
+        auto* poignee = new PosPoignee("commandesHandle", comptoir_);
+        poignee->glisser = [this](int dx) { glisserPoigneeCommandes(dx); };
+        poignee->hide();
+        commandesPoignee_ = poignee;
+        h->addWidget(poignee);
     }
     zone_ = new PosArticleZone(*state_,
                                PosArticleZone::Actions{
@@ -182,7 +186,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                                    .table = [this] { state_->selectTable(); }},
                                comptoir_);
     h->addWidget(zone_, 1);
-    auto* poignee = new PosPoignee(comptoir_);
+    auto* poignee = new PosPoignee("panierHandle", comptoir_);
     poignee->glisser = [this](int dx) { glisserPoignee(dx); };
     poignee_ = poignee;
     h->addWidget(poignee_);
@@ -199,9 +203,9 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
             .commande = [this] { state_->creerNouvelleCommande(); },
             .sauverCommande = [this] { state_->sauvegarderModificationsCommande(); }},
         comptoir_);
-    panier_->setFixedWidth(panierWidth_);
     h->addWidget(panier_);
     pages_->addWidget(comptoir_);
+    ajusterLargeurs();
 
     erreur_ = new QWidget(pages_);
     erreur_->setObjectName("pageErreur");
@@ -283,8 +287,48 @@ void PosScreen::hideEvent(QHideEvent* e) {
 }
 
 void PosScreen::glisserPoignee(int dx) {
-    panierWidth_ = std::clamp(panierWidth_ - dx, 260, 600);
-    panier_->setFixedWidth(panierWidth_);
+    panierWidth_ = std::clamp(panierWidth_ - dx, kPanierMin, 600);
+    ajusterLargeurs();
+}
+
+void PosScreen::glisserPoigneeCommandes(int dx) {
+    commandesWidth_ = std::clamp(commandesWidth_ + dx, kCommandesMin, 400);
+    ajusterLargeurs();
+}
+
+void PosScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    ajusterLargeurs();
+}
+
+// The side panels keep the widths the cashier dragged them to as long as the
+// article zone keeps its own minimum; on a narrower window the orders panel
+// gives way first, then the cart, each down to its smallest width, and the
+// orders panel steps aside while even its smallest width leaves no room. The
+// row asks its parents for the smallest arrangement only, so that the
+// counter never makes the window wider than it is.
+void PosScreen::ajusterLargeurs() {
+    auto* h = static_cast<QHBoxLayout*>(comptoir_->layout());
+    const QMargins m = h->contentsMargins();
+    const int sansCommandes =
+        m.left() + m.right() + poignee_->width() + 2 * h->spacing() + zone_->minimumSizeHint().width();
+    const int placeCommandes = commandesPoignee_ ? commandesPoignee_->width() + 2 * h->spacing() : 0;
+    const bool commandes =
+        commandesVoulues_ && sansCommandes + placeCommandes + kCommandesMin + kPanierMin <= comptoir_->width();
+    if (commandesPanel_ && commandes == commandesPanel_->isHidden()) commandesPanel_->setVisible(commandes);
+    if (commandesPoignee_) commandesPoignee_->setVisible(commandes);
+    comptoir_->setMinimumWidth(sansCommandes + kPanierMin);
+    const int fixe = sansCommandes + (commandes ? placeCommandes : 0);
+    int exces = fixe + panierWidth_ + (commandes ? commandesWidth_ : 0) - comptoir_->width();
+    int largeurCommandes = commandesWidth_;
+    if (commandes && exces > 0) {
+        const int retrait = std::min(exces, largeurCommandes - kCommandesMin);
+        largeurCommandes -= retrait;
+        exces -= retrait;
+    }
+    const int largeurPanier = panierWidth_ - std::clamp(exces, 0, panierWidth_ - kPanierMin);
+    if (commandesPanel_) commandesPanel_->setFixedWidth(largeurCommandes);
+    panier_->setFixedWidth(largeurPanier);
 }
 
 bool PosScreen::focusEditable() const {
@@ -346,7 +390,10 @@ void PosScreen::actualiserCommandes() {
     const auto& p = state_->permissions();
     const bool visible =
         state_->showCommandesPanel() && state_->gestionCommandes() && (p.consulterCommandes || p.creerCommande);
-    commandesPanel_->setVisible(visible);
+    if (visible != commandesVoulues_) {
+        commandesVoulues_ = visible;
+        ajusterLargeurs();
+    }
     // Each new key (an order made, cashed or saved here) reloads the list.
     if (state_->ordersRefreshKey() != ordersKeyVu_) {
         ordersKeyVu_ = state_->ordersRefreshKey();

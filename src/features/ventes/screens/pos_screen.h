@@ -57,6 +57,9 @@ public:
     int panierWidth() const { return panierWidth_; }
     // Moves the cart's handle by dx (left widens the cart), within 260..600.
     void glisserPoignee(int dx);
+    // Moves the orders panel's handle by dx (right widens the panel), within 150..400.
+    void glisserPoigneeCommandes(int dx);
+    int commandesWidth() const { return commandesWidth_; }
     PosTopBar* topBar() const { return topBar_; }
     CommandesSidePanel* commandesPanel() const { return commandesPanel_; }
     // An order tapped in the panel: its dialog, for those who may consult orders.
@@ -71,6 +74,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void ouvrirFicheArticle(const catalogue::Article& a, const std::vector<catalogue::ArticleVariante>& liste,
@@ -81,6 +85,10 @@ private:
     void actualiserTopBar();
     void actualiserCommandes();
     bool focusEditable() const;
+    void ajusterLargeurs();
+
+    static constexpr int kPanierMin = 260;
+    static constexpr int kCommandesMin = 150;
 
     Services services_;
     std::unique_ptr<PosDialogsQt> dialogs_;
@@ -100,7 +108,10 @@ private:
     CommandesSidePanel* commandesPanel_ = nullptr;
     int ordersKeyVu_ = 0;
     QWidget* poignee_;
+    QWidget* commandesPoignee_ = nullptr;
+    bool commandesVoulues_ = false;  // the orders panel, when the counter has room for it
     int panierWidth_ = 360;
+    int commandesWidth_ = 210;
     bool filtreInstalle_ = false;
     bool demarre_ = false;
 };

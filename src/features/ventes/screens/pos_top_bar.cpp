@@ -86,6 +86,8 @@ void PosTopBar::setInputs(const Inputs& in) {
         pdv->setObjectName("pointDeVente");
         tv->addWidget(pdv);
     }
+    // The title gives way first when the counter is narrow.
+    titre->setMinimumWidth(40);
     h_->addWidget(titre);
     h_->addStretch();
 
