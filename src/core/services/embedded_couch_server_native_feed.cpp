@@ -195,6 +195,17 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
         std::lock_guard lock(feedMutex_);
         if (!longpoll || (since != 0 && since != lastSeq_)) return lanJsonAnswer(200, feedAnswerLocked(since));
         base = lastSeq_;
+        // Each held poll keeps a thread: a peer, or all of them, beyond
+        // their bound are told to come back rather than held.
+        const auto mine = heldPerPeer_.find(request.peerAddress);
+        if (waiters_.size() >= options_.limits.heldPolls ||
+            (mine != heldPerPeer_.end() && mine->second >= options_.limits.heldPollsPerPeer)) {
+            LanAnswer busy = lanJsonAnswer(
+                503, Json{{"error", "too_many_polls"}, {"reason", "Trop d'attentes du flux ouvertes"}});
+            busy.headers.emplace_back("Retry-After", "5");
+            return busy;
+        }
+        ++heldPerPeer_[request.peerAddress];
     }
     // The time-out runs before the poll counts as waiting: whoever sees it
     // waiting (a test driving the clock) finds its timer already set. A
@@ -216,6 +227,8 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
     timer.reset();
     std::lock_guard lock(feedMutex_);
     waiters_.erase(waiter);
+    if (const auto mine = heldPerPeer_.find(request.peerAddress); mine != heldPerPeer_.end() && --mine->second == 0)
+        heldPerPeer_.erase(mine);
     if (lastSeq_ == base) return lanJsonAnswer(200, Json{{"results", Json::array()}, {"last_seq", lastSeq_}});
     return lanJsonAnswer(200, feedAnswerLocked(base));
 }
