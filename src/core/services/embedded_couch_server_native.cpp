@@ -198,6 +198,9 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
 
         auto http = std::make_unique<Http>(options_.limits);
         auto& srv = http->transport.routes();
+        http->transport.setParkHook([this](const LanRequest& request, std::function<void(const LanAnswer&)> done) {
+            return parkPoll(request, std::move(done));
+        });
         const auto toAnswer = [this](const httplib::Request& req, httplib::Response& res, std::string body,
                                      bool tooLarge) {
             LanRequest r{
@@ -343,6 +346,11 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
             answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
         }
     }
+    addCorsHeaders(answer);
+    return answer;
+}
+
+void EmbeddedCouchServer::addCorsHeaders(LanAnswer& answer) {
     const auto setHeader = [&](const std::string& name, const std::string& value) {
         std::erase_if(answer.headers, [&](const auto& h) { return h.first == name; });
         answer.headers.emplace_back(name, value);
@@ -350,7 +358,6 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
     setHeader("Access-Control-Allow-Origin", "*");
     setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
     setHeader("Access-Control-Allow-Headers", "Origin, Content-Type, Accept, Authorization");
-    return answer;
 }
 
 LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {

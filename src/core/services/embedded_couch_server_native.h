@@ -165,6 +165,13 @@ private:
         Subscription timer;
     };
     LanAnswer changes(const LanRequest& request);
+    // Holds a long-poll that has to wait without a thread: done gets its
+    // answer once a change comes, its time is up or the server stops. False
+    // (nothing held) for a request changes() answers at once.
+    bool parkPoll(const LanRequest& request, std::function<void(const LanAnswer&)> done);
+    void releaseHeldLocked(const std::string& peer);
+    LanAnswer heldAnswerLocked(std::int64_t base) const;
+    static void addCorsHeaders(LanAnswer& answer);
     void doNotify(const std::string& id);
     void setupWatchers();
     void resetFeed();

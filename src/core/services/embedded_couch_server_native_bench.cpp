@@ -61,7 +61,9 @@ struct CouchBenchServer {
             .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
         service->initialize(true, false);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
+            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0,
+            // Every client here is one peer: its bounds stand for a whole site's.
+            .limits = {.connectionsPerPeer = 4096, .heldPollsPerPeer = 1024}});
         if (server->start(false)) std::tie(user, password) = server->localCredential();
     }
     ~CouchBenchServer() {
@@ -128,7 +130,7 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         writes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (!put || put->status != 200) state.SkipWithError("the PUT failed");
         for (auto& t : threads) t.join();
-        double slowest = 0;
+        double slowest = writes.back();
         for (const auto& at : answered) {
             const double ms = std::chrono::duration<double, std::milli>(at - sent).count();
             latencies.push_back(ms);
@@ -244,7 +246,7 @@ void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     state.counters["held"] = static_cast<double>(held);
 }
 BENCHMARK(BM_RequestsWhileLongPollsHeld)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_VentesDocumentPut(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

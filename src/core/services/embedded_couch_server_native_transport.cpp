@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <string_view>
 #include <utility>
+
+#include "core/services/embedded_couch_server_native.h"
 
 namespace tavrin {
 
@@ -81,6 +84,101 @@ bool lanTransportIsLongPoll(std::string_view head) {
     }
 }
 
+std::string lanTransportLowered(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// The request a park hook sees from a head (request line and headers); false
+// for one with a body, which goes to the routes. keepAlive: whether the
+// connection stays open after the answer.
+bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keepAlive) {
+    const auto lineEnd = head.find("\r\n");
+    std::string_view line = head.substr(0, lineEnd);
+    const auto firstSpace = line.find(' ');
+    const auto lastSpace = line.rfind(' ');
+    if (firstSpace == std::string_view::npos || lastSpace == firstSpace) return false;
+    request.method = std::string(line.substr(0, firstSpace));
+    request.target = std::string(line.substr(firstSpace + 1, lastSpace - firstSpace - 1));
+    const std::string_view version = line.substr(lastSpace + 1);
+    if (request.method != "GET" || (version != "HTTP/1.1" && version != "HTTP/1.0")) return false;
+    std::string connection;
+    std::string_view rest = head.substr(lineEnd + 2);
+    while (!rest.empty()) {
+        const auto end = rest.find("\r\n");
+        const std::string_view header = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+        const auto colon = header.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = lanTransportLowered(header.substr(0, colon));
+        std::string_view value = header.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (name == "authorization") request.authorization = std::string(value);
+        else if (name == "connection") connection = lanTransportLowered(value);
+        else if (name == "transfer-encoding" || (name == "content-length" && value != "0")) return false;
+        else if (name == "expect") return false;
+    }
+    keepAlive = version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+    return true;
+}
+
+// The bytes of a whole answer, headers in the order and form the routes
+// write them (names sorted without regard to case).
+std::string lanTransportAnswerText(const LanAnswer& answer, bool keepAlive, std::int64_t keepAliveSeconds) {
+    std::vector<std::pair<std::string, std::string>> headers = answer.headers;
+    if (!answer.contentType.empty()) headers.emplace_back("Content-Type", answer.contentType);
+    headers.emplace_back("Content-Length", std::to_string(answer.body.size()));
+    if (keepAlive)
+        headers.emplace_back("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds) +
+                                               ", max=" + std::to_string(kLanKeepAliveMax));
+    else
+        headers.emplace_back("Connection", "close");
+    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) {
+        return lanTransportLowered(a.first) < lanTransportLowered(b.first);
+    });
+    std::string out = "HTTP/1.1 " + std::to_string(answer.status) + (answer.status == 200 ? " OK" : " Error") + "\r\n";
+    for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    out += answer.body;
+    return out;
+}
+
+// Waits until the socket is ready for events, at most timeout, and not
+// past a stop.
+bool lanTransportWait(int fd, short events, std::chrono::milliseconds timeout, const std::atomic<bool>& stopping) {
+    const auto deadline = LanSteady::now() + timeout;
+    for (;;) {
+        if (stopping) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LanSteady::now());
+        if (left.count() <= 0) return false;
+        pollfd p{.fd = fd, .events = events, .revents = 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min(left, kLanTick).count()));
+        if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+// Sends from data[sent] on; with a time-out, waits for room as long as it
+// allows, without one stops at the first full socket buffer. Answers
+// whether the socket is still usable.
+bool lanTransportSend(int fd, std::string_view data, std::size_t& sent, std::chrono::milliseconds timeout,
+                      const std::atomic<bool>& stopping) {
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (timeout.count() == 0) return true;
+        if (!lanTransportWait(fd, POLLOUT, timeout, stopping)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 struct LanHttpTransport::Connection {
@@ -95,6 +193,9 @@ struct LanHttpTransport::Connection {
     std::size_t searched = 0;
     LanSteady::time_point deadline;
     std::size_t served = 0;
+    // A parked poll: where its head ends in `in`, whether to close after.
+    std::size_t parkedHead = 0;
+    bool closeAfter = false;
 };
 
 namespace {
@@ -150,37 +251,15 @@ public:
 
     bool flush() {
         std::size_t sent = 0;
-        while (sent < out_.size()) {
-            const ssize_t n = ::send(c_.fd, out_.data() + sent, out_.size() - sent, MSG_NOSIGNAL);
-            if (n > 0) {
-                sent += static_cast<std::size_t>(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLOUT)) {
-                out_.clear();
-                return false;
-            }
-        }
+        const bool ok = lanTransportSend(c_.fd, out_, sent, timeout_, stopping_);
         out_.clear();
-        return true;
+        return ok;
     }
 
     std::size_t consumed() const { return std::min(pos_, c_.in.size()); }
 
 private:
-    bool waitFor(short events) const {
-        const auto deadline = LanSteady::now() + timeout_;
-        for (;;) {
-            if (stopping_) return false;
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LanSteady::now());
-            if (left.count() <= 0) return false;
-            pollfd p{.fd = c_.fd, .events = events, .revents = 0};
-            const int r = ::poll(&p, 1, static_cast<int>(std::min(left, kLanTick).count()));
-            if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
-            if (r < 0 && errno != EINTR) return false;
-        }
-    }
+    bool waitFor(short events) const { return lanTransportWait(c_.fd, events, timeout_, stopping_); }
 
     LanHttpTransport::Connection& c_;
     const std::chrono::milliseconds timeout_;
@@ -209,7 +288,12 @@ public:
 
     void enqueue(std::function<void()> fn) {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
+            if (stopping_) {
+                // No worker is left to take it: the job still runs, here.
+                lock.unlock();
+                return fn();
+            }
             jobs_.push_back(std::move(fn));
             if (jobs_.size() > idle_ && workers_.size() < bound_) {
                 workers_.emplace_back([this] { work(); });
@@ -272,6 +356,8 @@ LanHttpTransport::~LanHttpTransport() {
 }
 
 httplib::Server& LanHttpTransport::routes() { return *routes_; }
+
+void LanHttpTransport::setParkHook(ParkHook hook) { park_ = std::move(hook); }
 
 int LanHttpTransport::bind(const std::string& address, int port) {
     addrinfo hints{};
@@ -355,10 +441,13 @@ void LanHttpTransport::react() {
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = ::read(wake_, &count, sizeof count);
                 std::vector<std::unique_ptr<Connection>> back;
+                std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers;
                 {
                     std::lock_guard lock(mutex_);
                     back.swap(returned_);
+                    answers.swap(answers_);
                 }
+                for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
                 for (auto& c : back) watch(std::move(c));
             } else if (const auto it = waiting_.find(fd); it != waiting_.end()) {
                 std::unique_ptr<Connection> c = std::move(it->second);
@@ -384,10 +473,13 @@ void LanHttpTransport::react() {
     for (auto& [fd, c] : waiting_) close(std::move(c));
     waiting_.clear();
     std::vector<std::unique_ptr<Connection>> back;
+    std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers;
     {
         std::lock_guard lock(mutex_);
         back.swap(returned_);
+        answers.swap(answers_);
     }
+    for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
     for (auto& c : back) close(std::move(c));
 }
 
@@ -475,6 +567,7 @@ void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
 }
 
 void LanHttpTransport::serve(std::unique_ptr<Connection> c) {
+    if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
@@ -483,6 +576,65 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c) {
     c->in.erase(0, stream.consumed());
     if (!answered || !sent || closed || last) return close(std::move(c));
     handBack(std::move(c));
+}
+
+bool LanHttpTransport::tryPark(std::unique_ptr<Connection>& c) {
+    const std::size_t end = lanTransportHeadEnd(c->in, 0);
+    LanRequest request;
+    bool keepAlive = true;
+    if (!lanTransportParkable(std::string_view(c->in).substr(0, end), request, keepAlive)) return false;
+    request.peerAddress = c->peer;
+    c->parkedHead = end;
+    c->closeAfter = !keepAlive || ++c->served >= kLanKeepAliveMax;
+    auto held = std::make_shared<std::unique_ptr<Connection>>(std::move(c));
+    const bool parked = park_(request, [this, held](const LanAnswer& answer) {
+        if (*held) answerParked(std::move(*held), answer);
+    });
+    if (!parked) {
+        c = std::move(*held);
+        --c->served;
+    }
+    return parked;
+}
+
+void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    const auto keepAliveSeconds =
+        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count());
+    std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            answers_.emplace_back(std::move(c), std::move(bytes));
+            c.reset();
+        }
+    }
+    if (!c) return wakeReactor();
+    // Stopping: the reactor may be gone; what fits goes now.
+    std::size_t sent = 0;
+    lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_);
+    close(std::move(c));
+}
+
+// On the reactor's thread: what the socket takes at once goes now, the rest
+// (a peer that stopped reading) on a worker.
+void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string bytes) {
+    std::size_t sent = 0;
+    if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
+    c->in.erase(0, c->parkedHead);
+    c->parkedHead = 0;
+    const bool last = c->closeAfter || stopping_;
+    if (sent == bytes.size()) {
+        if (last) return close(std::move(c));
+        return watch(std::move(c));
+    }
+    if (stopping_) return close(std::move(c));
+    Connection* raw = c.release();
+    requestPool_->enqueue([this, raw, bytes = std::move(bytes), sent, last]() mutable {
+        std::unique_ptr<Connection> owned(raw);
+        if (!lanTransportSend(owned->fd, bytes, sent, limits_.ioTimeout, stopping_) || last)
+            return close(std::move(owned));
+        handBack(std::move(owned));
+    });
 }
 
 void LanHttpTransport::handBack(std::unique_ptr<Connection> c) {

@@ -4,24 +4,31 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/services/embedded_couch_server_native_limits.h"
 
 namespace tavrin {
 
+struct LanRequest;
+struct LanAnswer;
+
 // The LAN server's sockets. One thread waits on every connection at once
 // (epoll): new ones, kept-alive ones between requests and ones still
 // sending their headers. A connection gets a worker only once its request
 // line and headers are all in; the worker reads the body, answers through
 // the routes of routes(), and hands the connection back. Long-polls of the
-// change feed are answered on a pool of their own, so that held ones never
-// take the workers that answer requests.
+// change feed are offered to the park hook first: a parked poll holds no
+// thread at all, and its answer, once given, is written by the epoll
+// thread. The polls the hook declines run on a pool of their own, so that
+// they never take the workers that answer requests.
 //
 // Every accepted socket has TCP_NODELAY; answers go out in one write when
 // they fit, and the acknowledgement of each read is sent at once, so that a
@@ -36,6 +43,11 @@ public:
 
     // Where handlers are registered, before start().
     httplib::Server& routes();
+    // Offered every long-poll before it is routed (GET, no body). Returning
+    // true, the hook owns the request and calls done exactly once, from any
+    // thread, with the whole answer; false: the routes answer it.
+    using ParkHook = std::function<bool(const LanRequest&, std::function<void(const LanAnswer&)> done)>;
+    void setParkHook(ParkHook hook);
     // Binds the listening socket; port 0 chooses one. Answers the bound port,
     // throws std::runtime_error when it cannot bind.
     int bind(const std::string& address, int port);
@@ -57,6 +69,9 @@ private:
     void readFrom(std::unique_ptr<Connection> c);
     void dispatch(std::unique_ptr<Connection> c);
     void serve(std::unique_ptr<Connection> c);
+    bool tryPark(std::unique_ptr<Connection>& c);
+    void answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer);
+    void sendParked(std::unique_ptr<Connection> c, std::string bytes);
     void handBack(std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
     void watch(std::unique_ptr<Connection> c);
@@ -66,6 +81,7 @@ private:
     std::unique_ptr<Routes> routes_;
     std::unique_ptr<Pool> requestPool_;
     std::unique_ptr<Pool> pollPool_;
+    ParkHook park_;
     int listener_ = -1;
     int epoll_ = -1;
     int wake_ = -1;
@@ -77,6 +93,8 @@ private:
     std::size_t open_ = 0;
     // Connections handed back by workers, for the reactor to watch again.
     std::vector<std::unique_ptr<Connection>> returned_;
+    // Answers of parked polls, for the reactor to write.
+    std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers_;
     // Watched by the reactor, by socket; touched by its thread only.
     std::map<int, std::unique_ptr<Connection>> waiting_;
 };

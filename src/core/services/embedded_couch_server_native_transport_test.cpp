@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -151,14 +153,22 @@ LanConnectionLimits roomyLimits() {
     return {.connectionsPerPeer = 2000, .heldPollsPerPeer = 2000, .headerDeadline = Millis(3000)};
 }
 
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
 TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearTheWrite) {
     startWith(roomyLimits());
+    expectRequestsAnswered(1);
+    const std::size_t threadsBefore = threadsOfThisProcess();
     std::vector<std::unique_ptr<RawPeer>> polls;
     for (int i = 0; i < 300; ++i) {
         polls.push_back(std::make_unique<RawPeer>(server->port()));
         ASSERT_TRUE(polls.back()->send(pollRequest()));
     }
     awaitWaiting(300);
+    EXPECT_LT(threadsOfThisProcess(), threadsBefore + 30) << "a held poll keeps no thread";
     expectRequestsAnswered(100);
 
     auto put = client()->Put("/tavrin_erp/col:familles.json", R"({"familles":[]})", "application/json");
@@ -166,9 +176,15 @@ TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearT
     ASSERT_EQ(put->status, 200);
     for (auto& p : polls) {
         const std::string answer = p->answer();
-        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
         EXPECT_NE(answer.find("col:familles.json"), std::string::npos);
+        for (const char* header : {"\r\nContent-Type: application/json\r\n", "\r\nAccess-Control-Allow-Origin: *\r\n",
+                                   "\r\nKeep-Alive: timeout=10, max=1000\r\n"})
+            EXPECT_NE(answer.find(header), std::string::npos) << header;
     }
+    // The connection of an answered poll serves the next request.
+    ASSERT_TRUE(polls[0]->send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_NE(polls[0]->answer().find("Welcome"), std::string::npos);
 }
 
 TEST_F(CouchTransportTest, SlowHeaderWritersCostNoWorkerAndMissTheirDeadline) {
