@@ -11,9 +11,15 @@
 //   repository, its cache dropped before each read (target: 3 ms p50);
 // - 300 long-polls held, then 100 small GETs on a kept-alive connection:
 //   their p50 and p99 (target: p99 under 20 ms) and how many got no answer
-//   within 2 s;
+//   within 2 s; the same with 200 connections that sent a request line and
+//   one header line and then nothing;
 // - a "ventes.json" of one and of 5 000 sales: its PUT (every record
 //   changed, so every record is written); the 5 000-sale one's GET.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -191,6 +197,65 @@ void BM_LanTypedReadOfOneDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_LanTypedReadOfOneDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// 100 GETs of a small document on one kept-alive connection, each given
+// 2 s; answers the slowest, in ms.
+double couchBenchTimedReads(const CouchBenchServer& bench, std::vector<double>& answers, int& unanswered) {
+    auto reader = bench.client();
+    reader->set_read_timeout(2, 0);
+    reader->set_connection_timeout(2, 0);
+    double slowest = 0;
+    for (int i = 0; i < 100; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        auto res = reader->Get("/tavrin_erp/col:familles.json");
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        answers.push_back(ms);
+        slowest = std::max(slowest, ms);
+        if (!res || res->status != 200) {
+            // A server locked out answers none of the rest either.
+            unanswered = 100 - i;
+            break;
+        }
+    }
+    return slowest;
+}
+
+void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-slow");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
+                                      "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the families could not be stored");
+        return;
+    }
+    std::vector<double> answers;
+    int unanswered = 0;
+    for (auto _ : state) {
+        std::vector<int> slow;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(bench.server->port())),
+                          .sin_addr = {}, .sin_zero = {}};
+            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            const std::string start = "GET /tavrin_erp/_meta HTTP/1.1\r\nHost: t\r\n";
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state.SetIterationTime(couchBenchTimedReads(bench, answers, unanswered) / 1000.0);
+        for (const int fd : slow) ::close(fd);
+    }
+    state.counters["p50_ms"] = couchBenchPercentile(answers, 50);
+    state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
+    state.counters["unanswered"] = unanswered;
+}
+BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     const auto polls = static_cast<std::size_t>(state.range(0));
     CouchBenchServer bench("tavrin-bench-couch-held");
@@ -218,24 +283,7 @@ void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
         while (bench.server->waitingPolls() < polls && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         held = bench.server->waitingPolls();
-        auto reader = bench.client();
-        reader->set_read_timeout(2, 0);
-        reader->set_connection_timeout(2, 0);
-        double slowest = 0;
-        for (int i = 0; i < 100; ++i) {
-            const auto started = std::chrono::steady_clock::now();
-            auto res = reader->Get("/tavrin_erp/col:familles.json");
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            answers.push_back(ms);
-            slowest = std::max(slowest, ms);
-            if (!res || res->status != 200) {
-                // A server locked out answers none of the rest either.
-                unanswered = 100 - i;
-                break;
-            }
-        }
-        state.SetIterationTime(slowest / 1000.0);
+        state.SetIterationTime(couchBenchTimedReads(bench, answers, unanswered) / 1000.0);
         // The stop releases whatever is still held.
         bench.server->stop();
         for (auto& t : threads) t.join();
