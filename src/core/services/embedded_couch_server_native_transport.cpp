@@ -601,14 +601,21 @@ void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnsw
     const auto keepAliveSeconds =
         std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count());
     std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            // A wake already pending takes this one too: a change answering
+            // hundreds of polls wakes the reactor once.
+            wake = answers_.empty() && returned_.empty();
             answers_.emplace_back(std::move(c), std::move(bytes));
             c.reset();
         }
     }
-    if (!c) return wakeReactor();
+    if (!c) {
+        if (wake) wakeReactor();
+        return;
+    }
     // Stopping: the reactor may be gone; what fits goes now.
     std::size_t sent = 0;
     lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_);
@@ -638,15 +645,17 @@ void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string byt
 }
 
 void LanHttpTransport::handBack(std::unique_ptr<Connection> c) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            wake = answers_.empty() && returned_.empty();
             returned_.push_back(std::move(c));
             c.reset();
         }
     }
     if (c) return close(std::move(c));
-    wakeReactor();
+    if (wake) wakeReactor();
 }
 
 void LanHttpTransport::close(std::unique_ptr<Connection> c) {
