@@ -79,6 +79,9 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     const LanHttpSplitUrl split = lanHttpSplit(endpoint.baseUrl);
     httplib::Client client(split.schemeHostPort);
     if (!client.is_valid()) throw LanConnectionError("URL du serveur invalide");
+    // Headers and body leave in two writes: without it the body waits for
+    // the server's delayed acknowledgement.
+    client.set_tcp_nodelay(true);
     client.set_connection_timeout(timeout);
     client.set_read_timeout(timeout);
     client.set_write_timeout(timeout);

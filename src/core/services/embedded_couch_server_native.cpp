@@ -1,6 +1,5 @@
 #include "core/services/embedded_couch_server_native.h"
 
-#include <httplib.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -19,6 +18,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native_images.h"
+#include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_discovery_service.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -52,61 +52,6 @@ LanAnswer couchUntyped(int status, const Json& body) {
     a.contentType = couchIsAscii(a.body) ? "application/octet-stream" : "application/octet-stream; charset=utf-8";
     return a;
 }
-
-// The server's workers, started as the connections need them, up to a
-// bound. Starting the whole pool at once held the first answer (the machine's
-// own connection at start-up) until dozens of threads existed.
-class CouchWorkerPool : public httplib::TaskQueue {
-public:
-    explicit CouchWorkerPool(std::size_t bound) : bound_(bound) {}
-    ~CouchWorkerPool() override = default;
-
-    void enqueue(std::function<void()> fn) override {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(fn));
-            // Each waiting job needs a free worker: a held long-poll keeps its own.
-            if (jobs_.size() > idle_ && workers_.size() < bound_) {
-                workers_.emplace_back([this] { work(); });
-                return;
-            }
-        }
-        ready_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        ready_.notify_all();
-        for (auto& w : workers_) w.join();
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            ++idle_;
-            ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
-            --idle_;
-            if (jobs_.empty()) return;  // stopping, nothing left to answer
-            std::function<void()> fn = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    const std::size_t bound_;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> workers_;
-    std::size_t idle_ = 0;
-    bool stopping_ = false;
-};
 
 LanAnswer couchNotFound() { return couchUntyped(404, Json{{"error", "not_found"}}); }
 
@@ -174,7 +119,8 @@ LanAnswer lanJsonAnswer(int status, const Json& body) {
 }
 
 struct EmbeddedCouchServer::Http {
-    httplib::Server server;
+    explicit Http(const LanConnectionLimits& limits) : transport(limits) {}
+    LanHttpTransport transport;
 };
 
 EmbeddedCouchServer::EmbeddedCouchServer(Options options)
@@ -253,10 +199,11 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
         credentials_.begin();
         resetFeed();
 
-        auto http = std::make_unique<Http>();
-        auto& srv = http->server;
-        // A held long-poll or an idle keep-alive connection holds a worker.
-        srv.new_task_queue = [] { return new CouchWorkerPool(64); };
+        auto http = std::make_unique<Http>(options_.limits);
+        auto& srv = http->transport.routes();
+        http->transport.setParkHook([this](const LanRequest& request, std::function<void(const LanAnswer&)> done) {
+            return parkPoll(request, std::move(done));
+        });
         const auto toAnswer = [this](const httplib::Request& req, httplib::Response& res, std::string body,
                                      bool tooLarge) {
             LanRequest r{
@@ -306,27 +253,18 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
         srv.Put(any, withBody);
         srv.Post(any, withBody);
 
-        int bound = options_.port;
-        if (options_.port == 0) {
-            bound = srv.bind_to_any_port(options_.bindAddress);
-            if (bound <= 0) throw std::runtime_error("Impossible d'ouvrir un port sur " + options_.bindAddress);
-        } else if (!srv.bind_to_port(options_.bindAddress, options_.port)) {
+        const int bound = http->transport.bind(options_.bindAddress, options_.port);
+        if (bound <= 0 && options_.port == 0)
+            throw std::runtime_error("Impossible d'ouvrir un port sur " + options_.bindAddress);
+        if (bound <= 0)
             throw std::runtime_error("Port " + std::to_string(options_.port) + " indisponible sur " +
                                      options_.bindAddress);
-        }
-        // Workers in keep-alive hold the pool's shutdown, hence stop(), this long.
-        srv.set_keep_alive_timeout(1);
-        Http* raw = http.get();
+        http->transport.start();
         {
             std::lock_guard lock(mutex_);
             http_ = std::move(http);
             boundPort_ = bound;
         }
-        listener_ = std::thread([raw] { raw->server.listen_after_bind(); });
-        // The library's stop() does nothing until the loop runs: a stop right
-        // after a start would otherwise leave the listener waiting forever.
-        while (!raw->server.is_running() && listener_.joinable())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         setupWatchers();
         const std::string address = localIpAddress();
@@ -351,7 +289,7 @@ void EmbeddedCouchServer::stop() {
     }
     for (auto& w : watches_) w.reset();
     watches_.clear();
-    // The HTTP layer's stop waits for its workers and wakes none of them:
+    // The transport's stop waits for its workers and wakes none of them:
     // held long-polls are told first.
     shuttingDown_ = true;
     wakeWaiters();
@@ -361,8 +299,7 @@ void EmbeddedCouchServer::stop() {
         http = std::move(http_);
         boundPort_ = 0;
     }
-    if (http) http->server.stop();
-    if (listener_.joinable()) listener_.join();
+    if (http) http->transport.stop();
     http.reset();
     credentials_.end();
     if (options_.discovery) options_.discovery->stopBroadcast();
@@ -412,6 +349,11 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
             answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
         }
     }
+    addCorsHeaders(answer);
+    return answer;
+}
+
+void EmbeddedCouchServer::addCorsHeaders(LanAnswer& answer) {
     const auto setHeader = [&](const std::string& name, const std::string& value) {
         std::erase_if(answer.headers, [&](const auto& h) { return h.first == name; });
         answer.headers.emplace_back(name, value);
@@ -419,7 +361,6 @@ LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
     setHeader("Access-Control-Allow-Origin", "*");
     setHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
     setHeader("Access-Control-Allow-Headers", "Origin, Content-Type, Accept, Authorization");
-    return answer;
 }
 
 LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {

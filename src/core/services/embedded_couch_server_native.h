@@ -19,6 +19,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/services/embedded_couch_server_native_auth.h"
+#include "core/services/embedded_couch_server_native_limits.h"
 #include "platform/subscription.h"
 
 namespace tavrin {
@@ -64,8 +65,8 @@ LanAnswer lanJsonAnswer(int status, const nlohmann::ordered_json& body);
 // documents for short-lived shared state (session locks), numbering and
 // the change feed.
 //
-// The HTTP layer runs its own pool of worker threads; every handler goes
-// through handle(), which is thread-safe. start() and stop() are called
+// The HTTP layer (LanHttpTransport) runs its own workers; every handler
+// goes through handle(), which is thread-safe. start() and stop() are called
 // from one thread and never overlap.
 class EmbeddedCouchServer {
 public:
@@ -84,6 +85,8 @@ public:
         // The pictures served by the image routes; empty: "images" in the
         // documents folder.
         std::filesystem::path imagesDirectory;
+        // What peers may hold open: connections, held long-polls, deadlines.
+        LanConnectionLimits limits;
     };
 
     explicit EmbeddedCouchServer(Options options);
@@ -162,6 +165,13 @@ private:
         Subscription timer;
     };
     LanAnswer changes(const LanRequest& request);
+    // Holds a long-poll that has to wait without a thread: done gets its
+    // answer once a change comes, its time is up or the server stops. False
+    // (nothing held) for a request changes() answers at once.
+    bool parkPoll(const LanRequest& request, std::function<void(const LanAnswer&)> done);
+    void releaseHeldLocked(const std::string& peer);
+    LanAnswer heldAnswerLocked(std::int64_t base) const;
+    static void addCorsHeaders(LanAnswer& answer);
     void doNotify(const std::string& id);
     void setupWatchers();
     void resetFeed();
@@ -178,7 +188,6 @@ private:
 
     mutable std::mutex mutex_;
     std::unique_ptr<Http> http_;
-    std::thread listener_;
     int boundPort_ = 0;
     std::optional<std::string> lastError_;
 
@@ -196,6 +205,8 @@ private:
     std::atomic<std::int64_t> publishedSeq_{0};
     std::atomic<bool> shuttingDown_{false};
     std::set<std::shared_ptr<FeedWaiter>> waiters_;
+    // Held long-polls per peer address.
+    std::map<std::string, std::size_t, std::less<>> heldPerPeer_;
 
     std::mutex pendingMutex_;
     std::map<std::string, PendingAnnouncement> pending_;

@@ -1,11 +1,25 @@
-// The LAN server over real HTTP on 127.0.0.1:
+// The LAN server over real HTTP on 127.0.0.1. The writing client keeps
+// its connection and sends headers and body in two writes without
+// TCP_NODELAY, as many clients do:
 // - change feed latency: 50 long-polls held, then a PUT of a small
 //   collection document (one sale); the time from sending the PUT to each
-//   poll's answer. The p50 counter is the figure to watch (target: under
-//   5 ms); own writes' 500 ms debounce is not part of it, the write's own
-//   announcement after its commit is;
+//   poll's answer (p50 target: under 5 ms, p99 under 15 ms) and the PUT's
+//   own round trip (put_p50_ms, target under 3 ms); own writes' 500 ms
+//   debounce is not part of it, the write's own announcement after its
+//   commit is;
+// - a client machine's typed read of the families through the data
+//   repository, its cache dropped before each read (target: 3 ms p50);
+// - 300 long-polls held, then 100 small GETs on a kept-alive connection:
+//   their p50 and p99 (target: p99 under 20 ms) and how many got no answer
+//   within 2 s; the same with 200 connections that sent a request line and
+//   one header line and then nothing;
 // - a "ventes.json" of one and of 5 000 sales: its PUT (every record
 //   changed, so every record is written); the 5 000-sale one's GET.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
@@ -19,6 +33,10 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
+#include "features/catalogue/models/famille.h"
+#include "platform/plugins/secure_key_store.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/ventes/models/vente.h"
@@ -49,7 +67,9 @@ struct CouchBenchServer {
             .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
         service->initialize(true, false);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
+            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0,
+            // Every client here is one peer: its bounds stand for a whole site's.
+            .limits = {.connectionsPerPeer = 4096, .heldPollsPerPeer = 1024}});
         if (server->start(false)) std::tie(user, password) = server->localCredential();
     }
     ~CouchBenchServer() {
@@ -61,6 +81,7 @@ struct CouchBenchServer {
         std::filesystem::remove_all(dir);
     }
     bool running() const { return server->isRunning(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
     std::unique_ptr<httplib::Client> client() const {
         auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
         c->set_read_timeout(60, 0);
@@ -94,6 +115,8 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
     std::vector<double> latencies;
     std::vector<double> writes;
     int round = 0;
+    // One kept-alive connection for every PUT, as a till keeps one.
+    auto writer = bench.client();
     for (auto _ : state) {
         const std::string path =
             "/tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(bench.server->lastSeq());
@@ -109,11 +132,11 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
         }
         while (bench.server->waitingPolls() < polls) std::this_thread::sleep_for(std::chrono::microseconds(200));
         const auto sent = std::chrono::steady_clock::now();
-        auto put = bench.client()->Put("/tavrin_erp/col:ventes.json", body, "application/json");
+        auto put = writer->Put("/tavrin_erp/col:ventes.json", body, "application/json");
         writes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (!put || put->status != 200) state.SkipWithError("the PUT failed");
         for (auto& t : threads) t.join();
-        double slowest = 0;
+        double slowest = writes.back();
         for (const auto& at : answered) {
             const double ms = std::chrono::duration<double, std::milli>(at - sent).count();
             latencies.push_back(ms);
@@ -130,7 +153,148 @@ void BM_FeedAnswersHeldPollsAfterAPut(benchmark::State& state) {
     std::sort(writes.begin(), writes.end());
     if (!writes.empty()) state.counters["put_p50_ms"] = writes[writes.size() / 2];
 }
-BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+double couchBenchPercentile(std::vector<double> values, int percent) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, values.size() * static_cast<std::size_t>(percent) / 100)];
+}
+
+void BM_LanTypedReadOfOneDocument(benchmark::State& state) {
+    CouchBenchServer bench("tavrin-bench-couch-typed-read");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    Json familles = Json::array();
+    for (int i = 0; i < 20; ++i)
+        familles.push_back(catalogue::Famille{.id = "f" + std::to_string(i), .nom = "Famille " + std::to_string(i)}.toJson());
+    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", familles}}.dump(),
+                                      "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the families could not be stored");
+        return;
+    }
+    InMemorySecureKeyStore secrets;
+    DadudService connection({.preferences = bench.prefs.get(), .secrets = &secrets});
+    if (!connection.connect(bench.url(), bench.user, bench.password)) {
+        state.SkipWithError("the client could not connect");
+        return;
+    }
+    DataRepositoryCore core({.connection = &connection, .database = bench.service.get()});
+    std::vector<double> reads;
+    for (auto _ : state) {
+        core.clearCache();
+        const auto started = std::chrono::steady_clock::now();
+        const auto list = core.getList<catalogue::Famille>("familles.json", "familles", catalogue::Famille::fromJson);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        reads.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        if (list.size() != 20) state.SkipWithError("the families were not read");
+    }
+    state.counters["p50_ms"] = couchBenchPercentile(reads, 50);
+    state.counters["p99_ms"] = couchBenchPercentile(reads, 99);
+}
+BENCHMARK(BM_LanTypedReadOfOneDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// 100 GETs of a small document on one kept-alive connection, each given
+// 2 s; answers the slowest, in ms.
+double couchBenchTimedReads(const CouchBenchServer& bench, std::vector<double>& answers, int& unanswered) {
+    auto reader = bench.client();
+    reader->set_read_timeout(2, 0);
+    reader->set_connection_timeout(2, 0);
+    double slowest = 0;
+    for (int i = 0; i < 100; ++i) {
+        const auto started = std::chrono::steady_clock::now();
+        auto res = reader->Get("/tavrin_erp/col:familles.json");
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        answers.push_back(ms);
+        slowest = std::max(slowest, ms);
+        if (!res || res->status != 200) {
+            // A server locked out answers none of the rest either.
+            unanswered = 100 - i;
+            break;
+        }
+    }
+    return slowest;
+}
+
+void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-slow");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
+                                      "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the families could not be stored");
+        return;
+    }
+    std::vector<double> answers;
+    int unanswered = 0;
+    for (auto _ : state) {
+        std::vector<int> slow;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(bench.server->port())),
+                          .sin_addr = {}, .sin_zero = {}};
+            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            const std::string start = "GET /tavrin_erp/_meta HTTP/1.1\r\nHost: t\r\n";
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        state.SetIterationTime(couchBenchTimedReads(bench, answers, unanswered) / 1000.0);
+        for (const int fd : slow) ::close(fd);
+    }
+    state.counters["p50_ms"] = couchBenchPercentile(answers, 50);
+    state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
+    state.counters["unanswered"] = unanswered;
+}
+BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
+    const auto polls = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-held");
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
+                                      "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the families could not be stored");
+        return;
+    }
+    std::vector<double> answers;
+    int unanswered = 0;
+    std::size_t held = 0;
+    for (auto _ : state) {
+        const std::string path =
+            "/tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(bench.server->lastSeq());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < polls; ++i)
+            threads.emplace_back([&] { bench.client()->Get(path.c_str()); });
+        // A server that cannot hold them all never counts them all.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (bench.server->waitingPolls() < polls && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = bench.server->waitingPolls();
+        state.SetIterationTime(couchBenchTimedReads(bench, answers, unanswered) / 1000.0);
+        // The stop releases whatever is still held.
+        bench.server->stop();
+        for (auto& t : threads) t.join();
+    }
+    state.counters["p50_ms"] = couchBenchPercentile(answers, 50);
+    state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
+    state.counters["unanswered"] = unanswered;
+    state.counters["held"] = static_cast<double>(held);
+}
+BENCHMARK(BM_RequestsWhileLongPollsHeld)->Arg(300)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(0)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_VentesDocumentPut(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

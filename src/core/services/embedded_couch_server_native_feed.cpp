@@ -4,9 +4,11 @@
 // events no longer cover its gap, one event per document so that it drops
 // its whole cache.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native.h"
@@ -77,8 +79,20 @@ const std::vector<std::string>& couchFeedAllDocuments() {
 struct EmbeddedCouchServer::FeedWaiter {
     std::mutex mutex;
     std::condition_variable wake;
+    // Under mutex for a waiting thread, under feedMutex_ for a parked poll.
     bool timedOut = false;
+    // A parked poll: no thread waits, done takes the answer. Set before the
+    // poll is held and taken by whoever removes it from the waiters.
+    std::function<void(const LanAnswer&)> done;
+    std::int64_t base = 0;
+    std::string peer;
+    Subscription timer;
 };
+
+void EmbeddedCouchServer::releaseHeldLocked(const std::string& peer) {
+    if (const auto mine = heldPerPeer_.find(peer); mine != heldPerPeer_.end() && --mine->second == 0)
+        heldPerPeer_.erase(mine);
+}
 
 std::int64_t EmbeddedCouchServer::takeSeqLocked() {
     lastSeq_ = std::max(couchFeedNowMs(), lastSeq_ + 1);
@@ -107,15 +121,104 @@ void EmbeddedCouchServer::resetFeed() {
 
 void EmbeddedCouchServer::wakeWaiters() {
     std::vector<std::shared_ptr<FeedWaiter>> waiters;
+    std::vector<std::pair<std::shared_ptr<FeedWaiter>, std::size_t>> parked;
+    // Held polls nearly always share their base: one answer per base.
+    std::vector<std::pair<std::int64_t, LanAnswer>> answers;
     {
         std::lock_guard lock(feedMutex_);
-        waiters.assign(waiters_.begin(), waiters_.end());
+        const std::int64_t published = publishedSeq_;
+        for (auto it = waiters_.begin(); it != waiters_.end();) {
+            const std::shared_ptr<FeedWaiter> w = *it;
+            if (!w->done) {
+                waiters.push_back(w);
+                ++it;
+                continue;
+            }
+            if (!shuttingDown_ && published <= w->base) {
+                ++it;
+                continue;
+            }
+            it = waiters_.erase(it);
+            releaseHeldLocked(w->peer);
+            auto known = std::find_if(answers.begin(), answers.end(), [&](const auto& x) { return x.first == w->base; });
+            if (known == answers.end()) known = answers.emplace(answers.end(), w->base, heldAnswerLocked(w->base));
+            parked.emplace_back(w, static_cast<std::size_t>(known - answers.begin()));
+        }
     }
     for (const auto& w : waiters) {
         // Taking the waiter's lock orders this wake after its predicate check.
         std::lock_guard lock(w->mutex);
         w->wake.notify_all();
     }
+    // Outside the feed's lock: a timer's cancel may wait for the clock, whose
+    // callbacks take that lock.
+    for (auto& [w, answer] : parked) {
+        w->timer.reset();
+        std::exchange(w->done, nullptr)(answers[answer].second);
+    }
+}
+
+LanAnswer EmbeddedCouchServer::heldAnswerLocked(std::int64_t base) const {
+    LanAnswer a = lanJsonAnswer(200, lastSeq_ == base ? Json{{"results", Json::array()}, {"last_seq", lastSeq_}}
+                                                      : feedAnswerLocked(base));
+    addCorsHeaders(a);
+    return a;
+}
+
+bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void(const LanAnswer&)> done) {
+    if (couchFeedQueryValue(request.target, "feed").value_or("normal") != "longpoll") return false;
+    // What the account check refuses, the routes answer.
+    try {
+        if (!request.authorization || !credentials_.accepts(*request.authorization, request.peerAddress)) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    const std::int64_t since = couchFeedSince(request.target);
+    auto waiter = std::make_shared<FeedWaiter>();
+    waiter->peer = request.peerAddress;
+    {
+        std::lock_guard lock(feedMutex_);
+        if (shuttingDown_ || (since != 0 && since != lastSeq_)) return false;
+        const auto mine = heldPerPeer_.find(request.peerAddress);
+        if (waiters_.size() >= options_.limits.heldPolls ||
+            (mine != heldPerPeer_.end() && mine->second >= options_.limits.heldPollsPerPeer))
+            return false;
+        waiter->base = lastSeq_;
+        ++heldPerPeer_[request.peerAddress];
+    }
+    waiter->done = std::move(done);
+    // As for a waiting thread, the time-out runs before the poll counts as
+    // held; one that fires first is seen below.
+    const std::weak_ptr<FeedWaiter> weak = waiter;
+    waiter->timer = Clock::instance().startTimer(
+        std::chrono::duration_cast<Duration>(kCouchFeedWait), false, [this, weak] {
+            const auto w = weak.lock();
+            if (!w) return;
+            LanAnswer answer;
+            {
+                std::lock_guard lock(feedMutex_);
+                if (waiters_.erase(w) == 0) {
+                    w->timedOut = true;
+                    return;
+                }
+                releaseHeldLocked(w->peer);
+                answer = heldAnswerLocked(w->base);
+            }
+            std::exchange(w->done, nullptr)(answer);
+        });
+    LanAnswer now;
+    {
+        std::lock_guard lock(feedMutex_);
+        if (!waiter->timedOut && !shuttingDown_ && publishedSeq_.load() <= waiter->base) {
+            waiters_.insert(waiter);
+            return true;
+        }
+        releaseHeldLocked(waiter->peer);
+        now = heldAnswerLocked(waiter->base);
+    }
+    waiter->timer.reset();
+    std::exchange(waiter->done, nullptr)(now);
+    return true;
 }
 
 void EmbeddedCouchServer::notifyChange(const std::string& id, bool immediate) {
@@ -195,6 +298,17 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
         std::lock_guard lock(feedMutex_);
         if (!longpoll || (since != 0 && since != lastSeq_)) return lanJsonAnswer(200, feedAnswerLocked(since));
         base = lastSeq_;
+        // Each held poll keeps a thread: a peer, or all of them, beyond
+        // their bound are told to come back rather than held.
+        const auto mine = heldPerPeer_.find(request.peerAddress);
+        if (waiters_.size() >= options_.limits.heldPolls ||
+            (mine != heldPerPeer_.end() && mine->second >= options_.limits.heldPollsPerPeer)) {
+            LanAnswer busy = lanJsonAnswer(
+                503, Json{{"error", "too_many_polls"}, {"reason", "Trop d'attentes du flux ouvertes"}});
+            busy.headers.emplace_back("Retry-After", "5");
+            return busy;
+        }
+        ++heldPerPeer_[request.peerAddress];
     }
     // The time-out runs before the poll counts as waiting: whoever sees it
     // waiting (a test driving the clock) finds its timer already set. A
@@ -216,6 +330,7 @@ LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
     timer.reset();
     std::lock_guard lock(feedMutex_);
     waiters_.erase(waiter);
+    releaseHeldLocked(request.peerAddress);
     if (lastSeq_ == base) return lanJsonAnswer(200, Json{{"results", Json::array()}, {"last_seq", lastSeq_}});
     return lanJsonAnswer(200, feedAnswerLocked(base));
 }

@@ -136,6 +136,7 @@ std::optional<std::string> ImageSyncService::download(const std::string& url, co
     try {
         httplib::Client client(split->schemeHostPort);
         if (!client.is_valid()) return std::nullopt;
+        client.set_tcp_nodelay(true);
         client.set_connection_timeout(timeout);
         client.set_read_timeout(timeout);
         if (!options_.extraCaCertificate.empty()) client.set_ca_cert_path(options_.extraCaCertificate.c_str());
@@ -273,6 +274,7 @@ void ImageSyncService::uploadWorker() {
             if (const auto split = imageSplitWebUrl(upload.url)) {
                 httplib::Client client(split->schemeHostPort);
                 if (client.is_valid()) {
+                    client.set_tcp_nodelay(true);
                     client.set_connection_timeout(options_.webTimeout);
                     client.set_read_timeout(options_.webTimeout);
                     client.set_write_timeout(options_.webTimeout);

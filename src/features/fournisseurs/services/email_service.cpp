@@ -94,6 +94,7 @@ EmailResult EmailService::envoyerEmailAvecPieceJointe(const std::string& html, c
 
         httplib::Client client(base);
         if (!client.is_valid()) throw std::runtime_error("adresse de l'API e-mail invalide: " + base);
+        client.set_tcp_nodelay(true);
         client.set_connection_timeout(options_.timeout);
         client.set_read_timeout(options_.timeout);
         client.set_write_timeout(options_.timeout);

@@ -1,0 +1,669 @@
+#include "core/services/embedded_couch_server_native_transport.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "core/services/embedded_couch_server_native.h"
+
+namespace tavrin {
+
+namespace {
+
+using LanSteady = std::chrono::steady_clock;
+
+// A request line and headers longer than this are not a request of ours.
+constexpr std::size_t kLanHeaderMax = 64u * 1024u;
+// Answers up to this size leave in one write.
+constexpr std::size_t kLanWriteBatch = 64u * 1024u;
+// Requests on one connection before it is closed (announced in Keep-Alive).
+constexpr std::size_t kLanKeepAliveMax = 1000;
+// How often the waits look at the stop and the deadlines.
+constexpr auto kLanTick = std::chrono::milliseconds(100);
+
+void lanTransportFlag(int fd, int level, int option) {
+    const int one = 1;
+    ::setsockopt(fd, level, option, &one, sizeof one);
+}
+
+std::string lanTransportAddress(const sockaddr_storage& a, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    port = 0;
+    if (a.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&a);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (a.ss_family == AF_INET6) {
+        const auto* in = reinterpret_cast<const sockaddr_in6*>(&a);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    return text;
+}
+
+// Where the request line and headers at the start of data end; npos while
+// they are not all in. from: where the previous search stopped.
+std::size_t lanTransportHeadEnd(std::string_view data, std::size_t from) {
+    const std::size_t start = from > 3 ? from - 3 : 0;
+    const auto at = data.find("\r\n\r\n", start);
+    return at == std::string_view::npos ? at : at + 4;
+}
+
+// Whether the request at the start of head is a long-poll of the change feed.
+bool lanTransportIsLongPoll(std::string_view head) {
+    std::string_view line = head.substr(0, head.find("\r\n"));
+    if (!line.starts_with("GET ")) return false;
+    line.remove_prefix(4);
+    const std::string_view target = line.substr(0, line.find(' '));
+    const auto q = target.find('?');
+    if (q == std::string_view::npos || target.substr(0, q) != "/tavrin_erp/_changes") return false;
+    std::string_view query = target.substr(q + 1);
+    for (;;) {
+        const auto amp = query.find('&');
+        if (query.substr(0, amp) == "feed=longpoll") return true;
+        if (amp == std::string_view::npos) return false;
+        query.remove_prefix(amp + 1);
+    }
+}
+
+std::string lanTransportLowered(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// The request a park hook sees from a head (request line and headers); false
+// for one with a body, which goes to the routes. keepAlive: whether the
+// connection stays open after the answer.
+bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keepAlive) {
+    const auto lineEnd = head.find("\r\n");
+    std::string_view line = head.substr(0, lineEnd);
+    const auto firstSpace = line.find(' ');
+    const auto lastSpace = line.rfind(' ');
+    if (firstSpace == std::string_view::npos || lastSpace == firstSpace) return false;
+    request.method = std::string(line.substr(0, firstSpace));
+    request.target = std::string(line.substr(firstSpace + 1, lastSpace - firstSpace - 1));
+    const std::string_view version = line.substr(lastSpace + 1);
+    if (request.method != "GET" || (version != "HTTP/1.1" && version != "HTTP/1.0")) return false;
+    std::string connection;
+    std::string_view rest = head.substr(lineEnd + 2);
+    while (!rest.empty()) {
+        const auto end = rest.find("\r\n");
+        const std::string_view header = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+        const auto colon = header.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = lanTransportLowered(header.substr(0, colon));
+        std::string_view value = header.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (name == "authorization") request.authorization = std::string(value);
+        else if (name == "connection") connection = lanTransportLowered(value);
+        else if (name == "transfer-encoding" || (name == "content-length" && value != "0")) return false;
+        else if (name == "expect") return false;
+    }
+    keepAlive = version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+    return true;
+}
+
+// The bytes of a whole answer, headers in the order and form the routes
+// write them (names sorted without regard to case).
+std::string lanTransportAnswerText(const LanAnswer& answer, bool keepAlive, std::int64_t keepAliveSeconds) {
+    std::vector<std::pair<std::string, std::string>> headers = answer.headers;
+    if (!answer.contentType.empty()) headers.emplace_back("Content-Type", answer.contentType);
+    headers.emplace_back("Content-Length", std::to_string(answer.body.size()));
+    if (keepAlive)
+        headers.emplace_back("Keep-Alive", "timeout=" + std::to_string(keepAliveSeconds) +
+                                               ", max=" + std::to_string(kLanKeepAliveMax));
+    else
+        headers.emplace_back("Connection", "close");
+    std::stable_sort(headers.begin(), headers.end(), [](const auto& a, const auto& b) {
+        return lanTransportLowered(a.first) < lanTransportLowered(b.first);
+    });
+    std::string out = "HTTP/1.1 " + std::to_string(answer.status) + (answer.status == 200 ? " OK" : " Error") + "\r\n";
+    for (const auto& [name, value] : headers) out += name + ": " + value + "\r\n";
+    out += "\r\n";
+    out += answer.body;
+    return out;
+}
+
+// Waits until the socket is ready for events, at most timeout, and not
+// past a stop.
+bool lanTransportWait(int fd, short events, std::chrono::milliseconds timeout, const std::atomic<bool>& stopping) {
+    const auto deadline = LanSteady::now() + timeout;
+    for (;;) {
+        if (stopping) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - LanSteady::now());
+        if (left.count() <= 0) return false;
+        pollfd p{.fd = fd, .events = events, .revents = 0};
+        const int r = ::poll(&p, 1, static_cast<int>(std::min(left, kLanTick).count()));
+        if (r > 0) return (p.revents & (events | POLLHUP | POLLERR)) != 0;
+        if (r < 0 && errno != EINTR) return false;
+    }
+}
+
+// Sends from data[sent] on; with a time-out, waits for room as long as it
+// allows, without one stops at the first full socket buffer. Answers
+// whether the socket is still usable.
+bool lanTransportSend(int fd, std::string_view data, std::size_t& sent, std::chrono::milliseconds timeout,
+                      const std::atomic<bool>& stopping) {
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        if (timeout.count() == 0) return true;
+        if (!lanTransportWait(fd, POLLOUT, timeout, stopping)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct LanHttpTransport::Connection {
+    int fd = -1;
+    std::string peer;
+    int peerPort = 0;
+    std::string local;
+    int localPort = 0;
+    // Received and not yet read by a request.
+    std::string in;
+    // Where the last search for the end of the headers stopped.
+    std::size_t searched = 0;
+    LanSteady::time_point deadline;
+    std::size_t served = 0;
+    // A parked poll: where its head ends in `in`, whether to close after.
+    std::size_t parkedHead = 0;
+    bool closeAfter = false;
+};
+
+namespace {
+
+// One request's view of its connection: the bytes already received first,
+// then the socket, each wait bounded and cut short by the stop; what is
+// written is kept until the answer is complete or large.
+class LanConnectionStream : public httplib::Stream {
+public:
+    LanConnectionStream(LanHttpTransport::Connection& c, std::chrono::milliseconds timeout,
+                        const std::atomic<bool>& stopping)
+        : c_(c), timeout_(timeout), stopping_(stopping) {}
+
+    bool is_readable() const override { return pos_ < c_.in.size() || waitFor(POLLIN); }
+    bool is_writable() const override { return true; }
+
+    ssize_t read(char* ptr, size_t size) override {
+        if (pos_ < c_.in.size()) {
+            const std::size_t n = std::min(size, c_.in.size() - pos_);
+            std::memcpy(ptr, c_.in.data() + pos_, n);
+            pos_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        // The peer may wait for an answer already written (100 Continue).
+        if (!flush()) return -1;
+        for (;;) {
+            const ssize_t n = ::recv(c_.fd, ptr, size, 0);
+            if (n > 0) {
+                lanTransportFlag(c_.fd, IPPROTO_TCP, TCP_QUICKACK);
+                return n;
+            }
+            if (n == 0) return -1;
+            if (errno == EINTR) continue;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLIN)) return -1;
+        }
+    }
+
+    ssize_t write(const char* ptr, size_t size) override {
+        out_.append(ptr, size);
+        if (out_.size() >= kLanWriteBatch && !flush()) return -1;
+        return static_cast<ssize_t>(size);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = c_.peer;
+        port = c_.peerPort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = c_.local;
+        port = c_.localPort;
+    }
+    socket_t socket() const override { return c_.fd; }
+
+    bool flush() {
+        std::size_t sent = 0;
+        const bool ok = lanTransportSend(c_.fd, out_, sent, timeout_, stopping_);
+        out_.clear();
+        return ok;
+    }
+
+    std::size_t consumed() const { return std::min(pos_, c_.in.size()); }
+
+private:
+    bool waitFor(short events) const { return lanTransportWait(c_.fd, events, timeout_, stopping_); }
+
+    LanHttpTransport::Connection& c_;
+    const std::chrono::milliseconds timeout_;
+    const std::atomic<bool>& stopping_;
+    std::size_t pos_ = 0;
+    std::string out_;
+};
+
+}  // namespace
+
+// The routes and the HTTP reading and writing of the library, one request
+// at a time over a stream of ours.
+class LanHttpTransport::Routes : public httplib::Server {
+public:
+    bool serveOne(httplib::Stream& stream, bool last, bool& closed) {
+        return process_request(stream, last, closed, nullptr);
+    }
+};
+
+// Workers started as jobs need them, up to a bound; every queued job runs
+// before shutdown() returns.
+class LanHttpTransport::Pool {
+public:
+    explicit Pool(std::size_t bound) : bound_(std::max<std::size_t>(bound, 1)) {}
+    ~Pool() { shutdown(); }
+
+    void enqueue(std::function<void()> fn) {
+        {
+            std::unique_lock lock(mutex_);
+            if (stopping_) {
+                // No worker is left to take it: the job still runs, here.
+                lock.unlock();
+                return fn();
+            }
+            jobs_.push_back(std::move(fn));
+            if (jobs_.size() > idle_ && workers_.size() < bound_) {
+                workers_.emplace_back([this] { work(); });
+                return;
+            }
+        }
+        ready_.notify_one();
+    }
+
+    void shutdown() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        ready_.notify_all();
+        for (auto& w : workers_)
+            if (w.joinable()) w.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            ++idle_;
+            ready_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+            --idle_;
+            if (jobs_.empty()) return;
+            std::function<void()> fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    const std::size_t bound_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> workers_;
+    std::size_t idle_ = 0;
+    bool stopping_ = false;
+};
+
+LanHttpTransport::LanHttpTransport(LanConnectionLimits limits)
+    : limits_(limits), routes_(std::make_unique<Routes>()) {
+    const std::size_t machine = std::max(8u, 4u * std::thread::hardware_concurrency());
+    requestPool_ = std::make_unique<Pool>(limits_.requestWorkers ? limits_.requestWorkers : machine);
+    // Room beyond the held polls for the ones refused at once.
+    pollPool_ = std::make_unique<Pool>(limits_.heldPolls + 64);
+    routes_->set_keep_alive_max_count(kLanKeepAliveMax);
+    routes_->set_keep_alive_timeout(
+        std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count()));
+}
+
+LanHttpTransport::~LanHttpTransport() {
+    stop();
+    for (int* fd : {&listener_, &epoll_, &wake_})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+}
+
+httplib::Server& LanHttpTransport::routes() { return *routes_; }
+
+void LanHttpTransport::setParkHook(ParkHook hook) { park_ = std::move(hook); }
+
+int LanHttpTransport::bind(const std::string& address, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+    for (const addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) continue;
+        lanTransportFlag(fd, SOL_SOCKET, SO_REUSEADDR);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0)
+            listener_ = fd;
+        else
+            ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    if (listener_ < 0) return -1;
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&bound), &length);
+    int boundPort = 0;
+    lanTransportAddress(bound, boundPort);
+    return boundPort;
+}
+
+void LanHttpTransport::start() {
+    // The bound on connections needs as many descriptors: a desktop's soft
+    // limit is often far below it.
+    rlimit files{};
+    const rlim_t wanted = static_cast<rlim_t>(limits_.connections) * 2 + 256;
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < wanted) {
+        files.rlim_cur = std::min(wanted, files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epoll_ < 0 || wake_ < 0 || listener_ < 0) throw std::runtime_error("Serveur LAN: sockets indisponibles");
+    for (const int fd : {listener_, wake_}) {
+        epoll_event e{.events = EPOLLIN, .data = {.fd = fd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+    }
+    reactor_ = std::thread([this] { react(); });
+}
+
+void LanHttpTransport::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wakeReactor();
+    if (reactor_.joinable()) reactor_.join();
+    requestPool_->shutdown();
+    pollPool_->shutdown();
+    if (listener_ >= 0) ::close(std::exchange(listener_, -1));
+}
+
+std::size_t LanHttpTransport::connections() const {
+    std::lock_guard lock(mutex_);
+    return open_;
+}
+
+void LanHttpTransport::wakeReactor() {
+    if (wake_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(wake_, &one, sizeof one);
+}
+
+void LanHttpTransport::react() {
+    std::vector<epoll_event> events(256);
+    auto nextSweep = LanSteady::now() + kLanTick;
+    while (!stopping_) {
+        const int n = ::epoll_wait(epoll_, events.data(), static_cast<int>(events.size()),
+                                   static_cast<int>(kLanTick.count()));
+        for (int i = 0; i < n && !stopping_; ++i) {
+            const int fd = events[static_cast<std::size_t>(i)].data.fd;
+            if (fd == listener_) {
+                accept();
+            } else if (fd == wake_) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto got = ::read(wake_, &count, sizeof count);
+                std::vector<std::unique_ptr<Connection>> back;
+                std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers;
+                {
+                    std::lock_guard lock(mutex_);
+                    back.swap(returned_);
+                    answers.swap(answers_);
+                }
+                for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
+                for (auto& c : back) watch(std::move(c));
+            } else if (const auto it = waiting_.find(fd); it != waiting_.end()) {
+                std::unique_ptr<Connection> c = std::move(it->second);
+                waiting_.erase(it);
+                readFrom(std::move(c));
+            }
+        }
+        const auto now = LanSteady::now();
+        if (now < nextSweep) continue;
+        nextSweep = now + kLanTick;
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            if (it->second->deadline > now) {
+                ++it;
+                continue;
+            }
+            std::unique_ptr<Connection> late = std::move(it->second);
+            it = waiting_.erase(it);
+            close(std::move(late));
+        }
+    }
+    // Stopping: every connection still waiting goes, and whatever a worker
+    // hands back from now on is closed by it.
+    for (auto& [fd, c] : waiting_) close(std::move(c));
+    waiting_.clear();
+    std::vector<std::unique_ptr<Connection>> back;
+    std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers;
+    {
+        std::lock_guard lock(mutex_);
+        back.swap(returned_);
+        answers.swap(answers_);
+    }
+    for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
+    for (auto& c : back) close(std::move(c));
+}
+
+void LanHttpTransport::accept() {
+    for (;;) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors: the pending ones wait in the backlog.
+            if (errno == EMFILE || errno == ENFILE) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return;
+        }
+        auto c = std::make_unique<Connection>();
+        c->fd = fd;
+        c->peer = lanTransportAddress(peer, c->peerPort);
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = perPeer_.find(c->peer);
+            if (open_ >= limits_.connections || (it != perPeer_.end() && it->second >= limits_.connectionsPerPeer)) {
+                ::close(fd);
+                continue;
+            }
+            ++open_;
+            ++perPeer_[c->peer];
+        }
+        lanTransportFlag(fd, IPPROTO_TCP, TCP_NODELAY);
+        sockaddr_storage local{};
+        length = sizeof local;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
+            c->local = lanTransportAddress(local, c->localPort);
+        c->deadline = LanSteady::now() + limits_.headerDeadline;
+        epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
+        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
+        waiting_.emplace(fd, std::move(c));
+    }
+}
+
+void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
+    const bool wasIdle = c->in.empty();
+    char buffer[16384];
+    std::size_t end = std::string::npos;
+    while (end == std::string::npos) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n == 0) return close(std::move(c));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return close(std::move(c));
+        }
+        c->in.append(buffer, static_cast<std::size_t>(n));
+        end = lanTransportHeadEnd(c->in, c->searched);
+        c->searched = c->in.size();
+        if (end == std::string::npos && c->in.size() > kLanHeaderMax) return close(std::move(c));
+    }
+    lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
+    // The header deadline runs from the request's first byte.
+    if (wasIdle && !c->in.empty()) c->deadline = LanSteady::now() + limits_.headerDeadline;
+    if (end != std::string::npos) {
+        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+        return dispatch(std::move(c));
+    }
+    const int fd = c->fd;
+    waiting_.emplace(fd, std::move(c));
+}
+
+void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
+    c->searched = 0;
+    if (lanTransportHeadEnd(c->in, 0) != std::string::npos) return dispatch(std::move(c));
+    c->searched = c->in.size();
+    c->deadline = LanSteady::now() + (c->in.empty() ? limits_.idleTimeout : limits_.headerDeadline);
+    epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = c->fd}};
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
+    const int fd = c->fd;
+    waiting_.emplace(fd, std::move(c));
+}
+
+void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
+    Pool& pool = lanTransportIsLongPoll(c->in) ? *pollPool_ : *requestPool_;
+    // Every queued job runs before the pool stops, so the connection is
+    // always taken back.
+    Connection* raw = c.release();
+    pool.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+}
+
+void LanHttpTransport::serve(std::unique_ptr<Connection> c) {
+    if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
+    LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
+    const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
+    bool closed = false;
+    const bool answered = routes_->serveOne(stream, last, closed);
+    const bool sent = stream.flush();
+    c->in.erase(0, stream.consumed());
+    if (!answered || !sent || closed || last) return close(std::move(c));
+    handBack(std::move(c));
+}
+
+bool LanHttpTransport::tryPark(std::unique_ptr<Connection>& c) {
+    const std::size_t end = lanTransportHeadEnd(c->in, 0);
+    LanRequest request;
+    bool keepAlive = true;
+    if (!lanTransportParkable(std::string_view(c->in).substr(0, end), request, keepAlive)) return false;
+    request.peerAddress = c->peer;
+    c->parkedHead = end;
+    c->closeAfter = !keepAlive || ++c->served >= kLanKeepAliveMax;
+    auto held = std::make_shared<std::unique_ptr<Connection>>(std::move(c));
+    const bool parked = park_(request, [this, held](const LanAnswer& answer) {
+        if (*held) answerParked(std::move(*held), answer);
+    });
+    if (!parked) {
+        c = std::move(*held);
+        --c->served;
+    }
+    return parked;
+}
+
+void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    const auto keepAliveSeconds =
+        std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count());
+    std::string bytes = lanTransportAnswerText(answer, !c->closeAfter && !stopping_, keepAliveSeconds);
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            // A wake already pending takes this one too: a change answering
+            // hundreds of polls wakes the reactor once.
+            wake = answers_.empty() && returned_.empty();
+            answers_.emplace_back(std::move(c), std::move(bytes));
+            c.reset();
+        }
+    }
+    if (!c) {
+        if (wake) wakeReactor();
+        return;
+    }
+    // Stopping: the reactor may be gone; what fits goes now.
+    std::size_t sent = 0;
+    lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_);
+    close(std::move(c));
+}
+
+// On the reactor's thread: what the socket takes at once goes now, the rest
+// (a peer that stopped reading) on a worker.
+void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string bytes) {
+    std::size_t sent = 0;
+    if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
+    c->in.erase(0, c->parkedHead);
+    c->parkedHead = 0;
+    const bool last = c->closeAfter || stopping_;
+    if (sent == bytes.size()) {
+        if (last) return close(std::move(c));
+        return watch(std::move(c));
+    }
+    if (stopping_) return close(std::move(c));
+    Connection* raw = c.release();
+    requestPool_->enqueue([this, raw, bytes = std::move(bytes), sent, last]() mutable {
+        std::unique_ptr<Connection> owned(raw);
+        if (!lanTransportSend(owned->fd, bytes, sent, limits_.ioTimeout, stopping_) || last)
+            return close(std::move(owned));
+        handBack(std::move(owned));
+    });
+}
+
+void LanHttpTransport::handBack(std::unique_ptr<Connection> c) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            wake = answers_.empty() && returned_.empty();
+            returned_.push_back(std::move(c));
+            c.reset();
+        }
+    }
+    if (c) return close(std::move(c));
+    if (wake) wakeReactor();
+}
+
+void LanHttpTransport::close(std::unique_ptr<Connection> c) {
+    if (!c) return;
+    ::close(c->fd);
+    std::lock_guard lock(mutex_);
+    --open_;
+    if (const auto it = perPeer_.find(c->peer); it != perPeer_.end() && --it->second == 0) perPeer_.erase(it);
+}
+
+}  // namespace tavrin

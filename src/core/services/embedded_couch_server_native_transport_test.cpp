@@ -1,0 +1,289 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <httplib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/repository/lan_http.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "platform/clock.h"
+#include "platform/json.h"
+
+namespace tavrin {
+namespace {
+
+using testing::DatabaseServiceTest;
+using Millis = std::chrono::milliseconds;
+
+// One TCP connection written and read by hand, from a chosen loopback
+// address, so that a test can hold hundreds without a thread each.
+class RawPeer {
+public:
+    RawPeer(int port, const char* from = "127.0.0.1") {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {}, .sin_zero = {}};
+        ::inet_pton(AF_INET, from, &a.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawPeer() { ::close(fd_); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(const std::string& text) {
+        return ::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+    }
+    // The next whole answer (status line to the end of its Content-Length
+    // body), empty when the connection ends or nothing came within the wait.
+    std::string answer(Millis wait = Millis(5000)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            if (const auto head = buffer_.find("\r\n\r\n"); head != std::string::npos) {
+                std::size_t length = 0;
+                if (const auto at = buffer_.find("Content-Length: "); at != std::string::npos && at < head)
+                    length = std::stoul(buffer_.substr(at + 16));
+                if (buffer_.size() >= head + 4 + length) {
+                    std::string one = buffer_.substr(0, head + 4 + length);
+                    buffer_.erase(0, one.size());
+                    return one;
+                }
+            }
+            if (!readSome(deadline)) return {};
+        }
+    }
+    // Whether the server closed the connection within the wait.
+    bool closedWithin(Millis wait) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (readSome(deadline)) {
+        }
+        return ended_;
+    }
+
+private:
+    bool readSome(std::chrono::steady_clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+        pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        char chunk[4096];
+        const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            ended_ = true;
+            return false;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::string buffer_;
+};
+
+// A server on 127.0.0.1 over a fresh database, on a clock nobody moves
+// (held polls never time out by themselves).
+class CouchTransportTest : public DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        Clock::setInstance(std::make_shared<ManualClock>(DateTime::utc(2025, 3, 4, 8, 30)));
+    }
+    void TearDown() override {
+        server.reset();
+        Clock::setInstance(nullptr);
+        DatabaseServiceTest::TearDown();
+    }
+    void startWith(LanConnectionLimits limits) {
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0,
+            .limits = limits});
+        ASSERT_TRUE(server->start(false));
+        std::tie(user, password) = server->localCredential();
+        auth = "Authorization: " + lanAuthorizationHeader(user, password) + "\r\n";
+    }
+    std::unique_ptr<httplib::Client> client() const {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        c->set_read_timeout(5, 0);
+        c->set_basic_auth(user.c_str(), password.c_str());
+        return c;
+    }
+    std::string pollRequest() const {
+        return "GET /tavrin_erp/_changes?feed=longpoll&since=" + std::to_string(server->lastSeq()) +
+               " HTTP/1.1\r\nHost: t\r\n" + auth + "\r\n";
+    }
+    void awaitWaiting(std::size_t n) {
+        for (int i = 0; i < 10000 && server->waitingPolls() < n; ++i) std::this_thread::sleep_for(Millis(1));
+        ASSERT_EQ(server->waitingPolls(), n);
+    }
+    // Ordinary requests on one kept-alive connection, each answered within
+    // the bound: a hang guard, the speed is the bench's.
+    void expectRequestsAnswered(int count) {
+        auto c = client();
+        c->set_read_timeout(1, 0);
+        for (int i = 0; i < count; ++i) {
+            const auto started = std::chrono::steady_clock::now();
+            auto res = c->Get("/tavrin_erp/_meta");
+            ASSERT_TRUE(res) << "request " << i << " not answered";
+            EXPECT_EQ(res->status, 200);
+            EXPECT_LT(std::chrono::steady_clock::now() - started, Millis(1000)) << "request " << i;
+        }
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::string user, password, auth;
+};
+
+LanConnectionLimits roomyLimits() {
+    return {.connectionsPerPeer = 2000, .heldPollsPerPeer = 2000, .headerDeadline = Millis(3000)};
+}
+
+std::size_t threadsOfThisProcess() {
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearTheWrite) {
+    startWith(roomyLimits());
+    expectRequestsAnswered(1);
+    const std::size_t threadsBefore = threadsOfThisProcess();
+    std::vector<std::unique_ptr<RawPeer>> polls;
+    for (int i = 0; i < 300; ++i) {
+        polls.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(polls.back()->send(pollRequest()));
+    }
+    awaitWaiting(300);
+    // The workers that parked the burst stay, but none is held per poll.
+    EXPECT_LT(threadsOfThisProcess(), threadsBefore + 100) << "a held poll keeps no thread";
+    expectRequestsAnswered(100);
+
+    auto put = client()->Put("/tavrin_erp/col:familles.json", R"({"familles":[]})", "application/json");
+    ASSERT_TRUE(put);
+    ASSERT_EQ(put->status, 200);
+    for (auto& p : polls) {
+        const std::string answer = p->answer();
+        ASSERT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+        EXPECT_NE(answer.find("col:familles.json"), std::string::npos);
+        for (const char* header : {"\r\nContent-Type: application/json\r\n", "\r\nAccess-Control-Allow-Origin: *\r\n",
+                                   "\r\nKeep-Alive: timeout=10, max=1000\r\n"})
+            EXPECT_NE(answer.find(header), std::string::npos) << header;
+    }
+    // The connection of an answered poll serves the next request.
+    ASSERT_TRUE(polls[0]->send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_NE(polls[0]->answer().find("Welcome"), std::string::npos);
+}
+
+TEST_F(CouchTransportTest, SlowHeaderWritersCostNoWorkerAndMissTheirDeadline) {
+    startWith(roomyLimits());
+    std::vector<std::unique_ptr<RawPeer>> slow;
+    for (int i = 0; i < 300; ++i) {
+        slow.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(slow.back()->send("GET /tavrin_erp/_meta HTTP/1.1\r\n"));
+    }
+    expectRequestsAnswered(50);
+    std::this_thread::sleep_for(Millis(2000));
+    for (auto& s : slow) s->send("X-Slow: 1\r\n");
+    expectRequestsAnswered(50);
+    // Three seconds after their first byte, headers still unfinished: closed
+    // without an answer.
+    for (auto& s : slow) EXPECT_TRUE(s->closedWithin(Millis(3000)));
+    for (auto& s : slow) EXPECT_TRUE(s->answer(Millis(1)).empty());
+}
+
+TEST_F(CouchTransportTest, APeerBeyondItsBoundIsRefusedWhileAnotherIsServed) {
+    startWith({.connectionsPerPeer = 3, .heldPollsPerPeer = 1});
+    std::vector<std::unique_ptr<RawPeer>> idle;
+    for (int i = 0; i < 3; ++i) idle.push_back(std::make_unique<RawPeer>(server->port(), "127.0.0.2"));
+    std::this_thread::sleep_for(Millis(100));  // all accepted
+    RawPeer beyond(server->port(), "127.0.0.2");
+    ASSERT_TRUE(beyond.connected()) << "the backlog takes it; the server refuses it at the accept";
+    EXPECT_TRUE(beyond.closedWithin(Millis(2000)));
+
+    expectRequestsAnswered(5);  // from 127.0.0.1
+
+    // One held poll per peer here: the second is told to come back.
+    ASSERT_TRUE(idle[0]->send(pollRequest()));
+    awaitWaiting(1);
+    ASSERT_TRUE(idle[1]->send(pollRequest()));
+    const std::string busy = idle[1]->answer();
+    EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy;
+    EXPECT_NE(busy.find("Retry-After: 5"), std::string::npos);
+
+    // A closed connection frees its place.
+    idle.pop_back();
+    std::this_thread::sleep_for(Millis(100));
+    RawPeer again(server->port(), "127.0.0.2");
+    ASSERT_TRUE(again.send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_TRUE(again.answer().starts_with("HTTP/1.1 200"));
+}
+
+TEST_F(CouchTransportTest, RequestsSplitOrRunTogetherAreEachAnsweredInOrder) {
+    startWith({});
+    RawPeer peer(server->port());
+    // Two requests in one write, then one whose header end and body arrive
+    // in pieces.
+    ASSERT_TRUE(peer.send("GET / HTTP/1.1\r\nHost: t\r\n\r\nGET /tavrin_erp/_meta HTTP/1.1\r\nHost: t\r\n" + auth +
+                          "\r\n"));
+    const std::string first = peer.answer();
+    const std::string second = peer.answer();
+    EXPECT_NE(first.find("Welcome"), std::string::npos) << first;
+    EXPECT_NE(second.find("_bootId"), std::string::npos) << second;
+
+    const std::string body = R"({"counter":"facturation","key":"F2025"})";
+    ASSERT_TRUE(peer.send("POST /tavrin_erp/_sequence HTTP/1.1\r\nHost: t\r\n" + auth +
+                          "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                          "\r\n\r"));
+    std::this_thread::sleep_for(Millis(50));
+    ASSERT_TRUE(peer.send("\n" + body.substr(0, 5)));
+    std::this_thread::sleep_for(Millis(50));
+    ASSERT_TRUE(peer.send(body.substr(5)));
+    const std::string third = peer.answer();
+    EXPECT_TRUE(third.starts_with("HTTP/1.1 200")) << third;
+    EXPECT_NE(third.find("\"value\":1"), std::string::npos) << third;
+}
+
+TEST_F(CouchTransportTest, StopReleasesHeldPollsAndStalledConnectionsWithinTwoSeconds) {
+    startWith(roomyLimits());
+    std::vector<std::unique_ptr<RawPeer>> polls, stalled;
+    for (int i = 0; i < 50; ++i) {
+        polls.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(polls.back()->send(pollRequest()));
+        stalled.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(stalled.back()->send("GET / HTTP/1.1\r\n"));
+    }
+    // A body that never comes holds a worker in its read.
+    RawPeer upload(server->port());
+    ASSERT_TRUE(upload.send("PUT /tavrin_erp/col:familles.json HTTP/1.1\r\nHost: t\r\n" + auth +
+                            "Content-Length: 100\r\n\r\n{"));
+    awaitWaiting(50);
+    std::this_thread::sleep_for(Millis(100));
+
+    const auto started = std::chrono::steady_clock::now();
+    server->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, Millis(2000));
+    EXPECT_FALSE(server->isRunning());
+    for (auto& p : polls) {
+        EXPECT_TRUE(p->answer(Millis(1000)).starts_with("HTTP/1.1 200"));
+        EXPECT_TRUE(p->closedWithin(Millis(1000)));
+    }
+    for (auto& s : stalled) EXPECT_TRUE(s->closedWithin(Millis(1000)));
+    EXPECT_TRUE(upload.closedWithin(Millis(1000)));
+}
+
+}  // namespace
+}  // namespace tavrin
