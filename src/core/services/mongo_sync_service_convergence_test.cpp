@@ -203,8 +203,16 @@ TEST_F(SeededSites, ASiteKilledMidPushKeepsWhatItAcknowledgedAndConverges) {
     open({5 * 60 * 1000, 0});
     ASSERT_EQ(site(0).call({{"op", "addVentes"}, {"prefix", "k"}, {"count", 3000}})["count"], 3000);
     site(0).send({{"op", "cycle"}});
-    std::this_thread::sleep_for(300ms);  // the push is under way
+    // Killed as soon as the server holds part of the push.
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    std::int64_t onServer = 0;
+    while (onServer == 0 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(2ms);
+        onServer = cloud().count("ventes");
+    }
     site(0).killNow();
+    ASSERT_GT(onServer, 0);
+    EXPECT_LT(cloud().count("ventes"), 3000);  // cut in the middle
     restart(0);
     EXPECT_EQ(valueOn(0, "ventes", "k0"), "k");
     EXPECT_EQ(valueOn(0, "ventes", "k2999"), "k");
