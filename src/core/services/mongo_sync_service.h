@@ -223,6 +223,8 @@ private:
     static Json olderCopyFilter(const std::string& id, std::optional<std::int64_t> stamp, const std::string& site);
     static CloudUpdateOne documentUpdate(const Json& doc, const std::string& id, std::optional<std::int64_t> stamp,
                                          std::int64_t ts, const std::string& site);
+    static CloudUpdateOne documentUpdate(Json&& doc, const std::string& id, std::optional<std::int64_t> stamp,
+                                         std::int64_t ts, const std::string& site);
     static CloudUpdateOne deletionMarkUpdate(const std::string& id, std::optional<std::int64_t> stamp,
                                              std::int64_t ts, const std::string& site);
 

@@ -1,6 +1,16 @@
 // The push of local changes: the flagged rows of the flagged collections, the
-// rows changed since the push cursor of the others, and a deletion mark for
-// every local deletion not yet accepted by the server.
+// rows changed since the push cursor of the others (less those the server
+// already acknowledged at the same stamp), and a deletion mark for every
+// local deletion not yet accepted by the server.
+//
+// Who wins: the copy with the later modification stamp ("_modifiedAt",
+// microseconds on the calibrated application clock; a deletion mark carries
+// the time of the deletion). Equal stamps go to the greater "_site" (the
+// writing site's device identifier, compared as text), on the server and on
+// every site alike. The server applies an update only over an older copy (a
+// condition in its filter); a refused one is answered by reading the
+// server's copy back and applying it like a pulled one, never by sending
+// again. Seeded records are stamped at the epoch, so any real edit wins.
 #include <iterator>
 #include <set>
 
@@ -239,7 +249,9 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 }
                 ops.push_back(deletionMarkUpdate(id, stamp, ts, site));
             } else {
-                ops.push_back(documentUpdate(doc, id, stamp, ts, site));
+                // Moved into the update, not copied: a push holds every
+                // selected document at once.
+                ops.push_back(documentUpdate(std::move(selected[i].doc), id, stamp, ts, site));
             }
             origins.push_back(std::move(origin));
         }
@@ -288,7 +300,7 @@ void MongoSyncService::pushCollection(const std::string& c) {
             for (std::size_t k = from; k < to; ++k) {
                 if (failed.contains(k - from)) continue;
                 const Origin& o = origins[k];
-                if (o.selected) accepted.push_back({o.id, selected[*o.selected].version});
+                if (flagged && o.selected) accepted.push_back({o.id, selected[*o.selected].version});
                 if (!o.events.empty()) acceptedMarks.insert(o.id);
                 acceptedEvents.insert(acceptedEvents.end(), o.events.begin(), o.events.end());
                 if (!flagged && o.selected && o.stamp) acknowledged[o.id] = {*o.stamp, pushTimeUs};
@@ -332,22 +344,66 @@ Json MongoSyncService::olderCopyFilter(const std::string& id, std::optional<std:
                                      Json{{"_modifiedAt", Json{{"$exists", false}}}}})}};
 }
 
+namespace {
+
+// What cleanForMongo then mapToObject make of a document, done in place on
+// a document the push no longer needs: "_id" keys dropped at every depth,
+// then null members and null list items dropped under maps.
+void pushStripIds(Json& v) {
+    if (v.is_object()) {
+        v.erase("_id");
+        for (auto& [key, member] : v.items()) pushStripIds(member);
+    } else if (v.is_array()) {
+        for (auto& e : v) pushStripIds(e);
+    }
+}
+
+void pushDropNulls(Json& object) {
+    for (auto it = object.begin(); it != object.end();) {
+        if (it.value().is_null()) {
+            it = object.erase(it);
+            continue;
+        }
+        if (it.value().is_object()) {
+            pushDropNulls(it.value());
+        } else if (it.value().is_array()) {
+            Json& list = it.value();
+            for (auto e = list.begin(); e != list.end();) {
+                if (e->is_null()) {
+                    e = list.erase(e);
+                    continue;
+                }
+                if (e->is_object()) pushDropNulls(*e);
+                ++e;
+            }
+        }
+        ++it;
+    }
+}
+
+}  // namespace
+
+CloudUpdateOne MongoSyncService::documentUpdate(Json&& doc, const std::string& id, std::optional<std::int64_t> stamp,
+                                                std::int64_t ts, const std::string& site) {
+    if (!doc.is_object()) doc = Json::object();
+    pushStripIds(doc);
+    doc["id"] = id;
+    doc["_ts"] = ts;
+    doc["_site"] = site;
+    Json unset = Json{{"_deleted", ""}};
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.value().is_null()) unset[it.key()] = "";
+    pushDropNulls(doc);
+    Json update = Json::object();
+    update["$set"] = std::move(doc);
+    update["$unset"] = std::move(unset);
+    return {olderCopyFilter(id, stamp, site), std::move(update), true};
+}
+
 CloudUpdateOne MongoSyncService::documentUpdate(const Json& doc, const std::string& id,
                                                 std::optional<std::int64_t> stamp, std::int64_t ts,
                                                 const std::string& site) {
-    Json cleaned = cleanForMongo(doc);
-    cleaned["id"] = id;
-    cleaned["_ts"] = ts;
-    cleaned["_site"] = site;
-    Json unset = Json{{"_deleted", ""}};
-    for (auto it = cleaned.begin(); it != cleaned.end(); ++it)
-        if (it.value().is_null()) unset[it.key()] = "";
-    // Moved into the update, not copied: a push holds every selected
-    // document at once.
-    Json update = Json::object();
-    update["$set"] = std::move(cleaned);
-    update["$unset"] = std::move(unset);
-    return {olderCopyFilter(id, stamp, site), mapToObject(update), true};
+    return documentUpdate(Json(doc), id, stamp, ts, site);
 }
 
 CloudUpdateOne MongoSyncService::deletionMarkUpdate(const std::string& id, std::optional<std::int64_t> stamp,
