@@ -1,7 +1,7 @@
 // Sites that edit the same records in every order converge on the latest
 // edit by the calibrated clock: three site processes over their own data
-// folders, machine clocks at -4 min, 0 and +5 min, one MongoDB-wire test
-// server. Each edit is a real write of the site program; cycles are driven
+// folders, machine clocks at -4 min, 0 and +5 min (and all alike), one
+// MongoDB-wire test server. Each edit is a real write of the site program; cycles are driven
 // one site after the other.
 #include <chrono>
 #include <gtest/gtest.h>
@@ -93,11 +93,12 @@ struct Scenario {
     const char* expected;
 };
 
-class ThreeSites : public SitesOnOneServer {
+// The machine clocks of the three sites, in milliseconds off.
+class ThreeSites : public SitesOnOneServer, public ::testing::WithParamInterface<std::vector<std::int64_t>> {
 protected:
     void SetUp() override {
         SitesOnOneServer::SetUp();
-        open({-4 * 60 * 1000, 0, 5 * 60 * 1000});
+        open(GetParam());
     }
 
     void write(std::size_t i, const std::string& c, const std::string& id, const std::string& value, bool create) {
@@ -134,7 +135,7 @@ protected:
     }
 };
 
-TEST_F(ThreeSites, EveryOrderOfEditsAndDeletionsEndsOnTheLatestEverywhereThenRoundsGoQuiet) {
+TEST_P(ThreeSites, EveryOrderOfEditsAndDeletionsEndsOnTheLatestEverywhereThenRoundsGoQuiet) {
     const std::vector<Scenario> scenarios = {
         {"two sites, no sync between", {"A=a", "B=b"}, "b"},
         {"two sites, the other order", {"B=b", "A=a"}, "a"},
@@ -174,6 +175,13 @@ TEST_F(ThreeSites, EveryOrderOfEditsAndDeletionsEndsOnTheLatestEverywhereThenRou
             for (const char* change : {"↑ push", "↓ delete", "APPLIQUANT", "↓ pull"})
                 EXPECT_EQ(line.find(change), std::string::npos) << "site " << char('A' + i) << ": " << line;
 }
+
+INSTANTIATE_TEST_SUITE_P(Clocks, ThreeSites,
+                         ::testing::Values(std::vector<std::int64_t>{-4 * 60 * 1000, 0, 5 * 60 * 1000},
+                                           std::vector<std::int64_t>{0, 0, 0}),
+                         [](const ::testing::TestParamInfo<std::vector<std::int64_t>>& info) {
+                             return info.param[0] == 0 ? std::string("SameClocks") : std::string("SkewedClocks");
+                         });
 
 class SeededSites : public SitesOnOneServer {};
 
