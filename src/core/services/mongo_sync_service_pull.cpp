@@ -110,8 +110,11 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
         for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
             count += static_cast<std::int64_t>(batch.size());
             for (const auto& raw : batch) {
-                if (applyPulled(c, raw)) ++applied;
-                rememberPulledSite(c, raw, start - kPullOverlapMs);
+                // The writing site of what is now held here, for an equal stamp later.
+                if (applyPulled(c, raw)) {
+                    ++applied;
+                    rememberPulledSite(c, raw, start - kPullOverlapMs);
+                }
             }
         }
     });
@@ -215,8 +218,7 @@ void MongoSyncService::adoptServerCopies(const std::string& c, const std::vector
     auto& s = db();
     s.isar().writeTxn([&] {
         for (const auto& raw : copies) {
-            applyPulled(c, raw);
-            rememberPulledSite(c, raw, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
+            if (applyPulled(c, raw)) rememberPulledSite(c, raw, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
         }
     });
 }

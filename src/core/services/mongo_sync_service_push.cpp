@@ -193,9 +193,12 @@ void MongoSyncService::pushCollection(const std::string& c) {
             // takes in writes that committed while the previous push ran. A
             // site's first push takes every row written here (a full push
             // also the rows last written by a pull).
+            // A cursor ahead of the clock (the machine's clock set back since)
+            // counts from now: what was written meanwhile is stamped earlier.
             const DateTime since =
                 cursor != pushCursors_.end()
-                    ? cursor->second.subtract(std::chrono::milliseconds(kPullOverlapMs))
+                    ? (cursor->second.isAfter(pushTime) ? pushTime : cursor->second)
+                          .subtract(std::chrono::milliseconds(kPullOverlapMs))
                     : DateTime::fromMicrosecondsSinceEpoch(fullPush_ ? 0 : 1, true);
             const std::int64_t forgetBeforeUs = since.microsecondsSinceEpoch();
             // An entry acknowledged before the selection's start cannot be read again.
@@ -304,6 +307,8 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 if (!o.events.empty()) acceptedMarks.insert(o.id);
                 acceptedEvents.insert(acceptedEvents.end(), o.events.begin(), o.events.end());
                 if (!flagged && o.selected && o.stamp) acknowledged[o.id] = {*o.stamp, pushTimeUs};
+                // The server holds this site's copy now.
+                if (auto sites = pulledSites_.find(c); sites != pulledSites_.end()) sites->second.erase(o.id);
             }
         }
         // Only what the server accepted, at the version that was read: a

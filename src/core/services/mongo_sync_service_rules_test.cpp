@@ -108,6 +108,30 @@ TEST_F(CloudRules, ThePulledCopyAndThePendingEditMeetByStampAndTiesGoToTheGreate
     }
 }
 
+TEST_F(CloudRules, CopiesOfOneStampFromSeveralSitesSettleOnTheGreatestSite) {
+    connect();
+    const std::int64_t stamp = nowUs() - 1'000'000;
+    auto offer = [&](const char* site) {
+        Json doc = rulesVente("x", site).toJson();
+        doc["_modifiedAt"] = stamp;
+        doc["_site"] = site;
+        doc["_ts"] = nowMs();
+        putRemote("ventes", doc);
+        sync->syncNow().get();
+        return referenceOf(*service, "x");
+    };
+    auto applied = [&] {
+        int n = 0;
+        for (const auto& line : *logLines) n += line.find("_applyDocument ventes/x: APPLIQUANT") != std::string::npos;
+        return n;
+    };
+    // Each row gives the site whose copy the server offers next, and the copy held after the pull.
+    const std::vector<std::pair<const char*, const char*>> rounds = {
+        {"m", "m"}, {"z", "z"}, {"z", "z"}, {"a", "z"}, {"b", "z"}};
+    for (const auto& [site, held] : rounds) EXPECT_EQ(offer(site), held) << site;
+    EXPECT_EQ(applied(), 2);  // "m", then "z" once
+}
+
 TEST_F(CloudRules, APushMeetingANewerServerCopyKeepsItAndTakesIt) {
     connect();
     service->addArticle(rulesArticle("a1", "local"));
