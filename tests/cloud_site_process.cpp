@@ -8,7 +8,7 @@
 
 namespace tavrin::testing {
 
-CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::int64_t skewMs) {
+CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::int64_t skewMs, bool seed) {
     int toChild[2];
     int fromChild[2];
     if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe impossible");
@@ -21,7 +21,8 @@ CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::in
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(fd);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("HOME", data.c_str(), 1);
-        ::execl(TAVRIN_CLOUD_SITE_BIN, TAVRIN_CLOUD_SITE_BIN, skew.c_str(), static_cast<char*>(nullptr));
+        ::execl(TAVRIN_CLOUD_SITE_BIN, TAVRIN_CLOUD_SITE_BIN, skew.c_str(), seed ? "seed" : "noseed",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(toChild[0]);
@@ -45,10 +46,22 @@ CloudSiteProcess::~CloudSiteProcess() {
     }
 }
 
-Json CloudSiteProcess::call(const Json& command) {
+void CloudSiteProcess::send(const Json& command) {
     const std::string line = command.dump() + "\n";
     if (::write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
         throw std::runtime_error("le site ne lit plus ses commandes");
+}
+
+void CloudSiteProcess::killNow() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+}
+
+Json CloudSiteProcess::call(const Json& command) {
+    send(command);
     for (;;) {
         if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
             Json reply = Json::parse(buffer_.substr(0, nl));

@@ -7,7 +7,11 @@
 // probe's "_id" is the text "probe", so the storage below keeps "_id" values of
 // any kind (a duplicate insert fails with code 11000), and an update whose
 // filter is one equality on "id" finds its document through a map of "id"
-// values instead of a scan, so that the benchmark measures the client.
+// values instead of a scan, so that the benchmark measures the client. An
+// upsert whose filter did not match but whose "id" is already stored fails
+// with 11000, as the unique index on "id" that the sync creates makes a real
+// server do. The command {tavrinReceivedUpdates: 1} answers how many update
+// operations the server has received, so that tests can count what is pushed.
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
@@ -92,11 +96,17 @@ class AnyIdStorage extends MemoryStorageAdapter {
     for (const ns of [...this.byBusinessId.keys()]) if (ns.startsWith(dbName + '.')) this.byBusinessId.delete(ns);
     return super.dropDatabase(dbName);
   }
+  // The document stored under that "id" value, if any.
+  byId(dbName, collName, value) {
+    const k = idKeyOf(value);
+    const key = k ? this.idMap(dbName, collName).get(k) : undefined;
+    return key ? this.ensureCollection(dbName, collName).get(key) : undefined;
+  }
   // The documents an update filter can match: through the "id" map when the
-  // filter is one equality on "id", else every document.
+  // filter holds an equality on "id" (the rest of the filter is checked on
+  // them), else every document.
   candidates(dbName, collName, filter) {
-    const keys = filter ? Object.keys(filter) : [];
-    if (keys.length === 1 && keys[0] === 'id') {
+    if (filter && Object.prototype.hasOwnProperty.call(filter, 'id')) {
       const k = idKeyOf(filter.id);
       if (k) {
         const key = this.idMap(dbName, collName).get(k);
@@ -114,6 +124,11 @@ const storage = new AnyIdStorage();
 server.storage = storage;
 server.commandRouter.storage = storage;
 
+let receivedUpdates = 0;
+server.commandRouter.handlers.set('tavrinReceivedUpdates', {
+  handle: async () => ({ ok: 1, n: receivedUpdates }),
+});
+
 // The update command, as shipped but for how it finds the documents to change.
 const updateHandler = server.commandRouter.handlers.get('update');
 const shippedHandleUpdate = updateHandler.handleUpdate.bind(updateHandler);
@@ -129,6 +144,7 @@ updateHandler.handleUpdate = async (context) => {
   const upserted = [];
   let matched = 0, modified = 0, upsertedCount = 0;
   await storage.createCollection(database, collection);
+  receivedUpdates += updates.length;
   for (let i = 0; i < updates.length; i++) {
     const spec = updates[i];
     const filter = spec.q || spec.filter || {};
@@ -138,6 +154,11 @@ updateHandler.handleUpdate = async (context) => {
       if (docs === null) docs = QueryEngine.filter(await storage.findAll(database, collection), filter);
       else docs = QueryEngine.filter(docs, filter);
       if (docs.length === 0 && spec.upsert) {
+        if (filter.id !== undefined && storage.byId(database, collection, filter.id)) {
+          const err = new Error(`E11000 duplicate key error collection: ${database}.${collection} index: id_1 dup key`);
+          err.code = 11000;
+          throw err;
+        }
         const fresh = { _id: new ObjectId() };
         updateHandler.applyFilterToDoc(fresh, filter);
         const doc = UpdateEngine.applyUpdate(fresh, update, spec.arrayFilters);

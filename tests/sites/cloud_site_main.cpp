@@ -62,9 +62,10 @@ Json putThroughLan(EmbeddedCouchServer& lan, const ventes::Vente& vente) {
 
 int main(int argc, char** argv) {
     const std::int64_t skewMs = argc > 1 ? std::stoll(argv[1]) : 0;
+    const bool seed = argc > 2 && std::string(argv[2]) == "seed";
     Clock::setInstance(std::make_shared<SiteClock>(skewMs * 1000));
     auto& db = IsarDatabaseService::instance();
-    db.initialize(true, false);
+    db.initialize(true, seed);
     auto& sync = MongoSyncService::instance();
 
     std::mutex logMutex;
@@ -117,6 +118,30 @@ int main(int argc, char** argv) {
                                                   .nom = siteText(cmd, "nom")});
             } else if (op == "deleteClient") {
                 db.deleteClient(siteText(cmd, "id"));
+            } else if (op == "addVentes") {
+                // Many sales, each in its own transaction, answered once all are stored.
+                const std::string prefix = siteText(cmd, "prefix");
+                const int n = cmd.value("count", 0);
+                for (int i = 0; i < n; ++i) {
+                    Json one{{"id", prefix + std::to_string(i)}, {"reference", prefix}};
+                    db.addVente(siteVente(one));
+                }
+                reply["count"] = n;
+            } else if (op == "renameUser") {
+                for (auto u : db.getUsers())
+                    if (u.id == siteText(cmd, "id")) {
+                        u.firstName = siteText(cmd, "firstName");
+                        db.updateUser(u);
+                    }
+            } else if (op == "deleteArticle") {
+                db.deleteArticle(siteText(cmd, "id"));
+            } else if (op == "lines") {
+                // How many lines of the log have been written since the start.
+                std::lock_guard lock(logMutex);
+                reply["count"] = lines.size();
+                Json tail = Json::array();
+                for (std::size_t i = cmd.value("from", std::size_t{0}); i < lines.size(); ++i) tail.push_back(lines[i]);
+                reply["lines"] = tail;
             } else if (op == "get") {
                 auto doc = db.getDocumentAsMap(siteText(cmd, "collection"), siteText(cmd, "id"));
                 reply["doc"] = doc ? *doc : Json();

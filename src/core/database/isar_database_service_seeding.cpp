@@ -64,6 +64,19 @@ stocks::Entrepot seedingPointOfSale() {
     };
 }
 
+// Seeded rows are stamped at the epoch, older than any real edit: every site
+// seeds the same records, so the first real edit made anywhere wins on every
+// site, whatever the machine clocks said at the first start (the seed runs
+// before any calibration). Called inside the seed's transaction.
+void stampSeededRowAtEpoch(IsarDatabaseService& s, const store::SchemaBase& schema, const std::string& businessId) {
+    // Table names come from the schemas only.
+    s.isar().withWriteConnection([&](SqliteConnection& c) {
+        c.execute("UPDATE \"_row_stamps\" SET \"modifiedAt\" = 0 WHERE \"tbl\" = ?1 AND \"key\" IN (SELECT \"id\" FROM " +
+                      quoteIdentifier(schema.name()) + " WHERE \"businessId\" = ?2)",
+                  {schema.name(), businessId});
+    });
+}
+
 }  // namespace
 
 // --- start-up steps run by initialize ---------------------------------------------
@@ -86,6 +99,7 @@ void IsarDatabaseService::seedDefaultAdminUserIfNeeded() {
     db.writeTxn([&] {
         if (db.collection<UserIsar>().count() > 0) return;
         addUser(admin);
+        stampSeededRowAtEpoch(*this, UserIsar::schema(), admin.id);
     });
 }
 
@@ -96,7 +110,10 @@ void IsarDatabaseService::seedDefaultWarehouseIfNeeded() {
     db->writeTxn([&] {
         // Any warehouse, even one marked deleted, means the installation has chosen its own.
         if (db->collection<EntrepotIsar>().count() > 0) return;
-        addEntrepot(seedingPointOfSale());
+        const stocks::Entrepot pointOfSale = seedingPointOfSale();
+        addEntrepot(pointOfSale);
+        stampSeededRowAtEpoch(*this, EntrepotIsar::schema(), pointOfSale.id);
+        stampSeededRowAtEpoch(*this, EmplacementIsar::schema(), stocks::Emplacement::defaultIdFor(pointOfSale.id));
     });
 }
 

@@ -220,6 +220,13 @@ private:
     void schedulePush(const std::string& c);
     void pushCollection(const std::string& c);
     void pushAll();
+    static Json olderCopyFilter(const std::string& id, std::optional<std::int64_t> stamp, const std::string& site);
+    static CloudUpdateOne documentUpdate(const Json& doc, const std::string& id, std::optional<std::int64_t> stamp,
+                                         std::int64_t ts, const std::string& site);
+    static CloudUpdateOne documentUpdate(Json&& doc, const std::string& id, std::optional<std::int64_t> stamp,
+                                         std::int64_t ts, const std::string& site);
+    static CloudUpdateOne deletionMarkUpdate(const std::string& id, std::optional<std::int64_t> stamp,
+                                             std::int64_t ts, const std::string& site);
 
     // pull (worker)
     void loadPullCursors();
@@ -227,7 +234,14 @@ private:
     void updateLastSyncNotifier();
     void pullAll();
     void pullCollection(const std::string& c, std::int64_t& received);
-    void applyDocument(const std::string& c, const Json& d);
+    // One pulled document or deletion mark; whether it changed the local copy.
+    bool applyPulled(const std::string& c, const Json& raw);
+    bool applyDocument(const std::string& c, const Json& d);
+    void rememberPulledSite(const std::string& c, const Json& raw, std::int64_t keepFromMs);
+    std::string localSiteOf(const std::string& c, const std::string& id);
+    // After a push refused by the stamp condition: the server's copies read
+    // back and applied like pulled ones.
+    void adoptServerCopies(const std::string& c, const std::vector<std::string>& ids);
     void storeDocument(const std::string& c, const Json& d);
     void applyParametresDocument(const Json& d);
 
@@ -236,7 +250,10 @@ private:
     void loadPendingDeletes();
     void savePendingDeletes(const std::string& c);
     void sanitizePendingDeletes();
-    void applyRemoteDeletion(const std::string& c, const Json& d);
+    bool applyRemoteDeletion(const std::string& c, const Json& d);
+    std::optional<std::int64_t> pendingDeleteStamp(const std::string& c, const std::string& id) const;
+    void forgetPendingDeletes(const std::string& c, const std::set<std::string>& ids);
+    void dropLostDeletion(const std::string& c, const std::string& id);
     void applyDelete(const std::string& c, const std::string& id);
     void restoreLostDeletions();
 
@@ -258,6 +275,16 @@ private:
     std::optional<std::vector<std::pair<std::string, std::string>>> unsavedPushCursors_;
     void flushPullCursors();
     std::map<std::string, std::set<std::string>> pendingDeletes_;
+    // When each pending deletion was made (microseconds, application clock).
+    std::map<std::string, std::map<std::string, std::int64_t>> pendingDeleteStamps_;
+    // Date-selected rows the server acknowledged, by id: the stamp pushed and
+    // when (microseconds); the overlap of the next selection reads them again
+    // without sending them.
+    std::map<std::string, std::map<std::string, std::pair<std::int64_t, std::int64_t>>> pushedStamps_;
+    // The writing site of the copies pulled within the overlap, by id, with their "_ts".
+    std::map<std::string, std::map<std::string, std::pair<std::string, std::int64_t>>> pulledSites_;
+    // The next push selects from the epoch (every row), not from the first own write.
+    bool fullPush_ = false;
     std::map<std::string, std::set<std::string>> restoreIds_;
 
     // Shared between the main thread (timers, watchers) and the worker.

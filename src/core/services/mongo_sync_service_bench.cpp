@@ -1,8 +1,12 @@
 // The push of 100 000 documents of one date-selected collection ("taxes")
-// from a real SQLite file to the MongoDB-wire test server, beside a raw
-// libmongoc bulk insert of the same documents in the same run. Target: the
-// push within twice the insert. Skipped, with the reason, when the test
-// server is not installed (scripts/install-mongo-test-server.sh).
+// from a real SQLite file to the MongoDB-wire test server, beside two raw
+// libmongoc baselines in the same run: a bulk insert of the same documents,
+// and the honest one, the same unordered bulk "updateOne" upserts the push
+// sends (same filters with their stamp condition, same updates) over a
+// collection that already holds the documents, as the server's does when the
+// push runs. Target: the push within 1.3 times the raw upserts. Skipped, with
+// the reason, when the test server is not installed
+// (scripts/install-mongo-test-server.sh).
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 
@@ -72,6 +76,65 @@ void pushBenchRawInsert(const std::string& uri, const std::vector<Json>& docs) {
     mongoc_client_destroy(client);
 }
 
+// The operations the push sends for these documents, as JSON.
+std::vector<std::pair<Json, Json>> pushBenchUpserts(const std::vector<Json>& docs, const std::string& site,
+                                                    std::int64_t ts) {
+    std::vector<std::pair<Json, Json>> ops;
+    ops.reserve(docs.size());
+    for (const auto& doc : docs) {
+        const std::string id = doc["id"].get<std::string>();
+        const std::int64_t stamp = doc["_modifiedAt"].get<std::int64_t>();
+        Json filter{{"id", id},
+                    {"$or", Json::array({Json{{"_modifiedAt", Json{{"$lt", stamp}}}},
+                                         Json{{"_modifiedAt", stamp}, {"_site", Json{{"$lte", site}}}},
+                                         Json{{"_modifiedAt", Json{{"$exists", false}}}}})}};
+        Json set = MongoSyncService::cleanForMongo(doc);
+        set["_ts"] = ts;
+        set["_site"] = site;
+        Json unset{{"_deleted", ""}};
+        for (auto it = set.begin(); it != set.end(); ++it)
+            if (it.value().is_null()) unset[it.key()] = "";
+        ops.emplace_back(std::move(filter),
+                         MongoSyncService::mapToObject(Json{{"$set", std::move(set)}, {"$unset", std::move(unset)}}));
+    }
+    return ops;
+}
+
+void pushBenchRawUpserts(const std::string& uri, const std::vector<std::pair<Json, Json>>& ops) {
+    mongoc_client_t* client = mongoc_client_new(uri.c_str());
+    mongoc_collection_t* coll = mongoc_client_get_collection(client, "bench", "taxes_raw_upserts");
+    bson_t opts = BSON_INITIALIZER;
+    BSON_APPEND_BOOL(&opts, "ordered", false);
+    bson_t upsert = BSON_INITIALIZER;
+    BSON_APPEND_BOOL(&upsert, "upsert", true);
+    auto toBson = [](const Json& j) {
+        const std::string text = j.dump();
+        bson_error_t error;
+        return bson_new_from_json(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                  static_cast<ssize_t>(text.size()), &error);
+    };
+    for (std::size_t from = 0; from < ops.size(); from += 500) {
+        mongoc_bulk_operation_t* bulk = mongoc_collection_create_bulk_operation_with_opts(coll, &opts);
+        for (std::size_t i = from; i < std::min(ops.size(), from + 500); ++i) {
+            bson_t* selector = toBson(ops[i].first);
+            bson_t* update = toBson(ops[i].second);
+            bson_error_t error;
+            mongoc_bulk_operation_update_one_with_opts(bulk, selector, update, &upsert, &error);
+            bson_destroy(selector);
+            bson_destroy(update);
+        }
+        bson_t reply;
+        bson_error_t error;
+        mongoc_bulk_operation_execute(bulk, &reply, &error);
+        bson_destroy(&reply);
+        mongoc_bulk_operation_destroy(bulk);
+    }
+    bson_destroy(&upsert);
+    bson_destroy(&opts);
+    mongoc_collection_destroy(coll);
+    mongoc_client_destroy(client);
+}
+
 void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
     if (!testing::MongoTestServer::installed()) {
         state.SkipWithError("serveur de test MongoDB absent : lancez scripts/install-mongo-test-server.sh");
@@ -91,23 +154,34 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
         .preferences = site.prefs.get(), .database = site.db.get(), .secureStore = &site.secure, .inlineWorker = true});
     sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = server.port(), .database = "bench", .enabled = true})
         .get();
+    // The start has pushed every document once: the measured push meets
+    // them on the server, and so does the raw baseline, filled once first.
+    const auto upserts = pushBenchUpserts(docs, sync.deviceId().value_or(""), DateTime::nowUtc().millisecondsSinceEpoch());
+    pushBenchRawUpserts(server.uri("bench"), upserts);
     state.counters["setup_s"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - setupStart).count();
     double insertSeconds = 0;
+    double upsertSeconds = 0;
     double pushSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         pushBenchRawInsert(server.uri("bench"), docs);
         const auto t1 = std::chrono::steady_clock::now();
-        sync.pushAllToMongo().get();
+        pushBenchRawUpserts(server.uri("bench"), upserts);
         const auto t2 = std::chrono::steady_clock::now();
+        sync.pushAllToMongo().get();
+        const auto t3 = std::chrono::steady_clock::now();
         insertSeconds += std::chrono::duration<double>(t1 - t0).count();
-        pushSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+        upsertSeconds += std::chrono::duration<double>(t2 - t1).count();
+        pushSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.SetIterationTime(std::chrono::duration<double>(t3 - t2).count());
     }
-    state.counters["insert_s"] = insertSeconds / static_cast<double>(state.iterations());
-    state.counters["push_s"] = pushSeconds / static_cast<double>(state.iterations());
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["insert_s"] = insertSeconds / n;
+    state.counters["raw_upserts_s"] = upsertSeconds / n;
+    state.counters["push_s"] = pushSeconds / n;
     state.counters["push_over_insert"] = insertSeconds > 0 ? pushSeconds / insertSeconds : 0;
+    state.counters["push_over_raw_upserts"] = upsertSeconds > 0 ? pushSeconds / upsertSeconds : 0;
     sync.stop().get();
     Clock::setInstance(nullptr);
 }

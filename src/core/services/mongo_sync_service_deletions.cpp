@@ -19,17 +19,35 @@ void MongoSyncService::scanSyncEventsForDeletions() {
     try {
         auto& s = db();
         const auto events = s.getPendingSyncEvents();
-        if (events.empty()) return;
         bool added = false;
         std::vector<std::string> done;
+        std::map<std::string, std::set<std::string>> unsent;
+        const std::int64_t offsetUs = offsetUs_.load();
         for (const auto& e : events) {
             if (e.operation == SyncEvent::kDelete && deletionsMirrored(e.collection)) {
                 // Stays unsynced until the server accepted its mark (the push).
                 if (pendingDeletes_[e.collection].insert(e.documentId).second) added = true;
+                unsent[e.collection].insert(e.documentId);
+                // The event is dated by the machine's clock: calibrated here,
+                // it stamps the deletion on the application clock.
+                auto& stamp = pendingDeleteStamps_[e.collection][e.documentId];
+                stamp = std::max(stamp, e.createdAt.microsecondsSinceEpoch() + offsetUs);
             } else {
                 done.push_back(e.eventId);
             }
         }
+        // A deletion whose event is synced has its mark on the server (or lost
+        // to a later edit): it no longer shields pulls. The corrupted audit
+        // entries are kept out by their own entry, without an event.
+        std::vector<std::string> touched;
+        for (auto& [c, ids] : pendingDeletes_) {
+            if (c == "audit_logs") continue;
+            const auto& keep = unsent[c];
+            if (std::erase_if(ids, [&](const std::string& id) { return !keep.contains(id); }) > 0)
+                touched.push_back(c);
+        }
+        for (const auto& c : touched) savePendingDeletes(c);
+        std::erase_if(pendingDeletes_, [](const auto& kv) { return kv.second.empty(); });
         if (added)
             for (const auto& [c, ids] : pendingDeletes_) savePendingDeletes(c);
         if (!done.empty()) s.markSyncEventsSynced(done);
@@ -96,27 +114,74 @@ void MongoSyncService::sanitizePendingDeletes() {
     }
 }
 
-void MongoSyncService::applyRemoteDeletion(const std::string& c, const Json& d) {
-    if (!d.contains("id")) return;
+bool MongoSyncService::applyRemoteDeletion(const std::string& c, const Json& d) {
+    if (!d.contains("id")) return false;
     const Json& v = d["id"];
     const std::string id =
         v.is_string() ? v.get<std::string>() : (v.is_number_integer() ? std::to_string(v.get<std::int64_t>()) : "");
-    if (id.empty()) return;
+    if (id.empty()) return false;
+    // Deleted here as well: nothing to do but let the own mark settle.
+    if (auto it = pendingDeletes_.find(c); it != pendingDeletes_.end() && it->second.contains(id)) return false;
     std::optional<DateTime> local;
+    bool present = false;
     try {
         local = db().getLocalUpdatedAt(c, id);
+        present = local.has_value() || db().getDocumentAsMap(c, id).has_value();
     } catch (const std::exception&) {
+        present = true;  // a row that does not read is still there
     }
+    if (!present) return false;  // already gone: the mark changes nothing
+    // The deletion's own stamp (microseconds), else the mark's "_ts" at the
+    // millisecond grain it has.
+    const std::optional<std::int64_t> remoteUs = stampField(d, "_modifiedAt");
     const std::optional<std::int64_t> remoteMs = stampField(d, "_ts");
-    // The mark's stamp has millisecond precision: compare at that grain.
-    if (!local || (remoteMs && *remoteMs >= local->millisecondsSinceEpoch())) {
+    bool applies = !local;
+    if (local && remoteUs) applies = *remoteUs >= local->microsecondsSinceEpoch();
+    else if (local && remoteMs) applies = *remoteMs >= local->millisecondsSinceEpoch();
+    if (applies) {
         applyDelete(c, id);
-        return;
+        return true;
     }
     log("↓ " + c + "/" + id + " delete ignoré (local " + local->toUtc().toIso8601String() + " > remote " +
-        (remoteMs ? DateTime::fromMillisecondsSinceEpoch(*remoteMs, true).toIso8601String() : std::string("null")) +
+        (remoteUs ? DateTime::fromMicrosecondsSinceEpoch(*remoteUs, true).toIso8601String()
+                  : remoteMs ? DateTime::fromMillisecondsSinceEpoch(*remoteMs, true).toIso8601String()
+                             : std::string("null")) +
         ")");
-    restoreIds_[c].insert(id);
+    // A row edited here after the deletion: unless it waits to be pushed
+    // anyway, its copy goes back over the mark.
+    if (!db().hasPendingChanges(c, id)) restoreIds_[c].insert(id);
+    return false;
+}
+
+std::optional<std::int64_t> MongoSyncService::pendingDeleteStamp(const std::string& c, const std::string& id) const {
+    if (auto it = pendingDeleteStamps_.find(c); it != pendingDeleteStamps_.end())
+        if (auto s = it->second.find(id); s != it->second.end()) return s->second;
+    return std::nullopt;
+}
+
+void MongoSyncService::forgetPendingDeletes(const std::string& c, const std::set<std::string>& ids) {
+    if (ids.empty()) return;
+    auto it = pendingDeletes_.find(c);
+    bool changed = false;
+    for (const auto& id : ids) {
+        if (it != pendingDeletes_.end()) changed = it->second.erase(id) > 0 || changed;
+        if (auto st = pendingDeleteStamps_.find(c); st != pendingDeleteStamps_.end()) st->second.erase(id);
+    }
+    if (it != pendingDeletes_.end() && it->second.empty()) pendingDeletes_.erase(it);
+    if (changed) savePendingDeletes(c);
+}
+
+void MongoSyncService::dropLostDeletion(const std::string& c, const std::string& id) {
+    forgetPendingDeletes(c, {id});
+    // The deletion lost to a later edit: its mark never goes.
+    try {
+        std::vector<std::string> events;
+        for (const auto& e : db().getPendingSyncEvents())
+            if (e.collection == c && e.documentId == id && e.operation == SyncEvent::kDelete)
+                events.push_back(e.eventId);
+        if (!events.empty()) db().markSyncEventsSynced(events);
+    } catch (const std::exception&) {
+    }
 }
 
 void MongoSyncService::applyDelete(const std::string& c, const std::string& id) {
@@ -133,6 +198,7 @@ void MongoSyncService::restoreLostDeletions() {
     if (restoreIds_.empty()) return;
     auto copy = std::move(restoreIds_);
     restoreIds_.clear();
+    const std::string site = deviceId().value_or("");
     for (const auto& [c, ids] : copy) {
         if (ids.empty()) continue;
         try {
@@ -141,11 +207,7 @@ void MongoSyncService::restoreLostDeletions() {
             for (const auto& id : ids) {
                 auto doc = db().getDocumentAsMap(c, id);
                 if (!doc || doc->empty()) continue;
-                Json cleaned = cleanForMongo(*doc);
-                cleaned["id"] = id;
-                cleaned["_ts"] = ts;
-                ops.push_back({Json{{"id", id}}, mapToObject(Json{{"$set", cleaned}, {"$unset", Json{{"_deleted", ""}}}}),
-                               true});
+                ops.push_back(documentUpdate(*doc, id, stampField(*doc, "_modifiedAt"), ts, site));
             }
             if (ops.empty()) continue;
             store_->bulkUpdate(c, ops);

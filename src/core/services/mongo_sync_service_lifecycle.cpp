@@ -148,7 +148,6 @@ void MongoSyncService::doStart(const MongoSyncConfig& config) {
         if (std::all_of(pullCursors_.begin(), pullCursors_.end(), [](const auto& kv) { return kv.second == 0; }))
             log("Première connexion : récupération complète depuis MongoDB vers la base locale");
         pullAll();
-        pushCursors_.clear();
         pushAll();
         startTimers();
         setupWatchers();
@@ -274,7 +273,10 @@ std::future<void> MongoSyncService::pushAllToMongo() {
     return onWorker<void>([this] {
         if (!connected_ || !isMongoConnected()) return;
         pushCursors_.clear();
+        pushedStamps_.clear();
+        fullPush_ = true;
         pushAll();
+        fullPush_ = false;
     });
 }
 
@@ -283,6 +285,9 @@ std::future<void> MongoSyncService::resetAndSync() {
         pullCursors_.clear();
         pushCursors_.clear();
         pendingDeletes_.clear();
+        pendingDeleteStamps_.clear();
+        pushedStamps_.clear();
+        pulledSites_.clear();
         Preferences& prefs = preferences();
         for (auto name : IsarDatabaseService::mirroredCollectionNames()) {
             const std::string n(name);

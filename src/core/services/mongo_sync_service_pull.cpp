@@ -100,6 +100,9 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
         cursor = store_->find(c, std::nullopt);
     }
     std::int64_t count = 0;
+    std::int64_t applied = 0;
+    // Only what the next pull's overlap reads again can be contested at an equal stamp.
+    std::erase_if(pulledSites_[c], [&](const auto& kv) { return kv.second.second < start - kPullOverlapMs; });
     auto& db = this->db();
     // The whole collection in one transaction, each document in a savepoint
     // of its own so that one that cannot be stored leaves the others.
@@ -107,40 +110,65 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
         for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
             count += static_cast<std::int64_t>(batch.size());
             for (const auto& raw : batch) {
-                const Json d = cleanDoc(raw);
-                if (d.value("_deleted", false)) {
-                    applyRemoteDeletion(c, d);
-                    continue;
+                // The writing site of what is now held here, for an equal stamp later.
+                if (applyPulled(c, raw)) {
+                    ++applied;
+                    rememberPulledSite(c, raw, start - kPullOverlapMs);
                 }
-                const std::string id = pullIdText(d);
-                if (auto it = pendingDeletes_.find(c); it != pendingDeletes_.end() && it->second.contains(id))
-                    continue;  // deleted here: not re-created
-                applyDocument(c, d);
             }
         }
     });
     log("📊 _fetchModifiedSince " + c + (s != 0 ? " delta: " : " full scan: ") + std::to_string(count) +
         " docs trouvés");
-    if (count > 0) {
-        log("↓ pull " + c + ": " + std::to_string(count) + " docs" + (s != 0 ? " [delta]" : " [full]"),
+    // Copies read again by the overlap and already held change nothing: no line.
+    if (applied > 0) {
+        log("↓ pull " + c + ": " + std::to_string(applied) + " docs" + (s != 0 ? " [delta]" : " [full]"),
             SyncLogType::pull);
-        received += count;
+        received += applied;
     }
     savePullCursor(c, start);
 }
 
-void MongoSyncService::applyDocument(const std::string& c, const Json& d) {
+bool MongoSyncService::applyPulled(const std::string& c, const Json& raw) {
+    const Json d = cleanDoc(raw);
+    if (d.value("_deleted", false)) return applyRemoteDeletion(c, d);
+    const std::string id = pullIdText(d);
+    if (auto it = pendingDeletes_.find(c); it != pendingDeletes_.end() && it->second.contains(id)) {
+        // Deleted here, the mark not yet acknowledged: an older copy is not
+        // re-created; a copy edited after the deletion wins over it.
+        const auto deletedAt = pendingDeleteStamp(c, id);
+        const auto remote = stampField(d, "_modifiedAt");
+        if (!deletedAt || !remote || *remote <= *deletedAt) return false;
+        log("↓ " + c + "/" + id + " modifié ailleurs après sa suppression ici : recréé");
+        dropLostDeletion(c, id);
+    }
+    return applyDocument(c, d);
+}
+
+void MongoSyncService::rememberPulledSite(const std::string& c, const Json& raw, std::int64_t keepFromMs) {
+    if (!raw.contains("_site") || !raw["_site"].is_string()) return;
+    const auto ts = stampField(raw, "_ts");
+    if (!ts || *ts < keepFromMs) return;
+    pulledSites_[c][pullIdText(raw)] = {raw["_site"].get<std::string>(), *ts};
+}
+
+std::string MongoSyncService::localSiteOf(const std::string& c, const std::string& id) {
+    // A copy pulled lately carries the site that wrote it; else the row is
+    // taken for this site's own (a row pulled long ago is not contested by a
+    // copy of equal stamp: the overlap no longer reads it).
+    if (auto it = pulledSites_.find(c); it != pulledSites_.end())
+        if (auto s = it->second.find(id); s != it->second.end()) return s->second.first;
+    return deviceId().value_or("");
+}
+
+bool MongoSyncService::applyDocument(const std::string& c, const Json& d) {
     const std::string id = pullIdText(d);
     try {
         if (id.empty()) {
             log("⚠️ _applyDocument " + c + ": ID vide, doc ignoré");
-            return;
+            return false;
         }
         auto& s = db();
-        if (s.hasPendingChanges(c, id)) {
-            log("↓ " + c + "/" + id + " ignoré (modifications locales en attente)");
-            return;
-        }
         // The remote version's modification stamp, else its record date.
         std::optional<DateTime> remote;
         if (auto us = stampField(d, "_modifiedAt"))
@@ -150,11 +178,20 @@ void MongoSyncService::applyDocument(const std::string& c, const Json& d) {
         const auto local = s.getLocalUpdatedAt(c, id);
         if (!remote && local) {
             log("↓ " + c + "/" + id + " ignoré (serveur sans updatedAt, local daté)");
-            return;
+            return false;
         }
-        if (remote && local && !remote->isAfter(*local)) {
-            log("↓ " + c + "/" + id + " ignoré (conflit LWW : local plus récent)");
-            return;
+        // The newer stamp wins, whether or not the local row waits to be
+        // pushed (a newer copy replaces the local edit and clears its flag).
+        // Equal stamps go to the greater site identifier, as on the server.
+        if (remote && local) {
+            if (remote->isBefore(*local)) {
+                log("↓ " + c + "/" + id + " ignoré (conflit LWW : local plus récent)");
+                return false;
+            }
+            if (!remote->isAfter(*local)) {
+                const std::string remoteSite = d.value("_site", std::string());
+                if (!d.contains("_modifiedAt") || remoteSite <= localSiteOf(c, id)) return false;
+            }
         }
         log("➕ _applyDocument " + c + "/" + id + ": APPLIQUANT...");
         std::optional<std::int64_t> stamp;
@@ -163,9 +200,27 @@ void MongoSyncService::applyDocument(const std::string& c, const Json& d) {
             IsarDatabaseService::OriginScope origin(s, WriteOrigin::cloudPull, stamp);
             s.runWithSyncEventSuppressedForDocument(c, id, [&] { storeDocument(c, d); });
         });
+        return true;
     } catch (const std::exception& e) {
         log("Erreur apply " + c + ": " + e.what(), SyncLogType::error);
+        return false;
     }
+}
+
+void MongoSyncService::adoptServerCopies(const std::string& c, const std::vector<std::string>& ids) {
+    std::vector<Json> copies;
+    for (std::size_t from = 0; from < ids.size(); from += kBulkSize) {
+        const std::vector<std::string> part(ids.begin() + static_cast<std::ptrdiff_t>(from),
+                                            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), from + kBulkSize)));
+        for (auto& d : store_->findByIds(c, part)) copies.push_back(std::move(d));
+    }
+    log("↓ " + c + ": " + std::to_string(copies.size()) + " copie(s) plus récente(s) du serveur relue(s)");
+    auto& s = db();
+    s.isar().writeTxn([&] {
+        for (const auto& raw : copies) {
+            if (applyPulled(c, raw)) rememberPulledSite(c, raw, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
+        }
+    });
 }
 
 }  // namespace tavrin

@@ -1,7 +1,18 @@
 // The push of local changes: the flagged rows of the flagged collections, the
-// rows changed since the push cursor of the others, and a deletion mark for
-// every local deletion not yet accepted by the server.
+// rows changed since the push cursor of the others (less those the server
+// already acknowledged at the same stamp), and a deletion mark for every
+// local deletion not yet accepted by the server.
+//
+// Who wins: the copy with the later modification stamp ("_modifiedAt",
+// microseconds on the calibrated application clock; a deletion mark carries
+// the time of the deletion). Equal stamps go to the greater "_site" (the
+// writing site's device identifier, compared as text), on the server and on
+// every site alike. The server applies an update only over an older copy (a
+// condition in its filter); a refused one is answered by reading the
+// server's copy back and applying it like a pulled one, never by sending
+// again. Seeded records are stamped at the epoch, so any real edit wins.
 #include <iterator>
+#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
@@ -19,10 +30,6 @@ std::string pushIdText(const Json& doc) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
     return "";
-}
-
-Json pushMark(const std::string& id, std::int64_t ts) {
-    return Json{{"$set", Json{{"_deleted", true}, {"_ts", ts}, {"id", id}}}};
 }
 
 using WatchFn = Subscription (*)(IsarDatabaseService&, std::function<void()>);
@@ -167,7 +174,6 @@ void MongoSyncService::pushCollection(const std::string& c) {
         auto& s = db();
         const auto cursor = pushCursors_.find(c);
         const DateTime pushTime = nowMongo();
-        log("Début push " + c + " (Heure Mongo: " + pushTime.toIso8601String() + ")");
 
         // What goes: the documents with the version they were read at (flagged
         // rows), and the delete events whose mark the server has not accepted.
@@ -177,70 +183,96 @@ void MongoSyncService::pushCollection(const std::string& c) {
         };
         std::vector<Selected> selected;
         const bool flagged = IsarDatabaseService::isFlaggedCollection(c);
+        auto& acknowledged = pushedStamps_[c];
+    const std::int64_t pushTimeUs = pushTime.microsecondsSinceEpoch();
         if (flagged) {
             for (auto& p : s.getPendingDocuments(c)) selected.push_back({std::move(p.document), p.version});
         } else {
             // By when this machine stored the change, not by a record date that
             // may come from a client machine with a slow clock; the overlap
-            // takes in writes that committed while the previous push ran.
+            // takes in writes that committed while the previous push ran. A
+            // site's first push takes every row written here (a full push
+            // also the rows last written by a pull).
+            // A cursor ahead of the clock (the machine's clock set back since)
+            // counts from now: what was written meanwhile is stamped earlier.
             const DateTime since =
-                cursor == pushCursors_.end()
-                    ? DateTime::fromMicrosecondsSinceEpoch(0, true)
-                    : cursor->second.subtract(std::chrono::milliseconds(kPullOverlapMs));
-            for (auto& d : s.getDocumentsChangedSince(c, since)) selected.push_back({std::move(d), 0});
+                cursor != pushCursors_.end()
+                    ? (cursor->second.isAfter(pushTime) ? pushTime : cursor->second)
+                          .subtract(std::chrono::milliseconds(kPullOverlapMs))
+                    : DateTime::fromMicrosecondsSinceEpoch(fullPush_ ? 0 : 1, true);
+            const std::int64_t forgetBeforeUs = since.microsecondsSinceEpoch();
+            // An entry acknowledged before the selection's start cannot be read again.
+            std::erase_if(acknowledged, [&](const auto& kv) { return kv.second.second < forgetBeforeUs; });
+            for (auto& d : s.getDocumentsChangedSince(c, since)) {
+                // A copy the server already acknowledged at this stamp: the
+                // overlap reads it again, it does not go again.
+                const auto stamp = stampField(d, "_modifiedAt");
+                if (stamp)
+                    if (auto it = acknowledged.find(pushIdText(d)); it != acknowledged.end() && it->second.first == *stamp)
+                        continue;
+                selected.push_back({std::move(d), 0});
+            }
         }
         std::map<std::string, std::vector<std::string>> deleteEvents;  // id -> event ids
+        std::map<std::string, std::int64_t> deletedAt;                 // id -> calibrated time of the deletion
+        const std::int64_t offsetUs = offsetUs_.load();
         for (const auto& e : s.getPendingSyncEvents())
-            if (e.collection == c && e.operation == SyncEvent::kDelete) deleteEvents[e.documentId].push_back(e.eventId);
+            if (e.collection == c && e.operation == SyncEvent::kDelete) {
+                deleteEvents[e.documentId].push_back(e.eventId);
+                auto& at = deletedAt[e.documentId];
+                at = std::max(at, e.createdAt.microsecondsSinceEpoch() + offsetUs);
+            }
 
         if (selected.empty() && deleteEvents.empty()) {
             pushCursors_[c] = pushTime;
             return;
         }
+        log("Début push " + c + " (Heure Mongo: " + pushTime.toIso8601String() + ")");
 
+        const std::string site = deviceId().value_or("");
         const std::int64_t ts = nowMongo().millisecondsSinceEpoch();
         std::vector<CloudUpdateOne> ops;
         struct Origin {
             std::optional<std::size_t> selected;
             std::vector<std::string> events;
+            std::string id;
+            std::optional<std::int64_t> stamp;
         };
         std::vector<Origin> origins;
         for (std::size_t i = 0; i < selected.size(); ++i) {
             const Json& doc = selected[i].doc;
             const std::string id = pushIdText(doc);
             if (id.empty()) continue;
-            Origin origin{i, {}};
+            const auto stamp = stampField(doc, "_modifiedAt");
+            Origin origin{i, {}, id, stamp};
             if (doc.value("_deleted", false)) {
                 if (auto it = deleteEvents.find(id); it != deleteEvents.end()) {
                     origin.events = std::move(it->second);
                     deleteEvents.erase(it);
                 }
-                ops.push_back({Json{{"id", id}}, pushMark(id, ts), true});
+                ops.push_back(deletionMarkUpdate(id, stamp, ts, site));
             } else {
-                Json cleaned = cleanForMongo(doc);
-                cleaned["id"] = id;
-                cleaned["_ts"] = ts;
-                Json unset = Json{{"_deleted", ""}};
-                for (auto it = cleaned.begin(); it != cleaned.end(); ++it)
-                    if (it.value().is_null()) unset[it.key()] = "";
-                // Moved into the update, not copied: a push holds every selected
-                // document at once.
-                Json update = Json::object();
-                update["$set"] = std::move(cleaned);
-                update["$unset"] = std::move(unset);
-                ops.push_back({Json{{"id", id}}, mapToObject(update), true});
+                // Moved into the update, not copied: a push holds every
+                // selected document at once.
+                ops.push_back(documentUpdate(std::move(selected[i].doc), id, stamp, ts, site));
             }
             origins.push_back(std::move(origin));
         }
         for (auto& [id, events] : deleteEvents) {
-            ops.push_back({Json{{"id", id}}, pushMark(id, ts), true});
-            origins.push_back({std::nullopt, std::move(events)});
+            auto stamp = pendingDeleteStamp(c, id);
+            if (!stamp) stamp = deletedAt[id];
+            ops.push_back(deletionMarkUpdate(id, stamp, ts, site));
+            origins.push_back({std::nullopt, std::move(events), id, stamp});
         }
 
         std::vector<IsarDatabaseService::PushedDocument> accepted;
         std::vector<std::string> acceptedEvents;
+        std::set<std::string> acceptedMarks;
+        std::vector<std::string> outdated;  // the server holds a newer copy
+        std::set<std::string> outdatedSet;
         bool refused = false;
         std::optional<std::string> failure;
+        const std::size_t sent = ops.size();
         for (std::size_t from = 0; from < ops.size() && !failure; from += kBulkSize) {
             const std::size_t to = std::min(ops.size(), from + kBulkSize);
             // Each operation is sent once: moved, not copied, into its slice.
@@ -254,28 +286,43 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 break;
             }
             std::set<std::size_t> failed;
-            if (!result.failures.empty()) {
-                std::string messages;
-                for (const auto& f : result.failures) {
-                    failed.insert(f.index);
-                    messages += (messages.empty() ? "" : " | ") + f.message;
+            std::string messages;
+            for (const auto& f : result.failures) {
+                failed.insert(f.index);
+                if (f.code == CloudBulkResult::kDuplicateKey && from + f.index < origins.size()) {
+                    // Not an error: the condition on the stamp found a newer
+                    // copy there. That copy is fetched, never overwritten.
+                    const std::string& id = origins[from + f.index].id;
+                    if (outdatedSet.insert(id).second) outdated.push_back(id);
+                    continue;
                 }
-                log("❌ bulkWrite " + c + ": " + messages, SyncLogType::error);
+                messages += (messages.empty() ? "" : " | ") + f.message;
                 refused = true;
             }
+            if (!messages.empty()) log("❌ bulkWrite " + c + ": " + messages, SyncLogType::error);
             for (std::size_t k = from; k < to; ++k) {
                 if (failed.contains(k - from)) continue;
                 const Origin& o = origins[k];
-                if (o.selected) accepted.push_back({pushIdText(selected[*o.selected].doc), selected[*o.selected].version});
+                if (flagged && o.selected) accepted.push_back({o.id, selected[*o.selected].version});
+                if (!o.events.empty()) acceptedMarks.insert(o.id);
                 acceptedEvents.insert(acceptedEvents.end(), o.events.begin(), o.events.end());
+                if (!flagged && o.selected && o.stamp) acknowledged[o.id] = {*o.stamp, pushTimeUs};
+                // The server holds this site's copy now.
+                if (auto sites = pulledSites_.find(c); sites != pulledSites_.end()) sites->second.erase(o.id);
             }
         }
         // Only what the server accepted, at the version that was read: a
         // refused or re-edited row stays pending and goes again.
         if (flagged && !accepted.empty()) s.clearSyncFlags(c, accepted);
         if (!acceptedEvents.empty()) s.markSyncEventsSynced(acceptedEvents);
+        // An acknowledged mark settles the deletion: the pull no longer needs
+        // to be shielded from older copies (the server keeps the mark).
+        forgetPendingDeletes(c, acceptedMarks);
+        if (!outdated.empty()) adoptServerCopies(c, outdated);
         if (failure) throw std::runtime_error(*failure);
-        log("↑ push " + c + ": " + std::to_string(selected.size()) + " docs", SyncLogType::push);
+        log("↑ push " + c + ": " + std::to_string(sent - outdated.size()) + " docs" +
+                (outdated.empty() ? "" : " (" + std::to_string(outdated.size()) + " plus récents sur le serveur)"),
+            SyncLogType::push);
         // A refused operation keeps the cursor, so that its document goes again.
         if (!refused) savePushCursor(c, pushTime);
         onMain([this, c, pushTime] {
@@ -286,6 +333,91 @@ void MongoSyncService::pushCollection(const std::string& c) {
     } catch (const std::exception& e) {
         log("Erreur push " + c + ": " + e.what(), SyncLogType::error);
     }
+}
+
+// --- the updates ----------------------------------------------------------------
+
+Json MongoSyncService::olderCopyFilter(const std::string& id, std::optional<std::int64_t> stamp, const std::string& site) {
+    // The last writer wins by the modification stamp; equal stamps go to the
+    // greater site identifier, so every site settles on the same copy. An
+    // upsert whose condition fails meets the unique index on "id" and is
+    // refused (11000): the newer copy there is kept.
+    if (!stamp) return Json{{"id", id}, {"_modifiedAt", Json{{"$exists", false}}}};
+    return Json{{"id", id},
+                {"$or", Json::array({Json{{"_modifiedAt", Json{{"$lt", *stamp}}}},
+                                     Json{{"_modifiedAt", *stamp}, {"_site", Json{{"$lte", site}}}},
+                                     Json{{"_modifiedAt", Json{{"$exists", false}}}}})}};
+}
+
+namespace {
+
+// What cleanForMongo then mapToObject make of a document, done in place on
+// a document the push no longer needs: "_id" keys dropped at every depth,
+// then null members and null list items dropped under maps.
+void pushStripIds(Json& v) {
+    if (v.is_object()) {
+        v.erase("_id");
+        for (auto& [key, member] : v.items()) pushStripIds(member);
+    } else if (v.is_array()) {
+        for (auto& e : v) pushStripIds(e);
+    }
+}
+
+void pushDropNulls(Json& object) {
+    for (auto it = object.begin(); it != object.end();) {
+        if (it.value().is_null()) {
+            it = object.erase(it);
+            continue;
+        }
+        if (it.value().is_object()) {
+            pushDropNulls(it.value());
+        } else if (it.value().is_array()) {
+            Json& list = it.value();
+            for (auto e = list.begin(); e != list.end();) {
+                if (e->is_null()) {
+                    e = list.erase(e);
+                    continue;
+                }
+                if (e->is_object()) pushDropNulls(*e);
+                ++e;
+            }
+        }
+        ++it;
+    }
+}
+
+}  // namespace
+
+CloudUpdateOne MongoSyncService::documentUpdate(Json&& doc, const std::string& id, std::optional<std::int64_t> stamp,
+                                                std::int64_t ts, const std::string& site) {
+    if (!doc.is_object()) doc = Json::object();
+    pushStripIds(doc);
+    doc["id"] = id;
+    doc["_ts"] = ts;
+    doc["_site"] = site;
+    Json unset = Json{{"_deleted", ""}};
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.value().is_null()) unset[it.key()] = "";
+    pushDropNulls(doc);
+    Json update = Json::object();
+    update["$set"] = std::move(doc);
+    update["$unset"] = std::move(unset);
+    return {olderCopyFilter(id, stamp, site), std::move(update), true};
+}
+
+CloudUpdateOne MongoSyncService::documentUpdate(const Json& doc, const std::string& id,
+                                                std::optional<std::int64_t> stamp, std::int64_t ts,
+                                                const std::string& site) {
+    return documentUpdate(Json(doc), id, stamp, ts, site);
+}
+
+CloudUpdateOne MongoSyncService::deletionMarkUpdate(const std::string& id, std::optional<std::int64_t> stamp,
+                                                    std::int64_t ts, const std::string& site) {
+    // "_ts" is when the server got the mark (the pulls' cursor); "_modifiedAt"
+    // when the record was deleted, which is what copies are compared with.
+    Json set{{"_deleted", true}, {"_ts", ts}, {"id", id}, {"_site", site}};
+    if (stamp) set["_modifiedAt"] = *stamp;
+    return {olderCopyFilter(id, stamp, site), Json{{"$set", std::move(set)}}, true};
 }
 
 }  // namespace tavrin

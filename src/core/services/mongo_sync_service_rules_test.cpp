@@ -78,26 +78,124 @@ TEST_F(CloudRules, LastWriterWinsByModificationStampElseRecordDate) {
     EXPECT_EQ(cloud->bulkSizes["ventes"], sizes);
 }
 
-TEST_F(CloudRules, PendingLocalChangesAndDeletionsShieldPulls) {
+TEST_F(CloudRules, ThePulledCopyAndThePendingEditMeetByStampAndTiesGoToTheGreaterSite) {
     connect();
-    service->addArticle(rulesArticle("a1", "local"));  // flagged: pending until pushed
-    Json doc = rulesArticle("a1", "remote").toJson();
-    doc["_modifiedAt"] = nowUs() + 60'000'000;
-    doc["_ts"] = nowMs();
-    putRemote("articles", doc);
+    struct Case {
+        const char* id;
+        std::int64_t remoteOffsetUs;  // from the local edit's stamp
+        const char* remoteSite;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"newer", 60'000'000, "", "remote"},  // replaces the unsent edit and clears its flag
+        {"older", -60'000'000, "", "local"},  // loses, and the edit goes over it
+        {"tieGreater", 0, "~", "remote"},     // above any site identifier
+        {"tieSmaller", 0, "", "local"},
+    };
+    for (const auto& c : cases) service->addArticle(rulesArticle(c.id, "local"));  // flagged: pending
+    for (const auto& c : cases) {
+        Json doc = rulesArticle(c.id, "remote").toJson();
+        doc["_modifiedAt"] = service->getLocalUpdatedAt("articles", c.id)->microsecondsSinceEpoch() + c.remoteOffsetUs;
+        doc["_site"] = c.remoteSite;
+        doc["_ts"] = nowMs();
+        putRemote("articles", doc);
+    }
+    sync->syncNow().get();
+    for (const auto& c : cases) {
+        EXPECT_EQ(service->getArticleById(c.id)->nom, c.expected) << c.id;
+        EXPECT_EQ(remote("articles", c.id)->value("nom", ""), c.expected) << c.id;
+        EXPECT_FALSE(service->hasPendingChanges("articles", c.id)) << c.id;
+    }
+}
 
-    service->addVente(rulesVente("gone", "local"));
+TEST_F(CloudRules, CopiesOfOneStampFromSeveralSitesSettleOnTheGreatestSite) {
+    connect();
+    const std::int64_t stamp = nowUs() - 1'000'000;
+    auto offer = [&](const char* site) {
+        Json doc = rulesVente("x", site).toJson();
+        doc["_modifiedAt"] = stamp;
+        doc["_site"] = site;
+        doc["_ts"] = nowMs();
+        putRemote("ventes", doc);
+        sync->syncNow().get();
+        return referenceOf(*service, "x");
+    };
+    auto applied = [&] {
+        int n = 0;
+        for (const auto& line : *logLines) n += line.find("_applyDocument ventes/x: APPLIQUANT") != std::string::npos;
+        return n;
+    };
+    // Each row gives the site whose copy the server offers next, and the copy held after the pull.
+    const std::vector<std::pair<const char*, const char*>> rounds = {
+        {"m", "m"}, {"z", "z"}, {"z", "z"}, {"a", "z"}, {"b", "z"}};
+    for (const auto& [site, held] : rounds) EXPECT_EQ(offer(site), held) << site;
+    EXPECT_EQ(applied(), 2);  // "m", then "z" once
+}
+
+TEST_F(CloudRules, APushMeetingANewerServerCopyKeepsItAndTakesIt) {
+    connect();
+    service->addArticle(rulesArticle("a1", "local"));
+    service->addVente(rulesVente("v1", "local"));
+    // Written on the server after this site's pull, before its push.
+    cloud->beforeBulk = [&](const std::string& c) {
+        if (c != "articles" && c != "ventes") return;
+        Json doc = c == "articles" ? rulesArticle("a1", "remote").toJson() : rulesVente("v1", "remote").toJson();
+        doc["_modifiedAt"] = nowUs() + 1'000'000;
+        doc["_ts"] = nowMs();
+        putRemote(c, doc);
+    };
+    sync->syncNow().get();
+    cloud->beforeBulk = nullptr;
+    EXPECT_EQ(remote("articles", "a1")->value("nom", ""), "remote");
+    EXPECT_EQ(remote("ventes", "v1")->value("reference", ""), "remote");
+    EXPECT_EQ(service->getArticleById("a1")->nom, "remote");
+    EXPECT_EQ(referenceOf(*service, "v1"), "remote");
+    EXPECT_FALSE(service->hasPendingChanges("articles", "a1"));
+    // Settled: the next rounds send nothing.
+    const auto sizes = cloud->bulkSizes;
+    clock->advance(3min);
+    sync->syncNow().get();
+    EXPECT_EQ(cloud->bulkSizes, sizes);
+}
+
+TEST_F(CloudRules, ADeletionHereMeetsPulledCopiesByItsOwnStamp) {
+    connect();
+    for (const char* id : {"older", "newer"}) service->addVente(rulesVente(id, "local"));
     sync->pushAllToMongo().get();
-    service->deleteVente("gone");
-    Json old = rulesVente("gone", "remote").toJson();
+    const std::int64_t beforeUs = nowUs();
+    clock->advance(1s);
+    for (const char* id : {"older", "newer"}) service->deleteVente(id);
+    const std::int64_t deletedUs = nowUs();
+    // The clock stays: the marks wait for the cycle below.
+    // Copies the pull meets before the marks went: one edited before the
+    // deletion, one after it.
+    Json old = rulesVente("older", "remote").toJson();
+    old["_modifiedAt"] = beforeUs;
     old["_ts"] = nowMs();
     putRemote("ventes", old);
-
+    Json edited = rulesVente("newer", "edited elsewhere").toJson();
+    edited["_modifiedAt"] = deletedUs + 500'000;
+    edited["_ts"] = nowMs();
+    putRemote("ventes", edited);
     sync->syncNow().get();
-    EXPECT_EQ(service->getArticleById("a1")->nom, "local");
-    EXPECT_EQ(remote("articles", "a1")->value("nom", ""), "local");  // then pushed over the remote one
-    EXPECT_FALSE(service->getDocumentAsMap("ventes", "gone"));
-    EXPECT_EQ(remote("ventes", "gone")->value("_deleted", false), true);
+
+    EXPECT_FALSE(service->getDocumentAsMap("ventes", "older"));
+    const auto mark = remote("ventes", "older");
+    EXPECT_EQ(mark->value("_deleted", false), true);
+    // The mark carries when the record was deleted, not when it was pushed.
+    EXPECT_NEAR(static_cast<double>((*mark)["_modifiedAt"].get<std::int64_t>()), static_cast<double>(deletedUs), 1000.0);
+    EXPECT_EQ(referenceOf(*service, "newer"), "edited elsewhere");
+    EXPECT_FALSE(remote("ventes", "newer")->contains("_deleted"));
+    // Both deletions are settled: no event left unsent, nothing shields a pull.
+    for (const auto& e : service->getPendingSyncEvents()) EXPECT_NE(e.operation, SyncEvent::kDelete) << e.documentId;
+    EXPECT_FALSE(prefs.getString(std::string(MongoSyncService::kPendingDeletePrefix) + "ventes"));
+    // A later edit elsewhere of the deleted record comes back here too.
+    Json back = rulesVente("older", "recreated").toJson();
+    back["_modifiedAt"] = nowUs() + 1'000'000;
+    back["_ts"] = nowMs() + 1000;
+    putRemote("ventes", back);
+    sync->syncNow().get();
+    EXPECT_EQ(referenceOf(*service, "older"), "recreated");
 }
 
 TEST_F(CloudRules, DeletionMarksAgainstTheLocalStamp) {

@@ -48,7 +48,11 @@ struct CloudBulkResult {
     struct Failure {
         std::size_t index = 0;
         std::string message;
+        // The server's error code: 11000 when an upsert whose condition did
+        // not match met the existing document on the unique "id" index.
+        std::int64_t code = 0;
     };
+    static constexpr std::int64_t kDuplicateKey = 11000;
     std::vector<Failure> failures;
 };
 
@@ -77,6 +81,8 @@ public:
     // none), at most limit of them when given.
     virtual std::unique_ptr<CloudCursor> find(const std::string& collection, std::optional<std::int64_t> tsAtLeast,
                                               std::optional<std::int64_t> limit = std::nullopt) = 0;
+    // The documents whose "id" is one of ids (text values), in any order.
+    virtual std::vector<Json> findByIds(const std::string& collection, const std::vector<std::string>& ids) = 0;
     virtual CloudBulkResult bulkUpdate(const std::string& collection, const std::vector<CloudUpdateOne>& operations) = 0;
     // Updates (or inserts) the first document matching query; gives the
     // document after the update.

@@ -1,16 +1,68 @@
 #include "core/sync/in_memory_cloud_store.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 namespace tavrin {
 
 namespace {
 
-bool standInMatches(const Json& doc, const Json& filter) {
-    for (auto it = filter.begin(); it != filter.end(); ++it) {
-        if (!doc.contains(it.key()) || doc[it.key()] != it.value()) return false;
+bool standInMatches(const Json& doc, const Json& filter);
+
+// The comparison operators the sync's conditions use, on integers and text.
+bool standInCompares(const Json& doc, const std::string& key, const Json& condition) {
+    const bool present = doc.contains(key);
+    for (auto op = condition.begin(); op != condition.end(); ++op) {
+        const Json& v = op.value();
+        if (op.key() == "$exists") {
+            if (present != v.get<bool>()) return false;
+            continue;
+        }
+        if (op.key() == "$in") {
+            bool any = false;
+            for (const auto& x : v) any = any || (present && doc[key] == x);
+            if (!any) return false;
+            continue;
+        }
+        if (!present) return false;
+        const Json& d = doc[key];
+        if (d.is_number() != v.is_number() || d.is_string() != v.is_string()) return false;
+        const bool less = d < v, equal = d == v;
+        if (op.key() == "$lt" && !less) return false;
+        if (op.key() == "$lte" && !(less || equal)) return false;
+        if (op.key() == "$gt" && (less || equal)) return false;
+        if (op.key() == "$gte" && less) return false;
     }
     return true;
+}
+
+bool standInMatches(const Json& doc, const Json& filter) {
+    for (auto it = filter.begin(); it != filter.end(); ++it) {
+        if (it.key() == "$or") {
+            bool any = false;
+            for (const auto& branch : it.value()) any = any || standInMatches(doc, branch);
+            if (!any) return false;
+            continue;
+        }
+        const Json& v = it.value();
+        if (v.is_object() && !v.empty() && v.begin().key().starts_with("$")) {
+            if (!standInCompares(doc, it.key(), v)) return false;
+            continue;
+        }
+        if (!doc.contains(it.key()) || doc[it.key()] != v) return false;
+    }
+    return true;
+}
+
+// What an upsert takes from its filter: the plain equalities.
+Json standInInserted(const Json& filter) {
+    Json d = Json::object();
+    for (auto it = filter.begin(); it != filter.end(); ++it)
+        if (!it.key().starts_with("$") && !(it.value().is_object() && !it.value().empty() &&
+                                             it.value().begin().key().starts_with("$")))
+            d[it.key()] = it.value();
+    return d;
 }
 
 void standInApply(Json& doc, const Json& update, std::int64_t nowUs) {
@@ -89,6 +141,17 @@ std::unique_ptr<CloudCursor> InMemoryCloudStoreStandIn::find(const std::string& 
     return std::make_unique<StandInCursor>(std::move(out));
 }
 
+std::vector<Json> InMemoryCloudStoreStandIn::findByIds(const std::string& collection,
+                                                       const std::vector<std::string>& ids) {
+    requireReachable();
+    std::lock_guard lock(db_->mutex);
+    std::vector<Json> out;
+    for (const auto& d : db_->collections[collection])
+        if (d.contains("id") && d["id"].is_string() && std::find(ids.begin(), ids.end(), d["id"].get<std::string>()) != ids.end())
+            out.push_back(d);
+    return out;
+}
+
 CloudBulkResult InMemoryCloudStoreStandIn::bulkUpdate(const std::string& collection,
                                                       const std::vector<CloudUpdateOne>& operations) {
     requireReachable();
@@ -108,7 +171,7 @@ CloudBulkResult InMemoryCloudStoreStandIn::bulkUpdate(const std::string& collect
         const auto& op = operations[i];
         if (op.filter.contains("id") && op.filter["id"].is_string() &&
             refused.contains(op.filter["id"].get<std::string>())) {
-            result.failures.push_back({i, "E11000 duplicate key error (refus simulé)"});
+            result.failures.push_back({i, "refus simulé", 0});
             continue;
         }
         bool found = false;
@@ -120,7 +183,15 @@ CloudBulkResult InMemoryCloudStoreStandIn::bulkUpdate(const std::string& collect
             }
         }
         if (!found && op.upsert) {
-            Json d = op.filter;
+            Json d = standInInserted(op.filter);
+            // The unique index on "id": an upsert whose condition did not
+            // match meets the document that is there.
+            if (d.contains("id") && std::any_of(docs.begin(), docs.end(), [&](const Json& x) {
+                    return x.contains("id") && x["id"] == d["id"];
+                })) {
+                result.failures.push_back({i, "E11000 duplicate key error index: id_1", CloudBulkResult::kDuplicateKey});
+                continue;
+            }
             standInApply(d, op.update, now);
             docs.push_back(std::move(d));
         }

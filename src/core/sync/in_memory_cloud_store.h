@@ -14,7 +14,8 @@
 namespace tavrin {
 
 // A cloud database held in memory, for the sync's rule tests: documents found
-// by equality filters, "$set", "$unset" and "$currentDate" updates with
+// by equality filters with "$lt", "$lte", "$gt", "$gte", "$exists", "$in" and
+// "$or", a unique "id" (an upsert meeting an existing id fails with 11000), "$set", "$unset" and "$currentDate" updates with
 // upsert, "_ts" queries, and the failures a real server can give (a refused
 // operation, a lost connection). Several stores may share one database
 // (several sites). Thread-safe.
@@ -49,6 +50,7 @@ public:
     bool isConnected() const override;
     std::unique_ptr<CloudCursor> find(const std::string& collection, std::optional<std::int64_t> tsAtLeast,
                                       std::optional<std::int64_t> limit = std::nullopt) override;
+    std::vector<Json> findByIds(const std::string& collection, const std::vector<std::string>& ids) override;
     CloudBulkResult bulkUpdate(const std::string& collection, const std::vector<CloudUpdateOne>& operations) override;
     std::optional<Json> findAndModify(const std::string& collection, const Json& query, const Json& update,
                                       bool upsert) override;

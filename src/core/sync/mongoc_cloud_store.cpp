@@ -205,6 +205,17 @@ public:
         return std::make_unique<MongocCloudCursor>(cursor, &connected_);
     }
 
+    std::vector<Json> findByIds(const std::string& collection, const std::vector<std::string>& ids) override {
+        std::vector<Json> out;
+        if (ids.empty()) return out;
+        auto f = mongocToBson(Json{{"id", Json{{"$in", ids}}}});
+        mongoc_cursor_t* cursor = mongoc_collection_find_with_opts(handle(collection), f->get(), nullptr, nullptr);
+        MongocCloudCursor reader(cursor, &connected_);
+        for (auto batch = reader.nextBatch(); !batch.empty(); batch = reader.nextBatch())
+            for (auto& d : batch) out.push_back(std::move(d));
+        return out;
+    }
+
     CloudBulkResult bulkUpdate(const std::string& collection, const std::vector<CloudUpdateOne>& operations) override {
         CloudBulkResult result;
         if (operations.empty()) return result;
@@ -230,7 +241,8 @@ public:
         if (r.contains("writeErrors") && r["writeErrors"].is_array()) {
             for (const auto& e : r["writeErrors"]) {
                 result.failures.push_back({static_cast<std::size_t>(e.value("index", std::int64_t{0})),
-                                           e.value("errmsg", std::string("écriture refusée"))});
+                                           e.value("errmsg", std::string("écriture refusée")),
+                                           e.value("code", std::int64_t{0})});
             }
         }
         if (!ok && result.failures.empty()) {

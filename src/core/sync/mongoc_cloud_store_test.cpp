@@ -1,4 +1,5 @@
 // The libmongoc layer against the MongoDB-wire test server.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/services/mongo_sync_service.h"
@@ -89,6 +90,28 @@ TEST_F(MongocStore, IndexesCommandsAndDuplicateKeys) {
     const Json again = store->command(Json{{"insert", "layer_ids"}, {"documents", Json::array({doc})}});
     ASSERT_TRUE(again.contains("writeErrors"));
     EXPECT_EQ(again["writeErrors"][0]["code"], 11000);
+}
+
+TEST_F(MongocStore, AConditionalUpsertMeetingANewerCopyIsRefusedWithItsCodeAndTheCopyReadsBack) {
+    auto op = [](const char* id, std::int64_t stamp, const char* nom) {
+        return CloudUpdateOne{Json{{"id", id}, {"_modifiedAt", Json{{"$lt", stamp}}}},
+                              Json{{"$set", Json{{"id", id}, {"_modifiedAt", stamp}, {"nom", nom}}}}, true};
+    };
+    ASSERT_TRUE(store->bulkUpdate("layer_cond", {op("c1", 20, "newer"), op("c2", 10, "kept")}).failures.empty());
+    // c1 is older than the server's copy: refused, by position, as a duplicate
+    // on "id"; c2 newer: applied, in the same unordered bulk.
+    const auto result = store->bulkUpdate("layer_cond", {op("c1", 10, "older"), op("c2", 30, "newer")});
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(result.failures[0].index, 0u);
+    EXPECT_EQ(result.failures[0].code, CloudBulkResult::kDuplicateKey);
+    EXPECT_EQ(store->count("layer_cond"), 2);
+
+    auto copies = store->findByIds("layer_cond", {"c1", "c2", "absent"});
+    ASSERT_EQ(copies.size(), 2u);
+    std::sort(copies.begin(), copies.end(), [](const Json& a, const Json& b) { return a["id"] < b["id"]; });
+    EXPECT_EQ(copies[0]["nom"], "newer");
+    EXPECT_EQ(copies[1]["nom"], "newer");
+    EXPECT_EQ(copies[1]["_modifiedAt"], 30);
 }
 
 TEST_F(MongocStore, ARefusedConnectionIsAConnectionError) {
