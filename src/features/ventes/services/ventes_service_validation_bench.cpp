@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ struct EcrituresRejouees {
         std::vector<SqlValue> values;  // every column but "id", in table order
         std::vector<bool> unique;      // the column is text under a unique index
         bool stamped = false;
+        bool newRow = false;  // inserted earlier in the same validation
         std::string sql;
     };
     std::vector<Etape> etapes;
@@ -163,8 +165,11 @@ EcrituresRejouees capturerValidation(ValidationBench& bench, const ventes::Vente
     for (const auto* s : IsarDatabaseService::allSchemas()) schemas[s->name()] = s;
     EcrituresRejouees out;
     SqliteConnection c(bench.db->isar().path().string(), SqliteConnection::Mode::readOnly);
+    std::set<std::pair<std::string, std::int64_t>> inserted;
     for (const auto& vue : vues) {
         EcrituresRejouees::Etape e{.op = vue.op, .table = vue.table, .key = vue.key};
+        e.newRow = vue.op != SQLITE_INSERT && inserted.count({vue.table, vue.key});
+        if (vue.op == SQLITE_INSERT) inserted.insert({vue.table, vue.key});
         const auto schema = schemas.find(vue.table);
         e.stamped = schema != schemas.end() && IsarDatabaseService::hasRowStamps(*schema->second);
         if (vue.op != SQLITE_DELETE) {
@@ -232,7 +237,7 @@ void BM_ValiderVenteSqlBrut(benchmark::State& state) {
         for (const auto& e : modele.etapes) {
             valeurs.push_back(e.values);
             for (std::size_t i = 0; i < e.unique.size(); ++i)
-                if (auto* t = std::get_if<std::string>(&valeurs.back()[i]); t && e.unique[i] && e.op == SQLITE_INSERT)
+                if (auto* t = std::get_if<std::string>(&valeurs.back()[i]); t && e.unique[i] && (e.op == SQLITE_INSERT || e.newRow))
                     *t += suffixe;
         }
         const std::int64_t now = DateTime::now().microsecondsSinceEpoch();
