@@ -1,7 +1,9 @@
 // Start-up benchmark: the real TavrinERP executable, offscreen, over a data
 // folder holding 100 000 articles. It reports the median time from process
 // start to the first showing of the login screen over five starts, and the
-// peak resident memory at that moment. Not a test: run it by hand.
+// peak resident memory at that moment; beside it the median time to the end
+// of the start-up work (the rest is the loading page's hand-over to the
+// login screen). Not a test: run it by hand.
 //
 //   tavrin_startup_bench [data-folder]   (default: ./startup_bench_data)
 
@@ -70,6 +72,7 @@ long peakResidentKiB(pid_t pid) {
 
 struct Run {
     double ms = -1;
+    double workMs = -1;  // the start-up sequence over
     long peakKiB = -1;
 };
 
@@ -101,6 +104,8 @@ Run startOnce(const std::filesystem::path& folder) {
         const ssize_t n = ::read(out[0], buffer, sizeof buffer);
         if (n <= 0) break;
         seen.append(buffer, static_cast<std::size_t>(n));
+        if (run.workMs < 0 && seen.find("TAVRIN_STARTUP_DONE") != std::string::npos)
+            run.workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (seen.find("TAVRIN_LOGIN_SHOWN") != std::string::npos) {
             run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             run.peakKiB = peakResidentKiB(pid);
@@ -126,18 +131,21 @@ int main(int argc, char** argv) {
             std::cerr << "démarrage " << i + 1 << ": l'écran de connexion n'est pas apparu en 60 s" << std::endl;
             return 1;
         }
-        std::cout << "démarrage " << i + 1 << ": " << r.ms << " ms, pic mémoire " << r.peakKiB / 1024.0 << " Mo"
-                  << std::endl;
+        std::cout << "démarrage " << i + 1 << ": " << r.ms << " ms (séquence finie à " << r.workMs
+                  << " ms), pic mémoire " << r.peakKiB / 1024.0 << " Mo" << std::endl;
         runs.push_back(r);
     }
-    std::vector<double> times;
+    std::vector<double> times, work;
     long peak = 0;
     for (const Run& r : runs) {
         times.push_back(r.ms);
+        work.push_back(r.workMs);
         peak = std::max(peak, r.peakKiB);
     }
     std::sort(times.begin(), times.end());
-    std::cout << "médiane jusqu'à l'écran de connexion: " << times[times.size() / 2] << " ms (cible < 1000 ms)\n"
+    std::sort(work.begin(), work.end());
+    std::cout << "médiane jusqu'à l'écran de connexion: " << times[times.size() / 2] << " ms (cible < 500 ms)\n"
+              << "médiane jusqu'à la fin de la séquence de démarrage: " << work[work.size() / 2] << " ms\n"
               << "pic de mémoire résidente: " << peak / 1024.0 << " Mo (cible < 200 Mo)" << std::endl;
     return 0;
 }

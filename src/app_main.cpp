@@ -179,7 +179,14 @@ void startApplication() {
     if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_PROBE")) qApp->installEventFilter(new LoginShownProbe(qApp));
 
     startupSequence() = new StartupSequence({.server = &lanServer()});
-    startupSequence()->run();
+    const StartupHandle run = startupSequence()->run();
+    // With the probe, a second line when the start-up work is over: what lies
+    // between it and the login line is the loading page's hand-over.
+    if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_PROBE"))
+        run->whenDone([] {
+            std::fprintf(stdout, "TAVRIN_STARTUP_DONE\n");
+            std::fflush(stdout);
+        });
 }
 
 QWidget* createRootView(QWidget* parent) {

@@ -182,6 +182,14 @@ std::optional<typename K::Row> storedRow(store::Store& db, const IdOf<K>& id) {
     return db.collection<typename K::Row>().query().where(businessIdIs<K>(id)).findFirst();
 }
 
+// The storage key of an identifier's stored row, without reading the row.
+template <Kind K>
+std::optional<std::int64_t> storedKey(store::Store& db, const IdOf<K>& id) {
+    auto keys = db.collection<typename K::Row>().query().where(businessIdIs<K>(id)).limit(1).findKeys();
+    if (keys.empty()) return std::nullopt;
+    return keys.front();
+}
+
 template <Kind K>
 Subscription watch(IsarDatabaseService& s, std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr) {
     auto db = s.database();
@@ -252,9 +260,9 @@ void update(IsarDatabaseService& s, const typename K::Record& r,
             std::string_view insertOperation = SyncEvent::kInsert) {
     store::Store& db = s.isar();
     db.writeTxn([&] {
-        auto found = storedRow<K>(db, K::idOf(r));
+        const auto found = storedKey<K>(db, K::idOf(r));
         auto row = K::Row::fromDomain(r);
-        if (found) row.id = found->id;
+        if (found) row.id = *found;
         write<K>(s, idText(K::idOf(r)), found ? SyncEvent::kUpdate : insertOperation, [&] { putRow<K>(s, row); },
                  payloadOf<K>(r));
     });

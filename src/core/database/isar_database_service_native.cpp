@@ -615,7 +615,15 @@ void IsarDatabaseService::storePendingBatch(std::vector<SyncEvent>& batch) {
     if (batch.empty()) return;
     std::vector<SyncEvent> events = std::move(batch);
     batch.clear();
-    saveSyncEventsBatch(events);
+    auto db = database();
+    if (!db) return;
+    // Runs as the last step of the batch's own write transaction, whose
+    // failure undoes everything: each put joins it as one statement. A
+    // savepoint around the events would add nothing but an in-memory
+    // sub-journal that SQLite walks again at the end of every insert, so that
+    // a large batch cost the square of its length.
+    auto col = db->collection<SyncEvent>();
+    for (auto& e : events) col.put(e);
 }
 
 std::vector<SyncEvent> IsarDatabaseService::getPendingSyncEvents() {

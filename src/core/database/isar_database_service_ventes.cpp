@@ -214,7 +214,7 @@ Json IsarVentesOperations::getVentesStats(const std::optional<std::string>& user
     };
     Range ranges[] = {{today}, {weekStart}, {monthStart}};
     // One read covers the three ranges (the week may begin in the previous month).
-    for (const auto& v : getVentesByDateRange(earliest, lastIncluded)) {
+    for (const auto& v : readVentesWindow(earliest, lastIncluded)) {
         if (userId && v.validatedBy != *userId) continue;
         for (auto& r : ranges) {
             if (v.date.isBefore(r.start)) continue;

@@ -23,6 +23,38 @@ namespace tavrin {
 
 class IsarDatabaseService;
 
+// What the period figures read of a sale: its date, status, client, global
+// discount, lines and payments, without the rest of the record. Amounts are
+// worked out as ventes::Vente works them out, to the last bit.
+struct VenteWindowRow {
+    struct Ligne {
+        std::string articleId;
+        std::string articleNom;
+        double quantite = 0;
+        double prixUnitaireHT = 0;
+        double remise = 0;
+        double montantHT() const;
+    };
+    struct Paiement {
+        ventes::TypePaiement type = ventes::TypePaiement::especes;
+        double montant = 0;
+    };
+    std::string id;
+    DateTime date;
+    ventes::StatutVente statut = ventes::StatutVente::brouillon;
+    std::optional<std::string> clientId;
+    std::optional<std::string> clientNom;
+    std::optional<std::string> validatedBy;
+    double remiseGlobale = 0;
+    std::vector<Ligne> lignes;
+    std::vector<Paiement> paiements;
+
+    double sousTotal() const;
+    double remiseMontant() const;
+    static VenteWindowRow of(const ventes::Vente& v);
+    bool operator==(const VenteWindowRow&) const = default;
+};
+
 // The local database service's operations on sales, orders, cash sessions,
 // the quotes module's quotes and payment-terminal transactions;
 // IsarDatabaseService inherits them.
@@ -41,6 +73,11 @@ public:
     std::vector<ventes::Vente> getVentesByValidatedBy(const std::optional<std::string>& userId);
     // The sales dated between start and end, both included, newest first.
     std::vector<ventes::Vente> getVentesByDateRange(const DateTime& start, const DateTime& end);
+    // The same sales, in the same order, read for the figures: on a server
+    // machine through the date index, only the columns the figures use, the
+    // lines and payments scanned once from their stored text; on a client
+    // machine from the repository's sales.
+    std::vector<VenteWindowRow> readVentesWindow(const DateTime& start, const DateTime& end);
     // The quantity of every article over the lines of all stored sales,
     // whatever their status, summed in one read (lines without an article
     // are left out).

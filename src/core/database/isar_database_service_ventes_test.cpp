@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/database/isar_database_service_native.h"
@@ -12,6 +14,8 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
+#include "platform/enum_table.h"
+#include "platform/sqlite.h"
 #include "scoped_time_zone.h"
 #include "typed_family_cases.h"
 
@@ -189,6 +193,130 @@ TEST_F(VentesFamily, SalesByClientAndByPeriodOnBothMachines) {
         EXPECT_EQ(ids(service->getVentesByValidatedBy("u2")), (std::vector<std::string>{"c"}));
         EXPECT_EQ(ids(service->getVentesByValidatedBy(std::nullopt)), (std::vector<std::string>{"b"}));
     }
+}
+
+// A window row as text, NaN included, so that rows compare whole and a
+// difference shows which member it is.
+std::string windowText(const VenteWindowRow& r) {
+    auto num = [](double d) {
+        if (std::isnan(d)) return std::string("NaN");
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        return std::string(buf);
+    };
+    auto opt = [](const std::optional<std::string>& t) { return t ? "'" + *t + "'" : std::string("-"); };
+    std::string out = r.id + " " + std::to_string(r.date.microsecondsSinceEpoch()) + " " +
+                      std::string(enumName(r.statut)) + " " + opt(r.clientId) + " " + opt(r.clientNom) + " " +
+                      opt(r.validatedBy) + " " + num(r.remiseGlobale) + " lignes:";
+    for (const auto& l : r.lignes)
+        out += " [" + l.articleId + "|" + l.articleNom + "|" + num(l.quantite) + "|" + num(l.prixUnitaireHT) + "|" +
+               num(l.remise) + "]";
+    out += " paiements:";
+    for (const auto& p : r.paiements) out += " [" + std::string(enumName(p.type)) + "|" + num(p.montant) + "]";
+    return out;
+}
+
+std::vector<std::string> windowTexts(const std::vector<VenteWindowRow>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(windowText(r));
+    return out;
+}
+
+// What the full read serves, as window rows.
+std::vector<std::string> fullReadTexts(IsarDatabaseService& s, const DateTime& start, const DateTime& end) {
+    std::vector<VenteWindowRow> rows;
+    for (const auto& v : s.getVentesByDateRange(start, end)) rows.push_back(VenteWindowRow::of(v));
+    return windowTexts(rows);
+}
+
+TEST_F(VentesFamily, TheSalesWindowServesTheFullReadsSalesInItsOrderOnBothMachines) {
+    const DateTime start = DateTime::local(2026, 3, 1), end = DateTime::local(2026, 3, 31, 23, 59, 59);
+    std::vector<ventes::Vente> all;
+    auto sale = [&](std::string id, DateTime date) -> ventes::Vente& {
+        all.push_back(venteSample(std::move(id), date));
+        return all.back();
+    };
+    {
+        auto& a = sale("a", DateTime::local(2026, 3, 2));
+        a.statut = ventes::StatutVente::payee;
+        a.clientId = "c1";
+        a.clientNom = "Société \"Ébène\" \\ 😀\n";
+        a.validatedBy = "u1";
+        a.remiseGlobale = 7.5;
+        a.lignes = {{.id = "l1", .articleId = "art-1", .articleNom = "Café «moulu»\t/", .quantite = 3,
+                     .prixUnitaireHT = 0.1, .remise = 12.5, .emplacementId = "E1"},
+                    {.id = "l2", .articleId = "", .articleNom = "", .quantite = -1, .prixUnitaireHT = 1e-9, .remise = 0}};
+        a.paiements = {{.id = "p1", .type = ventes::TypePaiement::cb, .montant = 12.34},
+                       {.id = "p2", .type = ventes::TypePaiement::virement, .montant = 0.01}};
+    }
+    // Same instant: the storage order decides, as in the full read.
+    sale("tie-1", DateTime::local(2026, 3, 9)).statut = ventes::StatutVente::annulee;
+    sale("tie-2", DateTime::local(2026, 3, 9)).lignes = {
+        {.id = "l", .articleNom = "Pain", .quantite = 1.5, .prixUnitaireHT = 1180}};
+    sale("at-start", start);
+    sale("at-end", end);
+    sale("after", end.add(Duration(1)));
+    for (const auto& v : all) service->addVente(v);
+    repo.ventes = all;
+
+    for (bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client machine" : "server machine");
+        if (client) becomeClient();
+        const auto rows = service->readVentesWindow(start, end);
+        const auto window = windowTexts(rows);
+        EXPECT_EQ(window, fullReadTexts(*service, start, end));
+        ASSERT_EQ(window.size(), 5u);
+        EXPECT_EQ(rows.front().id, "at-end");
+        EXPECT_EQ(rows.back().id, "at-start");
+        // Amounts are the record's own, to the last bit.
+        const auto it = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "a"; });
+        ASSERT_NE(it, rows.end());
+        EXPECT_EQ(it->sousTotal(), all[0].sousTotal());
+        EXPECT_EQ(it->remiseMontant(), all[0].remiseMontant());
+    }
+}
+
+TEST_F(VentesFamily, TheSalesWindowReadsOddStoredListsAsTheStoreReadsThem) {
+    const DateTime day = DateTime::local(2026, 3, 4, 10, 0);
+    // Stored texts of the lines column, each beside the payments column's.
+    const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> texts = {
+        {R"([{"articleNom":"A","quantite":2,"prixUnitaireHT":1.5}])", R"([{"type":"cb","montant":5}])"},
+        {R"([{"articleNom":12,"articleId":true,"quantite":true,"prixUnitaireHT":"3","remise":null}])",
+         R"([{"type":"inconnu"},{"type":3,"montant":"x"},{"montant":false}])"},
+        {R"([1,"x",null,{"articleNom":"B"},[]])", R"([7,{"type":"cheque"}])"},
+        {R"([{"articleNom":"premier","articleNom":"dernier","quantite":1,"quantite":2}])", R"([])"},
+        {R"( [ {"articleNom" : "\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t", "x":{"deep":[1,2.5e3,{"a":null}]}} ] )", " [ ] "},
+        {R"([{"quantite":-0.0,"prixUnitaireHT":1E+2,"remise":-12.5e-1}])", R"([{"montant":9007199254740993}])"},
+        {"pas du JSON", R"({"type":"cb"})"},
+        {R"([{"articleNom":"A"}] reste)", R"([{"montant":01}])"},
+        {R"([{"articleNom":"\ud800"}])", R"([{"montant":1.}])"},
+        {"[{\"articleNom\":\"\xC3\x28\"}]", "[{\"type\":\"cb\x01\"}]"},
+        {R"([{"quantite":1e999}])", R"([{"montant":99999999999999999999}])"},
+        {R"([{"articleNom":[1,{"a":2}]}])", R"([{"type":{"x":1}}])"},
+        {"", std::nullopt},
+        {std::nullopt, R"([{"type":"avoir","montant":-3}],)"},
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) service->addVente(venteSample("v" + std::to_string(i), day));
+    service->isar().withWriteConnection([&](SqliteConnection& c) {
+        auto text = [](const std::optional<std::string>& t) { return t ? SqlValue{*t} : SqlValue{}; };
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            c.execute("UPDATE \"VenteIsar\" SET \"lignes\" = ?, \"paiements\" = ? WHERE \"businessId\" = ?",
+                      {text(texts[i].first), text(texts[i].second), SqlValue{"v" + std::to_string(i)}});
+    });
+    const DateTime start = DateTime::local(2026, 3, 1), end = DateTime::local(2026, 3, 31);
+    const auto rows = service->readVentesWindow(start, end);
+    const auto window = windowTexts(rows);
+    const auto full = fullReadTexts(*service, start, end);
+    ASSERT_EQ(window.size(), texts.size());
+    for (std::size_t i = 0; i < window.size(); ++i) EXPECT_EQ(window[i], full[i]);
+    // The regular texts are read, not dropped.
+    const auto first = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.id == "v0"; });
+    ASSERT_NE(first, rows.end());
+    ASSERT_EQ(first->lignes.size(), 1u);
+    EXPECT_EQ(first->lignes[0].articleNom, "A");
+    EXPECT_TRUE(std::isnan(first->lignes[0].remise));
+    ASSERT_EQ(first->paiements.size(), 1u);
+    EXPECT_EQ(first->paiements[0].type, ventes::TypePaiement::cb);
 }
 
 TEST_F(VentesFamily, OpenSessionsAndSessionsByPeriod) {

@@ -14,7 +14,9 @@
 //   within 2 s; the same with 200 connections that sent a request line and
 //   one header line and then nothing;
 // - a "ventes.json" of one and of 5 000 sales: its PUT (every record
-//   changed, so every record is written); the 5 000-sale one's GET.
+//   changed, so every record is written); the 5 000-sale one's GET;
+// - beside the PUT, raw SQLite writing the same 5 000 rows, their change
+//   events and stamps in one transaction, on the same file and pragmas.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -37,12 +40,16 @@
 #include "core/repository/data_repository_core.h"
 #include "features/catalogue/models/famille.h"
 #include "platform/plugins/secure_key_store.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/sync/models/sync_event.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/ventes/models/vente.h"
 #include "platform/clock.h"
 #include "platform/json.h"
 #include "platform/preferences.h"
+#include "platform/sqlite.h"
+#include "platform/text.h"
 
 namespace tavrin {
 namespace {
@@ -58,13 +65,16 @@ struct CouchBenchServer {
     std::string user;
     std::string password;
 
-    explicit CouchBenchServer(const char* name) : dir(std::filesystem::temp_directory_path() / name) {
+    // durable: commits synced as the shop's store syncs them (the PUT and its
+    // raw baseline); the latency figures keep the test files' relaxed mode.
+    explicit CouchBenchServer(const char* name, bool durable = false)
+        : dir(std::filesystem::temp_directory_path() / name) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         Clock::setInstance(std::make_shared<ManualClock>());
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
         service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
-            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
+            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = !durable});
         service->initialize(true, false);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0,
@@ -298,7 +308,7 @@ BENCHMARK(BM_FeedAnswersHeldPollsAfterAPut)->Arg(0)->Arg(50)->UseManualTime()->U
 
 void BM_VentesDocumentPut(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    CouchBenchServer bench("tavrin-bench-couch-put");
+    CouchBenchServer bench("tavrin-bench-couch-put", true);
     if (!bench.running()) {
         state.SkipWithError("server did not start");
         return;
@@ -315,6 +325,81 @@ void BM_VentesDocumentPut(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_VentesDocumentPut)->Arg(1)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The baseline of the PUT: the rows it writes, by hand. The row and event
+// values are encoded before the clock runs (the store's own statements and
+// columns, so the same indexes, triggers and stamps); what is timed is one
+// transaction of 5 000 row updates, 5 000 event inserts and their stamps.
+void BM_VentesDocumentPutSqlBrut(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-put-brut", true);
+    if (!bench.running()) {
+        state.SkipWithError("server did not start");
+        return;
+    }
+    auto seeded = bench.client()->Put("/tavrin_erp/col:ventes.json", couchBenchVentes(count, 0).dump(), "application/json");
+    if (!seeded || seeded->status != 200) {
+        state.SkipWithError("the sales could not be stored");
+        return;
+    }
+    std::map<std::string, std::int64_t> keys;
+    for (const auto& row : bench.service->isar().collection<VenteIsar>().findAll()) keys[row.businessId] = row.id;
+
+    const auto& venteSchema = VenteIsar::schema();
+    const auto& eventSchema = SyncEvent::schema();
+    auto encode = [](const auto& schema, const auto& obj) {
+        std::vector<SqlValue> values;
+        for (const auto& p : schema.properties()) values.push_back(p->get(obj));
+        for (std::size_t i : schema.foldedColumns()) {
+            const auto* t = std::get_if<std::string>(&values[i]);
+            values.push_back(t ? SqlValue{text::foldCase(*t)} : values[i]);
+        }
+        return values;
+    };
+    SqliteConnection c(bench.service->isar().path().string(), SqliteConnection::Mode::readWrite);
+    c.exec("PRAGMA synchronous=FULL");
+    const std::string stamp = "INSERT INTO \"_row_stamps\" (\"tbl\", \"key\", \"modifiedAt\", \"changedAt\", \"version\") "
+                              "VALUES (?1, ?2, ?3, ?3, (SELECT \"revision\" FROM \"_collection_revisions\" WHERE \"name\" = ?1)) "
+                              "ON CONFLICT (\"tbl\", \"key\") DO UPDATE SET \"modifiedAt\" = excluded.\"modifiedAt\", "
+                              "\"changedAt\" = excluded.\"changedAt\", \"version\" = excluded.\"version\"";
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::pair<std::int64_t, std::vector<SqlValue>>> rows;
+        std::vector<std::vector<SqlValue>> events;
+        const Json body = couchBenchVentes(count, ++round);
+        for (const auto& j : body.at("ventes")) {
+            const auto v = ventes::Vente::fromJson(j);
+            rows.emplace_back(keys.at(v.id), encode(venteSchema, VenteIsar::fromDomain(v)));
+            events.push_back(encode(eventSchema, SyncEvent::create("ventes", v.id, SyncEvent::kUpdate, j, "bench",
+                                                                   DateTime::now())));
+        }
+        const std::int64_t now = DateTime::now().microsecondsSinceEpoch();
+        state.ResumeTiming();
+        c.executeCached("BEGIN IMMEDIATE");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto& up = c.prepare(venteSchema.sql().upsertByKey);
+            up.bind(1, rows[i].first);
+            for (std::size_t k = 0; k < rows[i].second.size(); ++k) up.bindStatic(static_cast<int>(k + 2), rows[i].second[k]);
+            while (up.step()) {
+            }
+            up.reset();
+            auto& st = c.prepare(stamp);
+            st.bindAll({venteSchema.name(), rows[i].first, now});
+            while (st.step()) {
+            }
+            st.reset();
+            auto& ev = c.prepare(eventSchema.sql().insert);
+            ev.bindAllStatic(events[i]);
+            while (ev.step()) {
+            }
+            ev.reset();
+        }
+        c.executeCached("COMMIT");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_VentesDocumentPutSqlBrut)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_VentesDocumentGet(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));

@@ -62,14 +62,18 @@ std::vector<std::string> sixMonthLabels(const DateTime& now) {
 // ---- rankings -----------------------------------------------------------------------
 
 namespace {
-bool inPeriod(const Vente& v, const Period& p) { return !v.date.isBefore(p.start) && !v.date.isAfter(p.end); }
-}  // namespace
 
-std::vector<TopClient> topClients(const std::vector<Vente>& sales, const Period& year) {
+template <class Sale>
+bool inPeriod(const Sale& v, const Period& p) {
+    return !v.date.isBefore(p.start) && !v.date.isAfter(p.end);
+}
+
+template <class Sale>
+std::vector<TopClient> rankClients(const std::vector<Sale>& sales, const Period& year) {
     // Groups in first-seen order, found by key in a hash map.
     std::vector<TopClient> groups;
     std::unordered_map<std::string, std::size_t> index;
-    for (const Vente& v : sales) {
+    for (const Sale& v : sales) {
         if (v.statut != StatutVente::payee || !v.clientNom || !inPeriod(v, year)) continue;
         const std::string key = v.clientId ? "id:" + *v.clientId : "nom:" + *v.clientNom;
         auto [it, inserted] = index.try_emplace(key, groups.size());
@@ -83,10 +87,11 @@ std::vector<TopClient> topClients(const std::vector<Vente>& sales, const Period&
     return groups;
 }
 
-std::vector<TopArticle> topArticles(const std::vector<Vente>& sales, const Period& year) {
+template <class Sale>
+std::vector<TopArticle> rankArticles(const std::vector<Sale>& sales, const Period& year) {
     std::vector<TopArticle> groups;
     std::unordered_map<std::string, std::size_t> index;
-    for (const Vente& v : sales) {
+    for (const Sale& v : sales) {
         if (v.statut != StatutVente::payee || !inPeriod(v, year)) continue;
         for (const auto& l : v.lignes) {
             auto [it, inserted] = index.try_emplace(l.articleNom, groups.size());
@@ -102,6 +107,19 @@ std::vector<TopArticle> topArticles(const std::vector<Vente>& sales, const Perio
     return groups;
 }
 
+}  // namespace
+
+std::vector<TopClient> topClients(const std::vector<Vente>& sales, const Period& year) { return rankClients(sales, year); }
+std::vector<TopClient> topClients(const std::vector<VenteWindowRow>& sales, const Period& year) {
+    return rankClients(sales, year);
+}
+std::vector<TopArticle> topArticles(const std::vector<Vente>& sales, const Period& year) {
+    return rankArticles(sales, year);
+}
+std::vector<TopArticle> topArticles(const std::vector<VenteWindowRow>& sales, const Period& year) {
+    return rankArticles(sales, year);
+}
+
 // ---- loading -----------------------------------------------------------------------
 
 namespace {
@@ -115,9 +133,9 @@ double num(const Json& j, const char* key) {
 
 std::int64_t integer(const Json& j, const char* key) { return static_cast<std::int64_t>(num(j, key)); }
 
-bool within(const Vente& v, const Period& p) { return inPeriod(v, p); }
+bool within(const VenteWindowRow& v, const Period& p) { return inPeriod(v, p); }
 
-double net(const Vente& v) { return v.sousTotal() - v.remiseMontant(); }
+double net(const VenteWindowRow& v) { return v.sousTotal() - v.remiseMontant(); }
 
 void loadModules(IsarDatabaseService& db, const FigureSources& s, const FigureRequest& r, Figures& out) {
     const ModuleFlags& f = r.flags;
@@ -194,14 +212,14 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                                       ? year.start
                                       : months.front().start;
             const DateTime to = r.dashboard && r.admin ? year.end : months.back().end;
-            const std::vector<Vente> sales = db.getVentesByDateRange(from, to);
+            const std::vector<VenteWindowRow> sales = db.readVentesWindow(from, to);
             const std::vector<std::string> labels = sixMonthLabels(r.now);
 
             if (r.admin) {
                 AdminFigures a;
                 a.monthLabels = labels;
                 a.caByMonth.assign(months.size(), 0.0);
-                for (const Vente& v : sales) {
+                for (const VenteWindowRow& v : sales) {
                     if (within(v, day))
                         for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
                     if (v.statut == StatutVente::payee)
@@ -232,7 +250,7 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 PosFigures p;
                 p.monthLabels = labels;
                 p.ventesByMonth.assign(months.size(), 0);
-                for (const Vente& v : sales) {
+                for (const VenteWindowRow& v : sales) {
                     if (within(v, day)) {
                         if (v.statut == StatutVente::annulee) {
                             ++p.annulees;

@@ -16,6 +16,7 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+struct VenteWindowRow;
 }
 
 namespace tavrin::home {
@@ -79,6 +80,8 @@ struct TopArticle {
 // Up to five of each, from the paid sales of `sales` dated within `year`.
 std::vector<TopClient> topClients(const std::vector<ventes::Vente>& sales, const Period& year);
 std::vector<TopArticle> topArticles(const std::vector<ventes::Vente>& sales, const Period& year);
+std::vector<TopClient> topClients(const std::vector<VenteWindowRow>& sales, const Period& year);
+std::vector<TopArticle> topArticles(const std::vector<VenteWindowRow>& sales, const Period& year);
 
 // The administrator's figures. Optional ones come from a figure source.
 struct AdminFigures {
@@ -157,8 +160,8 @@ struct FigureRequest {
     DateTime now;
 };
 
-// The whole figure load of a home page: one read of the sales for the day,
-// the six months and (dashboard) the year, bucketed in memory. Blocking: run
+// The whole figure load of a home page: one window read of the sales for the
+// day, the six months and (dashboard) the year, bucketed in memory. Blocking: run
 // it on a worker. Never throws; a failure ends the load (see Figures).
 Figures loadFigures(IsarDatabaseService& db, const FigureSources& sources, const FigureRequest& request);
 

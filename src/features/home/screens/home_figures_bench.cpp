@@ -1,6 +1,7 @@
 // The dashboard's figure load of a busy shop: a hundred thousand paid sales
 // over the year, read once and bucketed in memory for the day, the six
-// months and the year's rankings.
+// months and the year's rankings; beside it the full read of the same sales,
+// the window read the load makes, and the raw column read under it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "core/services/sync_change_log_service.h"
 #include "features/home/screens/home_figures.h"
 #include "platform/preferences.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::home {
 namespace {
@@ -82,6 +84,58 @@ void BM_ReadAYearOfSales(benchmark::State& state) {
     s.switchToClientMode();
 }
 BENCHMARK(BM_ReadAYearOfSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window read the figures make: the figures' columns through the date
+// index, the lines and payments scanned once.
+void BM_ReadAYearOfSalesWindow(benchmark::State& state) {
+    HomeBenchFolder folder("tavrin-bench-home-window");
+    Preferences prefs(folder.dir / "preferences.json");
+    SyncChangeLogService changeLog;
+    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
+    s.initialize(true, false);
+    const DateTime now = DateTime::local(2026, 12, 15, 12);
+    homeBenchFill(s, state.range(0), now);
+    for (auto _ : state) {
+        auto sales = s.readVentesWindow(yearPeriod(now).start, yearPeriod(now).end);
+        benchmark::DoNotOptimize(sales);
+    }
+    s.switchToClientMode();
+}
+BENCHMARK(BM_ReadAYearOfSalesWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor under the window read: the same columns of the same rows through
+// the same index, stepped in raw SQLite and copied out, nothing decoded.
+void BM_ReadAYearOfSalesRawColumns(benchmark::State& state) {
+    HomeBenchFolder folder("tavrin-bench-home-raw");
+    Preferences prefs(folder.dir / "preferences.json");
+    SyncChangeLogService changeLog;
+    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
+    s.initialize(true, false);
+    const DateTime now = DateTime::local(2026, 12, 15, 12);
+    homeBenchFill(s, state.range(0), now);
+    SqliteConnection c(s.isar().path().string(), SqliteConnection::Mode::readWrite);
+    const Period year = yearPeriod(now);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::int64_t rows = 0;
+        auto& st = c.prepare("SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", "
+                             "\"validatedBy\", \"remiseGlobale\", \"lignes\", \"paiements\" FROM \"VenteIsar\" "
+                             "WHERE \"date\" BETWEEN ? AND ? ORDER BY \"date\" DESC, \"id\" ASC");
+        st.bindAll({year.start.microsecondsSinceEpoch(), year.end.microsecondsSinceEpoch()});
+        while (st.step()) {
+            ++rows;
+            for (int i = 0; i < 9; ++i) {
+                const SqlValue v = st.column(i);
+                if (const auto* t = std::get_if<std::string>(&v)) bytes += t->size();
+            }
+        }
+        st.reset();
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(rows);
+    }
+    s.switchToClientMode();
+}
+BENCHMARK(BM_ReadAYearOfSalesRawColumns)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace tavrin::home

@@ -97,7 +97,6 @@ void VentesService::restaurerStocksFormule(const LigneVente& ligne,
 
 void VentesService::decrementerStocks(const Vente& vente) {
     if (!gestionStocks()) return;
-    log::info("📦 Déstockage vente " + vente.reference + " (" + std::to_string(vente.lignes.size()) + " lignes)");
     for (const auto& l : vente.lignes) {
         if (l.formuleId) {
             decrementerStocksFormule(l);
