@@ -18,6 +18,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/embedded_couch_server_native_images.h"
+#include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -30,6 +31,7 @@ namespace tavrin {
 namespace {
 
 constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
+constexpr std::string_view kCouchOperationPrefix = "tavrin_erp/_operation/";
 // Bodies beyond this are refused before they are decoded.
 constexpr std::size_t kCouchMaxDocumentBody = 256u * 1024u * 1024u;
 
@@ -433,6 +435,9 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (m == "GET" && path == "tavrin_erp/_changes") return changes(request);
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
+    // The keyed multi-document operations of the client machines.
+    if (m == "POST" && path.starts_with(kCouchOperationPrefix))
+        return lanOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
         if (m == "GET") return getDoc(id);

@@ -484,6 +484,16 @@ private:
     // Sales of this counter already counted in the cash session, so that a
     // retry after a later failure counts them once.
     std::set<std::string> ventesEnCaisse_;
+    // The cart's validation tried last and not known to have gone through:
+    // its key and the sale as sent (payment ids included), kept while the
+    // cart and the payments entered stay the same, so that a retry asks the
+    // server for the same operation and gets its first result.
+    struct ValidationEnAttente {
+        std::string empreinte;
+        std::string cle;
+        Vente copie;
+    };
+    std::optional<ValidationEnAttente> validationEnAttente_;
 
     std::string scanBuffer_;
     Subscription scanTimer_;

@@ -51,6 +51,8 @@ public:
     // Who acts: validation needs "paiement_encaisser", cancellation
     // "caisse_annuler_vente" (an administrator holds every right).
     void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
+    // The till code of the ticket numbers; unset: this machine's "pos_code_appareil".
+    void setCodeAppareil(std::string code) { codeAppareil_ = std::move(code); }
 
     // Numbers, stores and applies a paid cart (or one on a client's account)
     // as one whole: on the server machine in one transaction, on a client
@@ -136,6 +138,9 @@ private:
     // Runs etapes as one whole: one transaction on the server machine; on a
     // client machine the undo steps it registers run, last first, on failure.
     void enUnTout(const std::function<void(std::vector<std::function<void()>>& defaire)>& etapes);
+    Vente validerVenteSurServeur(const Vente& vente, const std::optional<std::string>& commandeId,
+                                 const std::string& userId, const std::string& userName,
+                                 std::vector<Paiement>* paiementsNouveaux);
     Vente revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
                          const std::string& userName, std::vector<Paiement>* paiementsNouveaux);
     // The entry, then the invoice and its settlements; failures are dropped.
@@ -160,6 +165,8 @@ private:
     StockReservationService& reservation_;
     ServicesAval aval_;
     ActingUser acteur_;
+    std::optional<std::string> codeAppareil_;
+    std::string codeAppareil() const;
 };
 
 }  // namespace ventes

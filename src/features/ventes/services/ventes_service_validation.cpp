@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
@@ -53,6 +54,27 @@ std::string modeDe(const Paiement& p) { return p.nomMode ? *p.nomMode : libelleT
 
 }  // namespace validation_aides
 
+
+std::string VentesService::codeAppareil() const {
+    if (codeAppareil_ && !codeAppareil_->empty()) return *codeAppareil_;
+    const auto code = db_.machinePreferences().getString("pos_code_appareil");
+    return code && !code->empty() ? *code : "PC0";
+}
+
+// A client machine has the server run the whole operation, once for its key.
+Vente VentesService::validerVenteSurServeur(const Vente& vente, const std::optional<std::string>& commandeId,
+                                            const std::string& userId, const std::string& userName,
+                                            std::vector<Paiement>* paiementsNouveaux) {
+    Json args{{"vente", vente.toJson()}, {"userId", userId}, {"userName", userName}, {"codeAppareil", codeAppareil()}};
+    if (commandeId) args["commandeId"] = *commandeId;
+    const Json r = venteSurServeur(db_, kOpValiderVente, args);
+    if (paiementsNouveaux) {
+        paiementsNouveaux->clear();
+        if (const Json* p = json::find(r, "paiementsNouveaux"); p && p->is_array())
+            for (const auto& x : *p) paiementsNouveaux->push_back(Paiement::fromJson(x));
+    }
+    return Vente::fromJson(r.at("vente"));
+}
 
 bool VentesService::stocksNegatifs() const {
     const auto p = parametres_ ? parametres_() : std::nullopt;
@@ -238,6 +260,7 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
     // reading as 0.0100000001 after the sums.
     if (vente.resteAPayer() > 0.01 + 1e-7 && !validation_aides::renseigne(vente.clientId))
         throw VenteRefusee("La vente n'est pas entièrement payée");
+    if (!db_.hasDatabase()) return validerVenteSurServeur(vente, commandeId, userId, userName, paiementsNouveaux);
     const auto stockee = db_.getVenteById(vente.id);
     // Validated before (a retry, or an order paid in two parts): only new takings.
     if (stockee && validation_aides::dejaValidee(stockee->statut))
@@ -250,8 +273,7 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         validee.pointsFideliteGagnes = pointsDeLaVente(vente);
         if (vente.reference.starts_with("BR-")) {
             if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
-            const auto code = db_.machinePreferences().getString("pos_code_appareil");
-            validee.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+            validee.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
         }
         const DateTime now = MongoSyncService::now();
         validee.statut = StatutVente::payee;
@@ -303,6 +325,13 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
 
 Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
                                                    const std::string& approbateurNom) {
+    if (!db_.hasDatabase())
+        return Vente::fromJson(venteSurServeur(db_, kOpFinaliserVente,
+                                               Json{{"venteId", venteId},
+                                                    {"approbateurId", approbateurId},
+                                                    {"approbateurNom", approbateurNom},
+                                                    {"codeAppareil", codeAppareil()}})
+                                   .at("vente"));
     const auto stockee = db_.getVenteById(venteId);
     if (!stockee) throw VenteRefusee("Vente introuvable : " + venteId);
     // Validation applied every effect before it raised the request: nothing is due again.
@@ -312,8 +341,7 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
     enUnTout([&](std::vector<std::function<void()>>& defaire) {
         finale.pointsFideliteGagnes = pointsDeLaVente(finale);
         if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
-        const auto code = db_.machinePreferences().getString("pos_code_appareil");
-        finale.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+        finale.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
         finale.statut = StatutVente::payee;
         finale.validatedBy = approbateurId;
         finale.validatedByName = approbateurNom;
