@@ -34,6 +34,8 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 
 namespace tavrin {
@@ -80,6 +82,8 @@ EmbeddedCouchServer& lanServer() {
     // The operations the client machines may ask of this server, by module.
     static const bool operations = [] {
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

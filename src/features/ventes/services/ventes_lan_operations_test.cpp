@@ -18,10 +18,12 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -74,6 +76,17 @@ struct ServeurDuSite {
         c.code = "CLI_0001";
         c.nom = "Awa";
         db.addClientModel(c);
+        for (const auto& [id, type] : {std::pair{"BQ", tresorerie::TypeCompte::banque},
+                                       std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
+            tresorerie::CompteTresorerie compte;
+            compte.id = id;
+            compte.numero = std::string(id) + "-001";
+            compte.nom = std::string("Compte ") + id;
+            compte.type = type;
+            compte.soldeInitial = 100000;
+            compte.soldeCourant = 100000;
+            db.addCompteTresorerie(compte);
+        }
         ventes::SessionCaisse s;
         s.id = "session-1";
         s.reference = "POS-1";
@@ -140,6 +153,14 @@ struct ServeurDuSite {
             reglements.push_back("reglement " + r.numero + " " + std::to_string(r.montant) + " " +
                                  std::to_string(static_cast<int>(r.statut)));
         trie(reglements);
+        for (const auto& c : db.getComptesTresorerie())
+            out.push_back("compte " + c.id + " " + std::to_string(c.soldeCourant));
+        std::vector<std::string> operations;
+        for (const auto& o : db.getOperationsTresorerie())
+            operations.push_back("operation " + o.numero + " " + o.compteId + " " + std::to_string(o.montant) + " " +
+                                 std::to_string(static_cast<int>(o.statut)) + " " +
+                                 std::to_string(static_cast<int>(o.type)));
+        trie(operations);
         return out;
     }
 
@@ -187,6 +208,8 @@ struct Caisse {
     tresorerie::TresorerieService treso{db, compta};
     MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
     ventes::CaisseNotices notices{db, messaging};
+    facturation::FacturationService fs{facturation::FacturationService::Options{
+        .database = &db, .compta = &compta, .acteur = [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }}};
     ventes::CaisseService caisse{db, treso, compta, notices,
                                  [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }};
     EmplacementSessionService session{db};
@@ -226,26 +249,60 @@ void encaisser(Caisse& t, const std::string& cle, const Vente& v, bool dejaEnCai
 struct ActionCase {
     std::string nom;
     std::function<void(ServeurDuSite&, Caisse&)> avant;
-    std::function<void(Caisse&, const std::string& cle)> action;
+    std::function<void(ServeurDuSite&, Caisse&, const std::string& cle)> action;
 };
+
+using StatutOperationT = tresorerie::StatutOperation;
+using CategorieOperationT = tresorerie::CategorieOperation;
 
 std::vector<ActionCase> actions() {
     const Vente comptant = panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)});
     const Vente client = panier("v1", "cli-1", {paiement("p1", TypePaiement::cb, 1000)});
+    const auto operation = [](std::string id, StatutOperationT statut, CategorieOperationT categorie) {
+        return tresorerie::OperationTresorerie{.id = id,
+                                               .numero = "OPT-" + id,
+                                               .type = tresorerie::TypeOperation::sortie,
+                                               .categorie = categorie,
+                                               .compteId = "BQ",
+                                               .compteNom = "Compte BQ",
+                                               .dateOperation = DateTime::now(),
+                                               .montant = 25000,
+                                               .libelle = "Frais " + id,
+                                               .compteDestinationId = categorie == tresorerie::CategorieOperation::virement
+                                                                          ? std::optional<std::string>("CA")
+                                                                          : std::nullopt,
+                                               .statut = statut};
+    };
+    // Made once per action, as a screen makes the record it stores.
+    const auto frais =
+        operation("o1", tresorerie::StatutOperation::validee, tresorerie::CategorieOperation::autreSortie);
+    const auto virement =
+        operation("o2", tresorerie::StatutOperation::brouillon, tresorerie::CategorieOperation::virement);
     return {
-        {"validerVente comptant", {}, [=](Caisse& t, const std::string& cle) { encaisser(t, cle, comptant, false); }},
+        {"tresorerie.addOperation validée", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.treso.addOperation(frais);
+         }},
+        {"tresorerie.approuverDemandeVirement",
+         [=](ServeurDuSite& s, Caisse&) { s.db.addOperationTresorerie(virement); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.treso.approuverDemandeVirement(virement, "chef", "Chef");
+         }},
+        {"validerVente comptant", {}, [=](ServeurDuSite&, Caisse& t, const std::string& cle) { encaisser(t, cle, comptant, false); }},
         {"validerVente d'un client en partie à crédit", {},
-         [=](Caisse& t, const std::string& cle) { encaisser(t, cle, client, false); }},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) { encaisser(t, cle, client, false); }},
         {"paiements ajoutés",
          [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
-         [=](Caisse& t, const std::string& cle) {
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
              Vente reste = client;
              reste.paiements.push_back(paiement("p2", TypePaiement::especes, 2540));
              encaisser(t, cle, reste, true);
          }},
         {"annulerVente avec remboursement",
          [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
-         [=](Caisse& t, const std::string& cle) {
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
              const LanOperationKeyScope action(cle);
              t.ventes.annulerVente(client, std::string("Erreur"), "admin", "Admin", true);
          }},
@@ -255,9 +312,21 @@ std::vector<ActionCase> actions() {
              brouillon.statut = StatutVente::brouillon;
              s.db.addVente(brouillon);
          },
-         [=](Caisse& t, const std::string& cle) {
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
              const LanOperationKeyScope action(cle);
              t.ventes.finaliserVenteApresDestockage("v1", "chef", "Chef");
+         }},
+        {"annulerReglement",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
+         [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.annulerReglement(s.db.getAllReglements().at(0).id, "Erreur de mode");
+         }},
+        {"annulerFacture",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", panier("v1", "cli-1", {}), false); },
+         [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.annulerFacture(s.db.getAllFactures().at(0).id, "Doublon");
          }},
     };
 }
@@ -276,7 +345,11 @@ void jusquauSucces(const std::function<void()>& f) {
 
 class VentesLanOperationsTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ventes::registerVentesLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+    }
 
     struct Site {
         explicit Site(double stock = 100) : serveur(stock), caisse(serveur.proxy->url(), serveur.server->localCredential()) {}
@@ -296,7 +369,7 @@ TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRu
             ASSERT_TRUE(site.caisse.connected);
             if (c.avant) c.avant(site.serveur, site.caisse);
             site.serveur.proxy->loseAnswers({});
-            c.action(site.caisse, "cle-propre");
+            c.action(site.serveur, site.caisse, "cle-propre");
             requetes = site.serveur.proxy->counted();
             const auto lignes = site.serveur.proxy->requestLines();
             for (std::size_t i = 0; i < lignes.size(); ++i)
@@ -315,7 +388,7 @@ TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRu
             Site site;
             if (c.avant) c.avant(site.serveur, site.caisse);
             site.serveur.proxy->loseAnswers(plan);
-            jusquauSucces([&] { c.action(site.caisse, "cle-perte"); });
+            jusquauSucces([&] { c.action(site.serveur, site.caisse, "cle-perte"); });
             EXPECT_GE(site.serveur.proxy->lostSoFar(), 1);
             EXPECT_EQ(site.serveur.etat(), propre);
         }
