@@ -34,6 +34,7 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -84,6 +85,7 @@ EmbeddedCouchServer& lanServer() {
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        crm::registerCrmLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

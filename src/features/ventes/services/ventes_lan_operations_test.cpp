@@ -18,6 +18,8 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/crm/models/prospect.h"
+#include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -125,6 +127,8 @@ struct ServeurDuSite {
             out.push_back(std::string("stock ") + id + " " + std::to_string(row ? row->quantite : -1) + " " +
                           std::to_string(db.getArticleById(id)->stockActuel));
         }
+        for (const auto& c : db.getClientsModel()) out.push_back("fiche " + c.id + " " + c.code);
+        for (const auto& p : db.getProspects()) out.push_back("prospect " + p.id);
         const auto c = *db.getClientModelById("cli-1");
         out.push_back("client " + std::to_string(c.solde) + " " + std::to_string(c.totalAchats) + " " +
                       std::to_string(c.nombreCommandes) + " " + std::to_string(c.pointsFidelite));
@@ -278,7 +282,15 @@ std::vector<ActionCase> actions() {
         operation("o1", tresorerie::StatutOperation::validee, tresorerie::CategorieOperation::autreSortie);
     const auto virement =
         operation("o2", tresorerie::StatutOperation::brouillon, tresorerie::CategorieOperation::virement);
+    crm::Prospect prospect;
+    prospect.id = "pro-1";
+    prospect.nom = "Kaba";
     return {
+        {"convertProspectToClient", [=](ServeurDuSite& s, Caisse&) { s.db.addProspect(prospect); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.db.convertProspectToClient(prospect);
+         }},
         {"tresorerie.addOperation validée", {},
          [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
              const LanOperationKeyScope action(cle);
@@ -349,6 +361,7 @@ protected:
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        crm::registerCrmLanOperations(LanOperationRegistry::instance());
     }
 
     struct Site {
