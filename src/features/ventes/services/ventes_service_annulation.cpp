@@ -155,7 +155,7 @@ Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::s
     annulee.updatedAt = MongoSyncService::now();
     const bool validee = annulation_aides::avaitEteValidee(avant.statut);
 
-    enUnTout([&](std::vector<std::function<void()>>&) {
+    enUnTout([&] {
         // The reversals first and the status last, in the one transaction.
         if (validee && aval_.caisse) aval_.caisse->annulerVente(avant);
         traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
