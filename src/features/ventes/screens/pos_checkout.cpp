@@ -172,28 +172,10 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     busy_ = true;
     changed(cPanier);
 
-    // The cart and the payments entered, whatever ids and times they were given.
-    Json saisie = Json::array();
-    saisie.push_back(venteEnCours_->toJson());
-    for (const auto& p : paiements) {
-        Json j = p.toJson();
-        j.erase("id");
-        j.erase("date");
-        saisie.push_back(std::move(j));
-    }
-    const std::string empreinte = json::dumpCompact(saisie);
-    if (!validationEnAttente_ || validationEnAttente_->empreinte != empreinte) {
-        Vente copie = *venteEnCours_;
-        for (const auto& p : paiements) {
-            Paiement n = p;
-            n.id = VentesService::generatePaiementId();
-            n.date = MongoSyncService::now();
-            copie.paiements.push_back(std::move(n));
-        }
-        validationEnAttente_ = ValidationEnAttente{empreinte, newLanOperationKey(), std::move(copie)};
-    }
-    const Vente copie = validationEnAttente_->copie;
-    const std::string cle = validationEnAttente_->cle;
+    // A retry of an attempt whose outcome is unknown sends it again as it was.
+    const auto essai = validationEnAttente_.preparer(*venteEnCours_, paiements);
+    const Vente& copie = essai.vente;
+    const std::string& cle = essai.cle;
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
     const std::optional<Commande> commande = commandeChargee_;
@@ -291,7 +273,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         return;
     }
     const Vente& validee = *r.validee;
-    validationEnAttente_.reset();
+    validationEnAttente_.reussie();
     if (r.enCaisse)
         ventesEnCaisse_.insert(validee.id);
     else

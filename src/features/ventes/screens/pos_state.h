@@ -31,6 +31,7 @@
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/commande.h"
 #include "features/ventes/models/vente.h"
+#include "features/ventes/services/validation_en_attente.h"
 #include "features/ventes/screens/pos_catalogue.h"
 #include "features/ventes/screens/pos_couverture.h"
 #include "features/ventes/screens/pos_prix.h"
@@ -484,16 +485,8 @@ private:
     // Sales of this counter already counted in the cash session, so that a
     // retry after a later failure counts them once.
     std::set<std::string> ventesEnCaisse_;
-    // The cart's validation tried last and not known to have gone through:
-    // its key and the sale as sent (payment ids included), kept while the
-    // cart and the payments entered stay the same, so that a retry asks the
-    // server for the same operation and gets its first result.
-    struct ValidationEnAttente {
-        std::string empreinte;
-        std::string cle;
-        Vente copie;
-    };
-    std::optional<ValidationEnAttente> validationEnAttente_;
+    // The cart's validation not known to have gone through, kept for a retry.
+    ValidationEnAttente validationEnAttente_;
 
     std::string scanBuffer_;
     Subscription scanTimer_;
