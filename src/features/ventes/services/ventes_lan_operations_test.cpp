@@ -381,8 +381,10 @@ TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRu
             Site site;
             ASSERT_TRUE(site.caisse.connected);
             if (c.avant) c.avant(site.serveur, site.caisse);
+            const auto avant = site.serveur.etat();
             site.serveur.proxy->loseAnswers({});
             c.action(site.serveur, site.caisse, "cle-propre");
+            EXPECT_NE(site.serveur.etat(), avant) << "the action changes something";
             requetes = site.serveur.proxy->counted();
             const auto lignes = site.serveur.proxy->requestLines();
             for (std::size_t i = 0; i < lignes.size(); ++i)
