@@ -67,7 +67,7 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
                                                       const std::string& userName, const Vente& vente) {
     if (!annulation_aides::estRenseigne(vente.clientId)) return;
     const std::string clientId = *vente.clientId;
-    // Keyed on the sale: a retry after a failure on a client machine writes none twice.
+    // Keyed on the sale: a cancellation asked again writes none twice.
     const auto existants = db_.getMouvementsCompteClient(clientId);
     auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, const std::string& note,
                            const std::string& label) {
