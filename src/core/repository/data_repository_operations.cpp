@@ -9,9 +9,9 @@ namespace tavrin {
 namespace {
 
 // Tries of one call: the first and two more after a lost answer.
-constexpr int kOperationTries = 3;
+constexpr int kLanOperationTries = 3;
 
-std::string operationReason(const std::string& body) {
+std::string lanOperationReason(const std::string& body) {
     try {
         const Json answer = json::parseText(body);
         if (const Json* r = answer.is_object() ? json::find(answer, "reason") : nullptr; r && r->is_string())
@@ -46,10 +46,10 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
             break;
         } catch (const LanConnectionError&) {
             // The server may have applied it: the same key asks for its result.
-            if (attempt >= kOperationTries) throw;
+            if (attempt >= kLanOperationTries) throw;
         }
     }
-    const std::string reason = operationReason(response.body);
+    const std::string reason = lanOperationReason(response.body);
     if (response.status == 422) throw LanOperationRefused(reason);
     if (response.status != 200)
         throw LanWriteError(reason.empty() ? "Erreur serveur: " + std::to_string(response.status) : reason);

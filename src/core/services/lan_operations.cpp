@@ -23,7 +23,7 @@ void ensureAppliedTable(SqliteConnection& c) {
                     "(\"appliedAt\")");
 }
 
-LanAnswer operationError(int status, const std::string& error, const std::string& reason) {
+LanAnswer lanOperationError(int status, const std::string& error, const std::string& reason) {
     return lanJsonAnswer(status, Json{{"error", error}, {"reason", reason}});
 }
 
@@ -120,19 +120,19 @@ std::string lanAuthorizationUser(const std::optional<std::string>& header) {
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request) {
     if (request.bodyTooLarge) return lanJsonAnswer(413, Json{{"error", "too_large"}});
     const auto handler = LanOperationRegistry::instance().find(name);
-    if (!handler) return operationError(404, "not_found", "Opération inconnue: " + name);
+    if (!handler) return lanOperationError(404, "not_found", "Opération inconnue: " + name);
     Json body;
     try {
         body = json::parseText(request.body);
     } catch (const std::exception&) {
-        return operationError(400, "bad_request", "Corps JSON invalide");
+        return lanOperationError(400, "bad_request", "Corps JSON invalide");
     }
     const Json* key = body.is_object() ? json::find(body, "key") : nullptr;
     const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
     if (!key || !key->is_string() || key->get_ref<const std::string&>().empty() ||
         key->get_ref<const std::string&>().size() > 200)
-        return operationError(400, "bad_request", "Clé d'opération manquante");
-    if (!args || !args->is_object()) return operationError(400, "bad_request", "Arguments manquants");
+        return lanOperationError(400, "bad_request", "Clé d'opération manquante");
+    if (!args || !args->is_object()) return lanOperationError(400, "bad_request", "Arguments manquants");
     LanOperationCaller caller;
     caller.account = lanAuthorizationUser(request.authorization);
     caller.machine = caller.account == LanCredentialCheck::kLocalUser;
@@ -143,11 +143,11 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
                                        {"replayed", outcome.replayed}});
     } catch (const LanOperationKeyReused& e) {
-        return operationError(409, "key_reused", e.what());
+        return lanOperationError(409, "key_reused", e.what());
     } catch (const LanOperationRefused& e) {
-        return operationError(422, "refused", e.what());
+        return lanOperationError(422, "refused", e.what());
     } catch (const std::exception& e) {
-        return operationError(500, "operation_failed", e.what());
+        return lanOperationError(500, "operation_failed", e.what());
     }
 }
 

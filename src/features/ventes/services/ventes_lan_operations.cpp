@@ -43,13 +43,13 @@ struct VentesDuServeur {
     VentesService ventes{db, parametresStockes(db), session, reservation};
 };
 
-Json paiementsJson(const std::vector<Paiement>& paiements) {
+Json paiementsVersServeur(const std::vector<Paiement>& paiements) {
     Json out = Json::array();
     for (const auto& p : paiements) out.push_back(p.toJson());
     return out;
 }
 
-std::vector<Paiement> paiementsDepuis(const Json& args, std::string_view cle) {
+std::vector<Paiement> paiementsDuServeur(const Json& args, std::string_view cle) {
     std::vector<Paiement> out;
     if (const Json* a = json::find(args, cle); a && a->is_array())
         for (const auto& p : *a) out.push_back(Paiement::fromJson(p));
@@ -57,7 +57,7 @@ std::vector<Paiement> paiementsDepuis(const Json& args, std::string_view cle) {
 }
 
 // The sale's rules refuse with their own text; the client machine hears it as such.
-LanOperationRegistry::Handler regle(std::function<Json(VentesDuServeur&, const Json&)> f) {
+LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServeur&, const Json&)> f) {
     return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         VentesDuServeur s(db, caller, args);
         try {
@@ -71,33 +71,33 @@ LanOperationRegistry::Handler regle(std::function<Json(VentesDuServeur&, const J
 }  // namespace
 
 void registerVentesLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpValiderVente, regle([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpValiderVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      std::vector<Paiement> nouveaux;
                      const Vente v = s.ventes.validerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "commandeId"),
                          json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""), &nouveaux);
-                     return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsJson(nouveaux)}};
+                     return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsVersServeur(nouveaux)}};
                  }));
-    registry.add(kOpFinaliserVente, regle([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpFinaliserVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.finaliserVenteApresDestockage(json::requireString(a, "venteId"),
                                                                             json::stringOr(a, "approbateurId", ""),
                                                                             json::stringOr(a, "approbateurNom", ""));
                      return Json{{"vente", v.toJson()}};
                  }));
-    registry.add(kOpAnnulerVente, regle([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpAnnulerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.annulerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
                          json::stringOr(a, "userName", ""), a.value("clientARembourse", false));
                      return Json{{"vente", v.toJson()}};
                  }));
-    registry.add(kOpCaisseEnregistrerVente, regle([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaisseEnregistrerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
                      return Json{{"session", session ? session->toJson() : Json()}};
                  }));
-    registry.add(kOpCaissePaiementsAjoutes, regle([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaissePaiementsAjoutes, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerPaiementsAjoutes(Vente::fromJson(a.at("vente")),
-                                                          paiementsDepuis(a, "ajoutes"),
+                                                          paiementsDuServeur(a, "ajoutes"),
                                                           json::optString(a, "caissierId"));
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
                      return Json{{"session", session ? session->toJson() : Json()}};
