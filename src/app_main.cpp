@@ -31,9 +31,14 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
+#include "core/services/lan_operations.h"
 #include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "features/crm/services/crm_lan_operations.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "platform/log.h"
 
@@ -78,6 +83,15 @@ MainLayoutFactory& mainLayoutFactory() {
 // The machine's LAN server, announced on the network by the discovery
 // beacon while it runs. Made once and kept for the life of the process.
 EmbeddedCouchServer& lanServer() {
+    // The operations the client machines may ask of this server, by module.
+    static const bool operations = [] {
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        crm::registerCrmLanOperations(LanOperationRegistry::instance());
+        return true;
+    }();
+    (void)operations;
     static auto* server = new EmbeddedCouchServer({.service = &IsarDatabaseService::instance(),
                                                    .discovery = &LanDiscoveryService::instance()});
     return *server;

@@ -39,6 +39,11 @@ public:
         }
         return ++sequences[counter + "|" + key];
     }
+    // The operation's name and arguments (its key is drawn afresh each time).
+    Json runOperation(const std::string& name, const std::string&, const Json& args) override {
+        record("runOperation", Json::array({name, args}));
+        return Json::object();
+    }
 
     std::map<std::string, std::int64_t> sequences;
     bool failNextSequence = false;

@@ -13,6 +13,7 @@
 #include "core/database/isar_models/messagerie/message_isar.h"
 #include "core/database/isar_models/notifications/notification_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 
 namespace tavrin {
 
@@ -193,6 +194,11 @@ void IsarCrmOperations::deleteProspect(const std::string& id) {
     family::remove<ProspectKind>(s, id);
 }
 
+namespace {
+// The name the CRM module registers the conversion under on the LAN server.
+constexpr const char* kConvertProspectToClientOperation = "convertProspectToClient";
+}  // namespace
+
 void IsarCrmOperations::convertProspectToClient(const crm::Prospect& p) {
     auto& s = service();
     auto build = [&](std::string code) {
@@ -214,8 +220,9 @@ void IsarCrmOperations::convertProspectToClient(const crm::Prospect& p) {
         return c;
     };
     if (!s.hasDatabase()) {
-        s.addClientModel(build(s.generateClientCodeModel()));
-        s.deleteProspect(p.id);
+        // The server draws the code and swaps the records in one transaction, once for the key.
+        s.repository().runOperation(kConvertProspectToClientOperation,
+                                    lanOperationKey(kConvertProspectToClientOperation), Json{{"prospect", p.toJson()}});
         return;
     }
     // The code is drawn inside the transaction that stores the client, so a

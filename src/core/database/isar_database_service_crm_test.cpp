@@ -266,15 +266,12 @@ TEST_F(CrmOperations, ConcurrentConversionsDrawDistinctCodes) {
     EXPECT_EQ(codes, (std::set<std::string>{"CLI_0001", "CLI_0002", "CLI_0003", "CLI_0004"}));
 }
 
-TEST_F(CrmOperations, ConversionOnAClientMachineForwardsTheClientAndTheRemoval) {
-    repo.nextClientCode = "CLI000042";
+TEST_F(CrmOperations, ConversionOnAClientMachineIsOneOperationOfTheServer) {
     becomeClient();
     service->convertProspectToClient(crmSampleProspect("p1"));
-    EXPECT_EQ(repo.operations(),
-              (std::vector<std::string>{"generateClientCode", "addClient", "deleteProspect"}));
-    EXPECT_EQ(repo.calls[1].arguments[0]["code"], "CLI000042");
-    EXPECT_EQ(repo.calls[1].arguments[0]["id"], "p1");
-    EXPECT_EQ(repo.calls[2].arguments, Json::array({"p1"}));
+    EXPECT_EQ(repo.operations(), (std::vector<std::string>{"runOperation"}));
+    EXPECT_EQ(repo.calls[0].arguments[0], "convertProspectToClient");
+    EXPECT_EQ(repo.calls[0].arguments[1]["prospect"]["id"], "p1");
 }
 
 TEST_F(CrmOperations, PerClientPerUserAndPerConversationReads) {

@@ -26,6 +26,10 @@ std::int64_t DataRepository::nextSequence(const std::string& counter, const std:
     return core_.nextSequence(counter, key);
 }
 
+Json DataRepository::runOperation(const std::string& name, const std::string& key, const Json& args) {
+    return core_.runOperation(name, key, args);
+}
+
 void DataRepository::updateStock(const std::string& articleId, double quantite) {
     LanStocksOperations::updateStock(articleId, quantite);
     if (!core_.openDatabase()) channels_.articles.publish(getArticles());

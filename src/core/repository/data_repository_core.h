@@ -262,6 +262,14 @@ public:
     // a number, never hand one out twice.
     std::int64_t nextSequence(const std::string& counter, const std::string& key);
 
+    // Asks the server to run a keyed multi-document operation and answers its
+    // result. An answer lost on the way is asked again with the same key, a
+    // few times, and the server gives back the first result; a refusal of
+    // the operation's rules throws LanOperationRefused with its text; a key
+    // reused with other arguments, or a server failure, LanWriteError; no
+    // server at all, kNotConnected or the connection's error.
+    Json runOperation(const std::string& name, const std::string& key, const Json& args);
+
     // --- cache ---------------------------------------------------------------
     void forget(const std::string& file);
     void clearCache();

@@ -11,6 +11,7 @@
 #include "core/repository/data_repository_personnel.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/repository/data_repository_ventes.h"
+#include "platform/json.h"
 
 namespace tavrin {
 
@@ -33,6 +34,11 @@ public:
     // or "compta"). Raises when the number cannot be drawn: a number is never
     // made up on a client machine.
     virtual std::int64_t nextSequence(const std::string& counter, const std::string& key) = 0;
+
+    // Runs a multi-document operation on the server machine, once for its
+    // key (see DataRepositoryCore::runOperation). A repository without a
+    // server refuses it.
+    virtual Json runOperation(const std::string& name, const std::string& key, const Json& args);
 };
 
 }  // namespace tavrin

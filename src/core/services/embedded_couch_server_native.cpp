@@ -19,6 +19,7 @@
 #include "core/services/administrator_changes.h"
 #include "core/services/embedded_couch_server_native_images.h"
 #include "core/services/embedded_couch_server_native_transport.h"
+#include "core/services/lan_operations.h"
 #include "core/services/lan_discovery_service.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -31,6 +32,7 @@ namespace tavrin {
 namespace {
 
 constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
+constexpr std::string_view kCouchOperationPrefix = "tavrin_erp/_operation/";
 // Bodies beyond this are refused before they are decoded.
 constexpr std::size_t kCouchMaxDocumentBody = 256u * 1024u * 1024u;
 
@@ -377,6 +379,9 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (m == "GET" && path == "tavrin_erp/_changes") return changes(request);
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
+    // The keyed multi-document operations of the client machines.
+    if (m == "POST" && path.starts_with(kCouchOperationPrefix))
+        return lanOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
         if (m == "GET") return getDoc(id);

@@ -10,6 +10,8 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "recording_data_repository.h"
 
@@ -34,6 +36,9 @@ public:
 
     std::int64_t nextSequence(const std::string& counter, const std::string& key) override {
         return core_.nextSequence(counter, key);
+    }
+    Json runOperation(const std::string& name, const std::string& key, const Json& args) override {
+        return core_.runOperation(name, key, args);
     }
     std::vector<Compte> getComptes() override { return core_.readAll<Compte>("comptes.json", "comptes"); }
     std::optional<Compte> getCompteById(const std::string& id) override {
@@ -101,6 +106,7 @@ protected:
     void SetUp() override {
         ComptaTest::SetUp();
         seed();
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));

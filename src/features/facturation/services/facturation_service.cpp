@@ -1,4 +1,5 @@
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/facturation_lan_operations.h"
 
 #include <algorithm>
 #include <chrono>
@@ -122,7 +123,7 @@ users::UserService& FacturationService::users() const {
 }
 
 void FacturationService::exigerDroit(const std::string& feature) const {
-    const auto& user = users().currentUser();
+    const auto user = options_.acteur ? options_.acteur() : users().currentUser();
     if (!user || !(users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleFacturationDevis, feature)))
         throw std::runtime_error(kPermissionRefusee);
 }
@@ -739,6 +740,14 @@ Facture FacturationService::validerFacture(const std::string& factureId, const s
 
 Facture FacturationService::annulerFacture(const std::string& factureId, const std::string& raison) {
     exigerDroit("annuler_facture");
+    // A client machine has the server cancel it, with its entry, once for the key.
+    if (!db().hasDatabase()) {
+        const Facture a = Facture::fromJson(
+            facturationSurServeur(db(), kOpAnnulerFacture, Json{{"factureId", factureId}, {"raison", raison}})
+                .at("facture"));
+        bump();
+        return a;
+    }
     auto f = getFactureById(factureId);
     if (!f) throw std::runtime_error("Facture non trouvée");
     if (f->statut == StatutFacture::annulee || f->montantRegle != 0)
@@ -758,10 +767,7 @@ Facture FacturationService::annulerFacture(const std::string& factureId, const s
             if (e.factureId == a.id && !annulations.count(e.id))
                 compta().genererEcritureAnnulation(e.id, now, "Annulation de la facture " + a.numero);
     };
-    if (db().hasDatabase())
-        db().runBatchedSyncEvents(travail);
-    else
-        travail();
+    db().runBatchedSyncEvents(travail);
     return a;
 }
 
@@ -885,6 +891,13 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
 }
 
 Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
+    if (!db().hasDatabase()) {
+        const Reglement r = Reglement::fromJson(
+            facturationSurServeur(db(), kOpAnnulerReglement, Json{{"reglementId", reglementId}, {"motif", motif}})
+                .at("reglement"));
+        bump();
+        return r;
+    }
     std::optional<Reglement> lu;
     for (auto& r : getReglements())
         if (r.id == reglementId) {
@@ -931,10 +944,7 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
                 compta().genererEcritureAnnulation(e.id, now, motif.empty() ? "Annulation du règlement " + annule.numero
                                                                             : motif);
     };
-    if (db().hasDatabase())
-        db().runBatchedSyncEvents(travail);
-    else
-        travail();
+    db().runBatchedSyncEvents(travail);
     bump();
     return annule;
 }

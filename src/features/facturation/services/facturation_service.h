@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "features/facturation/models/reglement.h"
 #include "features/facturation/models/taxe.h"
 #include "features/fournisseurs/services/email_service.h"
+#include "features/users/models/user.h"
 #include "platform/date_time.h"
 #include "platform/value_notifier.h"
 
@@ -59,6 +61,9 @@ public:
         IsarDatabaseService* database = nullptr;          // null: the process-wide one
         comptabilite::ComptabiliteService* compta = nullptr;  // null: the process-wide one
         users::UserService* users = nullptr;              // null: the process-wide one
+        // Who acts, when not the signed-in user of users (the account of a
+        // client machine's operation run by the server).
+        std::function<std::optional<users::User>()> acteur;
     };
 
     static FacturationService& instance();

@@ -9,6 +9,7 @@
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
@@ -161,6 +162,12 @@ void TresorerieService::demanderEcriture(const OperationTresorerie& operation) {
 }
 
 void TresorerieService::addOperation(const OperationTresorerie& operation, AjoutOperation options) {
+    // A client machine has the server store it with its balance and entry, once for the key.
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpAjouterOperation,
+                             Json{{"operation", operation.toJson()}, {"sansEcriture", options.sansEcriture}});
+        return;
+    }
     const bool validee = operation.statut == StatutOperation::validee;
     db_.runInWriteTransaction([&] {
         db_.addOperationTresorerie(operation);
@@ -170,6 +177,10 @@ void TresorerieService::addOperation(const OperationTresorerie& operation, Ajout
 }
 
 void TresorerieService::updateOperation(const OperationTresorerie& operation) {
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpModifierOperation, Json{{"operation", operation.toJson()}});
+        return;
+    }
     bool vientDEtreValidee = false;
     bool connue = false;
     db_.runInWriteTransaction([&] {
@@ -195,6 +206,11 @@ void TresorerieService::approuverDemandeVirement(const OperationTresorerie& dema
                                                  const std::string& userName) {
     if (demande.categorie != CategorieOperation::virement)
         throw std::runtime_error("Cette opération n'est pas un virement interne.");
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpApprouverVirement,
+                             Json{{"demande", demande.toJson()}, {"userId", userId}, {"userName", userName}});
+        return;
+    }
     OperationTresorerie validee;
     OperationTresorerie jumelle;
     db_.runInWriteTransaction([&] {

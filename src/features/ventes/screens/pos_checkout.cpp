@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/print_preferences_service.h"
 #include "features/parametres/services/parametres_service.h"
@@ -171,13 +172,10 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     busy_ = true;
     changed(cPanier);
 
-    Vente copie = *venteEnCours_;
-    for (const auto& p : paiements) {
-        Paiement n = p;
-        n.id = VentesService::generatePaiementId();
-        n.date = MongoSyncService::now();
-        copie.paiements.push_back(std::move(n));
-    }
+    // A retry of an attempt whose outcome is unknown sends it again as it was.
+    const auto essai = validationEnAttente_.preparer(*venteEnCours_, paiements);
+    const Vente& copie = essai.vente;
+    const std::string& cle = essai.cle;
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
     const std::optional<Commande> commande = commandeChargee_;
@@ -196,6 +194,8 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     auto alive = alive_;
     auto retour = s_.main;
     runWorker([=, &db, &ventes, &caisse, this] {
+        // A client machine's operations of this validation carry its key.
+        const LanOperationKeyScope action(cle);
         try {
             // The session as stored now: a closing made at another machine
             // must stop the sale before anything is numbered, stocked or invoiced.
@@ -273,6 +273,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         return;
     }
     const Vente& validee = *r.validee;
+    validationEnAttente_.reussie();
     if (r.enCaisse)
         ventesEnCaisse_.insert(validee.id);
     else

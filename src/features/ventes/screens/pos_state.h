@@ -31,6 +31,7 @@
 #include "features/ventes/models/session_caisse.h"
 #include "features/ventes/models/commande.h"
 #include "features/ventes/models/vente.h"
+#include "features/ventes/services/validation_en_attente.h"
 #include "features/ventes/screens/pos_catalogue.h"
 #include "features/ventes/screens/pos_couverture.h"
 #include "features/ventes/screens/pos_prix.h"
@@ -484,6 +485,8 @@ private:
     // Sales of this counter already counted in the cash session, so that a
     // retry after a later failure counts them once.
     std::set<std::string> ventesEnCaisse_;
+    // The cart's validation not known to have gone through, kept for a retry.
+    ValidationEnAttente validationEnAttente_;
 
     std::string scanBuffer_;
     Subscription scanTimer_;

@@ -1,4 +1,5 @@
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 
 #include "features/users/services/user_service.h"
 
@@ -50,6 +51,13 @@ TotauxPaiementsSession CaisseService::calculerTotauxPaiements(const Vente& vente
         }
     }
     return t;
+}
+
+void CaisseService::enregistrerSurServeur(const char* operation, const Json& args) {
+    const Json r = venteSurServeur(db_, operation, args);
+    const Json* session = json::find(r, "session");
+    std::lock_guard lock(cacheMutex_);
+    cache_ = session && session->is_object() ? std::optional(SessionCaisse::fromJson(*session)) : std::nullopt;
 }
 
 void CaisseService::dansUneEcriture(const std::function<void()>& f) {
@@ -173,6 +181,11 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
 void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId) {
     const auto courante = getSessionActuelle(caissierId);
     if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
+    if (!db_.hasDatabase()) {
+        enregistrerSurServeur(kOpCaisseEnregistrerVente,
+                              Json{{"vente", vente.toJson()}, {"caissierId", courante->caissierId}});
+        return;
+    }
     const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
     std::optional<SessionCaisse> ecrite;
     dansUneEcriture([&] {
@@ -203,6 +216,14 @@ void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::v
     const auto courante = getSessionActuelle(caissierId);
     if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
     if (ajoutes.empty()) return;
+    if (!db_.hasDatabase()) {
+        Json liste = Json::array();
+        for (const auto& p : ajoutes) liste.push_back(p.toJson());
+        enregistrerSurServeur(kOpCaissePaiementsAjoutes, Json{{"vente", vente.toJson()},
+                                                               {"ajoutes", std::move(liste)},
+                                                               {"caissierId", courante->caissierId}});
+        return;
+    }
     Vente seulsAjoutes = vente;
     seulsAjoutes.paiements = ajoutes;
     const TotauxPaiementsSession t = calculerTotauxPaiements(seulsAjoutes);

@@ -101,6 +101,9 @@ public:
 private:
     // Runs f in one write transaction on the server machine; as is on a client.
     void dansUneEcriture(const std::function<void()>& f);
+    // A client machine's recording, run by the server once for its key; the
+    // session it answers becomes the cached one.
+    void enregistrerSurServeur(const char* operation, const Json& args);
     std::optional<SessionCaisse> trouverSessionPourVente(const Vente& vente);
     std::optional<tresorerie::CompteTresorerie> compteCaisse();
     std::optional<tresorerie::CompteTresorerie> compteVersement(const std::string& id);

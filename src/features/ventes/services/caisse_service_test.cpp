@@ -14,6 +14,8 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "platform/plugins/secure_key_store.h"
@@ -411,6 +413,7 @@ class CaisseLanTest : public CaisseServiceTest {
 protected:
     void SetUp() override {
         CaisseServiceTest::SetUp();
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));

@@ -51,10 +51,12 @@ public:
     // Who acts: validation needs "paiement_encaisser", cancellation
     // "caisse_annuler_vente" (an administrator holds every right).
     void setActingUser(ActingUser acteur) { acteur_ = std::move(acteur); }
+    // The till code of the ticket numbers; unset: this machine's "pos_code_appareil".
+    void setCodeAppareil(std::string code) { codeAppareil_ = std::move(code); }
 
     // Numbers, stores and applies a paid cart (or one on a client's account)
-    // as one whole: on the server machine in one transaction, on a client
-    // machine with the applied effects undone in reverse order on failure.
+    // as one whole, in one transaction of the server machine: a client
+    // machine has the server run it once for the key of its user action.
     // A sale already stored as validated applies nothing again: only the
     // payments its stored copy lacks are recorded, and given back through
     // paiementsNouveaux (the whole sale's payments at a first validation).
@@ -128,14 +130,15 @@ private:
     void verifierStocksDisponibles(const Vente& vente, const std::optional<std::string>& commandeId);
     std::int64_t pointsDeLaVente(const Vente& vente);
     void mettreAJourStatistiquesClient(const std::string& clientId, std::int64_t points, double montant);
-    // The debit (avecDebit) and a credit per payment given; the ids of the
-    // movements go into ids as they are recorded.
+    // The debit (avecDebit) and a credit per payment given.
     void enregistrerMouvementsCompte(const Vente& vente, const std::vector<Paiement>& paiements, bool avecDebit,
-                                     const std::string& userId, const std::string& userName,
-                                     std::vector<std::string>& ids);
-    // Runs etapes as one whole: one transaction on the server machine; on a
-    // client machine the undo steps it registers run, last first, on failure.
-    void enUnTout(const std::function<void(std::vector<std::function<void()>>& defaire)>& etapes);
+                                     const std::string& userId, const std::string& userName);
+    // Runs etapes as one whole, in one transaction (the server machine's;
+    // a client machine has the server run the operation).
+    void enUnTout(const std::function<void()>& etapes);
+    Vente validerVenteSurServeur(const Vente& vente, const std::optional<std::string>& commandeId,
+                                 const std::string& userId, const std::string& userName,
+                                 std::vector<Paiement>* paiementsNouveaux);
     Vente revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
                          const std::string& userName, std::vector<Paiement>* paiementsNouveaux);
     // The entry, then the invoice and its settlements; failures are dropped.
@@ -160,6 +163,8 @@ private:
     StockReservationService& reservation_;
     ServicesAval aval_;
     ActingUser acteur_;
+    std::optional<std::string> codeAppareil_;
+    std::string codeAppareil() const;
 };
 
 }  // namespace ventes

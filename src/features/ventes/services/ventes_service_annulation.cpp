@@ -1,14 +1,13 @@
 // Cancellation of a stored sale: every reversal of its validation, in one
 // transaction on the server machine.
 #include <algorithm>
-#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
-#include "platform/preferences.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 
 namespace tavrin::ventes {
@@ -71,38 +70,6 @@ std::vector<facturation::FacturationService::PartRemboursement> partsRembourseme
     return parts;
 }
 
-// On a client machine nothing spans the steps of a cancellation: a retry
-// after a failure part-way must skip the reversals that already went
-// through. The stock, the cash session and the client's statistics carry no
-// trace of a reversal, so the steps done are kept in this machine's
-// preferences under the sale's id until the sale is stored cancelled. (The
-// invoice, the client account and the entry find their own reversal again.)
-class EtapesAnnulation {
-public:
-    EtapesAnnulation(Preferences& prefs, const std::string& venteId, bool actif)
-        : prefs_(prefs), cle_("vente_annulation_etapes_" + venteId), actif_(actif) {
-        if (!actif_) return;
-        if (const auto lues = prefs_.getStringList(cle_)) faites_.insert(lues->begin(), lues->end());
-    }
-    // Runs the step unless a previous attempt of this cancellation did.
-    void une(const std::string& etape, const std::function<void()>& faire) {
-        if (faites_.contains(etape)) return;
-        faire();
-        if (!actif_) return;
-        faites_.insert(etape);
-        prefs_.setStringList(cle_, {faites_.begin(), faites_.end()});
-    }
-    void terminee() {
-        if (actif_ && !faites_.empty()) prefs_.remove(cle_);
-    }
-
-private:
-    Preferences& prefs_;
-    std::string cle_;
-    bool actif_;
-    std::set<std::string> faites_;
-};
-
 }  // namespace annulation_aides
 
 void VentesService::retirerPointsFidelite(const std::string& clientId, std::int64_t points, double montant) {
@@ -119,7 +86,7 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
                                                       const std::string& userName, const Vente& vente) {
     if (!annulation_aides::estRenseigne(vente.clientId)) return;
     const std::string clientId = *vente.clientId;
-    // Keyed on the sale: a retry after a failure on a client machine writes none twice.
+    // Keyed on the sale: a cancellation asked again writes none twice.
     const auto existants = db_.getMouvementsCompteClient(clientId);
     auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, const std::string& note,
                            const std::string& label) {
@@ -189,6 +156,13 @@ void VentesService::contrePasserEcritureVente(const Vente& vente, const std::opt
 Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::string>& raison,
                                   const std::string& userId, const std::string& userName, bool clientARembourse) {
     exigerDroitPos(acteur_, "caisse_annuler_vente");
+    if (!db_.hasDatabase()) {
+        // One keyed operation on the server: a retry reverses nothing twice.
+        Json args{{"vente", vente.toJson()}, {"userId", userId}, {"userName", userName},
+                  {"clientARembourse", clientARembourse}};
+        if (raison) args["raison"] = *raison;
+        return Vente::fromJson(venteSurServeur(db_, kOpAnnulerVente, args).at("vente"));
+    }
     // The state before cancelling is the stored one: a caller's older copy
     // must not bring back what another screen has changed since.
     const auto stockee = db_.getVenteById(vente.id);
@@ -201,32 +175,23 @@ Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::s
     annulee.updatedAt = MongoSyncService::now();
     const bool validee = annulation_aides::avaitEteValidee(avant.statut);
 
-    // The server machine's transaction makes the steps one; only a client
-    // machine needs to remember them.
-    annulation_aides::EtapesAnnulation etapes(db_.machinePreferences(), avant.id, !db_.hasDatabase());
-    enUnTout([&](std::vector<std::function<void()>>&) {
-        // The reversals first, each done once however often the cancellation
-        // is retried, and the status last: a client machine whose
-        // cancellation failed midway is retried from a sale still as it was.
+    enUnTout([&] {
+        // The reversals first and the status last, in the one transaction.
         // A client not paid back leaves the takings in the drawer, held as
         // credit; a walk-in sale's leave with it (its mirror entry gives the cash back).
         const bool rendus = clientARembourse || !annulation_aides::estRenseigne(avant.clientId);
-        if (validee && aval_.caisse) etapes.une("caisse", [&] { aval_.caisse->annulerVente(avant, rendus); });
+        if (validee && aval_.caisse) aval_.caisse->annulerVente(avant, rendus);
         traiterAnnulationFacturationEtCompte(clientARembourse, raison, userId, userName, avant);
         if (validee) {
             if (gestionStocks())
-                for (const auto& l : avant.lignes)
-                    etapes.une("stock_" + l.id, [&] { restaurerStockLigne(l, avant.emplacementId); });
+                for (const auto& l : avant.lignes) restaurerStockLigne(l, avant.emplacementId);
             if (annulation_aides::estRenseigne(avant.clientId))
-                etapes.une("client", [&] {
-                    retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
-                                          avant.montantHT());
-                });
+                retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
+                                      avant.montantHT());
             contrePasserEcritureVente(avant, raison);
         }
         db_.updateVente(annulee);
     });
-    etapes.terminee();
     return annulee;
 }
 

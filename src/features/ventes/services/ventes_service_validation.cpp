@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/number_format.h"
 #include "platform/preferences.h"
@@ -54,6 +55,27 @@ std::string modeDe(const Paiement& p) { return p.nomMode ? *p.nomMode : libelleT
 }  // namespace validation_aides
 
 
+std::string VentesService::codeAppareil() const {
+    if (codeAppareil_ && !codeAppareil_->empty()) return *codeAppareil_;
+    const auto code = db_.machinePreferences().getString("pos_code_appareil");
+    return code && !code->empty() ? *code : "PC0";
+}
+
+// A client machine has the server run the whole operation, once for its key.
+Vente VentesService::validerVenteSurServeur(const Vente& vente, const std::optional<std::string>& commandeId,
+                                            const std::string& userId, const std::string& userName,
+                                            std::vector<Paiement>* paiementsNouveaux) {
+    Json args{{"vente", vente.toJson()}, {"userId", userId}, {"userName", userName}, {"codeAppareil", codeAppareil()}};
+    if (commandeId) args["commandeId"] = *commandeId;
+    const Json r = venteSurServeur(db_, kOpValiderVente, args);
+    if (paiementsNouveaux) {
+        paiementsNouveaux->clear();
+        if (const Json* p = json::find(r, "paiementsNouveaux"); p && p->is_array())
+            for (const auto& x : *p) paiementsNouveaux->push_back(Paiement::fromJson(x));
+    }
+    return Vente::fromJson(r.at("vente"));
+}
+
 bool VentesService::stocksNegatifs() const {
     const auto p = parametres_ ? parametres_() : std::nullopt;
     return p ? p->stocks.stocksNegatifs : false;
@@ -64,25 +86,10 @@ bool VentesService::venteMultiEntrepot() const {
     return p ? p->ventes.venteMultiEntrepot : false;
 }
 
-void VentesService::enUnTout(const std::function<void(std::vector<std::function<void()>>& defaire)>& etapes) {
-    std::vector<std::function<void()>> defaire;
-    if (db_.hasDatabase()) {
-        // The rollback undoes everything, the ticket counter included.
-        db_.runBatchedSyncEvents([&] { etapes(defaire); });
-        return;
-    }
-    try {
-        etapes(defaire);
-    } catch (...) {
-        for (auto it = defaire.rbegin(); it != defaire.rend(); ++it) {
-            try {
-                (*it)();
-            } catch (...) {
-                // The first failure is the one the caller hears of.
-            }
-        }
-        throw;
-    }
+void VentesService::enUnTout(const std::function<void()>& etapes) {
+    // The rollback undoes everything, the ticket counter included. A client
+    // machine never comes here: the server runs the operation for it.
+    db_.runBatchedSyncEvents(etapes);
 }
 
 void VentesService::verifierStocksDisponibles(const Vente& vente, const std::optional<std::string>& commandeId) {
@@ -126,8 +133,7 @@ void VentesService::mettreAJourStatistiquesClient(const std::string& clientId, s
 }
 
 void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::vector<Paiement>& paiements,
-                                                bool avecDebit, const std::string& userId, const std::string& userName,
-                                                std::vector<std::string>& ids) {
+                                                bool avecDebit, const std::string& userId, const std::string& userName) {
     const std::string clientId = *vente.clientId;
     const std::string libelle = "Vente " + vente.reference;
     const double net = vente.montantHT();
@@ -136,7 +142,7 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
         if (validation_aides::paiementDuClient(p)) acompte += p.montant;
     const bool venteAcompte = acompte > 0.01 && acompte < net - 0.01;
     auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, std::string note, std::string label) {
-        const auto m = db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+        db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
             {.clientId = clientId,
              .type = type,
              .montant = montant,
@@ -146,7 +152,6 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
              .createdByName = userName,
              .referenceId = vente.id,
              .referenceLabel = std::move(label)}));
-        ids.push_back(m.id);
     };
     if (avecDebit)
         enregistrer(clients::TypeMouvementCompte::debit, net,
@@ -167,12 +172,7 @@ void VentesService::enregistrerMouvementsCompte(const Vente& vente, const std::v
 void VentesService::posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName,
                                      bool poster) {
     // Inside the validation's transaction each is a savepoint of its own.
-    auto dansUneEcriture = [this](const std::function<void()>& f) {
-        if (db_.hasDatabase())
-            db_.runBatchedSyncEventsAsSavepoint(f);
-        else
-            f();
-    };
+    auto dansUneEcriture = [this](const std::function<void()>& f) { db_.runBatchedSyncEventsAsSavepoint(f); };
     // Neither the entry nor the invoice undoes the sale: each is stored
     // whole or not at all, and a failure is dropped.
     if (poster && aval_.comptabilite) {
@@ -209,23 +209,13 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente, co
     Vente maj = stockee;
     maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
     maj.updatedAt = MongoSyncService::now();
-    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+    enUnTout([&] {
         db_.updateVente(maj);
-        defaire.push_back([&] { db_.updateVente(stockee); });
-        if (validation_aides::renseigne(maj.clientId)) {
-            const auto avant = db_.getClientModelById(*maj.clientId);
-            auto ids = std::make_shared<std::vector<std::string>>();
-            defaire.push_back([this, avant, ids] {
-                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
-                if (avant) db_.updateClientModel(*avant);
-            });
-            enregistrerMouvementsCompte(maj, nouveaux, false, userId, userName, *ids);
-        }
-        // On the server machine the entry and the invoice join this transaction
-        // (one commit for the whole sale), each as a savepoint that fails alone.
-        if (db_.hasDatabase()) posterEtFacturer(maj, userId, userName, false);
+        if (validation_aides::renseigne(maj.clientId)) enregistrerMouvementsCompte(maj, nouveaux, false, userId, userName);
+        // The entry and the invoice join this transaction (one commit for
+        // the whole sale), each as a savepoint that fails alone.
+        posterEtFacturer(maj, userId, userName, false);
     });
-    if (!db_.hasDatabase()) posterEtFacturer(maj, userId, userName, false);
     return maj;
 }
 
@@ -238,20 +228,20 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
     // reading as 0.0100000001 after the sums.
     if (vente.resteAPayer() > 0.01 + 1e-7 && !validation_aides::renseigne(vente.clientId))
         throw VenteRefusee("La vente n'est pas entièrement payée");
+    if (!db_.hasDatabase()) return validerVenteSurServeur(vente, commandeId, userId, userName, paiementsNouveaux);
     const auto stockee = db_.getVenteById(vente.id);
     // Validated before (a retry, or an order paid in two parts): only new takings.
     if (stockee && validation_aides::dejaValidee(stockee->statut))
         return revaliderVente(*stockee, vente, userId, userName, paiementsNouveaux);
 
     Vente validee;
-    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+    enUnTout([&] {
         verifierStocksDisponibles(vente, commandeId);
         validee = vente;
         validee.pointsFideliteGagnes = pointsDeLaVente(vente);
         if (vente.reference.starts_with("BR-")) {
             if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
-            const auto code = db_.machinePreferences().getString("pos_code_appareil");
-            validee.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+            validee.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
         }
         const DateTime now = MongoSyncService::now();
         validee.statut = StatutVente::payee;
@@ -264,62 +254,50 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
             db_.updateVente(validee);
         else
             db_.addVente(validee);
-        // Last to run on a failure: the other effects go first.
-        defaire.push_back([&] {
-            if (stockee)
-                db_.updateVente(*stockee);
-            else
-                db_.deleteVente(vente.id);
-        });
         decrementerStocks(validee);
-        defaire.push_back([&] { restaurerStocks(validee); });
         if (venteMultiEntrepot()) {
             if (const auto demande = creerDemandeDestockage(validee, userId)) {
-                defaire.push_back([this, id = *demande] { db_.deleteMouvementStock(id); });
                 Vente avecDemande = validee;
                 avecDemande.mouvementDestockageId = *demande;
                 db_.updateVente(avecDemande);
             }
         }
         if (validation_aides::renseigne(validee.clientId)) {
-            const auto avant = db_.getClientModelById(*validee.clientId);
-            auto ids = std::make_shared<std::vector<std::string>>();
-            // The client as read before gives back statistics, points and balance together.
-            defaire.push_back([this, avant, ids] {
-                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
-                if (avant) db_.updateClientModel(*avant);
-            });
             mettreAJourStatistiquesClient(*validee.clientId, validee.pointsFideliteGagnes, validee.montantHT());
-            enregistrerMouvementsCompte(validee, validee.paiements, true, userId, userName, *ids);
+            enregistrerMouvementsCompte(validee, validee.paiements, true, userId, userName);
         }
-        // On the server machine the entry and the invoice join this transaction
-        // (one commit for the whole sale), each as a savepoint that fails alone.
-        if (db_.hasDatabase()) posterEtFacturer(validee, userId, userName, true);
+        // The entry and the invoice join this transaction (one commit for
+        // the whole sale), each as a savepoint that fails alone.
+        posterEtFacturer(validee, userId, userName, true);
     });
-    if (!db_.hasDatabase()) posterEtFacturer(validee, userId, userName, true);
     if (paiementsNouveaux) *paiementsNouveaux = validee.paiements;
     return validee;
 }
 
 Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
                                                    const std::string& approbateurNom) {
+    if (!db_.hasDatabase())
+        return Vente::fromJson(venteSurServeur(db_, kOpFinaliserVente,
+                                               Json{{"venteId", venteId},
+                                                    {"approbateurId", approbateurId},
+                                                    {"approbateurNom", approbateurNom},
+                                                    {"codeAppareil", codeAppareil()}})
+                                   .at("vente"));
     const auto stockee = db_.getVenteById(venteId);
     if (!stockee) throw VenteRefusee("Vente introuvable : " + venteId);
     // Validation applied every effect before it raised the request: nothing is due again.
     if (validation_aides::dejaValidee(stockee->statut) || !stockee->reference.starts_with("BR-")) return *stockee;
 
     Vente finale = *stockee;
-    enUnTout([&](std::vector<std::function<void()>>& defaire) {
+    enUnTout([&] {
         finale.pointsFideliteGagnes = pointsDeLaVente(finale);
         if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
-        const auto code = db_.machinePreferences().getString("pos_code_appareil");
-        finale.reference = aval_.facturation->generateNumeroTicketPOS(code && !code->empty() ? *code : "PC0");
+        finale.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
         finale.statut = StatutVente::payee;
         finale.validatedBy = approbateurId;
         finale.validatedByName = approbateurNom;
         finale.validatedAt = MongoSyncService::now();
         db_.updateVente(finale);
-        defaire.push_back([&] { db_.updateVente(*stockee); });
 
         // The goods leave the warehouse of the request's source location.
         std::optional<std::string> entrepotId;
@@ -332,22 +310,14 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
             decrementerStocksDepuisEntrepotSource(finale, *entrepotId);
         else
             decrementerStocks(finale);
-        defaire.push_back([&] { restaurerStocks(finale); });
         if (validation_aides::renseigne(finale.clientId)) {
-            const auto avant = db_.getClientModelById(*finale.clientId);
-            auto ids = std::make_shared<std::vector<std::string>>();
-            defaire.push_back([this, avant, ids] {
-                for (const auto& id : *ids) db_.deleteMouvementCompteClient(id);
-                if (avant) db_.updateClientModel(*avant);
-            });
             mettreAJourStatistiquesClient(*finale.clientId, finale.pointsFideliteGagnes, finale.montantHT());
-            enregistrerMouvementsCompte(finale, finale.paiements, true, approbateurId, approbateurNom, *ids);
+            enregistrerMouvementsCompte(finale, finale.paiements, true, approbateurId, approbateurNom);
         }
-        // On the server machine the entry and the invoice join this transaction
-        // (one commit for the whole sale), each as a savepoint that fails alone.
-        if (db_.hasDatabase()) posterEtFacturer(finale, approbateurId, approbateurNom, true);
+        // The entry and the invoice join this transaction (one commit for
+        // the whole sale), each as a savepoint that fails alone.
+        posterEtFacturer(finale, approbateurId, approbateurNom, true);
     });
-    if (!db_.hasDatabase()) posterEtFacturer(finale, approbateurId, approbateurNom, true);
     return finale;
 }
 

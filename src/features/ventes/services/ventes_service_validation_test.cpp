@@ -9,6 +9,8 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/ventes/services/ventes_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/sqlite.h"
 #include "temp_dir.h"
@@ -352,6 +354,7 @@ class ValidationVenteLanTest : public ValidationVenteTest {
 protected:
     void SetUp() override {
         ValidationVenteTest::SetUp();
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
@@ -381,7 +384,7 @@ TEST_F(ValidationVenteLanTest, AClientTillValidatesAndCancelsOnTheServer) {
     EXPECT_EQ(client().nombreCommandes, 0);
 }
 
-TEST_F(ValidationVenteLanTest, AFailureOnAClientTillIsUndoneInReverse) {
+TEST_F(ValidationVenteLanTest, AFailureOfAClientTillsSaleOnTheServerStoresNoneOfIt) {
     sql("CREATE TRIGGER refus BEFORE INSERT ON \"" + tableDesMouvements() +
         "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
     const Vente v = panier({especes("p", 5000)}, "cli-1");

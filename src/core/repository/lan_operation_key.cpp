@@ -1,0 +1,43 @@
+#include "core/repository/lan_operation_key.h"
+
+#include <map>
+
+#include "platform/clock.h"
+#include "platform/date_time.h"
+#include "platform/timed_id.h"
+
+namespace tavrin {
+
+namespace {
+struct LanActionKeys {
+    std::string action;
+    // How often each operation was asked within the action: a retry of the
+    // action asks them in the same order and meets the same keys.
+    std::map<std::string, int, std::less<>> asked;
+};
+thread_local std::optional<LanActionKeys> tlsLanAction;
+}  // namespace
+
+LanOperationKeyScope::LanOperationKeyScope(std::string actionKey) {
+    if (tlsLanAction) previous_ = tlsLanAction->action;
+    tlsLanAction = LanActionKeys{std::move(actionKey), {}};
+}
+
+LanOperationKeyScope::~LanOperationKeyScope() {
+    if (previous_)
+        tlsLanAction = LanActionKeys{std::move(*previous_), {}};
+    else
+        tlsLanAction.reset();
+}
+
+std::string newLanOperationKey() {
+    return timedId("op", DateTime::fromMicrosecondsSinceEpoch(Clock::instance().nowMicrosecondsUtc(), true));
+}
+
+std::string lanOperationKey(std::string_view operation) {
+    if (!tlsLanAction) return newLanOperationKey() + ":" + std::string(operation);
+    const int n = ++tlsLanAction->asked[std::string(operation)];
+    return tlsLanAction->action + ":" + std::string(operation) + (n > 1 ? "#" + std::to_string(n) : "");
+}
+
+}  // namespace tavrin

@@ -1,0 +1,154 @@
+#include "core/services/lan_operations.h"
+
+#include <QByteArray>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/clock.h"
+#include "platform/ids.h"
+#include "platform/sqlite.h"
+
+namespace tavrin {
+
+namespace {
+
+// Hidden beside the collections, like the row stamps: never mirrored, never served.
+constexpr const char* kAppliedTable = "_applied_operations";
+
+void ensureAppliedTable(SqliteConnection& c) {
+    c.executeCached("CREATE TABLE IF NOT EXISTS \"_applied_operations\" (\"key\" TEXT PRIMARY KEY, "
+                    "\"name\" TEXT NOT NULL, \"argsDigest\" TEXT NOT NULL, \"result\" TEXT NOT NULL, "
+                    "\"appliedAt\" INTEGER NOT NULL) WITHOUT ROWID");
+    c.executeCached("CREATE INDEX IF NOT EXISTS \"_applied_operations_appliedAt\" ON \"_applied_operations\" "
+                    "(\"appliedAt\")");
+}
+
+LanAnswer lanOperationError(int status, const std::string& error, const std::string& reason) {
+    return lanJsonAnswer(status, Json{{"error", error}, {"reason", reason}});
+}
+
+}  // namespace
+
+LanOperationRegistry& LanOperationRegistry::instance() {
+    static LanOperationRegistry registry;
+    return registry;
+}
+
+void LanOperationRegistry::add(const std::string& name, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[name] = std::move(handler);
+}
+
+std::optional<LanOperationRegistry::Handler> LanOperationRegistry::find(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = handlers_.find(name);
+    if (it == handlers_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<std::string> LanOperationRegistry::names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, handler] : handlers_) out.push_back(name);
+    return out;
+}
+
+AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const std::string& name,
+                                                  const std::string& key, const Json& args,
+                                                  const std::function<Json()>& apply) {
+    // The name is part of what the key stands for: one key, one operation.
+    const std::string digest = sha256Hex(name + "\n" + json::dumpCompact(args));
+    const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
+    const std::int64_t keptUs = std::chrono::duration_cast<std::chrono::microseconds>(kKeptFor).count();
+    return db.runBatchedSyncEvents([&]() -> Outcome {
+        std::optional<std::pair<std::string, std::string>> stored;
+        db.isar().withWriteConnection([&](SqliteConnection& c) {
+            ensureAppliedTable(c);
+            c.execute("DELETE FROM \"_applied_operations\" WHERE \"appliedAt\" < ?", {nowUs - keptUs});
+            auto& st = c.prepare("SELECT \"argsDigest\", \"result\" FROM \"_applied_operations\" WHERE \"key\" = ?");
+            st.bindAll({key});
+            if (st.step()) stored.emplace(st.columnText(0), st.columnText(1));
+            st.reset();
+        });
+        if (stored) {
+            if (stored->first != digest) throw LanOperationKeyReused();
+            return Outcome{json::parseText(stored->second), true};
+        }
+        Json result = apply();
+        db.isar().withWriteConnection([&](SqliteConnection& c) {
+            c.execute("INSERT INTO \"_applied_operations\" (\"key\", \"name\", \"argsDigest\", \"result\", "
+                      "\"appliedAt\") VALUES (?, ?, ?, ?, ?)",
+                      {key, name, digest, json::dumpCompact(result), nowUs});
+        });
+        return Outcome{std::move(result), false};
+    });
+}
+
+std::int64_t AppliedOperations::prune(IsarDatabaseService& db, const DateTime& olderThan) {
+    std::int64_t removed = 0;
+    db.isar().writeTxn([&] {
+        db.isar().withWriteConnection([&](SqliteConnection& c) {
+            ensureAppliedTable(c);
+            c.execute("DELETE FROM \"_applied_operations\" WHERE \"appliedAt\" < ?",
+                      {olderThan.microsecondsSinceEpoch()});
+            removed = c.changes();
+        });
+    });
+    return removed;
+}
+
+std::int64_t AppliedOperations::count(IsarDatabaseService& db) {
+    std::int64_t n = 0;
+    db.isar().writeTxn([&] {
+        db.isar().withWriteConnection([&](SqliteConnection& c) {
+            ensureAppliedTable(c);
+            auto& st = c.prepare(std::string("SELECT COUNT(*) FROM \"") + kAppliedTable + "\"");
+            if (st.step()) n = st.columnInt(0);
+            st.reset();
+        });
+    });
+    return n;
+}
+
+std::string lanAuthorizationUser(const std::optional<std::string>& header) {
+    if (!header || !header->starts_with("Basic ")) return {};
+    const QByteArray decoded = QByteArray::fromBase64(QByteArray::fromStdString(header->substr(6)));
+    const auto colon = decoded.indexOf(':');
+    return (colon < 0 ? decoded : decoded.left(colon)).toStdString();
+}
+
+LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request) {
+    if (request.bodyTooLarge) return lanJsonAnswer(413, Json{{"error", "too_large"}});
+    const auto handler = LanOperationRegistry::instance().find(name);
+    if (!handler) return lanOperationError(404, "not_found", "Opération inconnue: " + name);
+    Json body;
+    try {
+        body = json::parseText(request.body);
+    } catch (const std::exception&) {
+        return lanOperationError(400, "bad_request", "Corps JSON invalide");
+    }
+    const Json* key = body.is_object() ? json::find(body, "key") : nullptr;
+    const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
+    if (!key || !key->is_string() || key->get_ref<const std::string&>().empty() ||
+        key->get_ref<const std::string&>().size() > 200)
+        return lanOperationError(400, "bad_request", "Clé d'opération manquante");
+    if (!args || !args->is_object()) return lanOperationError(400, "bad_request", "Arguments manquants");
+    LanOperationCaller caller;
+    caller.account = lanAuthorizationUser(request.authorization);
+    caller.machine = caller.account == LanCredentialCheck::kLocalUser;
+    try {
+        IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
+        auto outcome = AppliedOperations::run(db, name, key->get<std::string>(), *args,
+                                              [&] { return (*handler)(db, caller, *args); });
+        return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
+                                       {"replayed", outcome.replayed}});
+    } catch (const LanOperationKeyReused& e) {
+        return lanOperationError(409, "key_reused", e.what());
+    } catch (const LanOperationRefused& e) {
+        return lanOperationError(422, "refused", e.what());
+    } catch (const std::exception& e) {
+        return lanOperationError(500, "operation_failed", e.what());
+    }
+}
+
+}  // namespace tavrin

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/date_time.h"
+#include "platform/json.h"
+
+namespace tavrin {
+
+class IsarDatabaseService;
+struct LanRequest;
+struct LanAnswer;
+
+// Who asked for an operation through the LAN server: the account name of
+// the request's credential, or the server machine itself (its loopback
+// credential), which acts with every right.
+struct LanOperationCaller {
+    std::string account;
+    bool machine = false;
+};
+
+// A rule of the operation refused it: nothing was stored, and the client
+// machine hears the rule's own text.
+class LanOperationRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A key already applied with other arguments.
+class LanOperationKeyReused : public std::runtime_error {
+public:
+    LanOperationKeyReused()
+        : std::runtime_error("Clé d'opération déjà utilisée pour une autre opération") {}
+};
+
+// The multi-document operations a client machine asks the server machine to
+// run, by name. Each module adds its own (as screens go into the screen
+// registry), so that the server's core names none of them. A handler runs
+// the module's service code on the server's database, inside the write
+// transaction the route opens, and answers the result as JSON; a rule's
+// refusal is thrown as LanOperationRefused (or any exception: a failure).
+class LanOperationRegistry {
+public:
+    using Handler = std::function<Json(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args)>;
+
+    static LanOperationRegistry& instance();
+
+    // Adds the operation, or replaces the one of that name.
+    void add(const std::string& name, Handler handler);
+    // A copy of the handler, none for an unknown name.
+    std::optional<Handler> find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Handler> handlers_;
+};
+
+// The keys of the operations applied on this database, each with its
+// arguments' digest and its result, stored in the operation's own write
+// transaction: a retry with the key gets the first result and changes
+// nothing. Kept for kKeptFor after they were applied, far longer than any
+// retry of a user action; older ones go at the next operation.
+class AppliedOperations {
+public:
+    static constexpr std::chrono::hours kKeptFor{24 * 7};
+
+    struct Outcome {
+        Json result;
+        bool replayed = false;  // the key had been applied: nothing ran
+    };
+
+    // Runs apply once for the key in one write transaction that also stores
+    // the key with its result. The same key with other arguments (or another
+    // operation) throws LanOperationKeyReused; a failure of apply stores nothing.
+    static Outcome run(IsarDatabaseService& db, const std::string& name, const std::string& key, const Json& args,
+                       const std::function<Json()>& apply);
+    // Removes the keys applied before olderThan; how many went.
+    static std::int64_t prune(IsarDatabaseService& db, const DateTime& olderThan);
+    static std::int64_t count(IsarDatabaseService& db);
+};
+
+// The answer of the route POST "tavrin_erp/_operation/<name>" with body
+// {"key": text, "args": object}: 200 {"ok", "result", "replayed"}; 400 for a
+// malformed body, 404 for an unknown operation, 409 for a key reused with
+// other arguments, 422 {"reason"} for a refusal, 500 for a failure.
+LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
+
+// The account named by a Basic Authorization header ("" when there is none).
+std::string lanAuthorizationUser(const std::optional<std::string>& header);
+
+}  // namespace tavrin

@@ -1,0 +1,56 @@
+// The server machine's side of the invoicing operations asked by client
+// machines: the invoicing service on the server's database, for the asking account.
+#include "features/facturation/services/facturation_lan_operations.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+
+namespace tavrin::facturation {
+
+namespace {
+
+LanOperationRegistry::Handler factureRegle(
+    std::function<Json(FacturationService&, const Json&)> f) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        comptabilite::ComptabiliteService compta(db);
+        FacturationService fs(FacturationService::Options{
+            .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        try {
+            return f(fs, args);
+        } catch (const std::runtime_error& e) {
+            // The service's refusals are its rules' texts: the client machine shows them.
+            throw LanOperationRefused(e.what());
+        }
+    };
+}
+
+}  // namespace
+
+void registerFacturationLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpAnnulerFacture, factureRegle([](FacturationService& fs, const Json& a) {
+                     const Facture f = fs.annulerFacture(json::requireString(a, "factureId"),
+                                                         json::stringOr(a, "raison", ""));
+                     return Json{{"facture", f.toJson()}};
+                 }));
+    registry.add(kOpAnnulerReglement, factureRegle([](FacturationService& fs, const Json& a) {
+                     const Reglement r = fs.annulerReglement(json::requireString(a, "reglementId"),
+                                                             json::stringOr(a, "motif", ""));
+                     return Json{{"reglement", r.toJson()}};
+                 }));
+}
+
+Json facturationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    try {
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+}  // namespace tavrin::facturation

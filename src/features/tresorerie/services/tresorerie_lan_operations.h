@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/json.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+class LanOperationRegistry;
+}  // namespace tavrin
+
+namespace tavrin::tresorerie {
+
+// The treasury operations that move an account and its entry, which a
+// client machine has the server machine run, each once for its key.
+inline constexpr const char* kOpAjouterOperation = "tresorerie.addOperation";
+inline constexpr const char* kOpModifierOperation = "tresorerie.updateOperation";
+inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
+
+void registerTresorerieLanOperations(LanOperationRegistry& registry);
+
+// A client machine's call of one; a refusal comes back as
+// std::runtime_error with the server's text.
+Json tresorerieSurServeur(IsarDatabaseService& db, const char* operation, const Json& args);
+
+}  // namespace tavrin::tresorerie

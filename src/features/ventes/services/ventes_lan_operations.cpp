@@ -1,0 +1,115 @@
+// The server machine's side of the sales' operations asked by client
+// machines: the same services as the server's own screens use, built on the
+// server's database for the asking account.
+#include "features/ventes/services/ventes_lan_operations.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_service.h"
+
+namespace tavrin::ventes {
+
+namespace {
+
+// One operation's services, for one call: the acting account is the asker's.
+struct VentesDuServeur {
+    VentesDuServeur(IsarDatabaseService& base, const LanOperationCaller& caller, const Json& args)
+        : db(base), acteur(users::acteurDeLOperation(base, caller)) {
+        ventes.setServicesAval({&fs, &compta, &caisse});
+        ventes.setActingUser([this] { return acteur; });
+        // Tickets carry the asking till's code, not the server's.
+        if (const auto code = json::optString(args, "codeAppareil")) ventes.setCodeAppareil(*code);
+    }
+    IsarDatabaseService& db;
+    std::optional<users::User> acteur;
+    comptabilite::ComptabiliteService compta{db};
+    facturation::FacturationService fs{facturation::FacturationService::Options{.database = &db, .compta = &compta}};
+    tresorerie::TresorerieService tresorerie{db, compta};
+    MessagingService messaging{MessagingService::Options{}};
+    CaisseNotices notices{db, messaging};
+    CaisseService caisse{db, tresorerie, compta, notices, [this] { return acteur; }};
+    EmplacementSessionService session{db};
+    StockReservationService reservation{db, parametresStockes(db)};
+    VentesService ventes{db, parametresStockes(db), session, reservation};
+};
+
+Json paiementsVersServeur(const std::vector<Paiement>& paiements) {
+    Json out = Json::array();
+    for (const auto& p : paiements) out.push_back(p.toJson());
+    return out;
+}
+
+std::vector<Paiement> paiementsDuServeur(const Json& args, std::string_view cle) {
+    std::vector<Paiement> out;
+    if (const Json* a = json::find(args, cle); a && a->is_array())
+        for (const auto& p : *a) out.push_back(Paiement::fromJson(p));
+    return out;
+}
+
+// The sale's rules refuse with their own text; the client machine hears it as such.
+LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServeur&, const Json&)> f) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        VentesDuServeur s(db, caller, args);
+        try {
+            return f(s, args);
+        } catch (const VenteRefusee& e) {
+            throw LanOperationRefused(e.what());
+        }
+    };
+}
+
+}  // namespace
+
+void registerVentesLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpValiderVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     std::vector<Paiement> nouveaux;
+                     const Vente v = s.ventes.validerVente(
+                         Vente::fromJson(a.at("vente")), json::optString(a, "commandeId"),
+                         json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""), &nouveaux);
+                     return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsVersServeur(nouveaux)}};
+                 }));
+    registry.add(kOpFinaliserVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     const Vente v = s.ventes.finaliserVenteApresDestockage(json::requireString(a, "venteId"),
+                                                                            json::stringOr(a, "approbateurId", ""),
+                                                                            json::stringOr(a, "approbateurNom", ""));
+                     return Json{{"vente", v.toJson()}};
+                 }));
+    registry.add(kOpAnnulerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     const Vente v = s.ventes.annulerVente(
+                         Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
+                         json::stringOr(a, "userName", ""), a.value("clientARembourse", false));
+                     return Json{{"vente", v.toJson()}};
+                 }));
+    registry.add(kOpCaisseEnregistrerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));
+                     const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
+                     return Json{{"session", session ? session->toJson() : Json()}};
+                 }));
+    registry.add(kOpCaissePaiementsAjoutes, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     s.caisse.enregistrerPaiementsAjoutes(Vente::fromJson(a.at("vente")),
+                                                          paiementsDuServeur(a, "ajoutes"),
+                                                          json::optString(a, "caissierId"));
+                     const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
+                     return Json{{"session", session ? session->toJson() : Json()}};
+                 }));
+}
+
+Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {
+    try {
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw VenteRefusee(e.what());
+    }
+}
+
+}  // namespace tavrin::ventes

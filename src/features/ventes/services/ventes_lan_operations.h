@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "platform/json.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+class LanOperationRegistry;
+}  // namespace tavrin
+
+namespace tavrin::ventes {
+
+// The sales' multi-document operations a client machine has the server
+// machine run, each once for its key.
+inline constexpr const char* kOpValiderVente = "validerVente";
+inline constexpr const char* kOpAnnulerVente = "annulerVente";
+inline constexpr const char* kOpFinaliserVente = "finaliserVenteApresDestockage";
+inline constexpr const char* kOpCaisseEnregistrerVente = "caisse.enregistrerVente";
+inline constexpr const char* kOpCaissePaiementsAjoutes = "caisse.enregistrerPaiementsAjoutes";
+
+// Adds them to the registry the LAN server runs from.
+void registerVentesLanOperations(LanOperationRegistry& registry);
+
+// A client machine's call of one: the key is the operation's within the
+// thread's user action; a refusal of the sale's rules comes back as
+// VenteRefusee with the server's text.
+Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json& args);
+
+}  // namespace tavrin::ventes

@@ -1,0 +1,157 @@
+// A three-line sale validated by a client machine through the LAN server on
+// 127.0.0.1, beside the same validation on the server machine itself, on one
+// store of 100 000 articles with their stock rows (full durability), the
+// two taking turns in the same run. Reports each one's median and 99th
+// percentile, and the median of one round trip of the till (a small POST
+// over a new connection, as every request of the till makes).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/clock.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kPosteBenchArticles = 100000;
+
+double centile(std::vector<double> ms, int pour100) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, ms.size() * static_cast<std::size_t>(pour100) / 100)];
+}
+
+ventes::Vente ventePoste(int k) {
+    const std::string n = std::to_string(k);
+    ventes::Vente v{.id = "v" + n, .reference = "BR-" + n, .date = DateTime::now(), .emplacementId = "E1"};
+    for (int l = 0; l < 3; ++l)
+        v.lignes.push_back({.id = "l" + n + "_" + std::to_string(l),
+                            .articleId = "a" + std::to_string((k * 3 + l) % kPosteBenchArticles),
+                            .articleNom = "Article", .quantite = 1, .prixUnitaireHT = 1180, .tva = 18,
+                            .emplacementId = "E1"});
+    if (k % 2) v.clientId = "cli-1";
+    v.paiements.push_back({.id = "p" + n, .type = ventes::TypePaiement::especes, .montant = 3540});
+    return v;
+}
+
+void BM_ValiderVentePosteClient(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-validation-poste";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "poste");
+    // No event loop here: the server's change-feed timers run on a clock nobody moves.
+    Clock::setInstance(std::make_shared<ManualClock>(DateTime::nowUtc()));
+    {
+        Preferences prefs(dir / "preferences.json");
+        SyncChangeLogService changeLog;
+        IsarDatabaseService db({.directory = dir, .preferences = &prefs, .changeLog = &changeLog});
+        db.initialize(true, false);
+        comptabilite::ComptabiliteService compta(db);
+        compta.initialize();
+        users::UserService users(users::UserService::Options{.database = &db});
+        users.setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
+        facturation::FacturationService fs({.database = &db, .compta = &compta, .users = &users});
+        fs.initialize();
+        db.runInWriteTransaction([&] {
+            for (int i = 0; i < kPosteBenchArticles; ++i) {
+                catalogue::Article a;
+                a.id = "a" + std::to_string(i);
+                a.code = "C" + std::to_string(i);
+                a.nom = "Article " + std::to_string(i);
+                a.pointsFidelite = 1;
+                db.addArticle(a);
+                db.updateStockForEmplacement(a.id, "E1", 1000000);
+            }
+            clients::Client c;
+            c.id = "cli-1";
+            c.code = "CLI_0001";
+            c.nom = "Client";
+            db.addClientModel(c);
+        });
+        const auto admin = [] { return std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true}); };
+        // The server machine's own services.
+        EmplacementSessionService session(db);
+        ventes::StockReservationService reservation(db, ventes::parametresStockes(db));
+        ventes::VentesService serveur(db, ventes::parametresStockes(db), session, reservation);
+        serveur.setServicesAval({&fs, &compta, nullptr});
+        serveur.setActingUser(admin);
+        // Its LAN server, and a till connected to it.
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        EmbeddedCouchServer lan({.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!lan.start(false)) {
+            state.SkipWithError("serveur LAN non démarré");
+            return;
+        }
+        Preferences prefsPoste(dir / "poste" / "preferences.json");
+        InMemorySecureKeyStore secrets;
+        DadudService connexion({.preferences = &prefsPoste, .secrets = &secrets});
+        const auto [user, password] = lan.localCredential();
+        const std::string url = "http://127.0.0.1:" + std::to_string(lan.port());
+        connexion.connect(url, user, password);
+        SyncChangeLogService changeLogPoste;
+        DataRepositoryCore core({.connection = &connexion});
+        DataRepositoryChannels channels;
+        DataRepository repository(core, channels);
+        IsarDatabaseService poste({.directory = dir / "poste", .preferences = &prefsPoste, .repository = &repository,
+                                   .changeLog = &changeLogPoste});
+        poste.initializeClientMode();
+        EmplacementSessionService sessionPoste(poste);
+        ventes::StockReservationService reservationPoste(poste, ventes::parametresStockes(poste));
+        ventes::VentesService client(poste, ventes::parametresStockes(poste), sessionPoste, reservationPoste);
+        client.setActingUser(admin);
+
+        std::vector<double> msServeur, msClient, msAllerRetour;
+        int k = 0;
+        const LanEndpoint endpoint{url, user, password};
+        const std::string sequence = R"({"counter":"compta","key":"BENCH"})";
+        for (auto _ : state) {
+            auto t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(serveur.validerVente(ventePoste(k++), std::nullopt, "admin", "Caissier"));
+            msServeur.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(client.validerVente(ventePoste(k++), std::nullopt, "admin", "Caissier"));
+            msClient.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            t0 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(
+                lanRequest(endpoint, "POST", "/tavrin_erp/_sequence", sequence, std::chrono::seconds(10)));
+            msAllerRetour.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.counters["serveur_p50_ms"] = centile(msServeur, 50);
+        state.counters["serveur_p99_ms"] = centile(msServeur, 99);
+        state.counters["poste_p50_ms"] = centile(msClient, 50);
+        state.counters["poste_p99_ms"] = centile(msClient, 99);
+        state.counters["aller_retour_p50_ms"] = centile(msAllerRetour, 50);
+        // The target: the till's median within twice the server's plus one round trip.
+        state.counters["cible_p50_ms"] = 2 * centile(msServeur, 50) + centile(msAllerRetour, 50);
+        lan.stop();
+        poste.switchToClientMode();
+        db.switchToClientMode();
+    }
+    Clock::setInstance(nullptr);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ValiderVentePosteClient)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+}  // namespace tavrin

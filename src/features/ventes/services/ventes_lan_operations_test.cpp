@@ -1,0 +1,528 @@
+// A till's sales operations run by the server machine once for their key,
+// through a proxy on loopback that lets the server apply a request and
+// throws its answer away: whatever answer is lost, the action retried ends
+// in the state of one clean run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/crm/models/prospect.h"
+#include "features/crm/services/crm_lan_operations.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/parametres/models/parametres_generaux.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/caisse_notices.h"
+#include "features/ventes/services/caisse_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_service.h"
+#include "lan_lossy_proxy.h"
+#include "platform/clock.h"
+#include "platform/password_hash.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+using ventes::Paiement;
+using ventes::StatutVente;
+using ventes::TypePaiement;
+using ventes::Vente;
+
+constexpr const char* kCaissier = "caissier";
+
+// The server machine: a real file with the chart, three articles stocked at
+// E1, a client, the cashier's open session, and its LAN server behind the
+// lossy proxy.
+struct ServeurDuSite {
+    explicit ServeurDuSite(double stock) {
+        db.initialize(true, false);
+        compta.initialize();
+        fs.initialize();
+        auto p = parametres::ParametresGeneraux::defaut();
+        p.stocks.gestionStocks = true;
+        p.stocks.stocksNegatifs = false;
+        db.saveParametres(p);
+        for (const char* id : {"a1", "a2", "a3"}) {
+            catalogue::Article a;
+            a.id = id;
+            a.code = std::string("C") + id;
+            a.nom = std::string("Article ") + id;
+            a.tva = 18;
+            a.pointsFidelite = 2;
+            a.stockActuel = stock;
+            db.addArticle(a);
+            db.updateStockForEmplacement(id, "E1", stock);
+        }
+        clients::Client c;
+        c.id = "cli-1";
+        c.code = "CLI_0001";
+        c.nom = "Awa";
+        db.addClientModel(c);
+        for (const auto& [id, type] : {std::pair{"BQ", tresorerie::TypeCompte::banque},
+                                       std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
+            tresorerie::CompteTresorerie compte;
+            compte.id = id;
+            compte.numero = std::string(id) + "-001";
+            compte.nom = std::string("Compte ") + id;
+            compte.type = type;
+            compte.soldeInitial = 100000;
+            compte.soldeCourant = 100000;
+            db.addCompteTresorerie(compte);
+        }
+        ventes::SessionCaisse s;
+        s.id = "session-1";
+        s.reference = "POS-1";
+        s.caissierId = kCaissier;
+        s.caissierNom = "Caissier";
+        s.dateOuverture = DateTime::now();
+        db.addSessionCaisse(s);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+        proxy = std::make_unique<LanLossyProxy>(server->port());
+    }
+    ~ServeurDuSite() {
+        proxy.reset();
+        server.reset();
+        db.switchToClientMode();
+    }
+
+    // The figures every operation may move, in a text per record, sorted
+    // where the order carries no meaning (ids and times left out).
+    std::vector<std::string> etat() {
+        std::vector<std::string> out;
+        auto trie = [&](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            out.insert(out.end(), v.begin(), v.end());
+        };
+        for (const auto& v : db.getVentes()) {
+            double paye = 0;
+            for (const auto& p : v.paiements) paye += p.montant;
+            out.push_back("vente " + v.id + " " + v.reference + " " + std::to_string(static_cast<int>(v.statut)) +
+                          " paiements=" + std::to_string(v.paiements.size()) + " " + std::to_string(paye));
+        }
+        std::sort(out.begin(), out.end());
+        for (const char* id : {"a1", "a2", "a3"}) {
+            const auto row = db.getStockEmplacementByArticleAndEmplacement(id, "E1");
+            out.push_back(std::string("stock ") + id + " " + std::to_string(row ? row->quantite : -1) + " " +
+                          std::to_string(db.getArticleById(id)->stockActuel));
+        }
+        for (const auto& c : db.getClientsModel()) out.push_back("fiche " + c.id + " " + c.code);
+        for (const auto& p : db.getProspects()) out.push_back("prospect " + p.id);
+        const auto c = *db.getClientModelById("cli-1");
+        out.push_back("client " + std::to_string(c.solde) + " " + std::to_string(c.totalAchats) + " " +
+                      std::to_string(c.nombreCommandes) + " " + std::to_string(c.pointsFidelite));
+        std::vector<std::string> mouvements;
+        for (const auto& m : db.getMouvementsCompteClient("cli-1"))
+            mouvements.push_back("mouvement " + std::to_string(static_cast<int>(m.type)) + " " +
+                                 std::to_string(m.montant) + " " + m.referenceLabel.value_or(""));
+        trie(mouvements);
+        for (const auto& s : db.getSessionsCaisse())
+            out.push_back("session " + std::to_string(s.totalVentesTTC) + " " + std::to_string(s.nombreVentes) + " " +
+                          std::to_string(s.totalEspeces) + " " + std::to_string(s.totalCB));
+        std::vector<std::string> ecritures;
+        for (const auto& e : db.getEcritures()) {
+            double debit = 0;
+            for (const auto& l : e.lignes) debit += l.debit;
+            ecritures.push_back("ecriture " + e.numero + " " + e.journalCode + " " + std::to_string(debit));
+        }
+        trie(ecritures);
+        std::vector<std::string> factures;
+        for (const auto& f : db.getAllFactures())
+            factures.push_back("facture " + f.numero + " " + std::to_string(static_cast<int>(f.statut)) + " " +
+                               std::to_string(f.montantRegle) + " reglements=" + std::to_string(f.reglementIds.size()));
+        trie(factures);
+        std::vector<std::string> reglements;
+        for (const auto& r : db.getAllReglements())
+            reglements.push_back("reglement " + r.numero + " " + std::to_string(r.montant) + " " +
+                                 std::to_string(static_cast<int>(r.statut)));
+        trie(reglements);
+        for (const auto& c : db.getComptesTresorerie())
+            out.push_back("compte " + c.id + " " + std::to_string(c.soldeCourant));
+        std::vector<std::string> operations;
+        for (const auto& o : db.getOperationsTresorerie())
+            operations.push_back("operation " + o.numero + " " + o.compteId + " " + std::to_string(o.montant) + " " +
+                                 std::to_string(static_cast<int>(o.statut)) + " " +
+                                 std::to_string(static_cast<int>(o.type)));
+        trie(operations);
+        return out;
+    }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    comptabilite::ComptabiliteService compta{db};
+    users::UserService users{users::UserService::Options{.database = &db}};
+    facturation::FacturationService fs{
+        facturation::FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<LanLossyProxy> proxy;
+};
+
+// A till in client mode over the real data repository, talking to the
+// server through the proxy, with its own till code.
+struct Caisse {
+    Caisse(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(5000),
+                .database = &db}),
+          repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        prefs.setString("pos_code_appareil", "PC7");
+        ventes.setActingUser([] { return std::optional(users::User{.id = "admin", .username = "admin", .isAdmin = true}); });
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    comptabilite::ComptabiliteService compta{db};
+    tresorerie::TresorerieService treso{db, compta};
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    ventes::CaisseNotices notices{db, messaging};
+    facturation::FacturationService fs{facturation::FacturationService::Options{
+        .database = &db, .compta = &compta, .acteur = [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }}};
+    ventes::CaisseService caisse{db, treso, compta, notices,
+                                 [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }};
+    EmplacementSessionService session{db};
+    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
+};
+
+Vente panier(const std::string& id, std::optional<std::string> clientId, std::vector<Paiement> paiements,
+             double quantite = 1) {
+    Vente v{.id = id, .reference = "BR-" + id, .date = DateTime::now(), .emplacementId = "E1"};
+    for (const char* a : {"a1", "a2", "a3"})
+        v.lignes.push_back({.id = id + "-" + a, .articleId = a, .articleNom = std::string("Article ") + a,
+                            .quantite = quantite, .prixUnitaireHT = 1180, .tva = 18, .emplacementId = "E1"});
+    v.clientId = std::move(clientId);
+    v.paiements = std::move(paiements);
+    v.createdBy = kCaissier;
+    return v;
+}
+
+Paiement paiement(const std::string& id, TypePaiement type, double montant) {
+    return Paiement{.id = id, .type = type, .montant = montant};
+}
+
+// The checkout of a cart: the validation, then the session's recording of
+// the sale or of the payments added, both under the action's key.
+void encaisser(Caisse& t, const std::string& cle, const Vente& v, bool dejaEnCaisse) {
+    const LanOperationKeyScope action(cle);
+    std::vector<Paiement> nouveaux;
+    const Vente validee = t.ventes.validerVente(v, std::nullopt, kCaissier, "Caissier", &nouveaux);
+    if (dejaEnCaisse)
+        t.caisse.enregistrerPaiementsAjoutes(validee, nouveaux, kCaissier);
+    else
+        t.caisse.enregistrerVente(validee, kCaissier);
+}
+
+// One user action and what stands before it.
+struct ActionCase {
+    std::string nom;
+    std::function<void(ServeurDuSite&, Caisse&)> avant;
+    std::function<void(ServeurDuSite&, Caisse&, const std::string& cle)> action;
+};
+
+using StatutOperationT = tresorerie::StatutOperation;
+using CategorieOperationT = tresorerie::CategorieOperation;
+
+std::vector<ActionCase> actions() {
+    const Vente comptant = panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)});
+    const Vente client = panier("v1", "cli-1", {paiement("p1", TypePaiement::cb, 1000)});
+    const auto operation = [](std::string id, StatutOperationT statut, CategorieOperationT categorie) {
+        return tresorerie::OperationTresorerie{.id = id,
+                                               .numero = "OPT-" + id,
+                                               .type = tresorerie::TypeOperation::sortie,
+                                               .categorie = categorie,
+                                               .compteId = "BQ",
+                                               .compteNom = "Compte BQ",
+                                               .dateOperation = DateTime::now(),
+                                               .montant = 25000,
+                                               .libelle = "Frais " + id,
+                                               .compteDestinationId = categorie == tresorerie::CategorieOperation::virement
+                                                                          ? std::optional<std::string>("CA")
+                                                                          : std::nullopt,
+                                               .statut = statut};
+    };
+    // Made once per action, as a screen makes the record it stores.
+    const auto frais =
+        operation("o1", tresorerie::StatutOperation::validee, tresorerie::CategorieOperation::autreSortie);
+    const auto virement =
+        operation("o2", tresorerie::StatutOperation::brouillon, tresorerie::CategorieOperation::virement);
+    crm::Prospect prospect;
+    prospect.id = "pro-1";
+    prospect.nom = "Kaba";
+    return {
+        {"convertProspectToClient", [=](ServeurDuSite& s, Caisse&) { s.db.addProspect(prospect); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.db.convertProspectToClient(prospect);
+         }},
+        {"tresorerie.addOperation validée", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.treso.addOperation(frais);
+         }},
+        {"tresorerie.approuverDemandeVirement",
+         [=](ServeurDuSite& s, Caisse&) { s.db.addOperationTresorerie(virement); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.treso.approuverDemandeVirement(virement, "chef", "Chef");
+         }},
+        {"validerVente comptant", {}, [=](ServeurDuSite&, Caisse& t, const std::string& cle) { encaisser(t, cle, comptant, false); }},
+        {"validerVente d'un client en partie à crédit", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) { encaisser(t, cle, client, false); }},
+        {"paiements ajoutés",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             Vente reste = client;
+             reste.paiements.push_back(paiement("p2", TypePaiement::especes, 2540));
+             encaisser(t, cle, reste, true);
+         }},
+        {"annulerVente avec remboursement",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.ventes.annulerVente(client, std::string("Erreur"), "admin", "Admin", true);
+         }},
+        {"finaliserVenteApresDestockage",
+         [=](ServeurDuSite& s, Caisse&) {
+             Vente brouillon = client;
+             brouillon.statut = StatutVente::brouillon;
+             s.db.addVente(brouillon);
+         },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.ventes.finaliserVenteApresDestockage("v1", "chef", "Chef");
+         }},
+        {"annulerReglement",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", client, false); },
+         [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.annulerReglement(s.db.getAllReglements().at(0).id, "Erreur de mode");
+         }},
+        {"annulerFacture",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", panier("v1", "cli-1", {}), false); },
+         [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.annulerFacture(s.db.getAllFactures().at(0).id, "Doublon");
+         }},
+    };
+}
+
+// The action retried as a cashier would, with its key, until it goes through.
+void jusquauSucces(const std::function<void()>& f) {
+    for (int essai = 1;; ++essai) {
+        try {
+            f();
+            return;
+        } catch (const std::exception& e) {
+            if (essai >= 8) throw;
+        }
+    }
+}
+
+class VentesLanOperationsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        crm::registerCrmLanOperations(LanOperationRegistry::instance());
+    }
+
+    struct Site {
+        explicit Site(double stock = 100) : serveur(stock), caisse(serveur.proxy->url(), serveur.server->localCredential()) {}
+        ServeurDuSite serveur;
+        Caisse caisse;
+    };
+};
+
+TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRun) {
+    for (const auto& c : actions()) {
+        SCOPED_TRACE(c.nom);
+        std::vector<std::string> propre;
+        int requetes = 0;
+        std::vector<int> operations;
+        {
+            Site site;
+            ASSERT_TRUE(site.caisse.connected);
+            if (c.avant) c.avant(site.serveur, site.caisse);
+            const auto avant = site.serveur.etat();
+            site.serveur.proxy->loseAnswers({});
+            c.action(site.serveur, site.caisse, "cle-propre");
+            EXPECT_NE(site.serveur.etat(), avant) << "the action changes something";
+            requetes = site.serveur.proxy->counted();
+            const auto lignes = site.serveur.proxy->requestLines();
+            for (std::size_t i = 0; i < lignes.size(); ++i)
+                if (lignes[i].find("/_operation/") != std::string::npos) operations.push_back(static_cast<int>(i) + 1);
+            propre = site.serveur.etat();
+        }
+        ASSERT_FALSE(operations.empty());
+        // Each answer lost once in turn; then every try of an operation's
+        // call lost, so that the cashier's own retry is what finds the key.
+        std::vector<std::set<int>> plans;
+        for (int i = 1; i <= requetes; ++i) plans.push_back({i});
+        for (int i : operations) plans.push_back({i, i + 1, i + 2});
+        for (const auto& plan : plans) {
+            SCOPED_TRACE("réponses perdues à partir de " + std::to_string(*plan.begin()) + " (" +
+                         std::to_string(plan.size()) + ")");
+            Site site;
+            if (c.avant) c.avant(site.serveur, site.caisse);
+            site.serveur.proxy->loseAnswers(plan);
+            jusquauSucces([&] { c.action(site.serveur, site.caisse, "cle-perte"); });
+            EXPECT_GE(site.serveur.proxy->lostSoFar(), 1);
+            EXPECT_EQ(site.serveur.etat(), propre);
+        }
+    }
+}
+
+TEST_F(VentesLanOperationsTest, TheCheckoutStoresTheTillsNumberAndTheServerRunsTheRules) {
+    Site site(2);
+    Caisse& t = site.caisse;
+    const auto v = t.ventes.validerVente(panier("v1", "cli-1", {paiement("p1", TypePaiement::especes, 3540)}),
+                                         std::nullopt, kCaissier, "Caissier");
+    EXPECT_TRUE(v.reference.ends_with("-PC7")) << v.reference;  // the till's code, the server's counter
+    EXPECT_EQ(site.serveur.db.getVenteById("v1")->reference, v.reference);
+    // A rule of the server refuses with its own text, as VenteRefusee, and stores nothing.
+    try {
+        t.ventes.validerVente(panier("v2", std::nullopt, {paiement("p2", TypePaiement::especes, 7080)}, 2),
+                              std::nullopt, kCaissier, "Caissier");
+        ADD_FAILURE() << "aucun refus";
+    } catch (const ventes::VenteRefusee& e) {
+        EXPECT_NE(std::string(e.what()).find("Stock insuffisant"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(site.serveur.db.getVenteById("v2"));
+    // No server: the message the tills have always shown.
+    site.serveur.proxy.reset();
+    site.serveur.server->stop();
+    t.connection.disconnect();
+    try {
+        t.ventes.validerVente(panier("v3", std::nullopt, {paiement("p3", TypePaiement::especes, 3540)}),
+                              std::nullopt, kCaissier, "Caissier");
+        ADD_FAILURE() << "aucun refus";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), DataRepositoryCore::kNotConnected);
+    }
+}
+
+TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPruned) {
+    auto horloge = std::make_shared<ManualClock>(DateTime::utc(2026, 3, 5, 8, 0));
+    Clock::setInstance(horloge);
+    {
+        Site site;
+        Caisse& t = site.caisse;
+        const Vente v = panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)});
+        encaisser(t, "k1", v, false);
+        const auto apres = site.serveur.etat();
+        // Again with the key: the first result, nothing changed.
+        encaisser(t, "k1", v, false);
+        EXPECT_EQ(site.serveur.etat(), apres);
+        // The same key with other arguments is refused, and changes nothing.
+        Vente autre = v;
+        autre.paiements[0].id = "p1-bis";
+        try {
+            const LanOperationKeyScope action("k1");
+            t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier");
+            ADD_FAILURE() << "aucun refus";
+        } catch (const LanWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find("Clé d'opération déjà utilisée"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(site.serveur.etat(), apres);
+        // Kept a week; past that the key is new again, and the sale's own
+        // rule (validated once) still counts it once.
+        EXPECT_EQ(AppliedOperations::count(site.serveur.db), 2);
+        horloge->advance(std::chrono::hours(24 * 7 + 1));
+        encaisser(t, "k2", panier("v2", std::nullopt, {paiement("p2", TypePaiement::especes, 3540)}), false);
+        EXPECT_EQ(AppliedOperations::count(site.serveur.db), 2);  // k1's went at that operation
+        const auto avantReprise = site.serveur.etat();
+        {
+            const LanOperationKeyScope action("k1");
+            t.ventes.validerVente(v, std::nullopt, kCaissier, "Caissier");
+        }
+        EXPECT_EQ(site.serveur.etat(), avantReprise);
+    }
+    Clock::setInstance(nullptr);
+}
+
+TEST_F(VentesLanOperationsTest, TwoTillsRacingOnOneArticlesStockSellExactlyWhatIsThere) {
+    Site site(7);
+    Caisse autre(site.serveur.proxy->url(), site.serveur.server->localCredential());
+    ASSERT_TRUE(autre.connected);
+    std::atomic<int> vendues{0}, refusees{0};
+    auto vendre = [&](Caisse& t, const std::string& prefixe) {
+        for (int i = 0; i < 6; ++i) {
+            try {
+                const std::string id = prefixe + std::to_string(i);
+                t.ventes.validerVente(panier(id, std::nullopt, {paiement("p" + id, TypePaiement::especes, 3540)}),
+                                      std::nullopt, kCaissier, "Caissier");
+                ++vendues;
+            } catch (const ventes::VenteRefusee&) {
+                ++refusees;
+            }
+        }
+    };
+    std::thread a([&] { vendre(site.caisse, "a"); });
+    std::thread b([&] { vendre(autre, "b"); });
+    a.join();
+    b.join();
+    EXPECT_EQ(vendues.load(), 7);
+    EXPECT_EQ(refusees.load(), 5);
+    for (const char* id : {"a1", "a2", "a3"})
+        EXPECT_DOUBLE_EQ(site.serveur.db.getStockEmplacementByArticleAndEmplacement(id, "E1")->quantite, 0) << id;
+    EXPECT_EQ(site.serveur.db.getVentes().size(), 7u);
+}
+
+TEST_F(VentesLanOperationsTest, TheServerChecksTheRightsOfTheConnectionsAccount) {
+    Site site;
+    users::User vendeur{.id = "u-vendeur", .username = "vendeur", .isAdmin = false};
+    vendeur.passwordHash = hashPassword("secret-1");
+    site.serveur.db.addUser(vendeur);
+    Caisse t(site.serveur.proxy->url(), {"vendeur", "secret-1"});
+    ASSERT_TRUE(t.connected);
+    // The till's own user may cash in; the account the server knows may not.
+    try {
+        t.ventes.validerVente(panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)}),
+                              std::nullopt, kCaissier, "Caissier");
+        ADD_FAILURE() << "aucun refus";
+    } catch (const ventes::VenteRefusee& e) {
+        EXPECT_STREQ(e.what(), ventes::kPermissionRefusee);
+    }
+    EXPECT_FALSE(site.serveur.db.getVenteById("v1"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing

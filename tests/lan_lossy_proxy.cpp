@@ -1,0 +1,170 @@
+#include "lan_lossy_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace tavrin::testing {
+
+namespace {
+
+// Reads one HTTP message (headers, then Content-Length bytes, or up to the
+// close when none is given and untilClose). Empty on failure.
+std::string readMessage(int fd, bool untilClose) {
+    std::string data;
+    char buf[16384];
+    std::size_t headerEnd = std::string::npos;
+    std::size_t total = std::string::npos;
+    for (;;) {
+        if (headerEnd == std::string::npos) {
+            headerEnd = data.find("\r\n\r\n");
+            if (headerEnd != std::string::npos) {
+                std::string lower = data.substr(0, headerEnd);
+                for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                const auto at = lower.find("content-length:");
+                if (at != std::string::npos)
+                    total = headerEnd + 4 + std::stoul(lower.substr(at + 15));
+                else if (!untilClose)
+                    total = headerEnd + 4;
+            }
+        }
+        if (total != std::string::npos && data.size() >= total) return data;
+        pollfd p{fd, POLLIN, 0};
+        // Generous: a long poll of the change feed may wait this long upstream.
+        if (::poll(&p, 1, 65000) <= 0) return untilClose ? data : std::string();
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return untilClose ? data : std::string();
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+bool sendAll(int fd, const std::string& data) {
+    std::size_t sent = 0;
+    while (sent < data.size()) {
+        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The request with "Connection: close", so that the server ends its answer by closing.
+std::string closingRequest(const std::string& request) {
+    const auto headerEnd = request.find("\r\n\r\n");
+    std::string head = request.substr(0, headerEnd);
+    std::string out;
+    std::size_t pos = 0;
+    while (pos <= head.size()) {
+        auto eol = head.find("\r\n", pos);
+        if (eol == std::string::npos) eol = head.size();
+        std::string line = head.substr(pos, eol - pos);
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!lower.starts_with("connection:")) out += line + "\r\n";
+        pos = eol + 2;
+    }
+    return out + "Connection: close\r\n\r\n" + request.substr(headerEnd + 4);
+}
+
+}  // namespace
+
+LanLossyProxy::LanLossyProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 64) != 0)
+        throw std::runtime_error("proxy: bind");
+    socklen_t len = sizeof addr;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    acceptor_ = std::thread([this] {
+        while (!stopping_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            const int client = ::accept(listener_, nullptr, nullptr);
+            if (client < 0) continue;
+            std::lock_guard lock(mutex_);
+            workers_.emplace_back([this, client] { serve(client); });
+        }
+    });
+}
+
+LanLossyProxy::~LanLossyProxy() {
+    stopping_ = true;
+    acceptor_.join();
+    ::close(listener_);
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& t : workers) t.join();
+}
+
+void LanLossyProxy::loseAnswers(std::set<int> lost, std::string filter) {
+    std::lock_guard lock(mutex_);
+    lost_ = std::move(lost);
+    filter_ = std::move(filter);
+    counted_ = 0;
+    lostSoFar_ = 0;
+    lines_.clear();
+}
+
+int LanLossyProxy::counted() const {
+    std::lock_guard lock(mutex_);
+    return counted_;
+}
+
+int LanLossyProxy::lostSoFar() const {
+    std::lock_guard lock(mutex_);
+    return lostSoFar_;
+}
+
+std::vector<std::string> LanLossyProxy::requestLines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+void LanLossyProxy::serve(int client) {
+    const std::string request = readMessage(client, false);
+    if (request.empty()) {
+        ::close(client);
+        return;
+    }
+    const std::string line = request.substr(0, request.find("\r\n"));
+    bool lose = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (filter_.empty() || line.find(filter_) != std::string::npos) {
+            ++counted_;
+            lines_.push_back(line);
+            lose = lost_.contains(counted_);
+            if (lose) ++lostSoFar_;
+        }
+    }
+    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
+    std::string answer;
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        sendAll(upstream, closingRequest(request)))
+        answer = readMessage(upstream, true);
+    ::close(upstream);
+    // The server has applied it; a lost answer never reaches the client.
+    if (!lose && !answer.empty()) sendAll(client, answer);
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+}
+
+}  // namespace tavrin::testing
