@@ -229,19 +229,26 @@ double couchBenchTimedReads(const CouchBenchServer& bench, std::vector<double>& 
     return slowest;
 }
 
-void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    CouchBenchServer bench("tavrin-bench-couch-slow");
+// A started server holding an empty families document, the small document
+// the timed reads fetch; false (the bench skipped) otherwise.
+bool couchBenchReadyWithFamilies(CouchBenchServer& bench, benchmark::State& state) {
     if (!bench.running()) {
         state.SkipWithError("server did not start");
-        return;
+        return false;
     }
     auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
                                       "application/json");
     if (!seeded || seeded->status != 200) {
         state.SkipWithError("the families could not be stored");
-        return;
+        return false;
     }
+    return true;
+}
+
+void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-slow");
+    if (!couchBenchReadyWithFamilies(bench, state)) return;
     std::vector<double> answers;
     int unanswered = 0;
     for (auto _ : state) {
@@ -269,16 +276,7 @@ BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benc
 void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     const auto polls = static_cast<std::size_t>(state.range(0));
     CouchBenchServer bench("tavrin-bench-couch-held");
-    if (!bench.running()) {
-        state.SkipWithError("server did not start");
-        return;
-    }
-    auto seeded = bench.client()->Put("/tavrin_erp/col:familles.json", Json{{"familles", Json::array()}}.dump(),
-                                      "application/json");
-    if (!seeded || seeded->status != 200) {
-        state.SkipWithError("the families could not be stored");
-        return;
-    }
+    if (!couchBenchReadyWithFamilies(bench, state)) return;
     std::vector<double> answers;
     int unanswered = 0;
     std::size_t held = 0;

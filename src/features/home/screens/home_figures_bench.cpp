@@ -51,68 +51,67 @@ void homeBenchFill(IsarDatabaseService& s, std::int64_t n, const DateTime& now) 
     });
 }
 
-void BM_DashboardFiguresOfAYear(benchmark::State& state) {
-    HomeBenchFolder folder("tavrin-bench-home");
-    Preferences prefs(folder.dir / "preferences.json");
+// A database of a busy year's sales, as every bench here starts from; its
+// file is closed before its folder goes.
+struct HomeBenchShop {
+    HomeBenchFolder folder;
+    Preferences prefs;
     SyncChangeLogService changeLog;
-    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
-    s.initialize(true, false);
+    IsarDatabaseService service;
     const DateTime now = DateTime::local(2026, 12, 15, 12);
-    homeBenchFill(s, state.range(0), now);
+    HomeBenchShop(const char* name, std::int64_t sales)
+        : folder(name),
+          prefs(folder.dir / "preferences.json"),
+          service({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog}) {
+        service.initialize(true, false);
+        homeBenchFill(service, sales, now);
+    }
+    ~HomeBenchShop() { service.switchToClientMode(); }
+};
+
+void BM_DashboardFiguresOfAYear(benchmark::State& state) {
+    HomeBenchShop shop("tavrin-bench-home", state.range(0));
+    IsarDatabaseService& s = shop.service;
+    const DateTime& now = shop.now;
     FigureSources sources;
     for (auto _ : state) {
         Figures f = loadFigures(s, sources, {.admin = true, .dashboard = true, .now = now});
         benchmark::DoNotOptimize(f);
     }
-    s.switchToClientMode();
 }
 BENCHMARK(BM_DashboardFiguresOfAYear)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The one read the load makes, alone: what the bucketing adds is the difference.
 void BM_ReadAYearOfSales(benchmark::State& state) {
-    HomeBenchFolder folder("tavrin-bench-home-read");
-    Preferences prefs(folder.dir / "preferences.json");
-    SyncChangeLogService changeLog;
-    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
-    s.initialize(true, false);
-    const DateTime now = DateTime::local(2026, 12, 15, 12);
-    homeBenchFill(s, state.range(0), now);
+    HomeBenchShop shop("tavrin-bench-home-read", state.range(0));
+    IsarDatabaseService& s = shop.service;
+    const DateTime& now = shop.now;
     for (auto _ : state) {
         auto sales = s.getVentesByDateRange(yearPeriod(now).start, yearPeriod(now).end);
         benchmark::DoNotOptimize(sales);
     }
-    s.switchToClientMode();
 }
 BENCHMARK(BM_ReadAYearOfSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The window read the figures make: the figures' columns through the date
 // index, the lines and payments scanned once.
 void BM_ReadAYearOfSalesWindow(benchmark::State& state) {
-    HomeBenchFolder folder("tavrin-bench-home-window");
-    Preferences prefs(folder.dir / "preferences.json");
-    SyncChangeLogService changeLog;
-    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
-    s.initialize(true, false);
-    const DateTime now = DateTime::local(2026, 12, 15, 12);
-    homeBenchFill(s, state.range(0), now);
+    HomeBenchShop shop("tavrin-bench-home-window", state.range(0));
+    IsarDatabaseService& s = shop.service;
+    const DateTime& now = shop.now;
     for (auto _ : state) {
         auto sales = s.readVentesWindow(yearPeriod(now).start, yearPeriod(now).end);
         benchmark::DoNotOptimize(sales);
     }
-    s.switchToClientMode();
 }
 BENCHMARK(BM_ReadAYearOfSalesWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor under the window read: the same columns of the same rows through
 // the same index, stepped in raw SQLite and copied out, nothing decoded.
 void BM_ReadAYearOfSalesRawColumns(benchmark::State& state) {
-    HomeBenchFolder folder("tavrin-bench-home-raw");
-    Preferences prefs(folder.dir / "preferences.json");
-    SyncChangeLogService changeLog;
-    IsarDatabaseService s({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
-    s.initialize(true, false);
-    const DateTime now = DateTime::local(2026, 12, 15, 12);
-    homeBenchFill(s, state.range(0), now);
+    HomeBenchShop shop("tavrin-bench-home-raw", state.range(0));
+    IsarDatabaseService& s = shop.service;
+    const DateTime& now = shop.now;
     SqliteConnection c(s.isar().path().string(), SqliteConnection::Mode::readWrite);
     const Period year = yearPeriod(now);
     for (auto _ : state) {
@@ -133,7 +132,6 @@ void BM_ReadAYearOfSalesRawColumns(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes);
         benchmark::DoNotOptimize(rows);
     }
-    s.switchToClientMode();
 }
 BENCHMARK(BM_ReadAYearOfSalesRawColumns)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
