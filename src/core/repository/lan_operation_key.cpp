@@ -30,6 +30,23 @@ LanOperationKeyScope::~LanOperationKeyScope() {
         tlsLanAction.reset();
 }
 
+void LanActionEnAttente::executer(std::initializer_list<std::string_view> documentEtArguments,
+                                  const std::function<void()>& action) {
+    std::string empreinte;
+    for (const auto part : documentEtArguments) {
+        // Each part prefixed by its length: no two lists of parts read the same.
+        empreinte += std::to_string(part.size());
+        empreinte += ':';
+        empreinte += part;
+    }
+    if (!enCours_ || enCours_->empreinte != empreinte) enCours_ = EnCours{std::move(empreinte), newLanOperationKey()};
+    {
+        const LanOperationKeyScope scope(enCours_->cle);
+        action();
+    }
+    enCours_.reset();
+}
+
 std::string newLanOperationKey() {
     return timedId("op", DateTime::fromMicrosecondsSinceEpoch(Clock::instance().nowMicrosecondsUtc(), true));
 }

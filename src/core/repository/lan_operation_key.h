@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +24,26 @@ public:
 
 private:
     std::optional<std::string> previous_;
+};
+
+// One action a screen starts on a document, which the user may press again
+// after a failure: its key is kept while the action concerns the same
+// document with the same arguments, so that a press after lost answers meets
+// the server's first result rather than a refusal of a second run. The key is
+// dropped once the action goes through, and a changed document or argument
+// (another reason typed) is a new action with a new key. One thread only.
+class LanActionEnAttente {
+public:
+    // Runs action under the key of this document and these arguments (the
+    // kept one when they are as before); throws what the action throws.
+    void executer(std::initializer_list<std::string_view> documentEtArguments, const std::function<void()>& action);
+
+private:
+    struct EnCours {
+        std::string empreinte;
+        std::string cle;
+    };
+    std::optional<EnCours> enCours_;
 };
 
 // A new action key ("op_<ms>_<random>").

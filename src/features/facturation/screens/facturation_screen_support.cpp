@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/print_preferences_service.h"
 #include "core/widgets/message_bar.h"
@@ -219,9 +220,13 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
                                QString::fromUtf8("Cette action est irréversible. Êtes-vous sûr ?"),
                                QString::fromUtf8("Confirmer l'annulation"), true, &motif);
     FacturationService* service = &services.service();
+    // Kept across presses and reopened dialogs: a press after lost answers is
+    // the same cancellation, not a second one the server would refuse.
+    static LanActionEnAttente annulation;
     QObject::connect(d->findChild<QPushButton*>("confirmButton"), &QPushButton::clicked, d, [d, motif, service, factureId] {
         try {
-            service->annulerFacture(factureId, motif->toPlainText().toStdString());
+            const std::string raison = motif->toPlainText().toStdString();
+            annulation.executer({factureId, raison}, [&] { service->annulerFacture(factureId, raison); });
         } catch (const std::exception& e) {
             // The dialog stays open with the typed reason.
             showError(d, e);

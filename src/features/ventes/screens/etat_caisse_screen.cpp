@@ -22,6 +22,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -412,10 +413,15 @@ void EtatCaisseScreen::annulerVente(const Vente& vente) {
     const std::string reason = text::trim(motif->toPlainText().toStdString());
     const bool refunded = rembourse->isChecked();
     const auto user = services_.userService().currentUser();
+    // Kept across presses and reopened screens: a press after lost answers is
+    // the same cancellation, not a second one the server would refuse.
+    static LanActionEnAttente annulation;
     try {
-        services_.ventesService().annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
-                                               user ? user->id : "unknown", user ? user->fullName() : "Utilisateur",
-                                               refunded);
+        annulation.executer({vente.id, reason, refunded ? "rembourse" : ""}, [&] {
+            services_.ventesService().annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
+                                                   user ? user->id : "unknown",
+                                                   user ? user->fullName() : "Utilisateur", refunded);
+        });
         if (!self) return;
         showMessage(this, "Vente " + etatQs(vente.reference) + QString::fromUtf8(" annulée"), MessageKind::warning);
         loadVentes();

@@ -4,6 +4,12 @@
 // in the state of one clean run.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -17,9 +23,11 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
+#include "core/widgets/message_bar.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_lan_operations.h"
+#include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -522,6 +530,86 @@ TEST_F(VentesLanOperationsTest, TheServerChecksTheRightsOfTheConnectionsAccount)
         EXPECT_STREQ(e.what(), ventes::kPermissionRefusee);
     }
     EXPECT_FALSE(site.serveur.db.getVenteById("v1"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The invoice's cancellation dialog on a client machine whose first press
+// loses every answer (the server has cancelled the invoice all the same). A
+// second press with the same reason, in the same dialog or a reopened one, is
+// the same action: it succeeds quietly and the invoice is cancelled once. A
+// reason typed anew is another action, which the server's state decides.
+TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnswersSucceedsOnce) {
+    const std::string raison = "Doublon";
+    struct Cas {
+        const char* nom;
+        bool rouverte;
+        std::string secondeRaison;
+        bool reussie;
+    };
+    const std::vector<Cas> cas = {
+        {"même dialogue", false, raison, true},
+        {"dialogue rouvert", true, raison, true},
+        {"autre motif", true, "Erreur de client", false},
+    };
+    auto preparer = [](Site& site) {
+        encaisser(site.caisse, "avant", panier("v1", "cli-1", {}), false);
+        return site.serveur.db.getAllFactures().at(0).id;
+    };
+    std::vector<std::string> propre;
+    {
+        Site site;
+        const std::string id = preparer(site);
+        site.caisse.fs.annulerFacture(id, raison);
+        propre = site.serveur.etat();
+    }
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        Site site;
+        const std::string id = preparer(site);
+        const facturation::FacturationScreenServices services{.facturation = &site.caisse.fs};
+        QWidget ecran;
+        int annoncees = 0;
+        QString premiere, seconde;
+        // Answers each press in turn, reading the dialog's bar after it.
+        auto ouvrir = [&](std::vector<std::pair<std::string, QString*>> presses) {
+            // Runs once the dialog's own loop has shown it.
+            QTimer::singleShot(0, [presses] {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(d && d->objectName() == "annulationDialog");
+                for (const auto& [texte, lu] : presses) {
+                    d->findChild<QPlainTextEdit*>("motifField")->setPlainText(QString::fromStdString(texte));
+                    d->findChild<QPushButton*>("confirmButton")->click();
+                    *lu = d->isVisible() ? MessageBar::of(d)->text() : QString("fermé");
+                    if (!d->isVisible()) return;
+                }
+                d->reject();
+            });
+            facturation::annulerFactureFlow(&ecran, services, id, [&] { ++annoncees; });
+        };
+        site.serveur.proxy->loseAnswers({1, 2, 3}, "/_operation/annulerFacture");
+        if (c.rouverte) {
+            ouvrir({{raison, &premiere}});
+            ouvrir({{c.secondeRaison, &seconde}});
+        } else {
+            ouvrir({{raison, &premiere}, {c.secondeRaison, &seconde}});
+        }
+        EXPECT_EQ(site.serveur.proxy->lostSoFar(), 3);
+        EXPECT_TRUE(premiere.startsWith("Erreur")) << premiere.toStdString();
+        EXPECT_EQ(site.serveur.etat(), propre) << "cancelled once, by the first press";
+        if (c.reussie) {
+            EXPECT_EQ(seconde.toStdString(), "fermé");
+            EXPECT_EQ(annoncees, 1);
+            EXPECT_EQ(MessageBar::of(&ecran)->text().toStdString(), "Facture annulée");
+        } else {
+            EXPECT_EQ(seconde.toStdString(), "Erreur: Cette facture ne peut pas être annulée");
+            EXPECT_EQ(annoncees, 0);
+        }
+    }
 }
 
 }  // namespace
