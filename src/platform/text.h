@@ -21,4 +21,9 @@ std::string trim(std::string_view s);
 // Number of code points.
 std::size_t length(std::string_view s);
 
+// Natural order of names: runs of ASCII digits compare by value (when they fit
+// 64 bits), other runs by UTF-16 code units, so "Table 9" comes before
+// "Table 10". Negative, zero or positive; A01 and A1 are equal.
+int naturalCompare(std::string_view a, std::string_view b);
+
 }  // namespace tavrin::text

@@ -23,6 +23,8 @@ public:
     void initialize();
     std::optional<Entrepot> getEntrepotById(const std::string& id) const;
     std::vector<Entrepot> entrepots() const;
+    // The cached records whose actif is true, in cache order.
+    std::vector<Entrepot> entrepotsActifs() const;
 
 private:
     IsarDatabaseService& db_;
@@ -39,6 +41,10 @@ public:
     void initialize();
     std::optional<Emplacement> getEmplacementById(const std::string& id) const;
     std::vector<Emplacement> emplacements() const;
+    // The cached locations of a warehouse, active or not, in natural order of names.
+    std::vector<Emplacement> getEmplacementsByEntrepot(const std::string& entrepotId) const;
+    // "Allée A → Niveau 1 → Bac 3" from the root down; "" for an unknown id.
+    std::string getBreadcrumb(const std::string& emplacementId) const;
 
 private:
     IsarDatabaseService& db_;

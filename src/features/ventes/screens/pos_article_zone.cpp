@@ -22,6 +22,7 @@
 #include "core/theme/lumo.h"
 #include "core/widgets/message_bar.h"
 #include "features/ventes/screens/pos_articles_model.h"
+#include "platform/text.h"
 
 namespace tavrin::ventes::pos {
 
@@ -710,9 +711,9 @@ void PosArticleZone::construireCategories() {
     auto& familles = s_.famillesTriables();
     auto& categories = s_.categoriesTriables();
     std::stable_sort(familles.begin(), familles.end(),
-                     [](const auto& a, const auto& b) { return naturalCompare(a.nom, b.nom) < 0; });
+                     [](const auto& a, const auto& b) { return text::naturalCompare(a.nom, b.nom) < 0; });
     std::stable_sort(categories.begin(), categories.end(),
-                     [](const auto& a, const auto& b) { return naturalCompare(a.nom, b.nom) < 0; });
+                     [](const auto& a, const auto& b) { return text::naturalCompare(a.nom, b.nom) < 0; });
     const auto& fam = s_.selectedFamilleId();
     const auto& cat = s_.selectedCategorieId();
     auto rangee = [&]() { return posRangeeDefilante(categories_, static_cast<QBoxLayout*>(lay)); };

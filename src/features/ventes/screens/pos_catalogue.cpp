@@ -118,85 +118,6 @@ void appliquerStocks(std::vector<catalogue::Article>& articles, std::vector<cata
     }
 }
 
-namespace {
-
-bool posEstChiffre(char c) { return c >= '0' && c <= '9'; }
-
-// The UTF-16 code units of a UTF-8 run, so that texts compare as the
-// reference platform's strings do (a character beyond U+FFFF sorts by its
-// surrogates, before U+E000).
-std::u16string posUtf16(std::string_view s) {
-    std::u16string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t n = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-            cp = ((c & 0x1F) << 6) | (s[i + 1] & 0x3F);
-            n = 2;
-        } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-            cp = ((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-            n = 3;
-        } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-            cp = ((c & 0x07) << 18) | ((s[i + 1] & 0x3F) << 12) | ((s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-            n = 4;
-        }
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::vector<std::string_view> posRuns(std::string_view s) {
-    std::vector<std::string_view> runs;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const bool d = posEstChiffre(s[i]);
-        std::size_t j = i + 1;
-        while (j < s.size() && posEstChiffre(s[j]) == d) ++j;
-        runs.push_back(s.substr(i, j - i));
-        i = j;
-    }
-    return runs;
-}
-
-std::optional<std::int64_t> posEntier(std::string_view run) {
-    if (run.empty() || !posEstChiffre(run[0])) return std::nullopt;
-    std::int64_t v = 0;
-    auto [p, ec] = std::from_chars(run.data(), run.data() + run.size(), v);
-    if (ec != std::errc() || p != run.data() + run.size()) return std::nullopt;
-    return v;
-}
-
-}  // namespace
-
-int naturalCompare(std::string_view a, std::string_view b) {
-    const auto ra = posRuns(a), rb = posRuns(b);
-    const std::size_t n = std::min(ra.size(), rb.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto na = posEntier(ra[i]), nb = posEntier(rb[i]);
-        int c = 0;
-        if (na && nb) {
-            c = *na < *nb ? -1 : (*na > *nb ? 1 : 0);
-        } else {
-            const auto ua = posUtf16(ra[i]), ub = posUtf16(rb[i]);
-            c = ua.compare(ub);
-            c = c < 0 ? -1 : (c > 0 ? 1 : 0);
-        }
-        if (c != 0) return c;
-    }
-    if (ra.size() == rb.size()) return 0;
-    return ra.size() < rb.size() ? -1 : 1;
-}
 
 std::string PosSavedSearch::toJsonText() const {
     Json j = Json::object();
@@ -260,7 +181,7 @@ void PosArticleIndex::rebuild(const std::vector<catalogue::Article>& articles,
     nom_.resize(n);
     std::iota(nom_.begin(), nom_.end(), 0u);
     std::stable_sort(nom_.begin(), nom_.end(), [&](std::uint32_t x, std::uint32_t y) {
-        return naturalCompare(articles[x].nom, articles[y].nom) < 0;
+        return text::naturalCompare(articles[x].nom, articles[y].nom) < 0;
     });
     std::vector<double> vendu(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {

@@ -58,10 +58,6 @@ StockMap buildStockMapByTarget(const std::vector<stocks::Emplacement>& emplaceme
 void appliquerStocks(std::vector<catalogue::Article>& articles, std::vector<catalogue::ArticleVariante>& variantes,
                      const std::unordered_map<std::string, double>& totaux);
 
-// Natural order: digit runs as numbers (64 bits, else as text), other runs by
-// UTF-16 code unit, case-sensitive; fewer runs first. <0, 0, >0.
-int naturalCompare(std::string_view a, std::string_view b);
-
 struct PosSavedSearch {
     std::string id;
     std::string name;

@@ -5,30 +5,6 @@
 namespace tavrin::ventes::pos {
 namespace {
 
-TEST(PosCatalogueTest, OrdreNaturel) {
-    struct C {
-        const char* a;
-        const char* b;
-        int attendu;
-    };
-    const C cas[] = {
-        {"Boisson 2", "Boisson 10", -1},
-        {"Boisson 10", "boisson 2", -1},
-        {"A01", "A1", 0},
-        {"10 ans", "Vin", -1},
-        {"", "A", -1},
-        {"Table 9", "Table 10", -1},
-        {"B", "a", -1},
-        {"Zèbre", "Zz", 1},                          // accented letters after the ASCII ones
-        {"x99999999999999999999", "x100000000000000000000", 1},  // beyond 64 bits: as text
-        {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", 1},   // U+FF21 after U+1F600 by UTF-16 code units
-    };
-    for (const auto& c : cas) {
-        EXPECT_EQ(naturalCompare(c.a, c.b), c.attendu) << c.a << " / " << c.b;
-        EXPECT_EQ(naturalCompare(c.b, c.a), -c.attendu) << c.b << " / " << c.a;
-    }
-}
-
 TEST(PosCatalogueTest, PeriodeDActiviteParJourLocal) {
     const DateTime now = DateTime::local(2026, 3, 15, 18, 0);
     catalogue::Article a;

@@ -619,7 +619,7 @@ std::vector<const catalogue::Formule*> PosState::formulesVisibles() const {
             text::toLower(f.code).find(needle) != std::string::npos)
             out.push_back(&f);
     std::stable_sort(out.begin(), out.end(), [](const catalogue::Formule* a, const catalogue::Formule* b) {
-        return naturalCompare(a->nom, b->nom) < 0;
+        return text::naturalCompare(a->nom, b->nom) < 0;
     });
     return out;
 }
