@@ -552,7 +552,9 @@ std::vector<catalogue::Promotion> IsarCatalogueOperations::getPromotionsActives(
     const DateTime now = DateTime::now();
     return family::list<PromotionKind>(
         s, PromotionIsar::actifEqualTo() && PromotionIsar::dateDebutLessThan(now) && PromotionIsar::dateFinGreaterThan(now),
-        std::vector<store::Sort>{});
+        // Storage order, said rather than left to the query plan: the counter
+        // keeps the first of two equally good promotions.
+        std::vector<store::Sort>{store::Sort::asc("id")});
 }
 
 std::optional<catalogue::Promotion> IsarCatalogueOperations::getPromotionById(const std::string& id) {

@@ -1,6 +1,10 @@
 #include "features/catalogue/services/promotion_service.h"
 
+#include <stdexcept>
+
 #include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/users/services/user_service.h"
 
 namespace tavrin::catalogue {
 
@@ -9,12 +13,39 @@ PromotionService& PromotionService::instance() {
     return service;
 }
 
-std::vector<Promotion> PromotionService::getPromotionsActives() {
-    // Read whole and filtered here: a promotion that ends exactly now is still on.
-    const DateTime now = DateTime::now();
-    auto all = db_.getPromotions();
-    std::erase_if(all, [&](const Promotion& p) { return !p.actif || p.dateDebut.isAfter(now) || p.dateFin.isBefore(now); });
-    return all;
+users::UserService& PromotionService::users() const { return users_ ? *users_ : users::UserService::instance(); }
+
+bool PromotionService::peutGerer() const {
+    const auto& user = users().currentUser();
+    return user && (users::UserService::isEffectiveAdmin(*user) ||
+                    user->hasFeaturePermission(kModuleCatalogue, kDroitGererPromotions));
+}
+
+void PromotionService::exigerDroit() const {
+    if (!peutGerer()) throw std::runtime_error(kPromotionDroitRefuse);
+}
+
+std::vector<Promotion> PromotionService::getPromotions() { return db_.getPromotions(); }
+
+std::vector<Promotion> PromotionService::getPromotionsActives() { return db_.getPromotionsActives(); }
+
+std::optional<Promotion> PromotionService::getPromotionById(const std::string& id) { return db_.getPromotionById(id); }
+
+Promotion PromotionService::savePromotion(const Promotion& p) {
+    exigerDroit();
+    return db_.savePromotion(p);
+}
+
+void PromotionService::deletePromotion(const std::string& id) {
+    exigerDroit();
+    db_.deletePromotion(id);
+}
+
+Promotion PromotionService::togglePromotion(const std::string& id, bool actif) {
+    exigerDroit();
+    const auto found = db_.getPromotionById(id);
+    if (!found) throw std::runtime_error(kPromotionNonTrouvee);
+    return db_.savePromotion(found->copyWith(actif, MongoSyncService::now()));
 }
 
 }  // namespace tavrin::catalogue

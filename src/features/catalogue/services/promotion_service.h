@@ -1,27 +1,64 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "features/catalogue/models/promotion.h"
 
 namespace tavrin {
 class IsarDatabaseService;
+namespace users {
+class UserService;
 }
+}  // namespace tavrin
 
 namespace tavrin::catalogue {
 
-// The promotions of the catalogue as the counter reads them.
+inline constexpr const char* kModuleCatalogue = "catalogue";
+inline constexpr const char* kDroitGererPromotions = "gerer_promotions";
+inline constexpr const char* kDroitGererGroupesPrix = "gerer_groupes_prix";
+inline constexpr const char* kPromotionNonTrouvee = "Promotion non trouvée";
+inline constexpr const char* kPromotionDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
+
+// The one way the application reads and writes promotions. It keeps no list
+// of its own: every call goes to the local database service, which on a
+// client machine forwards to the LAN server. Writes check that the signed-in
+// user may manage promotions; reads are open to all (the counter prices with
+// them).
 class PromotionService {
 public:
-    explicit PromotionService(IsarDatabaseService& db) : db_(db) {}
+    // users null: the process-wide user service.
+    explicit PromotionService(IsarDatabaseService& db, users::UserService* users = nullptr) : db_(db), users_(users) {}
     static PromotionService& instance();
 
-    // Switched on and inside their period at this instant of the application
-    // clock, both ends included, in storage order.
+    // Every promotion, latest start first on the server machine; on a client
+    // machine in the server's order, and none when the server cannot be read.
+    std::vector<Promotion> getPromotions();
+    // Switched on and inside their period at this instant of the device clock,
+    // both ends included, read afresh: in storage order on the server machine
+    // (the counter keeps the first of equally good ones), in the server's
+    // order on a client machine. A database failure of the server machine
+    // propagates; an unreachable server gives none.
     std::vector<Promotion> getPromotionsActives();
+    std::optional<Promotion> getPromotionById(const std::string& id);
+    // Added when new, replaced otherwise; answers what was stored.
+    Promotion savePromotion(const Promotion& p);
+    // Nothing when there is none with that id.
+    void deletePromotion(const std::string& id);
+    // Switched to `actif`, stamped with the application clock; throws
+    // kPromotionNonTrouvee when the id is unknown.
+    Promotion togglePromotion(const std::string& id, bool actif);
+
+    // Whether the signed-in user may create, edit, switch and delete promotions.
+    bool peutGerer() const;
 
 private:
+    void exigerDroit() const;
+    users::UserService& users() const;
+
     IsarDatabaseService& db_;
+    users::UserService* users_;
 };
 
 }  // namespace tavrin::catalogue

@@ -6,6 +6,7 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
+#include "features/catalogue/services/promotion_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/home/screens/dashboard_home_screen.h"
 #include "features/home/screens/home_figures.h"
@@ -34,6 +35,10 @@ HomeContext processHomeContext() {
 void installHomeViews() {
     FigureSources& sources = figureSources();
     if (!sources.salesStats) sources.salesStats = [] { return ventes::VentesService::instance().getStats(); };
+    if (!sources.activePromotions)
+        sources.activePromotions = [] {
+            return static_cast<std::int64_t>(catalogue::PromotionService::instance().getPromotionsActives().size());
+        };
     sources.dashboardInitializers.push_back([] { facturation::FacturationService::instance().initialize(); });
     setHomeViewFactories(
         [](const HomeScreenInputs& inputs, QWidget* parent) -> HomeView* {

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "features/catalogue/models/article.h"
+#include "features/catalogue/screens/promotions_screen.h"
+#include "features/clients/models/groupe.h"
+#include "features/ventes/screens/cash_screen_support.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tavrin::catalogue {
+
+class ArticleCheckList;
+class GroupeChipsModel;
+
+// Whether the signed-in user may create, edit and delete price grids.
+bool peutGererGroupesPrix(const PromotionScreenServices& services);
+// The shortest text reading back as the number, with at least one decimal.
+QString groupeNumberText(double v);
+// A typed percentage: a point as decimal separator; anything else reads 0.
+double groupeReadNumber(const QString& text);
+
+// Creates or edits one price grid (a client group seen from its pricing
+// side). Accepted once the group is stored.
+class GroupePrixDialog : public QDialog {
+    Q_OBJECT
+public:
+    GroupePrixDialog(std::optional<clients::Groupe> groupe, const std::vector<Article>& articles, std::int64_t ordre,
+                     PromotionScreenServices services, QWidget* parent = nullptr);
+    ~GroupePrixDialog() override;
+    const std::vector<std::string>& selection() const { return selection_; }
+    ArticleCheckList* articleList() const { return list_; }
+    // The chip labels, in selection order.
+    QStringList chipLabels() const;
+    void removeChip(const std::string& id);
+    void save();
+
+private:
+    void onToggled(const std::string& id, bool checked);
+    void refreshSelection();
+
+    std::optional<clients::Groupe> groupe_;
+    std::unordered_map<std::string, std::string> noms_;  // article names by id
+    std::int64_t ordre_;
+    PromotionScreenServices services_;
+    std::vector<std::string> selection_;
+    QLineEdit* nom_;
+    QPlainTextEdit* description_;
+    QLineEdit* reduction_;
+    QLineEdit* remise_;
+    QCheckBox* actif_;
+    QLineEdit* search_;
+    ArticleCheckList* list_;
+    QWidget* chipsBox_;
+    QListView* chips_;
+    GroupeChipsModel* chipsModel_;
+};
+
+// The price grids of the catalogue ("Tarifs"): the client groups with their
+// reduction, default discount and articles.
+class GroupesPrixScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit GroupesPrixScreen(PromotionScreenServices services = {}, QWidget* parent = nullptr);
+    ~GroupesPrixScreen() override;
+
+    bool isLoading() const { return loading_; }
+    bool mayManage() const { return mayManage_; }
+    const std::vector<clients::Groupe>& groupes() const { return groupes_; }
+    const std::vector<Article>& articles() const { return articles_; }
+
+    void loadData();
+    void showGroupeDialog(const clients::Groupe* groupe);
+    void deleteGroupe(const clients::Groupe& groupe);
+
+private:
+    void loadPermissions();
+    void rebuildCards();
+
+    PromotionScreenServices services_;
+    std::vector<clients::Groupe> groupes_;
+    std::vector<Article> articles_;
+    bool loading_ = true;
+    bool mayManage_ = false;
+    ventes::LatestLoad load_{this};
+
+    QPushButton* add_ = nullptr;
+    QLabel* title_ = nullptr;
+    QStackedWidget* body_ = nullptr;
+    QPushButton* create_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
+};
+
+}  // namespace tavrin::catalogue
