@@ -79,7 +79,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const int w = QFontMetrics(groupeChipFont()).horizontalAdvance(index.data().toString());
-        return {std::min(w, 260) + 40, kGroupeChipH + 6};
+        return {std::min(w, 260) + 50, kGroupeChipH + 6};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         p->save();
@@ -265,6 +265,16 @@ void GroupePrixDialog::refreshSelection() {
     }
     chipsModel_->setChips(labels, selection_);
     chipsBox_->setVisible(!selection_.empty());
+    // As high as its rows of chips, up to three.
+    const QFontMetrics fm(groupeChipFont());
+    const int available = std::max(1, width() - 60);
+    int rows = 1, used = 0;
+    for (const auto& l : labels) {
+        const int w = std::min(fm.horizontalAdvance(l), 260) + 54;
+        if (used + w > available && used > 0) ++rows, used = 0;
+        used += w;
+    }
+    chips_->setFixedHeight(std::min(rows, 3) * (kGroupeChipH + 10) + 6);
 }
 
 QStringList GroupePrixDialog::chipLabels() const { return chipsModel_->labels(); }

@@ -152,20 +152,29 @@ TEST_F(GroupesPrixTest, WithoutTheRightTheScreenIsReadOnly) {
 }
 
 TEST_F(GroupesPrixTest, DeletionAsksFirst) {
-    service->addGroupe(groupe("g1", "VIP", 0));
+    auto vip = groupe("g1", "VIP", 0);
+    vip.description = "Clients fidèles du centre-ville";
+    vip.remiseDefaut = 5;
+    vip.articleIds = {"a1", "a2"};
+    service->addGroupe(vip);
+    auto gros = groupe("g2", "Grossistes", 1);
+    gros.actif = false;
+    gros.couleur = "#40A11E";
+    gros.iconeNom = "business";
+    service->addGroupe(gros);
     auto s = open<GroupesPrixScreen>();
     whenDialog("confirmDeleteDialog", [](QDialog* d) {
         EXPECT_EQ(d->findChild<QLabel*>("confirmText")->text(), q("Voulez-vous supprimer la catégorie \"VIP\" ?"));
         clickIn(d, "annulerButton");
     });
     s->findChild<QPushButton*>("deleteButton")->click();
-    EXPECT_EQ(service->getGroupes().size(), 1u);
+    EXPECT_EQ(service->getGroupes().size(), 2u);
     shot(s.get(), "groupes_prix");
     whenDialog("confirmDeleteDialog", [](QDialog* d) { clickIn(d, "supprimerButton"); });
     s->findChild<QPushButton*>("deleteButton")->click();
     settle();
-    EXPECT_TRUE(service->getGroupes().empty());
-    EXPECT_TRUE(s->groupes().empty());
+    EXPECT_EQ(service->getGroupes().size(), 1u);
+    EXPECT_EQ(s->groupes().size(), 1u);
 }
 
 }  // namespace

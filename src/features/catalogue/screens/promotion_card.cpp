@@ -163,9 +163,9 @@ public:
         if (look.badgeUnit.isEmpty()) {
             p.drawText(badge, Qt::AlignCenter, look.badge);
         } else {
-            p.drawText(badge.adjusted(2, 0, -2, -16), Qt::AlignHCenter | Qt::AlignBottom, look.badge);
+            p.drawText(QRectF(badge.left() + 2, badge.top() + 12, badge.width() - 4, 24), Qt::AlignCenter, look.badge);
             p.setFont(AppTheme::textFont(10, QFont::DemiBold));
-            p.drawText(badge.adjusted(0, 36, 0, -6), Qt::AlignHCenter | Qt::AlignTop, look.badgeUnit);
+            p.drawText(QRectF(badge.left(), badge.top() + 38, badge.width(), 14), Qt::AlignCenter, look.badgeUnit);
         }
 
         // Name and status.
@@ -207,8 +207,8 @@ public:
         // Period row.
         y = card.top() + kPromoCardPadding +
             std::max<qreal>(kPromoBadgeSide, 24 + (promoHasDescription(promo) ? 38 : 0) + 8 + 22) + 14;
-        p.setFont(AppTheme::textFont(12));
         promoIcon(p, "calendar_today", kPromoGrey, 15, QPointF(left, y + 3.5));
+        p.setFont(AppTheme::textFont(12));
         p.setPen(kPromoText);
         p.drawText(QRectF(left + 20, y, 120, 22), Qt::AlignVCenter | Qt::AlignLeft, look.debut);
         promoIcon(p, "flag", kPromoGrey, 15, QPointF(right - 15, y + 3.5));

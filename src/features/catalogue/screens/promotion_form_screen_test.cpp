@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 
 #include "features/catalogue/screens/article_check_list.h"
 #include "features/catalogue/screens/promotion_screens_test_fixture.h"
@@ -197,6 +198,7 @@ TEST_F(PromotionFormTest, FamiliesNarrowTheListAndSelectAllKeepsOrder) {
     EXPECT_EQ(f->selection(), (std::vector<std::string>{"art-orange"}));
     set(*f, "searchField", "");
     EXPECT_EQ(f->filteredArticleIds().size(), 4u);
+    f->findChild<QScrollArea*>()->ensureWidgetVisible(f->articleList());
     shot(f.get(), "promotion_form");
 }
 

@@ -24,9 +24,15 @@ QStringList cardNames(PromotionCardList* list) {
 
 TEST_F(PromotionsScreenTest, TabsSortPromotionsByStateAndCountThem) {
     const DateTime t = now();
-    service->savePromotion(promo("running", t - 24h, t + 24h));
+    auto running = promo("running", t - 24h, t + 24h);
+    running.description = "Toutes les boissons fraîches, du lundi au dimanche, dans chaque point de vente";
+    running.groupePrixIds = std::vector<std::string>{"grp-vip", "grp-pro"};
+    service->savePromotion(running);
     service->savePromotion(promo("off-running", t - 48h, t + 24h, false));  // only under "Toutes"
-    service->savePromotion(promo("future-off", t + 48h, t + 96h, false));
+    auto future = promo("future-off", t + 48h, t + 96h, false);
+    future.typeRemise = TypeRemise::montantFixe;
+    future.valeurRemise = 2500.75;
+    service->savePromotion(future);
     service->savePromotion(promo("ended-on", t - 96h, t - 24h));
     service->savePromotion(promo("ends-now", t - 72h, t));
 
@@ -51,6 +57,7 @@ TEST_F(PromotionsScreenTest, TabsSortPromotionsByStateAndCountThem) {
     s->findChild<QTabBar*>("tabBar")->setCurrentIndex(2);
     EXPECT_EQ(s->tabText(0), "Actives (1)");
     EXPECT_EQ(s->tabText(2), q("Terminées (2)"));
+    s->findChild<QTabBar*>("tabBar")->setCurrentIndex(3);
     shot(s.get(), "promotions_list");
 }
 
