@@ -85,29 +85,34 @@ private:
 
 }  // namespace
 
-void ArticleCheckModel::setArticles(std::vector<Article> articles) {
-    beginResetModel();
-    articles_ = std::move(articles);
-    lowerNom_.clear();
-    lowerCode_.clear();
-    lowerNom_.reserve(articles_.size());
-    lowerCode_.reserve(articles_.size());
-    for (const auto& a : articles_) {
-        lowerNom_.push_back(QString::fromStdString(a.nom).toLower());
-        lowerCode_.push_back(QString::fromStdString(a.code).toLower());
+std::shared_ptr<const ArticleCheckSource> ArticleCheckSource::prepare(std::vector<Article> articles) {
+    auto source = std::make_shared<ArticleCheckSource>();
+    source->lowerNom.reserve(articles.size());
+    source->lowerCode.reserve(articles.size());
+    for (const auto& a : articles) {
+        source->lowerNom.push_back(QString::fromStdString(a.nom).toLower());
+        source->lowerCode.push_back(QString::fromStdString(a.code).toLower());
     }
-    shown_.resize(articles_.size());
-    for (std::size_t i = 0; i < articles_.size(); ++i) shown_[i] = int(i);
+    source->articles = std::move(articles);
+    return source;
+}
+
+void ArticleCheckModel::setSource(std::shared_ptr<const ArticleCheckSource> source) {
+    beginResetModel();
+    source_ = source ? std::move(source) : std::make_shared<ArticleCheckSource>();
+    shown_.resize(source_->articles.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i] = int(i);
     endResetModel();
 }
 
 void ArticleCheckModel::setFilter(std::function<bool(const Article&)> keep, const QString& search) {
     const QString needle = search.toLower();
+    const auto& s = *source_;
     beginResetModel();
     shown_.clear();
-    for (std::size_t i = 0; i < articles_.size(); ++i) {
-        if (keep && !keep(articles_[i])) continue;
-        if (!needle.isEmpty() && !lowerNom_[i].contains(needle) && !lowerCode_[i].contains(needle)) continue;
+    for (std::size_t i = 0; i < s.articles.size(); ++i) {
+        if (keep && !keep(s.articles[i])) continue;
+        if (!needle.isEmpty() && !s.lowerNom[i].contains(needle) && !s.lowerCode[i].contains(needle)) continue;
         shown_.push_back(int(i));
     }
     endResetModel();
@@ -116,7 +121,7 @@ void ArticleCheckModel::setFilter(std::function<bool(const Article&)> keep, cons
 std::vector<std::string> ArticleCheckModel::shownIds() const {
     std::vector<std::string> out;
     out.reserve(shown_.size());
-    for (int i : shown_) out.push_back(articles_[std::size_t(i)].id);
+    for (int i : shown_) out.push_back(source_->articles[std::size_t(i)].id);
     return out;
 }
 

@@ -8,12 +8,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "features/catalogue/models/article.h"
 
 namespace tavrin::catalogue {
+
+// The articles of a tick list with their lower-cased names and codes, made
+// once, off the main thread by the loads, and shared by the lists that show them.
+struct ArticleCheckSource {
+    std::vector<Article> articles;
+    std::vector<QString> lowerNom, lowerCode;
+    static std::shared_ptr<const ArticleCheckSource> prepare(std::vector<Article> articles);
+};
 
 // The tick list of articles the promotion form and the price-grid dialog
 // pick from: every article behind a filter, painted rows (picture, name,
@@ -30,11 +39,12 @@ public:
     void setSubtitle(std::function<QString(const Article&)> subtitle) { subtitle_ = std::move(subtitle); }
     // Whether a row is ticked (the owner keeps the selection).
     void setChecked(std::function<bool(const std::string&)> checked) { checked_ = std::move(checked); }
-    void setArticles(std::vector<Article> articles);
+    void setArticles(std::vector<Article> articles) { setSource(ArticleCheckSource::prepare(std::move(articles))); }
+    void setSource(std::shared_ptr<const ArticleCheckSource> source);
     // Rows shown: those the predicate keeps (none: all) whose lower-cased
     // name or code holds the search text; in loaded order.
     void setFilter(std::function<bool(const Article&)> keep, const QString& search);
-    const Article& shown(int row) const { return articles_[std::size_t(shown_[std::size_t(row)])]; }
+    const Article& shown(int row) const { return source_->articles[std::size_t(shown_[std::size_t(row)])]; }
     std::vector<std::string> shownIds() const;
     // Ticks changed elsewhere: repaint.
     void checksChanged();
@@ -43,8 +53,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<Article> articles_;
-    std::vector<QString> lowerNom_, lowerCode_;
+    std::shared_ptr<const ArticleCheckSource> source_ = std::make_shared<ArticleCheckSource>();
     std::vector<int> shown_;
     std::function<QString(const Article&)> subtitle_;
     std::function<bool(const std::string&)> checked_;

@@ -117,14 +117,15 @@ QLineEdit* groupeField(const char* name, const QString& text, const QString& hin
 
 // --- the dialog -----------------------------------------------------------------------------------
 
-GroupePrixDialog::GroupePrixDialog(std::optional<clients::Groupe> groupe, const std::vector<Article>& articles,
+GroupePrixDialog::GroupePrixDialog(std::optional<clients::Groupe> groupe, std::shared_ptr<const ArticleCheckSource> articles,
                                    std::int64_t ordre, PromotionScreenServices services, QWidget* parent)
     : QDialog(parent), groupe_(std::move(groupe)), ordre_(ordre), services_(services) {
     setObjectName("groupeDialog");
     setWindowTitle(groupe_ ? "Modifier la grille tarifaire" : "Nouvelle grille tarifaire");
     setFixedWidth(600);
     setMaximumHeight(700);
-    for (const auto& a : articles) noms_.emplace(a.id, a.nom);
+    if (!articles) articles = ArticleCheckSource::prepare({});
+    for (const auto& a : articles->articles) noms_.emplace(a.id, a.nom);
     if (groupe_) selection_ = groupe_->articleIds;
     setStyleSheet("QLineEdit, QPlainTextEdit { border: 1px solid #D0D0D0; border-radius: 8px; padding: 6px 10px;"
                   " background: white; } QLineEdit:focus, QPlainTextEdit:focus { border-color: #006699; }");
@@ -185,8 +186,8 @@ GroupePrixDialog::GroupePrixDialog(std::optional<clients::Groupe> groupe, const 
     list_->setMinimumHeight(150);
     list_->articles()->setChecked(
         [this](const std::string& id) { return std::find(selection_.begin(), selection_.end(), id) != selection_.end(); });
-    list_->articles()->setArticles(articles);
-    list_->setVisible(!articles.empty());
+    list_->setVisible(!articles->articles.empty());
+    list_->articles()->setSource(std::move(articles));
     connect(list_, &ArticleCheckList::toggled, this, &GroupePrixDialog::onToggled);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
         list_->articles()->setFilter({}, t);
@@ -435,7 +436,7 @@ void GroupesPrixScreen::loadData() {
     load_.start(
         [db, self]() -> std::function<void()> {
             auto groupes = db->getGroupes();
-            auto articles = db->getArticles();
+            auto articles = ArticleCheckSource::prepare(db->getArticles());
             return [self, groupes = std::move(groupes), articles = std::move(articles)]() mutable {
                 if (!self) return;
                 self->groupes_ = std::move(groupes);
@@ -448,7 +449,7 @@ void GroupesPrixScreen::loadData() {
             // An unreadable store shows the empty state, without a message.
             if (!self) return;
             self->groupes_.clear();
-            self->articles_.clear();
+            self->articles_ = ArticleCheckSource::prepare({});
             self->loading_ = false;
             self->rebuildCards();
         });

@@ -3,12 +3,14 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "features/catalogue/models/article.h"
+#include "features/catalogue/screens/article_check_list.h"
 #include "features/catalogue/screens/promotions_screen.h"
 #include "features/clients/models/groupe.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -25,7 +27,6 @@ class QVBoxLayout;
 
 namespace tavrin::catalogue {
 
-class ArticleCheckList;
 class GroupeChipsModel;
 
 // Whether the signed-in user may create, edit and delete price grids.
@@ -40,8 +41,8 @@ double groupeReadNumber(const QString& text);
 class GroupePrixDialog : public QDialog {
     Q_OBJECT
 public:
-    GroupePrixDialog(std::optional<clients::Groupe> groupe, const std::vector<Article>& articles, std::int64_t ordre,
-                     PromotionScreenServices services, QWidget* parent = nullptr);
+    GroupePrixDialog(std::optional<clients::Groupe> groupe, std::shared_ptr<const ArticleCheckSource> articles,
+                     std::int64_t ordre, PromotionScreenServices services, QWidget* parent = nullptr);
     ~GroupePrixDialog() override;
     const std::vector<std::string>& selection() const { return selection_; }
     ArticleCheckList* articleList() const { return list_; }
@@ -82,7 +83,8 @@ public:
     bool isLoading() const { return loading_; }
     bool mayManage() const { return mayManage_; }
     const std::vector<clients::Groupe>& groupes() const { return groupes_; }
-    const std::vector<Article>& articles() const { return articles_; }
+    const std::vector<Article>& articles() const { return articles_->articles; }
+    const std::shared_ptr<const ArticleCheckSource>& articleSource() const { return articles_; }
 
     void loadData();
     void showGroupeDialog(const clients::Groupe* groupe);
@@ -94,7 +96,7 @@ private:
 
     PromotionScreenServices services_;
     std::vector<clients::Groupe> groupes_;
-    std::vector<Article> articles_;
+    std::shared_ptr<const ArticleCheckSource> articles_ = ArticleCheckSource::prepare({});
     bool loading_ = true;
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};

@@ -110,7 +110,7 @@ TEST_F(GroupesPrixTest, TheDialogSearchesNamesAndCodesAndKeepsTheSelection) {
     article("art-2", "XABC", "Autre");
     article("art-3", "Z9", "Sans rapport");
     auto s = open<GroupesPrixScreen>();
-    GroupePrixDialog d(std::nullopt, s->articles(), 0, services());
+    GroupePrixDialog d(std::nullopt, s->articleSource(), 0, services());
     d.show();
     d.articleList()->toggleRow(2);
     d.findChild<QLineEdit*>("searchField")->setText("abc");
@@ -129,6 +129,7 @@ TEST_F(GroupesPrixTest, TheDialogSearchesNamesAndCodesAndKeepsTheSelection) {
     d.articleList()->toggleRow(0);
     d.articleList()->toggleRow(1);
     d.findChild<QLineEdit*>("nomField")->setText("Grille");
+    MessageBar::of(&d)->dismiss();
     shot(&d, "groupe_prix_dialog");
 }
 

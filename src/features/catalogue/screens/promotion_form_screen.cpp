@@ -449,13 +449,13 @@ void PromotionFormScreen::loadData() {
             std::erase_if(articles, [](const Article& a) { return !a.actif; });
             std::erase_if(familles, [](const Famille& f) { return !f.actif; });
             std::erase_if(categories, [](const Categorie& c) { return !c.actif; });
-            return [self, articles = std::move(articles), familles = std::move(familles),
+            auto source = ArticleCheckSource::prepare(std::move(articles));
+            return [self, source = std::move(source), familles = std::move(familles),
                     categories = std::move(categories)]() mutable {
                 if (!self) return;
-                self->articles_ = std::move(articles);
                 self->familles_ = std::move(familles);
                 self->categories_ = std::move(categories);
-                self->list_->articles()->setArticles(self->articles_);
+                self->list_->articles()->setSource(std::move(source));
                 self->applyLists();
                 self->loading_ = false;
                 self->saveButton_->setEnabled(true);

@@ -79,7 +79,6 @@ private:
     TypeRemise typeRemise_ = TypeRemise::pourcentage;
     std::vector<std::string> selection_;
     std::unordered_set<std::string> selected_;
-    std::vector<Article> articles_;
     std::vector<Famille> familles_;
     std::vector<Categorie> categories_;
     std::optional<std::string> familleId_, categorieId_;

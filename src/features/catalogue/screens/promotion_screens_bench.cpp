@@ -154,14 +154,27 @@ void BM_ArticleFiltreProxyQt(benchmark::State& state) {
 }
 BENCHMARK(BM_ArticleFiltreProxyQt)->Unit(benchmark::kMillisecond);
 
+// The load's own work on its worker: the lower-cased names and codes.
+void BM_ArticleCheckListPreparation(benchmark::State& state) {
+    promoBenchApp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = promoBenchArticles();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ArticleCheckSource::prepare(std::move(copy)));
+    }
+}
+BENCHMARK(BM_ArticleCheckListPreparation)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // From the loaded articles handed to the list to its first rows painted.
 void BM_ArticleCheckListPremiereImage(benchmark::State& state) {
     promoBenchApp();
+    const auto source = ArticleCheckSource::prepare(promoBenchArticles());
     for (auto _ : state) {
         ArticleCheckList list;
         list.resize(560, 400);
         list.articles()->setChecked([](const std::string&) { return false; });
-        list.articles()->setArticles(promoBenchArticles());
+        list.articles()->setSource(source);
         QImage image(list.size(), QImage::Format_ARGB32_Premultiplied);
         list.render(&image);
         benchmark::DoNotOptimize(image.constBits());
