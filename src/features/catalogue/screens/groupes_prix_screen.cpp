@@ -506,7 +506,8 @@ void GroupesPrixScreen::rebuildCards() {
             auto* tag = new QLabel("Inactif");
             tag->setObjectName("groupeInactif");
             tag->setStyleSheet("background: #EFEFEF; color: #6B6B6B; border-radius: 6px; padding: 2px 8px;");
-            row->addWidget(tag);
+            tag->setFixedHeight(22);
+            row->addWidget(tag, 0, Qt::AlignVCenter);
         }
         if (mayManage_) {
             auto* edit = new QPushButton;

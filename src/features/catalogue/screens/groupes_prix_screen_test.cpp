@@ -130,6 +130,7 @@ TEST_F(GroupesPrixTest, TheDialogSearchesNamesAndCodesAndKeepsTheSelection) {
     d.articleList()->toggleRow(1);
     d.findChild<QLineEdit*>("nomField")->setText("Grille");
     MessageBar::of(&d)->dismiss();
+    EXPECT_LE(d.sizeHint().height(), 700);
     shot(&d, "groupe_prix_dialog");
 }
 

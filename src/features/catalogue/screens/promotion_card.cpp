@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -420,6 +421,20 @@ void PromotionCardList::mouseReleaseEvent(QMouseEvent* event) {
     const QString zone = zoneAt(event->position().toPoint(), &row);
     QListView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && !zone.isEmpty()) press(row, zone);
+}
+
+void PromotionCardList::keyPressEvent(QKeyEvent* event) {
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (manage_ && row >= 0) {
+        switch (event->key()) {
+            case Qt::Key_Space: press(row, "toggle"); return;
+            case Qt::Key_Return:
+            case Qt::Key_Enter: press(row, "edit"); return;
+            case Qt::Key_Delete: press(row, "delete"); return;
+            default: break;
+        }
+    }
+    QListView::keyPressEvent(event);
 }
 
 // --- confirmation -------------------------------------------------------------------------------

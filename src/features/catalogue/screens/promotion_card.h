@@ -89,6 +89,8 @@ signals:
 protected:
     bool viewportEvent(QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // On the current card: Space switches it, Enter edits it, Delete deletes it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PromotionCardModel* model_;

@@ -199,6 +199,8 @@ TEST_F(PromotionFormTest, FamiliesNarrowTheListAndSelectAllKeepsOrder) {
     set(*f, "searchField", "");
     EXPECT_EQ(f->filteredArticleIds().size(), 4u);
     f->findChild<QScrollArea*>()->ensureWidgetVisible(f->articleList());
+    EXPECT_LE(f->minimumSizeHint().width(), 1280);
+    EXPECT_LE(f->minimumSizeHint().height(), 800);
     shot(f.get(), "promotion_form");
 }
 

@@ -58,7 +58,17 @@ TEST_F(PromotionsScreenTest, TabsSortPromotionsByStateAndCountThem) {
     EXPECT_EQ(s->tabText(0), "Actives (1)");
     EXPECT_EQ(s->tabText(2), q("Terminées (2)"));
     s->findChild<QTabBar*>("tabBar")->setCurrentIndex(3);
+    EXPECT_LE(s->minimumSizeHint().width(), 1280);
+    EXPECT_LE(s->minimumSizeHint().height(), 800);
     shot(s.get(), "promotions_list");
+
+    // The keyboard reaches a card's actions: Space switches the current one.
+    auto* toutes = s->list(3);
+    toutes->setFocus();
+    toutes->setCurrentIndex(toutes->cards()->index(1));
+    QTest::keyClick(toutes, Qt::Key_Space);
+    settle();
+    EXPECT_FALSE(service->getPromotionById("running")->actif);
 }
 
 TEST_F(PromotionsScreenTest, AnEmptyStoreShowsZeroEverywhereAndEachTabsPanel) {
