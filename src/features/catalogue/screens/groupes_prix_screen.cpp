@@ -312,15 +312,20 @@ void GroupePrixDialog::save() {
     g.remiseDefaut = groupeReadNumber(remise_->text());
     g.ordre = groupe_ ? groupe_->ordre : ordre_;
     g.articleIds = selection_;
-    try {
-        if (groupe_)
-            services_.db().updateGroupe(g);
+    // The write may cross the LAN: it runs on the screens' worker. A failure
+    // leaves the dialog open with what was typed.
+    IsarDatabaseService* db = &services_.db();
+    QPointer<GroupePrixDialog> self(this);
+    const bool edit = groupe_.has_value();
+    save_.start([db, self, g, edit]() -> std::function<void()> {
+        if (edit)
+            db->updateGroupe(g);
         else
-            services_.db().addGroupe(g);
-    } catch (const std::exception&) {
-        return;  // stays open with what was typed
-    }
-    accept();
+            db->addGroupe(g);
+        return [self] {
+            if (self) self->accept();
+        };
+    });
 }
 
 // --- the screen ----------------------------------------------------------------------------------
@@ -571,12 +576,15 @@ void GroupesPrixScreen::deleteGroupe(const clients::Groupe& groupe) {
     row->addWidget(oui);
     col->addLayout(row);
     if (confirm.exec() != QDialog::Accepted) return;
-    try {
-        services_.db().deleteGroupe(groupe.id);
-    } catch (const std::exception&) {
-        return;  // the list stays as it was
-    }
-    loadData();
+    // A failed deletion leaves the list as it was, without a message.
+    IsarDatabaseService* db = &services_.db();
+    QPointer<GroupesPrixScreen> self(this);
+    action_.start([db, self, id = groupe.id]() -> std::function<void()> {
+        db->deleteGroupe(id);
+        return [self] {
+            if (self) self->loadData();
+        };
+    });
 }
 
 }  // namespace tavrin::catalogue

@@ -70,6 +70,7 @@ private:
     QWidget* chipsBox_;
     QListView* chips_;
     GroupeChipsModel* chipsModel_;
+    ventes::LatestLoad save_{this};
 };
 
 // The price grids of the catalogue ("Tarifs"): the client groups with their
@@ -100,6 +101,7 @@ private:
     bool loading_ = true;
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
+    ventes::LatestLoad action_{this};
 
     QPushButton* add_ = nullptr;
     QLabel* title_ = nullptr;

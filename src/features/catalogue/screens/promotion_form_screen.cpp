@@ -568,22 +568,31 @@ void PromotionFormScreen::save() {
         p.updatedBy = user->id;
         p.updatedByName = user->fullName();
     }
-    try {
-        promotions.savePromotion(p);
-    } catch (const std::exception& e) {
-        saving_ = false;
-        savingIndicator_->hide();
-        saveButton_->show();
-        if (isVisible()) showError(this, e);
-        return;
-    }
-    // The message outlives the form: it goes to the page underneath.
-    QWidget* context = parentWidget() ? parentWidget() : this;
-    showMessage(context, isEdit() ? QString::fromUtf8("Promotion modifiée avec succès")
-                                  : QString::fromUtf8("Promotion créée avec succès"),
-                MessageKind::success);
-    finished_ = true;
-    emit finished(true);
+    // The write may cross the LAN: it runs on the screens' worker.
+    PromotionService* service = &promotions;
+    QPointer<PromotionFormScreen> self(this);
+    const bool edit = isEdit();
+    save_.start(
+        [service, self, p, edit]() -> std::function<void()> {
+            service->savePromotion(p);
+            return [self, edit] {
+                if (!self) return;
+                // The message outlives the form: it goes to the page underneath.
+                QWidget* context = self->parentWidget() ? self->parentWidget() : self.data();
+                showMessage(context, edit ? QString::fromUtf8("Promotion modifiée avec succès")
+                                          : QString::fromUtf8("Promotion créée avec succès"),
+                            MessageKind::success);
+                self->finished_ = true;
+                emit self->finished(true);
+            };
+        },
+        [self](const QString& error) {
+            if (!self) return;
+            self->saving_ = false;
+            self->savingIndicator_->hide();
+            self->saveButton_->show();
+            if (self->isVisible()) showError(self, error);
+        });
 }
 
 void PromotionFormScreen::cancel() {

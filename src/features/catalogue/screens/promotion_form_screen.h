@@ -87,6 +87,7 @@ private:
     bool saving_ = false;
     bool finished_ = false;
     ventes::LatestLoad load_{this};
+    ventes::LatestLoad save_{this};
 
     QLabel* title_ = nullptr;
     QPushButton* saveButton_ = nullptr;

@@ -85,6 +85,7 @@ TEST_F(PromotionFormTest, TheDiscountValueIsChecked) {
         set(*f, "valeurRemiseController", q(c.text));
         f->articleList()->toggleRow(0);
         f->save();
+        settle();
         EXPECT_EQ(error(*f), q(c.error)) << c.text;
         if (!*c.error) ++saved;
         EXPECT_EQ(service->getPromotions().size(), std::size_t(saved)) << c.text;
@@ -113,6 +114,7 @@ TEST_F(PromotionFormTest, ANewPromotionRunsThirtyDaysAndPickedDaysCoverWholeDays
     bool done = false;
     QObject::connect(f.get(), &PromotionFormScreen::finished, [&](bool saved) { done = saved; });
     f->save();
+    settle();
     EXPECT_TRUE(done);
     const auto stored = service->getPromotions();
     ASSERT_EQ(stored.size(), 1u);
@@ -146,6 +148,7 @@ TEST_F(PromotionFormTest, EditingKeepsWhatTheFormDoesNotShow) {
     EXPECT_EQ(f->findChild<QLabel*>("articlesTitle")->text(), q("Articles concernés (2 sélectionnés)"));
     EXPECT_EQ(f->filteredArticleIds().size(), 3u) << "only active articles are listed";
     f->save();
+    settle();
     const auto stored = *service->getPromotionById("promo-1");
     EXPECT_EQ(stored.createdAt, p.createdAt);
     EXPECT_EQ(stored.createdBy, "u-old");

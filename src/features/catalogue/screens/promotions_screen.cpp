@@ -273,16 +273,25 @@ void PromotionsScreen::togglePromotion(const Promotion& p) {
         showMessage(this, kPromotionDroitRefuse, MessageKind::failure);
         return;
     }
-    try {
-        services_.promotionService().togglePromotion(p.id, !p.actif);
-    } catch (const std::exception& e) {
-        if (isVisible()) showError(this, e);
-        return;
-    }
-    loadPromotions();
-    if (isVisible())
-        showMessage(this, p.actif ? QString::fromUtf8("Promotion désactivée") : QString::fromUtf8("Promotion activée"),
-                    MessageKind::success);
+    // The write may cross the LAN: it runs on the screens' worker.
+    PromotionService* service = &services_.promotionService();
+    QPointer<PromotionsScreen> self(this);
+    const bool etaitActive = p.actif;
+    action_.start(
+        [service, self, id = p.id, etaitActive]() -> std::function<void()> {
+            service->togglePromotion(id, !etaitActive);
+            return [self, etaitActive] {
+                if (!self) return;
+                self->loadPromotions();
+                if (self->isVisible())
+                    showMessage(self, etaitActive ? QString::fromUtf8("Promotion désactivée")
+                                                  : QString::fromUtf8("Promotion activée"),
+                                MessageKind::success);
+            };
+        },
+        [self](const QString& error) {
+            if (self && self->isVisible()) showError(self, error);
+        });
 }
 
 void PromotionsScreen::deletePromotion(const Promotion& p) {
@@ -292,16 +301,27 @@ void PromotionsScreen::deletePromotion(const Promotion& p) {
     }
     PromotionDeleteConfirmDialog dialog(QString::fromStdString(p.nom), this);
     if (dialog.exec() != QDialog::Accepted) return;
-    try {
-        const auto& user = services_.userService().currentUser();
-        services_.journalService().logDelete("promotions", p.id, user ? user->id : "", user ? user->fullName() : "", p.nom);
-        services_.promotionService().deletePromotion(p.id);
-    } catch (const std::exception& e) {
-        if (isVisible()) showError(this, e);
-        return;
-    }
-    loadPromotions();
-    if (isVisible()) showMessage(this, QString::fromUtf8("Promotion supprimée"), MessageKind::success, std::chrono::seconds(4));
+    const auto& user = services_.userService().currentUser();
+    PromotionService* service = &services_.promotionService();
+    JournalOperationService* journal = &services_.journalService();
+    QPointer<PromotionsScreen> self(this);
+    action_.start(
+        [service, journal, self, p, userId = user ? user->id : std::string(),
+         userName = user ? user->fullName() : std::string()]() -> std::function<void()> {
+            // The journal first: an entry stays even when the deletion then fails.
+            journal->logDelete("promotions", p.id, userId, userName, p.nom);
+            service->deletePromotion(p.id);
+            return [self] {
+                if (!self) return;
+                self->loadPromotions();
+                if (self->isVisible())
+                    showMessage(self, QString::fromUtf8("Promotion supprimée"), MessageKind::success,
+                                std::chrono::seconds(4));
+            };
+        },
+        [self](const QString& error) {
+            if (self && self->isVisible()) showError(self, error);
+        });
 }
 
 void PromotionsScreen::navigateToForm(const Promotion* p) {

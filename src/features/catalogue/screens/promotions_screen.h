@@ -98,6 +98,7 @@ private:
     bool loading_ = true;
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
+    ventes::LatestLoad action_{this};  // the user's switch or deletion
     users::RefreshFollower* refresh_ = nullptr;
 
     QPushButton* nouvelle_ = nullptr;

@@ -109,6 +109,7 @@ TEST_F(PromotionsScreenTest, SwitchingOffStampsTheApplicationClockAndLeavesTheAc
     // Gone meanwhile: the failure is told and nothing is written.
     service->deletePromotion("p1");
     s->togglePromotion(*stored);
+    settle();
     EXPECT_EQ(bar(s.get()), q("Erreur: Promotion non trouvée"));
     EXPECT_FALSE(service->getPromotionById("p1"));
 }
