@@ -198,13 +198,16 @@ EmplacementSelectionScreen::EmplacementSelectionScreen(Options options, QWidget*
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setWidget(holder);
+        scroll->viewport()->setAutoFillBackground(false);
+        holder->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Up to five tiles show without scrolling.
         scroll->setMaximumHeight(static_cast<int>(std::min<std::size_t>(pdv.size(), 5)) * 72);
         scroll->setMinimumHeight(std::min(static_cast<int>(pdv.size()), 3) * 72 - 8);
         col->addWidget(scroll);
     }
-    col->addSpacing(8);
+    col->addSpacing(12);
     confirmer_ = new QPushButton(QStringLiteral("Confirmer"));
     confirmer_->setObjectName(QStringLiteral("posChoiceConfirm"));
     confirmer_->setMinimumHeight(46);

@@ -151,7 +151,7 @@ BlockPtr brSignature(const char* role, bool avecUtilisateur) {
     c.push_back(rule(1, kBrGrisTrait));
     c.push_back(gap(2));
     c.push_back(para("Date et Signature", style(9, false, false, kBrGris757)));
-    return sized(column(std::move(c)), 200);
+    return column(std::move(c));
 }
 
 }  // namespace
@@ -182,8 +182,8 @@ std::string BonReceptionPdfService::genererBonReceptionPdf(const std::map<std::s
                                      .radius = 4}));
     }
     corps.push_back(gap(30));
-    corps.push_back(row({natural(brSignature("Le Magasinier / Receptionneur", true)), flex(gap(0)),
-                         natural(brSignature("Le Responsable Stock", false))}));
+    corps.push_back(row({fixed(200, brSignature("Le Magasinier / Receptionneur", true)), flex(gap(0)),
+                         fixed(200, brSignature("Le Responsable Stock", false))}));
     Document doc(fonts_.faces());
     doc.addFlow(
         kBonPageFormat, std::move(corps),
