@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using users::User;
 
-void runNow(std::function<void()> work, std::function<void()> done) {
+void emplacementRunNow(std::function<void()> work, std::function<void()> done) {
     work();
     done();
 }
@@ -102,7 +102,7 @@ protected:
             .loginOptions =
                 [this] {
                     return LoginScreen::Options{
-                        .auth = auth.get(), .preferences = &prefs, .secrets = &keys, .worker = runNow};
+                        .auth = auth.get(), .preferences = &prefs, .secrets = &keys, .worker = emplacementRunNow};
                 },
             .mainLayout =
                 [this](QWidget* parent, std::function<void()>) {
@@ -114,7 +114,7 @@ protected:
             .locationSteps = emplacementLoginSteps({.db = service.get(),
                                                     .session = session.get(),
                                                     .gestionEntrepots = [this] { return gestion; },
-                                                    .worker = runNow}),
+                                                    .worker = emplacementRunNow}),
             .users = users.get()});
         root->resize(800, 600);
         root->show();
@@ -248,7 +248,7 @@ protected:
             .openNext = [this] { ++ouvertures; },
             .db = service.get(),
             .session = session.get(),
-            .worker = runNow});
+            .worker = emplacementRunNow});
         s->resize(1280, 800);
         s->show();
         return s;

@@ -24,7 +24,7 @@ using testing::pdfPageSizes;
 using testing::pdfPageText;
 using testing::pdfText;
 
-bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
+bool bonPdfContient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
 
 class BonPdfTest : public ::testing::Test {
 protected:
@@ -74,20 +74,20 @@ TEST_F(BonPdfTest, EachVoucherTypeHasItsTitleRowsAndRoles) {
         const std::string pdf = BonStockPdfService::instance().genererBonPdf(b);
         const std::string t = pdfText(pdf);
         SCOPED_TRACE(t);
-        for (const auto& a : c.attendus) EXPECT_TRUE(contient(t, a)) << a;
-        for (const auto& a : c.absents) EXPECT_FALSE(contient(t, a)) << a;
-        EXPECT_TRUE(contient(t, "TAVRIN ERP"));
-        EXPECT_TRUE(contient(t, "N° BS-2024-0042"));
-        EXPECT_TRUE(contient(t, "15/03/2024 09:05"));
-        EXPECT_TRUE(contient(t, "1 RIZ25") || contient(t, "Riz parfumé 25 kg RIZ25 3 15 000 F 45 000 F")) << "line";
-        EXPECT_TRUE(contient(t, "Riz parfumé 25 kg RIZ25 3 15 000 F 45 000 F"));
+        for (const auto& a : c.attendus) EXPECT_TRUE(bonPdfContient(t, a)) << a;
+        for (const auto& a : c.absents) EXPECT_FALSE(bonPdfContient(t, a)) << a;
+        EXPECT_TRUE(bonPdfContient(t, "TAVRIN ERP"));
+        EXPECT_TRUE(bonPdfContient(t, "N° BS-2024-0042"));
+        EXPECT_TRUE(bonPdfContient(t, "15/03/2024 09:05"));
+        EXPECT_TRUE(bonPdfContient(t, "1 RIZ25") || bonPdfContient(t, "Riz parfumé 25 kg RIZ25 3 15 000 F 45 000 F")) << "line";
+        EXPECT_TRUE(bonPdfContient(t, "Riz parfumé 25 kg RIZ25 3 15 000 F 45 000 F"));
         // 2.5 × 4200 = 10500; no decimals: the quantity prints 2 or 3 as the format rounds.
-        EXPECT_TRUE(contient(t, "4 200 F 10 500 F"));
-        EXPECT_TRUE(contient(t, "TOTAL 99 999 FCFA"));
-        EXPECT_TRUE(contient(t, "Page 1/1"));
+        EXPECT_TRUE(bonPdfContient(t, "4 200 F 10 500 F"));
+        EXPECT_TRUE(bonPdfContient(t, "TOTAL 99 999 FCFA"));
+        EXPECT_TRUE(bonPdfContient(t, "Page 1/1"));
         EXPECT_TRUE(std::regex_search(t, std::regex("Généré le [0-9]{2}/[0-9]{2}/[0-9]{4} [0-9]{2}:[0-9]{2}")));
-        EXPECT_FALSE(contient(t, "Motif"));
-        EXPECT_FALSE(contient(t, "Notes"));
+        EXPECT_FALSE(bonPdfContient(t, "Motif"));
+        EXPECT_FALSE(bonPdfContient(t, "Notes"));
         const auto pages = pdfPageSizes(pdf);
         ASSERT_EQ(pages.size(), 1u);
         EXPECT_NEAR(pages[0].width, 595, 1);
@@ -98,7 +98,7 @@ TEST_F(BonPdfTest, EachVoucherTypeHasItsTitleRowsAndRoles) {
 TEST_F(BonPdfTest, MissingNamesEmptyBeneficiaryNoLinesAndTheOptionalBoxes) {
     auto transfert = bon(TypeBon::transfert);
     transfert.entrepotSourceNom.reset();
-    EXPECT_TRUE(contient(pdfText(BonStockPdfService::instance().genererBonPdf(transfert)), "Entrepôt source : N/A"));
+    EXPECT_TRUE(bonPdfContient(pdfText(BonStockPdfService::instance().genererBonPdf(transfert)), "Entrepôt source : N/A"));
 
     auto sortie = bon(TypeBon::sortie);
     sortie.beneficiaire = "";
@@ -106,22 +106,22 @@ TEST_F(BonPdfTest, MissingNamesEmptyBeneficiaryNoLinesAndTheOptionalBoxes) {
     sortie.motif = "Casse en rayon";
     sortie.notes = "Voir le constat";
     const std::string t = pdfText(BonStockPdfService::instance().genererBonPdf(sortie));
-    EXPECT_FALSE(contient(t, "Bénéficiaire"));
-    EXPECT_TRUE(contient(t, "N° Désignation Code Quantité P.U. Montant"));
-    EXPECT_TRUE(contient(t, "TOTAL 99 999 FCFA"));
-    EXPECT_TRUE(contient(t, "Motif Casse en rayon") || (contient(t, "Motif") && contient(t, "Casse en rayon")));
-    EXPECT_TRUE(contient(t, "Notes") && contient(t, "Voir le constat"));
+    EXPECT_FALSE(bonPdfContient(t, "Bénéficiaire"));
+    EXPECT_TRUE(bonPdfContient(t, "N° Désignation Code Quantité P.U. Montant"));
+    EXPECT_TRUE(bonPdfContient(t, "TOTAL 99 999 FCFA"));
+    EXPECT_TRUE(bonPdfContient(t, "Motif Casse en rayon") || (bonPdfContient(t, "Motif") && bonPdfContient(t, "Casse en rayon")));
+    EXPECT_TRUE(bonPdfContient(t, "Notes") && bonPdfContient(t, "Voir le constat"));
 
     // Decimals on: quantities follow the amounts.
     AppConstants::setShowDecimals(true);
     const std::string d = pdfText(BonStockPdfService::instance().genererBonPdf(bon(TypeBon::entree)));
-    EXPECT_TRUE(contient(d, "Huile 5 L 2,50 4 200,00 F 10 500,00 F")) << d;
-    EXPECT_TRUE(contient(d, "99 999,00 FCFA"));
+    EXPECT_TRUE(bonPdfContient(d, "Huile 5 L 2,50 4 200,00 F 10 500,00 F")) << d;
+    EXPECT_TRUE(bonPdfContient(d, "99 999,00 FCFA"));
     // Whatever the currency, lines end in F.
     AppConstants::setCurrency("EUR");
     const std::string e = pdfText(BonStockPdfService::instance().genererBonPdf(bon(TypeBon::entree)));
-    EXPECT_TRUE(contient(e, "4 200,00 F"));
-    EXPECT_FALSE(contient(e, "4 200,00 €"));
+    EXPECT_TRUE(bonPdfContient(e, "4 200,00 F"));
+    EXPECT_FALSE(bonPdfContient(e, "4 200,00 €"));
 }
 
 TEST_F(BonPdfTest, ALongVoucherRepeatsHeaderHeadingAndFooterOnEveryPage) {
@@ -136,10 +136,10 @@ TEST_F(BonPdfTest, ALongVoucherRepeatsHeaderHeadingAndFooterOnEveryPage) {
     for (int p = 1; p <= 3; ++p) {
         const std::string t = pdfPageText(pdf, p);
         SCOPED_TRACE(p);
-        EXPECT_TRUE(contient(t, "Bon d'Entrée"));
-        EXPECT_TRUE(contient(t, "N° BS-2024-0042"));
-        EXPECT_TRUE(contient(t, "N° Désignation Code Quantité P.U. Montant"));
-        EXPECT_TRUE(contient(t, "Page " + std::to_string(p) + "/3"));
+        EXPECT_TRUE(bonPdfContient(t, "Bon d'Entrée"));
+        EXPECT_TRUE(bonPdfContient(t, "N° BS-2024-0042"));
+        EXPECT_TRUE(bonPdfContient(t, "N° Désignation Code Quantité P.U. Montant"));
+        EXPECT_TRUE(bonPdfContient(t, "Page " + std::to_string(p) + "/3"));
     }
 }
 
@@ -181,8 +181,8 @@ TEST_F(BonReceptionTest, LinesShowOrderedEarlierAndNowUnderTheirOwnKeys) {
                           "Deux sacs abîmés", "Le Magasinier / Receptionneur", "Le Responsable Stock",
                           "Document genere automatiquement par TAVRIN ERP", "Page 1/1", "RCCM: XXXXXX", "NIF: XXXXXX",
                           "Adresse de l'entreprise", "Tel: +XXX XX XX XX XX"})
-        EXPECT_TRUE(contient(t, a)) << a;
-    EXPECT_FALSE(contient(t, " F ")) << "no amount";
+        EXPECT_TRUE(bonPdfContient(t, a)) << a;
+    EXPECT_FALSE(bonPdfContient(t, " F ")) << "no amount";
 }
 
 TEST_F(BonReceptionTest, ATotalReceptionNeverPrintsTheNextDateAndEmptyPartsAreLeftOut) {
@@ -194,14 +194,14 @@ TEST_F(BonReceptionTest, ATotalReceptionNeverPrintsTheNextDateAndEmptyPartsAreLe
     e.lignes.clear();
     const std::string t = pdfText(BonReceptionPdfService::instance().genererBonReceptionPdf(
         {}, DateTime::local(2024, 3, 18, 16, 45), e, std::string(""), "BR-8", false));
-    EXPECT_TRUE(contient(t, "RECEPTION TOTALE"));
-    EXPECT_FALSE(contient(t, "Prochaine livraison"));
-    EXPECT_FALSE(contient(t, "PARTIELLE"));
-    EXPECT_TRUE(contient(t, "Non specifie"));
-    EXPECT_FALSE(contient(t, "Bon de Commande:"));
-    EXPECT_FALSE(contient(t, "Date commande:"));
-    EXPECT_FALSE(contient(t, "Notes:"));
-    EXPECT_TRUE(contient(t, "N° Désignation Commandé Déjà reçu Reçu"));
+    EXPECT_TRUE(bonPdfContient(t, "RECEPTION TOTALE"));
+    EXPECT_FALSE(bonPdfContient(t, "Prochaine livraison"));
+    EXPECT_FALSE(bonPdfContient(t, "PARTIELLE"));
+    EXPECT_TRUE(bonPdfContient(t, "Non specifie"));
+    EXPECT_FALSE(bonPdfContient(t, "Bon de Commande:"));
+    EXPECT_FALSE(bonPdfContient(t, "Date commande:"));
+    EXPECT_FALSE(bonPdfContient(t, "Notes:"));
+    EXPECT_TRUE(bonPdfContient(t, "N° Désignation Commandé Déjà reçu Reçu"));
 
     // The company identity takes the placeholders' place when set.
     ventes::setDocumentSettingsSource([] {
@@ -217,9 +217,9 @@ TEST_F(BonReceptionTest, ATotalReceptionNeverPrintsTheNextDateAndEmptyPartsAreLe
         {}, DateTime::local(2024, 3, 18, 16, 45), e, std::nullopt, "BR-8", false));
     for (const char* a : {"12 rue du Port, Dakar", "Tel: +221 33 000 00 00", "Email: contact@quincaillerie.example",
                           "RCCM: SN-DKR-2020-B-1", "NIF: 0045821"})
-        EXPECT_TRUE(contient(id, a)) << a;
+        EXPECT_TRUE(bonPdfContient(id, a)) << a;
     const std::string s = pdfText(BonStockPdfService::instance().genererBonPdf(bon(TypeBon::entree)));
-    EXPECT_TRUE(contient(s, "+221 33 000 00 00 | contact@quincaillerie.example"));
+    EXPECT_TRUE(bonPdfContient(s, "+221 33 000 00 00 | contact@quincaillerie.example"));
 }
 
 TEST_F(BonReceptionTest, TheFileIsWrittenInAFreshOwnerOnlyFolderWithASafeName) {
@@ -236,7 +236,7 @@ TEST_F(BonReceptionTest, TheFileIsWrittenInAFreshOwnerOnlyFolderWithASafeName) {
     namespace fs = std::filesystem;
     EXPECT_EQ(fs::status(a.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(a).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
-    EXPECT_TRUE(contient(pdfText(csv::readFileBytes(a)), "N° BR/2024/7"));
+    EXPECT_TRUE(bonPdfContient(pdfText(csv::readFileBytes(a)), "N° BR/2024/7"));
     fs::remove_all(a.parent_path());
     fs::remove_all(b.parent_path());
 }
