@@ -29,6 +29,7 @@
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/couchdb_section.h"
+#include "features/stocks/screens/emplacement_login_steps.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
 #include "core/services/lan_operations.h"
@@ -217,6 +218,7 @@ QWidget* createRootView(QWidget* parent) {
          .mainLayout = [](QWidget* parent, std::function<void()> backToLogin) {
              return mainLayoutFactory()(parent, std::move(backToLogin));
          },
+         .locationSteps = stocks::emplacementLoginSteps(),
          .syncSettings = [](std::function<void()> back) -> QWidget* {
              return new parametres::ParametresScreen({.initialSection = QStringLiteral("synchronisation"),
                                                       .onBack = std::move(back),

@@ -220,8 +220,12 @@ void LoginScreen::loadLogo() {
         static_cast<SyncedImageWidget*>(logo_)->setImage(id.logoPath.empty() ? std::nullopt
                                                                               : std::optional<std::string>(id.logoPath));
     };
-    if (options_.worker) {
-        options_.worker(std::move(work), std::move(done));
+    runOnWorker(options_.worker, std::move(work), std::move(done));
+}
+
+void LoginScreen::runOnWorker(const WorkerRunner& runner, std::function<void()> work, std::function<void()> done) {
+    if (runner) {
+        runner(std::move(work), std::move(done));
         return;
     }
     std::thread([work = std::move(work), done = std::move(done)]() mutable {
@@ -296,48 +300,43 @@ void LoginScreen::login() {
         if (!alive.lock()) return;
         onResult(name, password, *outcome);
     };
-    if (options_.worker) {
-        options_.worker(std::move(work), std::move(done));
-        return;
-    }
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        Dispatcher::main().post(std::move(done));
-    }).detach();
+    runOnWorker(options_.worker, std::move(work), std::move(done));
 }
 
-void LoginScreen::onResult(const std::string& userName, const std::string& password, const Outcome& outcome) {
+void LoginScreen::showFailure(const Outcome& outcome) {
     switch (outcome.kind) {
     case Outcome::refused:
         setError(QString::fromUtf8(kRefused));
-        setBusy(false);
-        return;
+        break;
     case Outcome::unreachable:
         setError(QString::fromUtf8(kUnreachable));
         setServerUnreachable(true);
-        setBusy(false);
-        return;
+        break;
     case Outcome::credentialsRefused:
         // This machine's own LAN credentials are refused, not the person's
         // password: the fix is in the synchronisation settings.
         setError(QString::fromStdString(outcome.message));
         setServerUnreachable(true);
-        setBusy(false);
-        return;
+        break;
     case Outcome::failure:
+    case Outcome::signedIn:
         setError(outcome.message.find("session_already_active") != std::string::npos
                      ? QString::fromUtf8(kSessionTaken)
                      : QString::fromUtf8(kFailurePrefix) + QString::fromStdString(outcome.message));
-        setBusy(false);
-        return;
-    case Outcome::signedIn:
         break;
     }
+    setBusy(false);
+}
+
+void LoginScreen::onResult(const std::string& userName, const std::string& password, const Outcome& outcome) {
+    if (outcome.kind != Outcome::signedIn) return showFailure(outcome);
     try {
         saveCredentials(userName, password);
         // The busy state stays on until the next screen replaces this one.
         if (outcome.user->mustChangePassword) {
             if (options_.openChangePassword) options_.openChangePassword(*outcome.user);
+        } else if (options_.locationSteps) {
+            chooseLocation(*outcome.user);
         } else if (options_.openApp) {
             options_.openApp(*outcome.user);
         }
@@ -345,6 +344,33 @@ void LoginScreen::onResult(const std::string& userName, const std::string& passw
         setError(QString::fromUtf8(kFailurePrefix) + QString::fromUtf8(e.what()));
         setBusy(false);
     }
+}
+
+void LoginScreen::chooseLocation(const User& user) {
+    // The saved credentials stay saved whatever happens here.
+    auto outcome = std::make_shared<Outcome>();
+    auto choice = std::make_shared<LocationChoiceScreen>();
+    auto work = [steps = options_.locationSteps, user, outcome, choice] {
+        try {
+            *choice = steps(user);
+            outcome->kind = Outcome::signedIn;
+        } catch (const ServerUnavailableException&) {
+            outcome->kind = Outcome::unreachable;
+        } catch (const std::exception& e) {
+            outcome->kind = Outcome::failure;
+            outcome->message = e.what();
+        }
+    };
+    auto done = [this, alive = std::weak_ptr<bool>(alive_), user, outcome, choice] {
+        if (!alive.lock()) return;
+        if (outcome->kind != Outcome::signedIn) return showFailure(*outcome);
+        if (*choice && options_.openLocationChoice) {
+            options_.openLocationChoice(std::move(*choice));
+        } else if (options_.openApp) {
+            options_.openApp(user);
+        }
+    };
+    runOnWorker(options_.worker, std::move(work), std::move(done));
 }
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {

@@ -46,6 +46,13 @@ public:
     };
     // Runs work away from the main thread, then done on the main thread.
     using WorkerRunner = std::function<void(std::function<void()> work, std::function<void()> done)>;
+    // A screen that takes the login's place to let the user choose the
+    // working location; it opens the next screen it is given once chosen.
+    using LocationChoiceScreen = std::function<QWidget*(std::function<void()> openNext)>;
+    // The working-location steps, run on the worker after a successful
+    // check: they set the location themselves (null answer) or answer the
+    // choice screen. A failure is the sign-in's failure.
+    using LocationSteps = std::function<LocationChoiceScreen(const users::User&)>;
 
     struct Options {
         AuthService* auth = nullptr;         // null: the process-wide one
@@ -57,6 +64,9 @@ public:
         // The next screens, chosen by the opener.
         std::function<void(const users::User&)> openApp{};
         std::function<void(const users::User&)> openChangePassword{};
+        // Null: no working location is chosen here.
+        LocationSteps locationSteps{};
+        std::function<void(LocationChoiceScreen)> openLocationChoice{};
         std::function<void()> openSyncSettings{};
         // Empty: the "Mot de passe oublie ?" link is not shown (no reset
         // e-mail can be sent yet).
@@ -77,6 +87,9 @@ public:
 
     void login();
 
+    // work on the runner (null: a thread), then done on the main loop.
+    static void runOnWorker(const WorkerRunner& runner, std::function<void()> work, std::function<void()> done);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -90,6 +103,8 @@ private:
     void setServerUnreachable(bool on);
     struct Outcome;
     void onResult(const std::string& userName, const std::string& password, const Outcome& outcome);
+    void chooseLocation(const users::User& user);
+    void showFailure(const Outcome& outcome);
 
     Preferences& preferences() const;
     SecureKeyStore& secrets() const;

@@ -58,13 +58,21 @@ QWidget* TavrinErpApp::createLogin() {
     o.openApp = [this, alive](const users::User&) {
         if (!alive.expired()) openMainLayout();
     };
-    o.openChangePassword = [this, alive](const users::User&) {
+    o.locationSteps = options_.locationSteps;
+    o.openLocationChoice = [this, alive](LoginScreen::LocationChoiceScreen choice) {
+        if (alive.expired()) return;
+        fade_.reset();
+        stack_->replace(choice([this, alive] {
+            if (!alive.expired()) openMainLayout();
+        }));
+    };
+    o.openChangePassword = [this, alive, worker = o.worker](const users::User& user) {
         if (alive.expired()) return;
         auto* screen = new ChangePasswordScreen({.users = options_.users,
                                                  .identity = options_.identity,
                                                  .onChanged =
-                                                     [this, alive] {
-                                                         if (!alive.expired()) openMainLayout();
+                                                     [this, alive, user, worker] {
+                                                         if (!alive.expired()) chooseLocationThenOpen(user, worker);
                                                      }});
         screen->setObjectName(QStringLiteral("changePasswordScreen"));
         stack_->replace(screen);
@@ -100,6 +108,36 @@ void TavrinErpApp::openMainLayout() {
                                           : new QWidget;
     if (layout->objectName().isEmpty()) layout->setObjectName(QStringLiteral("mainLayout"));
     stack_->replace(layout);
+}
+
+void TavrinErpApp::chooseLocationThenOpen(const users::User& user, const LoginScreen::WorkerRunner& worker) {
+    if (!options_.locationSteps) return openMainLayout();
+    auto choice = std::make_shared<LoginScreen::LocationChoiceScreen>();
+    auto failure = std::make_shared<std::string>();
+    auto work = [steps = options_.locationSteps, user, choice, failure] {
+        try {
+            *choice = steps(user);
+        } catch (const std::exception& e) {
+            *failure = e.what();
+            if (failure->empty()) *failure = "erreur inconnue";
+        }
+    };
+    std::weak_ptr<bool> alive = alive_;
+    auto done = [this, alive, choice, failure] {
+        if (alive.expired()) return;
+        if (!failure->empty()) {
+            // The new password is stored: the user signs in again with it.
+            showLogin();
+            showMessage(this, QString::fromUtf8(LoginScreen::kFailurePrefix) + QString::fromStdString(*failure),
+                        MessageKind::failure);
+            return;
+        }
+        if (!*choice) return openMainLayout();
+        stack_->replace((*choice)([this, alive] {
+            if (!alive.expired()) openMainLayout();
+        }));
+    };
+    LoginScreen::runOnWorker(worker, std::move(work), std::move(done));
 }
 
 void TavrinErpApp::onForcedLogout() {

@@ -42,6 +42,9 @@ public:
         // The login screen's services and texts; the root sets the screens it opens.
         std::function<LoginScreen::Options()> loginOptions{};
         MainLayoutFactory mainLayout{};
+        // The working-location steps run after sign-in and after a forced
+        // password change, before the main layout opens; null: none.
+        LoginScreen::LocationSteps locationSteps{};
         // The settings screen at its synchronisation section, given its back action; null: none.
         std::function<QWidget*(std::function<void()> back)> syncSettings{};
         // The company's logo and name for the password screens; null: none.
@@ -69,6 +72,9 @@ public:
 private:
     QWidget* createLogin();
     void fadeIn(QWidget* page);
+    // The location steps for a user who just changed the password, then the
+    // main layout or the choice screen.
+    void chooseLocationThenOpen(const users::User& user, const LoginScreen::WorkerRunner& worker);
     users::UserService& userService() const;
 
     Options options_;

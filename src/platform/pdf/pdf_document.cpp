@@ -261,8 +261,12 @@ public:
     }
     void paint(QPainter& p, double x, double y, double width, const Context& ctx) const override {
         const double h = height(width, ctx);
-        if (st_.background) p.fillRect(QRectF(x, y, width, h), *st_.background);
-        if (st_.borderWidth > 0) {
+        if (st_.radius > 0) {
+            paintRounded(p, QRectF(x, y, width, h));
+        } else {
+            if (st_.background) p.fillRect(QRectF(x, y, width, h), *st_.background);
+        }
+        if (st_.borderWidth > 0 && st_.radius <= 0) {
             QPen pen(st_.borderColor);
             pen.setWidthF(st_.borderWidth);
             pen.setJoinStyle(Qt::MiterJoin);
@@ -278,6 +282,23 @@ public:
     }
 
 private:
+    void paintRounded(QPainter& p, const QRectF& r) const {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        const double b = st_.borderWidth / 2;
+        const QRectF inner = r.adjusted(b, b, -b, -b);
+        if (st_.borderWidth > 0) {
+            QPen pen(st_.borderColor);
+            pen.setWidthF(st_.borderWidth);
+            p.setPen(pen);
+        } else {
+            p.setPen(Qt::NoPen);
+        }
+        p.setBrush(st_.background ? QBrush(*st_.background) : QBrush(Qt::NoBrush));
+        p.drawRoundedRect(inner, st_.radius, st_.radius);
+        p.restore();
+    }
+
     BlockPtr child_;
     BoxStyle st_;
 };

@@ -101,6 +101,7 @@ struct BoxStyle {
     double borderWidth = 0;
     QColor borderColor = Qt::black;
     std::optional<QColor> background;
+    double radius = 0;  // rounded corners, 0 for square ones
 };
 BlockPtr box(BlockPtr child, BoxStyle st);
 // An image fitted in proportion and centred inside a w × h box.

@@ -1,21 +1,87 @@
 #include "features/stocks/services/entrepot_service.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "platform/dispatcher.h"
+#include "platform/ids.h"
 #include "platform/text.h"
 
 namespace tavrin::stocks {
+
+namespace {
+
+// Listeners are screens: the counter always moves on the main thread, even
+// when a worker reloaded the cache.
+void leverCompteurEntrepot(ValueNotifier<std::int64_t>& (*notifier)()) {
+    Dispatcher::main().post([notifier] {
+        auto& n = notifier();
+        n.set(n.value() + 1);
+    });
+}
+
+const char* prefixeEntrepot(TypeEmplacement type) { return type == TypeEmplacement::pointVente ? "PDV" : "ENT"; }
+
+// 0 to 999998, uniform, from the secure random source.
+std::uint32_t tirageEntrepot() {
+    constexpr std::uint64_t kRange = 999999;
+    constexpr std::uint64_t kLimit = (std::uint64_t(1) << 32) / kRange * kRange;
+    for (;;) {
+        const std::uint64_t v = std::stoull(uuidV4().substr(0, 8), nullptr, 16);
+        if (v < kLimit) return static_cast<std::uint32_t>(v % kRange);
+    }
+}
+
+std::string nouvelIdEntrepot(TypeEmplacement type, const DateTime& at) {
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "%06u", static_cast<unsigned>(tirageEntrepot()));
+    return std::string(prefixeEntrepot(type)) + "-" + std::to_string(at.millisecondsSinceEpoch()) + "-" + tail;
+}
+
+// The number of "PREFIX-digits" (nothing else, case-sensitive); none when the
+// code has another shape, 0 when the digits do not fit 64 bits.
+std::optional<std::int64_t> numeroDeCode(const std::string& code, const std::string& prefixe) {
+    const std::string tete = prefixe + "-";
+    if (code.size() <= tete.size() || code.compare(0, tete.size(), tete) != 0) return std::nullopt;
+    const char* b = code.data() + tete.size();
+    const char* e = code.data() + code.size();
+    if (!std::all_of(b, e, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    std::int64_t n = 0;
+    const auto r = std::from_chars(b, e, n);
+    if (r.ec != std::errc() || r.ptr != e) return 0;
+    return n;
+}
+
+}  // namespace
 
 EntrepotService& EntrepotService::instance() {
     static EntrepotService service(IsarDatabaseService::instance());
     return service;
 }
 
+ValueNotifier<std::int64_t>& EntrepotService::entrepotChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
 void EntrepotService::initialize() {
-    auto fresh = db_.getEntrepots();
-    std::lock_guard lock(mutex_);
-    cache_ = std::move(fresh);
+    std::vector<Entrepot> fresh;
+    try {
+        fresh = db_.getEntrepots();
+    } catch (const std::exception&) {
+        // The screens show no warehouse rather than fail to open.
+        fresh.clear();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        cache_ = std::move(fresh);
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
 }
 
 std::optional<Entrepot> EntrepotService::getEntrepotById(const std::string& id) const {
@@ -38,15 +104,135 @@ std::vector<Entrepot> EntrepotService::entrepotsActifs() const {
     return out;
 }
 
+std::size_t EntrepotService::entrepotsActifsCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(cache_.begin(), cache_.end(), [](const Entrepot& e) { return e.actif; }));
+}
+
+std::size_t EntrepotService::entrepotsInactifsCount() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(cache_.begin(), cache_.end(), [](const Entrepot& e) { return !e.actif; }));
+}
+
+std::string EntrepotService::prochainCode(TypeEmplacement type) const {
+    const std::string prefixe = prefixeEntrepot(type);
+    std::int64_t plusHaut = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : cache_)
+            if (auto n = numeroDeCode(e.code, prefixe)) plusHaut = std::max(plusHaut, *n);
+    }
+    std::string numero = std::to_string(plusHaut + 1);
+    if (numero.size() < 3) numero.insert(0, 3 - numero.size(), '0');
+    return prefixe + "-" + numero;
+}
+
+Entrepot EntrepotService::creerEntrepot(const std::string& nom, TypeEmplacement type,
+                                        const std::optional<std::string>& description,
+                                        const std::optional<std::string>& adresse, std::optional<double> capacite) {
+    const DateTime now = MongoSyncService::now();
+    Entrepot e;
+    e.id = nouvelIdEntrepot(type, now);
+    e.nom = nom;
+    e.code = prochainCode(type);
+    e.type = type;
+    e.adresse = adresse;
+    e.description = description;
+    e.capacite = capacite;
+    e.actif = true;
+    e.createdAt = now;
+    db_.addEntrepot(e);
+    {
+        std::lock_guard lock(mutex_);
+        cache_.push_back(e);
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+    return e;
+}
+
+Entrepot EntrepotService::ecrireALaPlace(const Entrepot& e) {
+    {
+        std::lock_guard lock(mutex_);
+        if (std::none_of(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == e.id; }))
+            throw std::runtime_error(kIntrouvable);
+    }
+    db_.updateEntrepot(e);
+    {
+        std::lock_guard lock(mutex_);
+        // A reload may have run meanwhile: the record goes where it is now.
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == e.id; });
+        if (it != cache_.end()) *it = e;
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+    return e;
+}
+
+Entrepot EntrepotService::modifierEntrepot(const Entrepot& entrepot) {
+    Entrepot e = entrepot;
+    e.updatedAt = MongoSyncService::now();
+    return ecrireALaPlace(e);
+}
+
+Entrepot EntrepotService::toggleActif(const std::string& id) {
+    auto courant = getEntrepotById(id);
+    if (!courant) throw std::runtime_error(kIntrouvable);
+    Entrepot e = *courant;
+    e.actif = !e.actif;
+    e.updatedAt = MongoSyncService::now();
+    return ecrireALaPlace(e);
+}
+
+void EntrepotService::supprimerEntrepot(const std::string& id) {
+    db_.deleteEntrepot(id);
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cache_, [&](const Entrepot& e) { return e.id == id; });
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+}
+
+Entrepot EntrepotService::ensureDefaultWarehouse() {
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : cache_)
+            if (e.code == kCodeDefaut) return e;
+        // Without PDV-001 the one made by an earlier call is found by its name,
+        // so opening a screen again makes no second one.
+        for (const auto& e : cache_)
+            if (e.type == TypeEmplacement::pointVente && e.nom == kNomDefaut) return e;
+    }
+    return creerEntrepot(kNomDefaut, TypeEmplacement::pointVente, std::string(kDescriptionDefaut));
+}
+
+void EntrepotService::trierParNom() {
+    {
+        std::lock_guard lock(mutex_);
+        std::stable_sort(cache_.begin(), cache_.end(), [](const Entrepot& a, const Entrepot& b) {
+            return text::toLower(a.nom) < text::toLower(b.nom);
+        });
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+}
+
+// ---------------------------------------------------------------------------
+
 EmplacementService& EmplacementService::instance() {
     static EmplacementService service(IsarDatabaseService::instance());
     return service;
 }
 
+ValueNotifier<std::int64_t>& EmplacementService::emplacementChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
 void EmplacementService::initialize() {
     auto fresh = db_.getEmplacements();
-    std::lock_guard lock(mutex_);
-    cache_ = std::move(fresh);
+    {
+        std::lock_guard lock(mutex_);
+        cache_ = std::move(fresh);
+    }
+    leverCompteurEntrepot(&emplacementChangeNotifier);
 }
 
 std::optional<Emplacement> EmplacementService::getEmplacementById(const std::string& id) const {
@@ -61,16 +247,46 @@ std::vector<Emplacement> EmplacementService::emplacements() const {
     return cache_;
 }
 
-std::vector<Emplacement> EmplacementService::getEmplacementsByEntrepot(const std::string& entrepotId) const {
+int EmplacementService::naturalCompare(const std::string& a, const std::string& b) { return text::naturalCompare(a, b); }
+
+template <class Keep>
+std::vector<Emplacement> EmplacementService::selectionner(Keep keep) const {
     std::vector<Emplacement> out;
     {
         std::lock_guard lock(mutex_);
         for (const auto& e : cache_)
-            if (e.entrepotId == entrepotId) out.push_back(e);
+            if (keep(e)) out.push_back(e);
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Emplacement& a, const Emplacement& b) { return text::naturalCompare(a.nom, b.nom) < 0; });
     return out;
+}
+
+std::vector<Emplacement> EmplacementService::getEmplacementsByEntrepot(const std::string& entrepotId) const {
+    return selectionner([&](const Emplacement& e) { return e.entrepotId == entrepotId; });
+}
+
+std::vector<Emplacement> EmplacementService::getEmplacementRacinesByEntrepot(const std::string& entrepotId) const {
+    return selectionner([&](const Emplacement& e) {
+        return e.entrepotId == entrepotId && (!e.parentEmplacementId || e.parentEmplacementId->empty());
+    });
+}
+
+std::vector<Emplacement> EmplacementService::getEmplacementsByParent(const std::string& parentId) const {
+    return selectionner([&](const Emplacement& e) { return e.parentEmplacementId == parentId; });
+}
+
+std::vector<Emplacement> EmplacementService::getEmplacementsRecevables(const std::string& entrepotId) const {
+    std::vector<std::string> parentsActifs;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& e : cache_)
+            if (e.entrepotId == entrepotId && e.actif && e.parentEmplacementId) parentsActifs.push_back(*e.parentEmplacementId);
+    }
+    return selectionner([&](const Emplacement& e) {
+        return e.entrepotId == entrepotId && e.actif &&
+               std::find(parentsActifs.begin(), parentsActifs.end(), e.id) == parentsActifs.end();
+    });
 }
 
 std::string EmplacementService::getBreadcrumb(const std::string& emplacementId) const {
@@ -91,6 +307,94 @@ std::string EmplacementService::getBreadcrumb(const std::string& emplacementId) 
         current = parent;
     }
     return path;
+}
+
+Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, const std::string& nom,
+                                                 const std::optional<std::string>& parentId,
+                                                 const std::optional<std::string>& type) {
+    Emplacement e;
+    e.id = Emplacement::generateId();
+    e.entrepotId = entrepotId;
+    e.nom = nom;
+    e.type = type;
+    e.parentEmplacementId = parentId;
+    e.isDefault = false;
+    e.actif = true;
+    e.createdAt = MongoSyncService::now();
+    db_.addEmplacement(e);
+    {
+        std::lock_guard lock(mutex_);
+        cache_.push_back(e);
+    }
+    leverCompteurEntrepot(&emplacementChangeNotifier);
+    return e;
+}
+
+Emplacement EmplacementService::modifierEmplacement(const Emplacement& emplacement) {
+    Emplacement e = emplacement;
+    e.updatedAt = MongoSyncService::now();
+    db_.updateEmplacement(e);
+    bool remplace = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == e.id; });
+        if (it != cache_.end()) {
+            *it = e;
+            remplace = true;
+        }
+    }
+    if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
+    return e;
+}
+
+void EmplacementService::supprimerEmplacement(const std::string& id) {
+    db_.deleteEmplacement(id);
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cache_, [&](const Emplacement& e) { return e.id == id; });
+    }
+    leverCompteurEntrepot(&emplacementChangeNotifier);
+}
+
+std::vector<DoublonGroup> EmplacementService::detecterDoublons() const {
+    const auto tous = emplacements();
+    std::vector<std::string> entrepots;
+    for (const auto& e : tous)
+        if (std::find(entrepots.begin(), entrepots.end(), e.entrepotId) == entrepots.end())
+            entrepots.push_back(e.entrepotId);
+    std::vector<DoublonGroup> groupes;
+    for (const auto& w : entrepots) {
+        std::vector<Emplacement> defauts;
+        std::vector<std::string> codes;  // in order of first appearance
+        std::map<std::string, std::vector<Emplacement>> parCode;
+        for (const auto& e : tous) {
+            if (e.entrepotId != w) continue;
+            if (e.isDefault) {
+                defauts.push_back(e);
+            } else if (!e.code.empty()) {
+                auto& liste = parCode[e.code];
+                if (liste.empty()) codes.push_back(e.code);
+                liste.push_back(e);
+            }
+        }
+        if (defauts.size() >= 2) {
+            const std::string n = std::to_string(defauts.size());
+            groupes.push_back({w, DoublonGroup::kDefaultMultiple, std::move(defauts),
+                               n + " emplacements par défaut trouvés (devrait en avoir 1)"});
+        }
+        for (const auto& code : codes) {
+            auto& liste = parCode[code];
+            if (liste.size() < 2) continue;
+            const std::string n = std::to_string(liste.size());
+            groupes.push_back(
+                {w, DoublonGroup::kCodeDuplicate, std::move(liste), n + " emplacements avec le code \"" + code + "\""});
+        }
+    }
+    return groupes;
+}
+
+void EmplacementService::supprimerDoublons(const std::vector<std::string>& ids) {
+    for (const auto& id : ids) supprimerEmplacement(id);
 }
 
 }  // namespace tavrin::stocks

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/entrepot.h"
+#include "platform/value_notifier.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -14,39 +16,103 @@ class IsarDatabaseService;
 
 namespace tavrin::stocks {
 
-// The warehouses, cached for look-ups by id (names shown at the counter).
+// Every warehouse and point of sale of the site, cached in memory; the only
+// way the screens create, edit, switch and delete them. The cache is read
+// under a lock (the counter reads it on a worker); the change counter rises
+// on the main thread after every load and every change made here.
 class EntrepotService {
 public:
+    static constexpr const char* kIntrouvable = "Entrepôt introuvable";
+    static constexpr const char* kCodeDefaut = "PDV-001";
+    static constexpr const char* kNomDefaut = "PDV Défaut";
+    static constexpr const char* kDescriptionDefaut = "Point de vente par défaut créé automatiquement";
+
     explicit EntrepotService(IsarDatabaseService& db) : db_(db) {}
     static EntrepotService& instance();
+    static ValueNotifier<std::int64_t>& entrepotChangeNotifier();
 
+    // Replaces the cache with the stored list; a failed read leaves an empty
+    // cache and is not passed on.
     void initialize();
     std::optional<Entrepot> getEntrepotById(const std::string& id) const;
     std::vector<Entrepot> entrepots() const;
     // The cached records whose actif is true, in cache order.
     std::vector<Entrepot> entrepotsActifs() const;
+    std::size_t entrepotsActifsCount() const;
+    std::size_t entrepotsInactifsCount() const;
+    // "PDV-004" after PDV-003: the highest number of the prefix over the
+    // cache, active or not, plus one, padded to three digits.
+    std::string prochainCode(TypeEmplacement type) const;
+
+    // Writes go to the database first: a failure leaves cache and counter as they were.
+    Entrepot creerEntrepot(const std::string& nom, TypeEmplacement type, const std::optional<std::string>& description,
+                           const std::optional<std::string>& adresse = std::nullopt,
+                           std::optional<double> capacite = std::nullopt);
+    Entrepot modifierEntrepot(const Entrepot& entrepot);
+    Entrepot toggleActif(const std::string& id);
+    void supprimerEntrepot(const std::string& id);
+    // The point of sale coded PDV-001, else one already named "PDV Défaut";
+    // created only when neither exists, so repeated calls make one record.
+    Entrepot ensureDefaultWarehouse();
+    // The cache in the order of the names in lower case, code unit by code unit.
+    void trierParNom();
 
 private:
+    Entrepot ecrireALaPlace(const Entrepot& e);
+
     IsarDatabaseService& db_;
     mutable std::mutex mutex_;
     std::vector<Entrepot> cache_;
 };
 
-// The locations of every warehouse, cached.
+// One group of duplicate locations of a warehouse, for the clean-up screen.
+struct DoublonGroup {
+    static constexpr const char* kDefaultMultiple = "default_multiple";
+    static constexpr const char* kCodeDuplicate = "code_duplicate";
+    std::string entrepotId;
+    std::string type;
+    std::vector<Emplacement> emplacements;  // in cache order
+    std::string description;
+};
+
+// The locations of every warehouse, cached, with the questions of the
+// location tree; same locking and counter rules as the warehouses.
 class EmplacementService {
 public:
     explicit EmplacementService(IsarDatabaseService& db) : db_(db) {}
     static EmplacementService& instance();
+    static ValueNotifier<std::int64_t>& emplacementChangeNotifier();
 
+    // A failed read is passed on; the cache keeps what it held.
     void initialize();
     std::optional<Emplacement> getEmplacementById(const std::string& id) const;
     std::vector<Emplacement> emplacements() const;
     // The cached locations of a warehouse, active or not, in natural order of names.
     std::vector<Emplacement> getEmplacementsByEntrepot(const std::string& entrepotId) const;
+    std::vector<Emplacement> getEmplacementRacinesByEntrepot(const std::string& entrepotId) const;
+    std::vector<Emplacement> getEmplacementsByParent(const std::string& parentId) const;
+    // The active locations of a warehouse that are the parent of no other
+    // active location there, in natural order: where stock is received.
+    std::vector<Emplacement> getEmplacementsRecevables(const std::string& entrepotId) const;
     // "Allée A → Niveau 1 → Bac 3" from the root down; "" for an unknown id.
     std::string getBreadcrumb(const std::string& emplacementId) const;
+    static int naturalCompare(const std::string& a, const std::string& b);
+
+    Emplacement creerEmplacement(const std::string& entrepotId, const std::string& nom,
+                                 const std::optional<std::string>& parentId, const std::optional<std::string>& type);
+    // Stored even when not cached; only a cached location is replaced.
+    Emplacement modifierEmplacement(const Emplacement& emplacement);
+    void supprimerEmplacement(const std::string& id);
+    // Several defaults of one warehouse, and non-default locations sharing a
+    // code there; from the cache as last loaded.
+    std::vector<DoublonGroup> detecterDoublons() const;
+    // One after the other; the first failure stops the run and is passed on.
+    void supprimerDoublons(const std::vector<std::string>& ids);
 
 private:
+    template <class Keep>
+    std::vector<Emplacement> selectionner(Keep keep) const;
+
     IsarDatabaseService& db_;
     mutable std::mutex mutex_;
     std::vector<Emplacement> cache_;

@@ -1,0 +1,78 @@
+// A client machine creating a warehouse through the site's real LAN server
+// on loopback, whose database is a real file.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "database_service_fixture.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::testing {
+namespace {
+
+// No database of its own: the real data repository over the LAN client.
+struct PosteEntrepotClient {
+    PosteEntrepotClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+class EntrepotServiceLanTest : public DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<PosteEntrepotClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                      server->localCredential());
+        ASSERT_TRUE(poste->connected);
+    }
+    void TearDown() override {
+        poste.reset();
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteEntrepotClient> poste;
+};
+
+TEST_F(EntrepotServiceLanTest, AWarehouseMadeOnAClientGetsOneDefaultLocationOnTheServer) {
+    stocks::EntrepotService entrepots(poste->db);
+    entrepots.initialize();
+    const auto e = entrepots.creerEntrepot("Annexe", stocks::TypeEmplacement::pointVente, std::nullopt);
+    EXPECT_EQ(e.code, "PDV-001");
+    ASSERT_EQ(service->getEntrepots().size(), 1u);
+    const auto lieux = service->getEmplacementsByEntrepot(e.id);
+    ASSERT_EQ(lieux.size(), 1u);
+    EXPECT_EQ(lieux[0].nom, "EMP 1");
+    EXPECT_TRUE(lieux[0].isDefault);
+    EXPECT_EQ(lieux[0].id, stocks::Emplacement::defaultIdFor(e.id));
+    // The client reads the same location back from the server.
+    stocks::EmplacementService emplacements(poste->db);
+    emplacements.initialize();
+    EXPECT_EQ(emplacements.getEmplacementsByEntrepot(e.id).size(), 1u);
+    // Editing the warehouse from the client makes no second default.
+    entrepots.toggleActif(e.id);
+    EXPECT_EQ(service->getEmplacementsByEntrepot(e.id).size(), 1u);
+    EXPECT_FALSE(service->getEntrepots()[0].actif);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
