@@ -845,10 +845,13 @@ std::string patchNumFmt(std::string_view bytes) {
             i == styles ? zip_source_buffer(out.z, repaired.data(), repaired.size(), 0)
                         : zip_source_zip(out.z, in.z, static_cast<zip_uint64_t>(i), 0, 0, -1);
         if (!entry) refuseArchive(zip_strerror(out.z));
-        if (zip_file_add(out.z, name, entry, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t added = zip_file_add(out.z, name, entry, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
             zip_source_free(entry);
             refuseArchive(zip_strerror(out.z));
         }
+        // The repaired part is small; stored as it is, it stays readable in the bytes.
+        if (i == styles) zip_set_file_compression(out.z, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0);
     }
     if (zip_close(out.z) != 0) refuseArchive(zip_strerror(out.z));
     out.z = nullptr;
