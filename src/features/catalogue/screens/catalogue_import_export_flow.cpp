@@ -207,6 +207,8 @@ void CatalogueImportExportFlow::importCatalogue() {
                                              chemin, mapping, progression, emplacementId, contexte);
             } catch (const std::exception& e) {
                 *erreur = e.what();
+            } catch (...) {
+                *erreur = "erreur inconnue";
             }
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/theme/app_theme.h"
 #include "database_service_fixture.h"
 #include "features/catalogue/services/catalogue_csv_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
@@ -200,6 +201,11 @@ TEST_F(CatalogueFlowTest, TheStockDestinationOffersTheWarehousesLeaves) {
         EXPECT_FALSE(chemins.contains("Allée 10"));
         EXPECT_TRUE(chemins.contains(QString::fromUtf8("Allée 10 → Bac 2"))) << chemins.join("|").toStdString();
         e->setCurrentIndex(e->findText(QString::fromUtf8("Allée 10 → Bac 2")));
+        // A picture for a look by eye, only when TAVRIN_SCREENSHOT_DIR names a folder.
+        if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            qApp->setStyleSheet(AppTheme::styleSheet());
+            d->grab().save(dir + "/catalogue_destination_stock.png");
+        }
         cliquer(d, "confirmerDestination");
     });
     flow->importCatalogue();

@@ -73,6 +73,8 @@ Json CatalogueCsvService::importCatalogueFromPath(const std::filesystem::path& p
     std::optional<CatalogueImportRun> run;
     try {
         texte = csv::readFileBytes(path);
+        // Another encoding is refused, never read with replaced letters:
+        // valid UTF-8 is exactly what the lossy decoding leaves unchanged.
         if (csv::decodeUtf8Lossy(texte) != texte)
             throw std::runtime_error("le fichier n'est pas un texte UTF-8 valide");
         if (texte.starts_with("\xEF\xBB\xBF")) texte.erase(0, 3);

@@ -398,5 +398,28 @@ TEST_F(CatalogueCsvTest, AFailingStoreDropsItsOwnRowOnlyAndTheImportGoesOn) {
     EXPECT_EQ(progression[progression.size() - 2].second, "Import CSV: 5/5");
 }
 
+TEST(CatalogueImportFieldsTest, TheFieldOrderDecidesThePreselection) {
+    const auto& fields = catalogue::catalogueImportFields();
+    ASSERT_EQ(fields.size(), 25u);
+    EXPECT_EQ(fields.front().key, "nom");
+    EXPECT_EQ(fields.back().key, "prix_grille");
+    // "prix_achat" contains "prix" and comes first.
+    auto m = ImportColumnMappingModel::autoDetect(fields, {"Designation", "Prix", "Categorie"});
+    EXPECT_EQ(m["prix_achat"], "Prix");
+    EXPECT_EQ(m["prix_vente"], std::nullopt);
+    EXPECT_EQ(m["nom"], "Designation");
+    // The export's own file: "Code" goes to the barcode, "Code Barre" stays free.
+    std::vector<std::string> entete;
+    std::string h = CatalogueCsvService::kEntete;
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t next = h.find(';', at);
+        entete.push_back(h.substr(at, next == std::string::npos ? next : next - at));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    m = ImportColumnMappingModel::autoDetect(fields, entete);
+    EXPECT_EQ(m["code_barre"], "Code");
+    for (const auto& [key, column] : m) EXPECT_NE(column, std::optional<std::string>("Code Barre")) << key;
+}
+
 }  // namespace
 }  // namespace tavrin::testing
