@@ -216,6 +216,16 @@ TEST_F(CatalogueFlowTest, TheStockDestinationOffersTheWarehousesLeaves) {
 }
 
 TEST_F(CatalogueFlowTest, ImportEndsQuietlyOrWithItsCause) {
+    // A name neither ".csv" nor a workbook's, after the mapping: refused.
+    fichier("catalogue.txt", "nom;categorie\nEau;Boissons\n");
+    flow->importCatalogue();
+    EXPECT_EQ(dernier(), (std::pair<QString, bool>{"Format de fichier non supporte", true}));
+    // The service's own failure, in red.
+    fichier("catalogue.csv", "nom;categorie\n\n");
+    flow->importCatalogue();
+    EXPECT_EQ(dernier(), (std::pair<QString, bool>{"Aucune ligne de donnees", true}));
+    messages.clear();
+
     // The mapping cancelled: no destination dialog, nothing written, no message.
     entrepot("W1", "Bar");
     fichier("catalogue.csv", "nom;categorie\nEau;Boissons\n");

@@ -176,7 +176,7 @@ std::string buildCode(std::string_view prefix, std::string_view name) {
 }
 
 namespace {
-std::string headerText(std::string_view h) {
+std::string catalogueHeaderText(std::string_view h) {
     std::string s(h);
     for (std::size_t at; (at = s.find("\xEF\xBB\xBF")) != std::string::npos;) s.erase(at, 3);
     return text::trim(s);
@@ -186,11 +186,11 @@ std::string headerText(std::string_view h) {
 std::map<std::string, std::size_t> buildHeaderMap(const std::vector<std::string>& headers,
                                                   const ImportColumnMapping& mapping) {
     std::vector<std::string> cells;
-    for (const auto& h : headers) cells.push_back(headerText(h));
+    for (const auto& h : headers) cells.push_back(catalogueHeaderText(h));
     std::map<std::string, std::size_t> out;
     for (const auto& [key, header] : mapping) {
         if (!header) continue;
-        const std::string wanted = headerText(*header);
+        const std::string wanted = catalogueHeaderText(*header);
         for (std::size_t i = 0; i < cells.size(); ++i) {
             if (cells[i] == wanted) {
                 out[key] = i;
