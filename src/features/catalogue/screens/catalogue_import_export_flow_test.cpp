@@ -144,7 +144,13 @@ TEST_F(CatalogueFlowTest, ImportWithoutWarehouseRunsWithoutLocationAndReportsIts
     bool dialogueOuvert = false;
     QObject::connect(flow, &CatalogueImportExportFlow::importProgressChanged, [&] {
         etapes.push_back(flow->importStep());
-        if (flow->progressDialog() && flow->progressDialog()->isVisible()) dialogueOuvert = true;
+        // Open while the import runs, and the user cannot close it.
+        if (auto* d = flow->progressDialog(); d && d->isVisible()) {
+            d->reject();
+            d->close();
+            QTest::keyClick(d, Qt::Key_Escape);
+            if (d->isVisible()) dialogueOuvert = true;
+        }
     });
     flow->importCatalogue();
     EXPECT_EQ(headers, (std::vector<std::string>{"nom", "categorie", "stock"}));
