@@ -20,6 +20,8 @@ PACKAGES=(
   libmongoc-dev
   # spreadsheets: reading and writing XLSX
   liborcus-dev libixion-dev libxlsxwriter-dev
+  # opening a workbook's archive to repair its style part
+  libzip-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # a real keyring for the secure key store tests

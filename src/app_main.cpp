@@ -37,6 +37,7 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/catalogue/services/catalogue_import_rules.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -90,6 +91,7 @@ EmbeddedCouchServer& lanServer() {
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

@@ -7,7 +7,8 @@
 
 namespace tavrin::csv {
 
-Rows read(std::string_view text, char separator) {
+Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
+    if (quoteLeftOpen) *quoteLeftOpen = false;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Rows rows;
     if (text.empty()) return rows;
@@ -42,6 +43,7 @@ Rows read(std::string_view text, char separator) {
     }
     // The last record has no line break after it, unless the text ended with
     // one (then the loop has already closed it).
+    if (quoteLeftOpen) *quoteLeftOpen = quoted;
     if (quoted || text.back() != '\n') {
         row.push_back(std::move(field));
         rows.push_back(std::move(row));
@@ -49,7 +51,7 @@ Rows read(std::string_view text, char separator) {
     return rows;
 }
 
-std::string write(const Rows& rows, char separator) {
+std::string write(const Rows& rows, char separator, std::string_view recordEnd) {
     std::string out;
     for (const Row& row : rows) {
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -69,9 +71,25 @@ std::string write(const Rows& rows, char separator) {
             }
             out += '"';
         }
-        out += "\r\n";
+        out += recordEnd;
     }
     return out;
+}
+
+namespace {
+bool startsLikeFormula(std::string_view f) {
+    return !f.empty() && (f[0] == '=' || f[0] == '+' || f[0] == '-' || f[0] == '@');
+}
+}  // namespace
+
+std::string escapeFormula(std::string_view field) {
+    if (startsLikeFormula(field)) return "'" + std::string(field);
+    return std::string(field);
+}
+
+std::string unescapeFormula(std::string_view field) {
+    if (field.size() >= 2 && field[0] == '\'' && startsLikeFormula(field.substr(1))) return std::string(field.substr(1));
+    return std::string(field);
 }
 
 std::string decodeUtf8Lossy(std::string_view b) {

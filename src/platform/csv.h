@@ -20,11 +20,21 @@ using Rows = std::vector<Row>;
 // with broken quoting so that no byte of the input is lost: a quote inside an
 // unquoted field, or text after a closing quote, is kept as written, and a
 // quote left open runs to the end of the text.
-Rows read(std::string_view text, char separator);
+// When quoteLeftOpen is given, it tells whether the last record ended inside
+// an open quote (its last field then holds the rest of the text).
+Rows read(std::string_view text, char separator, bool* quoteLeftOpen = nullptr);
 
 // A field is quoted when it holds the separator, a double quote, "\r" or "\n",
-// or starts with a byte-order mark; quotes inside are doubled. Records end with "\r\n".
-std::string write(const Rows& rows, char separator);
+// or starts with a byte-order mark; quotes inside are doubled. Every record,
+// the last included, ends with recordEnd.
+std::string write(const Rows& rows, char separator, std::string_view recordEnd = "\r\n");
+
+// A text field of an export that a spreadsheet would take for a formula
+// (starting with "=", "+", "-" or "@") gets a leading apostrophe, so that
+// opening the file runs nothing; unescapeFormula drops exactly that one
+// apostrophe again, so an export reads back as it was.
+std::string escapeFormula(std::string_view field);
+std::string unescapeFormula(std::string_view field);
 
 // Bytes taken as UTF-8 with every malformed sequence replaced by U+FFFD, so
 // that a file saved in another encoding still reads as valid text.

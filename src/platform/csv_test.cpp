@@ -99,5 +99,27 @@ TEST(CsvTest, FilesRoundTripAndAFailedWriteLeavesNoFile) {
     EXPECT_EQ(entries, 1u);
 }
 
+TEST(CsvTest, RecordEndsFormulaCellsAndAnOpenQuote) {
+    EXPECT_EQ(csv::write({{"a", "b\rc"}, {"d"}}, ';', "\n"), "a;\"b\rc\"\nd\n");
+    EXPECT_EQ(csv::write({{"a"}}, ';'), "a\r\n");
+
+    for (const char* f : {"=SOMME(A1)", "+33", "-5", "@x"}) {
+        EXPECT_EQ(csv::escapeFormula(f), std::string("'") + f);
+        EXPECT_EQ(csv::unescapeFormula(csv::escapeFormula(f)), f);
+    }
+    // Only the apostrophe the export adds is dropped.
+    EXPECT_EQ(csv::escapeFormula("Café"), "Café");
+    EXPECT_EQ(csv::unescapeFormula("'Café"), "'Café");
+    EXPECT_EQ(csv::unescapeFormula("''=x"), "''=x");
+
+    bool ouvert = true;
+    EXPECT_EQ(csv::read("a;b\nc;d\n", ';', &ouvert).size(), 2u);
+    EXPECT_FALSE(ouvert);
+    const auto rows = csv::read("a;b\n\"c;d\ne\n", ';', &ouvert);
+    EXPECT_TRUE(ouvert);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1], (csv::Row{"c;d\ne\n"}));
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -4,11 +4,13 @@
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -722,5 +724,156 @@ std::vector<Sheet> readBytes(std::string_view bytes) {
 }
 
 std::vector<Sheet> read(const std::filesystem::path& path) { return readBytes(csv::readFileBytes(path)); }
+
+
+// ---------------------------------------------------------------- style repair
+
+namespace {
+
+struct ZipArchive {
+    zip_t* z = nullptr;
+    ~ZipArchive() {
+        if (z) zip_discard(z);
+    }
+};
+
+[[noreturn]] void refuseArchive(const std::string& why) {
+    throw std::runtime_error("Classeur XLSX illisible : " + why);
+}
+
+std::string zipEntryText(zip_t* z, zip_uint64_t index) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, index, 0, &st) != 0) refuseArchive(zip_strerror(z));
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (!f) refuseArchive(zip_strerror(z));
+    std::string out;
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    zip_fclose(f);
+    if (n < 0) refuseArchive("entrée illisible");
+    return out;
+}
+
+// The definitions of built-in number formats (identifiers up to 163) removed;
+// the others, and anything that is not a readable identifier, kept.
+std::string withoutBuiltInNumFmts(const std::string& xml) {
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t start = xml.find("<numFmt", pos);
+        while (start != std::string::npos && start + 7 < xml.size()) {
+            const unsigned char next = static_cast<unsigned char>(xml[start + 7]);
+            if (!(std::isalnum(next) || next == '_')) break;
+            start = xml.find("<numFmt", start + 7);
+        }
+        if (start == std::string::npos || start + 7 >= xml.size()) break;
+        const std::size_t selfClose = xml.find("/>", start);
+        const std::size_t closeTag = xml.find("</numFmt>", start);
+        std::size_t end = std::string::npos;
+        if (selfClose != std::string::npos && (closeTag == std::string::npos || selfClose < closeTag))
+            end = selfClose + 2;
+        else if (closeTag != std::string::npos)
+            end = closeTag + 9;
+        if (end == std::string::npos) break;
+        const std::string element = xml.substr(start, end - start);
+        bool drop = false;
+        const std::size_t attr = element.find("numFmtId");
+        if (attr != std::string::npos) {
+            std::size_t i = attr + 8;
+            while (i < element.size() && std::isspace(static_cast<unsigned char>(element[i]))) ++i;
+            if (i < element.size() && element[i] == '=') {
+                ++i;
+                while (i < element.size() && std::isspace(static_cast<unsigned char>(element[i]))) ++i;
+                if (i < element.size() && (element[i] == '"' || element[i] == '\'')) {
+                    const char q = element[i++];
+                    const std::size_t close = element.find(q, i);
+                    if (close != std::string::npos) {
+                        const std::string v = element.substr(i, close - i);
+                        long long id = 0;
+                        const auto r = std::from_chars(v.data(), v.data() + v.size(), id);
+                        drop = !v.empty() && r.ec == std::errc{} && r.ptr == v.data() + v.size() && id <= 163;
+                    }
+                }
+            }
+        }
+        out.append(xml, pos, start - pos);
+        if (!drop) out += element;
+        pos = end;
+    }
+    out.append(xml, pos, std::string::npos);
+    return out;
+}
+
+}  // namespace
+
+std::string patchNumFmt(std::string_view bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (!src) refuseArchive(zip_error_strerror(&err));
+    ZipArchive in;
+    in.z = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!in.z) {
+        zip_source_free(src);
+        const std::string why = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        refuseArchive(why);
+    }
+    const zip_int64_t styles = zip_name_locate(in.z, "xl/styles.xml", 0);
+    if (styles < 0) return std::string(bytes);
+    const std::string repaired =
+        withoutBuiltInNumFmts(csv::decodeUtf8Lossy(zipEntryText(in.z, static_cast<zip_uint64_t>(styles))));
+
+    zip_source_t* outSrc = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!outSrc) refuseArchive(zip_error_strerror(&err));
+    zip_source_keep(outSrc);
+    struct SourceRef {
+        zip_source_t* s;
+        ~SourceRef() { zip_source_free(s); }
+    } outRef{outSrc};
+    ZipArchive out;
+    out.z = zip_open_from_source(outSrc, ZIP_TRUNCATE, &err);
+    if (!out.z) refuseArchive(zip_error_strerror(&err));
+    const zip_int64_t n = zip_get_num_entries(in.z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(in.z, static_cast<zip_uint64_t>(i), 0);
+        if (!name) refuseArchive(zip_strerror(in.z));
+        zip_source_t* entry =
+            i == styles ? zip_source_buffer(out.z, repaired.data(), repaired.size(), 0)
+                        : zip_source_zip(out.z, in.z, static_cast<zip_uint64_t>(i), 0, 0, -1);
+        if (!entry) refuseArchive(zip_strerror(out.z));
+        const zip_int64_t added = zip_file_add(out.z, name, entry, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(entry);
+            refuseArchive(zip_strerror(out.z));
+        }
+        // The repaired part is small; stored as it is, it stays readable in the bytes.
+        if (i == styles) zip_set_file_compression(out.z, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0);
+    }
+    if (zip_close(out.z) != 0) refuseArchive(zip_strerror(out.z));
+    out.z = nullptr;
+    std::string result;
+    if (zip_source_open(outSrc) != 0) refuseArchive("archive non relue");
+    char buf[65536];
+    zip_int64_t r;
+    while ((r = zip_source_read(outSrc, buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(r));
+    zip_source_close(outSrc);
+    if (r < 0) refuseArchive("archive non relue");
+    return result;
+}
+
+std::vector<Sheet> readBytesRepairingNumFmt(std::string_view bytes,
+                                            const std::function<std::vector<Sheet>(std::string_view)>& decode) {
+    try {
+        return decode(bytes);
+    } catch (const std::exception& e) {
+        if (std::string_view(e.what()).find("numFmt") == std::string_view::npos) throw;
+    }
+    const std::string repaired = patchNumFmt(bytes);
+    return decode(repaired);
+}
 
 }  // namespace tavrin::xlsx

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,6 +55,19 @@ struct Sheet {
 // missing file or one that is not an XLSX workbook.
 std::vector<Sheet> read(const std::filesystem::path& path);
 std::vector<Sheet> readBytes(std::string_view bytes);
+
+// Some writers define their own formats under the identifiers 0 to 163 that
+// the format reserves for built-in ones, and readers refuse such a style
+// part. patchNumFmt removes those definitions from "xl/styles.xml" (the
+// workbook's own formats, above 163, stay) and rebuilds the archive with
+// every entry in its order; bytes without that entry come back unchanged.
+// Throws std::runtime_error for bytes that are not a ZIP archive.
+std::string patchNumFmt(std::string_view bytes);
+// decode(bytes), and when it fails naming "numFmt", decode once more after
+// patchNumFmt; any other failure, or a second one, reaches the caller.
+std::vector<Sheet> readBytesRepairingNumFmt(
+    std::string_view bytes,
+    const std::function<std::vector<Sheet>(std::string_view)>& decode = [](std::string_view b) { return readBytes(b); });
 
 // A number as text: integers without exponent nor ".0" (a phone number stored
 // as a number reads "690123456"), others in the shortest decimal form with a

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "stored_zip.h"
 #include "temp_dir.h"
 
 namespace tavrin {
@@ -19,41 +20,8 @@ using xlsx::DateTime;
 // writer never produces: built-in and custom date formats, formulas with
 // cached results, rich strings. Packed as a stored ZIP by hand so
 // that the parts stay readable here.
-std::uint32_t spreadsheetTestCrc32(std::string_view data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : data) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 std::string spreadsheetTestZip(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string out, central;
-    const auto put = [](std::string& s, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    for (const auto& [name, data] : files) {
-        const auto offset = static_cast<std::uint32_t>(out.size());
-        const auto crc = spreadsheetTestCrc32(data);
-        const auto size = static_cast<std::uint32_t>(data.size());
-        const auto nameSize = static_cast<std::uint32_t>(name.size());
-        put(out, 0x04034b50, 4), put(out, 20, 2), put(out, 0, 2), put(out, 0, 2), put(out, 0, 2);
-        put(out, 0x21, 2), put(out, crc, 4), put(out, size, 4), put(out, size, 4);
-        put(out, nameSize, 2), put(out, 0, 2);
-        out += name + data;
-        put(central, 0x02014b50, 4), put(central, 20, 2), put(central, 20, 2), put(central, 0, 2);
-        put(central, 0, 2), put(central, 0, 2), put(central, 0x21, 2), put(central, crc, 4);
-        put(central, size, 4), put(central, size, 4), put(central, nameSize, 2), put(central, 0, 2);
-        put(central, 0, 2), put(central, 0, 2), put(central, 0, 2), put(central, 0, 4), put(central, offset, 4);
-        central += name;
-    }
-    const auto centralOffset = static_cast<std::uint32_t>(out.size());
-    out += central;
-    put(out, 0x06054b50, 4), put(out, 0, 2), put(out, 0, 2);
-    put(out, static_cast<std::uint32_t>(files.size()), 2), put(out, static_cast<std::uint32_t>(files.size()), 2);
-    put(out, static_cast<std::uint32_t>(central.size()), 4), put(out, centralOffset, 4), put(out, 0, 2);
-    return out;
+    return testing::storedZip(files);
 }
 
 std::string spreadsheetTestForeignWorkbook() {
@@ -228,6 +196,89 @@ TEST(SpreadsheetTest, AnEntryClaimingGigabytesIsRefusedBeforeReading) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+// A workbook of one sheet (7 above 12) with the given style part.
+std::string spreadsheetTestWithStyles(const std::string& styles) {
+    const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+    return testing::storedZip({
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+         R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+         R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+         R"(</Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><workbook )" + ns +
+             R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+             R"(<sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)"},
+        {"xl/styles.xml", styles},
+        {"xl/worksheets/sheet1.xml",
+         R"(<?xml version="1.0" encoding="UTF-8"?><worksheet )" + ns +
+             R"(><sheetData><row r="1"><c r="A1"><v>7</v></c></row>)"
+             R"(<row r="2"><c r="A2"><v>12</v></c></row></sheetData></worksheet>)"},
+    });
+}
+
+TEST(SpreadsheetTest, TheStyleRepairRemovesOnlyRedefinedBuiltInFormats) {
+    const std::string styles =
+        "<?xml version=\"1.0\"?><styleSheet><numFmts count=\"3\">"
+        "<numFmt numFmtId=\"14\" formatCode=\"dd/mm/yyyy\"/>\n"
+        "<numFmt numFmtId=\"170\" formatCode=\"0.000\"/>"
+        "<numFmt numFmtId=\"163\"\n formatCode=\"0\"></numFmt>"
+        "<numFmt numFmtId=\"x1\" formatCode=\"@\"/></numFmts>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    const std::string repaired = xlsx::patchNumFmt(spreadsheetTestWithStyles(styles));
+    EXPECT_EQ(repaired.find("<numFmt numFmtId=\"14\""), std::string::npos);
+    EXPECT_EQ(repaired.find("<numFmt numFmtId=\"163\""), std::string::npos);
+    EXPECT_NE(repaired.find("<numFmt numFmtId=\"170\" formatCode=\"0.000\"/>"), std::string::npos);
+    EXPECT_NE(repaired.find("<numFmt numFmtId=\"x1\""), std::string::npos);
+    // The enclosing element, its count and the cell styles are left as they were.
+    EXPECT_NE(repaired.find("<numFmts count=\"3\">"), std::string::npos);
+    EXPECT_NE(repaired.find("<xf numFmtId=\"14\" applyNumberFormat=\"1\"/>"), std::string::npos);
+    const auto sheets = xlsx::readBytes(repaired);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].rows, (std::vector<std::vector<std::string>>{{"7"}, {"12"}}));
+
+    // Without a style part the bytes come back as they were; what is no ZIP is refused.
+    const std::string sansStyles = testing::storedZip({{"a.txt", "x"}});
+    EXPECT_EQ(xlsx::patchNumFmt(sansStyles), sansStyles);
+    EXPECT_THROW(xlsx::patchNumFmt("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 BIFF"), std::runtime_error);
+}
+
+TEST(SpreadsheetTest, AWorkbookIsRepairedOnlyAfterAFailureNamingNumFmt) {
+    const std::string bytes = spreadsheetTestWithStyles(
+        "<styleSheet><numFmts count=\"1\"><numFmt numFmtId=\"14\" formatCode=\"d\"/></numFmts></styleSheet>");
+    std::vector<std::string> vus;
+    const auto decodeur = [&](const char* erreur) {
+        return [&vus, erreur](std::string_view b) {
+            vus.emplace_back(b);
+            if (erreur && vus.size() == 1) throw std::runtime_error(erreur);
+            return xlsx::readBytes(b);
+        };
+    };
+    xlsx::readBytesRepairingNumFmt(bytes, decodeur(nullptr));
+    ASSERT_EQ(vus.size(), 1u);
+    EXPECT_EQ(vus[0], bytes);
+
+    vus.clear();
+    const auto sheets = xlsx::readBytesRepairingNumFmt(bytes, decodeur("invalid numFmt id"));
+    ASSERT_EQ(vus.size(), 2u);
+    EXPECT_EQ(vus[1].find("<numFmt numFmtId=\"14\""), std::string::npos);
+    EXPECT_EQ(sheets.at(0).rows.at(1), std::vector<std::string>{"12"});
+
+    vus.clear();
+    EXPECT_THROW(xlsx::readBytesRepairingNumFmt(bytes, decodeur("autre chose")), std::runtime_error);
+    EXPECT_EQ(vus.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
 #include "features/parametres/widgets/donnees_export_section.h"
 
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "dev/film_seeder.h"
 
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
@@ -38,6 +46,64 @@ DonneesExportSection::DonneesExportSection(ParametresService& service, QWidget* 
     addSwitches(addCard("Exports disponibles", "file_download", "exportsCard"),
                 {{"Export des produits", "exportProduits", &ParametresDonneesExport::exportProduits},
                  {"Export des clients", "exportClients", &ParametresDonneesExport::exportClients}});
+
+    auto* demo = addCard("Données de test", "science", "demoDataCard");
+    auto* resume = new QLabel(QString::fromUtf8(
+        "8 familles · Apéritifs, Whiskies, Digestifs, Softs, Boissons chaudes, Eaux, Liqueurs, La Cave\n"
+        "Articles avec images · Vins & Champagnes avec variantes Verre / Bouteille\n"
+        "1 entrepôt Bar · Comptoir · Réfrigérateur · Réserve"));
+    resume->setObjectName("donneesTestResume");
+    resume->setWordWrap(true);
+    resume->setStyleSheet("color: #6B6B6B;");
+    demo->addWidget(resume);
+    seedButton_ = new QPushButton;
+    seedButton_->setObjectName("insererCarteBar");
+    seedButton_->setProperty("variant", "outlined");
+    seedButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(seedButton_, &QPushButton::clicked, this, [this] { insererCarteBar(); });
+    demo->addWidget(seedButton_);
+    montrerInsertion(false);
+}
+
+void DonneesExportSection::montrerInsertion(bool enCours) {
+    seeding_ = enCours;
+    seedButton_->setEnabled(!enCours);
+    seedButton_->setText(QString::fromUtf8(enCours ? "Insertion en cours..." : "Insérer la carte bar"));
+    seedButton_->setIcon(AppTheme::icon(enCours ? "autorenew" : "local_bar", QColor(AppTheme::primary), 18));
+}
+
+void DonneesExportSection::insererCarteBar() {
+    if (seeding_) return;
+    montrerInsertion(true);
+    Seeder seeder = seeder_ ? seeder_ : Seeder([] { return dev::FilmSeeder::run(IsarDatabaseService::instance()); });
+    auto resultat = std::make_shared<Json>();
+    QPointer<DonneesExportSection> self(this);
+    // The seeding goes on to its end when the section is left; only a shown
+    // section tells its outcome.
+    runParametresWork(
+        this, [seeder, resultat] { *resultat = seeder(); },
+        [self, resultat](bool ok, const QString& erreur) {
+            if (!self) return;
+            self->montrerInsertion(false);
+            if (!self->isVisible()) return;
+            if (!ok) {
+                showMessage(self, QString::fromUtf8("Erreur : ") + erreur, MessageKind::failure);
+                return;
+            }
+            const auto compte = [&](const char* cle) -> long long {
+                const auto it = resultat->find(cle);
+                return it != resultat->end() && it->is_number_integer() ? it->get<long long>() : 0;
+            };
+            const long long articles = compte("articles"), stocks = compte("stocks");
+            if (articles == 0) {
+                showMessage(self, QString::fromUtf8("Données déjà présentes (aucun doublon créé)"), MessageKind::warning);
+            } else {
+                showMessage(self,
+                            QString::number(articles) + QString::fromUtf8(" article(s) créé(s) · ") +
+                                QString::number(stocks) + QString::fromUtf8(" stock(s)"),
+                            MessageKind::success);
+            }
+        });
 }
 
 void DonneesExportSection::sauvegarder() {

@@ -58,7 +58,7 @@ TEST_F(SimpleSectionsTest, DataSwitchesStartOnAndSaveAlone) {
     auto& s = show(new DonneesExportSection(*settings));
     for (const char* name : {"generationCartes", "generationQR", "exportProduits", "exportClients"})
         EXPECT_TRUE(s.findChild<ParamSwitch*>(name)->value()) << name;
-    EXPECT_FALSE(s.findChild<QWidget*>("demoDataCard")) << "added with the demonstration catalogue";
+    EXPECT_TRUE(s.findChild<QWidget*>("demoDataCard"));
     shoot(&s, "settings_donnees");
     flip(&s, "exportClients");
     const auto d = stored().donneesExport;

@@ -1,0 +1,114 @@
+// A catalogue import on a client machine lands on the server machine through
+// the project's LAN server on loopback, each row stored whole by the server.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/catalogue/services/catalogue_csv_service.h"
+#include "platform/csv.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+struct ServeurCatalogue {
+    ServeurCatalogue() {
+        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
+        db.initialize(true, false);
+        catalogue::Famille f;
+        f.id = "F1";
+        f.nom = "Boissons";
+        db.addFamille(f);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+    }
+    ~ServeurCatalogue() {
+        server.reset();
+        db.switchToClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+};
+
+struct PosteClient {
+    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(5000),
+                .database = &db}),
+          repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+TEST(CatalogueImportLanTest, AClientImportLandsOnTheServerGroupPricesIncluded) {
+    ServeurCatalogue serveur;
+    PosteClient client("http://127.0.0.1:" + std::to_string(serveur.server->port()),
+                       serveur.server->localCredential());
+    ASSERT_TRUE(client.connected);
+    const auto chemin = client.dir.file("import.csv");
+    csv::writeFileBytes(chemin,
+                        "nom;categorie;stock;grille;prix_grille\n"
+                        "Eau;Boissons;6;Grossistes;400\n"
+                        "Jus;Sirops;2;grossistes;900\n"
+                        ";Boissons;1;;\n");
+    const ImportColumnMapping mapping = {{"nom", "nom"},
+                                         {"categorie", "categorie"},
+                                         {"stock_actuel", "stock"},
+                                         {"grille_tarifaire", "grille"},
+                                         {"prix_grille", "prix_grille"}};
+    const Json r = catalogue::CatalogueCsvService(client.db).importCatalogueFromPath(chemin, mapping, {}, "E1", {});
+    ASSERT_TRUE(r["success"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["imported"], 2);
+    EXPECT_EQ(r["errors"], 1);
+
+    auto& db = serveur.db;
+    const auto articles = db.getArticles();
+    ASSERT_EQ(articles.size(), 2u);
+    std::map<std::string, std::string> categories;
+    for (const auto& c : db.getCategories()) categories[c.nom] = c.familleId;
+    EXPECT_EQ(categories, (std::map<std::string, std::string>{{"Boissons", "F1"}, {"Sirops", "F1"}}));
+    EXPECT_EQ(db.getGroupes().size(), 1u);
+    const auto prix = db.getArticleGroupesPrix();
+    ASSERT_EQ(prix.size(), 2u);
+    EXPECT_EQ(db.getAllStocksEmplacement().size(), 2u);
+    for (const auto& a : articles) {
+        const auto s = db.getStockEmplacementByArticleAndEmplacement(a.id, "E1");
+        ASSERT_TRUE(s) << a.nom;
+        EXPECT_EQ(s->quantite, a.stockActuel);
+    }
+    // Each stored row was one operation of the server, applied once.
+    EXPECT_EQ(AppliedOperations::count(db), 2);
+}
+
+}  // namespace
+}  // namespace tavrin::testing

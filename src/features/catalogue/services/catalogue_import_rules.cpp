@@ -1,0 +1,573 @@
+#include "features/catalogue/services/catalogue_import_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/users/services/user_service.h"
+#include "platform/text.h"
+
+namespace tavrin::catalogue {
+
+const std::vector<ImportFieldDef>& catalogueImportFields() {
+    static const std::vector<ImportFieldDef> fields = {
+        {"nom", "Nom / Désignation", true, {"nom", "name", "designation", "libelle", "article"}},
+        {"description", "Description", false, {"description", "desc", "details"}},
+        {"categorie", "Catégorie", true, {"categorie", "category", "cat"}},
+        {"famille", "Famille", false, {"famille", "family", "fam", "groupe"}},
+        {"prix_achat", "Prix d'achat", false, {"prix_achat", "prixachat", "achat", "purchase_price", "cout", "pa"}},
+        {"prix_vente", "Prix de vente", false, {"prix_vente", "prixvente", "vente", "sale_price", "prix", "pv"}},
+        {"tva", "TVA (%)", false, {"tva", "taxe", "tax", "vat"}},
+        {"points_fidelite", "Points fidélité", false, {"points_fidelite", "points", "fidelite"}},
+        {"unite", "Unité", false, {"unite", "unit", "uom", "mesure"}},
+        {"stock_min", "Stock minimum", false, {"stock_min", "stockminimum", "min_stock", "seuil"}},
+        {"stock_actuel", "Stock actuel", false, {"stock_actuel", "stock", "current_stock", "quantity", "qte"}},
+        {"code_barre", "Code-barres", false, {"code_barre", "codebarre", "barcode", "ean", "upc"}},
+        {"code_produit", "Code produit (référence int.)", false,
+         {"code_produit", "codeproduit", "ref_fournisseur", "reference", "ref_produit"}},
+        {"actif", "Actif", false, {"actif", "active", "enabled", "disponible"}},
+        {"type_article", "Type (bien/service)", false, {"type_article", "type", "typearticle"}},
+        {"attribuable_prestataire", "Attribuable prestataire", false,
+         {"attribuable_prestataire", "prestataire", "attribuable"}},
+        {"est_dans_zone_traitement", "Zone de traitement", false,
+         {"est_dans_zone_traitement", "zone_traitement", "impression"}},
+        {"genere_pass", "Génère pass", false, {"genere_pass", "generepass", "pass"}},
+        {"periode_debut", "Début période activité", false, {"periode_debut", "debut_activite", "date_debut"}},
+        {"periode_fin", "Fin période activité", false, {"periode_fin", "fin_activite", "date_fin"}},
+        {"compte_vente_id", "Compte vente (ID)", false, {"compte_vente_id", "compte_vente", "comptevente"}},
+        {"compte_achat_id", "Compte achat (ID)", false, {"compte_achat_id", "compte_achat", "compteachat"}},
+        {"compte_stock_id", "Compte stock (ID)", false, {"compte_stock_id", "compte_stock", "comptestock"}},
+        {"grille_tarifaire", "Grille / Plan tarifaire", false,
+         {"grille_tarifaire", "plan_tarifaire", "grille", "plan", "tarif"}},
+        {"prix_grille", "Prix grille tarifaire", false, {"prix_grille", "prix_plan", "prix_tarif", "tarif_prix"}},
+    };
+    return fields;
+}
+
+namespace import_rules {
+
+std::string normalize(std::string_view input) {
+    std::string s = text::trim(text::toLower(input));
+    static const std::pair<std::string_view, std::string_view> plain[] = {
+        {"à", "a"}, {"á", "a"}, {"â", "a"}, {"ä", "a"}, {"ç", "c"}, {"è", "e"}, {"é", "e"}, {"ê", "e"},
+        {"ë", "e"}, {"ì", "i"}, {"í", "i"}, {"î", "i"}, {"ï", "i"}, {"ñ", "n"}, {"ò", "o"}, {"ó", "o"},
+        {"ô", "o"}, {"ö", "o"}, {"ù", "u"}, {"ú", "u"}, {"û", "u"}, {"ü", "u"}, {"ÿ", "y"}, {"œ", "oe"}};
+    std::string mapped;
+    mapped.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        bool done = false;
+        if (static_cast<unsigned char>(s[i]) >= 0x80) {
+            for (const auto& [from, to] : plain) {
+                if (s.compare(i, from.size(), from) == 0) {
+                    mapped += to;
+                    i += from.size();
+                    done = true;
+                    break;
+                }
+            }
+        }
+        if (!done) mapped += s[i++];
+    }
+    std::string out;
+    out.reserve(mapped.size());
+    for (char c : mapped) {
+        const bool keep = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (keep) {
+            out += c;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    return out;
+}
+
+bool asBool(std::string_view text, bool defaultValue) {
+    const std::string v = normalize(text);
+    if (v.empty()) return defaultValue;
+    return v == "1" || v == "true" || v == "oui" || v == "yes" || v == "y";
+}
+
+std::optional<double> parseDecimal(std::string_view input) {
+    std::string s(input);
+    std::replace(s.begin(), s.end(), ',', '.');
+    s = text::trim(s);
+    if (s.empty()) return std::nullopt;
+    // The usual notation only: sign, digits with at most one point, exponent.
+    std::size_t i = 0;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    std::size_t digits = 0, points = 0;
+    for (; i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.'); ++i) {
+        if (s[i] == '.') ++points;
+        else ++digits;
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exp = 0;
+        for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) ++exp;
+        if (exp == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    const char* b = s.data() + (s[0] == '+' ? 1 : 0);
+    double v = 0;
+    const auto r = std::from_chars(b, s.data() + s.size(), v);
+    if (r.ec != std::errc{} || r.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::int64_t> parseWhole(std::string_view input) {
+    const std::string s = text::trim(input);
+    if (s.empty()) return std::nullopt;
+    const char* b = s.data() + (s[0] == '+' ? 1 : 0);
+    std::int64_t v = 0;
+    const auto r = std::from_chars(b, s.data() + s.size(), v);
+    if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<DateTime> parseDate(std::string_view input) {
+    const std::string s = text::trim(input);
+    if (s.empty()) return std::nullopt;
+    if (auto iso = DateTime::tryParse(s)) return iso;
+    std::vector<std::string> parts{""};
+    for (char c : s) {
+        if (c == '/' || c == '-' || c == '.') parts.emplace_back();
+        else parts.back() += c;
+    }
+    if (parts.size() != 3) return std::nullopt;
+    std::int64_t n[3];
+    for (int k = 0; k < 3; ++k) {
+        const std::string& p = parts[static_cast<std::size_t>(k)];
+        if (p.empty() || !std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        const auto r = std::from_chars(p.data(), p.data() + p.size(), n[k]);
+        if (r.ec != std::errc{} || n[k] > 100000) return std::nullopt;
+    }
+    try {
+        // The first of the month, then the days added on, so that an
+        // overflowing day or month rolls into the next month or year.
+        const DateTime first = DateTime::local(static_cast<int>(n[2]), static_cast<int>(n[1]), 1);
+        return first.add(std::chrono::hours(24 * (n[0] - 1)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string buildCode(std::string_view prefix, std::string_view name) {
+    std::string n = normalize(name);
+    std::string up;
+    for (char c : n) {
+        if (c == '_') continue;
+        up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (up.size() == 8) break;
+    }
+    if (up.empty()) up = "GEN";
+    return std::string(prefix) + "_" + up;
+}
+
+namespace {
+std::string catalogueHeaderText(std::string_view h) {
+    std::string s(h);
+    for (std::size_t at; (at = s.find("\xEF\xBB\xBF")) != std::string::npos;) s.erase(at, 3);
+    return text::trim(s);
+}
+}  // namespace
+
+std::map<std::string, std::size_t> buildHeaderMap(const std::vector<std::string>& headers,
+                                                  const ImportColumnMapping& mapping) {
+    std::vector<std::string> cells;
+    for (const auto& h : headers) cells.push_back(catalogueHeaderText(h));
+    std::map<std::string, std::size_t> out;
+    for (const auto& [key, header] : mapping) {
+        if (!header) continue;
+        const std::string wanted = catalogueHeaderText(*header);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (cells[i] == wanted) {
+                out[key] = i;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+bool isTextKey(std::string_view key) {
+    return key == "code" || key == "nom" || key == "description" || key == "categorie" || key == "famille" ||
+           key == "unite" || key == "code_barre";
+}
+
+}  // namespace import_rules
+
+CatalogueImportContexte CatalogueImportContexte::courant() {
+    CatalogueImportContexte c;
+    if (const auto& u = users::UserService::instance().currentUser()) {
+        c.userId = u->id;
+        c.userName = u->fullName();
+    }
+    if (const auto p = parametres::ParametresService::instance().parametresGeneraux()) c.zones = p->ventes.zonesImpression;
+    return c;
+}
+
+// ------------------------------------------------------------------ one row
+
+Json LigneCatalogue::toJson() const {
+    Json j{{"article", article.toJson()}, {"nouvelArticle", nouvelArticle}};
+    if (nouvelleFamille) j["famille"] = nouvelleFamille->toJson();
+    if (nouvelleCategorie) j["categorie"] = nouvelleCategorie->toJson();
+    if (nouveauGroupe) j["groupe"] = nouveauGroupe->toJson();
+    if (stock) j["stock"] = stock->toJson();
+    if (prixGroupe) j["prixGroupe"] = prixGroupe->toJson();
+    return j;
+}
+
+LigneCatalogue LigneCatalogue::fromJson(const Json& j) {
+    LigneCatalogue l;
+    l.article = Article::fromJson(j.at("article"));
+    l.nouvelArticle = j.at("nouvelArticle").get<bool>();
+    if (j.contains("famille")) l.nouvelleFamille = Famille::fromJson(j.at("famille"));
+    if (j.contains("categorie")) l.nouvelleCategorie = Categorie::fromJson(j.at("categorie"));
+    if (j.contains("groupe")) l.nouveauGroupe = clients::Groupe::fromJson(j.at("groupe"));
+    if (j.contains("stock")) l.stock = stocks::StockEmplacement::fromJson(j.at("stock"));
+    if (j.contains("prixGroupe")) l.prixGroupe = ArticleGroupePrix::fromJson(j.at("prixGroupe"));
+    return l;
+}
+
+void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l) {
+    if (l.nouvelleFamille) db.addFamille(*l.nouvelleFamille);
+    if (l.nouvelleCategorie) db.addCategorie(*l.nouvelleCategorie);
+    if (l.nouveauGroupe) db.addGroupe(*l.nouveauGroupe);
+    if (l.nouvelArticle) db.addArticle(l.article);
+    else db.updateArticle(l.article);
+    if (l.stock) db.addStockEmplacement(*l.stock);
+    if (l.prixGroupe) db.upsertArticleGroupePrix(*l.prixGroupe);
+}
+
+void registerCatalogueLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpImportLigneCatalogue, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        const LigneCatalogue l = LigneCatalogue::fromJson(args);
+        ecrireLigneCatalogue(db, l);
+        return Json{{"articleId", l.article.id}};
+    });
+}
+
+// ------------------------------------------------------------------ the run
+
+CatalogueImportRun::CatalogueImportRun(IsarDatabaseService& db, CatalogueImportContexte contexte,
+                                       std::optional<std::string> emplacementId, Format format)
+    : db_(db), ctx_(std::move(contexte)), emplacementId_(std::move(emplacementId)), format_(format) {
+    // Every row of the import is an operation of this one action.
+    cleAction_ = lanOperationKey(kOpImportLigneCatalogue);
+}
+
+void CatalogueImportRun::chargerTables() {
+    for (auto& c : db_.getCategories()) categories_[import_rules::normalize(c.nom)] = std::move(c);
+    for (auto& f : db_.getFamilles()) {
+        const std::string k = import_rules::normalize(f.nom);
+        if (!familles_.contains(k)) ordreFamilles_.push_back(k);
+        familles_[k] = std::move(f);
+    }
+    for (auto& g : db_.getGroupes()) groupes_[import_rules::normalize(g.nom)] = std::move(g);
+    const auto articles = db_.getArticles();
+    for (const auto& a : articles) {
+        codes_.insert(a.code);
+        articlesParCode_[a.code] = a;
+        articlesParNom_[import_rules::normalize(a.nom)] = a;
+    }
+    compteur_ = static_cast<std::int64_t>(articles.size()) + 1;
+}
+
+std::string CatalogueImportRun::createur() const {
+    if (ctx_.userName) return *ctx_.userName;
+    return format_ == Format::csv ? "Import CSV" : "Import XLSX";
+}
+
+Famille CatalogueImportRun::familleCreee(const std::string& nom, std::int64_t ordre, const DateTime& now) const {
+    Famille f;
+    f.id = IsarDatabaseService::generateId("fam");
+    f.nom = nom.empty() ? (format_ == Format::csv ? "Sans famille" : "General") : nom;
+    f.code = import_rules::buildCode("FAM", f.nom);
+    f.actif = true;
+    f.ordre = ordre;
+    f.createdAt = now;
+    f.updatedAt = now;
+    f.createdBy = ctx_.userId;
+    f.createdByName = createur();
+    return f;
+}
+
+const Categorie& CatalogueImportRun::categoriePour(LigneCatalogue& l, const std::string& nomCategorie,
+                                                   const std::string& nomFamille, Categorie& tampon,
+                                                   const DateTime& now) {
+    const std::string cle = import_rules::normalize(nomCategorie);
+    if (auto it = categories_.find(cle); it != categories_.end()) return it->second;
+    std::string familleId;
+    const std::string cleFamille = import_rules::normalize(nomFamille);
+    if (!cleFamille.empty()) {
+        if (auto it = familles_.find(cleFamille); it != familles_.end()) {
+            familleId = it->second.id;
+        } else {
+            l.nouvelleFamille =
+                familleCreee(text::trim(nomFamille), static_cast<std::int64_t>(familles_.size()), now);
+        }
+    } else if (!ordreFamilles_.empty()) {
+        familleId = familles_.at(ordreFamilles_.front()).id;
+    } else {
+        l.nouvelleFamille = familleCreee("", 0, now);
+    }
+    if (l.nouvelleFamille) familleId = l.nouvelleFamille->id;
+    tampon = Categorie{};
+    tampon.id = IsarDatabaseService::generateId("cat");
+    tampon.familleId = familleId;
+    tampon.nom = text::trim(nomCategorie);
+    tampon.code = import_rules::buildCode("CAT", tampon.nom);
+    tampon.actif = true;
+    tampon.ordre = static_cast<std::int64_t>(categories_.size());
+    tampon.visibleAuPos = true;
+    tampon.createdAt = now;
+    tampon.updatedAt = now;
+    tampon.createdBy = ctx_.userId;
+    tampon.createdByName = createur();
+    l.nouvelleCategorie = tampon;
+    return tampon;
+}
+
+std::string CatalogueImportRun::codeGenere(const std::string& nom, int indexLigne) {
+    const std::string base = import_rules::buildCode("ART", nom.empty() ? "ARTICLE" : nom);
+    const auto ms = DateTime::now().microsecondsSinceEpoch() / 1000;
+    char suffixe[8];
+    std::snprintf(suffixe, sizeof suffixe, "%06lld", static_cast<long long>(ms % 1000000));
+    for (int t = 0; t < 1000; ++t) {
+        std::string c = base + "_" + std::to_string(indexLigne + 1) + "_" + suffixe;
+        if (t > 0) c += "_" + std::to_string(t);
+        if (!codes_.contains(c)) return c;
+    }
+    std::string id = IsarDatabaseService::generateId("art");
+    std::replace(id.begin(), id.end(), '-', '_');
+    return id;
+}
+
+void CatalogueImportRun::ecrire(const LigneCatalogue& l, int numeroLigne) {
+    if (db_.hasDatabase()) {
+        db_.runBatchedSyncEventsAsSavepoint([&] { ecrireLigneCatalogue(db_, l); });
+        return;
+    }
+    // A client machine has the server store the row whole, once for its key.
+    db_.repository().runOperation(kOpImportLigneCatalogue, cleAction_ + "-" + std::to_string(numeroLigne),
+                                  l.toJson());
+}
+
+bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int numeroLigne, int indexLigne) {
+    using namespace import_rules;
+    const std::string prefixe = "Ligne " + std::to_string(numeroLigne);
+    const std::string nom = v("nom");
+    if (nom.empty()) {
+        messages_.push_back(prefixe + ": Nom manquant");
+        ++errors_;
+        return false;
+    }
+    const std::string nomCategorie = v("categorie");
+    if (nomCategorie.empty()) {
+        messages_.push_back(prefixe + ": Categorie manquante");
+        ++errors_;
+        return false;
+    }
+    try {
+        const DateTime now = MongoSyncService::now();
+        LigneCatalogue l;
+        const bool parCode = format_ == Format::xlsx && mappe("code");
+        std::string code;
+        if (format_ == Format::xlsx) {
+            code = parCode ? text::trim(v("code")) : "";
+            if (code.empty()) code = codeGenere(nom, indexLigne);
+        }
+        Categorie tampon;
+        const Categorie& categorie = categoriePour(l, nomCategorie, v("famille"), tampon, now);
+
+        const std::string cleNom = normalize(nom);
+        const Article* existant = nullptr;
+        if (parCode) {
+            if (auto it = articlesParCode_.find(code); it != articlesParCode_.end()) existant = &it->second;
+        } else if (auto it = articlesParNom_.find(cleNom); it != articlesParNom_.end()) {
+            existant = &it->second;
+        }
+        // An existing article keeps what the file has no column for.
+        const auto lu = [&](const char* key) { return !existant || mappe(key); };
+        Article a = existant ? *existant : Article{};
+        l.nouvelArticle = !existant;
+        if (!existant) {
+            a.id = IsarDatabaseService::generateId("art");
+            if (format_ == Format::xlsx) {
+                a.code = code;
+            } else {
+                auto fait = [&] {
+                    char buf[32];
+                    std::snprintf(buf, sizeof buf, "PDT%06lld", static_cast<long long>(compteur_));
+                    return std::string(buf);
+                };
+                std::string c = fait();
+                while (codes_.contains(c)) {
+                    ++compteur_;
+                    c = fait();
+                }
+                ++compteur_;
+                a.code = c;
+            }
+            a.createdAt = now;
+            a.createdBy = ctx_.userId;
+            a.createdByName = createur();
+            a.unite = "piece";
+            a.tva = 20;
+        } else {
+            if (a.createdBy.empty()) {
+                a.createdBy = ctx_.userId;
+                a.createdByName = createur();
+            }
+            a.updatedBy = ctx_.userId;
+            a.updatedByName = createur();
+        }
+        a.updatedAt = now;
+        a.categorieId = categorie.id;
+        a.nom = nom;
+        const auto texteOuRien = [&](const char* key) -> std::optional<std::string> {
+            std::string t = v(key);
+            if (t.empty()) return std::nullopt;
+            return t;
+        };
+        if (lu("description")) a.description = texteOuRien("description");
+        if (lu("prix_achat")) a.prixAchat = parseDecimal(v("prix_achat")).value_or(0);
+        if (lu("prix_vente")) a.prixVente = parseDecimal(v("prix_vente")).value_or(0);
+        if (lu("tva")) a.tva = parseDecimal(v("tva")).value_or(20);
+        if (lu("points_fidelite")) a.pointsFidelite = parseWhole(v("points_fidelite")).value_or(0);
+        if (lu("unite")) a.unite = texteOuRien("unite").value_or("piece");
+        if (lu("stock_min")) a.stockMinimum = parseDecimal(v("stock_min")).value_or(0);
+        // Only a stock the file gives goes into the location.
+        const bool stockLu = mappe("stock_actuel");
+        const double stockFichier = stockLu ? parseDecimal(v("stock_actuel")).value_or(0) : 0;
+        if (lu("stock_actuel")) a.stockActuel = stockFichier;
+        if (lu("code_barre")) a.codeBarre = texteOuRien("code_barre");
+        if (lu("code_produit")) a.codeProduit = texteOuRien("code_produit");
+        if (lu("actif")) a.actif = asBool(v("actif"), true);
+        if (lu("type_article"))
+            a.typeArticle = normalize(v("type_article")) == "service" ? TypeArticle::service : TypeArticle::bien;
+        if (lu("attribuable_prestataire")) a.attribuablePrestataire = asBool(v("attribuable_prestataire"));
+        if (lu("est_dans_zone_traitement")) {
+            const std::string z = normalize(v("est_dans_zone_traitement"));
+            if (z.empty() || z == "0" || z == "false" || z == "non" || z == "no") {
+                a.estDansZoneImpression = false;
+                a.zoneImpressionId.reset();
+            } else {
+                std::optional<std::string> zone;
+                for (const auto& zi : ctx_.zones)
+                    if (normalize(zi.nom) == z) zone = zi.id;
+                a.estDansZoneImpression = true;
+                a.zoneImpressionId = zone ? zone : (existant ? existant->zoneImpressionId : std::nullopt);
+            }
+        }
+        if (lu("genere_pass")) a.generePass = asBool(v("genere_pass"));
+        if (lu("periode_debut")) a.periodeActiviteDebut = parseDate(v("periode_debut"));
+        if (lu("periode_fin")) a.periodeActiviteFin = parseDate(v("periode_fin"));
+        for (auto [key, champ] : {std::pair{"compte_vente_id", &Article::compteVenteId},
+                                  std::pair{"compte_achat_id", &Article::compteAchatId},
+                                  std::pair{"compte_stock_id", &Article::compteStockId}}) {
+            if (auto t = texteOuRien(key)) a.*champ = t;
+        }
+
+        if (emplacementId_ && stockLu && stockFichier > 0) {
+            stocks::StockEmplacement s;
+            s.id = stocks::StockEmplacement::buildId(a.id, *emplacementId_);
+            s.articleId = a.id;
+            s.emplacementId = *emplacementId_;
+            s.quantite = stockFichier;
+            s.createdAt = now;
+            s.updatedAt = now;
+            l.stock = s;
+        }
+        const std::string grille = v("grille_tarifaire");
+        const double prixGrille = parseDecimal(v("prix_grille")).value_or(0);
+        if (!grille.empty() && prixGrille > 0) {
+            const std::string cleGrille = normalize(grille);
+            clients::Groupe g;
+            if (auto it = groupes_.find(cleGrille); it != groupes_.end()) {
+                g = it->second;
+            } else {
+                g.id = IsarDatabaseService::generateId("grp");
+                g.nom = text::trim(grille);
+                g.couleur = "#006699";
+                g.iconeNom = "label";
+                g.actif = true;
+                g.createdAt = now;
+                g.updatedAt = now;
+                g.createdBy = ctx_.userId;
+                g.createdByName = createur();
+                l.nouveauGroupe = g;
+            }
+            ArticleGroupePrix p;
+            p.id = a.id + "_" + g.id;
+            p.articleId = a.id;
+            p.groupePrixId = g.id;
+            p.groupePrixNom = g.nom;
+            p.prixVente = prixGrille;
+            p.createdAt = now;
+            p.updatedAt = now;
+            l.prixGroupe = p;
+        }
+        l.article = a;
+
+        ecrire(l, numeroLigne);
+
+        // Stored: the tables take the row's records for the rows after it.
+        if (l.nouvelleFamille) {
+            const std::string k = normalize(l.nouvelleFamille->nom);
+            if (!familles_.contains(k)) ordreFamilles_.push_back(k);
+            familles_[k] = *l.nouvelleFamille;
+        }
+        if (l.nouvelleCategorie) categories_[normalize(l.nouvelleCategorie->nom)] = *l.nouvelleCategorie;
+        if (l.nouveauGroupe) groupes_[normalize(l.nouveauGroupe->nom)] = *l.nouveauGroupe;
+        codes_.insert(a.code);
+        articlesParCode_[a.code] = a;
+        articlesParNom_[cleNom] = std::move(a);
+        ++(l.nouvelArticle ? imported_ : updated_);
+    } catch (const std::exception& e) {
+        messages_.push_back(prefixe + ": " + e.what());
+        ++errors_;
+    }
+    return true;
+}
+
+void CatalogueImportRun::erreurLigne(int numeroLigne, const std::string& cause) {
+    messages_.push_back("Ligne " + std::to_string(numeroLigne) + ": " + cause);
+    ++errors_;
+}
+
+void CatalogueImportRun::parLots(int n, const std::function<void(int)>& ligne) {
+    if (!db_.hasDatabase()) {
+        for (int i = 0; i < n; ++i) ligne(i);
+        return;
+    }
+    for (int debut = 0; debut < n; debut += kLignesParTransaction) {
+        const int fin = std::min(n, debut + kLignesParTransaction);
+        db_.runBatchedSyncEvents([&] {
+            for (int i = debut; i < fin; ++i) ligne(i);
+        });
+    }
+}
+
+Json CatalogueImportRun::resultat() const {
+    return Json{{"success", true},
+                {"imported", imported_},
+                {"updated", updated_},
+                {"errors", errors_},
+                {"errorMessages", messages_}};
+}
+
+}  // namespace tavrin::catalogue
