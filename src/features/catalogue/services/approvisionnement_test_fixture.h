@@ -56,6 +56,8 @@ protected:
     void seed() {
         db->addEntrepot(stocks::Entrepot{.id = "W1", .nom = "Dépôt central", .code = "W1"});
         db->addEntrepot(stocks::Entrepot{.id = "W2", .nom = "Boutique", .code = "W2"});
+        // Only the locations below: not the default one each new warehouse gets.
+        for (const char* w : {"W1", "W2"}) db->deleteEmplacement(stocks::Emplacement::defaultIdFor(w));
         const auto loc = [&](const char* id, const char* w, const char* nom, std::optional<std::string> parent,
                              bool actif = true) {
             db->addEmplacement(stocks::Emplacement{.id = id, .entrepotId = w, .code = id, .nom = nom,
