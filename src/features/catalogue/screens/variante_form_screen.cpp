@@ -147,6 +147,7 @@ void VarianteFormScreen::buildUi() {
     info_->setObjectName("infoButton");
     info_->setToolTip(QString::fromUtf8("Voir les détails de l'article"));
     info_->setFlat(true);
+    info_->setProperty("variant", "text");
     info_->setVisible(params_.article && services_.ouvrirFicheArticle);
     connect(info_, &QPushButton::clicked, this, [this] {
         if (params_.article && services_.ouvrirFicheArticle) services_.ouvrirFicheArticle(this, *params_.article);
@@ -340,6 +341,7 @@ void VarianteFormScreen::buildUi() {
     imageSupprimer_->setObjectName("supprimerImageButton");
     imageSupprimer_->setToolTip(QStringLiteral("Supprimer l'image"));
     imageSupprimer_->setFlat(true);
+    imageSupprimer_->setProperty("variant", "text");
     ih->addWidget(imageSupprimer_);
     imageAjouter_ = new QPushButton;
     imageAjouter_->setObjectName("imageButton");
@@ -583,6 +585,7 @@ void VarianteFormScreen::addAutreEmplacement(std::optional<std::string> entrepot
     auto* corbeille = new QPushButton(AppTheme::icon("delete", QColor(AppTheme::failure), 18), QString());
     corbeille->setObjectName("supprimerButton");
     corbeille->setFlat(true);
+    corbeille->setProperty("variant", "text");
     h->addWidget(corbeille);
     autresRows_->addWidget(e->row);
     AutreEmplacement* brut = e.get();
@@ -713,6 +716,7 @@ void VarianteFormScreen::refreshGroupes() {
         editer->setObjectName("editerPrixButton");
         editer->setToolTip(fixe ? QStringLiteral("Modifier") : QString::fromUtf8("Définir un prix"));
         editer->setFlat(true);
+        editer->setProperty("variant", "text");
         connect(editer, &QPushButton::clicked, this, [this, g] { editGroupePrix(g); });
         h->addWidget(editer);
         if (fixe) {
@@ -720,6 +724,7 @@ void VarianteFormScreen::refreshGroupes() {
             suppr->setObjectName("supprimerPrixButton");
             suppr->setToolTip(QStringLiteral("Supprimer"));
             suppr->setFlat(true);
+            suppr->setProperty("variant", "text");
             connect(suppr, &QPushButton::clicked, this, [this, id = g.id] { removeGroupePrix(id); });
             h->addWidget(suppr);
         }

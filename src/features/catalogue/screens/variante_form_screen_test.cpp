@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "../services/approvisionnement_test_fixture.h"
@@ -471,6 +472,8 @@ TEST_F(VarianteFormTest, Screenshot) {
     QTest::mouseClick(child<QPushButton>("ajouterEmplacementButton"), Qt::LeftButton);
     settle();
     form->grab().save(dir + "/variante_form.png");
+    // The whole scrolling page, below the fold included.
+    form->findChild<QScrollArea*>()->widget()->grab().save(dir + "/variante_form_page.png");
     editer();
     form->resize(1024, 720);
     settle();
