@@ -62,7 +62,7 @@ protected:
             if (e.id == emplacementId) session->setEmplacementActif("u1", e);
     }
 
-    VarianteFormScreen& ouvrir(VarianteFormParams p) {
+    VarianteFormScreen& ouvrir(VarianteFormParams p, std::function<void(QWidget*, const Article&)> fiche = {}) {
         form.reset();
         form = std::make_unique<VarianteFormScreen>(
             std::move(p),
@@ -73,7 +73,8 @@ protected:
                                  .session = session.get(),
                                  .parametres = parametresService.get(),
                                  .facturation = fs.get(),
-                                 .fournisseursActifs = [this] { return std::vector{fournisseur}; }});
+                                 .fournisseursActifs = [this] { return std::vector{fournisseur}; },
+                                 .ouvrirFicheArticle = std::move(fiche)});
         form->resize(1024, 720);
         form->show();
         settle();
@@ -163,6 +164,15 @@ TEST_F(VarianteFormTest, InitialValuesFollowTheirFallbacks) {
     EXPECT_EQ(field("tvaController")->text(), "18.0");
     EXPECT_FALSE(child<QPushButton>("approButton")->isHidden());
     EXPECT_FALSE(field("stockController")->isVisible());
+
+    // With the sheet to open, the title bar offers it for a stored article.
+    std::vector<std::string> fiches;
+    ouvrir({.article = article}, [&](QWidget*, const Article& a) { fiches.push_back(a.id); });
+    EXPECT_FALSE(child<QPushButton>("infoButton")->isHidden());
+    QTest::mouseClick(child<QPushButton>("infoButton"), Qt::LeftButton);
+    EXPECT_EQ(fiches, std::vector<std::string>{"A1"});
+    ouvrir({}, [&](QWidget*, const Article& a) { fiches.push_back(a.id); });
+    EXPECT_TRUE(child<QPushButton>("infoButton")->isHidden());
 
     // A service has no stock part.
     creer(TypeArticle::service);
@@ -285,7 +295,12 @@ TEST_F(VarianteFormTest, CreatingOnANewArticleStoresTheDefinitionAndRowsAtOnce) 
     child<QPlainTextEdit>("descriptionController")->setPlainText(" 50cl ");
     field("codeBarreVarianteController")->setText("AB-12");
     field("stockController")->setText("");
-    enregistrer();
+    // A second press while the save runs stores nothing more.
+    QTest::mouseClick(child<QPushButton>("saveButton"), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>("saveButton")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("annulerButton")->isEnabled());
+    form->save();
+    settle();
     EXPECT_EQ(message(form.get()), QString::fromUtf8("✓ Variante créée"));
     ASSERT_TRUE(fermeAvecResultat());
     const auto& r = *form->resultat();

@@ -36,6 +36,10 @@ TEST_F(ApprovisionnementServiceTest, DeliveredSupplyRaisesWhatEachFlavourOwns) {
         EXPECT_EQ(m.statut, stocks::StatutDemande::livree);
         EXPECT_EQ(m.type, stocks::TypeMouvement::entree);
         EXPECT_TRUE(std::regex_match(m.reference, std::regex("APP-[0-9]{13}")));
+        // The reference and the dates are the device's local clock.
+        EXPECT_EQ(m.reference, "APP-" + std::to_string(m.date.millisecondsSinceEpoch()));
+        EXPECT_FALSE(m.date.isUtc());
+        EXPECT_EQ(m.createdAt, m.date);
         EXPECT_EQ(m.fournisseurNom, "Sodis");
         EXPECT_EQ(m.fournisseurCode, "FRN001");
         EXPECT_EQ(m.emplacementDestinationId, "E1");
