@@ -357,19 +357,13 @@ void VarianteFormScreen::buildUi() {
         menu.addAction(QStringLiteral("Choisir un fichier"), this, [this] {
             const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("Image de la variante"), QString(),
                                                            QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)"));
-            if (f.isEmpty()) return;
-            imagePath_ = vf_s(f);
-            imageChanged_ = true;
-            refreshImage();
+            if (!f.isEmpty()) choisirImage(vf_s(f));
         });
         menu.addAction(QStringLiteral("Depuis une adresse web"), this, [this] {
             bool ok = false;
             const QString url = QInputDialog::getText(this, QStringLiteral("Adresse de l'image"),
                                                       QStringLiteral("URL"), QLineEdit::Normal, QString(), &ok);
-            if (!ok || !ImageSyncService::isWebUrl(vf_s(url.trimmed()))) return;
-            imagePath_ = vf_s(url.trimmed());
-            imageChanged_ = true;
-            refreshImage();
+            if (ok && ImageSyncService::isWebUrl(vf_s(url.trimmed()))) choisirImage(vf_s(url.trimmed()));
         });
         menu.exec(imageAjouter_->mapToGlobal(QPoint(0, imageAjouter_->height())));
     });
@@ -641,6 +635,12 @@ void VarianteFormScreen::refreshAutresEmplacements() {
 }
 
 // --- picture ---------------------------------------------------------------------------------------------
+
+void VarianteFormScreen::choisirImage(const std::string& cheminOuAdresse) {
+    imagePath_ = cheminOuAdresse;
+    imageChanged_ = true;
+    refreshImage();
+}
 
 void VarianteFormScreen::refreshImage() {
     const bool avec = imagePath_.has_value() && !imagePath_->empty();

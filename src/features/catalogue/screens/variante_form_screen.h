@@ -125,6 +125,9 @@ public:
     void removeGroupePrix(const std::string& groupeId);
     void createNewGroupe();
     void ouvrirApprovisionnement();
+    // A picture picked as a file or validated as a web address: copied into
+    // the image folder at the save.
+    void choisirImage(const std::string& cheminOuAdresse);
     void save();
     // Nothing closes the form while its save runs.
     void reject() override;

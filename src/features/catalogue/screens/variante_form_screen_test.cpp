@@ -13,7 +13,10 @@
 #include <QTest>
 
 #include "../services/approvisionnement_test_fixture.h"
+#include <fstream>
+
 #include "core/currency/app_constants.h"
+#include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/approvisionnement_dialog.h"
@@ -345,6 +348,34 @@ TEST_F(VarianteFormTest, EditingStoresBothRecordsAndNoStockRow) {
     EXPECT_DOUBLE_EQ(form->resultat()->stockActuel, 7);
     EXPECT_EQ(db->getStocksEmplacementByVariante("AV1").size(), 1u);
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 12);
+}
+
+TEST_F(VarianteFormTest, APickedPictureIsCopiedIntoTheImageFolder) {
+    ImageSyncService images({.preferences = &prefs, .documentsDirectory = dir.path() / "docs"});
+    const auto photo = dir.file("photo.jpg");
+    std::ofstream(photo, std::ios::binary) << "jpeg-bytes";
+    const auto avec = [&](const std::string& choix) {
+        form = std::make_unique<VarianteFormScreen>(
+            VarianteFormParams{.article = article},
+            VarianteFormServices{.database = db.get(), .users = users.get(), .entrepots = entrepots.get(),
+                                 .emplacements = emplacements.get(), .session = session.get(),
+                                 .parametres = parametresService.get(), .images = &images,
+                                 .fournisseursActifs = [] { return std::vector<fournisseurs::Fournisseur>{}; }});
+        form->show();
+        settle();
+        field("nomController")->setText("Avec image");
+        if (!choix.empty()) form->choisirImage(choix);
+        enregistrer();
+        EXPECT_TRUE(fermeAvecResultat());
+        return form->resultat() ? form->resultat()->image : std::nullopt;
+    };
+    const auto copie = avec(photo.string());
+    ASSERT_TRUE(copie);
+    EXPECT_TRUE(ImageSyncService::isManagedFilename(*copie)) << *copie;
+    EXPECT_TRUE(std::filesystem::exists(images.localDir("articles") / *copie));
+    // A file that cannot be read keeps the path entered.
+    EXPECT_EQ(avec(dir.file("absente.jpg").string()), dir.file("absente.jpg").string());
+    EXPECT_FALSE(avec(""));
 }
 
 TEST_F(VarianteFormTest, WithoutUserNothingIsStored) {
