@@ -23,7 +23,7 @@ namespace {
 
 struct ServeurCatalogue {
     ServeurCatalogue() {
-        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueImportLanOperations(LanOperationRegistry::instance());
         db.initialize(true, false);
         catalogue::Famille f;
         f.id = "F1";

@@ -252,7 +252,7 @@ void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l) {
     if (l.prixGroupe) db.upsertArticleGroupePrix(*l.prixGroupe);
 }
 
-void registerCatalogueLanOperations(LanOperationRegistry& registry) {
+void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpImportLigneCatalogue, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
         const LigneCatalogue l = LigneCatalogue::fromJson(args);
         ecrireLigneCatalogue(db, l);

@@ -87,7 +87,7 @@ struct LigneCatalogue {
 inline constexpr const char* kOpImportLigneCatalogue = "importLigneCatalogue";
 // Writes the row's records on a database that is open here, in the caller's transaction.
 void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& ligne);
-void registerCatalogueLanOperations(LanOperationRegistry& registry);
+void registerCatalogueImportLanOperations(LanOperationRegistry& registry);
 
 // One import call: the working tables, the counts and the row rules. Rows
 // are handled one after the other; a row is written whole or not at all, and

@@ -1,0 +1,102 @@
+// Client machines supplying through the site's real LAN server on loopback.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "approvisionnement_test_fixture.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::catalogue::testing {
+namespace {
+
+using S = SaveurApprovisionnement;
+
+// One client machine over the real data repository, without a database of its own.
+struct PosteClient {
+    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(5000),
+                .database = &db}),
+          repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    tavrin::testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+class ApprovisionnementLanTest : public ApproTest {
+protected:
+    void SetUp() override {
+        ApproTest::SetUp();
+        registerApprovisionnementLanOperations(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = db.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+    }
+    void TearDown() override {
+        clients.clear();
+        server.reset();
+        ApproTest::TearDown();
+    }
+    PosteClient& client() {
+        clients.push_back(std::make_unique<PosteClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                        server->localCredential()));
+        EXPECT_TRUE(clients.back()->connected);
+        return *clients.back();
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::vector<std::unique_ptr<PosteClient>> clients;
+};
+
+TEST_F(ApprovisionnementLanTest, AClientsSupplyIsStoredOnTheServerOnceForItsKey) {
+    auto& poste = client();
+    const auto a = appro(S::formulaireVariante, 5, true);
+    const std::string cle = newLanOperationKey();
+    for (int essai = 0; essai < 2; ++essai) {
+        // The same action pressed again after its answer was lost.
+        const LanOperationKeyScope action(cle);
+        const auto r = ApprovisionnementService(poste.db).enregistrer(a);
+        ASSERT_TRUE(r.mouvement);
+        EXPECT_DOUBLE_EQ(r.mouvement->lignes[0].stockAvant, 12);
+    }
+    ASSERT_EQ(mouvements().size(), 1u);
+    EXPECT_EQ(mouvements()[0].id, a.id);
+    EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 17);
+    EXPECT_DOUBLE_EQ(stockActuel(), 17);
+
+    // A requisition is one document, written through the repository.
+    ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 3, false));
+    EXPECT_EQ(db->getExpressionsBesoins().size(), 1u);
+}
+
+TEST_F(ApprovisionnementLanTest, TwoClientsSupplyingAtOnceBothCount) {
+    auto& premier = client();
+    auto& second = client();
+    std::thread t1([&] { ApprovisionnementService(premier.db).enregistrer(appro(S::ficheArticle, 5, true)); });
+    std::thread t2([&] { ApprovisionnementService(second.db).enregistrer(appro(S::ficheArticle, 7, true)); });
+    t1.join();
+    t2.join();
+    EXPECT_EQ(mouvements().size(), 2u);
+    EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 24);
+    EXPECT_DOUBLE_EQ(stockActuel(), 24);
+}
+
+}  // namespace
+}  // namespace tavrin::catalogue::testing

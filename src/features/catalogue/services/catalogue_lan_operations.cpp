@@ -1,0 +1,13 @@
+#include "features/catalogue/services/catalogue_lan_operations.h"
+
+#include "features/catalogue/services/approvisionnement_service.h"
+#include "features/catalogue/services/catalogue_import_rules.h"
+
+namespace tavrin::catalogue {
+
+void registerCatalogueLanOperations(LanOperationRegistry& registry) {
+    registerCatalogueImportLanOperations(registry);
+    registerApprovisionnementLanOperations(registry);
+}
+
+}  // namespace tavrin::catalogue

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace tavrin {
+class LanOperationRegistry;
+}
+
+namespace tavrin::catalogue {
+
+// The catalogue's operations a client machine asks the server to apply once
+// for its key: an imported row, a supply.
+void registerCatalogueLanOperations(LanOperationRegistry& registry);
+
+}  // namespace tavrin::catalogue
