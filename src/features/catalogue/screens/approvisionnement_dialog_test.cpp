@@ -16,7 +16,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::appro_testing {
 namespace {
 
 using S = SaveurApprovisionnement;
@@ -218,4 +218,4 @@ TEST_F(ApprovisionnementDialogTest, Screenshot) {
 }
 
 }  // namespace
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::appro_testing

@@ -28,7 +28,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::appro_testing {
 namespace {
 
 class VarianteFormTest : public ApproTest {
@@ -527,4 +527,4 @@ TEST_F(VarianteFormTest, Screenshot) {
 }
 
 }  // namespace
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::appro_testing

@@ -13,7 +13,7 @@
 #include "core/services/lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::appro_testing {
 namespace {
 
 using S = SaveurApprovisionnement;
@@ -99,4 +99,4 @@ TEST_F(ApprovisionnementLanTest, TwoClientsSupplyingAtOnceBothCount) {
 }
 
 }  // namespace
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::appro_testing

@@ -6,7 +6,7 @@
 #include "approvisionnement_test_fixture.h"
 #include "core/services/lan_operations.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::appro_testing {
 namespace {
 
 using S = SaveurApprovisionnement;
@@ -234,4 +234,4 @@ TEST_F(ApprovisionnementServiceTest, TheOperationAppliesOnceForItsKey) {
 }
 
 }  // namespace
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::appro_testing

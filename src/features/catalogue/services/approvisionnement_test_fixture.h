@@ -19,7 +19,7 @@
 #include "scoped_time_zone.h"
 #include "temp_dir.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::appro_testing {
 
 // A shop on a real database file: warehouse W1 with a shelf E1 (12 of the
 // article A1 and 12 of its variant AV1 "Rouge"), a bay E2 whose only child
@@ -131,4 +131,4 @@ protected:
     fournisseurs::Fournisseur fournisseur;
 };
 
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::appro_testing
