@@ -36,6 +36,7 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/catalogue/services/article_save_service.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -89,6 +90,7 @@ EmbeddedCouchServer& lanServer() {
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
+        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;
