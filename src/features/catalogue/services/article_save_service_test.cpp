@@ -6,11 +6,17 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "temp_dir.h"
 
 namespace tavrin::testing {
 namespace {
@@ -411,6 +417,63 @@ TEST_F(ArticleSave, RightsAndPricesAreCheckedBeforeAnythingIsStored) {
     for (const Cas& c : {Cas{"12.5", std::nullopt}, Cas{"0", std::nullopt}, Cas{"12,5", "Prix invalide"},
                          Cas{"abc", "Prix invalide"}, Cas{"", "Obligatoire"}})
         EXPECT_EQ(validerPrix(c.texte), c.message) << c.texte;
+}
+
+// A client machine: no database of its own, the real data repository over
+// the LAN client connection to the server machine's real LAN server.
+struct PosteArticles {
+    PosteArticles(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    stocks::ArticleEntrepotService prix{db};
+};
+
+TEST_F(ArticleSave, AClientMachineHasTheServerStoreTheWholeArticleOnceForItsKey) {
+    registerCatalogueLanOperations(LanOperationRegistry::instance());
+    EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    PosteArticles poste("http://127.0.0.1:" + std::to_string(server.port()), server.localCredential());
+    ASSERT_TRUE(poste.connected);
+    ArticleSaveService client({.db = poste.db, .prixEntrepot = poste.prix, .now = [this] { return horloge; }});
+
+    auto s = nouveau();
+    s.hasVariantes = true;
+    s.variantes = {ArticleVariante{.id = "av1", .varianteId = "V1", .stockLieAuProduit = true, .createdAt = kT0,
+                                   .updatedAt = kT0}};
+    s.groupesPrix = {ArticleGroupePrix{.id = "agp1", .groupePrixId = "G1", .groupePrixNom = "VIP", .prixVente = 120,
+                                       .createdAt = kT0, .updatedAt = kT0}};
+    s.emplacementTravailId = "E1";
+    s.entrepotTravailId = "W1";
+    s.stockActuel = "5";
+    std::optional<ArticleIdentite> identite;
+    Article a;
+    const std::string cle = newLanOperationKey();
+    for (int essai = 0; essai < 2; ++essai) {
+        // The same action pressed again (its answer lost): applied once.
+        LanOperationKeyScope action(cle);
+        a = client.enregistrer(s, utilisateur("u1", true), identite);
+    }
+    EXPECT_EQ(service->getArticles().size(), 1u);
+    ASSERT_TRUE(service->getArticleById(a.id));
+    EXPECT_EQ(service->getArticleVariantesByArticle(a.id).size(), 1u);
+    const auto groupes = service->getArticleGroupesPrixByArticle(a.id);
+    ASSERT_EQ(groupes.size(), 1u);
+    EXPECT_EQ(groupes[0].articleId, a.id);
+    EXPECT_EQ(stocksDe(a.id).at("E1"), 5);
+    EXPECT_EQ(service->getArticleEntrepots().size(), 1u);
+    EXPECT_EQ(poste.prix.getPrix(a.id, "W1")->prixVente, 150);  // the client's cache follows
+    EXPECT_EQ(AppliedOperations::count(*service), 1);
 }
 
 }  // namespace
