@@ -64,6 +64,16 @@ std::optional<std::string> validerPrix(const std::string& text) {
     return std::nullopt;
 }
 
+std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& actifs) {
+    std::set<std::string> parents;
+    for (const auto& e : actifs)
+        if (e.parentEmplacementId) parents.insert(*e.parentEmplacementId);
+    std::vector<stocks::Emplacement> out;
+    for (const auto& e : actifs)
+        if (!parents.contains(e.id)) out.push_back(e);
+    return out;
+}
+
 // --- the write as a document -----------------------------------------------------------------
 
 Json ArticleEcriture::toJson() const {

@@ -10,6 +10,7 @@
 #include "features/catalogue/models/article_groupe_prix.h"
 #include "features/users/models/user.h"
 #include "features/stocks/models/article_entrepot.h"
+#include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/stock_emplacement.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
@@ -89,6 +90,10 @@ struct ArticleFormState {
 // A text typed as a price: empty, or a decimal number written with a point.
 // Answers the message to show under the field, none when it is accepted.
 std::optional<std::string> validerPrix(const std::string& text);
+
+// The leaf locations of a warehouse among its active locations (natural
+// order kept): those no other location of the list names as its parent.
+std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& actifs);
 
 // Where a new good's stock goes when the user has no working location.
 struct ChoixEmplacement {
