@@ -21,6 +21,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/responsive/device_type.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/services/app_terminology_service.h"
 #include "core/services/image_sync_service.h"
@@ -576,6 +577,11 @@ bool ArticleFormScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void ArticleFormScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Phone and tablet widths put the side panel under the main column.
+    const bool etroit = isMobileOrTablet(this);
+    body_->setDirection(etroit ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const int marge = etroit ? 12 : 24;
+    body_->setContentsMargins(marge, marge, marge, marge);
     QMetaObject::invokeMethod(this, [this] { refreshPricing(); }, Qt::QueuedConnection);
 }
 
@@ -610,7 +616,7 @@ void ArticleFormScreen::setTypeArticle(TypeArticle t) {
     refreshAll();
 }
 
-void ArticleFormScreen::editGroupePrix(const clients::Groupe& g) {
+void ArticleFormScreen::editGroupePrix(clients::Groupe g) {
     auto existant = std::find_if(articleGroupesPrix_.begin(), articleGroupesPrix_.end(),
                                  [&](const ArticleGroupePrix& p) { return p.groupePrixId == g.id; });
     std::optional<Prix> enCours;

@@ -130,7 +130,7 @@ public:
     void onCodeBarreChanged();
     void setHasVariantes(bool on);
     void setTypeArticle(TypeArticle t);
-    void editGroupePrix(const clients::Groupe& g);
+    void editGroupePrix(clients::Groupe g);
     void removeGroupePrix(const std::string& groupeId);
     void showVarianteSelectorDialog();
     void editVariantePrice(int index);
