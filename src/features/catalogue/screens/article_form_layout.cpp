@@ -147,6 +147,8 @@ QWidget* ArticleFormScreen::buildHeader() {
     h->addLayout(titles, 1);
     auto* annuler = new QPushButton("Annuler");
     annuler->setObjectName("annulerButton");
+    annuler->setStyleSheet("QPushButton { background: white; color: #333333; border: 1px solid #DDDDDD; "
+                           "border-radius: 8px; padding: 8px 16px; }");
     connect(annuler, &QPushButton::clicked, this, [this] { emit closed(false); });
     h->addWidget(annuler);
     saveButton_ = new QPushButton;
@@ -163,6 +165,7 @@ void ArticleFormScreen::refreshHeader() {
     title_->setText(isEdit() ? "Modifier l'" + terme : "Nouvel " + terme);
     subtitle_->setText(isEdit() ? aflQs(article_->code) : "Créer un nouvel " + terme);
     subtitle_->setVisible(isEdit() || !isMobileOrTablet(this));
+    if (auto* annuler = findChild<QPushButton*>("annulerButton")) annuler->setVisible(!isMobileOrTablet(this));
     saveButton_->setText(isSaving_ ? "…" : (isEdit() ? "Enregistrer" : "Créer"));
     saveButton_->setIcon(isSaving_ ? QIcon() : AppTheme::icon("check", QColor(Qt::white), 18));
     saveButton_->setEnabled(!isSaving_);
@@ -392,6 +395,10 @@ QWidget* ArticleFormScreen::buildSidePanel() {
     serviceButton_->setCheckable(true);
     connect(bienButton_, &QPushButton::clicked, this, [this] { setTypeArticle(TypeArticle::bien); });
     connect(serviceButton_, &QPushButton::clicked, this, [this] { setTypeArticle(TypeArticle::service); });
+    for (auto* b : {bienButton_, serviceButton_})
+        b->setStyleSheet("QPushButton { background: white; color: #333333; border: 1px solid #DDDDDD; border-radius: 8px; "
+                         "padding: 8px; } QPushButton:checked { background: #E3F0F7; color: #006699; "
+                         "border: 2px solid #006699; font-weight: bold; }");
     th->addWidget(bienButton_);
     th->addWidget(serviceButton_);
     c->addLayout(th);

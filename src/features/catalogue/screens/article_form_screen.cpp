@@ -582,7 +582,10 @@ void ArticleFormScreen::resizeEvent(QResizeEvent* event) {
     body_->setDirection(etroit ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     const int marge = etroit ? 12 : 24;
     body_->setContentsMargins(marge, marge, marge, marge);
-    QMetaObject::invokeMethod(this, [this] { refreshPricing(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+        refreshPricing();
+        refreshHeader();
+    }, Qt::QueuedConnection);
 }
 
 void ArticleFormScreen::setHasVariantes(bool on) {

@@ -481,6 +481,7 @@ TEST_F(ArticleFormScreenTest, Screenshots) {
     sessionOwner->setEmplacementActif("u1", *emplacements->getEmplacementById("W1-Rayon 1"));
     open();
     screen->grab().save(out + "/article_form_new.png");
+    find("articleFormBody")->grab().save(out + "/article_form_new_whole.png");
     auto a = article("a1");
     a.variantes = {ArticleVariante{.id = "av1", .articleId = "a1", .varianteId = "V1", .varianteNom = "Rouge",
                                    .prixVente = 1800, .stockLieAuProduit = true, .pourcentageStock = 0.5},
@@ -489,6 +490,8 @@ TEST_F(ArticleFormScreenTest, Screenshots) {
     service->updateArticle(a);
     open(*service->getArticleById("a1"));
     screen->grab().save(out + "/article_form_variants.png");
+    auto* body = find("articleFormBody");
+    body->grab().save(out + "/article_form_variants_whole.png");
     open(std::nullopt, {700, 800});
     screen->grab().save(out + "/article_form_narrow.png");
 }
