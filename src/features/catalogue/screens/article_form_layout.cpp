@@ -20,6 +20,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/date_range_picker.h"
+#include "core/widgets/synced_image_widget.h"
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/widgets/image_picker_box.h"
 #include "features/stocks/services/entrepot_service.h"
@@ -97,7 +98,9 @@ QCheckBox* aflSwitch(const char* name, const QString& titre, const QString& sous
 void aflClear(QLayout* l) {
     while (QLayoutItem* item = l->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of sight and out of reach by name until it goes.
             w->hide();
+            w->setObjectName({});
             w->deleteLater();
         }
         if (QLayout* sub = item->layout()) aflClear(sub);
@@ -462,6 +465,23 @@ QWidget* ArticleFormScreen::buildSidePanel() {
                           "font-style: italic; font-size: 11px; color: #777777;"));
 
     v->addWidget(aflCard("visibility", "Aperçu", c, "apercuCard"));
+    apercuImage_ = new SyncedImageWidget(SyncedImageWidget::Options{.service = s_.images});
+    apercuImage_->setObjectName("apercuImage");
+    apercuImage_->setFixedHeight(100);
+    apercuImage_->setCategory("articles");
+    apercuImage_->setFit(SyncedImageWidget::Fit::cover);
+    apercuImage_->setBorderRadius(8);
+    apercuImage_->setPlaceholder([this](QWidget* p) {
+        auto* w = new QFrame(p);
+        w->setStyleSheet("background: #EEEEEE; border-radius: 8px;");
+        auto* l = new QVBoxLayout(w);
+        auto* i = new QLabel(w);
+        i->setPixmap(AppTheme::icon(hasVariantes_ ? "style" : "inventory_2", QColor(0xFF9E9E9E), 40).pixmap(40, 40));
+        i->setAlignment(Qt::AlignCenter);
+        l->addWidget(i);
+        return w;
+    });
+    c->addWidget(apercuImage_);
     apercuNom_ = aflLabel({}, "font-weight: bold;", "apercuNom");
     apercuCode_ = aflLabel({}, "color: #777777;", "apercuCode");
     auto* ah = new QHBoxLayout;
@@ -831,6 +851,7 @@ void ArticleFormScreen::refreshGroupes() {
             QLayoutItem* item = l->takeAt(2);
             if (QWidget* w = item->widget()) {
                 w->hide();
+                w->setObjectName({});
                 w->deleteLater();
             }
             if (QLayout* sub = item->layout()) aflClear(sub);
@@ -904,6 +925,7 @@ void ArticleFormScreen::refreshComptes() {
 }
 
 void ArticleFormScreen::refreshApercu() {
+    apercuImage_->setImage(image_->image());
     apercuNom_->setText(nom_->text().isEmpty() ? QString("Nom du produit") : nom_->text());
     apercuCode_->setText(isEdit() ? aflQs(article_->code) : QString("<i>Auto-généré</i>"));
     apercuPrix_->setText(aflMontant(ArticleFormState::nombre(prixVente_->text().toStdString(), 0)));

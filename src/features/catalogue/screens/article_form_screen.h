@@ -35,6 +35,7 @@ class QBoxLayout;
 namespace tavrin {
 class IsarDatabaseService;
 class ImageSyncService;
+class SyncedImageWidget;
 class EmplacementSessionService;
 template <class T>
 class PostedValueNotifier;
@@ -283,6 +284,7 @@ private:
     QWidget* comptesCard_ = nullptr;
     QComboBox *compteVente_ = nullptr, *compteAchat_ = nullptr, *compteStock_ = nullptr;
     QLabel* compteStockLabel_ = nullptr;
+    SyncedImageWidget* apercuImage_ = nullptr;
     QLabel *apercuNom_ = nullptr, *apercuCode_ = nullptr, *apercuPrix_ = nullptr, *apercuActif_ = nullptr;
 };
 

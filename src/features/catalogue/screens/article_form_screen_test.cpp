@@ -104,6 +104,7 @@ protected:
     void settle() {
         ArticleFormScreen::waitForTests();
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     template <class W = QWidget>
     W* find(const char* name) {
@@ -229,6 +230,62 @@ TEST_F(ArticleFormScreenTest, LeavesInNaturalOrderAndAnotherArticleReloadsEveryt
     EXPECT_TRUE(screen->articleGroupesPrix().empty());
     EXPECT_FALSE(screen->etat().imagePath);
     EXPECT_EQ(texte("prixVenteField"), "700.0");
+}
+
+TEST_F(ArticleFormScreenTest, ALoadForAPreviousArticleIsDropped) {
+    const auto a = article("a1");
+    const auto b = article("b1", 700);
+    service->upsertArticleGroupePrix(ArticleGroupePrix{.id = "agp1", .articleId = "a1", .groupePrixId = "G1",
+                                                       .groupePrixNom = "G1", .prixVente = 9,
+                                                       .createdAt = kOuvertureForm, .updatedAt = kOuvertureForm});
+    screen = std::make_unique<ArticleFormScreen>(
+        a, std::nullopt,
+        ArticleFormServices{.db = service.get(), .users = users.get(), .parametres = parametres.get(),
+                            .entrepots = entrepots.get(), .emplacements = emplacements.get(),
+                            .session = sessionOwner.get(), .prixEntrepot = prix.get(), .compta = compta.get(),
+                            .images = images.get(), .refreshCounter = &refresh});
+    screen->show();
+    screen->setArticle(b);  // before a's loads came back
+    settle();
+    EXPECT_TRUE(screen->articleGroupesPrix().empty());
+    EXPECT_EQ(texte("prixVenteField"), "700.0");
+}
+
+TEST_F(ArticleFormScreenTest, OtherLocationRowsOfferNeitherTheWorkingLocationNorAnotherRowsChoice) {
+    entrepot("W1", {"A", "B", "C"});
+    emplacements->initialize();
+    sessionOwner->setEmplacementActif("u1", *emplacements->getEmplacementById("W1-A"));
+    auto g = *([&] {
+        parametres->chargerParametres();
+        return parametres->parametresGeneraux();
+    }());
+    g.stocks.gestionStocks = true;
+    g.stocks.gestionEntrepots = true;
+    parametres->sauvegarderParametresGeneraux(g);
+    auto& s = open();
+    s.ajouterAutreEmplacement();
+    s.ajouterAutreEmplacement();
+    settle();
+    auto lignes = [&](int i) { return screen->findChild<QWidget*>(QString("autreEmplacement%1").arg(i)); };
+    auto choisir = [&](int ligne, const char* combo, const QString& texte) {
+        auto* c = lignes(ligne)->findChild<QComboBox*>(combo);
+        const int k = c->findText(texte, Qt::MatchEndsWith);
+        ASSERT_GE(k, 0) << texte.toStdString();
+        c->setCurrentIndex(k);
+        emit c->activated(k);
+        settle();
+    };
+    choisir(0, "entrepotCombo", "Entrepôt W1");
+    choisir(0, "emplacementCombo", "B");
+    choisir(1, "entrepotCombo", "Entrepôt W1");
+    auto offerts = [&](int ligne) {
+        std::vector<QString> out;
+        auto* c = lignes(ligne)->findChild<QComboBox*>("emplacementCombo");
+        for (int k = 0; k < c->count(); ++k) out.push_back(c->itemText(k));
+        return out;
+    };
+    EXPECT_EQ(offerts(1), (std::vector<QString>{"C"}));
+    EXPECT_EQ(offerts(0), (std::vector<QString>{"B", "C"}));
 }
 
 TEST_F(ArticleFormScreenTest, ABarcodeScanEndsWithALineFeedOrEnter) {
