@@ -250,6 +250,9 @@ ArticleEcriture ArticleSaveService::preparer(const ArticleFormState& s, const Ar
     e.variantesActives = s.hasVariantes && !s.variantes.empty();
     if (e.variantesActives)
         for (const auto& v : s.variantes) e.variantes.push_back(v.copyWith({.articleId = id}));
+    // The stored article lists what stays stored: its variants under its id,
+    // none once they are switched off.
+    e.article.variantes = e.variantes;
 
     for (auto g : s.groupesPrix) {
         g.articleId = id;

@@ -325,6 +325,7 @@ TEST_F(ArticleSave, VariantsOffDeleteTheStoredOnesAndOwnStockRowsFollowTheArticl
     e.hasVariantes = false;
     enregistrer(e);
     EXPECT_TRUE(service->getArticleVariantesByArticle(id).empty());
+    EXPECT_TRUE(service->getArticleById(id)->variantes.empty());
 }
 
 TEST_F(ArticleSave, ANewGoodWithoutWorkingLocationAndTheSingleWarehouseRule) {
