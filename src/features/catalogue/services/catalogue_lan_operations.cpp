@@ -1,6 +1,7 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 
 #include "features/catalogue/services/approvisionnement_service.h"
+#include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_import_rules.h"
 
 namespace tavrin::catalogue {
@@ -8,6 +9,7 @@ namespace tavrin::catalogue {
 void registerCatalogueLanOperations(LanOperationRegistry& registry) {
     registerCatalogueImportLanOperations(registry);
     registerApprovisionnementLanOperations(registry);
+    registerArticleSaveLanOperations(registry);
 }
 
 }  // namespace tavrin::catalogue

@@ -1,0 +1,446 @@
+#include "features/catalogue/services/article_save_service.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "platform/dispatcher.h"
+#include "platform/number_format.h"
+#include "platform/text.h"
+
+namespace tavrin::catalogue {
+
+namespace {
+
+constexpr const char* kModuleCatalogue = "catalogue";
+constexpr const char* kDroitArticles = "gerer_articles";
+constexpr const char* kCategorieImages = "articles";
+
+std::optional<std::string> texteOuRien(const std::string& t) {
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+template <class T>
+Json listeJson(const std::vector<T>& v) {
+    Json out = Json::array();
+    for (const auto& x : v) out.push_back(x.toJson());
+    return out;
+}
+
+template <class T>
+std::vector<T> listeDe(const Json& j, const char* cle) {
+    std::vector<T> out;
+    if (const Json* a = json::find(j, cle); a && a->is_array())
+        for (const auto& x : *a) out.push_back(T::fromJson(x));
+    return out;
+}
+
+}  // namespace
+
+double ArticleFormState::nombre(const std::string& text, double siIllisible) {
+    return parseDouble(text::trim(text)).value_or(siIllisible);
+}
+
+std::int64_t ArticleFormState::entier(const std::string& text, std::int64_t siIllisible) {
+    return parseInt(text::trim(text)).value_or(siIllisible);
+}
+
+std::optional<std::string> validerPrix(const std::string& text) {
+    if (text.empty()) return std::string("Obligatoire");
+    // Only a point separates the decimals: "12,5" would otherwise be stored as 0.
+    if (text.find(',') != std::string::npos || !parseDouble(text::trim(text))) return std::string("Prix invalide");
+    return std::nullopt;
+}
+
+std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& actifs) {
+    std::set<std::string> parents;
+    for (const auto& e : actifs)
+        if (e.parentEmplacementId) parents.insert(*e.parentEmplacementId);
+    std::vector<stocks::Emplacement> out;
+    for (const auto& e : actifs)
+        if (!parents.contains(e.id)) out.push_back(e);
+    return out;
+}
+
+// --- the write as a document -----------------------------------------------------------------
+
+Json ArticleEcriture::toJson() const {
+    Json sans = Json::array();
+    for (const auto& id : entrepotsSansPrix) sans.push_back(id);
+    return Json{{"article", article.toJson()},
+                {"creation", creation},
+                {"variantesActives", variantesActives},
+                {"variantes", listeJson(variantes)},
+                {"groupesPrix", listeJson(groupesPrix)},
+                {"lignesStock", listeJson(lignesStock)},
+                {"prixEntrepots", listeJson(prixEntrepots)},
+                {"entrepotsSansPrix", sans}};
+}
+
+ArticleEcriture ArticleEcriture::fromJson(const Json& j) {
+    json::requireObject(j);
+    ArticleEcriture e;
+    e.article = Article::fromJson(j.at("article"));
+    e.creation = j.value("creation", true);
+    e.variantesActives = j.value("variantesActives", false);
+    e.variantes = listeDe<ArticleVariante>(j, "variantes");
+    e.groupesPrix = listeDe<ArticleGroupePrix>(j, "groupesPrix");
+    e.lignesStock = listeDe<stocks::StockEmplacement>(j, "lignesStock");
+    e.prixEntrepots = listeDe<stocks::ArticleEntrepot>(j, "prixEntrepots");
+    if (const Json* a = json::find(j, "entrepotsSansPrix"); a && a->is_array())
+        for (const auto& x : *a) e.entrepotsSansPrix.push_back(x.get<std::string>());
+    return e;
+}
+
+Json ArticleEcrit::toJson() const {
+    Json j{{"existait", existait}};
+    if (ancienneZoneId) j["ancienneZoneId"] = *ancienneZoneId;
+    return j;
+}
+
+ArticleEcrit ArticleEcrit::fromJson(const Json& j) {
+    ArticleEcrit e;
+    e.existait = j.value("existait", false);
+    e.ancienneZoneId = json::optString(j, "ancienneZoneId");
+    return e;
+}
+
+ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcriture& e) {
+    ArticleEcrit avant;
+    Article article = e.article;
+    const auto stocke = db.getArticleById(article.id);
+    if (stocke) {
+        avant.existait = true;
+        // Only a zone the article was counted in: a zone kept with the switch
+        // off was already taken off its count.
+        avant.ancienneZoneId = stocke->estDansZoneImpression ? stocke->zoneImpressionId : std::nullopt;
+        // A creation whose first attempt got through stays that creation.
+        if (e.creation) {
+            article.createdAt = stocke->createdAt;
+            article.createdBy = stocke->createdBy;
+            article.createdByName = stocke->createdByName;
+        }
+        db.updateArticle(article);
+    } else {
+        db.addArticle(article);
+    }
+
+    // Variants: those no longer listed go; the listed ones are written with
+    // the article's id, and the stock rows a variant got before its article
+    // existed follow it.
+    if (e.variantesActives) {
+        if (stocke) {
+            std::set<std::string> gardes;
+            for (const auto& v : e.variantes)
+                if (!v.id.empty()) gardes.insert(v.id);
+            for (const auto& v : db.getArticleVariantesByArticle(article.id))
+                if (!gardes.contains(v.id)) db.deleteArticleVariante(v.id);
+        }
+        for (const auto& v : e.variantes) {
+            if (!v.id.empty() && db.getArticleVarianteById(v.id))
+                db.updateArticleVariante(v);
+            else
+                db.addArticleVariante(v);
+            if (v.stockLieAuProduit) continue;
+            for (auto row : db.getStocksEmplacementByVariante(v.id)) {
+                if (row.articleId == article.id) continue;
+                row.articleId = article.id;
+                row.updatedAt = article.updatedAt;
+                db.addStockEmplacement(row);
+            }
+        }
+    } else if (stocke) {
+        for (const auto& v : db.getArticleVariantesByArticle(article.id)) db.deleteArticleVariante(v.id);
+    }
+
+    // Group prices: the form's map is the whole list.
+    if (stocke) {
+        std::set<std::string> groupes;
+        for (const auto& g : e.groupesPrix) groupes.insert(g.groupePrixId);
+        for (const auto& g : db.getArticleGroupesPrixByArticle(article.id))
+            if (!groupes.contains(g.groupePrixId)) db.deleteArticleGroupePrix(g.id);
+    }
+    for (const auto& g : e.groupesPrix) db.upsertArticleGroupePrix(g);
+
+    for (const auto& row : e.lignesStock) db.addStockEmplacement(row);
+
+    for (const auto& p : e.prixEntrepots) db.saveArticleEntrepot(p);
+    for (const auto& w : e.entrepotsSansPrix) db.deleteArticleEntrepot(stocks::ArticleEntrepot::buildId(article.id, w));
+    return avant;
+}
+
+void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpEnregistrerArticle, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
+        const auto avant = appliquerEcritureArticle(db, e);
+        // The server's own counter reads its cache: told on its main thread,
+        // after the route's transaction has ended.
+        Dispatcher::main().post([e] {
+            auto& cache = stocks::ArticleEntrepotService::instance();
+            for (const auto& p : e.prixEntrepots) cache.retenirPrix(p);
+            for (const auto& w : e.entrepotsSansPrix) cache.oublierPrix(e.article.id, w);
+        });
+        return avant.toJson();
+    });
+}
+
+// --- the save --------------------------------------------------------------------------------
+
+DateTime ArticleSaveService::now() const { return d_.now ? d_.now() : MongoSyncService::now(); }
+
+std::string ArticleSaveService::genererCode() {
+    // Deletions and imports leave gaps and out-of-order codes: the count is
+    // only where the search starts.
+    for (std::int64_t n = d_.db.countArticles() + 1;; ++n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "PDT%06lld", static_cast<long long>(n));
+        if (!d_.db.getArticleByCode(buf)) return buf;
+    }
+}
+
+bool ArticleSaveService::demandeEmplacement(const ArticleFormState& s) {
+    return !s.isEdit() && s.typeArticle == TypeArticle::bien && !s.emplacementTravailId;
+}
+
+std::optional<ChoixEmplacement> ArticleSaveService::emplacementUnique(const stocks::EntrepotService& entrepots,
+                                                                      const stocks::EmplacementService& emplacements) {
+    const auto actifs = entrepots.entrepotsActifs();
+    if (actifs.size() != 1) return std::nullopt;
+    for (const auto& e : emplacements.getEmplacementsByEntrepot(actifs.front().id))
+        if (e.actif) return ChoixEmplacement{actifs.front().id, e.id};
+    return std::nullopt;
+}
+
+std::optional<std::string> ArticleSaveService::image(const ArticleFormState& s, const std::string& articleId) const {
+    if (!s.imageChanged || !s.imagePath || !d_.images) return s.imagePath;
+    try {
+        if (ImageSyncService::isWebUrl(s.imagePath))
+            return d_.images->saveImageFromUrl(kCategorieImages, articleId, *s.imagePath);
+        std::ifstream in(*s.imagePath, std::ios::binary);
+        if (!in) return s.imagePath;
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in.good() && !in.eof()) return s.imagePath;
+        return d_.images->saveImage(bytes.str(), kCategorieImages, articleId);
+    } catch (const std::exception&) {
+        // The picture is not worth losing the article: it keeps what the form holds.
+        return s.imagePath;
+    }
+}
+
+ArticleEcriture ArticleSaveService::preparer(const ArticleFormState& s, const Article& article) const {
+    ArticleEcriture e;
+    e.article = article;
+    e.creation = !s.isEdit();
+    const DateTime t = article.updatedAt;
+    const std::string& id = article.id;
+
+    e.variantesActives = s.hasVariantes && !s.variantes.empty();
+    if (e.variantesActives)
+        for (const auto& v : s.variantes) e.variantes.push_back(v.copyWith({.articleId = id}));
+    // The stored article lists what stays stored: its variants under its id,
+    // none once they are switched off.
+    e.article.variantes = e.variantes;
+
+    for (auto g : s.groupesPrix) {
+        g.articleId = id;
+        e.groupesPrix.push_back(std::move(g));
+    }
+
+    if (e.creation && s.typeArticle == TypeArticle::bien) {
+        const auto principal = s.emplacementPrincipalId ? s.emplacementPrincipalId : s.emplacementTravailId;
+        if (principal) {
+            const bool toutesPropres =
+                e.variantesActives && std::all_of(s.variantes.begin(), s.variantes.end(),
+                                                  [](const ArticleVariante& v) { return !v.stockLieAuProduit; });
+            stocks::StockEmplacement row;
+            row.id = stocks::StockEmplacement::buildId(id, *principal);
+            row.articleId = id;
+            row.emplacementId = *principal;
+            row.quantite = toutesPropres ? 0 : ArticleFormState::nombre(s.stockActuel, 0);
+            row.createdAt = t;
+            row.updatedAt = t;
+            e.lignesStock.push_back(row);
+        }
+        for (const auto& a : s.autresEmplacements) {
+            if (!a.emplacementId) continue;
+            stocks::StockEmplacement row;
+            row.id = stocks::StockEmplacement::buildId(id, *a.emplacementId);
+            row.articleId = id;
+            row.emplacementId = *a.emplacementId;
+            row.quantite = ArticleFormState::nombre(a.quantite, 0);
+            row.createdAt = t;
+            row.updatedAt = t;
+            // Same location twice: the later row is the one kept, in its place.
+            auto same = std::find_if(e.lignesStock.begin(), e.lignesStock.end(),
+                                     [&](const stocks::StockEmplacement& r) { return r.id == row.id; });
+            if (same != e.lignesStock.end())
+                *same = row;
+            else
+                e.lignesStock.push_back(row);
+        }
+    }
+
+    auto prix = [&](const std::string& entrepotId, const std::string& achat, const std::string& vente,
+                    const std::string& tva, const DateTime& creation) {
+        stocks::ArticleEntrepot p;
+        p.id = stocks::ArticleEntrepot::buildId(id, entrepotId);
+        p.articleId = id;
+        p.entrepotId = entrepotId;
+        p.prixAchat = ArticleFormState::nombre(achat, 0);
+        p.prixVente = ArticleFormState::nombre(vente, 0);
+        p.tva = ArticleFormState::nombre(tva, 20);
+        p.unite = s.unite;
+        p.createdAt = creation;
+        p.updatedAt = t;
+        return p;
+    };
+    std::set<std::string> entrepotsGardes;
+    if (s.entrepotTravailId) {
+        DateTime creation = t;
+        for (const auto& p : s.prixEntrepots)
+            if (p.entrepotId == *s.entrepotTravailId) {
+                creation = p.createdAt;
+                break;
+            }
+        e.prixEntrepots.push_back(prix(*s.entrepotTravailId, s.prixAchat, s.prixVente, s.tva, creation));
+        entrepotsGardes.insert(*s.entrepotTravailId);
+    }
+    for (const auto& r : s.autresPrix)
+        if (r.entrepotId) entrepotsGardes.insert(*r.entrepotId);
+    if (!e.creation) {
+        std::set<std::string> vus;
+        for (const auto& p : s.prixEntrepots)
+            if (!entrepotsGardes.contains(p.entrepotId) && vus.insert(p.entrepotId).second)
+                e.entrepotsSansPrix.push_back(p.entrepotId);
+    }
+    for (const auto& r : s.autresPrix)
+        if (r.entrepotId) e.prixEntrepots.push_back(prix(*r.entrepotId, r.prixAchat, r.prixVente, r.tva, t));
+    return e;
+}
+
+Article ArticleSaveService::enregistrer(const ArticleFormState& s, const std::optional<users::User>& user,
+                                        std::optional<ArticleIdentite>& identite) {
+    if (!user) throw std::runtime_error("Utilisateur non connecté");
+    if (!user->isAdmin && !user->hasFeaturePermission(kModuleCatalogue, kDroitArticles))
+        throw ArticleSaveRefused(s.isEdit() ? "Vous n'avez pas le droit de modifier des produits"
+                                            : "Vous n'avez pas le droit de créer des produits");
+    if (!s.categorieId) throw std::runtime_error("Veuillez sélectionner une catégorie");
+
+    if (s.isEdit())
+        identite = ArticleIdentite{s.article->id, s.article->code};
+    else if (!identite)
+        identite = ArticleIdentite{IsarDatabaseService::generateId("art"), genererCode()};
+    const bool comptabilite = d_.parametres && d_.parametres->isComptabiliteActive();
+
+    const DateTime t = now();
+    const Article* edite = s.article ? &*s.article : nullptr;
+    Article a;
+    a.id = identite->id;
+    a.code = identite->code;
+    a.categorieId = *s.categorieId;
+    a.nom = s.nom;
+    a.description = texteOuRien(s.description);
+    a.codeBarre = texteOuRien(s.codeBarre);
+    a.codeProduit = texteOuRien(s.codeProduit);
+    if (s.prixParEntrepotActif) {
+        // The fields then edit the working warehouse's prices, not the article's own.
+        a.prixAchat = edite ? edite->prixAchat : 0;
+        a.prixVente = edite ? edite->prixVente : 0;
+        a.tva = edite ? edite->tva : 20;
+    } else {
+        a.prixAchat = ArticleFormState::nombre(s.prixAchat, 0);
+        a.prixVente = ArticleFormState::nombre(s.prixVente, 0);
+        a.tva = ArticleFormState::nombre(s.tva, 20);
+    }
+    a.pointsFidelite = ArticleFormState::entier(s.pointsFidelite, 0);
+    a.unite = s.unite;
+    a.stockMinimum = ArticleFormState::nombre(s.stockMinimum, 0);
+    a.stockActuel = edite ? edite->stockActuel : 0;
+    a.image = image(s, a.id);
+    a.actif = s.actif;
+    a.typeArticle = s.typeArticle;
+    a.attribuablePrestataire = s.attribuablePrestataire;
+    a.variantes = s.variantes;
+    a.prix = s.prix;
+    if (comptabilite) {
+        a.compteVenteId = s.compteVenteId;
+        a.compteAchatId = s.compteAchatId;
+        a.compteStockId = s.compteStockId;
+    }
+    a.estDansZoneImpression = s.estDansZoneImpression;
+    a.zoneImpressionId = s.zoneImpressionId;
+    a.generePass = s.generePass;
+    a.periodeActiviteDebut = s.periodeActiviteDebut;
+    a.periodeActiviteFin = s.periodeActiviteFin;
+    a.createdAt = edite ? edite->createdAt : t;
+    a.createdBy = edite ? edite->createdBy : user->id;
+    a.createdByName = edite ? edite->createdByName : user->fullName();
+    a.updatedAt = t;
+    if (edite) {
+        a.updatedBy = user->id;
+        a.updatedByName = user->fullName();
+    }
+    if (edite) {
+        // Entries of the stored row that could not be read are kept as they were.
+        a.variantesIllisibles = edite->variantesIllisibles;
+        a.prixIllisibles = edite->prixIllisibles;
+    }
+
+    const ArticleEcriture e = preparer(s, a);
+    ArticleEcrit avant;
+    if (d_.db.hasDatabase()) {
+        d_.db.runBatchedSyncEvents([&] { avant = appliquerEcritureArticle(d_.db, e); });
+    } else {
+        // A client machine: the server machine writes all of it in one
+        // transaction, once for the key of this user action.
+        const Json r = d_.db.repository().runOperation(kOpEnregistrerArticle, lanOperationKey(kOpEnregistrerArticle),
+                                                       Json{{"ecriture", e.toJson()}});
+        avant = ArticleEcrit::fromJson(r);
+    }
+    for (const auto& p : e.prixEntrepots) d_.prixEntrepot.retenirPrix(p);
+    for (const auto& w : e.entrepotsSansPrix) d_.prixEntrepot.oublierPrix(a.id, w);
+
+    compterZones(s, avant);
+    return a;
+}
+
+void ArticleSaveService::compterZones(const ArticleFormState& s, const ArticleEcrit& avant) {
+    if (!d_.parametres) return;
+    auto generaux = d_.parametres->parametresGeneraux();
+    if (!generaux) return;
+    auto& zones = generaux->ventes.zonesImpression;
+    auto ajuster = [&](const std::string& id, int delta) {
+        for (auto& z : zones)
+            if (z.id == id) {
+                if (delta > 0 || z.nombreArticles >= 1) z.nombreArticles += delta;
+                return;
+            }
+    };
+    // What the stored article held before this write: a retried creation
+    // already counted itself.
+    const auto& ancienne = avant.ancienneZoneId;
+    if (s.estDansZoneImpression && s.zoneImpressionId) {
+        if (avant.existait && ancienne == s.zoneImpressionId) return;
+        ajuster(*s.zoneImpressionId, +1);
+        if (avant.existait && ancienne) ajuster(*ancienne, -1);
+        d_.parametres->sauvegarderParametresGeneraux(*generaux);
+    } else if (!s.estDansZoneImpression && avant.existait && ancienne) {
+        ajuster(*ancienne, -1);
+        d_.parametres->sauvegarderParametresGeneraux(*generaux);
+    }
+}
+
+}  // namespace tavrin::catalogue
