@@ -38,6 +38,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/stocks/services/stock_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "platform/log.h"
@@ -89,6 +90,7 @@ EmbeddedCouchServer& lanServer() {
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
+        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

@@ -11,6 +11,7 @@
 #include "features/home/screens/home_figures.h"
 #include "features/home/screens/home_screen.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/stock_figure_sources.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/plugins/plugins.h"
@@ -34,6 +35,7 @@ HomeContext processHomeContext() {
 void installHomeViews() {
     FigureSources& sources = figureSources();
     if (!sources.salesStats) sources.salesStats = [] { return ventes::VentesService::instance().getStats(); };
+    stocks::installStockFigureSources(sources);
     sources.dashboardInitializers.push_back([] { facturation::FacturationService::instance().initialize(); });
     setHomeViewFactories(
         [](const HomeScreenInputs& inputs, QWidget* parent) -> HomeView* {
