@@ -5,15 +5,15 @@
 
 namespace tavrin::stocks {
 
-void installStockFigureSources(home::FigureSources& sources) {
-    if (!sources.stockStats) sources.stockStats = [] { return StockService::instance().getStockStats(); };
-    if (!sources.lowStockArticles)
-        sources.lowStockArticles = [] { return StockService::instance().getArticlesStockBas(); };
+void installStockFigureSources(home::FigureSources& sources, std::function<StockService&()> service) {
+    if (!service) service = []() -> StockService& { return StockService::instance(); };
+    if (!sources.stockStats) sources.stockStats = [service] { return service().getStockStats(); };
+    if (!sources.lowStockArticles) sources.lowStockArticles = [service] { return service().getArticlesStockBas(); };
     if (!sources.outOfStockArticles)
-        sources.outOfStockArticles = [] { return StockService::instance().getArticlesEnRupture(); };
+        sources.outOfStockArticles = [service] { return service().getArticlesEnRupture(); };
     if (!sources.stockMovementStats)
-        sources.stockMovementStats = [](const DateTime& debut, const DateTime& fin) {
-            return StockService::instance().getMouvementStatsByPeriod(debut, fin);
+        sources.stockMovementStats = [service](const DateTime& debut, const DateTime& fin) {
+            return service().getMouvementStatsByPeriod(debut, fin);
         };
 }
 
