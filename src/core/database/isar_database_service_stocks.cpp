@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
@@ -682,6 +683,24 @@ void IsarStocksOperations::deleteExpressionBesoin(const std::string& id) {
 }
 
 // --- stock of the catalogue ------------------------------------------------------------------------------
+
+std::vector<IsarStocksOperations::ArticleStockFigures> IsarStocksOperations::getArticlesStockFigures() {
+    auto& s = service();
+    std::vector<ArticleStockFigures> out;
+    if (!s.hasDatabase()) {
+        for (const auto& a : s.getArticles()) out.push_back({a.id, a.prixAchat, a.stockActuel, a.stockMinimum});
+        return out;
+    }
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"businessId\", \"prixAchat\", \"stockActuel\", \"stockMinimum\" FROM " +
+                             quoteIdentifier(ArticleIsar::schema().name()) +
+                             " WHERE \"deletePending\" = 0 OR \"deletePending\" IS NULL ORDER BY \"id\"");
+        while (st.step())
+            out.push_back({st.columnText(0), st.columnDouble(1), st.columnDouble(2), st.columnDouble(3)});
+        st.reset();
+    });
+    return out;
+}
 
 // Only the article's own stock changes: its variant rows keep theirs, which
 // their own sales move.

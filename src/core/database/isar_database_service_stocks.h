@@ -121,6 +121,16 @@ public:
     void updateExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void deleteExpressionBesoin(const std::string& id);
 
+    // The stock figures of every live article, in stored order, read without
+    // decoding the whole records (the home pages ask for them at each load).
+    struct ArticleStockFigures {
+        std::string id;
+        double prixAchat = 0;
+        double stockActuel = 0;
+        double stockMinimum = 0;
+    };
+    std::vector<ArticleStockFigures> getArticlesStockFigures();
+
     // Signed changes of an article's or a variant's own stockActuel, read
     // and written in one transaction so that concurrent changes all count.
     void updateStock(const std::string& articleId, double quantite);

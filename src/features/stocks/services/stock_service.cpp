@@ -156,16 +156,16 @@ std::optional<std::map<std::string, double>> StockService::prixEntrepotSiBesoin(
     return prix;
 }
 
-double StockService::prixAchatEffectif(const catalogue::Article& a,
+double StockService::prixAchatEffectif(const std::string& articleId, double prixAchat,
                                        const std::map<std::string, double>* prixEntrepot) const {
-    if (a.prixAchat > 0) return a.prixAchat;
+    if (prixAchat > 0) return prixAchat;
     if (!prixEntrepot) return 0;
-    const auto it = prixEntrepot->find(a.id);
+    const auto it = prixEntrepot->find(articleId);
     return it == prixEntrepot->end() ? 0 : it->second;
 }
 
 Json StockService::getStockStats() {
-    const auto articles = db_.getArticles();
+    const auto articles = db_.getArticlesStockFigures();
     const std::int64_t totalMouvements = db_.countMouvementsStock();
     const std::int64_t brouillons = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::brouillon);
     const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
@@ -176,7 +176,7 @@ Json StockService::getStockStats() {
     for (const auto& a : articles) {
         if (a.stockActuel <= a.stockMinimum) ++bas;
         if (a.stockActuel <= 0) ++rupture;
-        valeur += prixAchatEffectif(a, prix ? &*prix : nullptr) * a.stockActuel;
+        valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * a.stockActuel;
     }
     Json out = Json::object();
     out["totalArticles"] = static_cast<std::int64_t>(articles.size());

@@ -168,7 +168,8 @@ private:
     // The stock effect of one exit line, as deltas.
     void sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
     void entrerLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
-    double prixAchatEffectif(const catalogue::Article& a, const std::map<std::string, double>* prixEntrepot) const;
+    double prixAchatEffectif(const std::string& articleId, double prixAchat,
+                             const std::map<std::string, double>* prixEntrepot) const;
     std::optional<std::map<std::string, double>> prixEntrepotSiBesoin();
     MouvementStock receptionSurServeur(const std::map<std::string, double>& quantitesRecues,
                                        const std::string& expressionId, const std::optional<std::string>& notes,
