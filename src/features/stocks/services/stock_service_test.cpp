@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "features/comptabilite/services/comptabilite_service.h"
 #include "features/stocks/services/bon_stock_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 
@@ -102,6 +103,27 @@ TEST_F(StockExits, AVariantLineLowersTheVariantAndItsOwnRowAndKeepsItsName) {
     const auto m = stockService->getSorties().at(0);
     EXPECT_EQ(m.lignes.at(0).varianteId, "v1");
     EXPECT_EQ(m.lignes.at(0).varianteNom, "Taille v1");
+}
+
+TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsDropped) {
+    article("a1");
+    travaillerA("E1");
+    comptabilite::ComptabiliteService compta(*service);
+    StockService avecCompta(*service, *expressions, *session, [this] { return magasinier; },
+                            StockService::Aval{.comptabilite = &compta});
+    // No chart yet: the entry fails, the exit stands.
+    avecCompta.effectuerSortie({choix("a1", 2, 500)}, std::nullopt, "M", "Casse", {});
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 98);
+    EXPECT_TRUE(service->getEcritures().empty());
+    compta.initialize();
+    avecCompta.effectuerSortie({choix("a1", 3, 500)}, std::nullopt, "M", "Casse", {});
+    const auto ecritures = service->getEcritures();
+    ASSERT_EQ(ecritures.size(), 1u);
+    EXPECT_EQ(ecritures[0].journalCode, "OD");
+    double debit = 0;
+    for (const auto& l : ecritures[0].lignes) debit += l.debit;
+    EXPECT_DOUBLE_EQ(debit, 1500);
+    EXPECT_EQ(stockService->getSorties().size(), 2u);
 }
 
 TEST_F(StockExits, AnExitRetriedWithItsIdIsStoredAndAppliedOnce) {
