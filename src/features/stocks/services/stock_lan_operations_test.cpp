@@ -23,6 +23,7 @@
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "platform/sqlite.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
 
@@ -167,6 +168,29 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
         EXPECT_EQ(recevoir().id, "REB_poste_1");
     }
     EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
+}
+
+TEST_F(StockLanOperationsTest, AReceptionWhoseRowWriteFailsOnceIsWholeAtTheRetry) {
+    auto p = poste();
+    SqliteConnection brut((serveur.dir.path() / "tavrin_erp.sqlite").string(), SqliteConnection::Mode::readWrite);
+    auto& st = brut.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '%StockEmplacement%'");
+    ASSERT_TRUE(st.step());
+    const std::string table = st.columnText(0);
+    st.reset();
+    brut.exec("CREATE TRIGGER refus BEFORE UPDATE ON \"" + table + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    auto recevoir = [&] {
+        return p->stock.enregistrerReceptionEB({{"a1_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
+                                               std::string("REB_poste_2"));
+    };
+    EXPECT_ANY_THROW(recevoir());
+    EXPECT_TRUE(serveur.db.getExpressionBesoinById("eb1")->receptions.empty());
+    EXPECT_TRUE(serveur.db.getMouvementsStock().empty());
+    brut.exec("DROP TRIGGER refus;");
+    const auto m = recevoir();
+    EXPECT_TRUE(m.reference.ends_with("-0001")) << "the failed try gave its number back: " << m.reference;
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 504);
+    EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
+    EXPECT_EQ(serveur.db.getMouvementsStock().size(), 1u);
 }
 
 TEST_F(StockLanOperationsTest, RefusalsAndTransfersComeFromTheServersRules) {
