@@ -51,11 +51,10 @@ bool stockRenseigne(const std::optional<std::string>& s) { return s && !s->empty
 
 StockService& StockService::instance() {
     auto& db = IsarDatabaseService::instance();
-    static comptabilite::ComptabiliteService compta(db);
     static StockService service(db, expression_besoin::ExpressionBesoinService::instance(),
                                 EmplacementSessionService::instance(),
                                 [] { return users::UserService::instance().currentUser(); },
-                                Aval{.comptabilite = &compta,
+                                Aval{.comptabilite = &comptabilite::ComptabiliteService::instance(),
                                      .ventes = &ventes::VentesService::instance(),
                                      .prixParEntrepot = [] {
                                          return parametres::ParametresService::instance().isPrixParEntrepotActive();
