@@ -40,6 +40,7 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/stocks/services/stock_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "platform/log.h"
@@ -92,6 +93,7 @@ EmbeddedCouchServer& lanServer() {
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
+        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

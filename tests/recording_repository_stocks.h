@@ -73,6 +73,11 @@ public:
                                            double quantite) override {
         record("updateStockForEmplacementVariante", Json::array({varianteId, emplacementId, quantite}));
     }
+    void transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves) override {
+        Json all = Json::array();
+        for (const auto& m : moves) all.push_back(m.toJson());
+        record("transferStockEmplacements", Json::array({all}));
+    }
 
     std::vector<stocks::ArticleEntrepot> getArticleEntrepots() override {
         record("getArticleEntrepots");

@@ -1,8 +1,12 @@
 #include "core/database/isar_database_service_stocks.h"
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/stocks/article_entrepot_isar.h"
@@ -429,6 +433,64 @@ void IsarStocksOperations::applyStockDelta(const std::string& rowId, const std::
         payload);
 }
 
+void IsarStocksOperations::transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().transferStockEmplacements(moves);
+    s.runBatchedSyncEvents([&] {
+        store::Store& db = s.isar();
+        // What each source holds once the moves before it are taken out, so
+        // that two moves from one row never take its quantity twice.
+        std::map<std::string, std::pair<stocks::StockEmplacement, double>> sources;
+        std::vector<double> quantites;
+        for (const auto& m : moves) {
+            auto it = sources.find(m.sourceId);
+            if (it == sources.end()) {
+                auto row = family::storedRow<StockEmplacementKind>(db, m.sourceId);
+                if (!row || row->deletePending) throw stocks::TransfertStockRefuse(m.sourceId, std::nullopt, 0);
+                auto record = row->toDomain();
+                const double q = record.quantite;
+                it = sources.emplace(m.sourceId, std::pair{std::move(record), q}).first;
+            }
+            double& reste = it->second.second;
+            const double q = m.quantite.value_or(std::max(0.0, reste));
+            if (q <= 0 || q > reste + 1e-9) throw stocks::TransfertStockRefuse(m.sourceId, reste, q);
+            reste -= q;
+            quantites.push_back(q);
+        }
+        for (std::size_t i = 0; i < moves.size(); ++i) {
+            const auto& m = moves[i];
+            const auto& source = sources.at(m.sourceId).first;
+            const double q = quantites[i];
+            const bool variante = source.varianteId && !source.varianteId->empty();
+            const std::string destId = variante ? stocks::StockEmplacement::buildVarianteId(*source.varianteId,
+                                                                                           m.emplacementDestinationId)
+                                                : stocks::StockEmplacement::buildId(source.articleId,
+                                                                                    m.emplacementDestinationId);
+            if (destId == source.id) continue;
+            applyStockDelta(source.id, source.articleId, source.varianteId, source.emplacementId, -q);
+            auto dest = family::storedRow<StockEmplacementKind>(db, destId);
+            if ((!dest || dest->deletePending) && m.reprendreSeuil && source.seuilAlerte) {
+                const DateTime t = MongoSyncService::now();
+                updateStockEmplacement(stocks::StockEmplacement{.id = destId,
+                                                                .articleId = source.articleId,
+                                                                .varianteId = source.varianteId,
+                                                                .emplacementId = m.emplacementDestinationId,
+                                                                .quantite = 0,
+                                                                .seuilAlerte = source.seuilAlerte,
+                                                                .createdAt = t,
+                                                                .updatedAt = t});
+            }
+            applyStockDelta(destId, source.articleId, source.varianteId, m.emplacementDestinationId, q);
+        }
+        for (const auto& [id, entry] : sources) {
+            const bool supprimer = std::any_of(moves.begin(), moves.end(), [&, id = id](const auto& m) {
+                return m.sourceId == id && m.supprimerSourceVide;
+            });
+            if (supprimer && std::abs(entry.second) < 1e-9) family::remove<StockEmplacementKind>(s, id);
+        }
+    });
+}
+
 // --- per-warehouse prices -------------------------------------------------------------------
 
 Subscription IsarStocksOperations::watchArticleEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d) {
@@ -490,6 +552,37 @@ std::optional<stocks::MouvementStock> IsarStocksOperations::getMouvementStockByI
     auto& s = service();
     if (!s.hasDatabase()) return stocksFindById(s.repository().getMouvementsStock(), id);
     return family::byId<MouvementStockKind>(s, id);
+}
+
+std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockByTypeAndStatut(
+    stocks::TypeMouvement type, std::optional<stocks::StatutDemande> statut) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return stocksKeep(s.repository().getMouvementsStock(), [&](const stocks::MouvementStock& m) {
+            return m.type == type && (!statut || m.statut == *statut);
+        });
+    auto where = MouvementStockIsar::typeEqualTo(type);
+    if (statut) where = where && store::Filter::equalTo("statut", *statut);
+    return family::list<MouvementStockKind>(s, where);
+}
+
+std::int64_t IsarStocksOperations::countMouvementsStockByTypeAndStatut(stocks::TypeMouvement type,
+                                                                       std::optional<stocks::StatutDemande> statut) {
+    auto& s = service();
+    if (!s.hasDatabase()) return static_cast<std::int64_t>(getMouvementsStockByTypeAndStatut(type, statut).size());
+    auto where = MouvementStockIsar::typeEqualTo(type);
+    if (statut) where = where && store::Filter::equalTo("statut", *statut);
+    return family::count<MouvementStockKind>(s, where);
+}
+
+std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockBetween(const DateTime& debut,
+                                                                                    const DateTime& fin) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return stocksKeep(s.repository().getMouvementsStock(),
+                          [&](const stocks::MouvementStock& m) { return m.date > debut && m.date < fin; });
+    if (!(debut < fin)) return {};
+    return family::list<MouvementStockKind>(s, store::Filter::between("date", debut, fin, false, false));
 }
 
 void IsarStocksOperations::addMouvementStock(const stocks::MouvementStock& m) {
@@ -590,6 +683,24 @@ void IsarStocksOperations::deleteExpressionBesoin(const std::string& id) {
 }
 
 // --- stock of the catalogue ------------------------------------------------------------------------------
+
+std::vector<IsarStocksOperations::ArticleStockFigures> IsarStocksOperations::getArticlesStockFigures() {
+    auto& s = service();
+    std::vector<ArticleStockFigures> out;
+    if (!s.hasDatabase()) {
+        for (const auto& a : s.getArticles()) out.push_back({a.id, a.prixAchat, a.stockActuel, a.stockMinimum});
+        return out;
+    }
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"businessId\", \"prixAchat\", \"stockActuel\", \"stockMinimum\" FROM " +
+                             quoteIdentifier(ArticleIsar::schema().name()) +
+                             " WHERE \"deletePending\" = 0 OR \"deletePending\" IS NULL ORDER BY \"id\"");
+        while (st.step())
+            out.push_back({st.columnText(0), st.columnDouble(1), st.columnDouble(2), st.columnDouble(3)});
+        st.reset();
+    });
+    return out;
+}
 
 // Only the article's own stock changes: its variant rows keep theirs, which
 // their own sales move.

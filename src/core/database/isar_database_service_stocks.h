@@ -14,6 +14,7 @@
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "features/stocks/models/transfert_stock_emplacement.h"
 #include "platform/dispatcher.h"
 #include "platform/subscription.h"
 
@@ -74,6 +75,13 @@ public:
     void updateStockForEmplacement(const std::string& articleId, const std::string& emplacementId, double quantite);
     void updateStockForEmplacementVariante(const std::string& varianteId, const std::string& emplacementId,
                                            double quantite);
+    // Moves quantity between stock rows as one whole: one write transaction
+    // reads every source and refuses all (TransfertStockRefuse naming the
+    // row, nothing written) when one is missing or holds less than asked,
+    // then applies both sides of each move as deltas. The global figures of
+    // the articles are left alone. A client machine has the server run it
+    // once for the key of its user action.
+    void transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves);
 
     Subscription watchArticleEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::ArticleEntrepot> getArticleEntrepots();
@@ -86,6 +94,14 @@ public:
     std::int64_t countMouvementsStock();
     std::vector<stocks::MouvementStock> getMouvementsStockByType(stocks::TypeMouvement type);
     std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id);
+    // Of one type and, when given, one status, newest first (indexed on the
+    // server machine; filtered in memory from the server's list on a client).
+    std::vector<stocks::MouvementStock> getMouvementsStockByTypeAndStatut(stocks::TypeMouvement type,
+                                                                          std::optional<stocks::StatutDemande> statut);
+    std::int64_t countMouvementsStockByTypeAndStatut(stocks::TypeMouvement type,
+                                                     std::optional<stocks::StatutDemande> statut);
+    // Dated strictly between the bounds, newest first.
+    std::vector<stocks::MouvementStock> getMouvementsStockBetween(const DateTime& debut, const DateTime& fin);
     void addMouvementStock(const stocks::MouvementStock& m);
     void updateMouvementStock(const stocks::MouvementStock& m);
     void deleteMouvementStock(const std::string& id);
@@ -104,6 +120,16 @@ public:
     void addExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void updateExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void deleteExpressionBesoin(const std::string& id);
+
+    // The stock figures of every live article, in stored order, read without
+    // decoding the whole records (the home pages ask for them at each load).
+    struct ArticleStockFigures {
+        std::string id;
+        double prixAchat = 0;
+        double stockActuel = 0;
+        double stockMinimum = 0;
+    };
+    std::vector<ArticleStockFigures> getArticlesStockFigures();
 
     // Signed changes of an article's or a variant's own stockActuel, read
     // and written in one transaction so that concurrent changes all count.

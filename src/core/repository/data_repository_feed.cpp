@@ -386,6 +386,11 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchChampsPersonnalises(clearThenNotify));
     // Sales are read from the local database here, never from the cache.
     subscriptions.push_back(db->watchVentes([this] { watcherNotify(); }));
+    // The server's own stock screens reload on a client's warehouse,
+    // location or stock row change.
+    subscriptions.push_back(db->watchEntrepots(clearThenNotify));
+    subscriptions.push_back(db->watchEmplacements(clearThenNotify));
+    subscriptions.push_back(db->watchStocksEmplacement(clearThenNotify));
     std::lock_guard lock(watchersMutex_);
     for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
 }

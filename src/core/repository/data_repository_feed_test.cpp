@@ -379,6 +379,25 @@ TEST_F(FeedCouchTest, OnTheServerMachineANamedDocumentLeavesTheCacheWithoutCheck
     awaitPoll();
 }
 
+TEST_F(FeedCouchTest, OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTheScreens) {
+    feed->setupIsarWatchers();
+    // What a client's exit or transfer leaves in the server's file.
+    service->updateStockForEmplacement("a1", "E1", -3);
+    mainLoop->drain();
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, std::vector<int>{1});
+    stocks::Entrepot e;
+    e.id = "W9";
+    e.nom = "Dépôt";
+    e.code = "W9";
+    service->addEntrepot(e);  // with its default location
+    mainLoop->drain();
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
+}
+
 TEST_F(FeedCouchTest, PausedWatchersGiveOneRefreshOnResumeAndNoneWithoutEvents) {
     feed->setupIsarWatchers();
     feed->pauseIsarWatcherNotifications();

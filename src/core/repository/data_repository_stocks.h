@@ -11,8 +11,11 @@
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "features/stocks/models/transfert_stock_emplacement.h"
 
 namespace tavrin {
+
+inline constexpr const char* kTransferStockEmplacementsOperation = "stocks.transferStockEmplacements";
 
 // What the local database service forwards to the data repository on a
 // client machine for stock: warehouses, locations, stock rows, per-warehouse
@@ -49,6 +52,9 @@ public:
                                            double quantite) = 0;
     virtual void updateStockForEmplacementVariante(const std::string& varianteId, const std::string& emplacementId,
                                                    double quantite) = 0;
+    // The server runs the transfer once for the key of the user action
+    // (operation kTransferStockEmplacementsOperation).
+    virtual void transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves) = 0;
 
     virtual std::vector<stocks::ArticleEntrepot> getArticleEntrepots() = 0;
     virtual void saveArticleEntrepot(const stocks::ArticleEntrepot& a) = 0;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
@@ -156,6 +157,14 @@ void LanStocksOperations::updateStockForEmplacementVariante(const std::string& v
                                                             const std::string& emplacementId, double quantite) {
     changeRowQuantity(StockEmplacement::buildVarianteId(varianteId, emplacementId), {}, varianteId, emplacementId,
                       quantite);
+}
+
+void LanStocksOperations::transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves) {
+    if (auto* db = core_.openDatabase()) return db->transferStockEmplacements(moves);
+    Json args{{"moves", Json::array()}};
+    for (const auto& m : moves) args["moves"].push_back(m.toJson());
+    core_.runOperation(kTransferStockEmplacementsOperation, lanOperationKey(kTransferStockEmplacementsOperation),
+                       args);
 }
 
 std::vector<ArticleEntrepot> LanStocksOperations::getArticleEntrepots() {

@@ -35,6 +35,7 @@ public:
                                            double quantite) override;
     void updateStockForEmplacementVariante(const std::string& varianteId, const std::string& emplacementId,
                                                    double quantite) override;
+    void transferStockEmplacements(const std::vector<stocks::TransfertStockEmplacement>& moves) override;
     std::vector<stocks::ArticleEntrepot> getArticleEntrepots() override;
     void saveArticleEntrepot(const stocks::ArticleEntrepot& a) override;
     void deleteArticleEntrepot(const std::string& id) override;

@@ -90,6 +90,15 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          json::stringOr(a, "userName", ""), a.value("clientARembourse", false));
                      return Json{{"vente", v.toJson()}};
                  }));
+    registry.add(kOpAnnulerVenteRefusDestockage, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     const auto& u = s.acteur;
+                     if (!u || !(u->isAdmin || u->hasFeaturePermission("stocks", "reception_livraison")))
+                         throw VenteRefusee(kPermissionRefusee);
+                     const Vente v = s.ventes.annulerVenteApresRefusDestockage(
+                         Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
+                         json::stringOr(a, "userName", ""));
+                     return Json{{"vente", v.toJson()}};
+                 }));
     registry.add(kOpCaisseEnregistrerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));

@@ -15,6 +15,8 @@ namespace tavrin::ventes {
 // machine run, each once for its key.
 inline constexpr const char* kOpValiderVente = "validerVente";
 inline constexpr const char* kOpAnnulerVente = "annulerVente";
+// Asked by the stock keeper's rejection: the asker needs "reception_livraison".
+inline constexpr const char* kOpAnnulerVenteRefusDestockage = "annulerVenteApresRefusDestockage";
 inline constexpr const char* kOpFinaliserVente = "finaliserVenteApresDestockage";
 inline constexpr const char* kOpCaisseEnregistrerVente = "caisse.enregistrerVente";
 inline constexpr const char* kOpCaissePaiementsAjoutes = "caisse.enregistrerPaiementsAjoutes";

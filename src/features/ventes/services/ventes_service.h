@@ -69,6 +69,12 @@ public:
     // Cancels a stored sale; a retry of a cancelled sale reverses nothing twice.
     Vente annulerVente(const Vente& vente, const std::optional<std::string>& raison, const std::string& userId,
                        const std::string& userName, bool clientARembourse = false);
+    // The cancellation of a sale whose destocking request the stock keeper
+    // rejected: the caller checked the keeper's right ("reception_livraison"
+    // of module "stocks"), which stands for the cash right here; on a client
+    // machine the server checks it again for the asker. No refund.
+    Vente annulerVenteApresRefusDestockage(const Vente& vente, const std::optional<std::string>& raison,
+                                           const std::string& userId, const std::string& userName);
 
     // Cart operations.
     Vente creerNouvelleVente(const std::string& createdBy, const std::string& createdByName) const;
@@ -143,6 +149,8 @@ private:
                          const std::string& userName, std::vector<Paiement>* paiementsNouveaux);
     // The entry, then the invoice and its settlements; failures are dropped.
     void posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName, bool poster);
+    Vente annulerVenteStockee(const Vente& vente, const std::optional<std::string>& raison, const std::string& userId,
+                              const std::string& userName, bool clientARembourse);
     void retirerPointsFidelite(const std::string& clientId, std::int64_t points, double montant);
     void traiterAnnulationFacturationEtCompte(bool clientARembourse, const std::optional<std::string>& raison,
                                               const std::string& userId, const std::string& userName,

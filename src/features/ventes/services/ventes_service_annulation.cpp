@@ -163,6 +163,22 @@ Vente VentesService::annulerVente(const Vente& vente, const std::optional<std::s
         if (raison) args["raison"] = *raison;
         return Vente::fromJson(venteSurServeur(db_, kOpAnnulerVente, args).at("vente"));
     }
+    return annulerVenteStockee(vente, raison, userId, userName, clientARembourse);
+}
+
+Vente VentesService::annulerVenteApresRefusDestockage(const Vente& vente, const std::optional<std::string>& raison,
+                                                      const std::string& userId, const std::string& userName) {
+    if (!db_.hasDatabase()) {
+        Json args{{"vente", vente.toJson()}, {"userId", userId}, {"userName", userName}};
+        if (raison) args["raison"] = *raison;
+        return Vente::fromJson(venteSurServeur(db_, kOpAnnulerVenteRefusDestockage, args).at("vente"));
+    }
+    return annulerVenteStockee(vente, raison, userId, userName, false);
+}
+
+Vente VentesService::annulerVenteStockee(const Vente& vente, const std::optional<std::string>& raison,
+                                         const std::string& userId, const std::string& userName,
+                                         bool clientARembourse) {
     // The state before cancelling is the stored one: a caller's older copy
     // must not bring back what another screen has changed since.
     const auto stockee = db_.getVenteById(vente.id);

@@ -1,0 +1,110 @@
+// The server machine's side of the stock operations asked by client
+// machines: the same service as the server's own screens use, built on the
+// server's database for the asking account.
+#include "features/stocks/services/stock_lan_operations.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+
+namespace tavrin::stocks {
+
+namespace {
+
+// One operation's services, for one call: the acting account is the asker's.
+struct StocksDuServeur {
+    StocksDuServeur(IsarDatabaseService& base, const LanOperationCaller& caller)
+        : db(base), acteur(users::acteurDeLOperation(base, caller)) {}
+    IsarDatabaseService& db;
+    std::optional<users::User> acteur;
+    comptabilite::ComptabiliteService compta{db};
+    expression_besoin::ExpressionBesoinService expressions{db};
+    EmplacementSessionService session{db};
+    StockService stock{db, expressions, session, [this] { return acteur; },
+                       StockService::Aval{.comptabilite = &compta}};
+};
+
+LanOperationRegistry::Handler operationDuStock(std::function<Json(StocksDuServeur&, const Json&)> f) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        StocksDuServeur s(db, caller);
+        try {
+            return f(s, args);
+        } catch (const StockRefusee& e) {
+            throw LanOperationRefused(e.what());
+        } catch (const expression_besoin::ExpressionBesoinRefusee& e) {
+            throw LanOperationRefused(e.what());
+        } catch (const TransfertStockRefuse& e) {
+            throw LanOperationRefused(e.what());
+        }
+    };
+}
+
+std::map<std::string, double> stocksQuantites(const Json& args, std::string_view cle) {
+    std::map<std::string, double> out;
+    if (const Json* o = json::find(args, cle); o && o->is_object())
+        for (const auto& [k, v] : o->items())
+            if (v.is_number()) out[k] = v.get<double>();
+    return out;
+}
+
+std::map<std::string, std::string> stocksTextes(const Json& args, std::string_view cle) {
+    std::map<std::string, std::string> out;
+    if (const Json* o = json::find(args, cle); o && o->is_object())
+        for (const auto& [k, v] : o->items())
+            if (v.is_string()) out[k] = v.get<std::string>();
+    return out;
+}
+
+}  // namespace
+
+void registerStocksLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpEffectuerSortie, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     const std::string id = s.stock.effectuerSortieDepuis(
+                         articlesSelectionnesDepuisJson(a.value("articles", Json::array())),
+                         json::optString(a, "beneficiaire"), json::stringOr(a, "magasin", ""),
+                         json::stringOr(a, "motif", ""), json::optString(a, "notes"), json::optString(a, "mouvementId"),
+                         StockService::EmplacementSource{.id = json::optString(a, "emplacementSourceId"),
+                                                         .nom = json::optString(a, "emplacementSourceNom")});
+                     return Json{{"mouvementId", id}};
+                 }));
+    registry.add(kOpDeciderDemande, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     const MouvementStock m =
+                         s.stock.deciderDemande(json::requireString(a, "demandeId"), a.value("valider", false),
+                                                json::optString(a, "raison"), json::stringOr(a, "userId", ""));
+                     return Json{{"mouvement", m.toJson()}};
+                 }));
+    registry.add(kOpEnregistrerReceptionEB, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     std::optional<DateTime> date;
+                     if (const auto d = json::optString(a, "dateProchaineLivraison")) date = DateTime::parse(*d);
+                     const MouvementStock m = s.stock.enregistrerReceptionEB(
+                         stocksQuantites(a, "quantites"), json::requireString(a, "expressionId"),
+                         json::optString(a, "notes"), a.value("partielle", false), stocksTextes(a, "emplacementIds"),
+                         stocksTextes(a, "emplacementNoms"), date, json::optString(a, "mouvementId"));
+                     return Json{{"mouvement", m.toJson()}};
+                 }));
+    registry.add(kTransferStockEmplacementsOperation, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     std::vector<TransfertStockEmplacement> moves;
+                     if (const Json* all = json::find(a, "moves"); all && all->is_array())
+                         for (const auto& m : *all) moves.push_back(TransfertStockEmplacement::fromJson(m));
+                     s.db.transferStockEmplacements(moves);
+                     return Json{{"moves", static_cast<std::int64_t>(moves.size())}};
+                 }));
+}
+
+Json stockSurServeur(IsarDatabaseService& db, const char* operation, const std::optional<std::string>& mouvementId,
+                     const Json& args) {
+    const std::string key = mouvementId ? std::string(operation) + ":" + *mouvementId : lanOperationKey(operation);
+    try {
+        return db.repository().runOperation(operation, key, args);
+    } catch (const LanOperationRefused& e) {
+        throw StockRefusee(e.what());
+    }
+}
+
+}  // namespace tavrin::stocks

@@ -1,0 +1,239 @@
+// Stock operations of client machines, run by the server machine once for
+// their key, through a proxy on loopback that can throw the server's answer
+// away after the server applied the request.
+#include "features/stocks/services/stock_lan_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_service.h"
+#include "lan_lossy_proxy.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "platform/sqlite.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+using expression_besoin::ExpressionBesoin;
+using expression_besoin::StatutExpressionBesoin;
+
+std::optional<users::User> stockAdmin() { return users::User{.id = "admin", .username = "admin", .isAdmin = true}; }
+
+// The server machine: a real file with one article stocked at E1 and a
+// requisition awaiting delivery, and its LAN server behind the lossy proxy.
+struct DepotServeur {
+    DepotServeur() {
+        db.initialize(true, false);
+        catalogue::Article a;
+        a.id = "a1";
+        a.code = "Ca1";
+        a.nom = "Article a1";
+        a.stockActuel = 500;
+        db.addArticle(a);
+        db.updateStockForEmplacement("a1", "E1", 500);
+        ExpressionBesoin e;
+        e.id = "eb1";
+        e.numero = "EB-1";
+        e.dateCreation = e.createdAt = e.updatedAt = DateTime::now();
+        e.statut = StatutExpressionBesoin::enAttenteLivraison;
+        e.emplacementId = "E1";
+        e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Article a1", .quantite = 10}};
+        db.addExpressionBesoin(e);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+        proxy = std::make_unique<LanLossyProxy>(server->port());
+    }
+    ~DepotServeur() {
+        proxy.reset();
+        server.reset();
+        db.switchToClientMode();
+    }
+    double rang(const std::string& article, const std::string& lieu) {
+        const auto r = db.getStockEmplacementByArticleAndEmplacement(article, lieu);
+        return r ? r->quantite : -999;
+    }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<LanLossyProxy> proxy;
+};
+
+// A client machine over the real data repository, working at E1.
+struct PosteClient {
+    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(5000),
+                .database = &db}),
+          repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        session.setEmplacementActif("admin", stocks::Emplacement{.id = "E1", .nom = "Rayon"});
+        ventes.setActingUser(stockAdmin);
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    EmplacementSessionService session{db};
+    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
+    expression_besoin::ExpressionBesoinService expressions{db};
+    stocks::StockService stock{db, expressions, session, stockAdmin, stocks::StockService::Aval{.ventes = &ventes}};
+};
+
+class StockLanOperationsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+    }
+    static stocks::ArticleSelectionne unite() {
+        return stocks::ArticleSelectionne{.articleId = "a1", .nom = "Article a1", .code = "Ca1", .quantite = 1};
+    }
+    std::unique_ptr<PosteClient> poste() {
+        return std::make_unique<PosteClient>(serveur.proxy->url(), serveur.server->localCredential());
+    }
+    DepotServeur serveur;
+};
+
+TEST_F(StockLanOperationsTest, TwoClientsOfOneUnitExitsLoseNoDecrement) {
+    auto p1 = poste(), p2 = poste();
+    ASSERT_TRUE(p1->connected && p2->connected);
+    auto sorties = [](PosteClient& p) {
+        for (int i = 0; i < 100; ++i) p.stock.effectuerSortie({unite()}, std::nullopt, "M", "Vente", {});
+    };
+    std::thread a(sorties, std::ref(*p1)), b(sorties, std::ref(*p2));
+    a.join();
+    b.join();
+    EXPECT_DOUBLE_EQ(serveur.db.getArticleById("a1")->stockActuel, 300);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 300);
+    const auto sortiesStockees = serveur.db.getMouvementsStockByType(stocks::TypeMouvement::sortie);
+    ASSERT_EQ(sortiesStockees.size(), 200u) << "the server stores the client's exits";
+    EXPECT_EQ(sortiesStockees[0].emplacementSourceId, "E1") << "at the client's working location";
+}
+
+TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
+    auto p = poste();
+    // Every try of the first call loses its answer; the screen's retry with
+    // its movement id then meets the first result.
+    serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
+    auto recevoir = [&] {
+        return p->stock.enregistrerReceptionEB({{"a1_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
+                                               std::string("REB_poste_1"));
+    };
+    EXPECT_ANY_THROW(recevoir());
+    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+    const auto m = recevoir();
+    EXPECT_EQ(m.id, "REB_poste_1");
+    EXPECT_EQ(m.reference.substr(m.reference.size() - 5), "-0001");
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 504);
+    const auto eb = *serveur.db.getExpressionBesoinById("eb1");
+    EXPECT_EQ(eb.receptions.size(), 1u);
+    EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
+    EXPECT_EQ(serveur.db.getSequenceFacturation("BR"), 1);
+    // A new action with the same movement id: still one receipt.
+    {
+        const LanOperationKeyScope autre(newLanOperationKey());
+        EXPECT_EQ(recevoir().id, "REB_poste_1");
+    }
+    EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
+}
+
+TEST_F(StockLanOperationsTest, AReceptionWhoseRowWriteFailsOnceIsWholeAtTheRetry) {
+    auto p = poste();
+    SqliteConnection brut((serveur.dir.path() / "tavrin_erp.sqlite").string(), SqliteConnection::Mode::readWrite);
+    auto& st = brut.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name LIKE '%StockEmplacement%'");
+    ASSERT_TRUE(st.step());
+    const std::string table = st.columnText(0);
+    st.reset();
+    brut.exec("CREATE TRIGGER refus BEFORE UPDATE ON \"" + table + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    auto recevoir = [&] {
+        return p->stock.enregistrerReceptionEB({{"a1_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
+                                               std::string("REB_poste_2"));
+    };
+    EXPECT_ANY_THROW(recevoir());
+    EXPECT_TRUE(serveur.db.getExpressionBesoinById("eb1")->receptions.empty());
+    EXPECT_TRUE(serveur.db.getMouvementsStock().empty());
+    brut.exec("DROP TRIGGER refus;");
+    const auto m = recevoir();
+    EXPECT_TRUE(m.reference.ends_with("-0001")) << "the failed try gave its number back: " << m.reference;
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 504);
+    EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
+    EXPECT_EQ(serveur.db.getMouvementsStock().size(), 1u);
+}
+
+TEST_F(StockLanOperationsTest, RefusalsAndTransfersComeFromTheServersRules) {
+    auto p = poste();
+    try {
+        p->stock.enregistrerReceptionEB({{"a1_", 0}}, "eb1", std::nullopt, false, {}, {}, std::nullopt);
+        ADD_FAILURE() << "aucun refus";
+    } catch (const stocks::StockRefusee& e) {
+        EXPECT_STREQ(e.what(), "Aucun article reçu");
+    }
+    using T = stocks::TransfertStockEmplacement;
+    p->db.transferStockEmplacements({T{.sourceId = "se_a1_E1", .emplacementDestinationId = "E2", .quantite = 120}});
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 380);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E2"), 120);
+    try {
+        p->db.transferStockEmplacements({T{.sourceId = "se_a1_E2", .emplacementDestinationId = "E3", .quantite = 121}});
+        ADD_FAILURE() << "aucun refus";
+    } catch (const LanOperationRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("se_a1_E2"), std::string::npos) << e.what();
+    }
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E2"), 120);
+}
+
+TEST_F(StockLanOperationsTest, AClientsRejectionCancelsTheSaleOnTheServer) {
+    ventes::Vente v{.id = "v1", .reference = "BR-v1", .date = DateTime::now()};
+    v.statut = ventes::StatutVente::enAttenteDestockage;
+    serveur.db.addVente(v);
+    serveur.db.addMouvementStock({.id = "dd1",
+                                  .type = stocks::TypeMouvement::sortie,
+                                  .date = DateTime::now(),
+                                  .venteId = std::string("v1"),
+                                  .statut = stocks::StatutDemande::demandeDestockageEnAttente});
+    auto p = poste();
+    p->stock.rejeterDemandeDestockage("dd1", std::string("Rupture"), "admin", "Admin");
+    EXPECT_EQ(serveur.db.getMouvementStockById("dd1")->statut, stocks::StatutDemande::demandeDestockageRejetee);
+    EXPECT_EQ(serveur.db.getVenteById("v1")->statut, ventes::StatutVente::annulee);
+    try {
+        p->stock.validerDemandeDestockage("dd1", "admin", "Admin");
+        ADD_FAILURE() << "aucun refus";
+    } catch (const stocks::StockRefusee& e) {
+        EXPECT_STREQ(e.what(), "La demande n'est pas en attente de validation");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::testing

@@ -1,0 +1,399 @@
+// Queries, indicators, exits and supply requests of the stock service. The
+// destocking decisions and the receptions live in stock_service_demandes.cpp.
+#include "features/stocks/services/stock_service.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/dispatcher.h"
+#include "platform/log.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::stocks {
+
+namespace {
+
+// An ordinary generator: references make no claim of uniqueness.
+int stockTirage(int max) {
+    thread_local std::mt19937 gen{std::random_device{}()};
+    return std::uniform_int_distribution<int>(0, max)(gen);
+}
+
+std::string stockReference(const char* prefix) {
+    const DateTime t = MongoSyncService::now().toUtc();
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%s%04d%02d%02d-%06d", prefix, t.year(), t.month(), t.day(), stockTirage(999998));
+    return buf;
+}
+
+template <class T, class Pred>
+std::vector<T> stockGarder(std::vector<T> all, Pred pred) {
+    std::erase_if(all, [&](const T& x) { return !pred(x); });
+    return all;
+}
+
+bool stockRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+}  // namespace
+
+StockService& StockService::instance() {
+    auto& db = IsarDatabaseService::instance();
+    static StockService service(db, expression_besoin::ExpressionBesoinService::instance(),
+                                EmplacementSessionService::instance(),
+                                [] { return users::UserService::instance().currentUser(); },
+                                Aval{.comptabilite = &comptabilite::ComptabiliteService::instance(),
+                                     .ventes = &ventes::VentesService::instance(),
+                                     .prixParEntrepot = [] {
+                                         return parametres::ParametresService::instance().isPrixParEntrepotActive();
+                                     }});
+    return service;
+}
+
+ValueNotifier<std::int64_t>& StockService::stockChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
+void StockService::notifyStockChange() {
+    Dispatcher::main().post([] {
+        auto& n = stockChangeNotifier();
+        n.set(n.value() + 1);
+    });
+}
+
+void StockService::exigerDroit(const char* feature) const {
+    const auto user = acteur_ ? acteur_() : std::nullopt;
+    if (!user || !(user->isAdmin || user->hasFeaturePermission("stocks", feature)))
+        throw StockRefusee(kStockPermissionRefusee);
+}
+
+template <class F>
+auto StockService::enUnTout(F&& etapes) -> decltype(etapes()) {
+    // The rollback undoes every step, the counters drawn included.
+    return db_.runBatchedSyncEvents(std::forward<F>(etapes));
+}
+
+// --- identifiers and references ------------------------------------------------------
+
+std::string StockService::generateId(const std::string& prefix) { return timedId(prefix, MongoSyncService::now()); }
+std::string StockService::generateSortieReference() { return stockReference("SOR-"); }
+std::string StockService::generateDemandeReference() { return stockReference("DA-"); }
+std::string StockService::generateMouvementReference(TypeMouvement type) {
+    switch (type) {
+        case TypeMouvement::entree: return generateDemandeReference();
+        case TypeMouvement::sortie: return generateSortieReference();
+        case TypeMouvement::transfert: return stockReference("TRF-");
+    }
+    return generateSortieReference();
+}
+
+// --- queries ----------------------------------------------------------------------------
+
+std::vector<MouvementStock> StockService::getMouvements() { return db_.getMouvementsStock(); }
+
+std::vector<MouvementStock> StockService::getMouvementsByType(TypeMouvement type) {
+    return db_.getMouvementsStockByType(type);
+}
+
+std::optional<MouvementStock> StockService::getMouvementById(const std::string& id) {
+    return db_.getMouvementStockById(id);
+}
+
+std::vector<MouvementStock> StockService::getMouvementsForArticle(const std::string& articleId) {
+    return stockGarder(db_.getMouvementsStock(), [&](const MouvementStock& m) {
+        return std::any_of(m.lignes.begin(), m.lignes.end(),
+                           [&](const LigneMouvement& l) { return l.articleId == articleId; });
+    });
+}
+
+std::vector<MouvementStock> StockService::getMouvementsForPeriod(const DateTime& debut, const DateTime& fin) {
+    return db_.getMouvementsStockBetween(debut - std::chrono::hours(24), fin + std::chrono::hours(24));
+}
+
+std::vector<MouvementStock> StockService::getSorties() { return db_.getMouvementsStockByType(TypeMouvement::sortie); }
+
+std::vector<MouvementStock> StockService::getDemandesSoumises() {
+    return db_.getMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
+}
+
+std::vector<MouvementStock> StockService::getDemandesEnBrouillon() {
+    return db_.getMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::brouillon);
+}
+
+std::vector<catalogue::Article> StockService::getArticles() { return db_.getArticles(); }
+
+std::vector<catalogue::Article> StockService::getArticlesStockBas() {
+    return stockGarder(db_.getArticles(), [](const catalogue::Article& a) { return a.stockActuel <= a.stockMinimum; });
+}
+
+std::vector<catalogue::Article> StockService::getArticlesEnRupture() {
+    return stockGarder(db_.getArticles(), [](const catalogue::Article& a) { return a.stockActuel <= 0; });
+}
+
+// --- indicators ---------------------------------------------------------------------------
+
+// The first positive purchase price of each article among the per-warehouse
+// rows, in stored order; none while the setting is off.
+std::optional<std::map<std::string, double>> StockService::prixEntrepotSiBesoin() {
+    if (!aval_.prixParEntrepot || !aval_.prixParEntrepot()) return std::nullopt;
+    std::map<std::string, double> prix;
+    for (const auto& row : db_.getArticleEntrepots())
+        if (row.prixAchat > 0) prix.try_emplace(row.articleId, row.prixAchat);
+    return prix;
+}
+
+double StockService::prixAchatEffectif(const std::string& articleId, double prixAchat,
+                                       const std::map<std::string, double>* prixEntrepot) const {
+    if (prixAchat > 0) return prixAchat;
+    if (!prixEntrepot) return 0;
+    const auto it = prixEntrepot->find(articleId);
+    return it == prixEntrepot->end() ? 0 : it->second;
+}
+
+Json StockService::getStockStats() {
+    const auto articles = db_.getArticlesStockFigures();
+    const std::int64_t totalMouvements = db_.countMouvementsStock();
+    const std::int64_t brouillons = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::brouillon);
+    const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
+    const auto prix = prixEntrepotSiBesoin();
+    const std::int64_t sorties = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::sortie, std::nullopt);
+    std::int64_t bas = 0, rupture = 0;
+    double valeur = 0;
+    for (const auto& a : articles) {
+        if (a.stockActuel <= a.stockMinimum) ++bas;
+        if (a.stockActuel <= 0) ++rupture;
+        valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * a.stockActuel;
+    }
+    Json out = Json::object();
+    out["totalArticles"] = static_cast<std::int64_t>(articles.size());
+    out["articlesStockBas"] = bas;
+    out["articlesEnRupture"] = rupture;
+    out["valeurTotale"] = valeur;
+    out["totalMouvements"] = totalMouvements;
+    out["demandesEnBrouillon"] = brouillons;
+    out["demandesSoumises"] = soumises;
+    out["sortiesEffectuees"] = sorties;
+    return out;
+}
+
+Json StockService::getMouvementStatsByPeriod(const DateTime& debut, const DateTime& fin) {
+    const auto kept = db_.getMouvementsStockBetween(debut, fin);
+    std::int64_t nEntrees = 0, nSorties = 0;
+    double mEntrees = 0, mSorties = 0;
+    for (const auto& m : kept) {
+        if (m.type == TypeMouvement::entree) {
+            ++nEntrees;
+            mEntrees += m.montantTTC;
+        } else if (m.type == TypeMouvement::sortie) {
+            ++nSorties;
+            mSorties += m.montantTTC;
+        }
+    }
+    Json out = Json::object();
+    out["periode"] = Json{{"debut", debut.toIso8601String()}, {"fin", fin.toIso8601String()}};
+    out["totalMouvements"] = static_cast<std::int64_t>(kept.size());
+    out["entrees"] = Json{{"count", nEntrees}, {"montantTotal", mEntrees}};
+    out["sorties"] = Json{{"count", nSorties}, {"montantTotal", mSorties}};
+    out["balance"] = mEntrees - mSorties;
+    return out;
+}
+
+// --- exits ----------------------------------------------------------------------------------
+
+// A variant that keeps its own stock is the one lowered, with its "se_v_"
+// row; a variant drawing on the article's stock lowers the article.
+void StockService::sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId) {
+    std::optional<std::string> varianteId;
+    if (stockRenseigne(ligne.varianteId))
+        if (const auto v = db_.getArticleVarianteById(*ligne.varianteId); !v || !v->stockLieAuProduit)
+            varianteId = ligne.varianteId;
+    if (varianteId)
+        db_.updateArticleVarianteStock(*varianteId, -ligne.quantite);
+    else
+        db_.updateStock(ligne.articleId, -ligne.quantite);
+
+    if (stockRenseigne(emplacementId)) {
+        if (varianteId)
+            db_.updateStockForEmplacementVariante(*varianteId, *emplacementId, -ligne.quantite);
+        else
+            db_.updateStockForEmplacement(ligne.articleId, *emplacementId, -ligne.quantite);
+        return;
+    }
+    // The largest positive row (the first stored among equals), read inside
+    // the write so that two exits never both pick a row one of them empties.
+    auto rows = varianteId ? db_.getStocksEmplacementByVariante(*varianteId)
+                           : stockGarder(db_.getStocksEmplacementByArticle(ligne.articleId),
+                                         [](const StockEmplacement& r) { return !stockRenseigne(r.varianteId); });
+    const StockEmplacement* best = nullptr;
+    for (const auto& r : rows)
+        if (r.quantite > 0 && (!best || r.quantite > best->quantite)) best = &r;
+    if (!best) return;
+    if (varianteId)
+        db_.updateStockForEmplacementVariante(*varianteId, best->emplacementId, -ligne.quantite);
+    else
+        db_.updateStockForEmplacement(ligne.articleId, best->emplacementId, -ligne.quantite);
+}
+
+std::string StockService::effectuerSortie(const std::vector<ArticleSelectionne>& articles,
+                                          const std::optional<std::string>& beneficiaire, const std::string& magasin,
+                                          const std::string& motif, const std::optional<std::string>& notes,
+                                          const std::optional<std::string>& mouvementId) {
+    exigerDroit("sortie_stock");
+    EmplacementSource source;
+    if (const auto& e = session_.emplacementActif()) source = {.id = e->id, .nom = e->nom};
+    if (!db_.hasDatabase()) {
+        Json args{{"articles", articlesSelectionnesVersJson(articles)}, {"magasin", magasin}, {"motif", motif}};
+        if (beneficiaire) args["beneficiaire"] = *beneficiaire;
+        if (notes) args["notes"] = *notes;
+        if (mouvementId) args["mouvementId"] = *mouvementId;
+        if (source.id) args["emplacementSourceId"] = *source.id;
+        if (source.nom) args["emplacementSourceNom"] = *source.nom;
+        const Json r = stockSurServeur(db_, kOpEffectuerSortie, mouvementId, args);
+        notifyStockChange();
+        return r.at("mouvementId").get<std::string>();
+    }
+    return effectuerSortieDepuis(articles, beneficiaire, magasin, motif, notes, mouvementId, source);
+}
+
+std::string StockService::effectuerSortieDepuis(const std::vector<ArticleSelectionne>& articles,
+                                                const std::optional<std::string>& beneficiaire,
+                                                const std::string& magasin, const std::string& motif,
+                                                const std::optional<std::string>& notes,
+                                                const std::optional<std::string>& mouvementId,
+                                                const EmplacementSource& source) {
+    exigerDroit("sortie_stock");
+    bool dejaLa = false;
+    const std::string id = enUnTout([&] {
+        if (mouvementId)
+            if (const auto stockee = db_.getMouvementStockById(*mouvementId)) {
+                dejaLa = true;
+                return stockee->id;
+            }
+        MouvementStock m;
+        for (const auto& a : articles)
+            m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
+                                              .articleNom = a.nom,
+                                              .articleCode = a.code,
+                                              .quantite = a.quantite,
+                                              .prixUnitaire = a.prixAchat,
+                                              .stockAvant = a.stockDisponible,
+                                              .stockApres = a.stockDisponible - a.quantite,
+                                              .varianteId = a.varianteId,
+                                              .varianteNom = a.varianteNom});
+        double total = 0;
+        for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
+        const DateTime now = MongoSyncService::now();
+        const std::string iso = now.toIso8601String();
+        m.id = mouvementId.value_or(generateId("SOR"));
+        m.type = TypeMouvement::sortie;
+        m.reference = generateSortieReference();
+        m.date = now;
+        m.motif = motif;
+        m.beneficiaire = beneficiaire;
+        m.magasin = magasin;
+        m.notes = notes;
+        m.emplacementSourceId = source.id;
+        m.emplacementSourceNom = source.nom;
+        m.userId = "Système";
+        m.montantTotal = total;
+        m.tva = 0;
+        m.montantTTC = total;
+        m.statut = StatutDemande::livree;
+        m.createdAt = now;
+        m.timestampsOperations = Json{{"creation", iso}, {"validation", iso}};
+        m.utilisateursOperations = Json{{"creation", "Système"}, {"validation", "Système"}};
+        db_.addMouvementStock(m);
+        for (const auto& l : m.lignes) sortirLigne(l, source.id);
+        // The entry joins the exit's commit, as a savepoint that fails alone.
+        if (aval_.comptabilite) {
+            try {
+                db_.runBatchedSyncEventsAsSavepoint([&] { aval_.comptabilite->genererEcritureMouvementStock(m); });
+            } catch (const std::exception& e) {
+                log::warning(std::string("[StockService] Écriture comptable de la sortie non générée: ") + e.what());
+            }
+        }
+        return m.id;
+    });
+    if (!dejaLa) notifyStockChange();
+    return id;
+}
+
+std::string StockService::creerDemandeApprovisionnement(const std::vector<ArticleSelectionne>& articles,
+                                                        const std::string& magasin,
+                                                        const std::optional<std::string>& notes, double tva) {
+    MouvementStock m;
+    for (const auto& a : articles)
+        m.lignes.push_back(LigneMouvement{.articleId = a.articleId,
+                                          .articleNom = a.nom,
+                                          .articleCode = a.code,
+                                          .quantite = a.quantite,
+                                          .prixUnitaire = a.prixAchat,
+                                          .stockAvant = a.stockDisponible,
+                                          .stockApres = a.stockDisponible});
+    double total = 0;
+    for (const auto& l : m.lignes) total += l.quantite * l.prixUnitaire;
+    const DateTime now = MongoSyncService::now();
+    m.id = generateId("DA");
+    m.type = TypeMouvement::entree;
+    m.reference = generateDemandeReference();
+    m.date = now;
+    m.createdAt = now;
+    m.magasin = magasin;
+    m.notes = notes;
+    m.userId = "Système";
+    m.montantTotal = total;
+    m.tva = tva;
+    m.montantTTC = total + total * tva / 100;
+    m.statut = StatutDemande::brouillon;
+    m.timestampsOperations = Json{{"creation", now.toIso8601String()}};
+    m.utilisateursOperations = Json{{"creation", "Système"}};
+    db_.addMouvementStock(m);
+    notifyStockChange();
+    return m.id;
+}
+
+// --- JSON forms between machines --------------------------------------------------------------
+
+Json articlesSelectionnesVersJson(const std::vector<ArticleSelectionne>& articles) {
+    Json out = Json::array();
+    for (const auto& a : articles) {
+        Json j{{"articleId", a.articleId}, {"nom", a.nom},         {"code", a.code},
+               {"prixAchat", a.prixAchat}, {"prixVente", a.prixVente}, {"stockDisponible", a.stockDisponible},
+               {"quantite", a.quantite}};
+        if (a.varianteId) j["varianteId"] = *a.varianteId;
+        if (a.varianteNom) j["varianteNom"] = *a.varianteNom;
+        out.push_back(std::move(j));
+    }
+    return out;
+}
+
+std::vector<ArticleSelectionne> articlesSelectionnesDepuisJson(const Json& j) {
+    std::vector<ArticleSelectionne> out;
+    if (!j.is_array()) return out;
+    for (const auto& a : j)
+        out.push_back(ArticleSelectionne{.articleId = json::stringOr(a, "articleId", ""),
+                                         .nom = json::stringOr(a, "nom", ""),
+                                         .code = json::stringOr(a, "code", ""),
+                                         .prixAchat = a.value("prixAchat", 0.0),
+                                         .prixVente = a.value("prixVente", 0.0),
+                                         .stockDisponible = a.value("stockDisponible", 0.0),
+                                         .quantite = a.value("quantite", 0.0),
+                                         .varianteId = json::optString(a, "varianteId"),
+                                         .varianteNom = json::optString(a, "varianteNom")});
+    return out;
+}
+
+}  // namespace tavrin::stocks

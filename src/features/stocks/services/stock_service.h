@@ -1,0 +1,196 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "features/catalogue/models/article.h"
+#include "features/stocks/models/article_selectionne.h"
+#include "features/stocks/models/mouvement_stock.h"
+#include "features/users/models/user.h"
+#include "platform/date_time.h"
+#include "platform/json.h"
+#include "platform/value_notifier.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+class EmplacementSessionService;
+namespace comptabilite {
+class ComptabiliteService;
+}
+namespace ventes {
+class VentesService;
+}
+namespace expression_besoin {
+class ExpressionBesoinService;
+struct ExpressionBesoin;
+}  // namespace expression_besoin
+}  // namespace tavrin
+
+namespace tavrin::stocks {
+
+// A refusal of the stock rules, with the text the screens show.
+class StockRefusee : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kStockPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+
+// The user on whose behalf the service acts (the logged-in user), or none.
+using ActeurStock = std::function<std::optional<users::User>()>;
+
+// Stock movements and levels: the queries of the stock screens and
+// dashboards, exits, supply requests, the destocking decisions on sales and
+// the receptions of purchase requisitions. Every quantity change is a delta
+// applied inside the database write, never a read then a write; each
+// multi-document write is one transaction on the server machine, and a
+// client machine has the server run it once for the key of its user action.
+class StockService {
+public:
+    // The services the writes go on to; a step whose service is not wired is
+    // left out (the process-wide instance wires all).
+    struct Aval {
+        comptabilite::ComptabiliteService* comptabilite = nullptr;
+        ventes::VentesService* ventes = nullptr;
+        // Whether per-warehouse purchase prices value the stock.
+        std::function<bool()> prixParEntrepot;
+    };
+
+    StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
+                 EmplacementSessionService& session, ActeurStock acteur, Aval aval)
+        : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)), aval_(std::move(aval)) {}
+    StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
+                 EmplacementSessionService& session, ActeurStock acteur)
+        : db_(db), expressions_(expressions), session_(session), acteur_(std::move(acteur)) {}
+    static StockService& instance();
+
+    // Raised through the main dispatcher after every committed change of
+    // stock or of a stock request; listeners reload.
+    static ValueNotifier<std::int64_t>& stockChangeNotifier();
+
+    // --- queries over movements (newest first on the server machine) -----------------
+    std::vector<MouvementStock> getMouvements();
+    std::vector<MouvementStock> getMouvementsByType(TypeMouvement type);
+    std::optional<MouvementStock> getMouvementById(const std::string& id);
+    std::vector<MouvementStock> getMouvementsForArticle(const std::string& articleId);
+    // Widened by one day on each side, bounds excluded.
+    std::vector<MouvementStock> getMouvementsForPeriod(const DateTime& debut, const DateTime& fin);
+    std::vector<MouvementStock> getSorties();
+    std::vector<MouvementStock> getDemandesSoumises();
+    std::vector<MouvementStock> getDemandesEnBrouillon();
+
+    // --- queries over articles -------------------------------------------------------
+    std::vector<catalogue::Article> getArticles();
+    // stockActuel <= stockMinimum (both at 0 counts).
+    std::vector<catalogue::Article> getArticlesStockBas();
+    // stockActuel <= 0.
+    std::vector<catalogue::Article> getArticlesEnRupture();
+
+    // --- indicators --------------------------------------------------------------------
+    // "totalArticles", "articlesStockBas", "articlesEnRupture", "valeurTotale",
+    // "totalMouvements", "demandesEnBrouillon", "demandesSoumises", "sortiesEffectuees".
+    Json getStockStats();
+    // Movements strictly between the bounds; amounts are sums of montantTTC.
+    Json getMouvementStatsByPeriod(const DateTime& debut, const DateTime& fin);
+
+    // --- writes --------------------------------------------------------------------------
+    // Records an exit, delivered at once, and returns its id. The lines carry
+    // their variant: a variant with its own stock is the one lowered. The
+    // source row is the working location's, else the article's largest
+    // positive row, picked inside the write. mouvementId, drawn once by the
+    // screen and passed again on a retry, makes a repeated call return the
+    // stored exit and change nothing. Needs "sortie_stock".
+    std::string effectuerSortie(const std::vector<ArticleSelectionne>& articles,
+                                const std::optional<std::string>& beneficiaire, const std::string& magasin,
+                                const std::string& motif, const std::optional<std::string>& notes,
+                                const std::optional<std::string>& mouvementId = std::nullopt);
+    // A supply request in status brouillon; no stock changes. tva is a rate in percent.
+    std::string creerDemandeApprovisionnement(const std::vector<ArticleSelectionne>& articles,
+                                              const std::string& magasin, const std::optional<std::string>& notes,
+                                              double tva);
+
+    // --- destocking requests of sales ---------------------------------------------------
+    std::vector<MouvementStock> getDemandesDestockageEnAttente();
+    // Approves a pending request, then finalises its sale (a failure of the
+    // sale step is dropped: the approval stands). Needs "reception_livraison".
+    void validerDemandeDestockage(const std::string& demandeId, const std::string& userId, const std::string& userName);
+    // Rejects a pending or already rejected request, then cancels its sale
+    // unless cancelled already; an approved request is refused. Needs
+    // "reception_livraison", which also serves for the sale's cancellation.
+    void rejeterDemandeDestockage(const std::string& demandeId, const std::optional<std::string>& raison,
+                                  const std::string& userId, const std::string& userName);
+
+    // --- receptions of purchase requisitions ----------------------------------------------
+    // Records an entry movement, raises stock and records the receipt on the
+    // requisition, as one whole. mouvementId, drawn once by the screen, makes
+    // a retry return the stored movement. Needs "reception_livraison".
+    MouvementStock enregistrerReceptionEB(const std::map<std::string, double>& quantitesRecues,
+                                          const std::string& expressionId, const std::optional<std::string>& notes,
+                                          bool partielle,
+                                          const std::map<std::string, std::string>& emplacementIds,
+                                          const std::map<std::string, std::string>& emplacementNoms,
+                                          const std::optional<DateTime>& dateProchaineLivraison,
+                                          const std::optional<std::string>& mouvementId = std::nullopt);
+    std::vector<expression_besoin::ExpressionBesoin> getExpressionsEnAttenteLivraison();
+
+    // --- identifiers and references (application clock, UTC calendar) --------------------
+    // prefix + "_" + milliseconds + "_" + random hex: unique across machines.
+    static std::string generateId(const std::string& prefix);
+    static std::string generateSortieReference();
+    static std::string generateDemandeReference();
+    static std::string generateMouvementReference(TypeMouvement type);
+
+    // The server machine's side of the client machines' operations: the same
+    // steps, with the client's working location and the asker's rights.
+    struct EmplacementSource {
+        std::optional<std::string> id;
+        std::optional<std::string> nom;
+    };
+    std::string effectuerSortieDepuis(const std::vector<ArticleSelectionne>& articles,
+                                      const std::optional<std::string>& beneficiaire, const std::string& magasin,
+                                      const std::string& motif, const std::optional<std::string>& notes,
+                                      const std::optional<std::string>& mouvementId, const EmplacementSource& source);
+    // The decision alone, in one transaction; its sale step is the caller's.
+    // True when the request has a sale (its id in venteId).
+    MouvementStock deciderDemande(const std::string& demandeId, bool valider, const std::optional<std::string>& raison,
+                                  const std::string& userId);
+
+private:
+    void exigerDroit(const char* feature) const;
+    // Runs the steps as one write transaction on the server machine.
+    template <class F>
+    auto enUnTout(F&& etapes) -> decltype(etapes());
+    // The stock effect of one exit line, as deltas.
+    void sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
+    void entrerLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId);
+    double prixAchatEffectif(const std::string& articleId, double prixAchat,
+                             const std::map<std::string, double>* prixEntrepot) const;
+    std::optional<std::map<std::string, double>> prixEntrepotSiBesoin();
+    MouvementStock receptionSurServeur(const std::map<std::string, double>& quantitesRecues,
+                                       const std::string& expressionId, const std::optional<std::string>& notes,
+                                       bool partielle, const std::map<std::string, std::string>& emplacementIds,
+                                       const std::map<std::string, std::string>& emplacementNoms,
+                                       const std::optional<DateTime>& dateProchaineLivraison,
+                                       const std::optional<std::string>& mouvementId);
+    // The sale step of a decision, after the decision committed; dropped on failure.
+    void suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
+                    const std::string& userId, const std::string& userName);
+    static void notifyStockChange();
+
+    IsarDatabaseService& db_;
+    expression_besoin::ExpressionBesoinService& expressions_;
+    EmplacementSessionService& session_;
+    ActeurStock acteur_;
+    Aval aval_;
+};
+
+// The JSON forms the operations travel in between machines.
+Json articlesSelectionnesVersJson(const std::vector<ArticleSelectionne>& articles);
+std::vector<ArticleSelectionne> articlesSelectionnesDepuisJson(const Json& j);
+
+}  // namespace tavrin::stocks

@@ -1,0 +1,261 @@
+// The destocking decisions on sales and the receptions of purchase
+// requisitions. Each is one transaction on the server machine, applied to
+// the records as the write reads them.
+#include <algorithm>
+#include <cstdio>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_service.h"
+#include "features/ventes/services/ventes_service.h"
+#include "platform/log.h"
+
+namespace tavrin::stocks {
+
+namespace {
+
+bool demandesRenseigne(const std::optional<std::string>& s) { return s && !s->empty(); }
+
+std::string demandesNombre(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+}  // namespace
+
+// --- destocking requests -----------------------------------------------------------------
+
+std::vector<MouvementStock> StockService::getDemandesDestockageEnAttente() {
+    auto out = db_.getMouvementsStockByTypeAndStatut(TypeMouvement::sortie, StatutDemande::demandeDestockageEnAttente);
+    std::stable_sort(out.begin(), out.end(), [](const MouvementStock& a, const MouvementStock& b) { return a.date > b.date; });
+    return out;
+}
+
+MouvementStock StockService::deciderDemande(const std::string& demandeId, bool valider,
+                                            const std::optional<std::string>& raison, const std::string& userId) {
+    exigerDroit("reception_livraison");
+    return enUnTout([&] {
+        const auto stockee = db_.getMouvementStockById(demandeId);
+        if (!stockee) throw StockRefusee("Demande introuvable : " + demandeId);
+        // An approved request is final: neither a second approval nor a
+        // rejection may undo what its sale's finalisation did.
+        const bool refusee = valider ? stockee->statut != StatutDemande::demandeDestockageEnAttente
+                                     : stockee->statut == StatutDemande::demandeDestockageValidee;
+        if (refusee) throw StockRefusee("La demande n'est pas en attente de validation");
+        MouvementStock m = *stockee;
+        if (valider) {
+            m.statut = StatutDemande::demandeDestockageValidee;
+            m.validePar = userId;
+            m.dateValidation = MongoSyncService::now();
+        } else {
+            m.statut = StatutDemande::demandeDestockageRejetee;
+            m.notes = raison.value_or("");
+            m.refuseePar = userId;
+            m.motifRefus = raison.value_or("");
+        }
+        m.livraisons.clear();
+        m.soumissionDemandee = false;
+        m.soumissionConfirmee = false;
+        db_.updateMouvementStock(m);
+        return m;
+    });
+}
+
+void StockService::suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
+                              const std::string& userId, const std::string& userName) {
+    if (!demandesRenseigne(decision.venteId) || !aval_.ventes) return;
+    try {
+        if (valider) {
+            aval_.ventes->finaliserVenteApresDestockage(*decision.venteId, userId, userName);
+            return;
+        }
+        const auto vente = db_.getVenteById(*decision.venteId);
+        if (!vente || vente->statut == ventes::StatutVente::annulee) return;
+        // The keeper's right, checked above, stands for the cash right here.
+        aval_.ventes->annulerVenteApresRefusDestockage(*vente, raison, userId, userName);
+    } catch (const std::exception& e) {
+        log::warning(std::string("[StockService] Suite de la vente non appliquée: ") + e.what());
+    }
+}
+
+void StockService::validerDemandeDestockage(const std::string& demandeId, const std::string& userId,
+                                            const std::string& userName) {
+    exigerDroit("reception_livraison");
+    const MouvementStock m =
+        db_.hasDatabase()
+            ? deciderDemande(demandeId, true, std::nullopt, userId)
+            : MouvementStock::fromJson(stockSurServeur(db_, kOpDeciderDemande, std::nullopt,
+                                                       Json{{"demandeId", demandeId}, {"valider", true}, {"userId", userId}})
+                                           .at("mouvement"));
+    suiteVente(m, true, std::nullopt, userId, userName);
+    notifyStockChange();
+}
+
+void StockService::rejeterDemandeDestockage(const std::string& demandeId, const std::optional<std::string>& raison,
+                                            const std::string& userId, const std::string& userName) {
+    exigerDroit("reception_livraison");
+    MouvementStock m;
+    if (db_.hasDatabase()) {
+        m = deciderDemande(demandeId, false, raison, userId);
+    } else {
+        Json args{{"demandeId", demandeId}, {"valider", false}, {"userId", userId}};
+        if (raison) args["raison"] = *raison;
+        m = MouvementStock::fromJson(stockSurServeur(db_, kOpDeciderDemande, std::nullopt, args).at("mouvement"));
+    }
+    suiteVente(m, false, raison, userId, userName);
+    notifyStockChange();
+}
+
+// --- receptions of purchase requisitions ---------------------------------------------------
+
+std::vector<expression_besoin::ExpressionBesoin> StockService::getExpressionsEnAttenteLivraison() {
+    return expressions_.getEnAttenteLivraisonEtPartielles();
+}
+
+MouvementStock StockService::enregistrerReceptionEB(const std::map<std::string, double>& quantitesRecues,
+                                                    const std::string& expressionId,
+                                                    const std::optional<std::string>& notes, bool partielle,
+                                                    const std::map<std::string, std::string>& emplacementIds,
+                                                    const std::map<std::string, std::string>& emplacementNoms,
+                                                    const std::optional<DateTime>& dateProchaineLivraison,
+                                                    const std::optional<std::string>& mouvementId) {
+    exigerDroit("reception_livraison");
+    if (db_.hasDatabase())
+        return receptionSurServeur(quantitesRecues, expressionId, notes, partielle, emplacementIds, emplacementNoms,
+                                   dateProchaineLivraison, mouvementId);
+    Json args{{"quantites", Json(quantitesRecues)},
+              {"expressionId", expressionId},
+              {"partielle", partielle},
+              {"emplacementIds", Json(emplacementIds)},
+              {"emplacementNoms", Json(emplacementNoms)}};
+    if (notes) args["notes"] = *notes;
+    if (dateProchaineLivraison) args["dateProchaineLivraison"] = dateProchaineLivraison->toIso8601String();
+    if (mouvementId) args["mouvementId"] = *mouvementId;
+    const Json r = stockSurServeur(db_, kOpEnregistrerReceptionEB, mouvementId, args);
+    notifyStockChange();
+    return MouvementStock::fromJson(r.at("mouvement"));
+}
+
+MouvementStock StockService::receptionSurServeur(const std::map<std::string, double>& quantitesRecues,
+                                                 const std::string& expressionId,
+                                                 const std::optional<std::string>& notes, bool partielle,
+                                                 const std::map<std::string, std::string>& emplacementIds,
+                                                 const std::map<std::string, std::string>& emplacementNoms,
+                                                 const std::optional<DateTime>& dateProchaineLivraison,
+                                                 const std::optional<std::string>& mouvementId) {
+    using expression_besoin::StatutExpressionBesoin;
+    bool dejaLa = false;
+    std::string numero;
+    MouvementStock m = enUnTout([&] {
+        const auto eb = expressions_.getById(expressionId);
+        if (!eb) throw StockRefusee("Expression de besoin non trouvée");
+        // A receipt made with this movement already: the retry changes nothing.
+        if (mouvementId)
+            for (const auto& r : eb->receptions)
+                if (r.mouvementStockId == *mouvementId)
+                    if (auto stockee = db_.getMouvementStockById(*mouvementId)) {
+                        dejaLa = true;
+                        return *stockee;
+                    }
+        if (eb->statut != StatutExpressionBesoin::enAttenteLivraison &&
+            eb->statut != StatutExpressionBesoin::partiellementLivree)
+            throw StockRefusee("Cette expression ne peut pas être réceptionnée");
+
+        std::map<std::string, const expression_besoin::LigneExpressionBesoin*> parCle;
+        for (const auto& l : eb->lignes) parCle.emplace(expression_besoin::ExpressionBesoin::ligneKey(l), &l);
+
+        MouvementStock nouveau;
+        for (const auto& [cle, recu] : quantitesRecues) {
+            const auto it = parCle.find(cle);
+            if (recu <= 0 || it == parCle.end()) continue;
+            const auto& l = *it->second;
+            double stockAvant = 0;
+            if (demandesRenseigne(l.varianteId)) {
+                if (const auto v = db_.getArticleVarianteById(*l.varianteId)) stockAvant = v->stockActuel;
+            } else if (const auto a = db_.getArticleById(l.articleId)) {
+                stockAvant = a->stockActuel;
+            }
+            std::string nom = l.articleNom;
+            if (demandesRenseigne(l.varianteNom)) nom += " — " + *l.varianteNom;
+            nouveau.lignes.push_back(LigneMouvement{.articleId = l.articleId,
+                                                    .articleNom = nom,
+                                                    .articleCode = l.articleCode,
+                                                    .quantite = l.quantite,
+                                                    .prixUnitaire = l.prixUnitaire.value_or(0),
+                                                    .stockAvant = stockAvant,
+                                                    .stockApres = stockAvant + recu,
+                                                    .quantiteRecue = recu,
+                                                    .varianteId = l.varianteId,
+                                                    .varianteNom = l.varianteNom});
+        }
+        if (nouveau.lignes.empty()) throw StockRefusee("Aucun article reçu");
+        if (partielle && !dateProchaineLivraison)
+            throw StockRefusee("La date de prochaine livraison est requise pour une réception partielle");
+
+        numero = expressions_.generateNumeroBonReception();
+        const DateTime now = MongoSyncService::now();
+        const std::string iso = now.toIso8601String();
+        double total = 0;
+        for (const auto& l : nouveau.lignes) total += l.quantiteRecue.value_or(0) * l.prixUnitaire;
+        nouveau.id = mouvementId.value_or(generateId("REB"));
+        nouveau.type = TypeMouvement::entree;
+        nouveau.reference = numero;
+        nouveau.date = now;
+        nouveau.createdAt = now;
+        nouveau.fournisseurNom = eb->fournisseurNom;
+        nouveau.emplacementDestinationId = eb->emplacementId;
+        nouveau.emplacementDestinationNom = eb->emplacementNom;
+        nouveau.montantTotal = total;
+        nouveau.tva = 0;
+        nouveau.montantTTC = total;
+        nouveau.statut = StatutDemande::livree;
+        nouveau.notes = notes ? *notes
+                              : "Réception " + std::string(partielle ? "partielle" : "totale") + " - EB: " + eb->numero;
+        nouveau.numeroBonCommande = eb->numeroBonCommande;
+        nouveau.timestampsOperations = Json{{"creation", iso}, {"reception", iso}};
+        nouveau.utilisateursOperations = Json{{"creation", "Utilisateur"}, {"reception", "Utilisateur"}};
+        if (partielle) nouveau.prochaineLivraisonPrevue = dateProchaineLivraison;
+        db_.addMouvementStock(nouveau);
+
+        for (const auto& l : nouveau.lignes) {
+            const std::string cle = l.articleId + "_" + l.varianteId.value_or("");
+            std::optional<std::string> lieu = eb->emplacementId;
+            if (const auto it = emplacementIds.find(cle); it != emplacementIds.end() && !it->second.empty())
+                lieu = it->second;
+            std::string lieuNom = eb->emplacementNom.value_or("");
+            if (const auto it = emplacementNoms.find(cle); it != emplacementNoms.end() && !it->second.empty())
+                lieuNom = it->second;
+            const double recu = l.quantiteRecue.value_or(0);
+            if (demandesRenseigne(lieu)) {
+                // A delta: the row keeps its threshold, and a missing row starts here.
+                if (demandesRenseigne(l.varianteId))
+                    db_.updateStockForEmplacementVariante(*l.varianteId, *lieu, recu);
+                else
+                    db_.updateStockForEmplacement(l.articleId, *lieu, recu);
+                log::info("Stock de " + l.articleNom + " dans " + lieuNom + " augmenté de " + demandesNombre(recu));
+            } else if (demandesRenseigne(l.varianteId)) {
+                db_.updateArticleVarianteStock(*l.varianteId, recu);
+            } else {
+                db_.updateStock(l.articleId, recu);
+                log::info("Stock global de " + l.articleNom + " augmenté de " + demandesNombre(recu));
+            }
+        }
+
+        if (partielle)
+            expressions_.enregistrerReceptionPartielle(quantitesRecues, expressionId, nouveau.id, notes, numero,
+                                                       *dateProchaineLivraison);
+        else
+            expressions_.enregistrerReceptionTotale(quantitesRecues, expressionId, nouveau.id, notes, numero);
+        return nouveau;
+    });
+    if (!dejaLa) {
+        notifyStockChange();
+        log::info("Réception EB enregistrée: " + numero + " (" + (partielle ? "partielle" : "totale") + ")");
+    }
+    return m;
+}
+
+}  // namespace tavrin::stocks
