@@ -204,6 +204,7 @@ private:
         p.setFont(badgeFont);
         for (const QString& b : r.badges) {
             const QRect pill(x, top + 1, bm.horizontalAdvance(b) + 14, 18);
+            if (pill.right() > textRight) break;  // no room left beside the buttons
             p.setPen(Qt::NoPen);
             p.setBrush(famCatTint(palette::orange, 0.12));
             p.drawRoundedRect(pill, 9, 9);
@@ -488,15 +489,6 @@ QWidget* famCatPanel(const char* name, const char* icon, const QString& title, Q
 
 // --- the page -----------------------------------------------------------------------------------
 
-struct GestionFamillesCategoriesScreen::Loaded {
-    std::vector<Famille> familles;
-    std::vector<Categorie> categories;
-    std::vector<Article> articles;
-    std::unordered_map<std::string, int> articlesParCategorie;
-    std::unordered_map<std::string, int> categoriesParFamille;
-    std::unordered_map<std::string, std::string> nomsFamilles;
-    int sansFamille = 0;
-};
 
 QColor GestionFamillesCategoriesScreen::hexToColor(const std::optional<std::string>& couleur) {
     const QColor fallback = QColor::fromRgba(palette::accent);
@@ -627,7 +619,10 @@ GestionFamillesCategoriesScreen::GestionFamillesCategoriesScreen(bool canManageF
     chipsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipsArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     chipsArea_->setFixedHeight(46);
-    chipsArea_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    chipsArea_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                              " QScrollBar:horizontal { height: 4px; background: transparent; margin: 0; }"
+                              " QScrollBar::handle:horizontal { background: #C9CED4; border-radius: 2px; min-width: 32px; }"
+                              " QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }");
     auto* chipsHost = new QWidget;
     chips_ = new QHBoxLayout(chipsHost);
     chips_->setContentsMargins(0, 4, 0, 4);
@@ -739,21 +734,7 @@ void GestionFamillesCategoriesScreen::loadData(bool silent) {
     QPointer<GestionFamillesCategoriesScreen> self(this);
     load_.start(
         [database, afterReads, self]() -> std::function<void()> {
-            Loaded l;
-            l.familles = database->getFamilles();
-            l.categories = database->getCategories();
-            l.articles = database->getArticles();
-            if (afterReads) afterReads();
-            const auto byName = [](const auto& a, const auto& b) { return text::naturalCompare(a.nom, b.nom) < 0; };
-            std::stable_sort(l.familles.begin(), l.familles.end(), byName);
-            std::stable_sort(l.categories.begin(), l.categories.end(), byName);
-            // Counted once per load, not per row on each redraw.
-            for (const Famille& f : l.familles) l.nomsFamilles.emplace(f.id, f.nom);
-            for (const Article& a : l.articles) ++l.articlesParCategorie[a.categorieId];
-            for (const Categorie& c : l.categories) {
-                ++l.categoriesParFamille[c.familleId];
-                if (!l.nomsFamilles.count(c.familleId)) ++l.sansFamille;
-            }
+            FamillesCategoriesLists l = readLists(*database, afterReads);
             return [self, l = std::move(l)]() mutable {
                 if (self) self->apply(std::move(l));
             };
@@ -767,7 +748,27 @@ void GestionFamillesCategoriesScreen::loadData(bool silent) {
         });
 }
 
-void GestionFamillesCategoriesScreen::apply(Loaded l) {
+FamillesCategoriesLists GestionFamillesCategoriesScreen::readLists(IsarDatabaseService& database,
+                                                                  const std::function<void()>& afterReads) {
+    FamillesCategoriesLists l;
+    l.familles = database.getFamilles();
+    l.categories = database.getCategories();
+    l.articles = database.getArticles();
+    if (afterReads) afterReads();
+    const auto byName = [](const auto& a, const auto& b) { return text::naturalCompare(a.nom, b.nom) < 0; };
+    std::stable_sort(l.familles.begin(), l.familles.end(), byName);
+    std::stable_sort(l.categories.begin(), l.categories.end(), byName);
+    // Counted once per load, not per row on each redraw.
+    for (const Famille& f : l.familles) l.nomsFamilles.emplace(f.id, f.nom);
+    for (const Article& a : l.articles) ++l.articlesParCategorie[a.categorieId];
+    for (const Categorie& c : l.categories) {
+        ++l.categoriesParFamille[c.familleId];
+        if (!l.nomsFamilles.count(c.familleId)) ++l.sansFamille;
+    }
+    return l;
+}
+
+void GestionFamillesCategoriesScreen::apply(FamillesCategoriesLists l) {
     if (!isVisible()) {
         // Applied once the page shows again.
         stale_ = true;

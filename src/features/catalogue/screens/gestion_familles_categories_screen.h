@@ -46,6 +46,18 @@ struct FamillesCategoriesServices {
     std::function<void()> afterReadsForTests{};
 };
 
+// What one load of the page holds: the lists sorted by name in natural
+// order and the counts, worked out once per load.
+struct FamillesCategoriesLists {
+    std::vector<Famille> familles;
+    std::vector<Categorie> categories;
+    std::vector<Article> articles;
+    std::unordered_map<std::string, int> articlesParCategorie;
+    std::unordered_map<std::string, int> categoriesParFamille;
+    std::unordered_map<std::string, std::string> nomsFamilles;
+    int sansFamille = 0;  // categories whose family id names no family
+};
+
 // One row of the families list: "Toutes les familles" (empty id) or a family.
 struct FamilleRow {
     QString id;  // empty: all families
@@ -140,14 +152,16 @@ public:
     // A category's display colour: blank gives the default blue; trimmed,
     // every "#" and a leading "0x" removed, "FF" before six digits.
     static QColor hexToColor(const std::optional<std::string>& couleur);
+    // The work of one load, off the main thread: the three reads, the sort, the counts.
+    static FamillesCategoriesLists readLists(IsarDatabaseService& database,
+                                             const std::function<void()>& afterReads = {});
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    struct Loaded;
-    void apply(Loaded loaded);
+    void apply(FamillesCategoriesLists loaded);
     void refreshView();
     void refreshLayout();
     void refreshFab();

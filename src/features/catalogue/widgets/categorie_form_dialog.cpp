@@ -32,7 +32,7 @@ QLabel* categorieHeading(const QString& text) {
 constexpr const char* kCategorieFieldStyle =
     "QLineEdit, QPlainTextEdit, QComboBox { background: white; border: 1px solid #D6D9DD; border-radius: 8px;"
     " padding: 8px 10px; font-size: 14px; } QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus"
-    " { border: 1.5px solid #006699; }";
+    " { border: 1.5px solid #006699; } QComboBox::drop-down { border: none; width: 28px; }";
 
 double channelLuminance(int c) {
     const double s = c / 255.0;
