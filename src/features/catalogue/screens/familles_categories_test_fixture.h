@@ -94,20 +94,18 @@ protected:
         return Json::parse(s.str());
     }
 
-    // Runs answer on the next visible dialog of that name once it shows
-    // (modal dialogs run their own loop).
+    // Runs answer on the next modal dialog of that name once it is the one
+    // on top (modal dialogs run their own loop).
     static void whenDialog(const QString& name, std::function<void(QDialog*)> answer) {
         auto* timer = new QTimer;
         timer->setInterval(5);
         QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* d = qobject_cast<QDialog*>(w);
-                if (d && d->isVisible() && d->objectName() == name) {
-                    timer->stop();
-                    timer->deleteLater();
-                    answer(d);
-                    return;
-                }
+            // The dialog on top: earlier ones of the same name may still show.
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && d->objectName() == name) {
+                timer->stop();
+                timer->deleteLater();
+                answer(d);
             }
         });
         timer->start();

@@ -1,7 +1,9 @@
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QPropertyAnimation>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -727,6 +729,7 @@ QString GestionFamillesCategoriesScreen::familleLabel(const std::string& famille
 void GestionFamillesCategoriesScreen::loadData(bool silent) {
     if (!silent) {
         loading_ = true;
+        fadePending_ = true;
         body_->setCurrentIndex(0);
     }
     IsarDatabaseService* database = &db();
@@ -785,6 +788,29 @@ void GestionFamillesCategoriesScreen::apply(FamillesCategoriesLists l) {
     loading_ = false;
     loadedOnce_ = true;
     refreshView();
+    if (fadePending_) {
+        fadePending_ = false;
+        fadeIn();
+    }
+}
+
+void GestionFamillesCategoriesScreen::fadeIn() {
+    QWidget* area = body_->widget(1);
+    auto* effect = new QGraphicsOpacityEffect(area);
+    effect->setOpacity(0);
+    area->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", area);
+    fade->setDuration(400);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment({0, 0}, {0.58, 1}, {1, 1});
+    fade->setEasingCurve(easeOut);
+    QPointer<QWidget> target(area);
+    connect(fade, &QPropertyAnimation::finished, area, [target] {
+        if (target) target->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void GestionFamillesCategoriesScreen::showEvent(QShowEvent* event) {

@@ -163,6 +163,7 @@ protected:
 private:
     void apply(FamillesCategoriesLists loaded);
     void refreshView();
+    void fadeIn();
     void refreshLayout();
     void refreshFab();
     void tapFamilleRow(int row);
@@ -185,7 +186,7 @@ private:
     bool stale_ = false;
     bool loadedOnce_ = false;
     bool loading_ = true;
-    bool loadSilent_ = false;
+    bool fadePending_ = false;
     bool mobile_ = false;
     bool sideBySide_ = true;
 

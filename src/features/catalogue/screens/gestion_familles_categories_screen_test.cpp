@@ -398,13 +398,17 @@ TEST_F(FamillesCategoriesScreenTest, ScreenshotsAtDesktopAndPhoneSizes) {
                   .icone = "favorite", .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
     service->addCategorie(vin);
     for (int i = 0; i < 12; ++i) article("a" + std::to_string(i), i % 3 ? "c1" : "c6");
+    const auto afterFade = [] {
+        QTest::qWait(500);  // the data area fades in over 400 ms
+        settle();
+    };
     auto* s = screen();
     s->selectFamille(std::string("f1"));
-    settle();
+    afterFade();
     s->grab().save(dir + "/familles_categories_desktop.png");
     auto* phone = screen(true, true, 390, 800);
     phone->setCurrentTab(1);
-    settle();
+    afterFade();
     phone->grab().save(dir + "/familles_categories_phone.png");
     CategorieFormDialog d(nullptr, vin, std::nullopt, dialogServices());
     d.resize(900, 720);

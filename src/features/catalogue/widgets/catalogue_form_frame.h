@@ -43,6 +43,12 @@ inline constexpr const char* kGererFamilles = "gerer_familles";
 inline constexpr const char* kGererCategories = "gerer_categories";
 inline constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
 
+// The look of the dialogs' text fields.
+inline constexpr const char* kCatalogueFieldStyle =
+    "QLineEdit, QPlainTextEdit { background: white; border: 1px solid #D6D9DD; border-radius: 8px;"
+    " padding: 8px 10px; font-size: 14px; } QLineEdit:focus, QPlainTextEdit:focus"
+    " { border: 1.5px solid #006699; }";
+
 // Whether a user holds a feature of the catalogue module (an administrator
 // holds them all; nobody signed in holds none).
 bool holdsCatalogueRight(const std::optional<users::User>& user, std::string_view featureKey);

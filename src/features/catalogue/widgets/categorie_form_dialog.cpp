@@ -17,6 +17,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/theme/app_theme.h"
 #include "features/users/services/user_service.h"
+#include "features/users/widgets/admin_list_scaffold.h"
 
 namespace tavrin::catalogue {
 
@@ -29,10 +30,6 @@ QLabel* categorieHeading(const QString& text) {
     return l;
 }
 
-constexpr const char* kCategorieFieldStyle =
-    "QLineEdit, QPlainTextEdit, QComboBox { background: white; border: 1px solid #D6D9DD; border-radius: 8px;"
-    " padding: 8px 10px; font-size: 14px; } QLineEdit:focus, QPlainTextEdit:focus, QComboBox:focus"
-    " { border: 1.5px solid #006699; } QComboBox::drop-down { border: none; width: 28px; }";
 
 double channelLuminance(int c) {
     const double s = c / 255.0;
@@ -94,7 +91,7 @@ CategorieFormDialog::CategorieFormDialog(QWidget* parent, std::optional<Categori
           services, parent),
       categorie_(std::move(categorie)) {
     setObjectName("categorieFormDialog");
-    setStyleSheet(styleSheet() + kCategorieFieldStyle);
+    setStyleSheet(styleSheet() + kCatalogueFieldStyle);
     if (categorie_ && !categorie_->familleId.empty()) familleId_ = categorie_->familleId;
     else if (initialFamilleId && !initialFamilleId->empty()) familleId_ = initialFamilleId;
     couleur_ = categorie_ && categorie_->couleur ? QString::fromStdString(*categorie_->couleur) : kDefaultColour;
@@ -123,6 +120,7 @@ CategorieFormDialog::CategorieFormDialog(QWidget* parent, std::optional<Categori
     familleCol->addWidget(categorieHeading("Famille"));
     famille_ = new QComboBox;
     famille_->setObjectName("familleDropdown");
+    famille_->setStyleSheet(users::comboStyle(false) + " QComboBox { padding: 8px 10px; font-size: 14px; border-radius: 8px; }");
     famille_->setMinimumContentsLength(12);
     famille_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(famille_, &QComboBox::activated, this, [this](int index) {

@@ -37,10 +37,7 @@ FamilleFormDialog::FamilleFormDialog(QWidget* parent, std::optional<Famille> fam
                           services, parent),
       famille_(std::move(famille)) {
     setObjectName("familleFormDialog");
-    setStyleSheet(styleSheet() +
-                  "QLineEdit, QPlainTextEdit { background: white; border: 1px solid #D6D9DD; border-radius: 8px;"
-                  " padding: 8px 10px; font-size: 14px; } QLineEdit:focus, QPlainTextEdit:focus"
-                  " { border: 1.5px solid #006699; }");
+    setStyleSheet(styleSheet() + kCatalogueFieldStyle);
     form()->setSpacing(8);
     form()->addWidget(familleHeading("Nom de la famille"));
     nom_ = new QLineEdit;
