@@ -84,6 +84,13 @@ TEST(TextTest, NaturalOrder) {
         {"Zèbre", "Zz", 1},                          // accented letters after the ASCII ones
         {"x99999999999999999999", "x100000000000000000000", 1},  // beyond 64 bits: as text
         {"\xEF\xBC\xA1", "\xF0\x9F\x98\x80", 1},   // U+FF21 after U+1F600 by UTF-16 code units
+        {"A2", "A10", -1},
+        {"A", "A1", -1},                             // fewer runs first
+        {"9A", "10", -1},
+        {"1", "A", -1},                              // a digit run against a letter run: as text
+        {"A007", "A7", 0},
+        {"", "0", -1},
+        {"", "", 0},
     };
     for (const auto& c : cas) {
         EXPECT_EQ(text::naturalCompare(c.a, c.b), c.attendu) << c.a << " / " << c.b;
