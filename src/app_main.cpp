@@ -37,6 +37,7 @@
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
+#include "features/catalogue/screens/catalogue_form_openers.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
@@ -60,6 +61,7 @@ void registerModuleScreens() {
         journaux_caisse::registerJournauxCaisseScreens(registry);
         facturation::registerFacturationScreens(registry);
         ventes::registerVueSalleScreen(registry);
+        catalogue::installCatalogueFormOpeners();
         ventes::pos::registerPosScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();

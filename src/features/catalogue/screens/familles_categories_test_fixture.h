@@ -22,7 +22,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/json.h"
 
-namespace tavrin::catalogue::testing {
+namespace tavrin::catalogue::famcat_testing {
 
 // The families and categories page and dialogs over a real database file:
 // the dialogs write through a data repository whose database branch is
@@ -127,4 +127,4 @@ protected:
     std::vector<std::unique_ptr<QWidget>> windows;
 };
 
-}  // namespace tavrin::catalogue::testing
+}  // namespace tavrin::catalogue::famcat_testing

@@ -34,7 +34,7 @@ struct PosteCatalogue {
     PostedValueNotifier<int> refresh{0};
 };
 
-class FamillesCategoriesLanTest : public testing::FamillesCategoriesTest {
+class FamillesCategoriesLanTest : public famcat_testing::FamillesCategoriesTest {
 protected:
     void SetUp() override {
         FamillesCategoriesTest::SetUp();

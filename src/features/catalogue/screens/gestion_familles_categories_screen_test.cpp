@@ -18,7 +18,7 @@
 namespace tavrin::catalogue {
 namespace {
 
-using testing::FamillesCategoriesTest;
+using famcat_testing::FamillesCategoriesTest;
 
 class FamillesCategoriesScreenTest : public FamillesCategoriesTest {
 protected:

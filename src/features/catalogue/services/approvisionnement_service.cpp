@@ -267,15 +267,6 @@ void ApprovisionnementService::facturer(const Approvisionnement& a) {
     }
 }
 
-std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& emplacements) {
-    std::vector<std::string> parents;
-    for (const auto& e : emplacements)
-        if (e.parentEmplacementId) parents.push_back(*e.parentEmplacementId);
-    std::vector<stocks::Emplacement> out;
-    for (const auto& e : emplacements)
-        if (std::find(parents.begin(), parents.end(), e.id) == parents.end()) out.push_back(e);
-    return out;
-}
 
 DestinationInitiale destinationInitiale(const std::vector<stocks::Entrepot>& entrepotsActifs,
                                         const std::map<std::string, std::vector<stocks::Emplacement>>& parEntrepot,

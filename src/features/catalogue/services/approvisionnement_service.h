@@ -116,10 +116,6 @@ private:
 
 void registerApprovisionnementLanOperations(LanOperationRegistry& registry);
 
-// The locations stock can go to: those of the list that no location of the
-// same list names as its parent, in the list's order (a location whose only
-// children are inactive, and so not in a list of active ones, is a leaf).
-std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& emplacements);
 
 // Where a supply starts: the working warehouse, else the first active one;
 // the working location when it is a leaf of that warehouse, else its first

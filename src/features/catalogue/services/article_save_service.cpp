@@ -1,4 +1,5 @@
 #include "features/catalogue/services/article_save_service.h"
+#include "features/catalogue/models/catalogue_rights.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,6 @@ namespace tavrin::catalogue {
 
 namespace {
 
-constexpr const char* kModuleCatalogue = "catalogue";
 constexpr const char* kDroitArticles = "gerer_articles";
 constexpr const char* kCategorieImages = "articles";
 
@@ -64,15 +64,6 @@ std::optional<std::string> validerPrix(const std::string& text) {
     return std::nullopt;
 }
 
-std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& actifs) {
-    std::set<std::string> parents;
-    for (const auto& e : actifs)
-        if (e.parentEmplacementId) parents.insert(*e.parentEmplacementId);
-    std::vector<stocks::Emplacement> out;
-    for (const auto& e : actifs)
-        if (!parents.contains(e.id)) out.push_back(e);
-    return out;
-}
 
 // --- the write as a document -----------------------------------------------------------------
 

@@ -91,9 +91,6 @@ struct ArticleFormState {
 // Answers the message to show under the field, none when it is accepted.
 std::optional<std::string> validerPrix(const std::string& text);
 
-// The leaf locations of a warehouse among its active locations (natural
-// order kept): those no other location of the list names as its parent.
-std::vector<stocks::Emplacement> emplacementsFeuilles(const std::vector<stocks::Emplacement>& actifs);
 
 // Where a new good's stock goes when the user has no working location.
 struct ChoixEmplacement {

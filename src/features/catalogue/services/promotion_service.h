@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "features/catalogue/models/catalogue_rights.h"
 #include "features/catalogue/models/promotion.h"
 
 namespace tavrin {
@@ -15,7 +16,6 @@ class UserService;
 
 namespace tavrin::catalogue {
 
-inline constexpr const char* kModuleCatalogue = "catalogue";
 inline constexpr const char* kDroitGererPromotions = "gerer_promotions";
 inline constexpr const char* kDroitGererGroupesPrix = "gerer_groupes_prix";
 inline constexpr const char* kPromotionNonTrouvee = "Promotion non trouvée";

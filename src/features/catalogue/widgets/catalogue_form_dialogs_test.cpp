@@ -14,7 +14,7 @@
 namespace tavrin::catalogue {
 namespace {
 
-using testing::FamillesCategoriesTest;
+using famcat_testing::FamillesCategoriesTest;
 using users::PermissionMap;
 
 class CatalogueFormDialogsTest : public FamillesCategoriesTest {

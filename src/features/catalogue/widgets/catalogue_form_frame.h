@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "features/catalogue/models/catalogue_rights.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 class QLabel;
@@ -38,7 +39,6 @@ constexpr QRgb lightBorder = 0xFFE6E8EB;
 constexpr QRgb page = 0xFFF4F6FA;
 }  // namespace palette
 
-inline constexpr const char* kModuleCatalogue = "catalogue";
 inline constexpr const char* kGererFamilles = "gerer_familles";
 inline constexpr const char* kGererCategories = "gerer_categories";
 inline constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";

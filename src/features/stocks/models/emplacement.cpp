@@ -90,4 +90,14 @@ Emplacement Emplacement::copyWith(const DateTime& newUpdatedAt, const Changes& c
     return e;
 }
 
+std::vector<Emplacement> emplacementsFeuilles(const std::vector<Emplacement>& emplacements) {
+    std::unordered_set<std::string> parents;
+    for (const auto& e : emplacements)
+        if (e.parentEmplacementId) parents.insert(*e.parentEmplacementId);
+    std::vector<Emplacement> out;
+    for (const auto& e : emplacements)
+        if (!parents.contains(e.id)) out.push_back(e);
+    return out;
+}
+
 }  // namespace tavrin::stocks

@@ -39,4 +39,9 @@ struct Emplacement {
     Emplacement copyWith(const DateTime& updatedAt, const Changes& c = {}) const;
 };
 
+// The locations stock can go to: those of the list that no location of the
+// same list names as its parent, in the list's order (a location whose only
+// children are inactive, and so not in a list of active ones, is a leaf).
+std::vector<Emplacement> emplacementsFeuilles(const std::vector<Emplacement>& emplacements);
+
 }  // namespace tavrin::stocks
