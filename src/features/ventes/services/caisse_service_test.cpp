@@ -15,6 +15,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -414,6 +415,8 @@ protected:
     void SetUp() override {
         CaisseServiceTest::SetUp();
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        // The till's opening and closing record their cash moves through the treasury's operations.
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
