@@ -17,7 +17,7 @@
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/factures_list_screen.h"
-#include "features/facturation/widgets/commentaire_thread.h"
+#include "core/widgets/commentaire_thread.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
 #include "platform/pdf/pdf_share.h"

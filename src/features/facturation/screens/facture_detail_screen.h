@@ -15,9 +15,11 @@ class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
-namespace tavrin::facturation {
-
+namespace tavrin {
 class CommentaireThread;
+}
+
+namespace tavrin::facturation {
 
 // The invoice sheet: header, lines, totals, notes, status, actions and the
 // comment thread of one invoice.

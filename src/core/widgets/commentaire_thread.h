@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/models/commentaire.h"
-#include "features/facturation/screens/facturation_screen_support.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 class QLabel;
@@ -15,7 +14,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
-namespace tavrin::facturation {
+namespace tavrin {
+
+class IsarDatabaseService;
+namespace users {
+class UserService;
+}
+
+// What a comment thread reads and writes through; each null is the
+// process-wide one.
+struct CommentaireThreadServices {
+    IsarDatabaseService* database = nullptr;
+    users::UserService* users = nullptr;
+    IsarDatabaseService& db() const;
+    users::UserService& userService() const;
+};
+
 
 // The comments of one record beside its detail screen: newest first, two
 // shown until expanded, a field to add one and a delete control on the
@@ -23,7 +37,7 @@ namespace tavrin::facturation {
 class CommentaireThread : public QFrame {
     Q_OBJECT
 public:
-    CommentaireThread(FacturationScreenServices services, std::string targetType, std::string targetId,
+    CommentaireThread(CommentaireThreadServices services, std::string targetType, std::string targetId,
                       QString emptyText, QWidget* parent = nullptr);
 
     void loadCommentaires();
@@ -43,7 +57,7 @@ public:
 private:
     void refreshView();
 
-    FacturationScreenServices services_;
+    CommentaireThreadServices services_;
     std::string targetType_;
     std::string targetId_;
     QString emptyText_;
@@ -59,4 +73,4 @@ private:
     ventes::LatestLoad load_{this};
 };
 
-}  // namespace tavrin::facturation
+}  // namespace tavrin

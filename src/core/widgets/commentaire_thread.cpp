@@ -1,4 +1,4 @@
-#include "features/facturation/widgets/commentaire_thread.h"
+#include "core/widgets/commentaire_thread.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -18,9 +18,31 @@
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
 
-namespace tavrin::facturation {
+namespace tavrin {
 
-CommentaireThread::CommentaireThread(FacturationScreenServices services, std::string targetType, std::string targetId,
+namespace {
+
+// "dd/MM/yyyy HH:mm" in local time.
+QString commentaireJourHeure(const DateTime& t) {
+    const DateTime l = t.toLocal();
+    return QString("%1/%2/%3 %4:%5")
+        .arg(l.day(), 2, 10, QChar('0'))
+        .arg(l.month(), 2, 10, QChar('0'))
+        .arg(l.year())
+        .arg(l.hour(), 2, 10, QChar('0'))
+        .arg(l.minute(), 2, 10, QChar('0'));
+}
+
+}  // namespace
+
+IsarDatabaseService& CommentaireThreadServices::db() const {
+    return database ? *database : IsarDatabaseService::instance();
+}
+users::UserService& CommentaireThreadServices::userService() const {
+    return users ? *users : users::UserService::instance();
+}
+
+CommentaireThread::CommentaireThread(CommentaireThreadServices services, std::string targetType, std::string targetId,
                                      QString emptyText, QWidget* parent)
     : QFrame(parent), services_(services), targetType_(std::move(targetType)), targetId_(std::move(targetId)),
       emptyText_(std::move(emptyText)) {
@@ -207,16 +229,16 @@ void CommentaireThread::refreshView() {
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet("background: #E0EEF5; color: #006699; border-radius: 14px; font-weight: bold; font-size: 11px;");
         top->addWidget(badge);
-        auto* name = new QLabel(ecranTexte(c.userName));
+        auto* name = new QLabel(QString::fromStdString(c.userName));
         name->setStyleSheet("font-weight: 600;");
         top->addWidget(name);
-        auto* date = new QLabel(ecranJourHeure(c.createdAt));
+        auto* date = new QLabel(commentaireJourHeure(c.createdAt));
         date->setStyleSheet("color: #8A8A8A; font-size: 11px;");
         top->addWidget(date);
         top->addStretch();
         if (user && c.userId == user->id) {
             auto* del = new QPushButton;
-            del->setObjectName("deleteCommentaire_" + ecranTexte(c.id));
+            del->setObjectName("deleteCommentaire_" + QString::fromStdString(c.id));
             del->setIcon(AppTheme::icon("delete_outline", QColor(0xC4, 0x2B, 0x1C), 16));
             del->setFlat(true);
             del->setStyleSheet("QPushButton { background: transparent; border: none; }");
@@ -224,7 +246,7 @@ void CommentaireThread::refreshView() {
             top->addWidget(del);
         }
         wv->addLayout(top);
-        auto* content = new QLabel(ecranTexte(c.content));
+        auto* content = new QLabel(QString::fromStdString(c.content));
         content->setObjectName("commentaireText");
         content->setWordWrap(true);
         content->setStyleSheet("background: #F7F7F7; border-radius: 6px; padding: 6px;");
@@ -237,4 +259,4 @@ void CommentaireThread::refreshView() {
     }
 }
 
-}  // namespace tavrin::facturation
+}  // namespace tavrin
