@@ -12,6 +12,7 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/image_sync_service.h"
 #include "core/services/lan_operations.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
@@ -173,8 +174,13 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
 }
 
 void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpEnregistrerArticle, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+    registry.add(kOpEnregistrerArticle, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
+        // The asking account's rights, not only the client's own check.
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || (!acteur->isAdmin && !acteur->hasFeaturePermission(kModuleCatalogue, kDroitArticles)))
+            throw LanOperationRefused(e.creation ? "Vous n'avez pas le droit de créer des produits"
+                                                 : "Vous n'avez pas le droit de modifier des produits");
         const auto avant = appliquerEcritureArticle(db, e);
         // The server's own counter reads its cache: told on its main thread,
         // after the route's transaction has ended.

@@ -15,6 +15,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/stocks/services/entrepot_service.h"
+#include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 
@@ -475,6 +476,28 @@ TEST_F(ArticleSave, AClientMachineHasTheServerStoreTheWholeArticleOnceForItsKey)
     EXPECT_EQ(service->getArticleEntrepots().size(), 1u);
     EXPECT_EQ(poste.prix.getPrix(a.id, "W1")->prixVente, 150);  // the client's cache follows
     EXPECT_EQ(AppliedOperations::count(*service), 1);
+}
+
+
+TEST_F(ArticleSave, TheServerRefusesAnArticleToAnAccountWithoutTheRight) {
+    registerArticleSaveLanOperations(LanOperationRegistry::instance());
+    users::User vendeur{.id = "u-vendeur", .username = "vendeur", .isAdmin = false};
+    vendeur.passwordHash = hashPassword("secret-1");
+    service->addUser(vendeur);
+    EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    PosteArticles poste("http://127.0.0.1:" + std::to_string(server.port()), {"vendeur", "secret-1"});
+    ASSERT_TRUE(poste.connected);
+    ArticleSaveService client({.db = poste.db, .prixEntrepot = poste.prix, .now = [this] { return horloge; }});
+    std::optional<ArticleIdentite> identite;
+    // The till's own user holds the right; the account the server knows does not.
+    try {
+        client.enregistrer(nouveau(), utilisateur("u1", true), identite);
+        ADD_FAILURE() << "aucun refus";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Vous n'avez pas le droit de créer des produits");
+    }
+    EXPECT_TRUE(service->getArticles().empty());
 }
 
 }  // namespace
