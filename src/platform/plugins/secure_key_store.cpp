@@ -2,11 +2,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace tavrin {
 
@@ -45,20 +50,14 @@ struct KeychainOutcome {
     QByteArray data;
 };
 
-// Runs one job to its end in a local loop. Without an application there is
-// no loop for the job, which counts as no keychain.
-KeychainOutcome keychainRun(QKeychain::Job* job, bool isRead) {
+// Runs one job to its end in a local loop, on the calling thread, which is
+// the application's.
+KeychainOutcome keychainRunHere(const std::function<QKeychain::Job*()>& make, bool isRead) {
     KeychainOutcome out;
-    if (!QCoreApplication::instance()) {
-        delete job;
-        out.error = QKeychain::NoBackendAvailable;
-        out.message = QStringLiteral("no application loop");
-        return out;
-    }
+    QKeychain::Job* job = make();
     job->setAutoDelete(false);
     // Never let the library fall back to a plain settings file.
     job->setInsecureFallback(false);
-    std::unique_ptr<QKeychain::Job> owned(job);
     QEventLoop loop;
     bool finished = false;
     QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
@@ -71,13 +70,59 @@ KeychainOutcome keychainRun(QKeychain::Job* job, bool isRead) {
     if (!finished) {
         out.error = QKeychain::OtherError;
         out.message = QStringLiteral("no answer from the keychain");
+    } else {
+        out.error = job->error();
+        out.message = job->errorString();
+        if (isRead && out.error == QKeychain::NoError)
+            out.data = static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData();
+    }
+    // The library's queue may still hold the job until its own events run.
+    job->deleteLater();
+    return out;
+}
+
+// Without an application there is no loop for the job, which counts as no
+// keychain. The library queues every job in one object of the thread that
+// first used it and follows the jobs by direct calls, so a job made and freed
+// on a worker leaves that queue a dangling pointer: every job runs on the
+// application's thread, a worker waiting for it.
+KeychainOutcome keychainRun(std::function<QKeychain::Job*()> make, bool isRead) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        KeychainOutcome out;
+        out.error = QKeychain::NoBackendAvailable;
+        out.message = QStringLiteral("no application loop");
         return out;
     }
-    out.error = job->error();
-    out.message = job->errorString();
-    if (isRead && out.error == QKeychain::NoError)
-        out.data = static_cast<QKeychain::ReadPasswordJob*>(job)->binaryData();
-    return out;
+    if (QThread::currentThread() == app->thread()) return keychainRunHere(make, isRead);
+    struct Attente {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        KeychainOutcome out;
+    };
+    auto attente = std::make_shared<Attente>();
+    QMetaObject::invokeMethod(
+        app,
+        [attente, make = std::move(make), isRead] {
+            auto out = keychainRunHere(make, isRead);
+            std::lock_guard lock(attente->mutex);
+            attente->out = std::move(out);
+            attente->done = true;
+            attente->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lock(attente->mutex);
+    // The application's thread may itself be waiting for this worker: past
+    // the job's own deadline the keychain counts as not answering.
+    if (!attente->cv.wait_for(lock, std::chrono::milliseconds(kKeychainJobTimeoutMs + 5000),
+                              [&] { return attente->done; })) {
+        KeychainOutcome out;
+        out.error = QKeychain::OtherError;
+        out.message = QStringLiteral("no answer from the keychain");
+        return out;
+    }
+    return attente->out;
 }
 
 }  // namespace
@@ -105,10 +150,14 @@ void KeychainSecureKeyStore::write(const std::string& key, const std::string& va
         memory_.write(key, value);
         return;
     }
-    auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service_));
-    job->setKey(QString::fromStdString(key));
-    job->setBinaryData(QByteArray::fromStdString(value));
-    const KeychainOutcome out = keychainRun(job, false);
+    const KeychainOutcome out = keychainRun(
+        [service = service_, key, value]() -> QKeychain::Job* {
+            auto* job = new QKeychain::WritePasswordJob(QString::fromStdString(service));
+            job->setKey(QString::fromStdString(key));
+            job->setBinaryData(QByteArray::fromStdString(value));
+            return job;
+        },
+        false);
     if (out.error != QKeychain::NoError) {
         // Any refusal (no Secret Service, no bus, locked and dismissed) keeps
         // the secret for the session instead of losing it.
@@ -119,9 +168,13 @@ void KeychainSecureKeyStore::write(const std::string& key, const std::string& va
 
 std::optional<std::string> KeychainSecureKeyStore::read(const std::string& key) {
     if (!persistent()) return memory_.read(key);
-    auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service_));
-    job->setKey(QString::fromStdString(key));
-    const KeychainOutcome out = keychainRun(job, true);
+    const KeychainOutcome out = keychainRun(
+        [service = service_, key]() -> QKeychain::Job* {
+            auto* job = new QKeychain::ReadPasswordJob(QString::fromStdString(service));
+            job->setKey(QString::fromStdString(key));
+            return job;
+        },
+        true);
     if (out.error == QKeychain::NoError) return out.data.toStdString();
     if (out.error == QKeychain::EntryNotFound) return std::nullopt;
     fallBack(out.message.toStdString());
@@ -131,9 +184,13 @@ std::optional<std::string> KeychainSecureKeyStore::read(const std::string& key) 
 void KeychainSecureKeyStore::remove(const std::string& key) {
     memory_.remove(key);
     if (!persistent()) return;
-    auto* job = new QKeychain::DeletePasswordJob(QString::fromStdString(service_));
-    job->setKey(QString::fromStdString(key));
-    const KeychainOutcome out = keychainRun(job, false);
+    const KeychainOutcome out = keychainRun(
+        [service = service_, key]() -> QKeychain::Job* {
+            auto* job = new QKeychain::DeletePasswordJob(QString::fromStdString(service));
+            job->setKey(QString::fromStdString(key));
+            return job;
+        },
+        false);
     if (out.error != QKeychain::NoError && out.error != QKeychain::EntryNotFound)
         fallBack(out.message.toStdString());
 }

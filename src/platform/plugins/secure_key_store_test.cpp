@@ -6,7 +6,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -44,6 +48,38 @@ TEST(SecureKeyStore, WritesReadsOverwritesAndDeletesInTheSystemKeyring) {
     store.remove("lan_password");
     EXPECT_EQ(other.read("lan_password"), std::nullopt);
     EXPECT_TRUE(other.persistent());
+}
+
+// Sign-in reads the cloud settings' secret on a worker after the login screen
+// read its own on the main thread: the jobs of both threads must leave the
+// keychain library's queue sound once the main loop runs its events.
+TEST(SecureKeyStore, WorkersAndTheMainThreadShareTheKeyring) {
+    if (!keyStoreTestEnv("TAVRIN_TEST_KEYRING")) GTEST_SKIP() << "no test keyring (run through scripts/with-test-keyring.sh)";
+    const std::string service = "TavrinERP-test-threads";
+    KeychainSecureKeyStore store(service);
+    store.write("lan_password", kKeyStoreTestSecret);
+    ASSERT_TRUE(store.persistent());
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> done = false;
+        std::optional<std::string> lu;
+        std::thread worker([&] {
+            lu = store.read("lan_password");
+            store.write("cloud_password", "nuage-" + std::to_string(round));
+            done = true;
+        });
+        // The worker's jobs run on this thread's loop while it waits.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && std::chrono::steady_clock::now() < limit)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        worker.join();
+        EXPECT_EQ(lu, kKeyStoreTestSecret);
+        EXPECT_EQ(store.read("cloud_password"), "nuage-" + std::to_string(round));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    store.remove("lan_password");
+    store.remove("cloud_password");
+    EXPECT_TRUE(store.persistent());
 }
 
 // Runs in a child process without a session bus (see below).
