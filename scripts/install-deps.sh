@@ -30,6 +30,8 @@ PACKAGES=(
   fonts-dejavu-core
   # the icon font the screens draw their Material icons with
   fonts-material-design-icons-iconfont
+  # the emoji the catalogue's families and the demo bar carry as their icons
+  fonts-noto-color-emoji
   # Qt's own French texts (print and file dialogs, standard buttons)
   qt6-translations-l10n
 )
