@@ -986,8 +986,14 @@ void StockScreen::syncSelection() {
     std::vector<SelItem*> kept;
     for (SelItem* item : selItems_) {
         const bool still = std::any_of(selection_.begin(), selection_.end(), [&](const auto& e) { return e == item->entry(); });
-        if (still) kept.push_back(item);
-        else item->deleteLater();
+        if (still) {
+            kept.push_back(item);
+        } else {
+            // Possibly inside its own button's click: deleted once that returns.
+            item->hide();
+            item->setObjectName("selItemGone");
+            item->deleteLater();
+        }
     }
     selItems_.clear();
     int pos = 0;
