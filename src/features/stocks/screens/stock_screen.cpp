@@ -202,7 +202,8 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(grey);
         p->drawText(QRectF(inner.left(), inner.top() + 26, inner.width() * 0.6, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QString::fromStdString(a.code));
-        const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4, inner.height());
+        // Clear of the tick badge at the top right.
+        const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4 - 24, inner.height());
         p->setPen(QColor::fromRgba(pal::accent));
         p->setFont(bold);
         p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
@@ -236,6 +237,8 @@ StockScreen::StockScreen(StockScreenServices services, QWidget* parent) : QWidge
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    // The desktop panels must not hold the window wider than a phone's.
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     buildTopBar(root);
     body_ = new QStackedWidget;
     body_->setObjectName("stockBody");

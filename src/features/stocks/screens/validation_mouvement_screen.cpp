@@ -20,6 +20,7 @@
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
@@ -85,6 +86,7 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Header bar.
     auto* bar = new QFrame;
@@ -96,7 +98,7 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     bh->setContentsMargins(8, 8, 12, 8);
     auto* back = new QToolButton;
     back->setObjectName("backBtn");
-    back->setText("←");
+    back->setIcon(AppTheme::icon("arrow_back", Qt::white, 20));
     back->setToolTip("Retour");
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
