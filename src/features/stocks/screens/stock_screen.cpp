@@ -934,7 +934,8 @@ void StockScreen::validate() {
     auto* page = new ValidationMouvementScreen(TypeMouvement::sortie, selection_, services_.validation, [self](bool ok) {
         if (!self || !ok) return;
         self->cancelMode();
-        self->loadData();
+        // Folded with the stock change the exit raised: one visible reload.
+        self->requestLoad(false);
     });
     facturation::openPage(this, page, [self] {
         // Quantities changed on the page show here once it leaves.

@@ -189,6 +189,7 @@ TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {
         c.exec("DROP TRIGGER refus_UPDATE");
     }
     const std::string id = page->mouvementId();
+    const int loads = screen->visibleLoads();
     QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(guard && guard->isVisible());
@@ -202,6 +203,7 @@ TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {
     EXPECT_FALSE(screen->inExitMode());
     EXPECT_TRUE(screen->selection().empty());
     EXPECT_DOUBLE_EQ(screen->q("p"), 0.5);
+    EXPECT_EQ(screen->visibleLoads(), loads + 1);
 }
 
 TEST_F(StockScreensTest, LayoutTopBarAndReloadsInExitMode) {
