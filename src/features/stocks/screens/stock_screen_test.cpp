@@ -7,6 +7,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/screens/module_screen_registry.h"
+#include "features/home/screens/home_registry.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
 #include "features/stocks/screens/stocks_screens_registration.h"
 #include "features/stocks/widgets/quantite_stepper.h"
@@ -303,6 +304,10 @@ TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     registerStocksScreens(registry);
     EXPECT_TRUE(registry.contains("StockScreen"));
     EXPECT_EQ(registry.settingsModuleCode("StockScreen"), "stocks");
+    // The shells' "Stocks" entry now shows.
+    const auto shown = registry.registeredOnly(home::homeRegistry());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Stocks");
 }
 
 }  // namespace
