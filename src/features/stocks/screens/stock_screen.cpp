@@ -115,6 +115,11 @@ QFrame* ssDivider() {
 StockArticleModel::StockArticleModel(StockScreen* screen) : QAbstractListModel(screen), screen_(screen) {}
 
 void StockArticleModel::reset(std::vector<const catalogue::Article*> rows) {
+    // The same rows repaint in place: the view keeps its scroll position.
+    if (rows == rows_) {
+        refreshAll();
+        return;
+    }
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
@@ -137,7 +142,8 @@ QVariant StockArticleModel::data(const QModelIndex& index, int role) const {
 
 QSize StockArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     if (screen_->viewMode() == StockViewMode::grid) return {200, 150};
-    return {option.rect.width() > 0 ? option.rect.width() : 600, 72};
+    const auto* view = qobject_cast<const QListView*>(option.widget);
+    return {view ? view->viewport()->width() - 2 : 600, 72};
 }
 
 void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -555,6 +561,8 @@ QWidget* StockScreen::buildCenter() {
     view_->setFrameShape(QFrame::NoFrame);
     view_->setStyleSheet("QListView { background: transparent; }");
     view_->setResizeMode(QListView::Adjust);
+    // Rows and cards follow the width: never a sideways scroll.
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) tap(*model_->articleAt(i.row()));
     });
@@ -1087,12 +1095,12 @@ void StockScreen::redraw() {
     if (auto* l = findChild<QLabel*>("statOut")) l->setText(fmtN(stats_["out"]));
     if (auto* l = findChild<QLabel*>("statValue")) l->setText(fmtFull(stats_["value"]) + " " + ssCurrency());
 
-    if (viewMode_ == StockViewMode::grid) {
+    if (viewMode_ == StockViewMode::grid && view_->viewMode() != QListView::IconMode) {
         view_->setViewMode(QListView::IconMode);
         view_->setMovement(QListView::Static);
         view_->setWrapping(true);
         view_->setGridSize({208, 158});
-    } else {
+    } else if (viewMode_ != StockViewMode::grid && view_->viewMode() != QListView::ListMode) {
         view_->setViewMode(QListView::ListMode);
         view_->setWrapping(false);
         view_->setGridSize({});
