@@ -299,6 +299,39 @@ TEST_F(StockScreensTest, StateOperations) {
     EXPECT_EQ(toastOf(screen.get()), QString::fromUtf8("Sélectionnez au moins un produit"));
 }
 
+TEST_F(StockScreensTest, TheTopBarAndABrowsingTapOpenTheirPagesThroughTheHooks) {
+    good("p", "Pomme");
+    std::vector<std::string> opened;
+    const auto page = [&](const char* name) {
+        return [&opened, name] {
+            opened.push_back(name);
+            auto* w = new QWidget;
+            w->setObjectName(name);
+            return w;
+        };
+    };
+    StockScreen::openers() = {.receptions = page("receptions"),
+                              .livraisons = page("livraisons"),
+                              .historique = page("historique"),
+                              .transfert = page("transfert"),
+                              .articleFile = [&opened](const Article& a) {
+                                  opened.push_back("fiche " + a.id);
+                                  return new QWidget;
+                              }};
+    auto screen = openScreen();
+    for (const char* b : {"receptionsBtn", "livraisonBtn", "historiqueBtn", "transfertBtn"})
+        QTest::mouseClick(screen->findChild<QToolButton*>(b), Qt::LeftButton);
+    screen->tap(*service->getArticleById("p"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"receptions", "livraisons", "historique", "transfert", "fiche p"}));
+    // Closing the receptions page reloads visibly.
+    const int loads = screen->visibleLoads();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "receptions") w->close();
+    settle();
+    EXPECT_EQ(screen->visibleLoads(), loads + 1);
+    StockScreen::openers() = {};
+}
+
 TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     ModuleScreenRegistry registry;
     registerStocksScreens(registry);
