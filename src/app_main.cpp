@@ -30,6 +30,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/stocks/screens/emplacement_login_steps.h"
+#include "features/stocks/screens/stocks_screens_registration.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
 #include "core/services/lan_operations.h"
@@ -63,6 +64,7 @@ void registerModuleScreens() {
         ventes::registerVueSalleScreen(registry);
         catalogue::installCatalogueFormOpeners();
         ventes::pos::registerPosScreens(registry);
+        stocks::registerStocksScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -1,0 +1,97 @@
+// The stock screen's load over 100 000 articles and 200 000 location rows in
+// two active warehouses (one read per warehouse, grouped in memory) beside the
+// same reads without the grouping, and one search keystroke's filtering of
+// the loaded catalogue.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/stocks/screens/stock_screen_state.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+namespace {
+
+constexpr int kStockScreenBenchArticles = 100000;
+
+struct StockScreenBench {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_stock_screen_bench";
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> db;
+
+    StockScreenBench() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        db = std::make_unique<IsarDatabaseService>(
+            IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
+        db->initialize(true, false);
+        const DateTime t = DateTime::now();
+        db->runInWriteTransaction([&] {
+            for (const char* w : {"W1", "W2"}) {
+                db->addEntrepot(stocks::Entrepot{.id = w, .nom = w, .code = w, .createdAt = t});
+                db->addEmplacement(stocks::Emplacement{.id = std::string("E") + w, .entrepotId = w, .code = w, .nom = w, .createdAt = t});
+            }
+            for (int i = 0; i < kStockScreenBenchArticles; ++i) {
+                catalogue::Article a;
+                a.id = "a" + std::to_string(i);
+                a.code = "C" + std::to_string(i);
+                a.nom = "Article " + std::to_string(i);
+                a.prixAchat = 100 + i % 50;
+                a.stockMinimum = 5;
+                db->addArticle(a);
+                db->updateStockForEmplacement(a.id, "EW1", i % 40);
+                db->updateStockForEmplacement(a.id, "EW2", i % 7);
+            }
+        });
+    }
+    ~StockScreenBench() {
+        db.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+StockScreenBench& stockScreenBench() {
+    static StockScreenBench b;
+    return b;
+}
+
+void BM_StockScreenLoadAndAggregation(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    for (auto _ : state) {
+        auto d = stocks::loadStockScreenData(*b.db);
+        benchmark::DoNotOptimize(d.stockMap.size());
+    }
+}
+BENCHMARK(BM_StockScreenLoadAndAggregation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Baseline: the same reads, nothing grouped.
+void BM_StockScreenReadsAlone(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    for (auto _ : state) {
+        auto f = b.db->getFamilles();
+        auto c = b.db->getCategories();
+        auto a = b.db->getArticles();
+        std::size_t rows = 0;
+        for (const auto& e : b.db->getEntrepotsActifs()) rows += b.db->getStocksEmplacementByEntrepot(e.id).size();
+        benchmark::DoNotOptimize(rows + a.size() + f.size() + c.size());
+    }
+}
+BENCHMARK(BM_StockScreenReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StockScreenSearchKeystroke(benchmark::State& state) {
+    static const stocks::StockScreenData d = stocks::loadStockScreenData(*stockScreenBench().db);
+    for (auto _ : state) {
+        auto rows = stocks::filteredArticles(d, {.search = "article 99", .lowStock = true});
+        benchmark::DoNotOptimize(rows.size());
+    }
+}
+BENCHMARK(BM_StockScreenSearchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,155 @@
+#include "features/stocks/screens/stock_screen_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+
+namespace tavrin::stocks {
+
+void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
+    for (const StockEmplacement& r : rows) {
+        data.stockMap[r.articleId] += r.quantite;
+        data.stockByEntrepot[r.articleId][entrepotId] += r.quantite;
+        if (r.seuilAlerte) data.seuilMap[r.articleId] = *r.seuilAlerte;
+    }
+}
+
+void indexArticles(StockScreenData& data) {
+    const std::size_t n = data.articles.size();
+    data.nomLower.resize(n);
+    data.codeLower.resize(n);
+    data.codeBarreLower.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const catalogue::Article& a = data.articles[i];
+        data.nomLower[i] = QString::fromStdString(a.nom).toLower();
+        data.codeLower[i] = QString::fromStdString(a.code).toLower();
+        data.codeBarreLower[i] = a.codeBarre ? QString::fromStdString(*a.codeBarre).toLower() : QString();
+    }
+}
+
+StockScreenData loadStockScreenData(IsarDatabaseService& db) {
+    StockScreenData d;
+    d.familles = db.getFamilles();
+    d.categories = db.getCategories();
+    d.articles = db.getArticles();
+    for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
+    // A warehouse listed twice is read once.
+    std::unordered_set<std::string> seen;
+    for (const Entrepot& e : db.getEntrepotsActifs())
+        if (seen.insert(e.id).second) d.entrepots.push_back(e);
+    for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    indexArticles(d);
+    return d;
+}
+
+StockStats emptyStockStats() {
+    return {{"total", 0}, {"low", 0},   {"out", 0},   {"value", 0},
+            {"valAchat", 0}, {"valVente", 0}, {"marge", 0}, {"margePercent", 0}};
+}
+
+double stockQ(const StockScreenData& data, const std::string& articleId) {
+    const auto it = data.stockMap.find(articleId);
+    return it == data.stockMap.end() ? 0 : it->second;
+}
+
+double stockS(const StockScreenData& data, const std::string& articleId) {
+    if (const auto it = data.seuilMap.find(articleId); it != data.seuilMap.end()) return it->second;
+    if (const auto it = data.minMap.find(articleId); it != data.minMap.end()) return it->second;
+    return 0;
+}
+
+std::optional<StockStats> computeStockStats(const StockScreenData& data) {
+    if (data.articles.empty()) return std::nullopt;
+    int total = 0, low = 0, out = 0;
+    double achat = 0, vente = 0, marge = 0;
+    for (const catalogue::Article& a : data.articles) {
+        if (a.typeArticle == catalogue::TypeArticle::service) continue;
+        ++total;
+        const auto it = data.stockMap.find(a.id);
+        // Without any row the article's own figure values it.
+        const double q = it == data.stockMap.end() ? a.stockActuel : it->second;
+        const double t = stockS(data, a.id);
+        if (q <= 0) ++out;
+        else if (q <= t) ++low;
+        achat += a.prixAchat * q;
+        vente += a.prixVente * q;
+        marge += a.prixVente * q - a.prixAchat * q;
+    }
+    return StockStats{{"total", total},  {"low", low},      {"out", out},   {"value", achat},
+                      {"valAchat", achat}, {"valVente", vente}, {"marge", marge},
+                      {"margePercent", achat > 0 ? marge / achat * 100 : 0}};
+}
+
+std::vector<const catalogue::Categorie*> filteredCategories(const StockScreenData& data, const StockFilters& f) {
+    std::vector<const catalogue::Categorie*> out;
+    for (const catalogue::Categorie& c : data.categories)
+        if (!f.gestionFamilles || !f.familleId || c.familleId == *f.familleId) out.push_back(&c);
+    return out;
+}
+
+std::vector<const catalogue::Article*> filteredArticles(const StockScreenData& data, const StockFilters& f) {
+    std::unordered_set<std::string> cats;
+    if (f.familleId)
+        for (const catalogue::Categorie* c : filteredCategories(data, f)) cats.insert(c->id);
+    const QString needle = QString::fromStdString(f.search).toLower();
+    const bool indexed = data.nomLower.size() == data.articles.size();
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < data.articles.size(); ++i) {
+        const catalogue::Article& a = data.articles[i];
+        if (a.typeArticle == catalogue::TypeArticle::service) continue;
+        if (f.familleId && !cats.count(a.categorieId)) continue;
+        if (f.categorieId && a.categorieId != *f.categorieId) continue;
+        if (!needle.isEmpty()) {
+            const bool hit = indexed ? data.nomLower[i].contains(needle) || data.codeLower[i].contains(needle) ||
+                                           (a.codeBarre && data.codeBarreLower[i].contains(needle))
+                                     : QString::fromStdString(a.nom).toLower().contains(needle) ||
+                                           QString::fromStdString(a.code).toLower().contains(needle) ||
+                                           (a.codeBarre && QString::fromStdString(*a.codeBarre).toLower().contains(needle));
+            if (!hit) continue;
+        }
+        const double q = stockQ(data, a.id);
+        if (f.outOfStock) {
+            if (q > 0) continue;
+        } else if (f.lowStock) {
+            if (!(q > 0 && q <= stockS(data, a.id))) continue;
+        }
+        kept.push_back(i);
+    }
+    const auto key = [&](std::size_t i) {
+        return indexed ? data.nomLower[i] : QString::fromStdString(data.articles[i].nom).toLower();
+    };
+    if (indexed) {
+        // QString's operator< compares UTF-16 code units, never by locale.
+        std::stable_sort(kept.begin(), kept.end(), [&](std::size_t x, std::size_t y) {
+            return f.sortAsc ? data.nomLower[x] < data.nomLower[y] : data.nomLower[y] < data.nomLower[x];
+        });
+    } else {
+        std::stable_sort(kept.begin(), kept.end(),
+                         [&](std::size_t x, std::size_t y) { return f.sortAsc ? key(x) < key(y) : key(y) < key(x); });
+    }
+    std::vector<const catalogue::Article*> out;
+    out.reserve(kept.size());
+    for (std::size_t i : kept) out.push_back(&data.articles[i]);
+    return out;
+}
+
+QString fmtNum(double v) {
+    if (v >= 1000000) return QString::number(v / 1000000, 'f', 1) + "M";
+    if (v >= 1000) return QString::number(std::round(v / 1000), 'f', 0) + "K";
+    return QString::fromStdString(AppConstants::montantFormat().format(v));
+}
+
+QString fmtFull(double v) {
+    if (v < 1000) return QString::fromStdString(AppConstants::montantFormat().format(v));
+    // Only the last three digits are set apart.
+    const double milliers = std::floor(v / 1000);
+    const long long reste = static_cast<long long>(std::trunc(std::fmod(v, 1000)));
+    return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
+}
+
+QString fmtN(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
+
+}  // namespace tavrin::stocks

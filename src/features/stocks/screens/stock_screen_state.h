@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "features/catalogue/models/article.h"
+#include "features/catalogue/models/categorie.h"
+#include "features/catalogue/models/famille.h"
+#include "features/stocks/models/entrepot.h"
+#include "features/stocks/models/stock_emplacement.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+
+namespace tavrin::stocks {
+
+// What one load of the stock screen reads: the catalogue, the active
+// warehouses, and each article's stock summed over the location rows of
+// those warehouses (the rows of its variants add to the article's own).
+struct StockScreenData {
+    std::vector<catalogue::Famille> familles;
+    std::vector<catalogue::Categorie> categories;
+    std::vector<catalogue::Article> articles;
+    std::unordered_map<std::string, double> minMap;
+    std::vector<Entrepot> entrepots;
+    std::unordered_map<std::string, double> stockMap;
+    std::unordered_map<std::string, double> seuilMap;
+    std::unordered_map<std::string, std::map<std::string, double>> stockByEntrepot;
+    // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
+    std::vector<QString> nomLower, codeLower, codeBarreLower;
+};
+
+// The three stock maps from one warehouse's rows, added to what they hold.
+// A later row carrying a threshold replaces an earlier one.
+void addStockRows(StockScreenData& data, const std::string& entrepotId,
+                  const std::vector<StockEmplacement>& rows);
+// Fills the lower-cased search and sort keys, once per load.
+void indexArticles(StockScreenData& data);
+
+// One read per active warehouse, grouped in memory.
+StockScreenData loadStockScreenData(IsarDatabaseService& db);
+
+// The dashboard figures by their keys ("total", "low", "out", "value",
+// "valAchat", "valVente", "marge", "margePercent").
+using StockStats = std::map<std::string, double>;
+StockStats emptyStockStats();
+// None for an empty catalogue: the previous figures stay.
+std::optional<StockStats> computeStockStats(const StockScreenData& data);
+
+// The available quantity (0 without rows) and the alert threshold.
+double stockQ(const StockScreenData& data, const std::string& articleId);
+double stockS(const StockScreenData& data, const std::string& articleId);
+
+struct StockFilters {
+    std::optional<std::string> familleId;
+    std::optional<std::string> categorieId;
+    std::string search;  // as typed: neither trimmed nor lower-cased
+    bool lowStock = false;
+    bool outOfStock = false;
+    bool sortAsc = true;
+    bool gestionFamilles = true;
+    bool operator==(const StockFilters&) const = default;
+};
+
+// The categories the filters offer.
+std::vector<const catalogue::Categorie*> filteredCategories(const StockScreenData& data, const StockFilters& f);
+// The goods shown, sorted by lower-cased name compared code unit by code unit.
+std::vector<const catalogue::Article*> filteredArticles(const StockScreenData& data, const StockFilters& f);
+
+// "1.5M", "1000K", else the amount format without a symbol.
+QString fmtNum(double v);
+// Whole number with groups of three digits joined by a blank: "1234 567".
+QString fmtFull(double v);
+// Truncated to a whole number: -0.7 gives "0".
+QString fmtN(double v);
+
+}  // namespace tavrin::stocks

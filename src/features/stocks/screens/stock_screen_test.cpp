@@ -1,0 +1,347 @@
+#include "features/stocks/screens/stock_screen.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/currency/app_constants.h"
+#include "core/screens/module_screen_registry.h"
+#include "features/home/screens/home_registry.h"
+#include "features/stocks/screens/stock_screen_test_fixture.h"
+#include "features/stocks/screens/stocks_screens_registration.h"
+#include "features/stocks/widgets/quantite_stepper.h"
+#include "features/stocks/widgets/sel_item.h"
+
+namespace tavrin::stocks::stockscreen_testing {
+namespace {
+
+using catalogue::Article;
+
+Article plain(const std::string& id, const std::string& nom, const std::string& cat = "", double minimum = 0,
+              catalogue::TypeArticle type = catalogue::TypeArticle::bien) {
+    Article a;
+    a.id = id;
+    a.nom = nom;
+    a.code = "C" + id;
+    a.categorieId = cat;
+    a.stockMinimum = minimum;
+    a.typeArticle = type;
+    return a;
+}
+
+std::vector<std::string> ids(const std::vector<const Article*>& v) {
+    std::vector<std::string> out;
+    for (const auto* a : v) out.push_back(a->id);
+    return out;
+}
+
+TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
+    AppConstants::resetToDefaults();
+    EXPECT_EQ(fmtNum(999999), "1000K");  // rounded after the threshold test
+    EXPECT_EQ(fmtNum(1500000), "1.5M");
+    EXPECT_EQ(fmtNum(1000), "1K");
+    EXPECT_EQ(fmtNum(-2500), QString::fromStdString(AppConstants::montantFormat().format(-2500)));
+    EXPECT_EQ(fmtFull(1234567.8), "1234 567");
+    EXPECT_EQ(fmtFull(1005), "1 005");
+    EXPECT_EQ(fmtFull(1000000), "1000 000");
+    EXPECT_EQ(fmtN(-0.7), "0");
+    EXPECT_EQ(fmtN(12500.7), "12500");
+    EXPECT_EQ(fmtN(-3.2), "-3");
+    EXPECT_EQ(wholeText(2.5), "2");
+}
+
+TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
+    StockScreenData d;
+    d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}};
+    d.categories = {{.id = "K1", .familleId = "F1", .nom = "Agrumes"},
+                    {.id = "K2", .familleId = "F1", .nom = "Baies"},
+                    {.id = "K3", .familleId = "F2", .nom = "Marteaux"}};
+    d.articles = {plain("a", "zeste", "K1"),      plain("b", "Érable", "K2", 5), plain("c", "Marteau", "K3"),
+                  plain("d", "Ananas", "K1"),     plain("s", "Livraison", "K1", 0, catalogue::TypeArticle::service),
+                  plain("e", "  citron", "K2")};
+    d.articles[1].codeBarre = "3700";
+    d.stockMap = {{"a", 3}, {"b", 5}, {"c", 0}, {"d", -1}, {"e", 0.5}};
+    d.seuilMap = {{"a", 2}};
+    for (const auto& a : d.articles) d.minMap[a.id] = a.stockMinimum;
+    indexArticles(d);
+    struct Case {
+        const char* name;
+        StockFilters f;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Lower-cased code units: the blank first, "é" after "z"; services left out.
+        {"all, ascending", {}, {"e", "d", "c", "a", "b"}},
+        {"descending", {.sortAsc = false}, {"b", "a", "c", "d", "e"}},
+        {"family", {.familleId = "F1"}, {"e", "d", "a", "b"}},
+        {"family and category", {.familleId = "F1", .categorieId = "K2"}, {"e", "b"}},
+        {"families off: the family is ignored", {.familleId = "F2", .gestionFamilles = false}, {"e", "d", "c", "a", "b"}},
+        {"search lower-cases by Unicode", {.search = "éra"}, {"b"}},
+        {"search by barcode", {.search = "370"}, {"b"}},
+        {"search is not trimmed", {.search = "  c"}, {"e"}},
+        {"out of stock: at or below zero", {.outOfStock = true}, {"d", "c"}},
+        // b equals its minimum (5); a at 3 is above its location threshold 2.
+        {"low: above zero and at most the threshold", {.lowStock = true}, {"b"}},
+        {"out of stock wins over low", {.lowStock = true, .outOfStock = true}, {"d", "c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ids(filteredArticles(d, c.f)), c.expected) << c.name;
+    EXPECT_EQ(filteredCategories(d, {.familleId = "F2"}).size(), 1u);
+    EXPECT_EQ(filteredCategories(d, {.familleId = "F2", .gestionFamilles = false}).size(), 3u);
+    EXPECT_EQ(stockStatus(5, 5), StockStatus::bas);
+    EXPECT_EQ(stockStatus(0, 0), StockStatus::rupture);
+    EXPECT_EQ(stockStatus(0.5, 0), StockStatus::enStock);
+}
+
+TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTheArticle) {
+    good("v", "Variantes", 100);
+    good("n", "Sans ligne", 10);
+    good("i", "Inactifs", 1);
+    good("t", "Seuil", 1);
+    row("v", "E1", 3, "v1");
+    row("v", "E1", 2, "v2");
+    row("i", "E0", 7);  // inactive warehouse: counts nowhere
+    row("i", "E2", 4);  // inactive location of an active warehouse: counts
+    row("t", "E1", 5, std::nullopt, 5.0);
+    StockScreenData d = loadStockScreenData(*service);
+    EXPECT_DOUBLE_EQ(stockQ(d, "v"), 5);
+    EXPECT_DOUBLE_EQ(stockQ(d, "n"), 0);
+    EXPECT_DOUBLE_EQ(stockQ(d, "i"), 4);
+    EXPECT_EQ(d.stockByEntrepot["i"].size(), 1u);
+    EXPECT_DOUBLE_EQ(stockS(d, "t"), 5);
+    ASSERT_EQ(d.entrepots.size(), 1u);
+    const auto stats = computeStockStats(d);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->at("total"), 4);
+    EXPECT_EQ(stats->at("low"), 1);  // t: equal to its threshold
+    EXPECT_EQ(stats->at("out"), 0);  // n has no row: its own stock (100) values it
+    EXPECT_DOUBLE_EQ(stats->at("valAchat"), 100 * 5 + 10 * 100 + 1 * 4 + 1 * 5);
+    EXPECT_DOUBLE_EQ(stats->at("margePercent"), 100);
+
+    // No active warehouse: every good at 0, the figures on the articles' own stock.
+    Entrepot w1 = service->getEntrepots().front().id == "W1" ? service->getEntrepots().front() : service->getEntrepots().back();
+    w1.actif = false;
+    service->updateEntrepot(w1);
+    d = loadStockScreenData(*service);
+    EXPECT_TRUE(d.entrepots.empty());
+    EXPECT_EQ(ids(filteredArticles(d, {.outOfStock = true})).size(), 4u);
+    EXPECT_EQ(computeStockStats(d)->at("out"), 0);
+    // An empty catalogue leaves the figures as they were.
+    EXPECT_FALSE(computeStockStats(StockScreenData{}));
+}
+
+TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {
+    good("p", "Pomme", 1000);
+    good("b", "Banane", 500);
+    row("p", "E1", 2.5);
+    auto screen = openScreen();
+    EXPECT_FALSE(screen->isLoading());
+    screen->startMode();
+    const Article pomme = *service->getArticleById("p");
+    const Article banane = *service->getArticleById("b");
+    screen->tap(pomme);
+    screen->tap(pomme);
+    ASSERT_EQ(screen->selection().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
+    screen->tap(pomme);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 2)");
+    screen->tap(banane);
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant pour Banane");
+    EXPECT_EQ(screen->selection().size(), 1u);
+    // The panel's minus lowers the shared record in place.
+    auto* item = screen->findChild<SelItem*>("selItem");
+    ASSERT_TRUE(item);
+    QTest::mouseClick(item->stepper()->minus(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 1);
+    EXPECT_EQ(screen->findChild<QLabel*>("selTotal")->text(), fmtFull(1000) + "  " + QString::fromStdString(AppConstants::currencySymbol));
+
+    // Going back from the page keeps the selection with the quantity changed there.
+    screen->validate();
+    auto* page = qobject_cast<ValidationMouvementScreen*>(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "validationMouvementScreen" && w->isVisible()) return w;
+            return static_cast<QWidget*>(nullptr);
+        }());
+    ASSERT_TRUE(page);
+    QTest::mouseClick(page->findChild<QuantiteStepper*>()->plus(), Qt::LeftButton);
+    QTest::mouseClick(page->findChild<QToolButton*>("backBtn"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(screen->inExitMode());
+    ASSERT_EQ(screen->selection().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
+
+    // A failing service keeps the page open; the next press records one exit.
+    screen->validate();
+    page = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<ValidationMouvementScreen*>(w); p && p->isVisible()) page = p;
+    ASSERT_TRUE(page);
+    refuserEcrituresDe("%StockEmplacement%", "UPDATE");
+    QPointer<ValidationMouvementScreen> guard(page);
+    QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(guard);
+    EXPECT_TRUE(toastOf(page).startsWith("Erreur lors de la validation: ")) << toastOf(page).toStdString();
+    EXPECT_TRUE(page->findChild<QPushButton*>("validerBtn")->isEnabled());
+    {
+        SqliteConnection c((dir.path() / "tavrin_erp.sqlite").string(), SqliteConnection::Mode::readWrite);
+        c.exec("DROP TRIGGER refus_UPDATE");
+    }
+    const std::string id = page->mouvementId();
+    const int loads = screen->visibleLoads();
+    QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(guard && guard->isVisible());
+    const auto sorties = stockService->getSorties();
+    ASSERT_EQ(sorties.size(), 1u);
+    EXPECT_EQ(sorties[0].id, id);
+    EXPECT_EQ(sorties[0].magasin, "Magasin Central");
+    EXPECT_EQ(sorties[0].motif, "Sortie de stock");
+    EXPECT_FALSE(sorties[0].beneficiaire);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("p", "E1")->quantite, 0.5);
+    EXPECT_FALSE(screen->inExitMode());
+    EXPECT_TRUE(screen->selection().empty());
+    EXPECT_DOUBLE_EQ(screen->q("p"), 0.5);
+    EXPECT_EQ(screen->visibleLoads(), loads + 1);
+}
+
+TEST_F(StockScreensTest, LayoutTopBarAndReloadsInExitMode) {
+    good("p", "Pomme");
+    row("p", "E1", 3);
+    StockScreen::openers() = {.historique = [] { return new QWidget; }, .transfert = [] { return new QWidget; }};
+    auto screen = openScreen(599, 800);
+    EXPECT_TRUE(screen->isMobileLayout());
+    screen->resize(600, 800);
+    QApplication::processEvents();
+    EXPECT_FALSE(screen->isMobileLayout());
+    screen->resize(1280, 800);
+    QApplication::processEvents();
+    const auto shown = [&](const char* name) { return screen->findChild<QWidget*>(name)->isVisibleTo(screen.get()); };
+    // An administrator without warehouse management: no transfer.
+    entrepotsOn = false;
+    screen->onParams();
+    EXPECT_TRUE(shown("sortieBtn"));
+    EXPECT_FALSE(shown("transfertBtn"));
+    entrepotsOn = true;
+    screen->onParams();
+    EXPECT_TRUE(shown("transfertBtn"));
+    // No stock right at all: the journal and the refresh only.
+    magasinier.isAdmin = false;
+    entrepotsOn = false;
+    screen->loadPerms();
+    for (const char* hidden : {"sortieBtn", "transfertBtn", "nouveauBtn", "receptionsBtn", "livraisonBtn"})
+        EXPECT_FALSE(shown(hidden)) << hidden;
+    EXPECT_TRUE(shown("historiqueBtn"));
+    EXPECT_TRUE(shown("actualiserBtn"));
+
+    // A stock change and a refresh tick make one visible reload; the mode stays.
+    magasinier.isAdmin = true;
+    screen->loadPerms();
+    screen->startMode();
+    screen->tap(*service->getArticleById("p"));
+    const int before = screen->visibleLoads();
+    stockCounter.set(1);
+    refresh.set(1);
+    settle();
+    EXPECT_EQ(screen->visibleLoads(), before + 1);
+    EXPECT_TRUE(screen->inExitMode());
+    EXPECT_EQ(screen->selection().size(), 1u);
+
+    // A search matching nothing in exit mode: the empty state alone, no catalogue offer without its screen.
+    screen->setSearch("zzz");
+    EXPECT_FALSE(shown("headerCard"));
+    EXPECT_TRUE(shown("emptySearchText"));
+    EXPECT_EQ(screen->findChild<QLabel*>("emptySearchText")->text(), "\"zzz\" n'existe pas dans le catalogue");
+    EXPECT_FALSE(shown("ajouterAuCatalogue"));
+    EXPECT_EQ(screen->findChild<QLabel*>("emptyText")->text(), "Aucun article trouve");
+    StockScreen::openers() = {};
+}
+
+TEST_F(StockScreensTest, StateOperations) {
+    service->addFamille({.id = "F1", .code = "F1", .nom = "Fruits", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    good("p", "Pomme");
+    good("b", "Banane");
+    good("z", "Zero");
+    row("p", "E1", 3);
+    row("b", "E1", 1);
+    auto screen = openScreen();
+    screen->toggleOutOfStockFilter();
+    screen->toggleLowStockFilter();
+    EXPECT_FALSE(screen->filters().outOfStock);
+    screen->toggleOutOfStockFilter();
+    EXPECT_FALSE(screen->filters().lowStock);
+    EXPECT_EQ(screen->findChild<QPushButton*>("stockChip")->text(), "Rupture");
+    screen->clearFilters();
+    screen->chooseFamille("F1");
+    screen->chooseCategorie("K");
+    EXPECT_EQ(screen->filters().familleId, "F1");
+    screen->chooseFamille("F1");
+    EXPECT_FALSE(screen->filters().categorieId);
+    // Families management switched off clears the family filter at once.
+    familles = false;
+    screen->onParams();
+    EXPECT_FALSE(screen->filters().familleId);
+    screen->clearFilters();
+    // Select-all skips goods without stock and keeps existing entries.
+    screen->startMode();
+    screen->tap(*service->getArticleById("p"));
+    screen->tap(*service->getArticleById("p"));
+    screen->selAll();
+    ASSERT_EQ(screen->selection().size(), 2u);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 2);
+    EXPECT_EQ(screen->selection()[1]->articleId, "b");
+    EXPECT_EQ(screen->selection()[1]->key(), "a_b");
+    screen->clearSelection();
+    EXPECT_FALSE(screen->findChild<QPushButton*>("validerBtn")->isEnabled());
+    screen->validate();
+    EXPECT_EQ(toastOf(screen.get()), QString::fromUtf8("Sélectionnez au moins un produit"));
+}
+
+TEST_F(StockScreensTest, TheTopBarAndABrowsingTapOpenTheirPagesThroughTheHooks) {
+    good("p", "Pomme");
+    std::vector<std::string> opened;
+    const auto page = [&](const char* name) {
+        return [&opened, name] {
+            opened.push_back(name);
+            auto* w = new QWidget;
+            w->setObjectName(name);
+            return w;
+        };
+    };
+    StockScreen::openers() = {.receptions = page("receptions"),
+                              .livraisons = page("livraisons"),
+                              .historique = page("historique"),
+                              .transfert = page("transfert"),
+                              .articleFile = [&opened](const Article& a) {
+                                  opened.push_back("fiche " + a.id);
+                                  return new QWidget;
+                              }};
+    auto screen = openScreen();
+    for (const char* b : {"receptionsBtn", "livraisonBtn", "historiqueBtn", "transfertBtn"})
+        QTest::mouseClick(screen->findChild<QToolButton*>(b), Qt::LeftButton);
+    screen->tap(*service->getArticleById("p"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"receptions", "livraisons", "historique", "transfert", "fiche p"}));
+    // Closing the receptions page reloads visibly.
+    const int loads = screen->visibleLoads();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "receptions") w->close();
+    settle();
+    EXPECT_EQ(screen->visibleLoads(), loads + 1);
+    StockScreen::openers() = {};
+}
+
+TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
+    ModuleScreenRegistry registry;
+    registerStocksScreens(registry);
+    EXPECT_TRUE(registry.contains("StockScreen"));
+    EXPECT_EQ(registry.settingsModuleCode("StockScreen"), "stocks");
+    // The shells' "Stocks" entry now shows.
+    const auto shown = registry.registeredOnly(home::homeRegistry());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Stocks");
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::stockscreen_testing

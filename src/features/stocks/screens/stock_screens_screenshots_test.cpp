@@ -1,0 +1,55 @@
+#include <QDir>
+
+#include "features/stocks/screens/stock_screen.h"
+#include "features/stocks/screens/stock_screen_test_fixture.h"
+#include "features/stocks/screens/validation_mouvement_screen.h"
+
+namespace tavrin::stocks::stockscreen_testing {
+namespace {
+
+// Pictures of the stock screens at 1280 x 800 (and a narrow window), for a
+// look by eye; TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(StockScreensTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    service->addFamille({.id = "F1", .code = "F1", .nom = "Boissons", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    service->addCategorie({.id = "K1", .familleId = "F1", .code = "K1", .nom = "Jus", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    const char* noms[] = {"Jus d'orange 1L", "Eau minérale 1,5L", "Café moulu 250g", "Sucre en poudre 1kg", "Riz parfumé 5kg",
+                          "Huile d'arachide 1L", "Lait concentré", "Thé vert", "Farine de blé 1kg", "Savon de Marseille"};
+    int i = 0;
+    for (const char* n : noms) {
+        const std::string id = "a" + std::to_string(i);
+        good(id, n, 500 + 250 * i, i < 3 ? "K1" : "", 5);
+        if (i % 4 != 3) row(id, "E1", i == 2 ? 4 : 12 * i + 3);
+        ++i;
+    }
+    QDir().mkpath(dir);
+    auto screen = openScreen();
+    screen->grab().save(dir + "/stock_screen_grid.png");
+    screen->setViewMode(StockViewMode::list);
+    settle();
+    screen->grab().save(dir + "/stock_screen_list.png");
+    screen->startMode();
+    for (const char* id : {"a1", "a2", "a2"}) screen->tap(*service->getArticleById(id));
+    settle();
+    screen->grab().save(dir + "/stock_screen_exit.png");
+    screen->cancelMode();
+    screen->resize(420, 800);
+    settle();
+    screen->grab().save(dir + "/stock_screen_narrow.png");
+    ValidationMouvementScreen page(TypeMouvement::sortie,
+                                   {std::make_shared<ArticleSelectionne>(ArticleSelectionne{
+                                        .articleId = "a1", .nom = "Eau minérale 1,5L", .code = "Ca1", .prixAchat = 750,
+                                        .stockDisponible = 15, .quantite = 2}),
+                                    std::make_shared<ArticleSelectionne>(ArticleSelectionne{
+                                        .articleId = "a2", .nom = "Café moulu 250g", .code = "Ca2", .prixAchat = 1000,
+                                        .stockDisponible = 4, .quantite = 1})},
+                                   {.database = service.get(), .stock = stockService.get(), .refreshCounter = &refresh});
+    page.resize(1280, 800);
+    page.show();
+    settle();
+    page.grab().save(dir + "/validation_mouvement.png");
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::stockscreen_testing

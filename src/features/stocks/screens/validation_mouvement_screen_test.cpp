@@ -1,0 +1,164 @@
+#include "features/stocks/screens/validation_mouvement_screen.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "core/currency/app_constants.h"
+#include "features/stocks/screens/dialog_ajout_articles.h"
+#include "features/stocks/screens/stock_screen_test_fixture.h"
+#include "features/stocks/widgets/article_row_widget.h"
+#include "features/stocks/widgets/quantite_stepper.h"
+
+namespace tavrin::stocks::stockscreen_testing {
+namespace {
+
+class ValidationScreenTest : public StockScreensTest {
+protected:
+    std::shared_ptr<ArticleSelectionne> line(const std::string& id, double q, double prix, double dispo = 10) {
+        return std::make_shared<ArticleSelectionne>(ArticleSelectionne{
+            .articleId = id, .nom = "Article " + id, .code = "C" + id, .prixAchat = prix, .stockDisponible = dispo, .quantite = q});
+    }
+    std::unique_ptr<ValidationMouvementScreen> open(ValidationMouvementScreen::Lines lines,
+                                                    TypeMouvement type = TypeMouvement::sortie, int width = 1280) {
+        auto s = std::make_unique<ValidationMouvementScreen>(
+            type, std::move(lines),
+            ValidationMouvementServices{.database = service.get(), .stock = stockService.get(), .refreshCounter = &refresh});
+        s->resize(width, 800);
+        s->show();
+        settle();
+        return s;
+    }
+    static QString money(double v) { return stockMontantText(v); }
+};
+
+TEST_F(ValidationScreenTest, CountersTotalsAndTheVatField) {
+    AppConstants::resetToDefaults();
+    auto one = open({line("a", 1, 100)});
+    EXPECT_EQ(one->findChild<QLabel*>("articlesCounter")->text(), "1 article");
+    auto page = open({line("a", 2, 1000), line("b", 1, 500), line("c", 0, 0)});
+    EXPECT_EQ(page->findChild<QLabel*>("articlesCounter")->text(), "3 articles");
+    auto* tva = page->findChild<QLineEdit*>("tvaField");
+    EXPECT_EQ(tva->text(), "0.0");
+    tva->setText("18");
+    EXPECT_DOUBLE_EQ(page->totalHT(), 2500);
+    EXPECT_DOUBLE_EQ(page->montantTVA(), 450);
+    EXPECT_DOUBLE_EQ(page->totalTTC(), 2950);
+    EXPECT_EQ(page->findChild<QLabel*>("totalTTC")->text(), money(2950));
+    tva->setText("abc");
+    EXPECT_DOUBLE_EQ(page->totalTTC(), 2500);
+    // A row's delete button removes its line; counter and totals follow.
+    QTest::mouseClick(page->findChild<QWidget*>("articleRow_0")->findChild<QToolButton*>("articleRowDelete"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(page->findChild<QLabel*>("articlesCounter")->text(), "2 articles");
+    EXPECT_EQ(page->findChild<QLabel*>("totalHT")->text(), money(500));
+}
+
+TEST_F(ValidationScreenTest, RowQuantitiesKeepWithinBoundsWithTheirMessages) {
+    auto a = line("a", 1, 100, 2.5);
+    auto page = open({a});
+    auto* stepper = page->findChild<QuantiteStepper*>();
+    QTest::mouseClick(stepper->plus(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(a->quantite, 2);
+    // 2 is below 2.5: plus stays enabled, and 3 is refused.
+    QTest::mouseClick(stepper->plus(), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(a->quantite, 2);
+    EXPECT_EQ(toastOf(page.get()), "Stock insuffisant (max: 2)");
+    EXPECT_EQ(stepper->field()->text(), "2");
+    stepper->set(0);
+    EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("La quantité minimum est 1"));
+    // Typed text outside the bounds is ignored while typing, reported on submit.
+    stepper->field()->setFocus();
+    QTest::keyClick(stepper->field(), Qt::Key_Backspace);
+    QTest::keyClicks(stepper->field(), "9");
+    EXPECT_DOUBLE_EQ(a->quantite, 2);
+    QTest::keyClick(stepper->field(), Qt::Key_Return);
+    EXPECT_EQ(stepper->field()->text(), "2");
+}
+
+TEST_F(ValidationScreenTest, AnExitPassesTheTextsAsTypedAndTheDrawnId) {
+    good("a", "Pomme", 1000);
+    row("a", "E1", 5);
+    auto page = open({line("a", 2, 1000, 5)});
+    page->findChild<QLineEdit*>("motifField")->setText(" ");
+    page->setDateMouvement(DateTime::local(2021, 3, 4));
+    EXPECT_EQ(page->findChild<QLabel*>("dateValue")->text(), "04/03/2021");
+    const std::string id = page->mouvementId();
+    QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
+    settle();
+    const auto sorties = stockService->getSorties();
+    ASSERT_EQ(sorties.size(), 1u);
+    EXPECT_EQ(sorties[0].id, id);
+    EXPECT_EQ(sorties[0].motif, " ");  // a blank reason is no empty reason
+    EXPECT_NE(sorties[0].date.year(), 2021);  // the date shown is not passed
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a", "E1")->quantite, 3);
+}
+
+TEST_F(ValidationScreenTest, AnEntryNeedsASupplierEvenOnANarrowWindow) {
+    auto page = open({line("a", 1, 100)}, TypeMouvement::entree, 500);
+    QTest::mouseClick(page->findChild<QPushButton*>("validerMobileBtn"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(page->findChild<QWidget*>("fournisseurError")->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->findChild<QWidget*>("infoPanel")->isVisibleTo(page.get()));
+    EXPECT_TRUE(stockService->getDemandesEnBrouillon().empty());
+}
+
+TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
+    catalogue::Article a1 = good("a1", "Chemise");
+    catalogue::Article a2 = good("a2", "Pantalon");
+    catalogue::Article a3 = good("a3", "Vide");
+    a3.stockActuel = 0;
+    service->updateArticle(a3);
+    auto v1 = variante("v1", "a1", false);
+    auto v2 = variante("v2", "a1", false);
+    a1.variantes = {v1, v2};
+    service->updateArticle(a1);
+    auto v3 = variante("v3", "a2", true);
+    a2.variantes = {v3};
+    service->updateArticle(a2);
+    const auto articles = service->getArticles();
+    // Variants with their own stock only: no row for the article itself.
+    std::map<std::string, std::vector<catalogue::ArticleVariante>> byArticle{{"a1", {v1, v2}}, {"a2", {v3}}};
+    std::vector<std::string> keys;
+    for (const auto& r : buildSelectRows(articles, byArticle)) keys.push_back(r.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"v_v1", "v_v2", "a_a2", "a_a3"}));
+
+    DialogAjoutArticles exit(articles, {"v_v2"}, false, service.get());
+    std::vector<std::string> shown;
+    for (const auto* r : exit.filteredRows()) shown.push_back(r->key());
+    EXPECT_EQ(shown, (std::vector<std::string>{"v_v1", "a_a2"}));  // a3 has no stock for an exit
+    EXPECT_EQ(exit.filteredRows()[0]->displayName(), "Chemise — Taille v1");
+    exit.toggle("v_v1");
+    exit.setSearch("PANT");
+    ASSERT_EQ(exit.filteredRows().size(), 1u);
+    exit.toggle("a_a2");
+    exit.setSearch("zzz");
+    EXPECT_EQ(exit.findChild<QLabel*>("emptyText")->text(), QString::fromUtf8("Aucun article trouvé"));
+    const auto result = exit.result();  // selections kept across searches
+    ASSERT_EQ(result.size(), 2u);
+    EXPECT_EQ(result[0].varianteId, "v1");
+    EXPECT_DOUBLE_EQ(result[0].stockDisponible, 50);
+    EXPECT_EQ(result[1].key(), "a_a2");
+    DialogAjoutArticles all(articles, {"v_v1", "v_v2", "a_a2", "a_a3"}, true, service.get());
+    EXPECT_EQ(all.findChild<QLabel*>("emptyText")->text(), QString::fromUtf8("Tous les articles sont déjà ajoutés"));
+
+    // Added through the page: a variant of an article already on it is a second line.
+    auto page = open({line("a1", 1, 100)});
+    ValidationMouvementScreen::setAjoutDialogForTests(
+        [](const std::vector<catalogue::Article>& offered, const std::vector<std::string>& excluded, bool) {
+            EXPECT_FALSE(offered.empty());
+            EXPECT_EQ(excluded, std::vector<std::string>{"a_a1"});
+            return std::optional<std::vector<ArticleSelectionne>>(
+                {{.articleId = "a1", .nom = "Chemise", .code = "Ca1", .varianteId = "v1"}});
+        });
+    page->ajouterArticles();
+    settle();
+    ValidationMouvementScreen::setAjoutDialogForTests({});
+    ASSERT_EQ(page->articles().size(), 2u);
+    EXPECT_EQ(page->articles()[1]->key(), "v_v1");
+    EXPECT_EQ(toastOf(page.get()), QString::fromUtf8("1 article(s) ajouté(s)"));
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::stockscreen_testing

@@ -1,0 +1,95 @@
+#include "features/stocks/widgets/quantite_stepper.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+
+#include <cmath>
+
+#include "features/stocks/widgets/stock_palette.h"
+
+namespace tavrin::stocks {
+
+QString wholeText(double v) {
+    if (std::isinf(v)) return QStringLiteral("∞");
+    return QString::number(static_cast<long long>(std::trunc(v)));
+}
+
+QuantiteStepper::QuantiteStepper(Options options, QWidget* parent)
+    : QWidget(parent), o_(std::move(options)), last_(*o_.quantite) {
+    setObjectName("quantiteStepper");
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    minus_ = new QToolButton;
+    minus_->setObjectName("minusBtn");
+    minus_->setText("−");
+    plus_ = new QToolButton;
+    plus_->setObjectName("plusBtn");
+    plus_->setText("+");
+    field_ = new QLineEdit(wholeText(*o_.quantite));
+    field_->setObjectName("quantiteField");
+    field_->setFixedSize(52, 28);
+    field_->setAlignment(Qt::AlignCenter);
+    field_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), field_));
+    for (QToolButton* b : {minus_, plus_}) {
+        b->setFixedSize(28, 28);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QString("QToolButton { color: %1; font-weight: 700; border: none; }"
+                                 " QToolButton:disabled { color: %2; }")
+                             .arg(stock_palette::css(stock_palette::accent), stock_palette::css(stock_palette::lightGrey)));
+    }
+    h->addWidget(minus_);
+    h->addWidget(field_);
+    h->addWidget(plus_);
+    connect(minus_, &QToolButton::clicked, this, [this] { set(*o_.quantite - 1); });
+    connect(plus_, &QToolButton::clicked, this, [this] { set(*o_.quantite + 1); });
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& t) {
+        bool ok = false;
+        const double v = t.toDouble(&ok);
+        if (ok && v >= 1 && v <= o_.maximum) set(v, true);
+    });
+    connect(field_, &QLineEdit::editingFinished, this, [this] {
+        bool ok = false;
+        double v = field_->text().toDouble(&ok);
+        if (!ok) v = last_;
+        if (!(v >= 1 && v <= o_.maximum)) {
+            field_->setText(wholeText(last_));
+            if (o_.messageOnSubmit && o_.onError)
+                o_.onError(v > o_.maximum ? "Stock insuffisant (max: " + wholeText(o_.maximum) + ")" : o_.minimumMessage);
+        }
+        field_->clearFocus();
+    });
+    refreshButtons();
+}
+
+void QuantiteStepper::set(double x, bool fromInput) {
+    if (x >= 1 && x <= o_.maximum) {
+        *o_.quantite = x;
+        if (!fromInput) field_->setText(wholeText(x));
+        last_ = x;
+        refreshButtons();
+        if (o_.onChanged) o_.onChanged(x);
+        return;
+    }
+    if (fromInput) return;
+    field_->setText(wholeText(last_));
+    if (o_.onError)
+        o_.onError(x > o_.maximum ? "Stock insuffisant (max: " + wholeText(o_.maximum) + ")" : o_.minimumMessage);
+}
+
+void QuantiteStepper::follow() {
+    if (*o_.quantite != last_ && !field_->hasFocus()) {
+        last_ = *o_.quantite;
+        field_->setText(wholeText(last_));
+    }
+    refreshButtons();
+}
+
+void QuantiteStepper::refreshButtons() {
+    minus_->setEnabled(*o_.quantite > 1);
+    plus_->setEnabled(*o_.quantite < o_.maximum);
+}
+
+}  // namespace tavrin::stocks
