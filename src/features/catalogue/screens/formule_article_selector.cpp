@@ -33,6 +33,17 @@ void selFlip(C& c, const std::string& v) {
         c.erase(it);
 }
 
+// Lower case as Qt gives it; plain ASCII texts without the round trip.
+std::string selLower(const std::string& s) {
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out = s;
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return out;
+    }
+    return QString::fromStdString(s).toLower().toStdString();
+}
+
 const QColor kSelGoods(0x19, 0x76, 0xD2);
 const QColor kSelService(0x7B, 0x1F, 0xA2);
 
@@ -44,7 +55,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const auto kind = FormuleSelectorModel::Kind(index.data(FormuleSelectorModel::KindRole).toInt());
-        return {200, kind == FormuleSelectorModel::Kind::plain || kind == FormuleSelectorModel::Kind::header ? 54 : 38};
+        if (kind == FormuleSelectorModel::Kind::plain || kind == FormuleSelectorModel::Kind::header) return {200, 54};
+        return {200, index.data(FormuleSelectorModel::SubtitleRole).toString().isEmpty() ? 38 : 46};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -86,7 +98,7 @@ public:
         if (sub.isEmpty()) {
             p->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p->fontMetrics().elidedText(title, Qt::ElideRight, text.width()));
         } else {
-            QRect top = text.adjusted(0, 8, 0, -text.height() / 2);
+            QRect top = text.adjusted(0, 2, 0, -text.height() / 2 + 2);
             p->drawText(top, Qt::AlignBottom | Qt::AlignLeft, p->fontMetrics().elidedText(title, Qt::ElideRight, top.width()));
             p->setFont(AppTheme::textFont(11));
             p->setPen(QColor(AppTheme::mutedText));
@@ -192,20 +204,26 @@ FormuleSelectorModel::FormuleSelectorModel(const std::vector<Article>& articles,
     std::unordered_map<std::string, char> known;
     for (const auto& id : existing) known[id] = 1;
     existing_.reserve(articles.size());
-    for (const auto& a : articles) existing_.push_back(known.count(a.id) ? 1 : 0);
+    nomsBas_.reserve(articles.size());
+    codesBas_.reserve(articles.size());
+    for (const auto& a : articles) {
+        existing_.push_back(known.count(a.id) ? 1 : 0);
+        nomsBas_.push_back(selLower(a.nom));
+        codesBas_.push_back(selLower(a.code));
+    }
     for (int i = 0; i < int(variantes.size()); ++i)
         if (variantes[std::size_t(i)].actif) activeVariantes_[variantes[std::size_t(i)].articleId].push_back(i);
 }
 
 void FormuleSelectorModel::applyFilter(const QString& text) {
-    const QString needle = text.toLower();
+    const std::string needle = text.toLower().toStdString();
     beginResetModel();
     rows_.clear();
     for (int i = 0; i < int(articles_.size()); ++i) {
         if (existing_[std::size_t(i)]) continue;
         const Article& a = articles_[std::size_t(i)];
-        if (!needle.isEmpty() && !QString::fromStdString(a.nom).toLower().contains(needle) &&
-            !QString::fromStdString(a.code).toLower().contains(needle))
+        if (!needle.empty() && nomsBas_[std::size_t(i)].find(needle) == std::string::npos &&
+            codesBas_[std::size_t(i)].find(needle) == std::string::npos)
             continue;
         auto it = activeVariantes_.find(a.id);
         if (it == activeVariantes_.end()) {
@@ -281,10 +299,10 @@ QVariant FormuleSelectorModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(std::vector<Article> articles,
-                                                           std::vector<std::string> existingArticleIds,
-                                                           std::vector<ArticleVariante> variantes, QWidget* parent)
-    : QDialog(parent), articles_(std::move(articles)), variantes_(std::move(variantes)) {
+FormuleArticleSelectorDialog::FormuleArticleSelectorDialog(const std::vector<Article>& articles,
+                                                           const std::vector<std::string>& existingArticleIds,
+                                                           const std::vector<ArticleVariante>& variantes, QWidget* parent)
+    : QDialog(parent), articles_(articles), variantes_(variantes) {
     setObjectName("articleSelectorDialog");
     setWindowTitle("Ajouter des articles / services");
     setFixedSize(480, 580);

@@ -80,6 +80,8 @@ private:
     const std::vector<ArticleVariante>& variantes_;
     FormuleSelection& selection_;
     std::vector<char> existing_;  // per article: already in the set menu
+    // Lower-cased name and code per article, made once: a keystroke only searches.
+    std::vector<std::string> nomsBas_, codesBas_;
     std::unordered_map<std::string, std::vector<int>> activeVariantes_;  // article id -> indexes, list order
     std::vector<Row> rows_;
 };
@@ -89,8 +91,9 @@ private:
 class FormuleArticleSelectorDialog : public QDialog {
     Q_OBJECT
 public:
-    FormuleArticleSelectorDialog(std::vector<Article> articles, std::vector<std::string> existingArticleIds,
-                                 std::vector<ArticleVariante> variantes, QWidget* parent = nullptr);
+    // The lists are read, not copied: they outlive the dialog.
+    FormuleArticleSelectorDialog(const std::vector<Article>& articles, const std::vector<std::string>& existingArticleIds,
+                                 const std::vector<ArticleVariante>& variantes, QWidget* parent = nullptr);
     ~FormuleArticleSelectorDialog() override;
 
     int totalSelections() const { return selection_.total(); }
@@ -105,8 +108,8 @@ private:
     void refreshCount();
     void confirm();
 
-    std::vector<Article> articles_;
-    std::vector<ArticleVariante> variantes_;
+    const std::vector<Article>& articles_;
+    const std::vector<ArticleVariante>& variantes_;
     FormuleSelection selection_;
     FormuleSelectorModel* model_;
     std::vector<ArticleVarianteChoice> result_;

@@ -9,13 +9,12 @@ namespace {
 class FormuleSelectorTest : public FormuleScreensTest {
 protected:
     std::unique_ptr<FormuleArticleSelectorDialog> open(std::vector<std::string> existing = {}) {
-        std::vector<Article> articles{article("a1", "Burger"), article("a2", "Livraison", TypeArticle::service),
+        articles = {article("a1", "Burger"), article("a2", "Livraison", TypeArticle::service),
                                       article("a3", "Soda"), article("a4", "Glace"), article("a5", "Frites")};
         // Variants in list order v3, v1, v2 for Soda; Glace only inactive ones.
-        std::vector<ArticleVariante> vars{variante("a3", "v3", "Zeste"), variante("a3", "v1", "Cola"),
-                                          variante("a3", "v2", "Orange"), variante("a4", "v9", "Vanille", false),
-                                          variante("a5", "v5", "Grandes")};
-        auto d = std::make_unique<FormuleArticleSelectorDialog>(std::move(articles), std::move(existing), std::move(vars));
+        vars = {variante("a3", "v3", "Zeste"), variante("a3", "v1", "Cola"), variante("a3", "v2", "Orange"),
+                variante("a4", "v9", "Vanille", false), variante("a5", "v5", "Grandes")};
+        auto d = std::make_unique<FormuleArticleSelectorDialog>(articles, existing, vars);
         d->show();
         return d;
     }
@@ -30,6 +29,8 @@ protected:
         return out;
     }
     static QString label(QWidget* d, const char* name) { return d->findChild<QAbstractButton*>(name)->text(); }
+    std::vector<Article> articles;
+    std::vector<ArticleVariante> vars;
 };
 
 TEST_F(FormuleSelectorTest, RowsOfferOnlyArticlesNotYetInTheSetMenuAndTheirActiveVariants) {

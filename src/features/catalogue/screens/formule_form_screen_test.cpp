@@ -3,6 +3,9 @@
 #include "core/database/isar_models/catalogue/formule_isar.h"
 #include "core/widgets/date_range_picker.h"
 #include "platform/sqlite.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
 #include "features/catalogue/screens/formule_screens_test_fixture.h"
 
 namespace tavrin::formules_testing {
@@ -331,6 +334,9 @@ TEST_F(FormuleFormTest, ScreenshotWithAllotments) {
     f.lignes[0].articleCode = "Ca1";
     auto s = form(f);
     shot(s.get(), "formule_form");
+    auto* scroll = child<QScrollArea>(s.get(), "formScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    shot(s.get(), "formule_form_lignes");
 }
 
 }  // namespace

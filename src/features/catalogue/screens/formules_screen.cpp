@@ -329,7 +329,7 @@ QWidget* FormulesScreen::picture(const Formule& f, int w, int h, int radius) {
         auto* l = new QLabel(parent);
         l->setObjectName("iconBg");
         l->setAlignment(Qt::AlignCenter);
-        const int px = std::max(16, std::min(w > 0 ? w : 200, h) / 3);
+        const int px = w > 0 ? std::max(16, std::min(w, h) / 2) : 48;
         l->setPixmap(AppTheme::icon("receipt_long", QColor(AppTheme::primary), px).pixmap(px, px));
         l->setStyleSheet(QString("background: %1; border-radius: %2px;").arg(flTint(QColor(AppTheme::primary), 20)).arg(radius));
         return l;
@@ -460,8 +460,8 @@ QWidget* FormulesScreen::buildCompactCard(const Formule& f) {
     texts->addWidget(code);
     h->addLayout(texts, 1);
     h->addWidget(new QLabel(flPrice(f.prixVente)));
-    h->addWidget(flStatus(f.actif));
-    if (mayManage_) h->addWidget(deleteIcon(f));
+    h->addWidget(flStatus(f.actif), 0, Qt::AlignVCenter);
+    if (mayManage_) h->addWidget(deleteIcon(f), 0, Qt::AlignVCenter);
     connect(card, &FormuleCardFrame::clicked, this, [this, f] {
         if (mayManage_) openFormuleForm(&f);
     });
@@ -505,7 +505,7 @@ QWidget* FormulesScreen::buildListTile(const Formule& f) {
     st->setFixedWidth(80);
     auto* sl = new QHBoxLayout(st);
     sl->setContentsMargins(8, 0, 0, 0);
-    sl->addWidget(flStatus(f.actif));
+    sl->addWidget(flStatus(f.actif), 0, Qt::AlignVCenter);
     h->addWidget(st);
     if (mayManage_) {
         auto* del = deleteIcon(f);
