@@ -257,7 +257,10 @@ void FormuleArborescenceScreen::render() {
         return;
     }
     while (QLayoutItem* item = tree_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once; deleted once its own signal has returned
+            w->deleteLater();
+        }
         delete item;
     }
     for (const auto& f : familles_) tree_->addWidget(buildFamilleCard(f));

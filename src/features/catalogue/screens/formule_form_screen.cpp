@@ -502,7 +502,10 @@ void FormuleFormScreen::refreshStockNotes() {
 
 void FormuleFormScreen::refreshLignes() {
     while (QLayoutItem* item = lignesBox_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();  // gone at once; deleted once its own signal has returned
+            w->deleteLater();
+        }
         delete item;
     }
     if (lignes_.empty()) {

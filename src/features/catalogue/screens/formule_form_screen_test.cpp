@@ -162,7 +162,7 @@ TEST_F(FormuleFormTest, VirtualStockAsksOneAllotmentPerGoodOrVariantAndKeepsWhat
     EXPECT_EQ(s->lignes()[2].varianteNom, "Orange");
     EXPECT_EQ(s->lignes()[2].stockAlloue, 4);
     QStringList chips;
-    for (auto* b : s->findChildren<QPushButton*>("allotButton")) chips << b->text();
+    for (auto* b : visibleButtons(s.get(), "allotButton")) chips << b->text();
     EXPECT_EQ(chips, (QStringList{q("10 unités"), q("4 unités")})) << "service lines have no allotment chip";
     EXPECT_EQ(visibleTexts(s.get(), "stockChip"), (QStringList{"Stock: 10", "Stock: 3"}));
 
@@ -189,9 +189,9 @@ TEST_F(FormuleFormTest, VirtualStockAsksOneAllotmentPerGoodOrVariantAndKeepsWhat
 TEST_F(FormuleFormTest, TurningVirtualStockOnLaterShowsDefineOnGoodsLines) {
     service->addFormule(formule("f1", "MENU", {ligne("a1"), ligne("a2", TypeArticle::service)}));
     auto s = form(formule("f1", "MENU", {ligne("a1"), ligne("a2", TypeArticle::service)}));
-    EXPECT_TRUE(s->findChildren<QPushButton*>("allotButton").isEmpty());
+    EXPECT_TRUE(visibleButtons(s.get(), "allotButton").isEmpty());
     child<QCheckBox>(s.get(), "stockVirtuelSwitch")->setChecked(true);
-    const auto chips = s->findChildren<QPushButton*>("allotButton");
+    const auto chips = visibleButtons(s.get(), "allotButton");
     ASSERT_EQ(chips.size(), 1);
     EXPECT_EQ(chips[0]->text(), q("Définir"));
     save(*s);

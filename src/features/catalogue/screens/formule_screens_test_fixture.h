@@ -64,6 +64,13 @@ protected:
             if (l->isVisibleTo(root)) out << l->text();
         return out;
     }
+    static QList<QPushButton*> visibleButtons(QWidget* root, const char* name) {
+        QCoreApplication::processEvents();
+        QList<QPushButton*> out;
+        for (auto* b : root->findChildren<QPushButton*>(name))
+            if (b->isVisibleTo(root)) out << b;
+        return out;
+    }
     users::User sansDroit() {
         return users::User{.id = "u-2", .username = "koffi", .firstName = "Koffi", .lastName = "Mensah",
                            .directPermissions = users::PermissionMap{{"catalogue", {"gerer_articles"}}}};
