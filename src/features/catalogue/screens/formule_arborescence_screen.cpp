@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -222,6 +223,10 @@ void FormuleArborescenceScreen::loadData() {
             std::stable_sort(categories.begin(), categories.end(), [](const auto& a, const auto& b) { return a.nom < b.nom; });
             return [self, familles = std::move(familles), categories = std::move(categories)]() mutable {
                 if (!self) return;
+                if (!self->isVisible()) {
+                    self->reloadWhenShown_ = true;
+                    return;
+                }
                 self->familles_ = std::move(familles);
                 self->categories_ = std::move(categories);
                 self->loading_ = false;
@@ -230,6 +235,10 @@ void FormuleArborescenceScreen::loadData() {
         },
         [self](const QString&) {
             if (!self) return;
+            if (!self->isVisible()) {
+                self->reloadWhenShown_ = true;
+                return;
+            }
             self->familles_.clear();
             self->categories_.clear();
             self->loading_ = false;
@@ -460,6 +469,15 @@ void FormuleArborescenceScreen::deleteCategorie(const FormuleCategorie& categori
                                          QString::fromUtf8("\" ? Cette action est irréversible.")))
         return;
     write([id = categorie.id](IsarDatabaseService& db) { db.deleteFormuleCategorie(id); });
+}
+
+void FormuleArborescenceScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What was read while the page was covered is read again now that it shows.
+    if (reloadWhenShown_) {
+        reloadWhenShown_ = false;
+        loadData();
+    }
 }
 
 }  // namespace tavrin::catalogue

@@ -71,6 +71,9 @@ public:
 signals:
     void closed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     QWidget* buildFamilleCard(const FormuleFamille& f);
@@ -83,6 +86,7 @@ private:
     std::vector<FormuleFamille> familles_;
     std::vector<FormuleCategorie> categories_;
     bool loading_ = true;
+    bool reloadWhenShown_ = false;  // a load ended while the page was covered
     std::set<std::string> expanded_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};

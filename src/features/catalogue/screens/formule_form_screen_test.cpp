@@ -327,6 +327,23 @@ TEST_F(FormuleFormTest, WritesAreRefusedWithoutTheRightAndAnAdministratorDeletes
     EXPECT_TRUE(child<QWidget>(other.get(), "saveButton")->isVisibleTo(other.get())) << "the saving flag is cleared";
 }
 
+TEST_F(FormuleFormTest, AnotherSetMenuReloadsTheFormOnlyWhenItsIdDiffers) {
+    auto s = form(formule("f1", "MENU", {ligne("a1")}));
+    s->setFormule(formule("f1", "AUTRE"));
+    EXPECT_EQ(child<QLineEdit>(s.get(), "nomField")->text(), "MENU");
+    Formule g = formule("f2", "SOIR", {ligne("a1"), ligne("a2")});
+    g.prixVente = 18.5;
+    s->setFormule(g);
+    EXPECT_EQ(child<QLineEdit>(s.get(), "nomField")->text(), "SOIR");
+    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "18.5");
+    EXPECT_EQ(s->lignes().size(), 2u);
+    s->setFormule(std::nullopt);
+    EXPECT_EQ(child<QLineEdit>(s.get(), "nomField")->text(), "");
+    EXPECT_EQ(child<QLineEdit>(s.get(), "prixField")->text(), "0");
+    EXPECT_TRUE(s->lignes().empty());
+    EXPECT_TRUE(child<QCheckBox>(s.get(), "actifSwitch")->isChecked());
+}
+
 TEST_F(FormuleFormTest, ScreenshotWithAllotments) {
     Formule f = formule("f1", "MENU ENFANT", {ligne("a1"), ligne("a2", TypeArticle::service)});
     f.useStockVirtuel = true;

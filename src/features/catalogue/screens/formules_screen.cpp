@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -288,6 +289,10 @@ void FormulesScreen::loadData() {
             return [self, formules = std::move(formules), familles = std::move(familles),
                     categories = std::move(categories)]() mutable {
                 if (!self) return;
+                if (!self->isVisible()) {
+                    self->reloadWhenShown_ = true;
+                    return;
+                }
                 self->formules_ = std::move(formules);
                 self->familles_ = std::move(familles);
                 self->categories_ = std::move(categories);
@@ -298,6 +303,10 @@ void FormulesScreen::loadData() {
         [self](const QString&) {
             // A failed read lists nothing, without a message; the tree keeps what it held.
             if (!self) return;
+            if (!self->isVisible()) {
+                self->reloadWhenShown_ = true;
+                return;
+            }
             self->formules_.clear();
             self->loading_ = false;
             self->filterFormules();
@@ -739,6 +748,15 @@ void FormulesScreen::deleteFormule(const Formule& f) {
         [self](const QString& error) {
             if (self) showMessage(self, "Erreur lors de la suppression : " + error, MessageKind::failure);
         });
+}
+
+void FormulesScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What was read while the page was covered is read again now that it shows.
+    if (reloadWhenShown_) {
+        reloadWhenShown_ = false;
+        loadData();
+    }
 }
 
 }  // namespace tavrin::catalogue

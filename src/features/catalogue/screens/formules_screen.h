@@ -93,6 +93,9 @@ signals:
     void formOpened(QWidget* form);
     void arborescenceOpened(QWidget* screen);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void loadPermissions();
     void render();
@@ -114,6 +117,7 @@ private:
     std::vector<FormuleFamille> familles_;
     std::vector<FormuleCategorie> categories_;
     bool loading_ = true;
+    bool reloadWhenShown_ = false;  // a load ended while the page was covered
     bool mayManage_ = false;
     ViewMode mode_ = ViewMode::grille;
     ventes::LatestLoad load_{this};

@@ -176,6 +176,19 @@ TEST_F(FormulesScreenTest, TheTreeEditorsClosingReloadsAndTheFormsCancelDoesNot)
     EXPECT_EQ(s->formules().size(), 1u);
 }
 
+TEST_F(FormulesScreenTest, ALoadEndingWhileCoveredIsReadAgainWhenShown) {
+    service->addFormule(formule("1", "MENU"));
+    auto s = list();
+    s->hide();
+    service->addFormule(formule("2", "AUTRE"));
+    s->loadData();
+    settle();
+    EXPECT_EQ(s->formules().size(), 1u);
+    s->show();
+    settle();
+    EXPECT_EQ(s->formules().size(), 2u);
+}
+
 }  // namespace
 
 }  // namespace tavrin::formules_testing
