@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -251,12 +252,21 @@ void FormuleArborescenceScreen::toggleExpanded(const std::string& id) {
     render();
 }
 
-void FormuleArborescenceScreen::render() {
+void FormuleArborescenceScreen::placeFab() {
     if (auto* fab = findChild<QPushButton*>("nouvelleFamilleFab")) {
         fab->adjustSize();
         fab->move(width() - fab->width() - 20, height() - fab->height() - 20);
         fab->raise();
     }
+}
+
+void FormuleArborescenceScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFab();
+}
+
+void FormuleArborescenceScreen::render() {
+    placeFab();
     if (loading_) {
         body_->setCurrentIndex(0);
         return;
@@ -473,6 +483,7 @@ void FormuleArborescenceScreen::deleteCategorie(const FormuleCategorie& categori
 
 void FormuleArborescenceScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    placeFab();
     // What was read while the page was covered is read again now that it shows.
     if (reloadWhenShown_) {
         reloadWhenShown_ = false;

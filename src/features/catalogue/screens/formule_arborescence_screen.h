@@ -73,9 +73,11 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
+    void placeFab();
     QWidget* buildFamilleCard(const FormuleFamille& f);
     QWidget* buildCategorieRow(const FormuleCategorie& c);
     bool allowed();

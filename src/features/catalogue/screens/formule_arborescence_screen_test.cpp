@@ -55,7 +55,7 @@ TEST_F(FormuleArborescenceTest, FamiliesSortInPlainOrderAndCountTheirCategories)
     EXPECT_EQ(visibleTexts(s.get(), "aucuneCategorie"), QStringList{q("Aucune catégorie — cliquez + pour en ajouter")});
     s->toggleExpanded("ffam_a");
     EXPECT_EQ(visibleTexts(s.get(), "categorieNom"), QStringList{"Cat fcat_1"});
-    shot(s.get(), "formule_arborescence");
+    snap(s.get(), "formule_arborescence");
 }
 
 TEST_F(FormuleArborescenceTest, AFamilyWithEvenAnInactiveCategoryIsNotDeleted) {

@@ -110,10 +110,11 @@ TEST_F(FormuleSelectorTest, VariantsComeBackInTheOrderOfTheVariantList) {
 }
 
 TEST_F(FormuleSelectorTest, Screenshot) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_SCREENSHOT_DIR")) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     auto d = open();
     d->toggleRow(rowOf(*d, "Burger"));
     d->toggleRow(rowOf(*d, "Cola"));
-    shot(d.get(), "formule_selector");
+    snap(d.get(), "formule_selector");
 }
 
 }  // namespace

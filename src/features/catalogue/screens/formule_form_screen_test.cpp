@@ -345,15 +345,16 @@ TEST_F(FormuleFormTest, AnotherSetMenuReloadsTheFormOnlyWhenItsIdDiffers) {
 }
 
 TEST_F(FormuleFormTest, ScreenshotWithAllotments) {
+    if (qEnvironmentVariableIsEmpty("TAVRIN_SCREENSHOT_DIR")) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     Formule f = formule("f1", "MENU ENFANT", {ligne("a1"), ligne("a2", TypeArticle::service)});
     f.useStockVirtuel = true;
     f.lignes[0].stockAlloue = 10;
     f.lignes[0].articleCode = "Ca1";
     auto s = form(f);
-    shot(s.get(), "formule_form");
+    snap(s.get(), "formule_form");
     auto* scroll = child<QScrollArea>(s.get(), "formScroll");
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    shot(s.get(), "formule_form_lignes");
+    snap(s.get(), "formule_form_lignes");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "features/catalogue/screens/formule_form_screen.h"
 #include "features/catalogue/screens/formules_screen.h"
 #include "features/catalogue/screens/promotion_screens_test_fixture.h"
+#include "core/theme/app_theme.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::formules_testing {
@@ -70,6 +71,19 @@ protected:
         for (auto* b : root->findChildren<QPushButton*>(name))
             if (b->isVisibleTo(root)) out << b;
         return out;
+    }
+    // Pictures of the screens, only when TAVRIN_SCREENSHOT_DIR names a folder.
+    static void snap(QWidget* w, const char* name) {
+        const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+        if (out.isEmpty()) return;
+        QDir().mkpath(out);
+        qApp->setStyleSheet(AppTheme::styleSheet());
+        // Sized again under the application's look, as at start-up.
+        w->resize(w->width() - 1, w->height());
+        w->resize(w->width() + 1, w->height());
+        QCoreApplication::processEvents();
+        w->grab().save(QString("%1/%2.png").arg(out, name));
+        qApp->setStyleSheet(QString());
     }
     users::User sansDroit() {
         return users::User{.id = "u-2", .username = "koffi", .firstName = "Koffi", .lastName = "Mensah",

@@ -155,12 +155,14 @@ FormulesScreen::FormulesScreen(bool arborescenceActive, FormuleScreenServices se
     title->setAlignment(Qt::AlignCenter);
     title->setFont(AppTheme::textFont(18, QFont::DemiBold));
     auto barButton = [](const char* name, const char* icon, const QString& tip) {
-        auto* b = new QPushButton;
+        auto* b = new QToolButton;
         b->setObjectName(name);
         b->setToolTip(tip);
         b->setIcon(AppTheme::icon(icon, QColor(AppTheme::primary), 22));
+        b->setIconSize(QSize(22, 22));
         b->setFixedSize(38, 38);
-        b->setStyleSheet("QPushButton { border: none; border-radius: 19px; } QPushButton:hover { background: #E6F0F5; }");
+        b->setAutoRaise(true);
+        b->setCursor(Qt::PointingHandCursor);
         return b;
     };
     row->addSpacing(80);
@@ -177,8 +179,8 @@ FormulesScreen::FormulesScreen(bool arborescenceActive, FormuleScreenServices se
     actionsBox->setLayout(actions);
     actions->setContentsMargins(0, 0, 0, 0);
     row->addWidget(actionsBox);
-    connect(arboButton_, &QPushButton::clicked, this, &FormulesScreen::openArborescence);
-    connect(addButton_, &QPushButton::clicked, this, [this] { openFormuleForm(nullptr); });
+    connect(arboButton_, &QToolButton::clicked, this, &FormulesScreen::openArborescence);
+    connect(addButton_, &QToolButton::clicked, this, [this] { openFormuleForm(nullptr); });
     col->addWidget(bar);
 
     auto* tools = new QWidget;
@@ -673,9 +675,18 @@ void FormulesScreen::render() {
         scroll_->setWidget(content);
         body_->setCurrentIndex(2);
     }
+    placeFab();
+}
+
+void FormulesScreen::placeFab() {
     fab_->adjustSize();
     fab_->move(width() - fab_->width() - 20, height() - fab_->height() - 20);
     fab_->raise();
+}
+
+void FormulesScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeFab();
 }
 
 void FormulesScreen::pushPage(QWidget* page, std::function<void()> onClose) {
@@ -752,6 +763,7 @@ void FormulesScreen::deleteFormule(const Formule& f) {
 
 void FormulesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    placeFab();
     // What was read while the page was covered is read again now that it shows.
     if (reloadWhenShown_) {
         reloadWhenShown_ = false;

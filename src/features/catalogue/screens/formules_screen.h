@@ -95,6 +95,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void loadPermissions();
@@ -109,6 +110,7 @@ private:
     QWidget* picture(const Formule& f, int w, int h, int radius);
     QToolButton* deleteIcon(const Formule& f);
     void pushPage(QWidget* page, std::function<void()> onClose);
+    void placeFab();
 
     bool arborescence_;
     FormuleScreenServices services_;
@@ -123,8 +125,8 @@ private:
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
 
-    QPushButton* arboButton_ = nullptr;
-    QPushButton* addButton_ = nullptr;
+    QToolButton* arboButton_ = nullptr;
+    QToolButton* addButton_ = nullptr;
     QPushButton* fab_ = nullptr;
     QLineEdit* search_ = nullptr;
     QToolButton* modeButtons_[3]{};

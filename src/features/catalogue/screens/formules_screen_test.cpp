@@ -83,7 +83,7 @@ TEST_F(FormulesScreenTest, TreeSectionsFileSetMenusByFamilyAndCategory) {
     EXPECT_EQ(visibleTexts(s.get(), "familleHeader").size(), 1);
     EXPECT_EQ(visibleTexts(s.get(), "nonClasseesHeader").size(), 1);
     EXPECT_EQ(s->findChildren<QWidget*>("compactCard").size(), 2);
-    shot(s.get(), "formules_tree");
+    snap(s.get(), "formules_tree");
 }
 
 TEST_F(FormulesScreenTest, WithoutTheRightNothingOpensAndNoDeleteShows) {
@@ -118,7 +118,7 @@ TEST_F(FormulesScreenTest, KanbanBadgesAndGridColumns) {
     for (auto [w, cols] : std::vector<std::pair<int, int>>{{499, 2}, {500, 3}, {799, 3}, {800, 4}, {1099, 4}, {1100, 5}})
         EXPECT_EQ(FormulesGrid::columnsFor(w), cols) << w;
     ASSERT_TRUE(s->grid());
-    shot(s.get(), "formules_grid");
+    snap(s.get(), "formules_grid");
     s->setViewMode(FormulesScreen::ViewMode::kanban);
     auto* actives = child<QWidget>(s.get(), "kanbanActives");
     EXPECT_EQ(visibleTexts(actives, "articlesBadge").value(0).endsWith("2 art."), true);
@@ -128,7 +128,7 @@ TEST_F(FormulesScreenTest, KanbanBadgesAndGridColumns) {
     EXPECT_EQ(visibleTexts(inactives, "kanbanCount"), QStringList{"0"});
     s->setViewMode(FormulesScreen::ViewMode::liste);
     EXPECT_EQ(s->findChildren<QWidget*>("listRow").size(), 1);
-    shot(s.get(), "formules_list");
+    snap(s.get(), "formules_list");
 }
 
 TEST_F(FormulesScreenTest, FailuresShowTheEmptyStateOrTheDeletionMessage) {
