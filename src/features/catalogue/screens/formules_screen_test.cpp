@@ -176,6 +176,29 @@ TEST_F(FormulesScreenTest, TheTreeEditorsClosingReloadsAndTheFormsCancelDoesNot)
     EXPECT_EQ(s->formules().size(), 1u);
 }
 
+TEST_F(FormulesScreenTest, EveryPageFitsA1280By800Window) {
+    Formule f = formule("1", "MENU", {ligne("a1"), ligne("a2", TypeArticle::service)});
+    f.useStockVirtuel = true;
+    service->addFormule(f);
+    auto s = list(true);
+    s->openFormuleForm(&s->formules().front());
+    s->openArborescence();
+    ASSERT_EQ(opened.size(), 2u);
+    std::vector<QWidget*> pages{s.get(), opened[0], opened[1]};
+    for (QWidget* w : pages) {
+        QCoreApplication::processEvents();
+        const QSize min = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(min.width(), 1280) << w->objectName().toStdString();
+        EXPECT_LE(min.height(), 800) << w->objectName().toStdString();
+    }
+    for (auto mode : {FormulesScreen::ViewMode::liste, FormulesScreen::ViewMode::kanban}) {
+        auto plain = list(false);
+        plain->setViewMode(mode);
+        EXPECT_LE(plain->minimumSizeHint().width(), 1280);
+        EXPECT_LE(plain->minimumSizeHint().height(), 800);
+    }
+}
+
 TEST_F(FormulesScreenTest, ALoadEndingWhileCoveredIsReadAgainWhenShown) {
     service->addFormule(formule("1", "MENU"));
     auto s = list();
