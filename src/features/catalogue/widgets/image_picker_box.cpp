@@ -61,7 +61,7 @@ QToolButton* ipbRoundButton(const char* icon, QColor colour, const char* name, c
 
 ImagePickerBox::ImagePickerBox(Options options, QWidget* parent) : QWidget(parent), options_(std::move(options)) {
     setObjectName("imagePicker");
-    setFixedHeight(200);
+    setFixedHeight(options_.height);
     setCursor(Qt::PointingHandCursor);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -78,12 +78,14 @@ ImagePickerBox::ImagePickerBox(Options options, QWidget* parent) : QWidget(paren
     invite->setObjectName("imagePickerInvite");
     invite->setAlignment(Qt::AlignCenter);
     ev->addWidget(invite);
-    auto* chips = new QHBoxLayout;
-    chips->addStretch();
-    chips->addWidget(ipbSourceChip("link", "URL Web", QColor(0xFF1E88E5)));
-    chips->addWidget(ipbSourceChip("folder", "Fichier", QColor(AppTheme::success)));
-    chips->addStretch();
-    ev->addLayout(chips);
+    if (options_.sourceLabels) {
+        auto* chips = new QHBoxLayout;
+        chips->addStretch();
+        chips->addWidget(ipbSourceChip("link", "URL Web", QColor(0xFF1E88E5)));
+        chips->addWidget(ipbSourceChip("folder", "Fichier", QColor(AppTheme::success)));
+        chips->addStretch();
+        ev->addLayout(chips);
+    }
     ev->addStretch();
     stack_->addWidget(empty);
 
@@ -95,16 +97,18 @@ ImagePickerBox::ImagePickerBox(Options options, QWidget* parent) : QWidget(paren
     picture_->setCategory(options_.category);
     picture_->setFit(SyncedImageWidget::Fit::cover);
     picture_->setBorderRadius(12);
-    picture_->setPlaceholder([](QWidget* p) {
+    picture_->setPlaceholder([withText = options_.brokenPictureText](QWidget* p) {
         auto* w = new QFrame(p);
         w->setStyleSheet("background: #F0F0F0; border-radius: 12px;");
         auto* v = new QVBoxLayout(w);
         v->addStretch();
         v->addWidget(ipbIcon("broken_image", QColor(AppTheme::mutedText), 40), 0, Qt::AlignCenter);
-        auto* t = new QLabel("Image introuvable", w);
-        t->setObjectName("imageIntrouvable");
-        t->setAlignment(Qt::AlignCenter);
-        v->addWidget(t);
+        if (withText) {
+            auto* t = new QLabel("Image introuvable", w);
+            t->setObjectName("imageIntrouvable");
+            t->setAlignment(Qt::AlignCenter);
+            v->addWidget(t);
+        }
         v->addStretch();
         return w;
     });
@@ -194,7 +198,7 @@ void ImagePickerBox::pickLocalImage() {
             if (!f.isEmpty()) file = f;
         }
     } catch (const std::exception& e) {
-        showMessage(this, QString("Erreur lors de la sélection: ") + QString::fromUtf8(e.what()), MessageKind::failure);
+        showMessage(this, options_.pickErrorPrefix + QString::fromUtf8(e.what()), MessageKind::failure);
         return;
     }
     if (!file) return;
@@ -224,9 +228,11 @@ void ImagePickerBox::showUrlInputDialog() {
     field->setMinimumWidth(380);
     if (ImageSyncService::isWebUrl(image_)) field->setText(QString::fromStdString(*image_));
     v->addWidget(field);
-    auto* note = new QLabel("Formats supportés: JPG, PNG, GIF, WebP");
-    note->setStyleSheet(QString("color: %1; font-size: 12px;").arg(QColor(0xFF1E88E5).name()));
-    v->addWidget(note);
+    if (options_.formatNote) {
+        auto* note = new QLabel("Formats supportés: JPG, PNG, GIF, WebP");
+        note->setStyleSheet(QString("color: %1; font-size: 12px;").arg(QColor(0xFF1E88E5).name()));
+        v->addWidget(note);
+    }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* annuler = new QPushButton("Annuler");
@@ -241,7 +247,7 @@ void ImagePickerBox::showUrlInputDialog() {
     connect(valider, &QPushButton::clicked, &d, [&] {
         const auto url = urlValide(field->text());
         if (!url) {
-            showMessage(&d, "Veuillez entrer une URL valide (http:// ou https://)", MessageKind::warning);
+            showMessage(&d, options_.urlInvalide, MessageKind::warning);
             return;
         }
         image_ = *url;

@@ -31,6 +31,14 @@ public:
         ImageSyncService* images = nullptr;
         // The platform file picker; none when cancelled. Null: the Qt file dialog.
         std::function<std::optional<QString>(QWidget* parent)> pickFile{};
+        // The set-menu form's box is lower and plainer: no source labels when
+        // empty, the broken-picture icon without text, no note on formats.
+        int height = 200;
+        bool sourceLabels = true;
+        bool brokenPictureText = true;
+        bool formatNote = true;
+        QString urlInvalide = QStringLiteral("Veuillez entrer une URL valide (http:// ou https://)");
+        QString pickErrorPrefix = QStringLiteral("Erreur lors de la sélection: ");
     };
 
     explicit ImagePickerBox(Options options, QWidget* parent = nullptr);
