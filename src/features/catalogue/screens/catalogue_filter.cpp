@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/json.h"
@@ -128,13 +130,21 @@ std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const Cat
     }
     const auto& arts = lists.articles;
     const bool asc = s.sortAscending;
+    // Each key is read once per article, never inside the comparisons.
     const auto by = [&](auto key) {
-        std::stable_sort(out.begin(), out.end(), [&](std::uint32_t x, std::uint32_t y) {
-            return asc ? key(x) < key(y) : key(y) < key(x);
+        using Key = std::decay_t<decltype(key(std::uint32_t{}))>;
+        std::vector<std::pair<Key, std::uint32_t>> keyed;
+        keyed.reserve(out.size());
+        for (std::uint32_t i : out) keyed.emplace_back(key(i), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [asc](const auto& x, const auto& y) {
+            return asc ? x.first < y.first : y.first < x.first;
         });
+        for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
     };
     switch (s.sortBy) {
-    case CatalogueSort::nom: by([&](std::uint32_t i) -> const std::string& { return lists.keys[i].nom; }); break;
+    case CatalogueSort::nom:
+        by([&](std::uint32_t i) { return std::string_view(lists.keys[i].nom); });
+        break;
     case CatalogueSort::prix: by([&](std::uint32_t i) { return arts[i].prixVente; }); break;
     case CatalogueSort::stock: by([&](std::uint32_t i) { return lists.stockOf(arts[i].id); }); break;
     case CatalogueSort::date: by([&](std::uint32_t i) { return arts[i].createdAt.microsecondsSinceEpoch(); }); break;
