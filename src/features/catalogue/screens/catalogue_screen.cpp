@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QEvent>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
@@ -219,6 +220,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     search_->setPlaceholderText("Rechercher...");
     search_->setClearButtonEnabled(true);
     search_->setStyleSheet(kCatalogueFieldStyle);
+    search_->installEventFilter(this);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { setSearchText(t); });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
         // The clear button empties the field: the filters go with the text.
@@ -260,8 +262,19 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     kanban_->setObjectName("kanbanView");
     kanban_->setFrameShape(QFrame::NoFrame);
     kanban_->setWidgetResizable(true);
+    auto* listPage = new QWidget;
+    auto* lp = new QVBoxLayout(listPage);
+    lp->setContentsMargins(0, 0, 0, 0);
+    lp->setSpacing(0);
+    listHeader_ = new QLabel;
+    listHeader_->setObjectName("listHeader");
+    listHeader_->setFixedHeight(34);
+    listHeader_->setStyleSheet("background: #F8FAFC; color: #475569; font-size: 12px; font-weight: 600;"
+                               " border-radius: 8px;");
+    lp->addWidget(listHeader_);
+    lp->addWidget(list_, 1);
     views_->addWidget(grid_);
-    views_->addWidget(list_);
+    views_->addWidget(listPage);
     views_->addWidget(kanban_);
     content_->addWidget(views_);
     auto* empty = new QWidget;
@@ -548,6 +561,12 @@ void CatalogueScreen::showEvent(QShowEvent* event) {
     }
 }
 
+bool CatalogueScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        search_->setPlaceholderText(event->type() == QEvent::FocusIn ? "Nom, code, code-barres..." : "Rechercher...");
+    return QWidget::eventFilter(watched, event);
+}
+
 void CatalogueScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshFrame();
@@ -592,7 +611,7 @@ void CatalogueScreen::refreshFrame() {
         if (desktop) {
             auto* b = new QToolButton;
             b->setObjectName(catEntryName(label));
-            b->setText(label);
+            b->setText(QString(label).replace('&', "&&"));
             b->setToolTip(label);
             b->setIcon(AppTheme::icon(catEntryIcon(label), Qt::white, 18));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -602,7 +621,8 @@ void CatalogueScreen::refreshFrame() {
             connect(b, &QToolButton::clicked, this, [this, label] { runEntry(label); });
             entries_->addWidget(b);
         } else {
-            overflow_->menu()->addAction(AppTheme::icon(catEntryIcon(label), QColor::fromRgba(palette::accent), 18), label, this,
+            overflow_->menu()->addAction(AppTheme::icon(catEntryIcon(label), QColor::fromRgba(palette::accent), 18),
+                                         QString(label).replace('&', "&&"), this,
                                          [this, label] { runEntry(label); });
         }
     }
@@ -643,10 +663,35 @@ void CatalogueScreen::refreshViews() {
     sort_->setIcon(AppTheme::icon(filter_.sortAscending ? "arrow_upward" : "arrow_downward", QColor::fromRgba(palette::accent), 18));
     switch (viewMode_) {
     case CatalogueViewMode::grid: grid_->refresh(); break;
-    case CatalogueViewMode::list: list_->refresh(); break;
+    case CatalogueViewMode::list:
+        refreshListHeader();
+        list_->refresh();
+        break;
     case CatalogueViewMode::kanban: rebuildKanban(); break;
     }
     refreshTags();
+}
+
+void CatalogueScreen::refreshListHeader() {
+    listHeader_->setVisible(!context_.mobile);
+    if (context_.mobile) return;
+    // The same shares of the width as the painted rows' columns.
+    QStringList titles{QString::fromStdString(AppTerminologyService::instance().singular(kModuleCatalogue, "Article"))};
+    std::vector<int> shares;
+    if (context_.desktop) {
+        titles << "Famille" << QString::fromUtf8("Catégorie") << "Type" << "Prix achat" << "Prix vente" << context_.stockLabel << "Statut";
+        shares = {26, 12, 14, 8, 11, 11, 10, 8};
+    } else {
+        titles << "Type" << "Prix vente" << context_.stockLabel << "Statut";
+        shares = {34, 12, 16, 14, 12};
+    }
+    int sum = 0;
+    for (int v : shares) sum += v;
+    const int room = list_->viewport()->width() - 76;
+    QString html = "<table cellspacing=0 cellpadding=0><tr><td width=66></td>";
+    for (int i = 0; i < titles.size(); ++i)
+        html += QString("<td width=%1>%2</td>").arg(room * shares[static_cast<std::size_t>(i)] / sum).arg(titles[i].toHtmlEscaped());
+    listHeader_->setText(html + "</tr></table>");
 }
 
 void CatalogueScreen::rebuildKanban() {

@@ -119,6 +119,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Loaded;
@@ -128,6 +129,7 @@ private:
     void refreshFrame();
     void refreshTags();
     void rebuildKanban();
+    void refreshListHeader();
     void rebuildFilterMenu();
     void assignCategoryColors();
     void loadParametres();
@@ -186,6 +188,7 @@ private:
     QPushButton* emptyCreate_;
     CatalogueGridView* grid_;
     CatalogueListView* list_;
+    QLabel* listHeader_;
     QScrollArea* kanban_;
     QFrame* menu_ = nullptr;
     class CatalogueImportExportFlow* flow_ = nullptr;

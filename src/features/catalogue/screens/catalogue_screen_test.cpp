@@ -1,6 +1,8 @@
 #include "features/catalogue/screens/catalogue_screen.h"
 
 #include <QDir>
+
+#include <map>
 #include <QPainter>
 #include <QTest>
 #include <QLineEdit>
@@ -37,14 +39,16 @@ protected:
         settings.reset();
         FamillesCategoriesTest::TearDown();
     }
-    void setModule(const Json& specifiques) {
+    void setModule(const Json& specifiques, bool prixParEntrepot = false) {
         parametres::ParametresModules m = parametres::ParametresModules::defaut();
         bool found = false;
-        for (auto& mod : m.modules)
+        for (auto& mod : m.modules) {
+            if (mod.id == "pos") mod.parametresSpecifiques["gestionPrixEntrepot"] = prixParEntrepot;
             if (mod.id == "catalogue") {
                 mod.parametresSpecifiques = specifiques;
                 found = true;
             }
+        }
         if (!found) m.modules.push_back({.id = "catalogue", .parametresSpecifiques = specifiques});
         settings->makeCurrent(m);
         settings->notifyListeners();
@@ -287,6 +291,61 @@ TEST_F(CatalogueScreenTest, PricesMarginsAndKanbanColumns) {
     EXPECT_EQ(cols[0].titre, "Chaudes");  // met first in name order
     EXPECT_EQ(cols[1].titre, "Inconnu");
     EXPECT_EQ(cols[1].indices.size(), 2u);
+}
+
+TEST_F(CatalogueScreenTest, WarehousePriceReplacesTheSalePriceOnlyAboveZero) {
+    categorie("c1", "Chaudes");
+    art("zero", "Zéro", "c1", 120, 100);
+    art("w", "Entrepôt", "c1", 120, 100);
+    art("other", "Autre", "c1", 120, 100);
+    const auto price = [&](const std::string& article, const std::string& entrepot, double prix) {
+        service->saveArticleEntrepot({.id = article + "_" + entrepot, .articleId = article, .entrepotId = entrepot,
+                                      .prixVente = prix, .createdAt = DateTime::now()});
+    };
+    price("zero", "w1", 0);
+    price("w", "w1", 250);
+    price("other", "w2", 900);
+    const stocks::Emplacement bar{.id = "e1", .entrepotId = "w1", .code = "BAR", .nom = "Bar", .createdAt = DateTime::now()};
+    service->addEmplacement(bar);
+    session->setEmplacementActif("u-admin", bar);
+    setModule({{"afficherMarge", true}}, true);
+    auto* s = open();
+    std::map<std::string, double> shown;
+    for (const Article& a : s->lists().articles) shown[a.id] = s->viewContext().prixOf(a);
+    EXPECT_EQ(shown, (std::map<std::string, double>{{"zero", 120}, {"w", 250}, {"other", 120}}));
+    for (const Article& a : s->lists().articles) {
+        if (a.id != "w") continue;
+        EXPECT_TRUE(catalogueMarge(s->viewContext(), a)->text.endsWith("(150.0%)"));
+    }
+    // The setting off: the article's own price whatever the rows.
+    setModule(Json::object(), false);
+    s->loadData(true);
+    settle();
+    for (const Article& a : s->lists().articles) {
+        EXPECT_EQ(s->viewContext().prixOf(a), 120) << a.id;
+    }
+}
+
+TEST_F(CatalogueScreenTest, ClosingTheFormReloadsSilentlyAndTheHintFollowsTheFocus) {
+    auto* s = open();
+    auto* stack = static_cast<PageStack*>(s->window());
+    const int before = s->loadsStarted();
+    s->navigateToArticleForm();
+    ASSERT_EQ(stack->depth(), 2);
+    EXPECT_EQ(stack->top()->objectName(), "articleFormStandIn");
+    stack->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+    settle();
+    EXPECT_EQ(s->loadsStarted(), before + 1);
+    EXPECT_FALSE(s->isLoading());
+    auto* field = s->findChild<QLineEdit*>("searchField");
+    stack->activateWindow();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    if (field->hasFocus()) {
+        EXPECT_EQ(field->placeholderText(), "Nom, code, code-barres...");
+    }
 }
 
 TEST_F(CatalogueScreenTest, DeletionCancelledConfirmedAndRefusedByTheJournal) {
