@@ -11,6 +11,7 @@
 
 #include "core/screens/module_screen_registry.h"
 #include "core/widgets/page_stack.h"
+#include "features/home/screens/home_registry.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/screens/familles_categories_test_fixture.h"
 #include "features/parametres/services/parametres_service.h"
@@ -98,6 +99,12 @@ TEST_F(CatalogueScreenTest, RegistryEntryOpensTheScreenUnderTheCatalogueSettings
     EXPECT_THROW(registerCatalogueScreens(registry), std::logic_error);
     const std::vector<ModuleItem> items = {ModuleItem{.screenId = "CatalogueScreen"}, ModuleItem{.screenId = "Nothing"}};
     EXPECT_EQ(registry.registeredOnly(items).size(), 1u);
+    // The home's and the dashboard's existing items now show.
+    for (const auto* list : {&home::homeRegistry(), &home::dashboardRegistry()}) {
+        const auto shown = registry.registeredOnly(*list);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].title, "Catalogue");
+    }
 }
 
 TEST_F(CatalogueScreenTest, RightsDecideTheEntriesAndTheCreateButtons) {
