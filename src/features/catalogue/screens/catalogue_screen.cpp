@@ -1,6 +1,7 @@
 #include "features/catalogue/screens/catalogue_screen.h"
 
 #include <QBoxLayout>
+#include <QAction>
 #include <QDialog>
 #include <QEvent>
 #include <QDialogButtonBox>
@@ -36,6 +37,7 @@
 #include "features/catalogue/widgets/catalogue_form_frame.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/entrepot_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/log.h"
 #include "platform/preferences.h"
@@ -219,17 +221,19 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     search_->setObjectName("searchField");
     search_->setPlaceholderText("Rechercher...");
     search_->setClearButtonEnabled(true);
-    search_->setStyleSheet(kCatalogueFieldStyle);
-    search_->installEventFilter(this);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { setSearchText(t); });
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
-        // The clear button empties the field: the filters go with the text.
-        if (t.isEmpty() && !filter_.searchQuery.empty())
+    // Its clear button empties the text and every filter with it.
+    if (auto* clear = search_->findChild<QAction*>("_q_qlineeditclearaction"))
+        connect(clear, &QAction::triggered, this, [this] {
+            search_->clear();
             setFilterState([](CatalogueFilterState& s) {
                 s.searchQuery.clear();
                 s.clearFilters();
             });
-    });
+            search_->setFocus();
+        });
+    search_->setStyleSheet(kCatalogueFieldStyle);
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { setSearchText(t); });
     sh->addWidget(search_, 1);
     toggle_ = new QToolButton;
     toggle_->setObjectName("filterToggle");
@@ -304,10 +308,25 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     connect(fab_, &QPushButton::clicked, this, [this] { navigateToArticleForm(); });
     fab_->hide();
 
+    busy_ = new QLabel(QString::fromUtf8("Export en cours..."), this);
+    busy_->setObjectName("busyOverlay");
+    busy_->setAlignment(Qt::AlignCenter);
+    busy_->setStyleSheet("background: rgba(0,0,0,0.18); color: white; font-size: 15px; font-weight: 600;");
+    busy_->hide();
     flow_ = new CatalogueImportExportFlow(
         this, {.database = &db(),
+               .entrepots = services_.entrepots ? services_.entrepots : &stocks::EntrepotService::instance(),
+               .emplacements = services_.emplacements ? services_.emplacements : &stocks::EmplacementService::instance(),
+               .session = services_.session ? services_.session : &EmplacementSessionService::instance(),
                .showSnackBar = [this](const QString& t, bool e) { showSnackBar(t, e); },
-               .reload = [this] { requestSilentLoad(); }});
+               .reload = [this] { requestSilentLoad(); },
+               .setExporting =
+                   [this](bool on) {
+                       // Covers the screen, taps included, while the export runs.
+                       busy_->setGeometry(rect());
+                       busy_->setVisible(on);
+                       busy_->raise();
+                   }});
 
     // Start-up: the refresh counter and the terms, the streams, the rights,
     // the settings, then the first visible load and the favourites.
@@ -420,7 +439,6 @@ void CatalogueScreen::saveCurrentSearch(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return;
     const std::string id = std::to_string(MongoSyncService::now().millisecondsSinceEpoch());
-    setFilterState([&](CatalogueFilterState&) {});
     savedSearches_.push_back(SavedSearch::of(filter_, id, trimmed.toStdString()));
     saveSavedSearches();
     if (menu_) rebuildFilterMenu();

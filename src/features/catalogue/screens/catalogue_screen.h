@@ -36,6 +36,10 @@ class UserService;
 namespace parametres {
 class ParametresService;
 }
+namespace stocks {
+class EntrepotService;
+class EmplacementService;
+}
 }  // namespace tavrin
 
 namespace tavrin::catalogue {
@@ -49,6 +53,8 @@ struct CatalogueScreenServices {
     JournalOperationService* journal = nullptr;
     EmplacementSessionService* session = nullptr;
     parametres::ParametresService* parametres = nullptr;
+    stocks::EntrepotService* entrepots = nullptr;        // the import's stock destination
+    stocks::EmplacementService* emplacements = nullptr;
     Preferences* preferences = nullptr;  // the saved searches; null: the database's machine preferences
     PostedValueNotifier<int>* refreshCounter = nullptr;
     // The article form (none: a new article); null: ArticleFormScreen over the process-wide services.
@@ -191,6 +197,7 @@ private:
     QLabel* listHeader_;
     QScrollArea* kanban_;
     QFrame* menu_ = nullptr;
+    QLabel* busy_;
     class CatalogueImportExportFlow* flow_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "features/catalogue/screens/catalogue_screen.h"
 
+#include <QAction>
 #include <QDir>
 
 #include <map>
@@ -220,6 +221,18 @@ TEST_F(CatalogueScreenTest, FiltersSearchSortAndCountBadge) {
     ASSERT_EQ(tags.size(), 1);
     tags[0]->click();
     EXPECT_EQ(count->text(), "3");
+    // Erasing the text keeps the filters; the clear button drops them with it.
+    s->setFilterState([](CatalogueFilterState& f) { f.filterStockBas = true; });
+    QTest::keyClicks(field, "t");
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(s->filterState().filterStockBas);
+    QTest::keyClicks(field, "t");
+    auto* clear = field->findChild<QAction*>("_q_qlineeditclearaction");
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    EXPECT_FALSE(s->filterState().hasFilters());
+    EXPECT_EQ(s->filterState().searchQuery, "");
+    EXPECT_EQ(field->text(), "");
 }
 
 TEST_F(CatalogueScreenTest, FilterDropDownFollowsTheStateAndSavedSearchesPersist) {
