@@ -96,8 +96,34 @@ double CatalogueLists::stockOf(const std::string& articleId) const {
     return it == stock.end() ? 0.0 : it->second;
 }
 
-std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const CatalogueFilterState& s,
-                                          const DateTime& now) {
+namespace {
+
+void sortRows(const CatalogueLists& lists, std::vector<std::uint32_t>& out, CatalogueSort sortBy, bool asc) {
+    const auto& arts = lists.articles;
+    // Each key is read once per article, never inside the comparisons.
+    const auto by = [&](auto key) {
+        using Key = std::decay_t<decltype(key(std::uint32_t{}))>;
+        std::vector<std::pair<Key, std::uint32_t>> keyed;
+        keyed.reserve(out.size());
+        for (std::uint32_t i : out) keyed.emplace_back(key(i), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [asc](const auto& x, const auto& y) {
+            return asc ? x.first < y.first : y.first < x.first;
+        });
+        for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
+    };
+    switch (sortBy) {
+    case CatalogueSort::nom:
+        by([&](std::uint32_t i) { return std::string_view(lists.keys[i].nom); });
+        break;
+    case CatalogueSort::prix: by([&](std::uint32_t i) { return arts[i].prixVente; }); break;
+    case CatalogueSort::stock: by([&](std::uint32_t i) { return lists.stockOf(arts[i].id); }); break;
+    case CatalogueSort::date: by([&](std::uint32_t i) { return arts[i].createdAt.microsecondsSinceEpoch(); }); break;
+    }
+}
+
+template <class Positions>
+std::vector<std::uint32_t> keepPassing(const CatalogueLists& lists, const CatalogueFilterState& s, const DateTime& now,
+                                       const Positions& positions) {
     std::unordered_set<std::string> categoriesRetenues;
     const bool parCategorie = !s.selectedCategorieIds.empty();
     const bool parFamille = !parCategorie && !s.selectedFamilleIds.empty();
@@ -110,7 +136,7 @@ std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const Cat
     const std::string q = text::toLower(s.searchQuery);
     std::vector<std::uint32_t> out;
     out.reserve(lists.articles.size());
-    for (std::size_t i = 0; i < lists.articles.size(); ++i) {
+    for (const std::uint32_t i : positions) {
         const Article& a = lists.articles[i];
         if ((parCategorie || parFamille) && !categoriesRetenues.count(a.categorieId)) continue;
         if (!q.empty()) {
@@ -126,30 +152,46 @@ std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const Cat
         if (s.filterZoneImpression && a.estDansZoneImpression != *s.filterZoneImpression) continue;
         if (s.filterGenerePass && a.generePass != *s.filterGenerePass) continue;
         if (s.filterPeriodeActivite && !passesPeriode(a, *s.filterPeriodeActivite, now)) continue;
-        out.push_back(static_cast<std::uint32_t>(i));
-    }
-    const auto& arts = lists.articles;
-    const bool asc = s.sortAscending;
-    // Each key is read once per article, never inside the comparisons.
-    const auto by = [&](auto key) {
-        using Key = std::decay_t<decltype(key(std::uint32_t{}))>;
-        std::vector<std::pair<Key, std::uint32_t>> keyed;
-        keyed.reserve(out.size());
-        for (std::uint32_t i : out) keyed.emplace_back(key(i), i);
-        std::stable_sort(keyed.begin(), keyed.end(), [asc](const auto& x, const auto& y) {
-            return asc ? x.first < y.first : y.first < x.first;
-        });
-        for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
-    };
-    switch (s.sortBy) {
-    case CatalogueSort::nom:
-        by([&](std::uint32_t i) { return std::string_view(lists.keys[i].nom); });
-        break;
-    case CatalogueSort::prix: by([&](std::uint32_t i) { return arts[i].prixVente; }); break;
-    case CatalogueSort::stock: by([&](std::uint32_t i) { return lists.stockOf(arts[i].id); }); break;
-    case CatalogueSort::date: by([&](std::uint32_t i) { return arts[i].createdAt.microsecondsSinceEpoch(); }); break;
+        out.push_back(i);
     }
     return out;
+}
+
+// The positions 0..n-1 without building them.
+struct CatalogueLoadOrder {
+    std::uint32_t n;
+    struct It {
+        std::uint32_t i;
+        std::uint32_t operator*() const { return i; }
+        It& operator++() {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+}  // namespace
+
+std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const CatalogueFilterState& s,
+                                          const DateTime& now) {
+    auto out = keepPassing(lists, s, now, CatalogueLoadOrder{static_cast<std::uint32_t>(lists.articles.size())});
+    sortRows(lists, out, s.sortBy, s.sortAscending);
+    return out;
+}
+
+std::vector<std::uint32_t> sortedOrder(const CatalogueLists& lists, CatalogueSort sortBy, bool ascending) {
+    std::vector<std::uint32_t> out(lists.articles.size());
+    for (std::uint32_t i = 0; i < out.size(); ++i) out[i] = i;
+    sortRows(lists, out, sortBy, ascending);
+    return out;
+}
+
+std::vector<std::uint32_t> filterInOrder(const CatalogueLists& lists, const CatalogueFilterState& s, const DateTime& now,
+                                         const std::vector<std::uint32_t>& order) {
+    return keepPassing(lists, s, now, order);
 }
 
 QString periodeLabel(FilterPeriodeActivite p) {

@@ -67,6 +67,12 @@ struct CatalogueLists {
 // sorted (stable: equal keys keep the load order). `now` is local time.
 std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const CatalogueFilterState& state,
                                           const DateTime& now);
+// Every article in the order of a sort (stable). Filtering this order gives
+// the same list as filterArticles, without sorting again: the screen keeps
+// one per load and sort, so a keystroke only filters.
+std::vector<std::uint32_t> sortedOrder(const CatalogueLists& lists, CatalogueSort sortBy, bool ascending);
+std::vector<std::uint32_t> filterInOrder(const CatalogueLists& lists, const CatalogueFilterState& state,
+                                         const DateTime& now, const std::vector<std::uint32_t>& order);
 
 // The tags shown under the search field, with what removing each clears.
 struct FilterTag {

@@ -110,6 +110,17 @@ TEST_F(CatalogueFilterTest, StockFilterAndSortUseTheWarehouseStockAndSortsAreSta
     EXPECT_EQ(ids(s), (std::vector<std::string>{"a", "b", "c"}));
     s.sortAscending = true;
     EXPECT_EQ(ids(s), (std::vector<std::string>{"a", "b", "c"}));
+    // Filtering the list sorted once gives the same rows as sorting the filtered ones.
+    for (const CatalogueSort key : {CatalogueSort::nom, CatalogueSort::prix, CatalogueSort::stock, CatalogueSort::date})
+        for (const bool asc : {true, false})
+            for (const bool bas : {false, true}) {
+                CatalogueFilterState f;
+                f.sortBy = key;
+                f.sortAscending = asc;
+                f.filterStockBas = bas;
+                const DateTime now = DateTime::now();
+                EXPECT_EQ(filterInOrder(lists, f, now, sortedOrder(lists, key, asc)), filterArticles(lists, f, now));
+            }
 }
 
 TEST_F(CatalogueFilterTest, TagsAndTheirRemoval) {

@@ -527,6 +527,7 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
         return;
     }
     lists_ = std::move(l);
+    orderValid_ = false;
     context_.categorieIndex.clear();
     context_.familleIndex.clear();
     for (std::size_t i = 0; i < lists_.categories.size(); ++i) context_.categorieIndex.emplace(lists_.categories[i].id, i);
@@ -662,7 +663,14 @@ void CatalogueScreen::refreshFrame() {
 // --- filters and views --------------------------------------------------------------------------
 
 void CatalogueScreen::recompute() {
-    rows_ = filterArticles(lists_, filter_, DateTime::now());
+    // The whole list is sorted once per load and sort; each other change only filters it.
+    if (!orderValid_ || orderSort_ != filter_.sortBy || orderAscending_ != filter_.sortAscending) {
+        order_ = sortedOrder(lists_, filter_.sortBy, filter_.sortAscending);
+        orderSort_ = filter_.sortBy;
+        orderAscending_ = filter_.sortAscending;
+        orderValid_ = true;
+    }
+    rows_ = filterInOrder(lists_, filter_, DateTime::now(), order_);
     refreshViews();
 }
 

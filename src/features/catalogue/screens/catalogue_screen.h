@@ -171,6 +171,10 @@ private:
     CatalogueLists lists_;
     CatalogueFilterState filter_;
     std::vector<std::uint32_t> rows_;
+    std::vector<std::uint32_t> order_;  // every article in the current sort
+    CatalogueSort orderSort_ = CatalogueSort::nom;
+    bool orderAscending_ = true;
+    bool orderValid_ = false;
     CatalogueViewContext context_;
     std::vector<SavedSearch> savedSearches_;
 
