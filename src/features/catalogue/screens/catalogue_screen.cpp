@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -266,6 +267,9 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     kanban_->setObjectName("kanbanView");
     kanban_->setFrameShape(QFrame::NoFrame);
     kanban_->setWidgetResizable(true);
+    connect(kanban_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= kanban_->horizontalScrollBar()->maximum() - 2 * 212) addKanbanColumns(6);
+    });
     auto* listPage = new QWidget;
     auto* lp = new QVBoxLayout(listPage);
     lp->setContentsMargins(0, 0, 0, 0);
@@ -722,10 +726,22 @@ void CatalogueScreen::refreshListHeader() {
 
 void CatalogueScreen::rebuildKanban() {
     auto* host = new QWidget;
+    host->setObjectName("kanbanHost");
     auto* h = new QHBoxLayout(host);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    for (KanbanColumn& col : kanbanColumns(context_)) {
+    h->addStretch(1);
+    kanbanColumns_ = kanbanColumns(context_);
+    kanbanBuilt_ = 0;
+    kanban_->setWidget(host);  // the previous columns go with their host
+    // The columns in view first; the others as the row scrolls toward them.
+    addKanbanColumns(std::max(8, width() / 212 + 2));
+}
+
+void CatalogueScreen::addKanbanColumns(int count) {
+    auto* h = static_cast<QHBoxLayout*>(kanban_->widget()->layout());
+    for (; count > 0 && kanbanBuilt_ < kanbanColumns_.size(); --count, ++kanbanBuilt_) {
+        KanbanColumn& col = kanbanColumns_[kanbanBuilt_];
         auto* column = new QFrame;
         column->setObjectName("kanbanColumn");
         column->setFixedWidth(200);
@@ -739,10 +755,8 @@ void CatalogueScreen::rebuildKanban() {
         auto* cards = new CatalogueKanbanList(&context_, std::move(col.indices));
         connect(cards, &CatalogueKanbanList::cardTapped, this, [this](int i) { openArticleAt(i); });
         v->addWidget(cards, 1);
-        h->addWidget(column);
+        h->insertWidget(h->count() - 1, column);
     }
-    h->addStretch(1);
-    kanban_->setWidget(host);  // the previous columns go with their host
 }
 
 void CatalogueScreen::refreshTags() {

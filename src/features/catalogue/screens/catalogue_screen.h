@@ -135,6 +135,7 @@ private:
     void refreshFrame();
     void refreshTags();
     void rebuildKanban();
+    void addKanbanColumns(int count);
     void refreshListHeader();
     void rebuildFilterMenu();
     void assignCategoryColors();
@@ -200,6 +201,8 @@ private:
     CatalogueListView* list_;
     QLabel* listHeader_;
     QScrollArea* kanban_;
+    std::vector<KanbanColumn> kanbanColumns_;
+    std::size_t kanbanBuilt_ = 0;
     QFrame* menu_ = nullptr;
     QLabel* busy_;
     class CatalogueImportExportFlow* flow_ = nullptr;

@@ -311,6 +311,9 @@ TEST_F(CatalogueScreenTest, PricesMarginsAndKanbanColumns) {
     EXPECT_EQ(cols[0].titre, "Chaudes");  // met first in name order
     EXPECT_EQ(cols[1].titre, "Inconnu");
     EXPECT_EQ(cols[1].indices.size(), 2u);
+    const auto headers = s->findChildren<QLabel*>("kanbanHeader");
+    ASSERT_EQ(headers.size(), 2);
+    EXPECT_EQ(headers[1]->text(), "Inconnu  2");
 }
 
 TEST_F(CatalogueScreenTest, WarehousePriceReplacesTheSalePriceOnlyAboveZero) {
