@@ -39,6 +39,7 @@
 #include "features/ventes/services/document_settings.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/catalogue/screens/catalogue_form_openers.h"
+#include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
@@ -63,6 +64,7 @@ void registerModuleScreens() {
         facturation::registerFacturationScreens(registry);
         ventes::registerVueSalleScreen(registry);
         catalogue::installCatalogueFormOpeners();
+        catalogue::registerCatalogueScreens(registry);
         ventes::pos::registerPosScreens(registry);
         stocks::registerStocksScreens(registry);
         // The pages the shells show when no module is open.
