@@ -41,6 +41,7 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/stocks/screens/stocks_screens_registration.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -63,6 +64,7 @@ void registerModuleScreens() {
         ventes::registerVueSalleScreen(registry);
         catalogue::installCatalogueFormOpeners();
         ventes::pos::registerPosScreens(registry);
+        stocks::registerStocksScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

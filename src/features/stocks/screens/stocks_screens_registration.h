@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tavrin {
+class ModuleScreenRegistry;
+}
+
+namespace tavrin::stocks {
+
+// The stock module's screens in the shells: "EntrepotsScreen" (warehouses and locations).
+void registerStocksScreens(ModuleScreenRegistry& registry);
+
+}  // namespace tavrin::stocks
