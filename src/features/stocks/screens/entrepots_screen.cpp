@@ -63,7 +63,7 @@ QLabel* textLabel(const QString& text, const QColor& colour, int px, QFont::Weig
 class EntrepotTileDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {280, 64}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, 64}; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const EntrepotListModel*>(index.model());
@@ -198,7 +198,8 @@ EntrepotsScreen::EntrepotsScreen(EntrepotsScreenServices services, QWidget* pare
     auto* header = new QHBoxLayout;
     header->addWidget(iconLabel("warehouse", palette::kBleu, 26));
     auto* titles = new QVBoxLayout;
-    title_ = textLabel("", palette::kTexte, 16, QFont::Bold);
+    title_ = textLabel("", palette::kTexte, 15, QFont::Bold);
+    title_->setWordWrap(true);
     title_->setObjectName("title");
     titles->addWidget(title_);
     titles->addWidget(textLabel("Espaces de stockage", palette::kGrisTexte, 12));
@@ -247,7 +248,7 @@ EntrepotsScreen::EntrepotsScreen(EntrepotsScreenServices services, QWidget* pare
     tabsArea->setWidgetResizable(true);
     tabsArea->setFixedHeight(40);
     tabsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tabsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tabsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* tabsHost = new QWidget;
     auto* tabsRow = new QHBoxLayout(tabsHost);
     tabsRow->setContentsMargins(0, 0, 0, 0);
@@ -280,6 +281,7 @@ EntrepotsScreen::EntrepotsScreen(EntrepotsScreenServices services, QWidget* pare
     list_->setCursor(Qt::PointingHandCursor);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setUniformItemSizes(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& i) { select(i.data(EntrepotListModel::EntrepotIdRole).toString().toStdString()); });
     listStack_->addWidget(list_);

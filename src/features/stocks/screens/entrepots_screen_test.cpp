@@ -312,6 +312,7 @@ TEST_F(EntrepotsScreenTest, Screenshots) {
     tree->expand("l1");
     tree->expand("l2");
     settle();
+    QTest::qWait(300);  // the right side's cross-fade
     s->grab().save(dir + "/entrepots_screen.png");
     s->showEdit();
     ASSERT_TRUE(form);

@@ -181,11 +181,7 @@ StockEmplacementScreen::StockEmplacementScreen(std::optional<std::string> entrep
     hoverTimer_ = new QTimer(this);
     hoverTimer_->setSingleShot(true);
     hoverTimer_->setInterval(600);
-    connect(hoverTimer_, &QTimer::timeout, this, [this] {
-        if (hoverTimerTarget_.empty()) return;
-        expanded_.insert(hoverTimerTarget_);
-        redraw();
-    });
+    connect(hoverTimer_, &QTimer::timeout, this, &StockEmplacementScreen::hoverExpandElapsed);
 
     follower_ = new users::RefreshFollower(this, services_.refreshCounter, [this] { refreshSilently(); });
     // Counter bursts (every service load raises them) fold into one reaction, the newest.
@@ -521,6 +517,13 @@ bool StockEmplacementScreen::dragOver(const std::string& id, const StockDragData
     model_->dragHoverAccepts = accepts;
     tree_->viewport()->update();
     return accepts;
+}
+
+void StockEmplacementScreen::hoverExpandElapsed() {
+    if (hoverTimerTarget_.empty() || !isVisible()) return;
+    expanded_.insert(hoverTimerTarget_);
+    hoverTimerTarget_.clear();
+    redraw();
 }
 
 void StockEmplacementScreen::dragLeave() {

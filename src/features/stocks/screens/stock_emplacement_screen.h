@@ -82,6 +82,8 @@ public:
     // Drag and drop steps (the view calls them; tests may too).
     bool dragOver(const std::string& emplacementId, const StockDragData& payload);
     void dragLeave();
+    // The hover timer's end: the hovered closed location opens.
+    void hoverExpandElapsed();
     void onStockDropped(const StockDragData& payload, const std::string& emplacementId);
 
     void showAddArticleDialog(const Emplacement& emplacement);
