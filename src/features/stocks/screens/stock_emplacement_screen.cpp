@@ -142,6 +142,7 @@ StockEmplacementScreen::StockEmplacementScreen(std::optional<std::string> entrep
     };
     quickCreate_ = embedded("quickCreateButton", QString::fromUtf8("Créer rapide"), "grid_view", palette::kVertFonce);
     newEmplacement_ = embedded("newEmplacementButton", "Nouvel emplacement", "create_new_folder", palette::kBleu);
+    connect(newEmplacement_, &QPushButton::clicked, this, [this] { showAddEmplacementDialog(); });
     sb->addWidget(search_, 1);
     sb->addWidget(clearSearch_);
     sb->addWidget(quickCreate_);
@@ -266,15 +267,19 @@ void StockEmplacementScreen::loadDataForEntrepot(std::function<void()> after) {
     }
     IsarDatabaseService* db = &services_.db();
     QPointer<StockEmplacementScreen> self(this);
+    // A later reload supersedes this one: what waits for this one then waits for it.
+    if (after) afterRows_.push_back(std::move(after));
     // One indexed read of the warehouse's rows, grouped here by location.
-    rows_.start([db, self, id = selected_->id, after]() -> std::function<void()> {
+    rows_.start([db, self, id = selected_->id]() -> std::function<void()> {
         auto rows = db->getStocksEmplacementByEntrepot(id);
-        return [self, rows = std::move(rows), after]() mutable {
+        return [self, rows = std::move(rows)]() mutable {
             if (!self) return;
             self->stocks_.clear();
             for (auto& r : rows) self->stocks_[r.emplacementId].push_back(std::move(r));
             self->redraw();
-            if (after) after();
+            auto waiting = std::move(self->afterRows_);
+            self->afterRows_.clear();
+            for (auto& f : waiting) f();
         };
     });
 }
@@ -496,6 +501,9 @@ void StockEmplacementScreen::onTap(int row, EmplacementTreeView::Hit hit) {
         case Hit::addButton: showAddArticleDialog(line.emplacement); break;
         case Hit::transfer: showTransferDialog(line.row); break;
         case Hit::remove: showRemoveArticleDialog(line.row); break;
+        case Hit::addChild: showAddEmplacementDialog(line.emplacement); break;
+        case Hit::edit: showEditEmplacementDialog(line.emplacement); break;
+        case Hit::remove_emplacement: showDeleteEmplacementDialog(line.emplacement); break;
         default: break;
     }
 }

@@ -90,6 +90,14 @@ public:
     void showRemoveArticleDialog(const StockEmplacement& row);
     void showTransferDialog(const StockEmplacement& row);
 
+    // The location dialogs: add (at the root or under a parent, whose rows
+    // then move to the new child), edit, and delete with the whole branch.
+    void showAddEmplacementDialog(const std::optional<Emplacement>& parent = std::nullopt);
+    void showEditEmplacementDialog(const Emplacement& emplacement);
+    void showDeleteEmplacementDialog(const Emplacement& emplacement);
+    // The location types offered, after "(aucun type)".
+    static const std::vector<std::string>& typesEmplacement();
+
     bool isLoading() const { return isLoading_; }
     const std::optional<Entrepot>& selectedEntrepot() const { return selected_; }
     const std::set<std::string>& expandedIds() const { return expanded_; }
@@ -139,6 +147,7 @@ private:
     std::unordered_map<std::string, catalogue::ArticleVariante> variantesById_;
     std::unordered_map<std::string, std::vector<StockEmplacement>> stocks_;
     std::set<std::string> expanded_;
+    std::vector<std::function<void()>> afterRows_;
     std::optional<std::string> dragHoverId_;
     std::string searchQuery_;
 

@@ -1,5 +1,6 @@
 #include "features/stocks/screens/stock_emplacement_screen.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -262,6 +263,112 @@ TEST(StockEmplacementOffers, VariantRules) {
     EXPECT_EQ(ids({StockEmplacement{.articleId = "lie"}, StockEmplacement{.articleId = "propre", .varianteId = "vp"}}),
               std::vector<std::string>{});
     EXPECT_EQ(ids({StockEmplacement{.articleId = "propre"}}), (std::vector<std::string>{"lie", "propre"}));
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::entrepots_testing
+
+namespace tavrin::stocks::entrepots_testing {
+namespace {
+
+class EmplacementDialogsTest : public EntrepotsScreensTest {
+protected:
+    void SetUp() override {
+        EntrepotsScreensTest::SetUp();
+        entrepot("e1", "Dépôt", "ENT-001");
+        service->addArticle(catalogue::Article{.id = "a1", .code = "TSH", .nom = "T-shirt"});
+        screen = std::make_unique<StockEmplacementScreen>("e1", treeServices());
+        screen->show();
+        settle();
+    }
+    QDialog* confirm(const char* name) {
+        QDialog* d = lastDialog(name);
+        EXPECT_NE(d, nullptr) << name;
+        auto* ok = d->findChild<QPushButton*>("confirmButton");
+        ok->click();
+        EXPECT_FALSE(ok->isEnabled() && d->isVisible()) << "a second press would run the writes again";
+        settle();
+        return d;
+    }
+    std::vector<StockEmplacement> rowsAt(const std::string& id) {
+        std::vector<StockEmplacement> out;
+        for (const auto& r : service->getAllStocksEmplacement())
+            if (r.emplacementId == id) out.push_back(r);
+        return out;
+    }
+    std::unique_ptr<StockEmplacementScreen> screen;
+};
+
+TEST_F(EmplacementDialogsTest, ChildUnderALeafTakesItsRowsWhole) {
+    const Emplacement leaf = lieu("L", "e1", "Rayon");
+    ligne("a1", "L", 4, 2, "v_rouge");
+    ligne("a1", "L", 2.5, std::nullopt, "v_bleu");
+    emplacements->initialize();
+    screen->showAddEmplacementDialog(leaf);
+    QDialog* d = lastDialog("addEmplacementDialog");
+    EXPECT_EQ(textOf<QLabel>(d, "parentBanner"), "Parent : Rayon");
+    d->findChild<QLineEdit*>("nom")->setText("   ");
+    d->findChild<QPushButton*>("confirmButton")->click();
+    EXPECT_EQ(messageText(d), "Le nom est obligatoire");
+    d->findChild<QLineEdit*>("nom")->setText(" Bac 1 ");
+    confirm("addEmplacementDialog");
+    const auto kids = service->getEmplacementsByEntrepot("e1");
+    const auto child = std::find_if(kids.begin(), kids.end(), [](const Emplacement& e) { return e.nom == "Bac 1"; });
+    ASSERT_NE(child, kids.end());
+    EXPECT_EQ(child->parentEmplacementId, "L");
+    EXPECT_TRUE(rowsAt("L").empty());
+    auto moved = rowsAt(child->id);
+    ASSERT_EQ(moved.size(), 2u);
+    std::sort(moved.begin(), moved.end(), [](auto& a, auto& b) { return a.id < b.id; });
+    EXPECT_EQ(moved[0].id, StockEmplacement::buildVarianteId("v_bleu", child->id));
+    EXPECT_EQ(moved[0].quantite, 2.5);
+    EXPECT_EQ(moved[1].quantite, 4);
+    EXPECT_EQ(moved[1].seuilAlerte, 2);
+    EXPECT_TRUE(screen->expandedIds().count("L"));
+    EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("Emplacement \"Bac 1\" créé"));
+
+    // An inactive child takes the rows too and is not shown.
+    ligne("a1", child->id, 1);
+    emplacements->initialize();
+    screen->showAddEmplacementDialog(*child);
+    d = lastDialog("addEmplacementDialog");
+    d->findChild<QLineEdit*>("nom")->setText("Caché");
+    d->findChild<QCheckBox*>("actif")->setChecked(false);
+    confirm("addEmplacementDialog");
+    EXPECT_TRUE(rowsAt(child->id).empty());
+    for (const auto& l : screen->lines()) EXPECT_NE(l.emplacement.nom, QString::fromUtf8("Caché").toStdString());
+}
+
+TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
+    Emplacement a = lieu("A", "e1", "Allée");
+    a.type = "allée";
+    service->updateEmplacement(a);
+    for (const char* c : {"A1", "A2", "A3"}) lieu(c, "e1", c, "A");
+    lieu("A11", "e1", "A11", "A1");
+    lieu("A12", "e1", "A12", "A1", false);
+    ligne("a1", "A11", 3);
+    ligne("a1", "A2", 1);
+    emplacements->initialize();
+    screen->showEditEmplacementDialog(*emplacements->getEmplacementById("A"));
+    QDialog* d = lastDialog("editEmplacementDialog");
+    EXPECT_EQ(d->findChild<QComboBox*>("type")->currentText(), QString::fromUtf8("allée"));
+    d->findChild<QComboBox*>("type")->setCurrentIndex(0);
+    d->findChild<QLineEdit*>("nom")->setText("");
+    confirm("editEmplacementDialog");
+    const auto edited = emplacements->getEmplacementById("A");
+    EXPECT_EQ(edited->type, std::nullopt);
+    EXPECT_EQ(edited->nom, "");
+
+    const auto before = service->getEmplacementsByEntrepot("e1").size();
+    screen->showDeleteEmplacementDialog(*edited);
+    d = lastDialog("deleteEmplacementDialog");
+    EXPECT_EQ(textOf<QLabel>(d, "warning"),
+              QString::fromUtf8("3 sous-emplacement(s) et tous leurs stocks seront également supprimés."));
+    confirm("deleteEmplacementDialog");
+    EXPECT_EQ(service->getEmplacementsByEntrepot("e1").size(), before - 6);
+    EXPECT_TRUE(rowsAt("A11").empty());
+    EXPECT_TRUE(rowsAt("A2").empty());
+    EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("\"\" supprimé"));
 }
 
 }  // namespace
