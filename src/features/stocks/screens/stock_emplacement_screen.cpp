@@ -143,6 +143,7 @@ StockEmplacementScreen::StockEmplacementScreen(std::optional<std::string> entrep
     quickCreate_ = embedded("quickCreateButton", QString::fromUtf8("Créer rapide"), "grid_view", palette::kVertFonce);
     newEmplacement_ = embedded("newEmplacementButton", "Nouvel emplacement", "create_new_folder", palette::kBleu);
     connect(newEmplacement_, &QPushButton::clicked, this, [this] { showAddEmplacementDialog(); });
+    connect(quickCreate_, &QPushButton::clicked, this, [this] { showQuickCreateDialog(); });
     sb->addWidget(search_, 1);
     sb->addWidget(clearSearch_);
     sb->addWidget(quickCreate_);
@@ -502,6 +503,7 @@ void StockEmplacementScreen::onTap(int row, EmplacementTreeView::Hit hit) {
         case Hit::transfer: showTransferDialog(line.row); break;
         case Hit::remove: showRemoveArticleDialog(line.row); break;
         case Hit::addChild: showAddEmplacementDialog(line.emplacement); break;
+        case Hit::quickCreate: showQuickCreateDialog(line.emplacement); break;
         case Hit::edit: showEditEmplacementDialog(line.emplacement); break;
         case Hit::remove_emplacement: showDeleteEmplacementDialog(line.emplacement); break;
         default: break;

@@ -56,6 +56,27 @@ struct StockEmplacementServices {
     IsarDatabaseService& db() const;
 };
 
+// One level of a branch built at once: `count` locations under each parent,
+// named prefix + label, each with the child levels below it.
+struct QuickCreateLevel {
+    QString prefix;
+    int count = 5;
+    bool alphabetic = false;  // A, B … Z, AA, AB …; else 1, 2, 3 …
+    std::optional<std::string> type;
+    std::vector<QuickCreateLevel> children;
+
+    // The label of the i-th location (from 1).
+    static QString label(int i, bool alphabetic);
+    // The name of the i-th location: the trimmed prefix, a blank and the label, or the label alone.
+    QString name(int i) const;
+};
+
+// Creates the level's locations under parentId, then the child levels below
+// each of them in creation order; gives the last location made by a level
+// without child levels, or none when nothing was made there.
+std::optional<std::string> createHierarchy(EmplacementService& emplacements, const std::string& entrepotId,
+                                           const QuickCreateLevel& level, const std::optional<std::string>& parentId);
+
 // The articles the add dialog offers for a location holding `rows`: active
 // ones not placed there yet, or with an own-stock variant not placed there.
 std::vector<catalogue::Article> articlesOfferts(const std::vector<catalogue::Article>& articles,
@@ -95,6 +116,8 @@ public:
     void showAddEmplacementDialog(const std::optional<Emplacement>& parent = std::nullopt);
     void showEditEmplacementDialog(const Emplacement& emplacement);
     void showDeleteEmplacementDialog(const Emplacement& emplacement);
+    // The whole-branch dialog, at the warehouse's root or under a location.
+    void showQuickCreateDialog(const std::optional<Emplacement>& parent = std::nullopt);
     // The location types offered, after "(aucun type)".
     static const std::vector<std::string>& typesEmplacement();
 

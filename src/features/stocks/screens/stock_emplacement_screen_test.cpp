@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -369,6 +370,77 @@ TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
     EXPECT_TRUE(rowsAt("A11").empty());
     EXPECT_TRUE(rowsAt("A2").empty());
     EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("\"\" supprimé"));
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::entrepots_testing
+
+namespace tavrin::stocks::entrepots_testing {
+namespace {
+
+TEST(QuickCreateLevelLabels, LettersRunOnPastZ) {
+    EXPECT_EQ(QuickCreateLevel::label(1, true), "A");
+    EXPECT_EQ(QuickCreateLevel::label(26, true), "Z");
+    EXPECT_EQ(QuickCreateLevel::label(27, true), "AA");
+    EXPECT_EQ(QuickCreateLevel::label(28, true), "AB");
+    EXPECT_EQ(QuickCreateLevel::label(12, false), "12");
+    EXPECT_EQ((QuickCreateLevel{.prefix = "   "}.name(2)), "2");
+    EXPECT_EQ((QuickCreateLevel{.prefix = " Allée ", .alphabetic = true}.name(3)), QString::fromUtf8("Allée C"));
+}
+
+class QuickCreateTest : public EmplacementDialogsTest {};
+
+TEST_F(QuickCreateTest, AisleByLevelUnderAParentMovesItsStockToTheLastLevel) {
+    const Emplacement p = lieu("P", "e1", "Zone");
+    ligne("a1", "P", 7, 2);
+    ligne("a1", "P", 3, std::nullopt, "v1");
+    emplacements->initialize();
+    screen->showQuickCreateDialog(p);
+    QDialog* d = lastDialog("quickCreateDialog");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(textOf<QLabel>(d, "title"), QString::fromUtf8("Créer en masse dans \"Zone\""));
+    auto* root = d->findChild<QWidget*>("niveau_0");
+    root->findChild<QLineEdit*>("nombre")->setText("3");
+    root->findChild<QLineEdit*>("prefixe")->setText(QString::fromUtf8("Allée"));
+    root->findChild<QRadioButton*>("alphabetique")->setChecked(true);
+    EXPECT_EQ(root->findChild<QLabel*>("apercu")->text(), QString::fromUtf8("Aperçu :\nAllée A\nAllée B\nAllée C"));
+    root->findChild<QPushButton*>("ajouterNiveau")->click();
+    settle();
+    auto* niveau = d->findChild<QWidget*>("niveau_1");
+    ASSERT_NE(niveau, nullptr);
+    niveau->findChild<QLineEdit*>("nombre")->setText("x");  // not a number: the count stays 5
+    EXPECT_TRUE(niveau->findChild<QLabel*>("apercu")->text().endsWith("..."));
+    niveau->findChild<QLineEdit*>("nombre")->setText("2");
+    niveau->findChild<QLineEdit*>("prefixe")->setText("Niveau");
+    confirm("quickCreateDialog");
+    const auto all = service->getEmplacementsByEntrepot("e1");
+    std::map<std::string, Emplacement> byId;
+    for (const auto& e : all) byId[e.id] = e;
+    int made = 0;
+    std::string target;
+    for (const auto& e : all) {
+        if (!e.parentEmplacementId) continue;
+        const auto& parent = byId[*e.parentEmplacementId];
+        ++made;
+        if (e.nom == "Niveau 2" && parent.nom == QString::fromUtf8("Allée C").toStdString()) target = e.id;
+    }
+    EXPECT_EQ(made, 9);
+    ASSERT_FALSE(target.empty());
+    EXPECT_TRUE(rowsAt("P").empty());
+    EXPECT_EQ(rowsAt(target).size(), 2u);
+    EXPECT_TRUE(stored(StockEmplacement::buildVarianteId("v1", target)));
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", target))->seuilAlerte, 2);
+    EXPECT_EQ(messageText(screen.get()), QString::fromUtf8("Hiérarchie créée avec succès"));
+}
+
+TEST_F(QuickCreateTest, AChildLevelOfZeroLeavesTheStockOnTheParent) {
+    const Emplacement p = lieu("P", "e1", "Zone");
+    ligne("a1", "P", 7);
+    emplacements->initialize();
+    QuickCreateLevel level{.count = 2, .children = {QuickCreateLevel{.count = 0}}};
+    EXPECT_EQ(createHierarchy(*emplacements, "e1", level, p.id), std::nullopt);
+    EXPECT_EQ(emplacements->getEmplacementsByParent("P").size(), 2u);
+    EXPECT_EQ(rowsAt("P").size(), 1u);
 }
 
 }  // namespace

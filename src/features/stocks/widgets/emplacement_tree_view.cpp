@@ -40,7 +40,8 @@ using Hit = EmplacementTreeView::Hit;
 // The right-end controls of a line, from the right edge leftwards.
 std::vector<Hit> controlsOf(const EmplacementTreeLine& l) {
     switch (l.kind) {
-        case EmplacementTreeLine::Kind::emplacement: return {Hit::remove_emplacement, Hit::edit, Hit::addChild};
+        case EmplacementTreeLine::Kind::emplacement:
+            return {Hit::remove_emplacement, Hit::edit, Hit::addChild, Hit::quickCreate};
         case EmplacementTreeLine::Kind::row:
             if (l.hasDestinations) return {Hit::remove, Hit::transfer};
             return {Hit::remove};
@@ -155,7 +156,8 @@ public:
                 case Hit::transfer: name = "move_up"; c = palette::kBleu; break;
                 case Hit::remove: name = "remove_circle_outline"; c = palette::kRouge; break;
                 case Hit::addChild: name = "create_new_folder"; c = palette::kBleu; break;
-                case Hit::edit: name = "edit"; break;
+                case Hit::quickCreate: name = "grid_view"; c = palette::kVertFonce; break;
+                case Hit::edit: name = "edit"; c = palette::kAmbre; break;
                 case Hit::remove_emplacement: name = "delete_outline"; c = palette::kRouge; break;
                 default: break;
             }

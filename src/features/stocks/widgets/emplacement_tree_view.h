@@ -68,7 +68,7 @@ private:
 class EmplacementTreeView : public QListView {
     Q_OBJECT
 public:
-    enum class Hit { none, line, transfer, remove, addButton, addChild, edit, remove_emplacement };
+    enum class Hit { none, line, transfer, remove, addButton, quickCreate, addChild, edit, remove_emplacement };
     explicit EmplacementTreeView(EmplacementTreeModel* model, QWidget* parent = nullptr);
     EmplacementTreeModel* treeModel() const { return model_; }
     // Where a control of a line lies, in viewport coordinates.
