@@ -145,6 +145,28 @@ TEST_F(StockEmplacementScreenTest, DragOverRefusesOwnAndParentsAndOpensAClosedPa
     EXPECT_EQ(back->quantite, 10);
 }
 
+TEST_F(StockEmplacementScreenTest, ClicksOnTheTreeOpenLocationsAndRowActions) {
+    lieu("A", "e1", "Allée A");
+    lieu("B", "e1", "Allée B");
+    ligne("a1", "A", 4);
+    auto s = open();
+    auto* view = s->treeView();
+    auto click = [&](int row, EmplacementTreeView::Hit hit) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->hitRect(row, hit).center());
+    };
+    click(view->treeModel()->rowOf("A"), EmplacementTreeView::Hit::line);
+    EXPECT_TRUE(s->expandedIds().count("A"));
+    ASSERT_EQ(s->lines()[1].kind, Kind::row);
+    EXPECT_EQ(EmplacementTreeView::tooltipOf(EmplacementTreeView::Hit::transfer),
+              QString::fromUtf8("Transférer vers un autre emplacement"));
+    click(1, EmplacementTreeView::Hit::transfer);
+    ASSERT_NE(lastDialog("transferDialog"), nullptr);
+    lastDialog("transferDialog")->close();
+    click(view->treeModel()->rowOf("B"), EmplacementTreeView::Hit::edit);
+    ASSERT_NE(lastDialog("editEmplacementDialog"), nullptr);
+    EXPECT_EQ(textOf<QLabel>(lastDialog("editEmplacementDialog"), "subtitle"), QString::fromUtf8("Allée B"));
+}
+
 TEST_F(StockEmplacementScreenTest, TransfersAreOneWriteOnFreshRows) {
     lieu("A", "e1", "Allée A");
     lieu("B", "e1", "Allée B");

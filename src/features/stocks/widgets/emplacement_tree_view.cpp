@@ -7,7 +7,9 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -251,6 +253,33 @@ EmplacementTreeView::Hit EmplacementTreeView::hitAt(const QPoint& pos, int* rowO
     for (Hit h : controlsOf(l))
         if (hitRect(index.row(), h).contains(pos)) return h;
     return l.kind == EmplacementTreeLine::Kind::addButton ? Hit::addButton : Hit::line;
+}
+
+QString EmplacementTreeView::tooltipOf(Hit hit) {
+    switch (hit) {
+        case Hit::transfer: return QString::fromUtf8("Transférer vers un autre emplacement");
+        case Hit::remove: return QString::fromUtf8("Retirer l'article de cet emplacement");
+        case Hit::quickCreate: return QString::fromUtf8("Créer sous-emplacements en masse");
+        case Hit::addChild: return QString::fromUtf8("Ajouter un sous-emplacement");
+        case Hit::edit: return QString::fromUtf8("Éditer");
+        case Hit::remove_emplacement: return "Supprimer";
+        default: return {};
+    }
+}
+
+bool EmplacementTreeView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    int row = -1;
+    const Hit hit = hitAt(help->pos(), &row);
+    QString tip = tooltipOf(hit);
+    if (tip.isEmpty() && row >= 0 && model_->at(row).kind == EmplacementTreeLine::Kind::row)
+        tip = QString::fromUtf8("Glisser pour transférer vers un autre emplacement");
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, viewport());
+    return true;
 }
 
 void EmplacementTreeView::mousePressEvent(QMouseEvent* event) {

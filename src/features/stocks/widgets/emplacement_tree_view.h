@@ -74,6 +74,8 @@ public:
     // Where a control of a line lies, in viewport coordinates.
     QRect hitRect(int row, Hit hit) const;
     Hit hitAt(const QPoint& pos, int* row) const;
+    // The tooltip of a control ("" for none).
+    static QString tooltipOf(Hit hit);
 
     // The drag and drop steps, also reached directly by tests.
     std::function<void(int row, Hit hit)> onTap;
@@ -89,6 +91,7 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void startRowDrag(int row, const QPoint& grab);
