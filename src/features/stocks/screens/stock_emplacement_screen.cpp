@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -582,6 +583,9 @@ void StockEmplacementScreen::doTransfer(const StockEmplacement& source, const Em
             try {
                 db->transferStockEmplacements({move});
             } catch (const TransfertStockRefuse&) {
+                return [done] { done(QString::fromUtf8("Quantité invalide")); };
+            } catch (const LanOperationRefused&) {
+                // The server's refusal of a transfer: the fresh source holds less (or is gone).
                 return [done] { done(QString::fromUtf8("Quantité invalide")); };
             }
             return [done] { done(std::nullopt); };
