@@ -1,0 +1,96 @@
+// The location tree of a client machine moving stock rows through the
+// site's real LAN server on loopback, whose database is a real file.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/stocks/screens/entrepots_screens_test_fixture.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::stocks::entrepots_testing {
+namespace {
+
+struct PosteArbreClient {
+    PosteArbreClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    tavrin::testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    EntrepotService entrepots{db};
+    EmplacementService emplacements{db};
+};
+
+class StockEmplacementLanTest : public EntrepotsScreensTest {
+protected:
+    static void SetUpTestSuite() { registerStocksLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        EntrepotsScreensTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<PosteArbreClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                   server->localCredential());
+        ASSERT_TRUE(poste->connected);
+    }
+    void TearDown() override {
+        settle();
+        poste.reset();
+        server.reset();
+        EntrepotsScreensTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteArbreClient> poste;
+};
+
+TEST_F(StockEmplacementLanTest, AClientsTransferMovesBothRowsOrNeither) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
+    lieu("A", "e1", "Allée A");
+    lieu("B", "e1", "Allée B");
+    const auto src = ligne("a1", "A", 10, 4);
+    StockEmplacementScreen s("e1", {.emplacements = &poste->emplacements, .entrepots = &poste->entrepots,
+                                    .database = &poste->db, .refreshCounter = &refresh,
+                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+    s.show();
+    settle();
+    ASSERT_EQ(s.stocksByEmplacement().at("A").size(), 1u);
+    const StockEmplacement shown = s.stocksByEmplacement().at("A").front();
+    auto transfer = [&](const QString& q) {
+        s.showTransferDialog(shown);
+        QDialog* d = lastDialog("transferDialog");
+        auto* combo = d->findChild<QComboBox*>("destination");
+        combo->setCurrentIndex(combo->findText(QString::fromUtf8("Allée B")));
+        d->findChild<QLineEdit*>("quantite")->setText(q);
+        d->findChild<QPushButton*>("confirmButton")->click();
+        settle();
+        return d;
+    };
+    transfer("6");
+    EXPECT_EQ(stored(src.id)->quantite, 4);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->seuilAlerte, 4);
+    // The row shown still says 10; the server holds 4 and refuses 5 as a whole.
+    QDialog* d = transfer("5");
+    EXPECT_EQ(messageText(d), QString::fromUtf8("Quantité invalide"));
+    EXPECT_EQ(stored(src.id)->quantite, 4);
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::entrepots_testing
