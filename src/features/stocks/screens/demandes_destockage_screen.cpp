@@ -227,7 +227,7 @@ DemandesDestockageScreen::DemandesDestockageScreen(DestockageServices services, 
     auto* entete = new QFrame;
     entete->setObjectName("destockageHeader");
     entete->setStyleSheet("QFrame#destockageHeader { background: #1A2B5F; } QLabel { color: white; }"
-                          "QToolButton, QPushButton#destockageBack { color: white; border: none; font-size: 17px; }");
+                          "QToolButton, QPushButton#destockageBack { color: white; border: none; background: transparent; font-size: 17px; }");
     auto* ev = new QVBoxLayout(entete);
     ev->setContentsMargins(8, 8, 12, 10);
     auto* haut = new QHBoxLayout;

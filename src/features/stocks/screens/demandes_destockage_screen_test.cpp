@@ -200,5 +200,14 @@ TEST_F(DestockagePage, RejectionAsksAReasonNoneWhenEmptyAndCancelsTheSale) {
     EXPECT_TRUE(p->demandes().empty());
 }
 
+TEST_F(DestockagePage, Screenshot) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    demande("d1");
+    demande("d2", "HU-07");
+    page();
+    pile->grab().save(dir + "/demandes_destockage.png");
+}
+
 }  // namespace
 }  // namespace tavrin::stocks::destockage_testing

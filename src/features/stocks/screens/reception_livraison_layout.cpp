@@ -69,13 +69,13 @@ QPushButton* rlBouton(const QString& texte, const QString& nom, const QString& s
     return b;
 }
 const QString kRlContour = QStringLiteral(
-    "QPushButton { border: 1px solid #C9CED6; border-radius: 6px; background: white; padding: 5px 10px; }");
+    "QPushButton { border: 1px solid #C9CED6; border-radius: 6px; background: white; padding: 5px 10px; color: #1A1A1A; }");
 const QString kRlValider = QStringLiteral(
     "QPushButton { background: #2E7D32; color: white; border-radius: 8px; font-weight: 700; font-size: 14px; }"
     "QPushButton:disabled { background: #D5D5D5; color: #F5F5F5; }");
 const QString kRlPetit = QStringLiteral(
-    "QPushButton { border: 1px solid #C9CED6; border-radius: 4px; background: white; min-width: 26px; max-width: 26px;"
-    " min-height: 26px; font-weight: 700; } QPushButton:disabled { color: #D0D0D0; border-color: #E6E6E6; }");
+    "QPushButton { border: 1px solid #C9CED6; border-radius: 4px; background: white; padding: 0; color: #1A1A1A;"
+    " font-weight: 700; } QPushButton:disabled { color: #D0D0D0; border-color: #E6E6E6; }");
 const QString kRlCarte = QStringLiteral("QFrame#rlCard { background: white; border: 1px solid #E6E8EC; border-radius: 10px; }");
 
 }  // namespace
@@ -117,7 +117,7 @@ void ReceptionLivraisonScreen::construire() {
     auto* h = new QHBoxLayout(bande);
     h->setContentsMargins(8, 8, 16, 8);
     auto* retourBtn = rlBouton(QStringLiteral("←"), "receptionBackArrow",
-                               "QPushButton { color: white; border: none; font-size: 20px; padding: 4px 10px; }");
+                               "QPushButton { color: white; border: none; background: transparent; font-size: 20px; padding: 4px 10px; }");
     connect(retourBtn, &QPushButton::clicked, this, [this] { retour(); });
     h->addWidget(retourBtn);
     auto* titres = new QVBoxLayout;
@@ -134,11 +134,13 @@ void ReceptionLivraisonScreen::construire() {
     if (!etroitConstruit_ && expression_.fournisseurNom)
         h->addWidget(rlLabel(QStringLiteral("🏢 ") + QString::fromStdString(*expression_.fournisseurNom),
                              "background: rgba(255,255,255,40); border-radius: 12px; padding: 4px 10px;",
-                             "receptionSupplier"));
+                             "receptionSupplier"),
+                     0, Qt::AlignVCenter);
     h->addWidget(rlLabel(rlStatut(expression_.statut),
                          QString("background: %1; border-radius: 10px; padding: 3px 10px; font-weight: 600;")
                              .arg(expression_.statut == StatutExpressionBesoin::partiellementLivree ? "#7B1FA2" : "#EF6C00"),
-                         "receptionStatusBadge"));
+                         "receptionStatusBadge"),
+                 0, Qt::AlignVCenter);
     racine->addWidget(bande);
 
     if (saving_) {
@@ -180,6 +182,9 @@ QWidget* rlQuantiteControls(ReceptionLivraisonScreen* s, const std::string& key,
     champ->setStyleSheet("QLineEdit { color: #2E7D32; font-weight: 700; border: 1px solid #C9CED6; border-radius: 4px; }");
     champ->setText(s->texteQuantite(key));
     auto* plus = rlBouton(QStringLiteral("+"), "qtyPlus", kRlPetit);
+    moins->setFixedSize(28, 28);
+    plus->setFixedSize(28, 28);
+    champ->setFixedHeight(28);
     h->addWidget(moins);
     h->addWidget(champ);
     h->addWidget(plus);
@@ -360,13 +365,13 @@ void ReceptionLivraisonScreen::construireDesktop() {
                              QString("background: %1; color: %2; border-radius: 9px; padding: 1px 8px; font-weight: 600;")
                                  .arg(complet ? "#E8F5E9" : "#FFF3E0", complet ? "#2E7D32" : "#E65100"),
                              "lineRemaining"),
-                     r, 3, Qt::AlignLeft);
+                     r, 3, Qt::AlignLeft | Qt::AlignVCenter);
         if (complet)
             g->addWidget(rlLabel(QStringLiteral("Complet"),
                                  "background: #2E7D32; color: white; border-radius: 9px; padding: 2px 8px;", "lineComplete"),
-                         r, 4, Qt::AlignLeft);
+                         r, 4, Qt::AlignLeft | Qt::AlignVCenter);
         else
-            g->addWidget(rlQuantiteControls(this, key, 50, majs_), r, 4);
+            g->addWidget(rlQuantiteControls(this, key, 50, majs_), r, 4, Qt::AlignLeft | Qt::AlignVCenter);
         auto* montant = rlLabel(QString(), {}, "lineAmount");
         montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         majs_.push_back([this, montant, key, prix] {
@@ -383,7 +388,7 @@ void ReceptionLivraisonScreen::construireDesktop() {
             attente->setTextVisible(false);
             g->addWidget(attente, r, 6, Qt::AlignLeft);
         } else if (destinations) {
-            g->addWidget(rlDestinationChip(this, key, rlLibelle(l), 110), r, 6, Qt::AlignLeft);
+            g->addWidget(rlDestinationChip(this, key, rlLibelle(l), 110), r, 6, Qt::AlignLeft | Qt::AlignVCenter);
         }
         ++r;
     }

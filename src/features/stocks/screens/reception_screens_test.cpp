@@ -449,5 +449,30 @@ TEST_F(PendingList, OnlyARecordedReceptionReloadsTheList) {
     EXPECT_TRUE(l->expressions().empty()) << "the delivered requisition leaves the list";
 }
 
+// Pictures for a look by eye, only when TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(PendingList, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    auto e = besoin("eb1");
+    e.id = "eb2";
+    e.numero = "EB-eb2";
+    e.statut = StatutExpressionBesoin::enAttenteLivraison;
+    e.numeroBonCommande.reset();
+    e.receptions.clear();
+    e.dateReceptionPrevue = DateTime::now() + std::chrono::hours(48);
+    expressions->create(e);
+    auto* l = liste();
+    pile->grab().save(dir + "/receptions_en_attente.png");
+    l->openReception(l->expressions()[0]);
+    attendre();
+    taper(champs(static_cast<ReceptionLivraisonScreen*>(pile->top()))[0], "5");
+    pile->grab().save(dir + "/reception_livraison_desktop.png");
+    pile = std::make_unique<PageStack>(new QWidget);
+    pile->resize(420, 800);
+    pile->show();
+    taper(champs(ouvrir(e))[0], "1");
+    pile->grab().save(dir + "/reception_livraison_narrow.png");
+}
+
 }  // namespace
 }  // namespace tavrin::stocks::recep_testing

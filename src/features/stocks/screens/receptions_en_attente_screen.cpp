@@ -255,7 +255,7 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     auto* entete = new QFrame;
     entete->setObjectName("receptionsHeader");
     entete->setStyleSheet("QFrame#receptionsHeader { background: #1A2B5F; } QLabel { color: white; }"
-                          "QToolButton, QPushButton#receptionsBack { color: white; border: none; font-size: 17px; }");
+                          "QToolButton, QPushButton#receptionsBack { color: white; border: none; background: transparent; font-size: 17px; }");
     auto* ev = new QVBoxLayout(entete);
     ev->setContentsMargins(8, 8, 12, 8);
     auto* haut = new QHBoxLayout;
