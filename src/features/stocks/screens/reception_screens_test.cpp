@@ -449,6 +449,19 @@ TEST_F(PendingList, OnlyARecordedReceptionReloadsTheList) {
     EXPECT_TRUE(l->expressions().empty()) << "the delivered requisition leaves the list";
 }
 
+TEST_F(PendingList, ReloadsOnTheRefreshCounterAndOnStockChanges) {
+    auto* l = liste();
+    ASSERT_TRUE(l->expressions().empty());
+    besoin("eb1");
+    refresh.set(1);
+    attendre();
+    EXPECT_EQ(l->expressions().size(), 1u);
+    besoin("eb2");
+    stockService->enregistrerReceptionEB({{"a1_", 6}}, "eb1", std::nullopt, true, {}, {}, DateTime::now());
+    attendre();
+    ASSERT_EQ(l->expressions().size(), 2u) << "the stock change reloads";
+}
+
 // Pictures for a look by eye, only when TAVRIN_SCREENSHOT_DIR names a folder.
 TEST_F(PendingList, Screenshots) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
