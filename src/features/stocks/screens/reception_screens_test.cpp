@@ -333,6 +333,28 @@ TEST_F(ReceptionScreens, TheBackArrowWhileSavingClosesWithoutResultAndTheRecepti
     EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
 }
 
+// Fonts that cannot be read, as on a damaged installation.
+class PolicesIllisibles final : public pdf::FontSource {
+public:
+    std::optional<QByteArray> load(pdf::Face) override { throw std::runtime_error("police illisible"); }
+};
+
+TEST_F(ReceptionScreens, AVoucherFailureStillClosesWithTrueAndKeepsTheReception) {
+    BonReceptionPdfService bons;
+    bons.setFontSource(std::make_shared<PolicesIllisibles>());
+    auto services = this->services();
+    services.bons = &bons;
+    auto* s = new ReceptionLivraisonScreen(besoin(), services);
+    s->setOnClose([this](bool r) { resultats.push_back(r); });
+    pile->push(s);
+    attendre();
+    valider(s);
+    EXPECT_EQ(message(), "Erreur génération BR: police illisible");
+    EXPECT_EQ(resultats, std::vector<bool>{true});
+    EXPECT_EQ(pile->depth(), 1);
+    EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
+}
+
 TEST_F(ReceptionScreens, WithoutAnyLeafTheLinesGoToTheRequisitionsLocation) {
     for (const auto& e : entrepots->entrepots()) entrepots->toggleActif(e.id);
     auto e = besoin();
