@@ -239,6 +239,35 @@ TEST_F(ReceptionScreens, ARefreshKeepsAChosenDestinationAndSetsTheDefaultOnlyWhe
     EXPECT_EQ(s->destination("a2_"), bac);
 }
 
+TEST_F(ReceptionScreens, AWarehouseWithoutLeafHidesTheLocationAndDisablesConfirming) {
+    const auto vide = entrepots->creerEntrepot("Annexe", TypeEmplacement::entrepot, std::nullopt);
+    emplacements->initialize();
+    for (auto e : emplacements->getEmplacementsByEntrepot(vide.id)) {
+        e.actif = false;
+        emplacements->modifierEmplacement(e);
+    }
+    auto* s = ouvrir(besoin());
+    bool vu = false;
+    quandModal([&](QWidget* d) {
+        auto* emp = d->findChild<QComboBox*>("destinationEmplacement");
+        auto* ok = d->findChild<QPushButton*>("destinationOk");
+        auto* w = d->findChild<QComboBox*>("destinationEntrepot");
+        EXPECT_EQ(w->currentIndex(), 0) << "the first active warehouse";
+        EXPECT_TRUE(emp->isVisible());
+        w->setCurrentIndex(w->findData(QString::fromStdString(vide.id)));
+        EXPECT_FALSE(emp->isVisible());
+        EXPECT_FALSE(ok->isEnabled());
+        w->setCurrentIndex(0);
+        EXPECT_TRUE(emp->isVisible());
+        EXPECT_TRUE(ok->isEnabled());
+        vu = true;
+        cliquer(d, "destinationCancel");
+    });
+    s->appliquerTousEmplacement();
+    EXPECT_TRUE(vu);
+    EXPECT_EQ(s->destination("a1_"), defaut);
+}
+
 TEST_F(ReceptionScreens, ATotalReceptionIsStoredWithItsDestinationsVoucherAndPrint) {
     auto* s = ouvrir(besoin());
     auto* notes = s->findChild<QPlainTextEdit*>("receptionNotes");
