@@ -28,6 +28,7 @@
 #include "core/currency/app_constants.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/responsive/device_type.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -185,7 +186,7 @@ std::optional<DateTime> ReceptionLivraisonScreen::prochaineLivraisonDateTime() c
 }
 QSize ReceptionLivraisonScreen::minimumSizeHint() const { return {320, 400}; }
 
-bool ReceptionLivraisonScreen::etroit() const { return width() < kLargeurEtroite; }
+bool ReceptionLivraisonScreen::etroit() const { return isMobile(this); }
 
 std::vector<Emplacement> ReceptionLivraisonScreen::leafEmplacements(const std::string& entrepotId) const {
     return services_.emplacements->getEmplacementsRecevables(entrepotId);

@@ -62,9 +62,6 @@ struct ReceptionServices {
 class ReceptionLivraisonScreen : public QWidget {
     Q_OBJECT
 public:
-    // Layouts switch below this width.
-    static constexpr int kLargeurEtroite = 600;
-
     explicit ReceptionLivraisonScreen(expression_besoin::ExpressionBesoin expression, ReceptionServices services = {},
                                       QWidget* parent = nullptr);
     ~ReceptionLivraisonScreen() override;
@@ -83,6 +80,7 @@ public:
     bool isPartielle() const;
     std::optional<DateTime> prochaineLivraisonDateTime() const;
     bool isSaving() const { return saving_; }
+    // The narrow layout on a mobile-width window (below 600).
     bool etroit() const;
     QSize minimumSizeHint() const override;
 
