@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QMenu>
 
 #include <filesystem>
 #include <functional>
@@ -511,6 +513,32 @@ TEST_F(PendingList, ReloadsOnTheRefreshCounterAndOnStockChanges) {
     stockService->enregistrerReceptionEB({{"a1_", 6}}, "eb1", std::nullopt, true, {}, {}, DateTime::now());
     attendre();
     ASSERT_EQ(l->expressions().size(), 2u) << "the stock change reloads";
+}
+
+TEST_F(PendingList, TheNarrowBarHasASearchToggleAMenuAndTheFilteredCount) {
+    besoin("eb1");
+    auto e = besoin("eb2");
+    e.id = "eb3";
+    e.numero = "EB-eb3";
+    e.fournisseurNom = "Alpha";
+    expressions->create(e);
+    pile->resize(420, 800);
+    auto* l = liste();
+    auto* toggle = l->findChild<QToolButton*>("receptionsSearchToggle");
+    ASSERT_TRUE(toggle->isVisible());
+    EXPECT_FALSE(l->findChild<QLineEdit*>("receptionsSearch")->isVisible());
+    auto* champ = l->findChild<QLineEdit*>("receptionsSearchNarrow");
+    EXPECT_FALSE(champ->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    ASSERT_TRUE(champ->isVisible());
+    QTest::keyClicks(champ, "alp");
+    EXPECT_EQ(texte(l, "receptionsNarrowCount"), "1 / 3");
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(champ->isVisible());
+    EXPECT_EQ(l->filteredExpressions().size(), 1u) << "closing the row keeps the search";
+    EXPECT_EQ(l->findChild<QToolButton*>("receptionsFilterMenu")->text(), "Toutes ▾");
+    l->findChild<QToolButton*>("receptionsFilterMenu")->menu()->actions()[2]->trigger();
+    EXPECT_EQ(l->filtreLabel(), "Partielles");
 }
 
 // Pictures for a look by eye, only when TAVRIN_SCREENSHOT_DIR names a folder.

@@ -249,6 +249,8 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     setObjectName("receptionsEnAttenteScreen");
     if (!services_.stock) services_.stock = &StockService::instance();
     auto* racine = new QVBoxLayout(this);
+    // The desktop bar must not keep the window from narrowing to the mobile bar.
+    racine->setSizeConstraint(QLayout::SetNoConstraint);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
@@ -396,6 +398,8 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
 }
 
 ReceptionsEnAttenteScreen::~ReceptionsEnAttenteScreen() = default;
+
+QSize ReceptionsEnAttenteScreen::minimumSizeHint() const { return {320, 400}; }
 
 void ReceptionsEnAttenteScreen::loadExpressions() {
     loading_ = true;

@@ -51,6 +51,7 @@ public:
     // Received over ordered, over every article line; 0 without ordered
     // quantity; not capped, so an over-delivery reads above 1.
     static double ratioLivraison(const expression_besoin::ExpressionBesoin& e);
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
