@@ -497,10 +497,12 @@ void ReceptionLivraisonScreen::construireEtroit() {
         chip(QStringLiteral("Restant"), rlEntier(reste), complet ? "#2E7D32" : "#E65100", !complet);
         chips->addStretch();
         auto* montant = rlLabel(QString(), "font-weight: 600;", "lineAmount");
+        montant->setMinimumWidth(montant->fontMetrics().horizontalAdvance(QStringLiteral("000 000 000")));
+        montant->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         majs_.push_back([this, montant, key, prix] {
             const double m = recuMaintenant(key) * prix;
-            montant->setVisible(m > 0);
-            montant->setText(rlMontant(m));
+            // Emptied rather than hidden: the row keeps its place for it.
+            montant->setText(m > 0 ? rlMontant(m) : QString());
         });
         chips->addWidget(montant);
         cv->addLayout(chips);
