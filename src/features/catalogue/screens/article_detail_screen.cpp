@@ -152,6 +152,9 @@ void ArticleDetailScreen::waitForTests() {
 ArticleDetailScreen::ArticleDetailScreen(Article article, ArticleDetailServices services, QWidget* parent)
     : QWidget(parent), article_(std::move(article)), s_(services) {
     setObjectName("ArticleDetailScreen");
+    // The suppliers' service reads the process-wide repository: taken only
+    // when every member is the process-wide one.
+    if (!s_.db && !s_.fournisseurs) s_.fournisseurs = &fournisseurs::FournisseurService::instance();
     if (!s_.db) s_.db = &IsarDatabaseService::instance();
     if (!s_.users) s_.users = &users::UserService::instance();
     if (!s_.parametres) s_.parametres = &parametres::ParametresService::instance();
@@ -273,8 +276,7 @@ void ArticleDetailScreen::loadData(bool silent) {
             }
             r->stocksVariantes = std::move(parVariante);
             r->prixEntrepots = prixE->getPrixArticle(a.id);
-            r->fournisseurs = fourn ? fourn->getFournisseursActifs()
-                                    : fournisseurs::FournisseurService::instance().getFournisseursActifs();
+            r->fournisseurs = fourn ? fourn->getFournisseursActifs() : std::vector<fournisseurs::Fournisseur>{};
             std::map<std::string, std::vector<stocks::Emplacement>> parEntrepot;
             for (const auto& w : ents->entrepotsActifs()) {
                 auto& liste = parEntrepot[w.id];
