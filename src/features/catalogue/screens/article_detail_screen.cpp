@@ -354,7 +354,29 @@ void ArticleDetailScreen::refreshHeader() {
     auto* old = header_->layout();
     QLayoutItem* item;
     while ((item = old->takeAt(0))) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        if (QLayout* sub = item->layout()) {
+            // The name column: its labels go with the header's other parts.
+            QLayoutItem* inner;
+            while ((inner = sub->takeAt(0))) {
+                if (QLayout* subsub = inner->layout())
+                    while (QLayoutItem* x = subsub->takeAt(0)) {
+                        if (x->widget()) {
+                            x->widget()->hide();
+                            x->widget()->deleteLater();
+                        }
+                        delete x;
+                    }
+                if (inner->widget()) {
+                    inner->widget()->hide();
+                    inner->widget()->deleteLater();
+                }
+                delete inner;
+            }
+        }
         delete item;
     }
     auto* h = static_cast<QHBoxLayout*>(old);
@@ -671,7 +693,7 @@ void ArticleDetailScreen::duplicateArticle() {
     if (cleCopie_.empty()) cleCopie_ = newLanOperationKey();
     const ArticleFicheService::Deps deps{.db = *s_.db, .prixEntrepot = *s_.prixEntrepot, .journal = s_.journal};
     const Article source = d_.article;
-    auto identite = identiteCopie_;
+    auto identite = copieEnAttente_;
     const std::string cle = cleCopie_;
     action_.start([deps, source, user, identite, cle, this]() mutable {
         std::optional<Article> copie;
@@ -686,13 +708,13 @@ void ArticleDetailScreen::duplicateArticle() {
         }
         return std::function<void()>([this, copie, erreur, identite] {
             if (!copie) {
-                identiteCopie_ = identite;  // a further press retries the same copy
+                copieEnAttente_ = identite;  // a further press retries the same copy
                 duplicating_ = false;
                 veil_->hide();
                 showError(erreur);
                 return;
             }
-            identiteCopie_.reset();
+            copieEnAttente_.reset();
             cleCopie_.clear();
             showSuccess(QString::fromUtf8("Article dupliqué avec succès"));
             QPointer<ArticleDetailScreen> self(this);

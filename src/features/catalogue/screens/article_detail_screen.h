@@ -134,7 +134,7 @@ private:
     std::vector<fournisseurs::Fournisseur> fournisseurs_;
     std::map<std::string, std::vector<stocks::Emplacement>> emplacementsParEntrepot_;
     std::optional<std::string> emplacementTravailId_, entrepotTravailId_;
-    std::optional<ArticleIdentite> identiteCopie_;
+    std::optional<ArticleEcriture> copieEnAttente_;
     std::string cleCopie_;
 
     QWidget* header_ = nullptr;

@@ -116,13 +116,14 @@ ArticleEcriture ArticleFicheService::preparerCopie(const Article& source, const 
 }
 
 Article ArticleFicheService::dupliquer(const Article& source, const std::optional<users::User>& user,
-                                       std::optional<ArticleIdentite>& identite) {
+                                       std::optional<ArticleEcriture>& copie) {
     ficheExigerDroit(user, "Vous n'avez pas le droit de créer des produits");
-    const DateTime t = now();
-    if (!identite)
-        identite = ArticleIdentite{generateId("art"),
-                                   ArticleSaveService({.db = d_.db, .prixEntrepot = d_.prixEntrepot}).genererCode()};
-    const ArticleEcriture e = preparerCopie(source, *user, *identite, t);
+    if (!copie) {
+        const ArticleIdentite identite{generateId("art"),
+                                       ArticleSaveService({.db = d_.db, .prixEntrepot = d_.prixEntrepot}).genererCode()};
+        copie = preparerCopie(source, *user, identite, now());
+    }
+    const ArticleEcriture& e = *copie;
     if (d_.db.hasDatabase()) {
         d_.db.runBatchedSyncEvents([&] { appliquerEcritureArticle(d_.db, e); });
     } else {

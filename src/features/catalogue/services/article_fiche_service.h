@@ -56,12 +56,13 @@ public:
     ArticleEcriture preparerCopie(const Article& source, const users::User& user, const ArticleIdentite& identite,
                                   const DateTime& now);
 
-    // Stores the copy and answers it. identite is the caller's: drawn on the
-    // first attempt and kept for a retry, so a retried copy is the same one.
-    // Throws ArticleSaveRefused without a user or the right (nothing stored),
+    // Stores the copy and answers it. copie is the caller's: prepared on the
+    // first attempt and kept for a retry, so that a retried copy is the same
+    // write (a client's key meets the same arguments). Throws
+    // ArticleSaveRefused without a user or the right (nothing stored),
     // std::runtime_error on a failure (nothing stored either).
     Article dupliquer(const Article& source, const std::optional<users::User>& user,
-                      std::optional<ArticleIdentite>& identite);
+                      std::optional<ArticleEcriture>& copie);
 
     // Journals the deletion, then deletes the variants and the article
     // together. Throws ArticleSaveRefused without the right.

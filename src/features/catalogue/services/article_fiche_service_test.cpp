@@ -7,6 +7,14 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "platform/plugins/secure_key_store.h"
+#include "temp_dir.h"
 #include "core/services/journal_operation_service.h"
 #include "database_service_fixture.h"
 #include "features/stocks/services/article_entrepot_service.h"
@@ -98,7 +106,7 @@ protected:
 
 TEST_F(ArticleFiche, ACopyCarriesEverythingButItsIdentityAndItsOwnStockGoesToTheSameLocations) {
     service->addArticle(Article{.id = "x", .categorieId = "cat1", .code = "PDT000003", .nom = "Pris"});
-    std::optional<ArticleIdentite> identite;
+    std::optional<ArticleEcriture> identite;
     const Article copie = fiche().dupliquer(source, ficheUtilisateur(true), identite);
     // Two records: the count gives 3, in use, so the next free code.
     EXPECT_EQ(copie.code, "PDT000004");
@@ -135,23 +143,23 @@ TEST_F(ArticleFiche, ACopyCarriesEverythingButItsIdentityAndItsOwnStockGoesToThe
     EXPECT_EQ(prix->getPrix(copie.id, "W1")->prixVente, 140);
     // The source is as it was; a copy of the copy appends once more.
     EXPECT_EQ(service->getStocksEmplacementByArticle("art-src").size(), 4u);
-    std::optional<ArticleIdentite> autre;
+    std::optional<ArticleEcriture> autre;
     EXPECT_EQ(fiche().dupliquer(*stocke, ficheUtilisateur(true), autre).nom, "Savon (copie) (copie)");
 }
 
 TEST_F(ArticleFiche, ACopyFailingMidwayStoresNothingAndItsRetryMakesOneCopy) {
     refuser("ArticleEntrepotIsar");
-    std::optional<ArticleIdentite> identite;
+    std::optional<ArticleEcriture> identite;
     EXPECT_ANY_THROW(fiche().dupliquer(source, ficheUtilisateur(true), identite));
     ASSERT_TRUE(identite);
-    EXPECT_FALSE(service->getArticleById(identite->id));
-    EXPECT_TRUE(service->getArticleVariantesByArticle(identite->id).empty());
-    EXPECT_TRUE(service->getStocksEmplacementByArticle(identite->id).empty());
-    EXPECT_TRUE(service->getArticleGroupesPrixByArticle(identite->id).empty());
-    EXPECT_FALSE(prix->getPrix(identite->id, "W1"));  // the cache too
+    EXPECT_FALSE(service->getArticleById(identite->article.id));
+    EXPECT_TRUE(service->getArticleVariantesByArticle(identite->article.id).empty());
+    EXPECT_TRUE(service->getStocksEmplacementByArticle(identite->article.id).empty());
+    EXPECT_TRUE(service->getArticleGroupesPrixByArticle(identite->article.id).empty());
+    EXPECT_FALSE(prix->getPrix(identite->article.id, "W1"));  // the cache too
     db().withWriteConnection([&](SqliteConnection& c) { c.execute("DROP TRIGGER refus"); });
     const auto copie = fiche().dupliquer(source, ficheUtilisateur(true), identite);
-    EXPECT_EQ(copie.id, identite->id);
+    EXPECT_EQ(copie.id, identite->article.id);
     EXPECT_EQ(service->getArticles().size(), 2u);
 }
 
@@ -164,7 +172,7 @@ TEST_F(ArticleFiche, OnlyAHolderOfTheRightCopiesOrDeletes) {
     for (const auto& c : {Cas{std::nullopt, false, "Utilisateur non connecté"},
                           Cas{ficheUtilisateur(false), false, "Vous n'avez pas le droit de créer des produits"},
                           Cas{ficheUtilisateur(false, true), true, ""}}) {
-        std::optional<ArticleIdentite> identite;
+        std::optional<ArticleEcriture> identite;
         try {
             fiche().dupliquer(source, c.user, identite);
             EXPECT_TRUE(c.permis);
@@ -200,6 +208,59 @@ TEST_F(ArticleFiche, AFailingArticleDeletionKeepsItsVariants) {
     EXPECT_ANY_THROW(fiche().supprimer(source, variantes, ficheUtilisateur(true)));
     EXPECT_TRUE(service->getArticleById("art-src"));
     EXPECT_EQ(service->getArticleVariantesByArticle("art-src").size(), 3u);
+}
+
+// A client machine of the test's server, with its own price cache.
+struct FichePoste {
+    FichePoste(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    stocks::ArticleEntrepotService prix{db};
+};
+
+TEST_F(ArticleFiche, AClientMachineCopiesAndDeletesThroughTheServerOnceForEachKey) {
+    registerArticleSaveLanOperations(LanOperationRegistry::instance());
+    registerArticleFicheLanOperations(LanOperationRegistry::instance());
+    EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    FichePoste poste("http://127.0.0.1:" + std::to_string(server.port()), server.localCredential());
+    ASSERT_TRUE(poste.connected);
+    poste.prix.initialize();
+    JournalOperationService journalPoste{poste.dir.file("journal.json")};
+    ArticleFicheService client({.db = poste.db, .prixEntrepot = poste.prix, .journal = &journalPoste,
+                                .now = [] { return kFicheT1; }});
+
+    std::optional<ArticleEcriture> identite;
+    Article copie;
+    const std::string cle = newLanOperationKey();
+    for (int essai = 0; essai < 2; ++essai) {
+        // Pressed again after a lost answer: the same copy, stored once.
+        LanOperationKeyScope action(cle);
+        copie = client.dupliquer(source, ficheUtilisateur(true), identite);
+    }
+    EXPECT_EQ(service->getArticles().size(), 2u);
+    EXPECT_EQ(service->getArticleVariantesByArticle(copie.id).size(), 3u);
+    EXPECT_EQ(service->getStocksEmplacementByArticle(copie.id).size(), 4u);
+    EXPECT_EQ(poste.prix.getPrix(copie.id, "W1")->prixVente, 140);
+
+    {
+        LanOperationKeyScope action(newLanOperationKey());
+        client.supprimer(source, service->getArticleVariantesByArticle("art-src"), ficheUtilisateur(true));
+    }
+    EXPECT_FALSE(service->getArticleById("art-src"));
+    EXPECT_TRUE(service->getArticleVariantesByArticle("art-src").empty());
+    EXPECT_EQ(service->getStocksEmplacementByArticle("art-src").size(), 4u);
 }
 
 }  // namespace
