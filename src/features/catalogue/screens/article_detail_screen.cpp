@@ -116,7 +116,7 @@ QPushButton* adsActionRow(const char* name, const char* icon, const QString& tex
     h->addWidget(chev);
     b->setIcon(AppTheme::icon(icon, c, 18));
     b->setMinimumHeight(40);
-    b->setStyleSheet(QString("QPushButton { text-align: left; padding-left: 10px; border: none; border-radius: 8px; "
+    b->setStyleSheet(QString("QPushButton { text-align: left; padding: 0 0 0 10px; border: none; border-radius: 8px; "
                              "background: transparent; color: %1; font-weight: 500; } "
                              "QPushButton:hover { background: #F2F5F8; }")
                          .arg(c.name()));

@@ -218,6 +218,19 @@ TEST_F(ArticleDetailTest, ArrangementsAndRightsDecideTheCardsAndActions) {
     EXPECT_TRUE(formulaires.empty());
 }
 
+TEST_F(ArticleDetailTest, TheMarginFollowsTheCatalogueModuleInRedWhenNegative) {
+    auto a = article("a1");
+    a.prixAchat = 1100;  // 1180 at 18%: 1000 before tax, a margin of -100
+    service->updateArticle(a);
+    parametres::ParametresModules m;
+    m.modules.push_back(parametres::ParametreModule{.id = "catalogue", .parametresSpecifiques = Json{{"afficherMarge", true}}});
+    parametres->sauvegarderParametresModules(m);
+    open(a);
+    ASSERT_TRUE(find("prixMarge"));
+    EXPECT_TRUE(texte("prixMargeMontant").startsWith("-100 "));
+    EXPECT_EQ(find("prixMargeIcone")->property("icone").toString(), "trending_down");
+}
+
 TEST_F(ArticleDetailTest, AnEmptyImageShowsItsCardWithImageIntrouvable) {
     auto a = article("a1");
     a.image = "";
