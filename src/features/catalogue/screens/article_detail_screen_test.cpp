@@ -245,6 +245,15 @@ TEST_F(ArticleDetailTest, AnEmptyImageShowsItsCardWithImageIntrouvable) {
 }
 
 TEST_F(ArticleDetailTest, FiguresOfThePriceAndJournalCards) {
+    // The process-wide display settings go back as they were.
+    struct Remettre {
+        bool decimales = AppConstants::showDecimals;
+        std::string symbole = AppConstants::currencySymbol;
+        ~Remettre() {
+            AppConstants::showDecimals = decimales;
+            AppConstants::currencySymbol = symbole;
+        }
+    } remettre;
     AppConstants::showDecimals = true;
     AppConstants::currencySymbol = "FCFA";
     EXPECT_EQ(ficheMontant(12500), "12500.00 FCFA");
