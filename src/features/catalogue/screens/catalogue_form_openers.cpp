@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 
+#include "features/catalogue/screens/article_detail_screen.h"
 #include "features/catalogue/screens/article_form_screen.h"
 #include "features/catalogue/screens/variante_form_screen.h"
 #include "features/catalogue/widgets/categorie_form_dialog.h"
@@ -18,7 +19,9 @@ void installCatalogueFormOpeners() {
                                      .prixVenteArticle = r.prixVente,
                                      .tvaArticle = r.tva,
                                      .typeArticle = r.typeArticle},
-                                    {}, parent);
+                                    {.ouvrirFicheArticle =
+                                         [](QWidget* context, const Article& a) { openArticleDetail(context, a); }},
+                                    parent);
             QEventLoop loop;
             QObject::connect(&form, &QDialog::finished, &loop, &QEventLoop::quit);
             form.ouvrir();

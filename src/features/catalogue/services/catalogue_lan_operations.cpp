@@ -1,6 +1,7 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 
 #include "features/catalogue/services/approvisionnement_service.h"
+#include "features/catalogue/services/article_fiche_service.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/catalogue/services/catalogue_import_rules.h"
 
@@ -10,6 +11,7 @@ void registerCatalogueLanOperations(LanOperationRegistry& registry) {
     registerCatalogueImportLanOperations(registry);
     registerApprovisionnementLanOperations(registry);
     registerArticleSaveLanOperations(registry);
+    registerArticleFicheLanOperations(registry);
 }
 
 }  // namespace tavrin::catalogue

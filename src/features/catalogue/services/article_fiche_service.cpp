@@ -1,0 +1,156 @@
+#include "features/catalogue/services/article_fiche_service.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/catalogue/models/catalogue_rights.h"
+#include "features/stocks/services/article_entrepot_service.h"
+#include "platform/dispatcher.h"
+#include "platform/ids.h"
+
+namespace tavrin::catalogue {
+
+namespace {
+
+constexpr const char* kFicheDroitArticles = "gerer_articles";
+
+void ficheExigerDroit(const std::optional<users::User>& user, const char* refus) {
+    if (!user) throw ArticleSaveRefused("Utilisateur non connecté");
+    if (!ArticleFicheService::peutGerer(user)) throw ArticleSaveRefused(refus);
+}
+
+}  // namespace
+
+void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& articleId,
+                                 const std::vector<std::string>& varianteIds) {
+    for (const auto& id : varianteIds) db.deleteArticleVariante(id);
+    db.deleteArticle(articleId);
+}
+
+void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpSupprimerArticle, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+        std::vector<std::string> variantes;
+        for (const auto& v : args.at("variantes")) variantes.push_back(v.get<std::string>());
+        appliquerSuppressionArticle(db, args.at("articleId").get<std::string>(), variantes);
+        return Json::object();
+    });
+}
+
+bool ArticleFicheService::peutGerer(const std::optional<users::User>& user) {
+    return user && (user->isAdmin || user->hasFeaturePermission(kModuleCatalogue, kFicheDroitArticles));
+}
+
+DateTime ArticleFicheService::now() const { return d_.now ? d_.now() : MongoSyncService::now(); }
+
+ArticleEcriture ArticleFicheService::preparerCopie(const Article& source, const users::User& user,
+                                                   const ArticleIdentite& identite, const DateTime& t) {
+    ArticleEcriture e;
+    e.creation = true;
+
+    std::vector<std::pair<ArticleVariante, ArticleVariante>> paires;  // source, copy
+    for (const auto& v : d_.db.getArticleVariantesByArticle(source.id)) {
+        ArticleVariante c = v;
+        c.id = generateId("artvar");
+        c.articleId = identite.id;
+        c.createdAt = c.updatedAt = t;
+        paires.emplace_back(v, c);
+        e.variantes.push_back(c);
+    }
+    e.variantesActives = !e.variantes.empty();
+
+    Article a = source;
+    a.id = identite.id;
+    a.code = identite.code;
+    a.nom = source.nom + " (copie)";
+    a.codeBarre.reset();
+    a.createdAt = a.updatedAt = t;
+    a.createdBy = user.id;
+    a.createdByName = user.fullName();
+    a.updatedBy.reset();
+    a.updatedByName.reset();
+    a.variantes = e.variantes;
+    e.article = a;
+
+    for (const auto& row : d_.db.getStocksEmplacementByArticle(source.id)) {
+        if (row.varianteId) continue;
+        stocks::StockEmplacement c = row;
+        c.id = stocks::StockEmplacement::buildId(a.id, row.emplacementId);
+        c.articleId = a.id;
+        c.createdAt = t;
+        c.updatedAt = t;
+        e.lignesStock.push_back(c);
+    }
+    for (const auto& [v, copie] : paires) {
+        if (v.stockLieAuProduit) continue;
+        auto rows = d_.db.getStocksEmplacementByVariante(v.id);
+        if (rows.empty()) rows = d_.db.getStocksEmplacementByArticle(v.id);
+        for (const auto& row : rows) {
+            stocks::StockEmplacement c = row;
+            c.id = stocks::StockEmplacement::buildVarianteId(copie.id, row.emplacementId);
+            c.articleId = a.id;
+            c.varianteId = copie.id;
+            c.createdAt = t;
+            c.updatedAt = t;
+            e.lignesStock.push_back(c);
+        }
+    }
+    for (const auto& g : d_.db.getArticleGroupesPrixByArticle(source.id)) {
+        ArticleGroupePrix c = g;
+        c.id = generateId("agp");
+        c.articleId = a.id;
+        c.createdAt = c.updatedAt = t;
+        e.groupesPrix.push_back(c);
+    }
+    for (const auto& p : d_.prixEntrepot.getPrixArticle(source.id)) {
+        stocks::ArticleEntrepot c = p;
+        c.id = stocks::ArticleEntrepot::buildId(a.id, p.entrepotId);
+        c.articleId = a.id;
+        c.createdAt = t;
+        c.updatedAt = t;
+        e.prixEntrepots.push_back(c);
+    }
+    return e;
+}
+
+Article ArticleFicheService::dupliquer(const Article& source, const std::optional<users::User>& user,
+                                       std::optional<ArticleEcriture>& copie) {
+    ficheExigerDroit(user, "Vous n'avez pas le droit de créer des produits");
+    if (!copie) {
+        const ArticleIdentite identite{generateId("art"),
+                                       ArticleSaveService({.db = d_.db, .prixEntrepot = d_.prixEntrepot}).genererCode()};
+        copie = preparerCopie(source, *user, identite, now());
+    }
+    const ArticleEcriture& e = *copie;
+    if (d_.db.hasDatabase()) {
+        d_.db.runBatchedSyncEvents([&] { appliquerEcritureArticle(d_.db, e); });
+    } else {
+        // The server machine writes the copy whole, once for this action's key.
+        d_.db.repository().runOperation(kOpEnregistrerArticle, lanOperationKey(kOpEnregistrerArticle),
+                                        Json{{"ecriture", e.toJson()}});
+    }
+    // The price cache learns the copy's rows only once they are stored.
+    for (const auto& p : e.prixEntrepots) d_.prixEntrepot.retenirPrix(p);
+    return e.article;
+}
+
+void ArticleFicheService::supprimer(const Article& article, const std::vector<ArticleVariante>& variantes,
+                                    const std::optional<users::User>& user) {
+    if (!peutGerer(user)) throw ArticleSaveRefused("Vous n'avez pas le droit de supprimer des produits");
+    // The journal comes first, so that a refused identifier stops the deletion;
+    // any other journal failure is its own and the deletion goes on.
+    auto& journal = d_.journal ? *d_.journal : JournalOperationService::instance();
+    journal.logDelete("articles", article.id, user->id, user->fullName(), article.nom);
+    std::vector<std::string> ids;
+    for (const auto& v : variantes) ids.push_back(v.id);
+    if (d_.db.hasDatabase()) {
+        d_.db.runBatchedSyncEvents([&] { appliquerSuppressionArticle(d_.db, article.id, ids); });
+    } else {
+        d_.db.repository().runOperation(kOpSupprimerArticle, lanOperationKey(kOpSupprimerArticle),
+                                        Json{{"articleId", article.id}, {"variantes", ids}});
+    }
+}
+
+}  // namespace tavrin::catalogue
