@@ -4,12 +4,16 @@
 
 #include "features/catalogue/screens/article_detail_screen.h"
 #include "features/catalogue/screens/article_form_screen.h"
+#include "features/catalogue/screens/catalogue_screen.h"
+#include "features/catalogue/screens/formules_screen.h"
 #include "features/catalogue/screens/variante_form_screen.h"
 #include "features/catalogue/widgets/categorie_form_dialog.h"
 
 namespace tavrin::catalogue {
 
 void installCatalogueFormOpeners() {
+    CatalogueScreen::setArticleSheetFactory([](const Article& a) -> QWidget* { return new ArticleDetailScreen(a); });
+    CatalogueScreen::setFormulesFactory([](bool arborescence) -> QWidget* { return new FormulesScreen(arborescence); });
     ArticleFormScreen::setVarianteFormOpener(
         [](QWidget* parent, const VarianteFormRequest& r) -> std::optional<ArticleVariante> {
             VarianteFormScreen form({.variante = r.variante,

@@ -2,8 +2,9 @@
 
 namespace tavrin::catalogue {
 
-// The article form opens the variant form and the category dialog, which
-// live with their own screens; the application installs the link once.
+// The catalogue's screens open one another (the catalogue its article sheet
+// and set menus, the article form its variant form and category dialog); each
+// lives with its own screen, and the application installs the links once.
 void installCatalogueFormOpeners();
 
 }  // namespace tavrin::catalogue

@@ -2,6 +2,7 @@
 
 #include "core/database/isar_models/catalogue/formule_isar.h"
 #include "core/widgets/date_range_picker.h"
+#include "features/catalogue/widgets/image_picker_box.h"
 #include "platform/sqlite.h"
 
 #include <QScrollArea>

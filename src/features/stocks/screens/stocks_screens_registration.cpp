@@ -2,11 +2,16 @@
 
 #include "core/screens/module_screen_registry.h"
 #include "features/stocks/screens/stock_screen.h"
+#include "features/stocks/screens/demandes_destockage_screen.h"
 #include "features/stocks/screens/entrepots_screen.h"
+#include "features/stocks/screens/receptions_en_attente_screen.h"
 
 namespace tavrin::stocks {
 
 void registerStocksScreens(ModuleScreenRegistry& registry) {
+    auto& openers = StockScreen::openers();
+    openers.receptions = []() -> QWidget* { return new ReceptionsEnAttenteScreen; };
+    openers.livraisons = []() -> QWidget* { return new DemandesDestockageScreen; };
     registry.add({.screenId = "StockScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new StockScreen; },
                   .settingsModuleCode = "stocks"});
