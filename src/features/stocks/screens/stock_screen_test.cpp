@@ -1,5 +1,6 @@
 #include "features/stocks/screens/stock_screen.h"
 
+#include <algorithm>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -339,8 +340,8 @@ TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     EXPECT_EQ(registry.settingsModuleCode("StockScreen"), "stocks");
     // The shells' "Stocks" entry now shows.
     const auto shown = registry.registeredOnly(home::homeRegistry());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].title, "Stocks");
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& e) { return e.title == "Stocks"; }));
+    EXPECT_TRUE(registry.contains("EntrepotsScreen"));
 }
 
 }  // namespace
