@@ -387,9 +387,10 @@ void HistoriqueMouvementsScreen::buildUi() {
         col->setStyleSheet(QString("#kanbanColumn_%1 { background: #EEF0F3; border-radius: 10px; }").arg(i));
         auto* cv = new QVBoxLayout(col);
         auto* head = new QFrame;
+        head->setObjectName(QString("kanbanHead_%1").arg(i));
         QColor tint = colour;
         tint.setAlpha(30);
-        head->setStyleSheet(QString("QFrame { background: %1; border-radius: 8px; }").arg(tint.name(QColor::HexArgb)));
+        head->setStyleSheet(QString("#kanbanHead_%1 { background: %2; border-radius: 8px; }").arg(i).arg(tint.name(QColor::HexArgb)));
         auto* hl = new QVBoxLayout(head);
         auto* top = new QHBoxLayout;
         auto* ic = new QLabel;
@@ -415,7 +416,7 @@ void HistoriqueMouvementsScreen::buildUi() {
         auto* none = histLabel("Aucun mouvement", "color: #9E9E9E;");
         none->setObjectName(QString("kanbanEmpty_%1").arg(i));
         none->setAlignment(Qt::AlignCenter);
-        cv->addWidget(none);
+        cv->addWidget(none, 1);
         bh->addWidget(col);
         kanban_.push_back(cards);
         kanbanTotals_.push_back(total);
@@ -643,6 +644,7 @@ void HistoriqueMouvementsScreen::refreshViews() {
         list_->setCards(std::move(cards));
     } else if (viewMode_ == HistoriqueViewMode::grid) {
         auto* model = static_cast<QStandardItemModel*>(grid_->model());
+        model->setColumnCount(1);
         model->setRowCount(n);
         const int w = std::max(1, grid_->viewport()->width() - 4);
         const GridShape shape = gridShape(w);
