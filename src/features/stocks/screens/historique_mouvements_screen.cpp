@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -85,6 +86,11 @@ class HistGridDelegate : public QStyledItemDelegate {
 public:
     HistGridDelegate(const HistoriqueMouvementsScreen* screen, QObject* parent)
         : QStyledItemDelegate(parent), screen_(screen) {}
+    // Each card fills its cell of the grid.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        if (const auto* view = qobject_cast<const QListView*>(option.widget)) return view->gridSize();
+        return {200, 120};
+    }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto items = screen_->filteredItems();
         const int row = index.row();
@@ -646,7 +652,8 @@ void HistoriqueMouvementsScreen::refreshViews() {
         auto* model = static_cast<QStandardItemModel*>(grid_->model());
         model->setColumnCount(1);
         model->setRowCount(n);
-        const int w = std::max(1, grid_->viewport()->width() - 4);
+        // The stack's width is settled even before the grid was first shown.
+        const int w = std::max(1, views_->width() - grid_->verticalScrollBar()->sizeHint().width() - 4);
         const GridShape shape = gridShape(w);
         const int cellW = w / shape.columns;
         grid_->setGridSize(QSize(cellW, int(cellW / shape.ratio)));

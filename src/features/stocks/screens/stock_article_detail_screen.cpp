@@ -38,18 +38,14 @@ QLabel* ficheLabel(const QString& text, const QString& style = {}, const QString
     return l;
 }
 
-// A small rounded label: icon and text in the colour, on a faint tint of it.
-QLabel* ficheInfoChip(const QColor& c, const char* icon, const QString& text, const QString& name) {
+// A small rounded label: a sign and the text in the colour, on a faint tint of it.
+QLabel* ficheInfoChip(const QColor& c, const char* sign, const QString& text, const QString& name) {
     QColor tint = c;
     tint.setAlpha(22);
-    auto* l = ficheLabel(AppTheme::iconText(icon) + " " + text,
-                         QString("color: %1; background: %2; border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
-                             .arg(c.name(), tint.name(QColor::HexArgb)),
-                         name);
-    QFont f = l->font();
-    f.setFamilies({f.family(), AppTheme::iconFontFamily()});
-    l->setFont(f);
-    return l;
+    return ficheLabel(QString::fromUtf8(sign) + " " + text,
+                      QString("color: %1; background: %2; border: 1px solid %1; border-radius: 10px; padding: 2px 8px;")
+                          .arg(c.name(), tint.name(QColor::HexArgb)),
+                      name);
 }
 
 QProgressBar* ficheBar(double share, const QColor& c, int width = 0) {
@@ -252,10 +248,10 @@ void StockArticleDetailScreen::rebuildCards() {
     if (!article_.code.empty())
         info->addWidget(ficheLabel(QString::fromUtf8("Réf : ") + QString::fromStdString(article_.code), "color: #757575;", "articleCode"));
     auto* chips = new QHBoxLayout;
-    chips->addWidget(ficheInfoChip(low ? kFicheRouge : kFicheVert, low ? "warning" : "check_circle",
+    chips->addWidget(ficheInfoChip(low ? kFicheRouge : kFicheVert, low ? "⚠" : "✓",
                                    quantiteTexte(tot, unite), "totalChip"));
     if (article_.stockMinimum > 0)
-        chips->addWidget(ficheInfoChip(kFicheGris, "flag", quantiteTexte(article_.stockMinimum, unite), "minimumChip"));
+        chips->addWidget(ficheInfoChip(kFicheGris, "⚑", quantiteTexte(article_.stockMinimum, unite), "minimumChip"));
     chips->addStretch();
     info->addLayout(chips);
     top->addLayout(info, 1);
@@ -284,7 +280,7 @@ void StockArticleDetailScreen::rebuildCards() {
     title->addWidget(sicon);
     title->addWidget(ficheLabel("Stocks par emplacement", "font-weight: bold; font-size: 15px;"));
     title->addStretch();
-    title->addWidget(ficheInfoChip(low ? kFicheRouge : kFicheVert, low ? "warning" : "check_circle",
+    title->addWidget(ficheInfoChip(low ? kFicheRouge : kFicheVert, low ? "⚠" : "✓",
                                    "Total : " + quantiteTexte(tot, unite), "totalBadge"));
     sv->addLayout(title);
     if (stocks_.empty()) {
@@ -333,14 +329,11 @@ void StockArticleDetailScreen::rebuildCards() {
         }
     }
     if (article_.stockMinimum > 0) {
-        auto* foot = ficheLabel(AppTheme::iconText("flag") + " " + QString::fromUtf8("Seuil minimum : ") +
+        auto* foot = ficheLabel(QString::fromUtf8("⚑ Seuil minimum : ") +
                                     quantiteTexte(article_.stockMinimum, unite),
                                 QString("color: %1; background: %2; border-radius: 8px; padding: 6px;")
                                     .arg(low ? "#E53935" : "#757575", low ? "#FFEBEE" : "#F5F5F5"),
                                 "seuilFooter");
-        QFont f = foot->font();
-        f.setFamilies({f.family(), AppTheme::iconFontFamily()});
-        foot->setFont(f);
         sv->addWidget(foot);
     }
     stockCard_ = sc;
