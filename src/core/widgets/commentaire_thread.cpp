@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/services/user_service.h"
+#include "platform/timed_id.h"
 
 namespace tavrin {
 
@@ -114,6 +115,14 @@ void CommentaireThread::loadCommentaires() {
         });
 }
 
+void CommentaireThread::setTarget(std::string targetId) {
+    targetId_ = std::move(targetId);
+    field_->clear();
+    commentaires_.clear();
+    expanded_ = false;
+    loadCommentaires();
+}
+
 void CommentaireThread::submitCommentaire() {
     const QString content = field_->toPlainText().trimmed();
     if (content.isEmpty() || sending_) return;
@@ -122,7 +131,7 @@ void CommentaireThread::submitCommentaire() {
     sending_ = true;
     refreshView();
     const DateTime now = MongoSyncService::now();
-    Commentaire c{.id = "cmt_" + std::to_string(now.microsecondsSinceEpoch() / 1000),
+    Commentaire c{.id = timedId("cmt", now),
                   .targetId = targetId_,
                   .targetType = targetType_,
                   .userId = user->id,

@@ -41,6 +41,13 @@ public:
                       QString emptyText, QWidget* parent = nullptr);
 
     void loadCommentaires();
+    // Points the thread at another record, as a host that shows one record
+    // after another does: the typed text, the comments shown and the
+    // unfolding go, then the new record's comments are read. A read still
+    // running for the previous record is dropped when it ends.
+    void setTarget(std::string targetId);
+    const std::string& targetId() const { return targetId_; }
+    const std::string& targetType() const { return targetType_; }
     void submitCommentaire();
     // Asks for confirmation, then deletes the comment when the signed-in user wrote it.
     void deleteCommentaire(const std::string& id);

@@ -1,0 +1,180 @@
+#include "features/stocks/screens/stock_article_detail_screen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/commentaire_thread.h"
+#include "features/catalogue/screens/approvisionnement_dialog.h"
+#include "features/stocks/services/entrepot_service.h"
+#include "features/stocks/services/stock_service_test_fixture.h"
+#include "features/users/services/user_service.h"
+
+namespace tavrin::stock_file_testing {
+
+using namespace tavrin::stocks;
+using tavrin::testing::StockServiceTest;
+
+class StockArticleDetailScreenTest : public StockServiceTest {
+protected:
+    void SetUp() override {
+        StockServiceTest::SetUp();
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        users::User u;
+        u.id = "u_awa";
+        u.firstName = "Awa";
+        u.lastName = "Diallo";
+        users->setCurrentUser(u);
+        entrepots = std::make_unique<EntrepotService>(*service);
+        emplacements = std::make_unique<EmplacementService>(*service);
+        service->addEntrepot(Entrepot{.id = "W1", .nom = "Dépôt central", .code = "W1"});
+        service->addEntrepot(Entrepot{.id = "W2", .nom = "Boutique", .code = "W2"});
+        const Emplacement places[] = {
+            {.id = "A", .entrepotId = "W1", .code = "A", .nom = "Allée A"},
+            {.id = "A1", .entrepotId = "W1", .code = "A1", .nom = "Niveau 1", .parentEmplacementId = "A"},
+            {.id = "A1B", .entrepotId = "W1", .code = "A1B", .nom = "Bac 3", .parentEmplacementId = "A1", .actif = false},
+            {.id = "R", .entrepotId = "W1", .code = "R", .nom = "Réserve"},
+            {.id = "C", .entrepotId = "W2", .code = "C", .nom = "Comptoir"},
+        };
+        for (const auto& e : places) service->addEmplacement(e);
+    }
+    void TearDown() override {
+        screen.reset();
+        emplacements.reset();
+        entrepots.reset();
+        users.reset();
+        StockServiceTest::TearDown();
+    }
+    catalogue::Article piece(double minimum, std::string code = "RZ-5") {
+        catalogue::Article a = article("P1");
+        a.code = code;
+        a.nom = "Riz 5 kg";
+        a.unite = "sac";
+        a.stockMinimum = minimum;
+        a.stockActuel = 0;
+        a.prixAchat = 1500;
+        service->updateArticle(a);
+        return a;
+    }
+    void row(const std::string& place, double q) {
+        service->addStockEmplacement(StockEmplacement{.id = StockEmplacement::buildId("P1", place), .articleId = "P1",
+                                                      .emplacementId = place, .quantite = q});
+    }
+    void open(const catalogue::Article& a) {
+        screen = std::make_unique<StockArticleDetailScreen>(
+            a, StockArticleDetailScreen::Options{.database = service.get(), .entrepots = entrepots.get(),
+                                                 .emplacements = emplacements.get(), .users = users.get()});
+        screen->resize(1280, 800);
+        screen->show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            ventes::LatestLoad::waitForTests();
+            dispatcher->drain();
+            QApplication::processEvents();
+        }
+    }
+    QString label(const char* name) {
+        auto* l = screen->findChild<QLabel*>(name);
+        return l ? l->text() : QString();
+    }
+
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<EntrepotService> entrepots;
+    std::unique_ptr<EmplacementService> emplacements;
+    std::unique_ptr<StockArticleDetailScreen> screen;
+};
+
+TEST_F(StockArticleDetailScreenTest, NoRowIsLowAgainstAMinimum) {
+    open(piece(5));
+    EXPECT_EQ(screen->total(), 0);
+    EXPECT_TRUE(screen->isLow());
+    EXPECT_EQ(screen->stockCardTexts(), QStringList{QString::fromUtf8("Aucun stock enregistré par emplacement.")});
+    EXPECT_TRUE(label("totalChip").endsWith("0 sac"));
+    EXPECT_TRUE(label("seuilFooter").endsWith("Seuil minimum : 5 sac"));
+    EXPECT_EQ(screen->commentaires()->findChild<QLabel*>("commentairesEmpty")->text(), "Aucun commentaire pour l'instant.");
+}
+
+TEST_F(StockArticleDetailScreenTest, GroupsRowsByWarehouseWithPathsAndShares) {
+    row("A1", 2.5);   // rounds to 3
+    row("R", 5);      // same warehouse
+    row("C", 2.5);
+    row("gone", 10);  // a deleted location: counted, not shown
+    open(piece(20, ""));
+    EXPECT_EQ(screen->total(), 20);
+    EXPECT_TRUE(screen->isLow());  // equal to the minimum
+    const QStringList expected{QString::fromUtf8("Dépôt central"), "8 sac (38%)", QString::fromUtf8("Allée A → Niveau 1"), "3 sac",
+                               QString::fromUtf8("Réserve"), "5 sac", "Boutique", "3 sac (13%)", "Comptoir", "3 sac"};
+    EXPECT_EQ(screen->stockCardTexts(), expected) << screen->stockCardTexts().join(" | ").toStdString();
+    EXPECT_EQ(screen->findChild<QLabel*>("headerCode"), nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("articleCode"), nullptr);
+
+    EXPECT_EQ(quantiteTexte(-2.5, "kg"), "-3 kg");
+    EXPECT_EQ(quantiteTexte(12.6, "kg"), "13 kg");
+}
+
+TEST_F(StockArticleDetailScreenTest, MinimumZeroIsNeverLowAndTotalsAtZeroShareNothing) {
+    row("C", 0);
+    open(piece(0));
+    EXPECT_FALSE(screen->isLow());
+    EXPECT_EQ(screen->findChild<QLabel*>("minimumChip"), nullptr);
+    EXPECT_EQ(screen->findChild<QLabel*>("seuilFooter"), nullptr);
+    EXPECT_TRUE(screen->stockCardTexts().contains("0 sac (0%)"));
+}
+
+TEST_F(StockArticleDetailScreenTest, SupplyRaisesTheRowAndTheArticleAndReloads) {
+    const auto a = piece(0);
+    open(a);
+    const auto supply = [&](const char* quantite) {
+        screen->findChild<QPushButton*>("approvisionnementButton")->click();
+        QApplication::processEvents();
+        auto* dialog = screen->findChild<catalogue::ApprovisionnementDialog*>();
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog) return;
+        // The first warehouse's first leaf, the inactive bin among them.
+        EXPECT_EQ(dialog->entrepotId(), "W1");
+        const auto leaves = dialog->emplacementsFeuillesDe(std::string("W1"));
+        std::vector<std::string> ids;
+        for (const auto& e : leaves) ids.push_back(e.id);
+        const auto has = [&](const char* id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+        EXPECT_TRUE(has("A1B") && has("R"));
+        EXPECT_FALSE(has("A") || has("A1"));
+        dialog->findChild<QLineEdit*>("quantiteField")->setText(quantite);
+        dialog->findChild<QPushButton*>("validerButton")->click();
+        dialog->findChild<QPushButton*>("validerButton")->click();
+        settle();
+        settle();
+    };
+    supply("4");
+    ASSERT_EQ(screen->stocks().size(), 1u);
+    EXPECT_EQ(screen->stocks().front().id, "se_P1_" + screen->stocks().front().emplacementId);
+    EXPECT_EQ(screen->total(), 4);
+    supply("6");
+    ASSERT_EQ(screen->stocks().size(), 1u);
+    EXPECT_EQ(screen->total(), 10);
+    EXPECT_EQ(service->getArticleById("P1")->stockActuel, 10);
+    const auto mvts = service->getMouvementsStock();
+    EXPECT_EQ(mvts.size(), 2u);
+}
+
+TEST_F(StockArticleDetailScreenTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    row("A1", 12);
+    row("R", 30);
+    row("C", 8);
+    open(piece(60));
+    screen->grab().save(dir + "/stock_file.png");
+    screen->findChild<QPushButton*>("approvisionnementButton")->click();
+    QApplication::processEvents();
+    if (auto* d = screen->findChild<catalogue::ApprovisionnementDialog*>()) d->grab().save(dir + "/stock_supply.png");
+}
+
+}  // namespace tavrin::stock_file_testing
