@@ -52,7 +52,7 @@ constexpr double kTolerance = 1e-9;
 QString entierTexte(double v) {
     return v > 0 ? QString::number(static_cast<long long>(std::trunc(v))) : QStringLiteral("0");
 }
-QString montantDevise(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
+QString receptionMontantDevise(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 QPushButton* boutonTexte(const QString& texte, const QString& nom, const QString& style) {
     auto* b = new QPushButton(texte);
     b->setObjectName(nom);
@@ -304,7 +304,7 @@ bool ReceptionLivraisonScreen::confirmer(bool partielle) {
     titre->setStyleSheet(QString("font-size: 16px; font-weight: 700; color: %1;").arg(partielle ? "#EF6C00" : "#2E7D32"));
     lay->addWidget(titre);
     QStringList lignes{QString::number(nbArticlesRecus()) + QStringLiteral(" article(s) reçu(s)"),
-                       QStringLiteral("Montant : ") + montantDevise(montantReception())};
+                       QStringLiteral("Montant : ") + receptionMontantDevise(montantReception())};
     if (partielle && prochaineLivraison_)
         lignes << QStringLiteral("Prochaine livraison : ") + prochaineLivraison_->toString(QStringLiteral("dd/MM/yyyy"));
     auto* corps = new QLabel(lignes.join('\n'));

@@ -4,6 +4,8 @@
 #include "features/stocks/screens/stock_screen.h"
 #include "features/stocks/screens/demandes_destockage_screen.h"
 #include "features/stocks/screens/entrepots_screen.h"
+#include "features/stocks/screens/historique_mouvements_screen.h"
+#include "features/stocks/screens/stock_article_detail_screen.h"
 #include "features/stocks/screens/receptions_en_attente_screen.h"
 
 namespace tavrin::stocks {
@@ -12,6 +14,8 @@ void registerStocksScreens(ModuleScreenRegistry& registry) {
     auto& openers = StockScreen::openers();
     openers.receptions = []() -> QWidget* { return new ReceptionsEnAttenteScreen; };
     openers.livraisons = []() -> QWidget* { return new DemandesDestockageScreen; };
+    openers.historique = []() -> QWidget* { return new HistoriqueMouvementsScreen; };
+    openers.articleFile = [](const catalogue::Article& a) -> QWidget* { return new StockArticleDetailScreen(a); };
     registry.add({.screenId = "StockScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new StockScreen; },
                   .settingsModuleCode = "stocks"});

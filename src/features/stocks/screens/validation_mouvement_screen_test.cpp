@@ -1,5 +1,6 @@
 #include "features/stocks/screens/validation_mouvement_screen.h"
 
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
