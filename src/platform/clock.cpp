@@ -121,14 +121,16 @@ Subscription ManualClock::startTimer(Duration delay, bool repeating, std::functi
     std::lock_guard lock(mutex_);
     const std::uint64_t id = nextId_++;
     const Duration d = delay.count() < 0 ? Duration(0) : delay;
-    timers_[id] = TimerEntry{d, repeating, std::move(fn)};
+    entries_[id] = TimerEntry{d, repeating, std::move(fn)};
     due_.emplace(now_ + d.count(), id);
-    return Subscription([this, id] {
-        std::lock_guard lock(mutex_);
-        timers_.erase(id);
-        for (auto it = due_.begin(); it != due_.end(); ++it) {
+    return Subscription([weak = std::weak_ptr<Timers>(timers_), id] {
+        const auto timers = weak.lock();
+        if (!timers) return;
+        std::lock_guard lock(timers->mutex);
+        timers->entries.erase(id);
+        for (auto it = timers->due.begin(); it != timers->due.end(); ++it) {
             if (it->second == id) {
-                due_.erase(it);
+                timers->due.erase(it);
                 break;
             }
         }
@@ -155,8 +157,8 @@ void ManualClock::advance(Duration d) {
             const std::int64_t at = it->first;
             const std::uint64_t id = it->second;
             due_.erase(it);
-            auto entry = timers_.find(id);
-            if (entry == timers_.end()) continue;
+            auto entry = entries_.find(id);
+            if (entry == entries_.end()) continue;
             if (at > now_) now_ = at;
             fn = entry->second.fn;
             if (entry->second.repeating) {
@@ -164,7 +166,7 @@ void ManualClock::advance(Duration d) {
                 const std::int64_t period = std::max<std::int64_t>(1, entry->second.interval.count());
                 due_.emplace(at + period, id);
             } else {
-                timers_.erase(entry);
+                entries_.erase(entry);
             }
         }
         // Outside the lock: callbacks start and stop timers and read the clock,

@@ -49,11 +49,19 @@ private:
         bool repeating;
         std::function<void()> fn;
     };
-    mutable std::recursive_mutex mutex_;
+    // The timers outlive the clock for the subscriptions still holding them:
+    // a process-wide worker may cancel its wait after a test's clock is gone.
+    struct Timers {
+        std::recursive_mutex mutex;
+        std::multimap<std::int64_t, std::uint64_t> due;  // due time -> timer id
+        std::map<std::uint64_t, TimerEntry> entries;
+    };
+    std::shared_ptr<Timers> timers_ = std::make_shared<Timers>();
+    std::recursive_mutex& mutex_ = timers_->mutex;
     std::int64_t now_;
     std::uint64_t nextId_ = 1;
-    std::multimap<std::int64_t, std::uint64_t> due_;  // due time -> timer id
-    std::map<std::uint64_t, TimerEntry> timers_;
+    std::multimap<std::int64_t, std::uint64_t>& due_ = timers_->due;
+    std::map<std::uint64_t, TimerEntry>& entries_ = timers_->entries;
 };
 
 }  // namespace tavrin
