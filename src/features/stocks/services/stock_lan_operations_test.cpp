@@ -26,6 +26,7 @@
 #include "platform/sqlite.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "features/stocks/services/stock_lan_test_fixture.h"
 
 namespace tavrin::testing {
 namespace {
@@ -33,87 +34,10 @@ namespace {
 using expression_besoin::ExpressionBesoin;
 using expression_besoin::StatutExpressionBesoin;
 
-std::optional<users::User> stockAdmin() { return users::User{.id = "admin", .username = "admin", .isAdmin = true}; }
-
-// The server machine: a real file with one article stocked at E1 and a
-// requisition awaiting delivery, and its LAN server behind the lossy proxy.
-struct DepotServeur {
-    DepotServeur() {
-        db.initialize(true, false);
-        catalogue::Article a;
-        a.id = "a1";
-        a.code = "Ca1";
-        a.nom = "Article a1";
-        a.stockActuel = 500;
-        db.addArticle(a);
-        db.updateStockForEmplacement("a1", "E1", 500);
-        ExpressionBesoin e;
-        e.id = "eb1";
-        e.numero = "EB-1";
-        e.dateCreation = e.createdAt = e.updatedAt = DateTime::now();
-        e.statut = StatutExpressionBesoin::enAttenteLivraison;
-        e.emplacementId = "E1";
-        e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Article a1", .quantite = 10}};
-        db.addExpressionBesoin(e);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
-        proxy = std::make_unique<LanLossyProxy>(server->port());
-    }
-    ~DepotServeur() {
-        proxy.reset();
-        server.reset();
-        db.switchToClientMode();
-    }
-    double rang(const std::string& article, const std::string& lieu) {
-        const auto r = db.getStockEmplacementByArticleAndEmplacement(article, lieu);
-        return r ? r->quantite : -999;
-    }
-
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<LanLossyProxy> proxy;
-};
-
-// A client machine over the real data repository, working at E1.
-struct PosteClient {
-    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
-                .database = &db}),
-          repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-        session.setEmplacementActif("admin", stocks::Emplacement{.id = "E1", .nom = "Rayon"});
-        ventes.setActingUser(stockAdmin);
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-    EmplacementSessionService session{db};
-    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
-    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
-    expression_besoin::ExpressionBesoinService expressions{db};
-    stocks::StockService stock{db, expressions, session, stockAdmin, stocks::StockService::Aval{.ventes = &ventes}};
-};
-
 class StockLanOperationsTest : public ::testing::Test {
 protected:
+    using DepotServeur = stock_lan::DepotServeur;
+    using PosteClient = stock_lan::PosteClient;
     static void SetUpTestSuite() {
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
