@@ -246,16 +246,7 @@ void CatalogueImportExportFlow::importCatalogue() {
 }
 
 std::vector<stocks::Emplacement> CatalogueImportExportFlow::leafEmplacements(const std::string& entrepotId) const {
-    std::vector<stocks::Emplacement> actifs;
-    for (auto& e : options_.emplacements->getEmplacementsByEntrepot(entrepotId))
-        if (e.actif) actifs.push_back(std::move(e));
-    std::set<std::string> parents;
-    for (const auto& e : actifs)
-        if (e.parentEmplacementId) parents.insert(*e.parentEmplacementId);
-    std::vector<stocks::Emplacement> feuilles;
-    for (auto& e : actifs)
-        if (!parents.contains(e.id)) feuilles.push_back(std::move(e));
-    return feuilles;
+    return options_.emplacements->getEmplacementsRecevables(entrepotId);
 }
 
 std::optional<CatalogueImportExportFlow::StockDestination> CatalogueImportExportFlow::askStockDestination() {
