@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/facturation/avoir_isar.h"
 #include "core/database/isar_models/facturation/condition_paiement_isar.h"
@@ -82,7 +83,8 @@ std::int64_t facturationTrailingNumber(std::string_view tail) {
 // The highest number already given under a counter key that numbers
 // references: "CMD_<yy>" numbers the year's orders ("CMD-<yy><number>"),
 // "POS_<ddMMyyyy>" the day's cash sessions ("POS-<ddMMyyyy>-<initials>-<number>"),
-// "BR" the receipts of every requisition ("BR-<yyyyMMdd>-<number>").
+// "BR" the receipts of every requisition ("BR-<yyyyMMdd>-<number>"),
+// "CLI" the client codes ("CLI<number>" anywhere in the code).
 // 0 for any other key. Run inside the draw's write transaction.
 std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& key) {
     const std::string_view k = key;
@@ -102,6 +104,9 @@ std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& k
             if (dash == std::string_view::npos || dash < prefix.size()) continue;
             highest = std::max(highest, facturationTrailingNumber(ref.substr(dash + 1)));
         }
+    } else if (k == "CLI") {
+        for (const auto& row : db.collection<ClientIsar>().query().findAll())
+            highest = std::max(highest, clients::Client::numeroCode(row.code));
     } else if (k == "BR") {
         for (const auto& row : db.collection<ExpressionBesoinIsar>().query().findAll()) {
             if (!row.receptionsJson) continue;

@@ -30,8 +30,9 @@ public:
     virtual void addClient(const clients::Client& c) = 0;
     virtual void updateClient(const clients::Client& c) = 0;
     virtual void deleteClient(const std::string& id) = 0;
-    // "CLI" and six digits, one above the largest "CLI<digits>" code of the
-    // given list (of getClients when none is given).
+    // "CLI" and six digits: the next number of the shared client-code
+    // counter, which starts past the largest "CLI<digits>" code stored. The
+    // list is not needed for the number; a lost connection raises.
     virtual std::string generateClientCode(const std::optional<std::vector<clients::Client>>& clients) = 0;
 
     virtual std::vector<clients::Contact> getContacts() = 0;

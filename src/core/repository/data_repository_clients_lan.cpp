@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_catalogue_lan.h"
@@ -120,31 +121,18 @@ void LanClientsOperations::addClients(const std::vector<Client>& list) {
 
 std::string LanClientsOperations::nextClientCode(const std::vector<Client>& clients) {
     std::int64_t highest = 0;
-    for (const Client& c : clients) {
-        // The first "CLI" followed by a digit, anywhere in the code.
-        std::size_t at = 0;
-        for (;;) {
-            at = c.code.find("CLI", at);
-            if (at == std::string::npos) break;
-            const std::size_t digits = at + 3;
-            if (digits < c.code.size() && c.code[digits] >= '0' && c.code[digits] <= '9') break;
-            at += 1;
-        }
-        if (at == std::string::npos) continue;
-        const char* first = c.code.data() + at + 3;
-        const char* last = first;
-        while (last != c.code.data() + c.code.size() && *last >= '0' && *last <= '9') ++last;
-        std::int64_t number = 0;
-        if (std::from_chars(first, last, number).ec != std::errc{}) number = 0;  // too long: counts as 0
-        highest = std::max(highest, number);
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, "CLI%06lld", static_cast<long long>(highest + 1));
-    return text;
+    for (const Client& c : clients) highest = std::max(highest, Client::numeroCode(c.code));
+    return Client::codeDeNumero(highest + 1);
 }
 
-std::string LanClientsOperations::generateClientCode(const std::optional<std::vector<Client>>& clients) {
-    return nextClientCode(clients ? *clients : getClients());
+// Drawn from the shared counter "CLI" rather than from a list this machine
+// read: two machines creating clients at the same moment would otherwise take
+// the same next code. The counter is seeded past the highest code stored.
+std::string LanClientsOperations::generateClientCode(const std::optional<std::vector<Client>>&) {
+    if (auto* db = core_.openDatabase()) return Client::codeDeNumero(db->nextSequenceFacturation(kClientCodeCounter));
+    const std::int64_t n = core_.nextSequence("facturation", kClientCodeCounter);
+    if (n <= 0) throw std::runtime_error("Numéro de client invalide reçu du serveur");
+    return Client::codeDeNumero(n);
 }
 
 // --- contacts ------------------------------------------------------------------------------------------

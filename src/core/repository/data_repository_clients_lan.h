@@ -71,6 +71,8 @@ public:
     std::vector<clients::TableSalle> getTablesSalle() override;
     void saveTablesSalle(const std::vector<clients::TableSalle>& tables) override;
 
+    // The counter of the "facturation" sequences that numbers client codes.
+    static constexpr const char* kClientCodeCounter = "CLI";
     // "CLI" and the highest number found after "CLI" in the codes, plus one,
     // padded to six digits.
     static std::string nextClientCode(const std::vector<clients::Client>& clients);

@@ -45,7 +45,7 @@ TEST_F(ClientsLanTest, AddClientWorksOnAFreshReadOfTheServersCopy) {
 
     ops.addClient({.id = "c3", .code = ops.generateClientCode(std::nullopt)});
     EXPECT_EQ(idsOn("clients.json", "clients"), (std::vector<std::string>{"c1", "c2", "c3"}));
-    EXPECT_EQ(ops.getClients().back().code, "CLI000002") << "the code came from the cached list";
+    EXPECT_EQ(ops.getClients().back().code, "CLI000001") << "the code is the server counter's, not the list's";
 
     // An add of a known id appends a copy; the next read keeps the later one.
     ops.addClient({.id = "c1", .code = "CLI000001", .updatedAt = DateTime::utc(2030, 1, 1)});
@@ -124,7 +124,7 @@ TEST_F(ClientsLanTest, WithoutAConnectionReadsAreEmptyAndWritesRaise) {
     connection.disconnect();
     EXPECT_TRUE(ops.getClients().empty());
     EXPECT_TRUE(ops.getMouvementsCompteClient("c1").empty());
-    EXPECT_EQ(ops.generateClientCode(std::nullopt), "CLI000001");
+    EXPECT_THROW(ops.generateClientCode(std::nullopt), LanWriteError) << "no code without the server's counter";
     EXPECT_THROW(ops.addClient({.id = "c1"}), LanWriteError);
     EXPECT_THROW(ops.saveGroupes({}), LanWriteError);
     EXPECT_THROW(ops.saveTablesSalle({}), LanWriteError);
@@ -155,7 +155,7 @@ TEST_F(ClientsOnServerMachineTest, ContactsAreTheMergedListAndClientsTheRecords)
     std::vector<std::string> contacts;
     for (const auto& c : ops.getContacts()) contacts.push_back(c.id);
     EXPECT_EQ(contacts, (std::vector<std::string>{"c1", "k1"}));
-    EXPECT_EQ(ops.generateClientCode(std::nullopt), "CLI000001") << "the database's own codes are not counted";
+    EXPECT_EQ(ops.generateClientCode(std::nullopt), "CLI000001") << "CLI_0001 holds no number after CLI";
     EXPECT_TRUE(server.requests().empty());
 }
 

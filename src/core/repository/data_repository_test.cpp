@@ -106,6 +106,30 @@ TEST_F(DataRepositoryAgainstServerTest, TwoTillsDecrementingOneStockRowBothCount
     EXPECT_EQ(row->quantite, 20 - 2 * kSales);
 }
 
+// Two tills creating clients at once: each code is drawn from the server's
+// counter, seeded past the highest "CLI<digits>" code stored.
+TEST_F(DataRepositoryAgainstServerTest, TwoTillsCreatingClientsGetDistinctCodes) {
+    service->addClientModel({.id = "k1", .code = "CLI000007"});
+    service->addClientModel({.id = "k2", .code = "CLI_0003"});
+    service->addClientModel({.id = "k3", .code = "X-CLI12"});
+    auto a = connectedClient();
+    auto b = connectedClient();
+    constexpr int kEach = 5;
+    std::vector<std::string> fromA, fromB;
+    const auto draw = [](ClientMachine& till, std::vector<std::string>& out) {
+        for (int i = 0; i < kEach; ++i) out.push_back(till.repository.generateClientCode(std::nullopt));
+    };
+    std::thread first(draw, std::ref(*a), std::ref(fromA));
+    std::thread second(draw, std::ref(*b), std::ref(fromB));
+    first.join();
+    second.join();
+    std::set<std::string> all(fromA.begin(), fromA.end());
+    all.insert(fromB.begin(), fromB.end());
+    EXPECT_EQ(all.size(), 2u * kEach);
+    EXPECT_EQ(*all.begin(), "CLI000013") << "CLI_0003 holds no number, X-CLI12 gives 12";
+    EXPECT_EQ(*all.rbegin(), "CLI000022");
+}
+
 TEST_F(DataRepositoryAgainstServerTest, TwoTillsNumberingGetDistinctNumbers) {
     auto a = connectedClient();
     auto b = connectedClient();

@@ -1,5 +1,8 @@
 #include "features/clients/models/client.h"
 
+#include <charconv>
+#include <cstdio>
+
 #include "platform/text.h"
 
 namespace tavrin::clients {
@@ -162,6 +165,29 @@ Contact Client::toContact() const {
     c.createdAt = createdAt;
     c.updatedAt = updatedAt;
     return c;
+}
+
+std::int64_t Client::numeroCode(std::string_view code) {
+    std::size_t at = 0;
+    for (;;) {
+        at = code.find("CLI", at);
+        if (at == std::string_view::npos) return 0;
+        const std::size_t digits = at + 3;
+        if (digits < code.size() && code[digits] >= '0' && code[digits] <= '9') break;
+        at += 1;
+    }
+    const char* first = code.data() + at + 3;
+    const char* last = first;
+    while (last != code.data() + code.size() && *last >= '0' && *last <= '9') ++last;
+    std::int64_t number = 0;
+    if (std::from_chars(first, last, number).ec != std::errc{}) return 0;
+    return number;
+}
+
+std::string Client::codeDeNumero(std::int64_t numero) {
+    char text[32];
+    std::snprintf(text, sizeof text, "CLI%06lld", static_cast<long long>(numero));
+    return text;
 }
 
 }  // namespace tavrin::clients

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "features/clients/models/contact.h"
 #include "features/clients/models/valeur_champ.h"
@@ -68,6 +69,11 @@ struct Client {
 
     // First letter of the name, upper-cased ("" for an empty name).
     std::string initiales() const;
+    // The number after the first "CLI" followed by digits in a client code,
+    // 0 when there is none or when it does not fit in 64 bits.
+    static std::int64_t numeroCode(std::string_view code);
+    // "CLI" and the number padded to six digits (never cut).
+    static std::string codeDeNumero(std::int64_t numero);
     // First non-empty text of the "emails" group.
     std::optional<std::string> emailEffectif() const;
     // "Téléphone (Principale)" of the "telephones" group when filled, else
