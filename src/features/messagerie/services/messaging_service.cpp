@@ -5,6 +5,11 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_http.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/clients/models/client.h"
+#include "features/clients/models/message.h"
+#include "platform/ids.h"
+#include "platform/log.h"
 #include "platform/plugins/plugins.h"
 #include "platform/preferences.h"
 
@@ -36,6 +41,61 @@ MessageResult MessagingService::post(const std::string& path, const Json& body, 
     } catch (const std::exception& e) {
         return MessageResult::failure(e.what());
     }
+}
+
+namespace {
+
+// The first value of the client's "telephones" map, none when empty.
+std::optional<std::string> messagingPremierNumero(const clients::Client& client) {
+    const auto* tels = client.champsPersonnalises.find("telephones");
+    if (!tels || !tels->asMap() || tels->asMap()->empty()) return std::nullopt;
+    const auto& first = tels->asMap()->begin()->second;
+    std::string numero;
+    if (const auto* t = first.asString()) numero = *t;
+    else if (!first.isNull()) numero = json::dumpCompact(first.toJson());
+    if (numero.empty()) return std::nullopt;
+    return numero;
+}
+
+}  // namespace
+
+void MessagingService::saveMessage(const clients::Message& m) const {
+    try {
+        (options_.database ? *options_.database : IsarDatabaseService::instance()).addMessage(m);
+    } catch (const std::exception& e) {
+        log::warning(std::string("Message envoyé mais non enregistré: ") + e.what());
+    }
+}
+
+MessageResult MessagingService::sendWhatsApp(const clients::Client& client, const std::string& message,
+                                             const std::string& subject) const {
+    const auto numero = messagingPremierNumero(client);
+    if (!numero) return MessageResult::failure(kPasDeNumero + client.nom);
+    Json body = Json::object();
+    body["tel"] = *numero;
+    body["sms"] = "*[" + subject + "]*\n\n" + message;
+    MessageResult r = post(kWhatsAppPath, body);
+    if (r.success)
+        saveMessage({.id = "msg-" + uuidV4(), .clientId = client.id, .objet = subject, .contenu = message,
+                     .type = clients::MessageType::whatsapp, .statut = clients::MessageStatut::envoye,
+                     .dateEnvoi = MongoSyncService::now()});
+    return r;
+}
+
+MessageResult MessagingService::sendNotification(const clients::Client& client, const std::string& message,
+                                                 const std::string& subject) const {
+    const auto numero = messagingPremierNumero(client);
+    if (!numero) return MessageResult::failure(kPasDeNumero + client.nom);
+    Json body = Json::object();
+    body["numero"] = *numero;
+    body["title"] = subject;
+    body["contenu"] = message;
+    MessageResult r = post(kNotificationPath, body, true);
+    if (r.success)
+        saveMessage({.id = "msg-" + uuidV4(), .clientId = client.id, .objet = subject, .contenu = message,
+                     .type = clients::MessageType::notification, .statut = clients::MessageStatut::envoye,
+                     .dateEnvoi = MongoSyncService::now()});
+    return r;
 }
 
 std::string DirectPhoneMessagingExtension::normaliserNumero(const std::string& phone) {

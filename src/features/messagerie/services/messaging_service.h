@@ -6,7 +6,14 @@
 
 #include "platform/json.h"
 
+namespace tavrin::clients {
+struct Client;
+struct Message;
+}  // namespace tavrin::clients
+
 namespace tavrin {
+
+class IsarDatabaseService;
 
 // Outcome of one send to the messaging gateway.
 struct MessageResult {
@@ -31,6 +38,8 @@ public:
         std::string baseUrl;      // scheme, host and optional port, no trailing slash
         std::string entreprise;   // company name put in front of the direct sends
         std::chrono::milliseconds timeout{10000};
+        // Where the sent client messages are recorded; null: the process-wide one.
+        IsarDatabaseService* database = nullptr;
     };
     explicit MessagingService(Options options) : options_(std::move(options)) {}
     // Base URL from the preference kGatewayUrlPreference, company name from
@@ -44,7 +53,19 @@ public:
     // exception gives its own text.
     MessageResult post(const std::string& path, const Json& body, bool acceptCreated = false) const;
 
+    // Sends to the client's first "telephones" number and records the sent
+    // message for the client; without a number nothing goes out and the
+    // failure names the client.
+    MessageResult sendWhatsApp(const clients::Client& client, const std::string& message,
+                               const std::string& subject) const;
+    MessageResult sendNotification(const clients::Client& client, const std::string& message,
+                                   const std::string& subject) const;
+    static constexpr const char* kPasDeNumero = "Pas de numéro de téléphone pour ";
+
 private:
+    // Records a sent message; a failure to record leaves the send a success.
+    void saveMessage(const clients::Message& m) const;
+
     Options options_;
 };
 

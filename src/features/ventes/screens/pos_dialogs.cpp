@@ -22,6 +22,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/widgets/message_bar.h"
+#include "features/clients/screens/client_form_openers.h"
 #include "features/ventes/widgets/client_selector.h"
 
 namespace tavrin::ventes::pos {
@@ -321,11 +322,14 @@ std::optional<ClientChoix> PosDialogsQt::selectClient(bool requis, bool creer, b
         return d;
     };
     o.worker = source_.worker;
-    // The client form does not exist yet: its create and edit entries stay
-    // hidden until it does.
-    (void)creer;
-    (void)modifier;
+    // Created: the counter applies the new client to the sale. Edited: the
+    // form opens on the record just read and the counter goes on at once.
+    std::optional<clients::Client> cree;
+    QWidget* parent = parent_;
+    if (creer) o.creer = [parent, &cree] { cree = clients::execClientForm(parent, std::nullopt); };
+    if (modifier) o.modifier = [parent](const clients::Client& c) { clients::openClientForm(parent, c, {}); };
     auto r = ClientSelector::show(parent_, std::move(o));
+    if (cree) return ClientChoix{.client = *cree};
     if (!r) return std::nullopt;
     return ClientChoix{.passage = r->passage, .client = r->client};
 }

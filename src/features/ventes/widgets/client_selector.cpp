@@ -374,11 +374,23 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     videTexte_->setAlignment(Qt::AlignCenter);
     videTexte_->setWordWrap(true);
     vv->addWidget(videTexte_);
+    creer_ = new QPushButton("Créer ce client", vide_);
+    creer_->setObjectName("creerClient");
+    creer_->setAutoDefault(false);
+    creer_->setVisible(static_cast<bool>(options_.creer));
+    connect(creer_, &QPushButton::clicked, this, [this] { demanderCreation(); });
+    vv->addWidget(creer_, 0, Qt::AlignHCenter);
     vv->addStretch();
     pile_->addWidget(attente);
     pile_->addWidget(list_);
     pile_->addWidget(vide_);
     v->addWidget(pile_, 1);
+    modifier_ = new QPushButton("Modifier ce client", this);
+    modifier_->setObjectName("modifierClient");
+    modifier_->setAutoDefault(false);
+    modifier_->setVisible(false);
+    connect(modifier_, &QPushButton::clicked, this, [this] { demanderModification(); });
+    v->addWidget(modifier_);
     v->addWidget(csTrait(this));
 
     search_->installEventFilter(new CsNavigation(list_, this));
@@ -439,6 +451,7 @@ void ClientSelector::appliquer(std::uint64_t generation, std::shared_ptr<std::op
 }
 
 void ClientSelector::actualiserEtat() {
+    modifier_->setVisible(options_.modifier && !chargement_ && model_->rowCount() > 0);
     if (chargement_) {
         pile_->setCurrentIndex(0);
         return;
@@ -473,6 +486,21 @@ void ClientSelector::choisirPassage() {
     emit chosen();
 }
 
+void ClientSelector::demanderCreation() {
+    if (!options_.creer) return;
+    actionDemandee = options_.creer;
+    if (auto* d = qobject_cast<QDialog*>(window())) d->reject();
+}
+
+void ClientSelector::demanderModification() {
+    if (!options_.modifier) return;
+    const int row = list_->currentIndex().isValid() ? list_->currentIndex().row() : 0;
+    const auto* c = model_->client(row);
+    if (!c) return;
+    actionDemandee = [action = options_.modifier, client = *c] { action(client); };
+    if (auto* d = qobject_cast<QDialog*>(window())) d->reject();
+}
+
 std::optional<ClientSelector::Resultat> ClientSelector::show(QWidget* parent, Options options) {
     QDialog d(parent);
     d.setObjectName("clientSelectorDialog");
@@ -483,7 +511,12 @@ std::optional<ClientSelector::Resultat> ClientSelector::show(QWidget* parent, Op
     v->addWidget(sel);
     QObject::connect(sel, &ClientSelector::chosen, &d, &QDialog::accept);
     d.resize(500, 600);
-    if (d.exec() != QDialog::Accepted) return std::nullopt;
+    const bool accepted = d.exec() == QDialog::Accepted;
+    if (auto action = std::move(sel->actionDemandee)) {
+        action();
+        return std::nullopt;
+    }
+    if (!accepted) return std::nullopt;
     return sel->resultat;
 }
 

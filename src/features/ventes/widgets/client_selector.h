@@ -42,6 +42,11 @@ public:
         std::function<Donnees()> charger;
         // Runs a task away from the main thread; inline when not given.
         std::function<void(std::function<void()>)> worker;
+        // "Créer ce client" of an empty search and "Modifier ce client" of
+        // the highlighted client, each shown only when given: the picker
+        // closes with no answer, then the action runs.
+        std::function<void()> creer{};
+        std::function<void(const clients::Client&)> modifier{};
     };
     struct Resultat {
         bool passage = false;
@@ -69,12 +74,16 @@ public:
     QString emptyText() const;
     void choose(int row);
     void choisirPassage();
+    void demanderCreation();
+    void demanderModification();
 
 signals:
     void chosen();
 
 public:
     std::optional<Resultat> resultat;
+    // The create or edit action asked for, run once the picker has closed.
+    std::function<void()> actionDemandee;
 
 private:
     void appliquer(std::uint64_t generation, std::shared_ptr<std::optional<Donnees>> lus);
@@ -90,6 +99,8 @@ private:
     QListView* list_;
     QWidget* vide_;
     QLabel* videTexte_;
+    QPushButton* creer_;
+    QPushButton* modifier_;
     ClientSelectorModel* model_;
 };
 

@@ -1,0 +1,183 @@
+#include "features/clients/screens/depot_solde_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/text.h"
+
+namespace tavrin::clients {
+
+namespace {
+
+// Selects the whole amount when the input takes the focus.
+class DepotMontantEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        QTimer::singleShot(0, this, &QLineEdit::selectAll);
+    }
+};
+
+}  // namespace
+
+std::optional<double> DepotSoldeDialog::lireMontant(const QString& text) {
+    QString t = text.trimmed();
+    t.replace(',', '.');
+    static const QRegularExpression nombre(R"(^(\d+\.?\d*|\.\d+)$)");
+    if (!nombre.match(t).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v <= 0) return std::nullopt;
+    return v;
+}
+
+QString DepotSoldeDialog::soldeTexte(double solde) {
+    const long long r = std::llround(solde);
+    return (solde >= 0 ? "+" : "") + QString::number(r) + " FCFA";
+}
+
+DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services, QWidget* parent)
+    : QDialog(parent), client_(std::move(client)), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)) {
+    setObjectName("depotSoldeDialog");
+    setWindowTitle(QString::fromUtf8("Dépôt / Encaissement"));
+    setMinimumWidth(420);
+    auto* v = new QVBoxLayout(this);
+    v->setSpacing(14);
+
+    auto* head = new QHBoxLayout;
+    auto* icone = new QLabel(AppTheme::iconText("savings"), this);
+    icone->setFont(AppTheme::iconFont(24));
+    icone->setStyleSheet(QString("color: %1;").arg(QColor::fromRgba(AppTheme::primary).name()));
+    auto* titre = new QLabel(QString::fromUtf8("Dépôt / Encaissement"), this);
+    titre->setFont(AppTheme::textFont(17, QFont::DemiBold));
+    auto* fermer = new QPushButton(AppTheme::icon("close", QColor(0x6B, 0x6B, 0x6B), 20), "", this);
+    fermer->setObjectName("fermer");
+    fermer->setFlat(true);
+    fermer->setAutoDefault(false);
+    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
+    head->addWidget(icone);
+    head->addWidget(titre, 1);
+    head->addWidget(fermer);
+    v->addLayout(head);
+
+    auto* who = new QHBoxLayout;
+    auto* disque = new QLabel(QString::fromStdString(client_.initiales()), this);
+    disque->setObjectName("initiales");
+    disque->setFixedSize(44, 44);
+    disque->setAlignment(Qt::AlignCenter);
+    disque->setStyleSheet("background: #006699; color: white; border-radius: 22px; font-size: 18px; font-weight: 600;");
+    auto* noms = new QVBoxLayout;
+    auto* nom = new QLabel(QString::fromStdString(client_.nom), this);
+    nom->setObjectName("nomClient");
+    nom->setFont(AppTheme::textFont(15, QFont::DemiBold));
+    auto* solde = new QLabel("Solde actuel : " + soldeTexte(client_.solde), this);
+    solde->setObjectName("soldeActuel");
+    solde->setStyleSheet(QString("color: %1;").arg(
+        QColor::fromRgba(client_.solde >= 0 ? AppTheme::success : AppTheme::failure).name()));
+    noms->addWidget(nom);
+    noms->addWidget(solde);
+    who->addWidget(disque);
+    who->addLayout(noms, 1);
+    v->addLayout(who);
+
+    const QString inputStyle = "background: #F7F7F7; border: 1px solid #E5E5E5; border-radius: 8px; padding: 8px;";
+    v->addWidget(new QLabel(QString::fromUtf8("Montant à encaisser"), this));
+    auto* ligne = new QHBoxLayout;
+    montant_ = new DepotMontantEdit(this);
+    montant_->setObjectName("montantController");
+    montant_->setStyleSheet(inputStyle);
+    montant_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), montant_));
+    ligne->addWidget(montant_, 1);
+    ligne->addWidget(new QLabel("FCFA", this));
+    v->addLayout(ligne);
+    v->addWidget(new QLabel("Note (optionnel)", this));
+    note_ = new QPlainTextEdit(this);
+    note_->setObjectName("noteController");
+    note_->setStyleSheet(inputStyle);
+    note_->setFixedHeight(2 * note_->fontMetrics().lineSpacing() + 24);
+    note_->setTabChangesFocus(true);
+    v->addWidget(note_);
+
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* annuler = new QPushButton("Annuler", this);
+    annuler->setObjectName("annuler");
+    annuler->setAutoDefault(false);
+    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    enregistrer_ = new QPushButton(AppTheme::icon("check", Qt::white, 18), "Enregistrer", this);
+    enregistrer_->setObjectName("enregistrer");
+    enregistrer_->setDefault(true);
+    connect(enregistrer_, &QPushButton::clicked, this, &DepotSoldeDialog::save);
+    actions->addWidget(annuler);
+    actions->addWidget(enregistrer_);
+    v->addLayout(actions);
+    montant_->setFocus();
+}
+
+DepotSoldeDialog::~DepotSoldeDialog() = default;
+
+void DepotSoldeDialog::setSaving(bool saving) {
+    isSaving_ = saving;
+    enregistrer_->setEnabled(!saving);
+    enregistrer_->setText(saving ? "..." : "Enregistrer");
+}
+
+void DepotSoldeDialog::save() {
+    if (isSaving_) return;
+    const auto montant = lireMontant(montant_->text());
+    if (!montant) {
+        MessageBar::of(this)->showMessage("Montant invalide", MessageKind::failure);
+        return;
+    }
+    const std::string noteTexte = text::trim(note_->toPlainText().toStdString());
+    const std::optional<std::string> note = noteTexte.empty() ? std::nullopt : std::optional<std::string>(noteTexte);
+    // Kept from a failed try while nothing changed: the server recognises
+    // the same movement and moves the balance once.
+    if (!mouvement_ || mouvement_->montant != *montant || mouvement_->note != note) {
+        const auto& user = services_.userService().currentUser();
+        mouvement_ = MouvementCompteClient::nouveau({.clientId = client_.id,
+                                                     .type = TypeMouvementCompte::credit,
+                                                     .montant = *montant,
+                                                     .origine = OrigineM::depot,
+                                                     .note = note,
+                                                     .createdBy = user ? std::optional(user->id) : std::nullopt,
+                                                     .createdByName = user ? std::optional(user->fullName()) : std::nullopt});
+    }
+    setSaving(true);
+    IsarDatabaseService* db = &services_.db();
+    const MouvementCompteClient m = *mouvement_;
+    QPointer<DepotSoldeDialog> self(this);
+    load_->start(
+        [db, m, self]() -> std::function<void()> {
+            const MouvementCompteClient stored = db->enregistrerMouvement(m);
+            return [self, stored] {
+                self->mouvement_ = stored;
+                self->setSaving(false);
+                self->accept();
+            };
+        },
+        [self](const QString& message) {
+            self->setSaving(false);
+            MessageBar::of(self)->showMessage("Erreur: " + message, MessageKind::failure);
+        });
+}
+
+}  // namespace tavrin::clients

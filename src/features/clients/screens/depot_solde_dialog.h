@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+#include <optional>
+
+#include "features/clients/models/client.h"
+#include "features/clients/models/mouvement_compte_client.h"
+#include "features/clients/screens/client_form_screen.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tavrin::clients {
+
+// Records money a client hands in as one credit of the client's account.
+// Accepted once the deposit is stored. The movement is built at the first
+// "Enregistrer" and kept until it is stored, so a retry after a failure
+// sends the same movement and the balance moves once. A deposit posts no
+// accounting entry and is no cash-session taking: cash put into an open
+// drawer reaches the books once, through the closing's variance entry.
+class DepotSoldeDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DepotSoldeDialog(Client client, ClientScreensServices services = {}, QWidget* parent = nullptr);
+    ~DepotSoldeDialog() override;
+
+    // "1500,50" reads 1500.5; none for anything that is not a finite amount above 0.
+    static std::optional<double> lireMontant(const QString& text);
+    // "+0 FCFA", "-2500 FCFA": rounded, no separators.
+    static QString soldeTexte(double solde);
+
+    void save();
+    bool isSaving() const { return isSaving_; }
+    // The movement stored, once accepted.
+    const std::optional<MouvementCompteClient>& mouvement() const { return mouvement_; }
+
+private:
+    void setSaving(bool saving);
+
+    Client client_;
+    ClientScreensServices services_;
+    std::optional<MouvementCompteClient> mouvement_;
+    bool isSaving_ = false;
+    QLineEdit* montant_;
+    QPlainTextEdit* note_;
+    QPushButton* enregistrer_;
+    std::unique_ptr<ventes::LatestLoad> load_;
+};
+
+}  // namespace tavrin::clients
