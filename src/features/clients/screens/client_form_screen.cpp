@@ -120,8 +120,8 @@ DataRepositoryClients& ClientScreensServices::repo() const {
 }
 IsarDatabaseService& ClientScreensServices::db() const { return database ? *database : IsarDatabaseService::instance(); }
 users::UserService& ClientScreensServices::userService() const { return users ? *users : users::UserService::instance(); }
-ParametresService& ClientScreensServices::parametresService() const {
-    return parametres ? *parametres : ParametresService::instance();
+parametres::ParametresService& ClientScreensServices::parametresService() const {
+    return parametres ? *parametres : parametres::ParametresService::instance();
 }
 MessagingService& ClientScreensServices::messagingService() const {
     return messaging ? *messaging : MessagingService::instance();
@@ -173,8 +173,8 @@ ClientFormScreen::ClientFormScreen(std::optional<Client> client, ClientScreensSe
       saveLoad_(std::make_unique<ventes::LatestLoad>(this)),
       settingsLoad_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("clientFormScreen");
-    auto& parametres = services_.parametresService();
-    state_.ouvrir(edite_, ClientFormState::definitionsDe(parametres.parametresModules()));
+    auto& reglages = services_.parametresService();
+    state_.ouvrir(edite_, ClientFormState::definitionsDe(reglages.parametresModules()));
     currentUser_ = services_.userService().currentUser();
     buildUi();
 
@@ -189,8 +189,8 @@ ClientFormScreen::ClientFormScreen(std::optional<Client> client, ClientScreensSe
     });
     loadGroupes();
     loadTiersPayants();
-    if (!parametres.parametresModules()) {
-        ParametresService* p = &parametres;
+    if (!reglages.parametresModules()) {
+        parametres::ParametresService* p = &reglages;
         settingsLoad_->start([p, self]() -> std::function<void()> {
             p->initialize();
             auto modules = p->parametresModules();

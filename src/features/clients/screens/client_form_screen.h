@@ -13,6 +13,7 @@
 #include "features/clients/models/groupe.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/clients/screens/client_form_state.h"
+#include "features/users/models/user.h"
 #include "platform/subscription.h"
 
 class QBoxLayout;
@@ -30,12 +31,14 @@ class DataRepositoryClients;
 class ImageSyncService;
 class IsarDatabaseService;
 class MessagingService;
-class ParametresService;
 class SyncedImageWidget;
 template <class T>
 class PostedValueNotifier;
 namespace users {
 class UserService;
+}
+namespace parametres {
+class ParametresService;
 }
 namespace ventes {
 class LatestLoad;
@@ -49,7 +52,7 @@ struct ClientScreensServices {
     DataRepositoryClients* repository = nullptr;
     IsarDatabaseService* database = nullptr;
     users::UserService* users = nullptr;
-    ParametresService* parametres = nullptr;
+    parametres::ParametresService* parametres = nullptr;
     MessagingService* messaging = nullptr;
     ImageSyncService* images = nullptr;
     PostedValueNotifier<int>* refreshCounter = nullptr;  // the data repository's
@@ -57,7 +60,7 @@ struct ClientScreensServices {
     DataRepositoryClients& repo() const;
     IsarDatabaseService& db() const;
     users::UserService& userService() const;
-    ParametresService& parametresService() const;
+    parametres::ParametresService& parametresService() const;
     MessagingService& messagingService() const;
     ImageSyncService& imageService() const;
     PostedValueNotifier<int>& refresh() const;

@@ -1,0 +1,126 @@
+#pragma once
+
+// The server machine of the client screens' tests, a real file behind the
+// real LAN server on loopback (with the lossy proxy in front), and machines
+// that work on it: the server machine itself or a client machine.
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/posted_value_notifier.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/clients/screens/client_form_screen.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "gateway_stand_in.h"
+#include "lan_lossy_proxy.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing::client_screens {
+
+struct ClientsServeur {
+    ClientsServeur() {
+        db.initialize(true, false);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+        proxy = std::make_unique<LanLossyProxy>(server->port());
+    }
+    ~ClientsServeur() {
+        proxy.reset();
+        server.reset();
+        db.switchToClientMode();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<LanLossyProxy> proxy;
+};
+
+// One machine: the server's own database when `serveur` is given (the
+// server machine), else a client-mode database of its own that forwards to
+// its repository. Connected to `url`, with its own users, settings, gateway
+// client and refresh counter.
+struct ClientsPoste {
+    ClientsPoste(ClientsServeur& s, bool machineServeur, const std::string& url)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(3000),
+                .database = machineServeur ? &s.db : &ownDb}),
+          repository(core, channels),
+          db(machineServeur ? s.db : ownDb) {
+        const auto [user, password] = s.server->localCredential();
+        connected = connection.connect(url, user, password);
+        if (!machineServeur) ownDb.initializeClientMode();
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = &db});
+        parametres = std::make_unique<parametres::ParametresService>(
+            parametres::ParametresService::Options{.database = &db, .connection = &connection});
+        messaging = std::make_unique<MessagingService>(MessagingService::Options{.baseUrl = gateway.url(), .database = &db});
+        images = std::make_unique<ImageSyncService>(
+            ImageSyncService::Options{.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path()});
+    }
+    ~ClientsPoste() {
+        ClientFormScreen::waitForGreetings();
+        ventes::LatestLoad::waitForTests();
+        if (&db == &ownDb) ownDb.switchToClientMode();
+    }
+    clients::ClientScreensServices services() {
+        return {.repository = &repository,
+                .database = &db,
+                .users = users.get(),
+                .parametres = parametres.get(),
+                .messaging = messaging.get(),
+                .images = images.get(),
+                .refreshCounter = &refresh};
+    }
+    void loginAdmin() { users->setCurrentUser(users::User{.id = "u1", .firstName = "Awa", .lastName = "Diop", .isAdmin = true}); }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService ownDb{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    IsarDatabaseService& db;
+    GatewayStandIn gateway;
+    PostedValueNotifier<int> refresh{0};
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<parametres::ParametresService> parametres;
+    std::unique_ptr<MessagingService> messaging;
+    std::unique_ptr<ImageSyncService> images;
+};
+
+inline void clientScreensAttendre() {
+    for (int i = 0; i < 5; ++i) {
+        ventes::LatestLoad::waitForTests();
+        QCoreApplication::processEvents();
+    }
+}
+
+}  // namespace tavrin::testing::client_screens
