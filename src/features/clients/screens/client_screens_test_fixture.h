@@ -17,6 +17,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/image_sync_service.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -83,7 +84,7 @@ struct ClientsPoste {
             ImageSyncService::Options{.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path()});
     }
     ~ClientsPoste() {
-        ClientFormScreen::waitForGreetings();
+        clients::ClientFormScreen::waitForGreetings();
         ventes::LatestLoad::waitForTests();
         if (&db == &ownDb) ownDb.switchToClientMode();
     }

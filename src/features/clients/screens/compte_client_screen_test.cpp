@@ -1,0 +1,172 @@
+#include "features/clients/screens/compte_client_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/screens/depot_solde_dialog.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::clients {
+namespace {
+
+using testing::client_screens::clientScreensAttendre;
+using testing::client_screens::ClientsPoste;
+using testing::client_screens::ClientsServeur;
+
+TEST(DepotSoldeTexts, AmountsAndBalances) {
+    struct Cas {
+        const char* texte;
+        std::optional<double> montant;
+    } cas[] = {{"1500,50", 1500.5}, {"1500", 1500.0}, {"0", std::nullopt}, {",", std::nullopt},
+               {"1.2.3", std::nullopt}, {"", std::nullopt}, {".5", 0.5}};
+    for (const auto& c : cas) EXPECT_EQ(DepotSoldeDialog::lireMontant(c.texte), c.montant) << c.texte;
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(0), "+0 FCFA");
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-2500), "-2500 FCFA");
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(-1500.4), "-1500 FCFA");
+    EXPECT_EQ(DepotSoldeDialog::soldeTexte(1234567.6), "+1234568 FCFA") << "no separators";
+}
+
+TEST(CompteClientTiles, OriginLabelsSignsAndLocalDates) {
+    testing::ScopedTimeZone tz("Africa/Brazzaville");
+    const MouvementCompteClient debit{.type = TypeMouvementCompte::debit, .montant = 300.4, .soldeApres = 250,
+                                      .origine = OrigineM::vente, .createdAt = DateTime::utc(2026, 3, 5, 13, 7)};
+    auto t = CompteClientScreen::tuile(debit);
+    EXPECT_EQ(t.titre, "Vente");
+    EXPECT_EQ(t.montant, "-300 FCFA") << "a debit shows its minus whatever the balance";
+    EXPECT_EQ(t.solde, "Solde: 250");
+    EXPECT_EQ(t.date, "05/03/2026 14:07");
+    EXPECT_TRUE(t.note.isEmpty());
+    const MouvementCompteClient depot{.montant = 1000, .origine = OrigineM::depot, .referenceLabel = "Vente V-1",
+                                      .note = "espèces"};
+    t = CompteClientScreen::tuile(depot);
+    EXPECT_EQ(t.titre, "Vente V-1");
+    EXPECT_EQ(t.note, QString::fromUtf8("espèces"));
+    EXPECT_EQ(t.montant, "+1000 FCFA");
+}
+
+class DepotCompteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
+        ASSERT_TRUE(poste->connected);
+        poste->loginAdmin();
+        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa", .solde = 500});
+    }
+    void TearDown() override {
+        clientScreensAttendre();
+        caisse.reset();
+        poste.reset();
+    }
+    Client client() { return *serveur.db.getClientModelById("cli-1"); }
+    // One deposit through a dialog of the given machine; whether it was accepted.
+    bool deposer(ClientsPoste& sur, const QString& montant, const QString& note = {}) {
+        DepotSoldeDialog d(client(), sur.services());
+        d.show();
+        d.findChild<QLineEdit*>("montantController")->setText(montant);
+        d.findChild<QPlainTextEdit*>("noteController")->setPlainText(note);
+        d.findChild<QPushButton*>("enregistrer")->click();
+        clientScreensAttendre();
+        if (d.result() != QDialog::Accepted) message = MessageBar::of(&d)->text();
+        return d.result() == QDialog::Accepted;
+    }
+
+    ClientsServeur serveur;
+    std::unique_ptr<ClientsPoste> poste;
+    std::unique_ptr<ClientsPoste> caisse;
+    QString message;
+};
+
+TEST_F(DepotCompteTest, TwoDepositsMoveTheBalanceTwice) {
+    ASSERT_TRUE(deposer(*poste, "1000", "  "));
+    ASSERT_TRUE(deposer(*poste, "1000,00"));
+    EXPECT_EQ(client().solde, 2500);
+    const auto mouvements = serveur.db.getMouvementsCompteClient("cli-1");
+    ASSERT_EQ(mouvements.size(), 2u);
+    std::vector<double> apres{mouvements[0].soldeApres, mouvements[1].soldeApres};
+    std::sort(apres.begin(), apres.end());
+    EXPECT_EQ(apres, (std::vector<double>{1500, 2500}));
+    for (const auto& m : mouvements) {
+        EXPECT_EQ(m.origine, OrigineM::depot);
+        EXPECT_FALSE(m.note) << "a note of spaces is no note";
+        EXPECT_EQ(m.createdByName, "Awa Diop");
+    }
+    EXPECT_FALSE(deposer(*poste, ","));
+    EXPECT_EQ(message, "Montant invalide");
+    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 2u);
+}
+
+TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
+    caisse = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(caisse->connected);
+    caisse->loginAdmin();
+    DepotSoldeDialog d(client(), caisse->services());
+    d.show();
+    d.findChild<QLineEdit*>("montantController")->setText("1000");
+    // The server stores the movement; its answer is lost on the way back.
+    serveur.proxy->loseAnswers({1}, "PUT");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_NE(d.result(), QDialog::Accepted) << "the lost answer is a failure here";
+    EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur: "));
+    EXPECT_FALSE(d.isSaving());
+    d.save();
+    clientScreensAttendre();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 1u);
+    EXPECT_EQ(client().solde, 1500) << "a client machine's deposit moves the server's balance, once";
+}
+
+TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
+    CompteClientScreen ecran(client(), poste->services());
+    ecran.resize(1280, 800);
+    ecran.show();
+    clientScreensAttendre();
+    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "+500 FCFA");
+    EXPECT_TRUE(ecran.findChild<QPushButton*>("solder")->isHidden());
+    EXPECT_FALSE(ecran.findChild<QLabel*>("aucunMouvement")->isHidden());
+
+    ecran.ouvrirDepot();
+    auto* d = qobject_cast<DepotSoldeDialog*>(ecran.depotOuvert());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel*>("soldeActuel")->text(), "Solde actuel : +500 FCFA");
+    d->findChild<QLineEdit*>("montantController")->setText("1000");
+    d->save();
+    clientScreensAttendre();
+    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "+1500 FCFA") << "read again from the database";
+    ASSERT_EQ(ecran.mouvements().size(), 1u);
+
+    // A debt: red, with the way to settle it.
+    auto c = client();
+    c.solde = -1500.4;
+    serveur.db.updateClientModel(c);
+    ecran.load();
+    clientScreensAttendre();
+    EXPECT_EQ(ecran.findChild<QLabel*>("solde")->text(), "-1500 FCFA");
+    EXPECT_FALSE(ecran.findChild<QPushButton*>("solder")->isHidden());
+    EXPECT_TRUE(ecran.findChild<QLabel*>("solde")->styleSheet().contains(QColor::fromRgba(AppTheme::failure).name()));
+}
+
+TEST_F(DepotCompteTest, AFailedReadKeepsTheContentAndSaysSo) {
+    caisse = std::make_unique<ClientsPoste>(serveur, false, serveur.url());
+    ASSERT_TRUE(caisse->connected);
+    CompteClientScreen ecran(client(), caisse->services());
+    ecran.show();
+    clientScreensAttendre();
+    EXPECT_FALSE(ecran.loading());
+    serveur.server->stop();
+    caisse->core.clearCache();
+    ecran.load();
+    clientScreensAttendre();
+    EXPECT_FALSE(ecran.loading()) << "no endless spinner";
+    EXPECT_EQ(ecran.client().nom, "Awa");
+}
+
+}  // namespace
+}  // namespace tavrin::clients
