@@ -272,6 +272,7 @@ TEST_F(ClientFormLanTest, WithoutTheServerTheFormSaysSoAndStaysOpen) {
 
 TEST_F(ClientFormLanTest, TwoClientMachinesGetDistinctCodes) {
     ClientsPoste autre(serveur, false, serveur.url());
+    autre.parametres->initialize();
     autre.loginAdmin();
     std::optional<Client> premier, second;
     ClientFormScreen a(std::nullopt, caisse->services());
