@@ -291,6 +291,7 @@ void ClientFormScreen::buildUi() {
     auto* back = new QPushButton(AppTheme::icon("arrow_back", QColor(0x1A, 0x1A, 0x1A)), "", header);
     back->setObjectName("retour");
     back->setFlat(true);
+    back->setProperty("variant", "text");
     back->setToolTip("Retour");
     connect(back, &QPushButton::clicked, this, [this] { closeForm(std::nullopt); });
     h->addWidget(back);
@@ -395,7 +396,8 @@ void ClientFormScreen::buildUi() {
     photoEmpty_ = new QPushButton(AppTheme::icon("add_a_photo", QColor::fromRgba(AppTheme::primary), 32),
                                   "Cliquez pour ajouter une photo\nPNG, JPG jusqu'a 5MB");
     photoEmpty_->setObjectName("ajouterPhoto");
-    photoEmpty_->setStyleSheet("QPushButton { border: 1px dashed #C8C8C8; border-radius: 10px; color: #6B6B6B; }");
+    photoEmpty_->setStyleSheet(
+        "QPushButton { background: #FAFAFA; border: 1px dashed #C8C8C8; border-radius: 10px; color: #6B6B6B; }");
     connect(static_cast<QPushButton*>(photoEmpty_), &QPushButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, "Choisir une photo", {}, "Images (*.png *.jpg *.jpeg *.webp *.bmp *.gif)");
         if (!f.isEmpty()) pickImageFile(f);
@@ -479,6 +481,9 @@ void ClientFormScreen::buildUi() {
     remiseMontant_ = new QPushButton("Montant");
     remiseMontant_->setObjectName("remiseMontant");
     for (auto* b : {remisePourcentage_, remiseMontant_}) {
+        b->setStyleSheet(QString("QPushButton { background: white; color: %1; border: 1px solid %1; border-radius: 8px;"
+                                 " padding: 6px 14px; } QPushButton:checked { background: %1; color: white; }")
+                             .arg(QColor::fromRgba(AppTheme::primary).name()));
         b->setCheckable(true);
         b->setAutoExclusive(true);
         choix->addWidget(b);
@@ -610,12 +615,12 @@ QLineEdit* ClientFormScreen::lineEdit(const std::string& key, const QString& lab
 }
 
 QWidget* ClientFormScreen::buildTextInput(const std::string& key, const std::string& label, TypeChampFormulaire type,
-                                          bool base, bool obligatoire) {
+                                          bool base) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
-    v->addWidget(cfsFieldLabel(cfsQ(label) + (obligatoire ? " *" : ""), w));
+    v->addWidget(cfsFieldLabel(cfsQ(label), w));
     auto* e = lineEdit(key, cfsQ(label));
     if (!base) {
         if (type == T::nombre) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
@@ -751,7 +756,7 @@ QWidget* ClientFormScreen::buildBaseFieldInput(const ChampDeBase& champ) {
         const auto it = state_.options.find(champ.id);
         return buildChoice(champ.id, champ.label, it == state_.options.end() ? std::vector<std::string>{} : it->second);
     }
-    default: return buildTextInput(champ.id, champ.label, champ.type, true, obligatoire);
+    default: return buildTextInput(champ.id, champ.label, champ.type, true);
     }
 }
 
@@ -761,7 +766,7 @@ QWidget* ClientFormScreen::buildCustomFieldInput(const ChampPersoFormulaire& cha
     case T::adresse: return buildAdresseField(champ.id, champ.label);
     case T::booleen: return buildSwitch(champ.id, champ.label);
     case T::liste: return buildChoice(champ.id, champ.label, {});
-    default: return buildTextInput(champ.id, champ.label, champ.type, false, false);
+    default: return buildTextInput(champ.id, champ.label, champ.type, false);
     }
 }
 
@@ -797,6 +802,7 @@ void ClientFormScreen::rebuildFields() {
         auto* remove = new QPushButton(AppTheme::icon("remove_circle", QColor::fromRgba(AppTheme::failure), 20), "", r);
         remove->setObjectName(cfsQ("retirer_" + c.id));
         remove->setFlat(true);
+        remove->setProperty("variant", "text");
         remove->setToolTip("Retirer");
         connect(remove, &QPushButton::clicked, this, [this, id = c.id] {
             state_.removeChampPerso(id);
@@ -1054,6 +1060,7 @@ QDialog* ClientFormScreen::showCreateGroupeDialog() {
     actions->addStretch(1);
     auto* annuler = new QPushButton("Annuler", d);
     annuler->setObjectName("annulerGroupe");
+    annuler->setProperty("variant", "outlined");
     auto* creer = new QPushButton(QString::fromUtf8("Créer"), d);
     creer->setObjectName("creerGroupe");
     creer->setDefault(true);

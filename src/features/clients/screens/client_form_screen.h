@@ -132,8 +132,7 @@ private:
 
     QWidget* buildBaseFieldInput(const ChampDeBase& champ);
     QWidget* buildCustomFieldInput(const ChampPersoFormulaire& champ);
-    QWidget* buildTextInput(const std::string& key, const std::string& label, TypeChampFormulaire type, bool base,
-                            bool obligatoire);
+    QWidget* buildTextInput(const std::string& key, const std::string& label, TypeChampFormulaire type, bool base);
     QWidget* buildAdresseField(const std::string& key, const std::string& label);
     QWidget* buildDateBox(const std::string& key, const std::string& label, bool base, bool obligatoire);
     QWidget* buildSwitch(const std::string& key, const std::string& label);

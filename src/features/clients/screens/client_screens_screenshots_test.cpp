@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
+#include "core/theme/app_theme.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/compte_client_screen.h"
 #include "features/clients/screens/depot_solde_dialog.h"
@@ -20,6 +23,7 @@ TEST(ClientScreensScreenshots, FormDepositAndAccount) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     QDir().mkpath(dir);
+    AppTheme::apply(*qApp);
     ClientsServeur serveur;
     ClientsPoste poste(serveur, true, serveur.url());
     poste.parametres->initialize();
@@ -43,6 +47,11 @@ TEST(ClientScreensScreenshots, FormDepositAndAccount) {
     form.show();
     clientScreensAttendre();
     form.grab().save(dir + "/client_form_wide.png");
+    auto* defile = form.findChild<QScrollArea*>();
+    defile->verticalScrollBar()->setValue(defile->verticalScrollBar()->maximum());
+    clientScreensAttendre();
+    form.grab().save(dir + "/client_form_wide_bottom.png");
+    defile->verticalScrollBar()->setValue(0);
     form.resize(420, 800);
     clientScreensAttendre();
     form.grab().save(dir + "/client_form_narrow.png");

@@ -71,6 +71,7 @@ DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services
     auto* fermer = new QPushButton(AppTheme::icon("close", QColor(0x6B, 0x6B, 0x6B), 20), "", this);
     fermer->setObjectName("fermer");
     fermer->setFlat(true);
+    fermer->setProperty("variant", "text");
     fermer->setAutoDefault(false);
     connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
     head->addWidget(icone);
@@ -120,6 +121,7 @@ DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services
     actions->addStretch(1);
     auto* annuler = new QPushButton("Annuler", this);
     annuler->setObjectName("annuler");
+    annuler->setProperty("variant", "outlined");
     annuler->setAutoDefault(false);
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     enregistrer_ = new QPushButton(AppTheme::icon("check", Qt::white, 18), "Enregistrer", this);
