@@ -51,7 +51,7 @@ namespace tavrin::clients {
 
 namespace {
 
-using T = TypeChampFormulaire;
+using CfsT = TypeChampFormulaire;
 
 constexpr qint64 kCfsPhotoMaxBytes = 20LL * 1024 * 1024;  // the image store's limit
 constexpr const char* kCfsRefus = "Vous n'avez pas la permission d'effectuer cette action";
@@ -623,8 +623,8 @@ QWidget* ClientFormScreen::buildTextInput(const std::string& key, const std::str
     v->addWidget(cfsFieldLabel(cfsQ(label), w));
     auto* e = lineEdit(key, cfsQ(label));
     if (!base) {
-        if (type == T::nombre) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-        if (type == T::pourcentage || type == T::montant)
+        if (type == CfsT::nombre) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        if (type == CfsT::pourcentage || type == CfsT::montant)
             e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.,]*"), e));
     }
     v->addWidget(e);
@@ -749,10 +749,10 @@ QWidget* ClientFormScreen::buildBaseFieldInput(const ChampDeBase& champ) {
     if (!state_.controllers.count(champ.id)) state_.controllers[champ.id] = "";
     const bool obligatoire = state_.estObligatoire(champ.id);
     switch (champ.type) {
-    case T::date: return buildDateBox(champ.id, champ.label, true, obligatoire);
-    case T::adresse: return buildAdresseField(champ.id, champ.label);
-    case T::booleen: return buildSwitch(champ.id, champ.label);
-    case T::liste: {
+    case CfsT::date: return buildDateBox(champ.id, champ.label, true, obligatoire);
+    case CfsT::adresse: return buildAdresseField(champ.id, champ.label);
+    case CfsT::booleen: return buildSwitch(champ.id, champ.label);
+    case CfsT::liste: {
         const auto it = state_.options.find(champ.id);
         return buildChoice(champ.id, champ.label, it == state_.options.end() ? std::vector<std::string>{} : it->second);
     }
@@ -762,10 +762,10 @@ QWidget* ClientFormScreen::buildBaseFieldInput(const ChampDeBase& champ) {
 
 QWidget* ClientFormScreen::buildCustomFieldInput(const ChampPersoFormulaire& champ) {
     switch (champ.type) {
-    case T::date: return buildDateBox(champ.id, champ.label, false, false);
-    case T::adresse: return buildAdresseField(champ.id, champ.label);
-    case T::booleen: return buildSwitch(champ.id, champ.label);
-    case T::liste: return buildChoice(champ.id, champ.label, {});
+    case CfsT::date: return buildDateBox(champ.id, champ.label, false, false);
+    case CfsT::adresse: return buildAdresseField(champ.id, champ.label);
+    case CfsT::booleen: return buildSwitch(champ.id, champ.label);
+    case CfsT::liste: return buildChoice(champ.id, champ.label, {});
     default: return buildTextInput(champ.id, champ.label, champ.type, false);
     }
 }
@@ -821,7 +821,7 @@ void ClientFormScreen::applyErrors(const std::map<std::string, std::string>& err
         if (!label) continue;
         const auto it = errors.find(key);
         const ChampDeBase* c = state_.champDeBase(key);
-        const bool dateVide = c && c->type == T::date && state_.estObligatoire(key) &&
+        const bool dateVide = c && c->type == CfsT::date && state_.estObligatoire(key) &&
                               (!state_.dates.count(key) || !state_.dates.at(key));
         if (it != errors.end()) {
             label->setText(cfsQ(it->second));

@@ -270,6 +270,19 @@ TEST_F(ClientFormLanTest, WithoutTheServerTheFormSaysSoAndStaysOpen) {
     EXPECT_TRUE(serveur.db.getClientsModel().empty());
 }
 
+TEST_F(ClientFormLanTest, AGroupThatCannotBeStoredKeepsTheDialogOpen) {
+    ouvrir(std::nullopt, caisse.get());
+    auto* d = form->showCreateGroupeDialog();
+    ASSERT_TRUE(d);
+    d->findChild<QLineEdit*>("nomGroupe")->setText("Grossiste");
+    caisse->connection.disconnect();
+    d->findChild<QPushButton*>("creerGroupe")->click();
+    clientScreensAttendre();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->findChild<QLabel*>("erreurGroupe")->text().startsWith("Erreur: "));
+    EXPECT_TRUE(d->findChild<QPushButton*>("creerGroupe")->isEnabled()) << "it can be tried again";
+}
+
 TEST_F(ClientFormLanTest, TwoClientMachinesGetDistinctCodes) {
     ClientsPoste autre(serveur, false, serveur.url());
     autre.parametres->initialize();

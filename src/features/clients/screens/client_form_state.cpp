@@ -15,7 +15,7 @@ namespace tavrin::clients {
 
 namespace {
 
-using T = TypeChampFormulaire;
+using CfT = TypeChampFormulaire;
 
 bool cfsContains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
 
@@ -87,27 +87,27 @@ Json ClientFormState::definitionsDe(const std::optional<parametres::ParametresMo
 
 TypeChampFormulaire ClientFormState::convertTypeChamp(std::string_view type) {
     const std::string t = text::toLower(type);
-    static const std::pair<const char*, T> names[] = {
-        {"email", T::email},   {"telephone", T::telephone}, {"nombre", T::nombre},   {"pourcentage", T::pourcentage},
-        {"montant", T::montant}, {"date", T::date},         {"adresse", T::adresse}, {"booleen", T::booleen},
-        {"liste", T::liste}};
+    static const std::pair<const char*, CfT> names[] = {
+        {"email", CfT::email},   {"telephone", CfT::telephone}, {"nombre", CfT::nombre},   {"pourcentage", CfT::pourcentage},
+        {"montant", CfT::montant}, {"date", CfT::date},         {"adresse", CfT::adresse}, {"booleen", CfT::booleen},
+        {"liste", CfT::liste}};
     for (const auto& [n, v] : names)
         if (t == n) return v;
-    return T::texte;
+    return CfT::texte;
 }
 
 std::string ClientFormState::iconeDe(TypeChampFormulaire type) {
     switch (type) {
-    case T::texte: return "text_fields";
-    case T::email: return "email";
-    case T::telephone: return "phone";
-    case T::nombre: return "pin";
-    case T::pourcentage: return "percent";
-    case T::montant: return "payments";
-    case T::date: return "calendar_today";
-    case T::adresse: return "home";
-    case T::booleen: return "toggle_on";
-    case T::liste: return "list";
+    case CfT::texte: return "text_fields";
+    case CfT::email: return "email";
+    case CfT::telephone: return "phone";
+    case CfT::nombre: return "pin";
+    case CfT::pourcentage: return "percent";
+    case CfT::montant: return "payments";
+    case CfT::date: return "calendar_today";
+    case CfT::adresse: return "home";
+    case CfT::booleen: return "toggle_on";
+    case CfT::liste: return "list";
     }
     return "help_outline";
 }
@@ -166,13 +166,13 @@ std::int64_t ClientFormState::getFieldOrdre(const std::string& label) const {
 void ClientFormState::initMandatoryFieldsControllers(const std::optional<Client>& client) {
     for (const auto& c : champsObligatoires) {
         switch (c.type) {
-        case T::adresse:
+        case CfT::adresse:
             controllers[c.id + "_complete"] = "";
             controllers[c.id + "_ville"] = "";
             controllers[c.id + "_pays"] = "";
             break;
-        case T::date: controllers[c.id] = ""; break;
-        case T::booleen: controllers[c.id] = "0"; break;
+        case CfT::date: controllers[c.id] = ""; break;
+        case CfT::booleen: controllers[c.id] = "0"; break;
         default: {
             const std::string l = text::toLower(c.label);
             std::string first;
@@ -190,29 +190,29 @@ void ClientFormState::initMandatoryFieldsControllers(const std::optional<Client>
 
 void ClientFormState::loadMandatoryFieldsFromChampsPersonnalises(const Client& client) {
     const MapChamps& m = client.champsPersonnalises;
-    const auto premier = [&](T type, const std::string& label) -> const ChampDeBase* {
+    const auto premier = [&](CfT type, const std::string& label) -> const ChampDeBase* {
         for (const auto& c : champsObligatoires)
             if (c.type == type && c.label == label) return &c;
         return nullptr;
     };
-    for (const auto& [reservee, type] : {std::pair{"telephones", T::telephone}, std::pair{"emails", T::email}}) {
+    for (const auto& [reservee, type] : {std::pair{"telephones", CfT::telephone}, std::pair{"emails", CfT::email}}) {
         if (const MapChamps* sous = cfsSousMap(m, reservee))
             for (const auto& [label, v] : *sous)
                 if (const auto* c = premier(type, label)) controllers[c->id] = cfsTexteDe(v).value_or("");
     }
     if (const MapChamps* adresses = cfsSousMap(m, "adresses"))
         for (const auto& [label, v] : *adresses)
-            if (const auto* c = premier(T::adresse, label)) cfsRemplirAdresse(controllers, c->id, v);
+            if (const auto* c = premier(CfT::adresse, label)) cfsRemplirAdresse(controllers, c->id, v);
     for (const auto& c : champsObligatoires) {
-        if (c.type == T::telephone || c.type == T::email || c.type == T::adresse) continue;
+        if (c.type == CfT::telephone || c.type == CfT::email || c.type == CfT::adresse) continue;
         const ValeurChamp* v = m.find(c.label);
         if (!v) continue;
-        if (c.type == T::booleen) {
+        if (c.type == CfT::booleen) {
             if (const auto* s = v->asString(); s == nullptr && !v->asBool())
                 controllers[c.id] = cfsTexteDe(*v).value_or("");
             else
                 controllers[c.id] = cfsOui(*v) ? "1" : "0";
-        } else if (c.type == T::date) {
+        } else if (c.type == CfT::date) {
             if (const auto d = cfsDateDe(*v)) dates[c.id] = *d;
         } else if (const auto t = cfsTexteDe(*v)) {
             controllers[c.id] = *t;
@@ -230,7 +230,7 @@ void ClientFormState::initChampsVisibles(const std::optional<Client>& client) {
         return std::any_of(champsObligatoires.begin(), champsObligatoires.end(),
                            [&](const ChampDeBase& c) { return c.label == label; });
     };
-    const auto optionnel = [&](T type, const std::string& label) -> const ChampDeBase* {
+    const auto optionnel = [&](CfT type, const std::string& label) -> const ChampDeBase* {
         for (const auto& c : champsDeBaseDisponibles)
             if (c.type == type && c.label == label) return &c;
         return nullptr;
@@ -238,8 +238,8 @@ void ClientFormState::initChampsVisibles(const std::optional<Client>& client) {
     if (const MapChamps* adresses = cfsSousMap(m, "adresses"))
         for (const auto& [label, v] : *adresses)
             if (!estObligatoireLabel(label) && v.asMap())
-                if (const auto* c = optionnel(T::adresse, label)) cfsRemplirAdresse(controllers, c->id, v);
-    for (const auto& [reservee, type] : {std::pair{"emails", T::email}, std::pair{"telephones", T::telephone}}) {
+                if (const auto* c = optionnel(CfT::adresse, label)) cfsRemplirAdresse(controllers, c->id, v);
+    for (const auto& [reservee, type] : {std::pair{"emails", CfT::email}, std::pair{"telephones", CfT::telephone}}) {
         if (const MapChamps* sous = cfsSousMap(m, reservee))
             for (const auto& [label, v] : *sous)
                 if (!estObligatoireLabel(label))
@@ -252,20 +252,20 @@ void ClientFormState::loadOptionalFieldsFromChampsPersonnalises(const Client& cl
     if (m.empty()) return;
     for (const auto& c : champsDeBaseDisponibles) {
         switch (c.type) {
-        case T::adresse:
+        case CfT::adresse:
             if (const MapChamps* a = cfsSousMap(m, "adresses"))
                 if (const ValeurChamp* v = a->find(c.label); v && v->asMap()) cfsRemplirAdresse(controllers, c.id, *v);
             break;
-        case T::booleen:
+        case CfT::booleen:
             if (const ValeurChamp* v = m.find(c.label)) controllers[c.id] = cfsOui(*v) ? "1" : "0";
             break;
-        case T::telephone:
-        case T::email:
-            if (const MapChamps* s = cfsSousMap(m, c.type == T::telephone ? "telephones" : "emails"))
+        case CfT::telephone:
+        case CfT::email:
+            if (const MapChamps* s = cfsSousMap(m, c.type == CfT::telephone ? "telephones" : "emails"))
                 if (const ValeurChamp* v = s->find(c.label))
                     if (const auto t = cfsTexteDe(*v)) controllers[c.id] = *t;
             break;
-        case T::date:
+        case CfT::date:
             if (const ValeurChamp* v = m.find(c.label))
                 if (const auto d = cfsDateDe(*v)) dates[c.id] = *d;
             break;
@@ -290,10 +290,10 @@ void ClientFormState::loadChampsPersoFromClient(const Client& client) {
     if (const MapChamps* adresses = cfsSousMap(m, "adresses"))
         for (const auto& [label, v] : *adresses) {
             if (estBase(label)) continue;
-            ajouter({.id = label, .label = label, .type = T::adresse, .ordre = 0});
+            ajouter({.id = label, .label = label, .type = CfT::adresse, .ordre = 0});
             if (v.asMap()) cfsRemplirAdresse(controllers, label, v);
         }
-    for (const auto& [reservee, type] : {std::pair{"emails", T::email}, std::pair{"telephones", T::telephone}}) {
+    for (const auto& [reservee, type] : {std::pair{"emails", CfT::email}, std::pair{"telephones", CfT::telephone}}) {
         if (const MapChamps* sous = cfsSousMap(m, reservee))
             for (const auto& [label, v] : *sous) {
                 if (estBase(label)) continue;
@@ -303,12 +303,12 @@ void ClientFormState::loadChampsPersoFromClient(const Client& client) {
     }
     for (const auto& [cle, v] : m) {
         if (cfsEstReservee(cle) || estBase(cle)) continue;
-        ChampPersoFormulaire c{.id = cle, .label = cle, .type = T::texte, .ordre = getFieldOrdre(cle)};
+        ChampPersoFormulaire c{.id = cle, .label = cle, .type = CfT::texte, .ordre = getFieldOrdre(cle)};
         const std::string* s = v.asString();
         std::optional<DateTime> d;
         if (s && cfsContains(*s, "T") && cfsContains(*s, "-")) d = DateTime::tryParse(*s);
         if (d) {
-            c.type = T::date;
+            c.type = CfT::date;
             dates[cle] = *d;
             controllers[cle] = "";
         } else {
@@ -389,7 +389,7 @@ void ClientFormState::removeChampPerso(const std::string& id) {
     const auto it = std::find_if(champsPerso.begin(), champsPerso.end(),
                                  [&](const ChampPersoFormulaire& c) { return c.id == id; });
     if (it == champsPerso.end()) return;
-    if (it->type == T::adresse) {
+    if (it->type == CfT::adresse) {
         for (const char* part : {"_complete", "_ville", "_pays"}) controllers.erase(id + part);
     }
     controllers.erase(id);
@@ -419,15 +419,15 @@ std::optional<std::string> ClientFormState::verifierTexte(TypeChampFormulaire ty
     static const std::regex email(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
     static const std::regex telephone(R"(^[+\d\s\-\(\)]{6,20}$)");
     switch (type) {
-    case T::texte:
-    case T::nombre:
-    case T::pourcentage:
-    case T::montant:
-    case T::email:
-    case T::telephone:
+    case CfT::texte:
+    case CfT::nombre:
+    case CfT::pourcentage:
+    case CfT::montant:
+    case CfT::email:
+    case CfT::telephone:
         if (obligatoire && text.empty()) return label + " est obligatoire";
-        if (type == T::email && !text.empty() && !std::regex_match(text, email)) return std::string("Adresse email invalide");
-        if (type == T::telephone && !text.empty() && !std::regex_match(text, telephone))
+        if (type == CfT::email && !text.empty() && !std::regex_match(text, email)) return std::string("Adresse email invalide");
+        if (type == CfT::telephone && !text.empty() && !std::regex_match(text, telephone))
             return std::string("Numéro de téléphone invalide");
         return std::nullopt;
     default: return std::nullopt;
@@ -440,12 +440,12 @@ std::map<std::string, std::string> ClientFormState::verifier() const {
     for (const auto& row : paramFieldRows()) {
         for (const auto& c : row) {
             const bool obligatoire = estObligatoire(c.id);
-            if (c.type == T::adresse) {
+            if (c.type == CfT::adresse) {
                 if (!obligatoire) continue;
                 if (texte(c.id + "_complete").empty()) erreurs[c.id + "_complete"] = "L'adresse est obligatoire";
                 if (texte(c.id + "_ville").empty()) erreurs[c.id + "_ville"] = "La ville est obligatoire";
                 if (texte(c.id + "_pays").empty()) erreurs[c.id + "_pays"] = "Le pays est obligatoire";
-            } else if (c.type == T::date) {
+            } else if (c.type == CfT::date) {
                 const auto it = dates.find(c.id);
                 if (obligatoire && (it == dates.end() || !it->second)) erreurs[c.id] = c.label + " est obligatoire";
             } else if (auto e = verifierTexte(c.type, c.label, texte(c.id), obligatoire)) {
@@ -459,26 +459,26 @@ std::map<std::string, std::string> ClientFormState::verifier() const {
 MapChamps ClientFormState::collectAllChampsPersonnalises() const {
     MapChamps r, a, e, t;
     const auto has = [&](const std::string& k) { return controllers.find(k) != controllers.end(); };
-    const auto regle = [&](const std::string& label, const std::string& key, T type) {
+    const auto regle = [&](const std::string& label, const std::string& key, CfT type) {
         switch (type) {
-        case T::adresse: {
+        case CfT::adresse: {
             const std::string c = texte(key + "_complete"), v = texte(key + "_ville"), p = texte(key + "_pays");
             if (!c.empty() || !v.empty() || !p.empty()) a.set(label, MapChamps{{"complete", c}, {"ville", v}, {"pays", p}});
             break;
         }
-        case T::booleen:
+        case CfT::booleen:
             if (has(key)) {
                 const std::string l = text::toLower(texte(key));
                 r.set(label, l == "1" || l == "true");
             }
             break;
-        case T::telephone:
+        case CfT::telephone:
             if (!texte(key).empty()) t.set(label, texte(key));
             break;
-        case T::email:
+        case CfT::email:
             if (!texte(key).empty()) e.set(label, texte(key));
             break;
-        case T::date:
+        case CfT::date:
             if (const auto it = dates.find(key); it != dates.end() && it->second)
                 r.set(label, it->second->toIso8601String());
             break;
@@ -504,9 +504,9 @@ std::vector<std::pair<std::string, ValeurChamp>> ClientFormState::collectMandato
     std::vector<std::pair<std::string, ValeurChamp>> m;
     for (const auto& c : champsObligatoires) {
         const std::string l = text::toLower(c.label);
-        if (l == "nom" || c.type == T::telephone || c.type == T::email || c.type == T::adresse) continue;
+        if (l == "nom" || c.type == CfT::telephone || c.type == CfT::email || c.type == CfT::adresse) continue;
         std::optional<ValeurChamp> v;
-        if (c.type == T::date) {
+        if (c.type == CfT::date) {
             if (const auto it = dates.find(c.id); it != dates.end() && it->second) v = ValeurChamp(*it->second);
         } else if (const std::string t = texte(c.id); !t.empty()) {
             v = ValeurChamp(text::trim(t));

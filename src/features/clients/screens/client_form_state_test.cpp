@@ -8,7 +8,7 @@
 namespace tavrin::clients {
 namespace {
 
-using T = TypeChampFormulaire;
+using CfstT = TypeChampFormulaire;
 
 Json cfstDef(const std::string& id, const std::string& label, const std::string& type, bool obligatoire = false,
              std::int64_t ordre = 0, const std::string& largeur = "full") {
@@ -42,17 +42,17 @@ TEST(ClientFormFieldModel, DefinitionsBecomeBaseFields) {
     ClientFormState s;
     s.loadChampsFromParametres(defs);
     ASSERT_EQ(s.champsObligatoires.size(), 1u);
-    EXPECT_EQ(s.champsObligatoires[0].type, T::telephone) << "type names are read in any case";
+    EXPECT_EQ(s.champsObligatoires[0].type, CfstT::telephone) << "type names are read in any case";
     EXPECT_EQ(s.champsObligatoires[0].largeur, LargeurChamp::half);
     ASSERT_EQ(s.champsDeBaseDisponibles.size(), 2u) << "inactive, id-less, label-less and malformed ones are left out";
-    EXPECT_EQ(s.champsDeBaseDisponibles[0].type, T::texte) << "an unknown type reads as text";
+    EXPECT_EQ(s.champsDeBaseDisponibles[0].type, CfstT::texte) << "an unknown type reads as text";
     EXPECT_EQ(s.champsDeBaseDisponibles[0].largeur, LargeurChamp::full) << "\"Half\" is not \"half\"";
     EXPECT_EQ(s.options.at("c7"), (std::vector<std::string>{"M.", "Mme"}));
     EXPECT_EQ(s.getFieldOrdre("Ancien"), 7) << "an inactive definition still gives its order";
     EXPECT_EQ(s.getFieldOrdre("Nulle part"), 0);
     // The two type lists hold the same names in another order.
-    EXPECT_EQ(ClientFormState::convertTypeChamp("booleen"), T::booleen);
-    EXPECT_EQ(ClientFormState::convertTypeChamp("adresse"), T::adresse);
+    EXPECT_EQ(ClientFormState::convertTypeChamp("booleen"), CfstT::booleen);
+    EXPECT_EQ(ClientFormState::convertTypeChamp("adresse"), CfstT::adresse);
 }
 
 TEST(ClientFormFieldModel, FirstValuesOfMandatoryTextsFollowTheirLabels) {
@@ -96,16 +96,16 @@ TEST(ClientFormFieldModel, StoredValuesFillBaseFieldsOrBecomeCustomOnes) {
     EXPECT_EQ(s.texte("champ_000006_pays"), "");
     EXPECT_EQ(s.remise, "10.0");
     EXPECT_EQ(s.typeRemise, "montant");
-    std::map<std::string, std::pair<T, std::int64_t>> perso;
+    std::map<std::string, std::pair<CfstT, std::int64_t>> perso;
     for (const auto& p : s.champsPerso) perso[p.label] = {p.type, p.ordre};
     EXPECT_EQ(perso.size(), 5u);
-    EXPECT_EQ(perso["Ancien"], std::make_pair(T::texte, std::int64_t{11}));
-    EXPECT_EQ(perso["Parrain"].first, T::texte);
-    EXPECT_EQ(perso["Anniversaire"].first, T::date) << "an ISO date-time is a custom date";
+    EXPECT_EQ(perso["Ancien"], std::make_pair(CfstT::texte, std::int64_t{11}));
+    EXPECT_EQ(perso["Parrain"].first, CfstT::texte);
+    EXPECT_EQ(perso["Anniversaire"].first, CfstT::date) << "an ISO date-time is a custom date";
     EXPECT_TRUE(s.dates.at("Anniversaire"));
-    EXPECT_EQ(perso["VIP"].first, T::texte);
+    EXPECT_EQ(perso["VIP"].first, CfstT::texte);
     EXPECT_EQ(s.texte("VIP"), "true");
-    EXPECT_EQ(perso["Bureau"].first, T::telephone);
+    EXPECT_EQ(perso["Bureau"].first, CfstT::telephone);
     EXPECT_EQ(s.texte("Parrain"), "Moussa");
 }
 
@@ -154,20 +154,20 @@ TEST(ClientFormFieldModel, HalfFieldsShareRowsTwoByTwo) {
 
 TEST(ClientFormChecks, PhoneAndEmail) {
     struct Cas {
-        T type;
+        CfstT type;
         std::string texte;
         bool obligatoire;
         std::optional<std::string> erreur;
     } cas[] = {
-        {T::telephone, "12345", false, "Numéro de téléphone invalide"},
-        {T::telephone, "+242 (06)-1", false, std::nullopt},
-        {T::telephone, "+242 06 123 45 67 89", false, std::nullopt},  // 20 characters
-        {T::telephone, "+242 06 123 45 67 890", false, "Numéro de téléphone invalide"},  // 21
-        {T::telephone, "", true, "Tel est obligatoire"},
-        {T::email, "awa@exemple", false, "Adresse email invalide"},
-        {T::email, "awa@exemple.cg", false, std::nullopt},
-        {T::email, "", false, std::nullopt},
-        {T::texte, "", true, "Tel est obligatoire"},
+        {CfstT::telephone, "12345", false, "Numéro de téléphone invalide"},
+        {CfstT::telephone, "+242 (06)-1", false, std::nullopt},
+        {CfstT::telephone, "+242 06 123 45 67 89", false, std::nullopt},  // 20 characters
+        {CfstT::telephone, "+242 06 123 45 67 890", false, "Numéro de téléphone invalide"},  // 21
+        {CfstT::telephone, "", true, "Tel est obligatoire"},
+        {CfstT::email, "awa@exemple", false, "Adresse email invalide"},
+        {CfstT::email, "awa@exemple.cg", false, std::nullopt},
+        {CfstT::email, "", false, std::nullopt},
+        {CfstT::texte, "", true, "Tel est obligatoire"},
     };
     for (const auto& c : cas)
         EXPECT_EQ(ClientFormState::verifierTexte(c.type, "Tel", c.texte, c.obligatoire), c.erreur) << c.texte;
