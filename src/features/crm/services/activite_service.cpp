@@ -23,6 +23,8 @@ ActiviteService& ActiviteService::instance() {
     return *service;
 }
 
+ActiviteService::ActiviteService() : ActiviteService(Options{}) {}
+
 ActiviteService::ActiviteService(Options options) : options_(std::move(options)) {
     if (!options_.currentUser) options_.currentUser = crmLoggedInUser();
 }

@@ -33,7 +33,8 @@ public:
     };
 
     static ActiviteService& instance();
-    explicit ActiviteService(Options options = {});
+    ActiviteService();
+    explicit ActiviteService(Options options);
 
     void initialize();
     // Latest start first on the server machine; any failure gives an empty list.

@@ -12,6 +12,8 @@ CrmActivityService& CrmActivityService::instance() {
     return *service;
 }
 
+CrmActivityService::CrmActivityService() : CrmActivityService(Options{}) {}
+
 CrmActivityService::CrmActivityService(Options options) : options_(options) {}
 
 IsarDatabaseService& CrmActivityService::db() const {

@@ -21,7 +21,8 @@ public:
     };
 
     static CrmActivityService& instance();
-    explicit CrmActivityService(Options options = {});
+    CrmActivityService();
+    explicit CrmActivityService(Options options);
 
     void initialize();
     // Store errors reach the caller.

@@ -27,6 +27,10 @@ void ProspectService::loadProspects() { prospects_ = fetchProspects(); }
 
 void ProspectService::checkRight(const CrmRight& road) const { requireCrmRight(options_.currentUser, road); }
 
+void ProspectService::storeProspect(const Prospect& p) const { db().addProspect(p); }
+
+void ProspectService::convertStored(const Prospect& p) const { db().convertProspectToClient(p); }
+
 void ProspectService::storeProspects(const std::vector<Prospect>& list) const {
     if (!list.empty()) db().addProspects(list);
 }
@@ -36,8 +40,8 @@ void ProspectService::appendProspects(const std::vector<Prospect>& list) {
 }
 
 void ProspectService::addProspect(const Prospect& p, const CrmRight& road) {
-    requireCrmRight(options_.currentUser, road);
-    db().addProspect(p);
+    checkRight(road);
+    storeProspect(p);
     prospects_.push_back(p);
 }
 
@@ -48,8 +52,8 @@ void ProspectService::addProspects(const std::vector<Prospect>& list, const CrmR
 }
 
 void ProspectService::convertirEnClient(const Prospect& p, const CrmRight& road) {
-    requireCrmRight(options_.currentUser, road);
-    db().convertProspectToClient(p);
+    checkRight(road);
+    convertStored(p);
 }
 
 std::string ProspectService::generateNewId() const { return timedId("pros", DateTime::now()); }

@@ -48,7 +48,9 @@ public:
     void checkRight(const CrmRight& road) const;
     std::vector<Prospect> fetchProspects() const;  // never throws
     void setProspects(std::vector<Prospect> list) { prospects_ = std::move(list); }
+    void storeProspect(const Prospect& p) const;
     void storeProspects(const std::vector<Prospect>& list) const;
+    void convertStored(const Prospect& p) const;
     void appendProspects(const std::vector<Prospect>& list);
 
     // "pros_" + the machine clock's milliseconds + a random tail, so that the
