@@ -22,8 +22,8 @@ bool prospectImportEmptyRow(const std::vector<std::string>& row) {
     return true;
 }
 
-// A decimal with a point, the whole text; anything else (a comma, a blank
-// inside, not finite) is 0.
+}  // namespace
+
 double prospectImportReal(const std::optional<std::string>& cell) {
     if (!cell || cell->empty()) return 0;
     const std::string& s = *cell;
@@ -35,7 +35,6 @@ double prospectImportReal(const std::optional<std::string>& cell) {
     return v;
 }
 
-// An optional sign and digits; anything else is 0.
 std::int64_t prospectImportInteger(const std::optional<std::string>& cell) {
     if (!cell || cell->empty()) return 0;
     const std::string& s = *cell;
@@ -46,8 +45,6 @@ std::int64_t prospectImportInteger(const std::optional<std::string>& cell) {
     if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return 0;
     return v;
 }
-
-}  // namespace
 
 const std::vector<std::string>& prospectImportHeaders() {
     static const std::vector<std::string> headers{"Prénom*",

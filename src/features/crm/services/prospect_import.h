@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ const std::vector<std::string>& prospectImportHeaders();
 // A status cell: chaud, tiède/tiede, qualifié/qualifie in any case; froid
 // for anything else, an empty or absent cell included.
 ProspectStatut prospectImportStatut(const std::optional<std::string>& cell);
+
+// A decimal with a point, the whole (trimmed) text; anything else (a comma,
+// a blank inside, not finite, nothing) is 0.
+double prospectImportReal(const std::optional<std::string>& text);
+// An optional sign and digits; anything else is 0.
+std::int64_t prospectImportInteger(const std::optional<std::string>& text);
 
 // Every sheet in order, its first row a header that is skipped; blank rows
 // skipped, rows lacking a first or family name dropped. Each prospect gets
