@@ -78,7 +78,7 @@ TEST_F(CalendrierPage, PastDaysListAndMarkNothingButStillCount) {
 TEST_F(CalendrierPage, AFinishedActivityCannotBeOpened) {
     put("fini", calTestAt(calTestToday(), 23, 0), StatutActivite::termine);
     CalendrierScreen* s = open();
-    auto opened = crmOnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    auto opened = crmOnNextModal("activiteFormDialog", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     s->showActiviteDetails(s->activitesForDay(calTestToday()).at(0));
     crmWait();
     EXPECT_FALSE(*opened);
@@ -93,12 +93,12 @@ TEST_F(CalendrierPage, CreateWithoutModifyRight) {
     EXPECT_TRUE(s->mayCreate());
     EXPECT_FALSE(s->mayModify());
     EXPECT_TRUE(s->findChild<QPushButton*>("calendrierFab")->isVisible());
-    auto opened = crmOnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    auto opened = crmOnNextModal("activiteFormDialog", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     s->showActiviteDetails(s->activitesForDay(calTestToday()).at(0));
     EXPECT_FALSE(*opened) << "a tap opens nothing without the right to modify";
 
     // Creating from the floating button stores the activity and lists it.
-    auto created = crmOnNextModal([](QWidget* w) {
+    auto created = crmOnNextModal("activiteFormDialog", [](QWidget* w) {
         w->findChild<LumoTextField*>("titreField")->setText("Appel Sahel");
         QTest::mouseClick(w->findChild<QPushButton*>("activiteSave"), Qt::LeftButton);
     });
@@ -115,7 +115,7 @@ TEST_F(CalendrierPage, NobodyLoggedInGetsNeitherRight) {
     CalendrierScreen* s = open();
     EXPECT_FALSE(s->mayCreate());
     EXPECT_FALSE(s->findChild<QPushButton*>("calendrierFab")->isVisible());
-    auto opened = crmOnNextModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+    auto opened = crmOnNextModal("activiteFormDialog", [](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
     s->longPressDay(calTestToday());
     EXPECT_FALSE(*opened);
 }

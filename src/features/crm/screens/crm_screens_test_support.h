@@ -4,6 +4,7 @@
 // page stack at 1280 x 800 hosting the screen, and the modal dialogs.
 
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,14 +30,17 @@ inline void crmWait() {
     }
 }
 
-// Runs `act` on the next modal dialog that opens (or records none opened
-// when the caller's step ends first); true once it ran.
-inline std::shared_ptr<bool> crmOnNextModal(std::function<void(QWidget*)> act) {
+// Runs `act` on the next modal dialog of that name that opens, once; a
+// watcher still waiting is replaced by a new one. True once it ran.
+inline std::shared_ptr<bool> crmOnNextModal(const QString& name, std::function<void(QWidget*)> act) {
+    for (QTimer* old : qApp->findChildren<QTimer*>("crmModalWatch", Qt::FindDirectChildrenOnly)) old->deleteLater();
     auto ran = std::make_shared<bool>(false);
-    auto* t = new QTimer;
+    auto* t = new QTimer(qApp);
+    t->setObjectName("crmModalWatch");
     t->setInterval(5);
-    QObject::connect(t, &QTimer::timeout, [t, act, ran] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
+    QObject::connect(t, &QTimer::timeout, [t, name, act, ran] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->objectName() == name && !*ran) {
             t->stop();
             t->deleteLater();
             *ran = true;
@@ -44,10 +48,7 @@ inline std::shared_ptr<bool> crmOnNextModal(std::function<void(QWidget*)> act) {
         }
     });
     t->start();
-    QTimer::singleShot(3000, t, [t] {
-        t->stop();
-        t->deleteLater();
-    });
+    QTimer::singleShot(3000, t, [t] { t->deleteLater(); });
     return ran;
 }
 

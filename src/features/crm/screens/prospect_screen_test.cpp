@@ -67,7 +67,7 @@ TEST(ProspectPresentation, SearchChipAndSourceAreExact) {
     for (const char* q : {"dup", "DuP", "awa", "entreprise dupont", "@exemple"})
         EXPECT_TRUE(prospectMatches(p, q, "Tous", "Toutes")) << q;
     EXPECT_FALSE(prospectMatches(p, "690", "Tous", "Toutes")) << "the telephone is not searched";
-    EXPECT_FALSE(prospectMatches(p, " dup", "Tous", "Toutes")) << "the search is not trimmed";
+    EXPECT_FALSE(prospectMatches(p, "dup ", "Tous", "Toutes")) << "the search is not trimmed";
     EXPECT_TRUE(prospectMatches(p, "", "Chaud", "Web"));
     EXPECT_FALSE(prospectMatches(p, "", "Froid", "Web"));
     p.source = "web";
@@ -163,7 +163,7 @@ TEST_F(ProspectPage, ConversionFromTheSheetMakesAClientAndDropsTheProspect) {
     service->addProspect(prosScrTestSample("p2", "Moussa", "Ba"));
     ProspectScreen* s = open();
     QWidget* sheet = s->showProspectDetails(p);
-    auto confirmed = crmOnNextModal([](QWidget* w) {
+    auto confirmed = crmOnNextModal("convertConfirm", [](QWidget* w) {
         QTest::mouseClick(w->findChild<QPushButton*>("convertOk"), Qt::LeftButton);
     });
     QTest::mouseClick(sheet->findChild<QPushButton*>("detailsConvert"), Qt::LeftButton);

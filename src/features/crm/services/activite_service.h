@@ -44,6 +44,9 @@ public:
     Activite ajouterActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightCreerRdv());
     // Returns the activity given with dateModification set to now.
     Activite modifierActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightModifierRdv());
+    // The road's check alone, for a screen that checks on the main thread
+    // before writing on a worker.
+    void checkRight(const std::optional<CrmRight>& road) const { requireCrmRight(options_.currentUser, road); }
     // "total", "aujourdhui", "enRetard", "terminees", "planifiees".
     std::vector<std::pair<std::string, int>> getStatistiques();
 

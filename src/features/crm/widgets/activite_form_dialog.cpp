@@ -605,14 +605,22 @@ void ActiviteFormDialog::save() {
         road = crmRightModifierRdv();
     else if (!params_.clientId)
         road = crmRightCreerRdv();
+    try {
+        service_->checkRight(road);
+    } catch (const std::exception& e) {
+        setSaving(false);
+        showError(parentWidget() ? parentWidget() : this, QString::fromUtf8(e.what()));
+        return;
+    }
     ActiviteService* service = service_;
     QPointer<ActiviteFormDialog> moi(this);
     save_->start(
-        [service, a, edition, road, moi]() -> std::function<void()> {
+        [service, a, edition, moi]() -> std::function<void()> {
+            // The right was checked above, on the thread that owns the user.
             if (edition)
-                service->modifierActivite(a, road);
+                service->modifierActivite(a, std::nullopt);
             else
-                service->ajouterActivite(a, road);
+                service->ajouterActivite(a, std::nullopt);
             return [moi, edition] {
                 if (!moi) return;
                 QWidget* opener = moi->parentWidget();

@@ -38,7 +38,7 @@ protected:
         users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
     }
     std::unique_ptr<ActiviteFormDialog> open(ActiviteFormParams p) {
-        auto d = std::make_unique<ActiviteFormDialog>(std::move(p), activites.get(), pile->currentWidget());
+        auto d = std::make_unique<ActiviteFormDialog>(std::move(p), activites.get(), pile->top());
         d->show();
         return d;
     }
@@ -81,8 +81,8 @@ TEST_F(ActiviteForm, AllDayRunsFromMidnightTo2359AndKeepsEveryField) {
     EXPECT_FALSE(d->findChild<QLabel*>("dureeLabel")->isVisible());
     d->pickEndDate(demain.addDays(1));
     d->findChild<LumoTextField*>("titreField")->setText("  Salon  ");
-    QTest::mouseClick(d->findChild<QAbstractButton*>("rappelSwitch"), Qt::LeftButton);
-    QTest::mouseClick(d->findChild<QPushButton*>("rappel_60"), Qt::LeftButton);
+    d->findChild<QAbstractButton*>("rappelSwitch")->click();
+    d->findChild<QPushButton*>("rappel_60")->click();
     d->save();
     crmWait();
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -104,7 +104,7 @@ TEST_F(ActiviteForm, AllDayRunsFromMidnightTo2359AndKeepsEveryField) {
 TEST_F(ActiviteForm, FromTheClientFileWithoutACalendarRight) {
     users->logout();
     std::unique_ptr<ActiviteFormDialog> d(
-        ActiviteFormDialog::forClient("c1", "Sahel SARL", pile->currentWidget(), activites.get()));
+        ActiviteFormDialog::forClient("c1", "Sahel SARL", pile->top(), activites.get()));
     d->show();
     EXPECT_EQ(d->findChild<LumoTextField*>("titreField")->text(), "Activité pour: Sahel SARL");
     EXPECT_EQ(d->findChild<LumoTextField*>("clientNomField")->text(), "Sahel SARL");
@@ -129,6 +129,15 @@ TEST_F(ActiviteForm, RefusalsKeepTheDialogOpen) {
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->findChild<QPushButton*>("activiteSave")->isEnabled());
     EXPECT_EQ(d->findChild<LumoTextField*>("titreField")->text(), "Hier");
+    EXPECT_TRUE(service->getActivites().empty());
+    // From the calendar the road needs the right to create.
+    users->setCurrentUser(users::User{.id = "u", .directPermissions = users::PermissionMap{{"crm_calendrier", {"modifier_rdv"}}}});
+    auto e = open({.dateInitiale = jour(demain)});
+    e->findChild<LumoTextField*>("titreField")->setText("Demain");
+    e->save();
+    crmWait();
+    EXPECT_EQ(message(), "Erreur: Vous n'avez pas la permission d'effectuer cette action");
+    EXPECT_TRUE(e->isVisible());
     EXPECT_TRUE(service->getActivites().empty());
 }
 

@@ -6,11 +6,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/database/isar_models/crm/prospect_isar.h"
 #include "core/theme/lumo_text_field.h"
 #include "features/crm/screens/crm_screens_test_support.h"
 #include "features/crm/services/prospect_service.h"
 #include "features/crm/widgets/add_prospect_dialog.h"
 #include "features/crm/widgets/import_prospects_excel.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::crm::add_prospect_form_testing {
 namespace {
@@ -31,7 +33,7 @@ protected:
         CrmScreenTest::TearDown();
     }
     std::unique_ptr<AddProspectForm> open() {
-        auto f = std::make_unique<AddProspectForm>(*prospects, pile->currentWidget());
+        auto f = std::make_unique<AddProspectForm>(*prospects, pile->top());
         f->show();
         return f;
     }
@@ -120,14 +122,14 @@ TEST_F(ProspectFormTest, AStoreFailureKeepsTheFormForAnotherTry) {
 }
 
 TEST_F(ProspectFormTest, TheChoiceDialogOpensTheChosenOneOverTheSameService) {
-    auto chosen = crmOnNextModal([](QWidget* w) {
+    auto chosen = crmOnNextModal("addProspectDialog", [](QWidget* w) {
         QTest::mouseClick(w->findChild<QPushButton*>("optionImport"), Qt::LeftButton);
-        crmOnNextModal([](QWidget* next) {
+        crmOnNextModal("importProspectsExcel", [](QWidget* next) {
             EXPECT_TRUE(qobject_cast<ImportProspectsExcel*>(next));
             static_cast<QDialog*>(next)->reject();
         });
     });
-    EXPECT_FALSE(AddProspectDialog::run(pile->currentWidget(), *prospects)) << "a cancelled import answers nothing";
+    EXPECT_FALSE(AddProspectDialog::run(pile->top(), *prospects)) << "a cancelled import answers nothing";
     EXPECT_TRUE(*chosen);
 }
 

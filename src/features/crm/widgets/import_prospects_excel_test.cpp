@@ -52,7 +52,7 @@ protected:
         return QString::fromStdString(path.string());
     }
     std::unique_ptr<ImportProspectsExcel> openWith(const QString& path, ProspectService* s = nullptr) {
-        auto d = std::make_unique<ImportProspectsExcel>(s ? *s : *prospects, pile->currentWidget());
+        auto d = std::make_unique<ImportProspectsExcel>(s ? *s : *prospects, pile->top());
         d->show();
         d->parseFile(path);
         crmWait();
