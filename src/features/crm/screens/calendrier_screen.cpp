@@ -152,7 +152,7 @@ protected:
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->fillRect(rect, Qt::white);
-        const int d = std::min(rect.width(), rect.height()) - 10;
+        const int d = std::min(36, std::min(rect.width(), rect.height()) - 10);
         const QRect cercle(rect.center().x() - d / 2, rect.center().y() - d / 2 - 3, d, d);
         if (selected) {
             p->setBrush(QColor(0x00, 0x66, 0x99));

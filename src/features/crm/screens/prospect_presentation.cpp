@@ -45,7 +45,7 @@ QString prospectInitials(const Prospect& p) {
 
 QString prospectValueText(double v) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
     std::string s(buf, r.ptr);
     if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
     return QString::fromStdString(s);

@@ -312,8 +312,10 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
     chipsZone->setWidgetResizable(true);
     chipsZone->setFixedHeight(44);
     chipsZone->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsZone->setStyleSheet("QScrollArea { background: transparent; }");
+    chipsZone->setStyleSheet("QScrollArea { background: #F4F6FA; border: none; }");
     auto* chipsW = new QWidget;
+    chipsW->setObjectName("prospectChips");
+    chipsW->setStyleSheet("QWidget#prospectChips { background: #F4F6FA; }");
     auto* ch = new QHBoxLayout(chipsW);
     ch->setContentsMargins(0, 0, 0, 0);
     for (const QString& label : prosScrStatusLabels()) {
@@ -371,6 +373,7 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setStyleSheet("QListView { background: #F4F6FA; }");
     model_ = new ProspectListModel(list_);
     list_->setModel(model_);
@@ -493,6 +496,9 @@ QWidget* ProspectScreen::showProspectDetails(const Prospect& p) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget;
+    page->setObjectName("prospectSheetPage");
+    page->setStyleSheet("QWidget#prospectSheetPage { background: white; }");
+    scroll->setStyleSheet("QScrollArea { background: white; border: none; }");
     auto* v = new QVBoxLayout(page);
     v->setContentsMargins(24, 16, 24, 16);
     const QColor sc = prospectStatutColor(p.statut);

@@ -58,6 +58,7 @@ TEST(ProspectPresentation, DatesScoresInitialsAndValues) {
     EXPECT_EQ(prospectInitials(p), "aD");
     EXPECT_EQ(prospectValueText(1500), "1500.0");
     EXPECT_EQ(prospectValueText(1500.5), "1500.5");
+    EXPECT_EQ(prospectValueText(300000), "300000.0");
     EXPECT_EQ(prospectTotalText(1000.6 + 2000.6), "3001");
     EXPECT_EQ(prospectTotalText(std::numeric_limits<double>::infinity()), "—");
 }

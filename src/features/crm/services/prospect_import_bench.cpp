@@ -67,6 +67,7 @@ void BM_ProspectImportWorkbook(benchmark::State& state) {
 BENCHMARK(BM_ProspectImportWorkbook)
     ->Args({10000, 1})
     ->Args({10000, 0})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

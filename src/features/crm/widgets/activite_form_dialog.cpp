@@ -124,7 +124,7 @@ ActiviteFormDialog::ActiviteFormDialog(ActiviteFormParams params, ActiviteServic
     tabs_->setObjectName("activiteTabs");
     tabs_->addTab(buildInformationsTab(), QStringLiteral("Informations"));
     tabs_->addTab(buildDetailsTab(), QStringLiteral("Détails"));
-    tabs_->addTab(buildNotesTab(), QStringLiteral("Notes & Résultat"));
+    tabs_->addTab(buildNotesTab(), QStringLiteral("Notes && Résultat"));
     body_ = new QStackedWidget;
     body_->addWidget(tabs_);
     auto* attente = new QWidget;
@@ -243,7 +243,7 @@ QWidget* ActiviteFormDialog::buildInformationsTab() {
         col->addWidget(l);
         auto* b = new QPushButton;
         b->setObjectName(nom);
-        b->setStyleSheet("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid #E5E5E5; border-radius: 8px; background: white; }");
+        b->setStyleSheet("QPushButton { text-align: left; padding: 8px 10px; border: 1px solid #E5E5E5; border-radius: 8px; background: white; color: #1A1A1A; }");
         col->addWidget(b);
         grille->addLayout(col);
         if (label) *label = l;
