@@ -17,6 +17,7 @@
 #include "database_service_fixture.h"
 #include "features/crm/services/activite_service.h"
 #include "features/crm/services/crm_activity_service.h"
+#include "features/crm/services/prospect_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "scoped_time_zone.h"
@@ -82,6 +83,26 @@ protected:
     std::unique_ptr<crm::CrmActivityService> storage;
     std::unique_ptr<crm::ActiviteService> activites;
     std::unique_ptr<PageStack> pile;
+};
+
+// The same with an administrator logged in and a prospect service of the
+// test's own, as the directory hands it to its dialogs.
+class CrmProspectsTest : public CrmScreenTest {
+protected:
+    void SetUp() override {
+        CrmScreenTest::SetUp();
+        users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
+        prospects = std::make_unique<crm::ProspectService>(crm::ProspectService::Options{
+            .database = service.get(), .currentUser = [this] { return users->currentUser(); }});
+    }
+    void TearDown() override {
+        crmWait();
+        pile.reset();
+        crmWait();
+        prospects.reset();
+        CrmScreenTest::TearDown();
+    }
+    std::unique_ptr<crm::ProspectService> prospects;
 };
 
 }  // namespace tavrin::testing::crm_screens

@@ -80,21 +80,8 @@ TEST(ProspectPresentation, SearchChipAndSourceAreExact) {
     EXPECT_TRUE(prospectMatches(p, "", "Tiède", "Toutes"));
 }
 
-class ProspectPage : public CrmScreenTest {
+class ProspectPage : public CrmProspectsTest {
 protected:
-    void SetUp() override {
-        CrmScreenTest::SetUp();
-        users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
-        prospects = std::make_unique<ProspectService>(
-            ProspectService::Options{.database = service.get(), .currentUser = [this] { return users->currentUser(); }});
-    }
-    void TearDown() override {
-        crmWait();
-        pile.reset();
-        crmWait();
-        prospects.reset();
-        CrmScreenTest::TearDown();
-    }
     ProspectScreen* open() {
         auto* s = new ProspectScreen({.prospects = prospects.get(), .users = users.get(), .refreshCounter = &refresh});
         pile->push(s);
@@ -102,7 +89,6 @@ protected:
         return s;
     }
     QString text(QWidget* s, const char* name) { return s->findChild<QLabel*>(name)->text(); }
-    std::unique_ptr<ProspectService> prospects;
 };
 
 TEST_F(ProspectPage, FiguresCountEveryLoadedProspectWhateverTheFilters) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "features/crm/widgets/crm_dialog_parts.h"
 #include "features/crm/widgets/add_prospect_form.h"
 #include "features/crm/widgets/import_prospects_excel.h"
 
@@ -19,23 +20,8 @@ AddProspectDialog::AddProspectDialog(ProspectService& service, QWidget* parent) 
     setStyleSheet("QDialog#addProspectDialog { background: white; }");
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 24);
-    auto* h = new QHBoxLayout;
-    auto* icone = new QLabel(AppTheme::iconText("person_add"));
-    icone->setFont(AppTheme::iconFont(22));
-    icone->setFixedSize(40, 40);
-    icone->setAlignment(Qt::AlignCenter);
-    icone->setStyleSheet("background: #DBEAFE; color: #3B82F6; border-radius: 8px;");
-    h->addWidget(icone);
-    auto* titre = new QLabel(QStringLiteral("Nouveau Prospect"));
-    titre->setStyleSheet("font-size: 18px; font-weight: 700;");
-    h->addWidget(titre, 1);
-    auto* fermer = new QPushButton(AppTheme::iconText("close"));
-    fermer->setObjectName("addProspectClose");
-    fermer->setFont(AppTheme::iconFont(20));
-    fermer->setFlat(true);
-    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
-    h->addWidget(fermer);
-    v->addLayout(h);
+    v->addLayout(crmDialogHeader(this, "person_add", "#DBEAFE", "#3B82F6", QStringLiteral("Nouveau Prospect"),
+                                 "addProspectClose"));
     auto* texte = new QLabel(QStringLiteral("Choisissez une méthode pour ajouter des prospects"));
     texte->setStyleSheet("color: #6B7280; margin: 8px 0;");
     v->addWidget(texte);

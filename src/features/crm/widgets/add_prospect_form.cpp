@@ -10,6 +10,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "features/crm/widgets/crm_dialog_parts.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "features/crm/services/prospect_import.h"
@@ -47,23 +48,9 @@ AddProspectForm::AddProspectForm(ProspectService& service, QWidget* parent, std:
     setStyleSheet("QDialog#addProspectForm { background: white; }");
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
-    auto* entete = new QHBoxLayout;
+    QLayout* entete = crmDialogHeader(this, "edit", "#DBEAFE", "#3B82F6", QStringLiteral("Nouveau prospect"),
+                                      "prospectFormClose");
     entete->setContentsMargins(24, 18, 16, 8);
-    auto* icone = new QLabel(AppTheme::iconText("edit"));
-    icone->setFont(AppTheme::iconFont(22));
-    icone->setFixedSize(40, 40);
-    icone->setAlignment(Qt::AlignCenter);
-    icone->setStyleSheet("background: #DBEAFE; color: #3B82F6; border-radius: 8px;");
-    entete->addWidget(icone);
-    auto* titre = new QLabel(QStringLiteral("Nouveau prospect"));
-    titre->setStyleSheet("font-size: 18px; font-weight: 700;");
-    entete->addWidget(titre, 1);
-    auto* fermer = new QPushButton(AppTheme::iconText("close"));
-    fermer->setObjectName("prospectFormClose");
-    fermer->setFont(AppTheme::iconFont(20));
-    fermer->setFlat(true);
-    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
-    entete->addWidget(fermer);
     racine->addLayout(entete);
 
     auto* scroll = new QScrollArea;

@@ -19,19 +19,8 @@ namespace {
 
 using namespace tavrin::testing::crm_screens;
 
-class ProspectFormTest : public CrmScreenTest {
+class ProspectFormTest : public CrmProspectsTest {
 protected:
-    void SetUp() override {
-        CrmScreenTest::SetUp();
-        users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
-        prospects = std::make_unique<ProspectService>(
-            ProspectService::Options{.database = service.get(), .currentUser = [this] { return users->currentUser(); }});
-    }
-    void TearDown() override {
-        crmWait();
-        prospects.reset();
-        CrmScreenTest::TearDown();
-    }
     std::unique_ptr<AddProspectForm> open() {
         auto f = std::make_unique<AddProspectForm>(*prospects, pile->top());
         f->show();
@@ -45,7 +34,6 @@ protected:
         field(f, "emailField")->setText("awa@sahel.sn");
         field(f, "telephoneField")->setText("690123456");
     }
-    std::unique_ptr<ProspectService> prospects;
 };
 
 TEST_F(ProspectFormTest, RequiredFieldsAndTheAtSignRule) {

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
+#include "features/crm/widgets/crm_dialog_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/crm/services/prospect_import.h"
 #include "features/crm/services/prospect_service.h"
@@ -32,23 +33,9 @@ ImportProspectsExcel::ImportProspectsExcel(ProspectService& service, QWidget* pa
     setStyleSheet("QDialog#importProspectsExcel { background: white; }");
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
-    auto* entete = new QHBoxLayout;
+    QLayout* entete = crmDialogHeader(this, "upload_file", "#D1FAE5", "#10B981", QStringLiteral("Importer depuis Excel"),
+                                      "importClose");
     entete->setContentsMargins(24, 18, 16, 8);
-    auto* icone = new QLabel(AppTheme::iconText("upload_file"));
-    icone->setFont(AppTheme::iconFont(22));
-    icone->setFixedSize(40, 40);
-    icone->setAlignment(Qt::AlignCenter);
-    icone->setStyleSheet("background: #D1FAE5; color: #10B981; border-radius: 8px;");
-    entete->addWidget(icone);
-    auto* titre = new QLabel(QStringLiteral("Importer depuis Excel"));
-    titre->setStyleSheet("font-size: 18px; font-weight: 700;");
-    entete->addWidget(titre, 1);
-    auto* fermer = new QPushButton(AppTheme::iconText("close"));
-    fermer->setObjectName("importClose");
-    fermer->setFont(AppTheme::iconFont(20));
-    fermer->setFlat(true);
-    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
-    entete->addWidget(fermer);
     racine->addLayout(entete);
 
     auto* scroll = new QScrollArea;

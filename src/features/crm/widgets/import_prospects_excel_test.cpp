@@ -33,19 +33,8 @@ Row importTestPerson(const std::string& prenom, const std::string& nom) {
     return {prenom, nom, std::string("Sahel SARL"), std::string(prenom + "@sahel.sn")};
 }
 
-class ProspectImport : public CrmScreenTest {
+class ProspectImport : public CrmProspectsTest {
 protected:
-    void SetUp() override {
-        CrmScreenTest::SetUp();
-        users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
-        prospects = std::make_unique<ProspectService>(
-            ProspectService::Options{.database = service.get(), .currentUser = [this] { return users->currentUser(); }});
-    }
-    void TearDown() override {
-        crmWait();
-        prospects.reset();
-        CrmScreenTest::TearDown();
-    }
     QString write(const std::string& file, const std::vector<xlsx::SheetToWrite>& sheets) {
         const auto path = dir.file(file);
         xlsx::writeFile(path, sheets);
@@ -58,7 +47,6 @@ protected:
         crmWait();
         return d;
     }
-    std::unique_ptr<ProspectService> prospects;
 };
 
 TEST_F(ProspectImport, RowsOfEverySheetFirstSheetFirst) {
