@@ -48,6 +48,8 @@ TEST_F(CalendrierPage, PastDaysListAndMarkNothingButStillCount) {
     put("minuit", calTestAt(today, 0, 30), StatutActivite::termine);
     for (int h : {15, 9, 11, 8, 14}) put("d" + std::to_string(h), calTestAt(demain, h, 0));
     CalendrierScreen* s = open();
+    EXPECT_LE(s->minimumSizeHint().width(), 1280);
+    EXPECT_LE(s->minimumSizeHint().height(), 800);
     EXPECT_EQ(text(s, "counterTotal"), "7");
     EXPECT_EQ(text(s, "counterLate"), "1");
     EXPECT_EQ(text(s, "counterToday"), "1");

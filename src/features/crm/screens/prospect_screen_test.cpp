@@ -96,6 +96,8 @@ TEST_F(ProspectPage, FiguresCountEveryLoadedProspectWhateverTheFilters) {
     service->addProspect(prosScrTestSample("p2", "Moussa", "Ba", ProspectStatut::qualifie, "Salon", 2000.6));
     service->addProspect(prosScrTestSample("p3", "Fatou", "Sow", ProspectStatut::chaud, "web"));
     ProspectScreen* s = open();
+    EXPECT_LE(s->minimumSizeHint().width(), 1280);
+    EXPECT_LE(s->minimumSizeHint().height(), 800);
     s->setStatusFilter("Chaud");
     s->setSourceFilter("Web");
     ASSERT_EQ(s->filteredProspects().size(), 1u);
