@@ -39,7 +39,9 @@ AddProspectForm::AddProspectForm(ProspectService& service, QWidget* parent, std:
     : QDialog(parent),
       service_(service),
       road_(road.value_or(crmRightCreerProspect())),
-      save_(std::make_unique<ventes::LatestLoad>(this)) {
+      // A save outlives a form closed meanwhile: the prospect still joins the
+      // opener's list, without a message.
+      save_(std::make_unique<ventes::LatestLoad>(parent ? static_cast<QObject*>(parent) : this)) {
     setObjectName("addProspectForm");
     setWindowTitle(QStringLiteral("Nouveau prospect"));
     setFixedWidth(700);

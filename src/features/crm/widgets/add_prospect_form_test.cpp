@@ -94,6 +94,17 @@ TEST_F(ProspectFormTest, NumbersReadAsTyped) {
     EXPECT_EQ(service->getProspects().size(), 4u);
 }
 
+TEST_F(ProspectFormTest, AFormClosedDuringItsSaveStillAddsToTheOpenersList) {
+    auto f = open();
+    fill(f.get());
+    f->saveProspect();
+    f.reset();
+    crmWait();
+    EXPECT_EQ(service->getProspects().size(), 1u);
+    EXPECT_EQ(prospects->prospects().size(), 1u);
+    EXPECT_NE(message(), "Prospect créé avec succès") << "no message from a closed form";
+}
+
 TEST_F(ProspectFormTest, AStoreFailureKeepsTheFormForAnotherTry) {
     service->isar().withWriteConnection([](SqliteConnection& c) {
         c.exec("CREATE TRIGGER prosFormFail BEFORE INSERT ON " + quoteIdentifier(ProspectIsar::schema().name()) +

@@ -25,7 +25,9 @@ ImportProspectsExcel::ImportProspectsExcel(ProspectService& service, QWidget* pa
       service_(service),
       road_(road.value_or(crmRightCreerProspect())),
       read_(std::make_unique<ventes::LatestLoad>(this)),
-      store_(std::make_unique<ventes::LatestLoad>(this)) {
+      // A store outlives a dialog closed meanwhile: its batch still joins the
+      // opener's list, without a message.
+      store_(std::make_unique<ventes::LatestLoad>(parent ? static_cast<QObject*>(parent) : this)) {
     setObjectName("importProspectsExcel");
     setWindowTitle(QStringLiteral("Importer depuis Excel"));
     setFixedWidth(600);
