@@ -14,6 +14,7 @@
 #include "core/database/isar_models/notifications/notification_isar.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
+#include "platform/text.h"
 
 namespace tavrin {
 
@@ -195,6 +196,36 @@ void IsarCrmOperations::deleteProspect(const std::string& id) {
 }
 
 namespace {
+// The client keeps the person's whole name: the first and family names, or
+// the family name alone when there is no first name.
+std::string crmClientNameOf(const crm::Prospect& p) {
+    const std::string prenom = text::trim(p.prenom), nom = text::trim(p.nom);
+    if (prenom.empty()) return nom;
+    return text::trim(prenom + " " + nom);
+}
+
+// The prospect's contact details under the labels of the default client
+// fields, so that the client file shows them; empty values are left out.
+clients::MapChamps crmClientFieldsOf(const crm::Prospect& p) {
+    clients::MapChamps champs;
+    auto groupe = [&](const char* cle, const char* label, const std::string& valeur) {
+        if (valeur.empty()) return;
+        champs.set(cle, clients::MapChamps{{label, valeur}});
+    };
+    groupe("emails", "Email", text::trim(p.email));
+    groupe("telephones", "Téléphone", text::trim(p.telephone));
+    std::string adresse;
+    for (const auto& part : {p.adresse, p.ville, p.pays}) {
+        const std::string t = part ? text::trim(*part) : std::string();
+        if (t.empty()) continue;
+        if (!adresse.empty()) adresse += ", ";
+        adresse += t;
+    }
+    groupe("adresses", "Adresse postale", adresse);
+    if (const std::string e = text::trim(p.entreprise); !e.empty()) champs.set("Entreprise", e);
+    return champs;
+}
+
 // The name the CRM module registers the conversion under on the LAN server.
 constexpr const char* kConvertProspectToClientOperation = "convertProspectToClient";
 }  // namespace
@@ -205,7 +236,8 @@ void IsarCrmOperations::convertProspectToClient(const crm::Prospect& p) {
         clients::Client c;
         c.id = p.id;
         c.code = std::move(code);
-        c.nom = p.nom;
+        c.nom = crmClientNameOf(p);
+        c.champsPersonnalises = crmClientFieldsOf(p);
         c.accepteSMS = false;
         c.accepteWhatsApp = true;
         c.accepteMail = false;

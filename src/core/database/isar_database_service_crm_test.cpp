@@ -235,13 +235,23 @@ TEST_F(CrmOperations, ProspectImportIsOneWriteWithoutEvents) {
 
 TEST_F(CrmOperations, ConversionMakesAClientOfTheSameIdAndRemovesTheProspect) {
     auto p = crmSampleProspect("p1");
+    p.email = "awa@sahel.sn";
+    p.telephone = "690123456";
+    p.adresse = "12 rue du Port";
+    p.ville = "Dakar";
     service->addProspect(p);
     service->convertProspectToClient(p);
 
     auto client = service->getClientModelById("p1");
     ASSERT_TRUE(client);
     EXPECT_EQ(client->code, "CLI_0001");
-    EXPECT_EQ(client->nom, "Diallo");
+    EXPECT_EQ(client->nom, "Awa Diallo") << "the whole name is kept";
+    EXPECT_EQ(client->emailEffectif(), "awa@sahel.sn");
+    EXPECT_EQ(client->telephoneEffectif(), "690123456");
+    const auto* adresses = client->champsPersonnalises.find("adresses");
+    ASSERT_TRUE(adresses && adresses->asMap());
+    EXPECT_EQ(*adresses->asMap()->find("Adresse postale")->asString(), "12 rue du Port, Dakar");
+    EXPECT_EQ(*client->champsPersonnalises.find("Entreprise")->asString(), "Sahel SARL");
     EXPECT_TRUE(client->accepteWhatsApp);
     EXPECT_FALSE(client->accepteSMS);
     EXPECT_FALSE(client->accepteMail);
@@ -253,6 +263,17 @@ TEST_F(CrmOperations, ConversionMakesAClientOfTheSameIdAndRemovesTheProspect) {
     EXPECT_EQ(std::vector<std::string>(keys.end() - 2, keys.end()),
               (std::vector<std::string>{"clients:p1:insert", "prospects:p1:delete"}));
     EXPECT_EQ(db().collection<SyncChangeLogIsar>().count(), 0);
+}
+
+TEST_F(CrmOperations, ConversionWithoutFirstNameKeepsTheFamilyNameAndLeavesEmptyDetailsOut) {
+    auto p = crmSampleProspect("p1");
+    p.prenom = "  ";
+    p.entreprise = "";
+    service->convertProspectToClient(p);
+    auto client = service->getClientModelById("p1");
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->nom, "Diallo");
+    EXPECT_TRUE(client->champsPersonnalises.empty());
 }
 
 TEST_F(CrmOperations, ConcurrentConversionsDrawDistinctCodes) {

@@ -16,6 +16,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_service_batch.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/dispatcher.h"
@@ -78,12 +79,6 @@ void StockService::exigerDroit(const char* feature) const {
     const auto user = acteur_ ? acteur_() : std::nullopt;
     if (!user || !(user->isAdmin || user->hasFeaturePermission("stocks", feature)))
         throw StockRefusee(kStockPermissionRefusee);
-}
-
-template <class F>
-auto StockService::enUnTout(F&& etapes) -> decltype(etapes()) {
-    // The rollback undoes every step, the counters drawn included.
-    return db_.runBatchedSyncEvents(std::forward<F>(etapes));
 }
 
 // --- identifiers and references ------------------------------------------------------

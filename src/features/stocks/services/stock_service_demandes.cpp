@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_service_batch.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/log.h"

@@ -1,0 +1,18 @@
+#include "features/crm/screens/crm_screens_registration.h"
+
+#include "core/screens/module_screen_registry.h"
+#include "features/crm/screens/calendrier_screen.h"
+#include "features/crm/screens/prospect_screen.h"
+
+namespace tavrin::crm {
+
+void registerCrmScreens(ModuleScreenRegistry& registry) {
+    registry.add({.screenId = "ProspectScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new ProspectScreen; },
+                  .settingsModuleCode = "crm_prospects"});
+    registry.add({.screenId = "CalendrierScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new CalendrierScreen; },
+                  .settingsModuleCode = "crm_calendrier"});
+}
+
+}  // namespace tavrin::crm

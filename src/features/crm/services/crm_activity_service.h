@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "features/crm/services/crm_activite.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+
+namespace tavrin::crm {
+
+// The storage adapter of calendar activities: the flat form over the local
+// database service's "activites" collection. No list in memory: every call
+// reads the store again.
+class CrmActivityService {
+public:
+    struct Options {
+        IsarDatabaseService* database = nullptr;  // null: the process's one
+    };
+
+    static CrmActivityService& instance();
+    CrmActivityService();
+    explicit CrmActivityService(Options options);
+
+    void initialize();
+    // Store errors reach the caller.
+    std::vector<CrmActivite> getAll();
+    // An empty id gets a fresh "act_" identifier; returns what was stored.
+    CrmActivite create(const CrmActivite& activite);
+    // Throws "Activité non trouvée: <id>" when nothing is stored under the id.
+    CrmActivite update(const CrmActivite& activite);
+
+    static std::string generateActivityId();
+
+private:
+    IsarDatabaseService& db() const;
+    Options options_;
+};
+
+}  // namespace tavrin::crm
