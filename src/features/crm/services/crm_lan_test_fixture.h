@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,13 +52,15 @@ struct CrmServeur {
 };
 
 struct CrmPosteClient {
-    explicit CrmPosteClient(CrmServeur& s)
+    // Signs in with the server machine's own credential, or with the given
+    // account's login and password.
+    explicit CrmPosteClient(CrmServeur& s, std::optional<std::pair<std::string, std::string>> login = std::nullopt)
         : core({.connection = &connection,
                 .readTimeout = std::chrono::milliseconds(3000),
                 .writeTimeout = std::chrono::milliseconds(5000),
                 .database = &db}),
           repository(core, channels) {
-        const auto credential = s.server->localCredential();
+        const auto credential = login ? *login : s.server->localCredential();
         connected = connection.connect(s.url(), credential.first, credential.second);
         db.initializeClientMode();
     }

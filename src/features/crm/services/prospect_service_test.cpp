@@ -7,6 +7,7 @@
 #include "core/database/isar_models/crm/prospect_isar.h"
 #include "database_service_fixture.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
+#include "features/users/services/user_service.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::crm::prospect_service_testing {
@@ -117,6 +118,41 @@ TEST(ProspectServicesLan, AClientMachineAddsImportsAndConvertsOnTheServer) {
     EXPECT_EQ(serveur.db.getClientModelById("p3")->nom, "Sow");
     s.loadProspects();
     EXPECT_EQ(prospectSvcIds(s.prospects()), (std::vector<std::string>{"p2"}));
+}
+
+// The server checks the asking account, whatever the client machine's own
+// user holds: a seller without a conversion right is refused and the
+// prospect stays; the lead pipeline's status right is enough.
+TEST(ProspectServicesLan, TheServerChecksTheAskingAccountsConversionRight) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    const auto compte = [&](const std::string& id, users::PermissionMap droits) {
+        users::User u{.id = id, .username = id, .directPermissions = std::move(droits)};
+        u.passwordHash = users::UserService::hashPassword("secret-1");
+        serveur.db.addUser(u);
+    };
+    compte("vendeur", users::PermissionMap{{"crm_prospects", {"creer"}}});
+    compte("commercial", users::PermissionMap{{"crm_leads", {"changer_statut"}}});
+    serveur.db.addProspect(prospectSvcSample("p1", "Awa", "Diallo", 1));
+    const auto admin = [] { return users::User{.id = "a", .isAdmin = true}; };
+
+    tavrin::testing::crm_lan::CrmPosteClient vendeur(serveur, std::pair<std::string, std::string>{"vendeur", "secret-1"});
+    ASSERT_TRUE(vendeur.connected);
+    ProspectService refuse({.database = &vendeur.db, .currentUser = admin});
+    try {
+        refuse.convertirEnClient(prospectSvcSample("p1", "Awa", "Diallo", 1));
+        ADD_FAILURE() << "aucun refus";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(kCrmPermissionRefusee), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(serveur.db.getProspectById("p1"));
+    EXPECT_FALSE(serveur.db.getClientModelById("p1"));
+
+    tavrin::testing::crm_lan::CrmPosteClient commercial(serveur,
+                                                        std::pair<std::string, std::string>{"commercial", "secret-1"});
+    ASSERT_TRUE(commercial.connected);
+    ProspectService accepte({.database = &commercial.db, .currentUser = admin});
+    accepte.convertirEnClient(prospectSvcSample("p1", "Awa", "Diallo", 1));
+    EXPECT_TRUE(serveur.db.getClientModelById("p1"));
 }
 
 }  // namespace
