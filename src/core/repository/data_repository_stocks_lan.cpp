@@ -228,19 +228,33 @@ expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
         change) {
     using expression_besoin::ExpressionBesoin;
     ExpressionBesoin stored;
-    core_.modifyList<ExpressionBesoin>(
-        kStocksLanBesoinsFile, kStocksLanBesoinsKey, &ExpressionBesoin::fromJson,
-        [](const ExpressionBesoin& e) { return e.toJson(); }, [&](std::vector<ExpressionBesoin>& list) {
-            auto it = std::find_if(list.begin(), list.end(), [&](const ExpressionBesoin& e) { return e.id == id; });
-            std::optional<ExpressionBesoin> current;
-            if (it != list.end()) current = *it;
-            stored = change(current);
-            if (it != list.end())
-                *it = stored;
-            else
-                list.push_back(stored);
-            return true;
-        });
+    auto essai = [&] {
+        core_.modifyList<ExpressionBesoin>(
+            kStocksLanBesoinsFile, kStocksLanBesoinsKey, &ExpressionBesoin::fromJson,
+            [](const ExpressionBesoin& e) { return e.toJson(); }, [&](std::vector<ExpressionBesoin>& list) {
+                auto it = std::find_if(list.begin(), list.end(), [&](const ExpressionBesoin& e) { return e.id == id; });
+                std::optional<ExpressionBesoin> current;
+                if (it != list.end()) current = *it;
+                stored = change(current);
+                if (it != list.end())
+                    *it = stored;
+                else
+                    list.push_back(stored);
+                return true;
+            });
+    };
+    // The first read may be the repository's copy, behind the server's: a
+    // refusal stands only once the server's own copy refuses too.
+    const bool avaitCopie = core_.cachedBody(kStocksLanBesoinsFile).has_value();
+    try {
+        essai();
+    } catch (const LanWriteError&) {
+        throw;
+    } catch (...) {
+        if (!avaitCopie) throw;
+        core_.forget(kStocksLanBesoinsFile);
+        essai();
+    }
     return stored;
 }
 
