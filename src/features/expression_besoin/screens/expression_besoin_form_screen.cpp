@@ -357,6 +357,9 @@ ExpressionBesoinFormScreen::ChargeFields& ExpressionBesoinFormScreen::fieldsFor(
 }
 
 void ExpressionBesoinFormScreen::rebuildLignes() {
+    // The charge rows live as long as their lines: out of the old section
+    // before it goes, so their fields and what is typed in them stay.
+    for (auto& [id, f] : chargeFields_) f.libelle->parentWidget()->setParent(nullptr);
     ebfVider(lignesLayout_);
     QVBoxLayout* corps = nullptr;
     if (kind_ == TypeExpressionBesoin::articles) {
