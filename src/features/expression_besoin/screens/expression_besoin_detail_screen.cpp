@@ -415,6 +415,7 @@ QWidget* ExpressionBesoinDetailScreen::buildHeaderCard(const ExpressionBesoin& e
     h->addWidget(titres, 1);
     v->addLayout(h);
     auto* infos = new QHBoxLayout;
+    infos->setSpacing(28);
     auto item = [&](const QString& label, const QString& valeur, const QColor& c, const QString& nom) {
         auto* l = new QLabel(QStringLiteral("<div style='color:#8A8F99;font-size:11px'>") + label +
                              QString("</div><div style='color:%1;font-weight:600'>").arg(c.name()) + valeur.toHtmlEscaped() +
@@ -598,7 +599,7 @@ QWidget* ExpressionBesoinDetailScreen::buildTimelineCard(const ExpressionBesoin&
         if (i + 1 < n) {
             auto* trait = new QFrame;
             trait->setFixedSize(3, 14);
-            trait->setStyleSheet(QString("background: %1; margin-left: 14px;")
+            trait->setStyleSheet(QString("background: %1;")
                                      .arg(e.statut > etape.statut ? st.couleur.name() : QStringLiteral("#E3E6EC")));
             auto* th = new QHBoxLayout;
             th->setContentsMargins(14, 0, 0, 0);

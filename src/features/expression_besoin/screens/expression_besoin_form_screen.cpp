@@ -38,6 +38,7 @@ QFrame* ebfSection(const QString& titre, QVBoxLayout** corps, QWidget* droite = 
     auto* f = new QFrame;
     f->setObjectName("ebfSection");
     f->setStyleSheet(kEbfSection);
+    f->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* v = new QVBoxLayout(f);
     v->setContentsMargins(16, 14, 16, 14);
     auto* h = new QHBoxLayout;

@@ -218,7 +218,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     title_->setObjectName("title");
     title_->setStyleSheet("font-size: 20px; font-weight: 700; color: #1A1A1A;");
     title_->setMinimumWidth(60);
-    row1_->addWidget(title_, 1);
+    row1_->addWidget(title_);
     totalBadge_ = new QLabel(QStringLiteral("0"));
     totalBadge_->setObjectName("totalBadge");
     totalBadge_->setStyleSheet("background: #006699; color: white; border-radius: 10px; padding: 2px 9px; font-weight: 700;");

@@ -613,6 +613,7 @@ TEST_F(ExpressionBesoinScreensTest, Screenshots) {
     attendre();
     fc->addLigneCharge();
     fc->findChildren<QLineEdit*>("chargeLibelle").back()->setText("Transport marchandises");
+    attendre();
     pile->grab().save(dir + "/eb_form_charges.png");
     ExpressionBesoinDetailScreen::imprimerBcHook() = [](QWidget*, const BonCommandeInfo&) {};
     auto* d = new ExpressionBesoinDetailScreen("a2", services());
