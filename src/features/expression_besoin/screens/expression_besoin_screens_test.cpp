@@ -58,7 +58,9 @@ protected:
         attendre();
         pile.reset();
         attendre();
+        ExpressionBesoinDetailScreen::imprimerBcHook() = nullptr;
         DatabaseServiceTest::TearDown();
+        Dispatcher::setMain(nullptr);
     }
     ExpressionBesoinScreenServices services() {
         return {.service = service_.get(),
