@@ -622,6 +622,14 @@ TEST_F(ExpressionBesoinScreensTest, Screenshots) {
     pile->push(d);
     attendre();
     pile->grab().save(dir + "/eb_detail.png");
+    pile->resize(420, 800);
+    attendre();
+    pile->grab().save(dir + "/eb_detail_mobile.png");
+    pile->pop();
+    pile->pop();
+    pile->pop();
+    attendre();
+    pile->grab().save(dir + "/eb_list_mobile.png");
     ExpressionBesoinDetailScreen::imprimerBcHook() = nullptr;
 }
 
