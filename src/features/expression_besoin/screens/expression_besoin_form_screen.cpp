@@ -1,6 +1,8 @@
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -228,7 +230,7 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
 
 ExpressionBesoinFormScreen::~ExpressionBesoinFormScreen() {
     for (auto& [id, f] : chargeFields_) {
-        delete f.libelle->parentWidget();  // the row, when it is not in the layout
+        delete f.rang;
     }
 }
 
@@ -310,9 +312,10 @@ ExpressionBesoinFormScreen::ChargeFields& ExpressionBesoinFormScreen::fieldsFor(
     auto* row = new QWidget;
     row->setProperty("ebfKeep", true);
     row->setObjectName(QStringLiteral("chargeRow_") + ebfQ(l.id));
-    auto* h = new QHBoxLayout(row);
+    auto* h = new QGridLayout(row);
     h->setContentsMargins(0, 2, 0, 2);
-    ChargeFields f{new QLineEdit(ebfQ(l.libelle)), new QLineEdit(ebFormatQuantite(l.quantite)), new QLineEdit(ebfQ(l.unite))};
+    ChargeFields f{new QLineEdit(ebfQ(l.libelle)), new QLineEdit(ebFormatQuantite(l.quantite)),
+                   new QLineEdit(ebfQ(l.unite)), nullptr, row};
     f.libelle->setObjectName("chargeLibelle");
     f.libelle->setPlaceholderText(QStringLiteral("Libellé de la charge"));
     f.quantite->setObjectName("chargeQuantite");
@@ -327,10 +330,8 @@ ExpressionBesoinFormScreen::ChargeFields& ExpressionBesoinFormScreen::fieldsFor(
     suppr->setFont(AppTheme::iconFont(20));
     suppr->setText(AppTheme::iconText("delete"));
     suppr->setAutoRaise(true);
-    h->addWidget(f.libelle, 1);
-    h->addWidget(f.quantite);
-    h->addWidget(f.unite);
-    h->addWidget(suppr);
+    f.supprimer = suppr;
+    placerChamps(f, isMobile(this));
     const std::string id = l.id;
     auto ligne = [this, id]() -> LigneCharge* {
         for (auto& c : lignesCharges_)
@@ -360,7 +361,7 @@ ExpressionBesoinFormScreen::ChargeFields& ExpressionBesoinFormScreen::fieldsFor(
 void ExpressionBesoinFormScreen::rebuildLignes() {
     // The charge rows live as long as their lines: out of the old section
     // before it goes, so their fields and what is typed in them stay.
-    for (auto& [id, f] : chargeFields_) f.libelle->parentWidget()->setParent(nullptr);
+    for (auto& [id, f] : chargeFields_) f.rang->setParent(nullptr);
     ebfVider(lignesLayout_);
     QVBoxLayout* corps = nullptr;
     if (kind_ == TypeExpressionBesoin::articles) {
@@ -449,7 +450,9 @@ void ExpressionBesoinFormScreen::rebuildLignes() {
     corps->addLayout(tete);
     double total = 0;
     for (const auto& l : lignesCharges_) {
-        QWidget* rang = fieldsFor(l).libelle->parentWidget();
+        ChargeFields& champs = fieldsFor(l);
+        QWidget* rang = champs.rang;
+        placerChamps(champs, isMobile(this));
         corps->addWidget(rang);
         rang->show();
         total += l.quantite;
@@ -460,6 +463,30 @@ void ExpressionBesoinFormScreen::rebuildLignes() {
     pied->setObjectName("linesFooter");
     pied->setStyleSheet("font-weight: 600; color: #00897B;");
     corps->addWidget(pied);
+}
+
+// On a phone the label stands above the quantity, the unit and the bin.
+void ExpressionBesoinFormScreen::placerChamps(ChargeFields& f, bool mobile) {
+    auto* g = static_cast<QGridLayout*>(f.rang->layout());
+    for (QWidget* w : {static_cast<QWidget*>(f.libelle), static_cast<QWidget*>(f.quantite),
+                       static_cast<QWidget*>(f.unite), static_cast<QWidget*>(f.supprimer)})
+        g->removeWidget(w);
+    if (mobile) {
+        g->addWidget(f.libelle, 0, 0, 1, 3);
+        g->addWidget(f.quantite, 1, 0);
+        g->addWidget(f.unite, 1, 1);
+        g->addWidget(f.supprimer, 1, 2);
+        f.quantite->setPlaceholderText(QStringLiteral("Qté"));
+        f.unite->setPlaceholderText(QStringLiteral("Unité"));
+    } else {
+        g->addWidget(f.libelle, 0, 0);
+        g->addWidget(f.quantite, 0, 1);
+        g->addWidget(f.unite, 0, 2);
+        g->addWidget(f.supprimer, 0, 3);
+        g->setColumnStretch(0, 1);
+        f.quantite->setPlaceholderText(QString());
+        f.unite->setPlaceholderText(QStringLiteral("unité"));
+    }
 }
 
 LigneCharge ExpressionBesoinFormScreen::lue(const LigneCharge& l, bool trim, bool) const {
@@ -554,8 +581,8 @@ void ExpressionBesoinFormScreen::removeLigneCharge(int index) {
     const std::string id = lignesCharges_[static_cast<std::size_t>(index)].id;
     lignesCharges_.erase(lignesCharges_.begin() + index);
     if (auto it = chargeFields_.find(id); it != chargeFields_.end()) {
-        it->second.libelle->parentWidget()->deleteLater();
-        it->second.libelle->parentWidget()->setParent(nullptr);
+        it->second.rang->setParent(nullptr);
+        it->second.rang->deleteLater();
         chargeFields_.erase(it);
     }
     rebuildLignes();
@@ -677,8 +704,10 @@ void ExpressionBesoinFormScreen::save() {
 }
 
 void ExpressionBesoinFormScreen::resizeEvent(QResizeEvent* event) {
+    const bool avant = event->oldSize().width() >= 0 && event->oldSize().width() < 600;
     QWidget::resizeEvent(event);
     const bool mobile = isMobile(this);
+    if (avant != mobile && !lignesCharges_.empty()) rebuildLignes();
     sidePanel_->setVisible(!mobile);
     bottomBar_->setVisible(mobile);
 }

@@ -67,7 +67,10 @@ private:
         QLineEdit* libelle;
         QLineEdit* quantite;
         QLineEdit* unite;
+        QWidget* supprimer;
+        QWidget* rang;
     };
+    void placerChamps(ChargeFields& f, bool mobile);
     void loadPermissions();
     void rebuild();
     void rebuildLignes();

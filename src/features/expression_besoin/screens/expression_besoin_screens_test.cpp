@@ -327,6 +327,25 @@ TEST_F(ExpressionBesoinScreensTest, FormRefusedWithoutUserOrRight) {
     }
 }
 
+TEST_F(ExpressionBesoinScreensTest, FormOnAPhoneHasNoSummaryAndStacksChargeRows) {
+    pile->resize(420, 800);
+    auto* f = new ExpressionBesoinFormScreen(std::nullopt, T::charges, services());
+    pile->push(f);
+    attendre();
+    f->addLigneCharge();
+    attendre();
+    EXPECT_FALSE(enfant<QWidget>(f, "resumePanel")->isVisible());
+    EXPECT_TRUE(enfant<QWidget>(f, "saveButtonMobile")->isVisible());
+    auto* libelle = enfant<QLineEdit>(f, "chargeLibelle");
+    auto* quantite = enfant<QLineEdit>(f, "chargeQuantite");
+    EXPECT_LT(libelle->geometry().bottom(), quantite->geometry().top()) << "the label above the quantity";
+    EXPECT_EQ(quantite->placeholderText(), "Qté");
+    pile->resize(1280, 800);
+    attendre();
+    EXPECT_TRUE(enfant<QWidget>(f, "resumePanel")->isVisible());
+    EXPECT_EQ(enfant<QLineEdit>(f, "chargeLibelle")->geometry().top(), enfant<QLineEdit>(f, "chargeQuantite")->geometry().top());
+}
+
 // --- picker ---------------------------------------------------------------------------
 
 catalogue::Article ebsArticle(const std::string& id, const std::string& nom, const std::string& code,
