@@ -22,6 +22,7 @@
 #include "core/startup/startup_sequence.h"
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
+#include "features/expression_besoin/screens/expression_besoin_screens_registration.h"
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
@@ -69,6 +70,7 @@ void registerModuleScreens() {
         ventes::pos::registerPosScreens(registry);
         stocks::registerStocksScreens(registry);
         crm::registerCrmScreens(registry);
+        expression_besoin::registerExpressionBesoinScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -116,6 +116,16 @@ public:
         record("saveExpressionBesoin", Json::array({e.toJson()}));
     }
     void deleteExpressionBesoin(const std::string& id) override { record("deleteExpressionBesoin", Json::array({id})); }
+    expression_besoin::ExpressionBesoin modifyExpressionBesoin(
+        const std::string& id,
+        const std::function<expression_besoin::ExpressionBesoin(
+            const std::optional<expression_besoin::ExpressionBesoin>&)>& change) override {
+        record("modifyExpressionBesoin", Json::array({id}));
+        std::optional<expression_besoin::ExpressionBesoin> current;
+        for (const auto& e : expressionsBesoins)
+            if (e.id == id) current = e;
+        return change(current);
+    }
 
     void updateStock(const std::string& articleId, double quantite) override {
         record("updateStock", Json::array({articleId, quantite}));

@@ -83,7 +83,8 @@ std::int64_t facturationTrailingNumber(std::string_view tail) {
 // The highest number already given under a counter key that numbers
 // references: "CMD_<yy>" numbers the year's orders ("CMD-<yy><number>"),
 // "POS_<ddMMyyyy>" the day's cash sessions ("POS-<ddMMyyyy>-<initials>-<number>"),
-// "BR" the receipts of every requisition ("BR-<yyyyMMdd>-<number>"),
+// "BR" the receipts of every requisition ("BR-<yyyyMMdd>-<number>"), "EB"
+// and "EC" the article and charge requisitions, "BC" their purchase orders,
 // "CLI" the client codes ("CLI<number>" anywhere in the code).
 // 0 for any other key. Run inside the draw's write transaction.
 std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& key) {
@@ -107,6 +108,34 @@ std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& k
     } else if (k == "CLI") {
         for (const auto& row : db.collection<ClientIsar>().query().findAll())
             highest = std::max(highest, clients::Client::numeroCode(row.code));
+    } else if (k == "EB" || k == "EC") {
+        // The requisition numbers of the kind: "<prefix>-<date>-<number>";
+        // the supply requests' "APP-<ms>" have two parts and do not count,
+        // nor does a last part that is not a number.
+        const auto kind = k == "EC" ? expression_besoin::TypeExpressionBesoin::charges
+                                    : expression_besoin::TypeExpressionBesoin::articles;
+        for (const auto& row : db.collection<ExpressionBesoinIsar>().query().findAll()) {
+            const auto e = row.toDomain();
+            if (e.type != kind) continue;
+            const std::string_view numero = e.numero;
+            const auto first = numero.find('-');
+            const auto last = numero.rfind('-');
+            if (first == std::string_view::npos || first == last) continue;
+            highest = std::max(highest, facturationTrailingNumber(numero.substr(last + 1)));
+        }
+    } else if (k == "BC") {
+        // Orders were numbered from their count before: past both the
+        // highest order number and the count, so no number comes again.
+        std::int64_t count = 0;
+        for (const auto& row : db.collection<ExpressionBesoinIsar>().query().findAll()) {
+            for (const auto& bc : row.toDomain().bonCommandes) {
+                ++count;
+                const std::string_view ref = bc.numero;
+                const auto dash = ref.rfind('-');
+                if (dash != std::string_view::npos) highest = std::max(highest, facturationTrailingNumber(ref.substr(dash + 1)));
+            }
+        }
+        highest = std::max(highest, count);
     } else if (k == "BR") {
         for (const auto& row : db.collection<ExpressionBesoinIsar>().query().findAll()) {
             if (!row.receptionsJson) continue;

@@ -268,6 +268,21 @@ void update(IsarDatabaseService& s, const typename K::Record& r,
     });
 }
 
+// Read-modify-write of one record: the stored record of id is read inside
+// one write transaction (joining the caller's), change decides on it (it gets
+// none for a missing record) and what it returns is stored with its change
+// event. change refuses by throwing: nothing is written. Two writers of one
+// record thus never erase each other, and a guard never passes on a stale copy.
+template <Kind K, class Change>
+typename K::Record modify(IsarDatabaseService& s, const IdOf<K>& id, Change&& change) {
+    return s.isar().writeTxn([&] {
+        const std::optional<typename K::Record> stored = byId<K>(s, id);
+        typename K::Record next = change(stored);
+        update<K>(s, next);
+        return next;
+    });
+}
+
 // Delete by business identifier, hard or soft as the kind says. A cloud pull
 // removes the row outright (flagged kinds too) and logs nothing.
 template <Kind K>

@@ -682,6 +682,13 @@ void IsarStocksOperations::deleteExpressionBesoin(const std::string& id) {
     family::remove<ExpressionBesoinKind>(s, id);
 }
 
+expression_besoin::ExpressionBesoin IsarStocksOperations::modifyExpressionBesoin(
+    const std::string& id, const ExpressionBesoinChange& change) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().modifyExpressionBesoin(id, change);
+    return family::modify<ExpressionBesoinKind>(s, id, change);
+}
+
 // --- stock of the catalogue ------------------------------------------------------------------------------
 
 std::vector<IsarStocksOperations::ArticleStockFigures> IsarStocksOperations::getArticlesStockFigures() {

@@ -120,6 +120,15 @@ public:
     void addExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void updateExpressionBesoin(const expression_besoin::ExpressionBesoin& e);
     void deleteExpressionBesoin(const std::string& id);
+    // Read-modify-write of one requisition: change gets the stored record
+    // (none when absent) and returns the one to store, or throws to refuse
+    // (nothing written). On the server machine both run in one write
+    // transaction (joining the caller's); on a client machine on the
+    // server's document, again on a fresh copy after a concurrent write.
+    using ExpressionBesoinChange = std::function<expression_besoin::ExpressionBesoin(
+        const std::optional<expression_besoin::ExpressionBesoin>&)>;
+    expression_besoin::ExpressionBesoin modifyExpressionBesoin(const std::string& id,
+                                                               const ExpressionBesoinChange& change);
 
     // The stock figures of every live article, in stored order, read without
     // decoding the whole records (the home pages ask for them at each load).

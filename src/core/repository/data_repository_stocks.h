@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,13 @@ public:
     virtual std::vector<expression_besoin::ExpressionBesoin> getExpressionsBesoins() = 0;
     virtual void saveExpressionBesoin(const expression_besoin::ExpressionBesoin& e) = 0;
     virtual void deleteExpressionBesoin(const std::string& id) = 0;
+    // change gets the stored requisition of id (none when absent) and gives
+    // the one to store, or throws to refuse (nothing written); re-applied to
+    // a fresh copy when another writer got there first. Returns what was stored.
+    virtual expression_besoin::ExpressionBesoin modifyExpressionBesoin(
+        const std::string& id,
+        const std::function<expression_besoin::ExpressionBesoin(
+            const std::optional<expression_besoin::ExpressionBesoin>&)>& change) = 0;
 
     // Signed changes of an article's or a variant's own stockActuel.
     virtual void updateStock(const std::string& articleId, double quantite) = 0;

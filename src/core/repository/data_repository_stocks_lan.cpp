@@ -1,5 +1,6 @@
 #include "core/repository/data_repository_stocks_lan.h"
 
+#include <algorithm>
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
@@ -220,6 +221,41 @@ void LanStocksOperations::saveExpressionBesoin(const expression_besoin::Expressi
 }
 void LanStocksOperations::deleteExpressionBesoin(const std::string& id) {
     core_.deleteById<expression_besoin::ExpressionBesoin>(kStocksLanBesoinsFile, kStocksLanBesoinsKey, id);
+}
+expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
+    const std::string& id,
+    const std::function<expression_besoin::ExpressionBesoin(const std::optional<expression_besoin::ExpressionBesoin>&)>&
+        change) {
+    using expression_besoin::ExpressionBesoin;
+    ExpressionBesoin stored;
+    auto essai = [&] {
+        core_.modifyList<ExpressionBesoin>(
+            kStocksLanBesoinsFile, kStocksLanBesoinsKey, &ExpressionBesoin::fromJson,
+            [](const ExpressionBesoin& e) { return e.toJson(); }, [&](std::vector<ExpressionBesoin>& list) {
+                auto it = std::find_if(list.begin(), list.end(), [&](const ExpressionBesoin& e) { return e.id == id; });
+                std::optional<ExpressionBesoin> current;
+                if (it != list.end()) current = *it;
+                stored = change(current);
+                if (it != list.end())
+                    *it = stored;
+                else
+                    list.push_back(stored);
+                return true;
+            });
+    };
+    // The first read may be the repository's copy, behind the server's: a
+    // refusal stands only once the server's own copy refuses too.
+    const bool avaitCopie = core_.cachedBody(kStocksLanBesoinsFile).has_value();
+    try {
+        essai();
+    } catch (const LanWriteError&) {
+        throw;
+    } catch (...) {
+        if (!avaitCopie) throw;
+        core_.forget(kStocksLanBesoinsFile);
+        essai();
+    }
+    return stored;
 }
 
 void LanStocksOperations::updateStock(const std::string& articleId, double quantite) {

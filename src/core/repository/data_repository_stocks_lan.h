@@ -50,6 +50,10 @@ public:
     std::vector<expression_besoin::ExpressionBesoin> getExpressionsBesoins() override;
     void saveExpressionBesoin(const expression_besoin::ExpressionBesoin& e) override;
     void deleteExpressionBesoin(const std::string& id) override;
+    expression_besoin::ExpressionBesoin modifyExpressionBesoin(
+        const std::string& id,
+        const std::function<expression_besoin::ExpressionBesoin(
+            const std::optional<expression_besoin::ExpressionBesoin>&)>& change) override;
     void updateStock(const std::string& articleId, double quantite) override;
     void updateArticleVarianteStock(const std::string& varianteId, double quantite) override;
 

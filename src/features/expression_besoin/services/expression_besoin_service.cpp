@@ -2,45 +2,280 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/users/services/user_service.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::expression_besoin {
+
+namespace {
+
+using Statut = StatutExpressionBesoin;
+
+void ebTrierRecentsDabord(std::vector<ExpressionBesoin>& v) {
+    std::stable_sort(v.begin(), v.end(),
+                     [](const ExpressionBesoin& a, const ExpressionBesoin& b) { return a.dateCreation > b.dateCreation; });
+}
+
+}  // namespace
+
+ExpressionBesoinService::ExpressionBesoinService(IsarDatabaseService& db, UtilisateurExpression utilisateur)
+    : db_(db), utilisateur_(std::move(utilisateur)) {
+    if (!utilisateur_) utilisateur_ = [] { return users::UserService::instance().currentUser(); };
+}
 
 ExpressionBesoinService& ExpressionBesoinService::instance() {
     static ExpressionBesoinService service(IsarDatabaseService::instance());
     return service;
 }
 
-ExpressionBesoin ExpressionBesoinService::create(const ExpressionBesoin& expression) {
-    db_.addExpressionBesoin(expression);
-    return expression;
+void ExpressionBesoinService::exigerDroit(const char* module, const char* feature) const {
+    const auto u = utilisateur_();
+    if (!u || !u->hasFeaturePermission(module, feature)) throw ExpressionBesoinRefusee(kPermissionRefusee);
 }
+
+ExpressionBesoin ExpressionBesoinService::modifier(const std::string& id,
+                                                   const std::function<ExpressionBesoin(const ExpressionBesoin&)>& change) {
+    return db_.modifyExpressionBesoin(id, [&](const std::optional<ExpressionBesoin>& stockee) {
+        if (!stockee) throw ExpressionBesoinRefusee(kExpressionIntrouvable);
+        return change(*stockee);
+    });
+}
+
+std::vector<ExpressionBesoin> ExpressionBesoinService::getAll() { return db_.getExpressionsBesoins(); }
 
 std::optional<ExpressionBesoin> ExpressionBesoinService::getById(const std::string& id) {
     return db_.getExpressionBesoinById(id);
 }
 
-std::vector<ExpressionBesoin> ExpressionBesoinService::getEnAttenteLivraisonEtPartielles() {
-    auto all = db_.getExpressionsBesoins();
-    std::erase_if(all, [](const ExpressionBesoin& e) {
-        return e.statut != StatutExpressionBesoin::enAttenteLivraison &&
-               e.statut != StatutExpressionBesoin::partiellementLivree;
+ExpressionBesoin ExpressionBesoinService::create(const ExpressionBesoin& expression) {
+    if (expression.statut == Statut::brouillon) exigerDroit("expression_besoin", "creer");
+    db_.addExpressionBesoin(expression);
+    return expression;
+}
+
+void ExpressionBesoinService::update(const ExpressionBesoin& edited) {
+    exigerDroit("expression_besoin", "modifier");
+    modifier(edited.id, [&](const ExpressionBesoin& stockee) {
+        if (stockee.statut != Statut::brouillon) throw ExpressionBesoinRefusee(kSeulBrouillonModifiable);
+        ExpressionBesoin maj = stockee;
+        maj.lignes = edited.lignes;
+        maj.lignesCharges = edited.lignesCharges;
+        maj.observation = edited.observation;
+        maj.updatedAt = edited.updatedAt;
+        return maj;
     });
-    std::stable_sort(all.begin(), all.end(),
-                     [](const ExpressionBesoin& a, const ExpressionBesoin& b) { return a.dateCreation > b.dateCreation; });
+}
+
+void ExpressionBesoinService::remove(const std::string& id) {
+    exigerDroit("expression_besoin", "supprimer");
+    auto supprimer = [&] {
+        const auto stockee = db_.getExpressionBesoinById(id);
+        if (!stockee) return;
+        if (stockee->statut != Statut::brouillon) throw ExpressionBesoinRefusee(kSeulBrouillonSupprimable);
+        db_.deleteExpressionBesoin(id);
+    };
+    // On the server machine the check and the removal share one transaction.
+    if (db_.hasDatabase()) return db_.runBatchedSyncEvents(supprimer);
+    supprimer();
+}
+
+ExpressionBesoin ExpressionBesoinService::valider(const std::string& id) {
+    exigerDroit("expression_besoin", "valider");
+    return modifier(id, [](const ExpressionBesoin& e) {
+        if (!e.peutEtreValide()) throw ExpressionBesoinRefusee(kExpressionNonValidable);
+        return e.copyWith(MongoSyncService::now(), {.statut = Statut::valide, .dateValidation = DateTime::now()});
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::passerEnAttentePrix(const std::string& id) {
+    exigerDroit("achat", "prendre_en_charge");
+    return modifier(id, [](const ExpressionBesoin& e) {
+        if (e.statut != Statut::valide) throw ExpressionBesoinRefusee(kExpressionDoitEtreValidee);
+        return e.copyWith(MongoSyncService::now(), {.statut = Statut::enAttentePrix});
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::ajouterBonCommande(const std::string& id, const std::string& fournisseurId,
+                                                             const std::string& fournisseurNom,
+                                                             const std::optional<std::string>& fournisseurEmail,
+                                                             const DateTime& dateReceptionPrevue,
+                                                             const std::vector<LigneExpressionBesoin>& lignes) {
+    exigerDroit("achat", "associer_prix");
+    // Drawn once, after the guards passed: a retry of the write on a client
+    // machine keeps the number (on the server the draw joins the write).
+    std::optional<std::string> numeroBc;
+    return modifier(id, [&](const ExpressionBesoin& e) {
+        if (e.statut != Statut::enAttentePrix && e.statut != Statut::commandee)
+            throw ExpressionBesoinRefusee(kExpressionNonCommandable);
+        std::set<std::string> articles;
+        for (const auto& l : lignes) articles.insert(l.articleId);
+        for (const auto& bc : e.bonCommandes)
+            for (const auto& l : bc.lignes)
+                if (articles.count(l.articleId))
+                    throw ExpressionBesoinRefusee("L'article \"" + l.articleNom + "\" est déjà dans le bon de commande " +
+                                                  bc.numero);
+        if (!numeroBc) numeroBc = generateNumeroBonCommande();
+        const DateTime now = DateTime::now();
+        BonCommandeInfo bc{.numero = *numeroBc,
+                           .fournisseurId = fournisseurId,
+                           .fournisseurNom = fournisseurNom,
+                           .fournisseurEmail = fournisseurEmail,
+                           .dateCommande = now,
+                           .dateReceptionPrevue = dateReceptionPrevue,
+                           .lignes = lignes};
+        auto lignesMaj = e.lignes;
+        for (auto& l : lignesMaj) {
+            const auto donnee = std::find_if(lignes.begin(), lignes.end(),
+                                             [&](const LigneExpressionBesoin& g) { return g.articleId == l.articleId; });
+            if (donnee == lignes.end()) continue;
+            if (donnee->prixUnitaire) l.prixUnitaire = donnee->prixUnitaire;
+            l.bonCommandeNumero = *numeroBc;
+        }
+        ExpressionBesoin maj = e;
+        maj.updatedAt = now;
+        maj.lignes = std::move(lignesMaj);
+        maj.statut = Statut::commandee;
+        if (e.bonCommandes.empty()) {
+            maj.fournisseurId = bc.fournisseurId;
+            maj.fournisseurNom = bc.fournisseurNom;
+            maj.fournisseurEmail = bc.fournisseurEmail;
+            maj.dateReceptionPrevue = bc.dateReceptionPrevue;
+            maj.numeroBonCommande = bc.numero;
+            maj.dateCommande = bc.dateCommande;
+        }
+        maj.bonCommandes.push_back(std::move(bc));
+        return maj;
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::supprimerBonCommande(const std::string& numeroBonCommande,
+                                                               const std::string& id) {
+    return modifier(id, [&](const ExpressionBesoin& e) {
+        ExpressionBesoin maj = e;
+        std::erase_if(maj.bonCommandes, [&](const BonCommandeInfo& bc) { return bc.numero == numeroBonCommande; });
+        // Once sent to delivery, an order goes only while another remains and
+        // nothing was received: the requisition never falls back to pricing
+        // with its receipts and invoice behind it.
+        if (e.statut > Statut::commandee && (maj.bonCommandes.empty() || !e.receptions.empty()))
+            throw ExpressionBesoinRefusee(kBonCommandeNonSupprimable);
+        for (auto& l : maj.lignes) {
+            if (l.bonCommandeNumero == numeroBonCommande) {
+                l.bonCommandeNumero.reset();
+                l.prixUnitaire.reset();
+            }
+        }
+        if (e.numeroBonCommande == numeroBonCommande) {
+            maj.fournisseurId.reset();
+            maj.fournisseurNom.reset();
+            maj.numeroBonCommande.reset();
+        }
+        if (maj.bonCommandes.empty()) maj.statut = Statut::enAttentePrix;
+        maj.updatedAt = MongoSyncService::now();
+        return maj;
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::associerPrixCharges(const std::string& id,
+                                                              const std::optional<std::string>& fournisseurId,
+                                                              const std::optional<std::string>& fournisseurNom,
+                                                              const std::optional<std::string>& fournisseurEmail,
+                                                              const std::vector<LigneCharge>& lignesCharges) {
+    exigerDroit("achat", "associer_prix");
+    auto renseigne = [](const std::optional<std::string>& v) {
+        return v && !v->empty() ? v : std::optional<std::string>{};
+    };
+    return modifier(id, [&](const ExpressionBesoin& e) {
+        if (e.statut != Statut::enAttentePrix) throw ExpressionBesoinRefusee(kExpressionDoitEtreEnAttentePrix);
+        return e.copyWith(DateTime::now(), {.statut = Statut::commandee,
+                                            .lignesCharges = lignesCharges,
+                                            .fournisseurId = renseigne(fournisseurId),
+                                            .fournisseurNom = renseigne(fournisseurNom),
+                                            .fournisseurEmail = renseigne(fournisseurEmail)});
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::passerEnAttenteLivraison(const std::string& id) {
+    exigerDroit("achat", "passer_commande");
+    return modifier(id, [](const ExpressionBesoin& e) {
+        if (e.statut != Statut::commandee) throw ExpressionBesoinRefusee(kExpressionDoitEtreCommandee);
+        return e.copyWith(MongoSyncService::now(), {.statut = Statut::enAttenteLivraison});
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::prendreEnChargeCharge(const std::string& id) {
+    exigerDroit("expression_besoin", "valider");
+    return modifier(id, [](const ExpressionBesoin& e) {
+        if (e.type != TypeExpressionBesoin::charges || e.statut != Statut::valide)
+            throw ExpressionBesoinRefusee(kChargeDoitEtreValidee);
+        return e.copyWith(MongoSyncService::now(), {.statut = Statut::commandee});
+    });
+}
+
+ExpressionBesoin ExpressionBesoinService::confirmerCharge(const std::string& id) {
+    const auto u = utilisateur_();
+    return modifier(id, [&](const ExpressionBesoin& e) {
+        if (!u || (!u->isAdmin && u->id != e.demandeurId)) throw ExpressionBesoinRefusee(kPermissionRefusee);
+        // A charge sent to delivery has no goods to receive: its requester
+        // confirms it there too.
+        if (e.type != TypeExpressionBesoin::charges ||
+            (e.statut != Statut::commandee && e.statut != Statut::enAttenteLivraison))
+            throw ExpressionBesoinRefusee(kChargeNonConfirmable);
+        const DateTime now = DateTime::now();
+        return e.copyWith(now, {.statut = Statut::confirme, .dateConfirmation = now});
+    });
+}
+
+std::vector<ExpressionBesoin> ExpressionBesoinService::getPourAchats() {
+    auto all = getAll();
+    std::erase_if(all, [](const ExpressionBesoin& e) {
+        return e.statut == Statut::brouillon || e.statut == Statut::livree || e.statut == Statut::confirme;
+    });
+    ebTrierRecentsDabord(all);
     return all;
 }
 
-std::string ExpressionBesoinService::generateNumeroBonReception() {
-    const DateTime t = MongoSyncService::now().toUtc();
-    const std::int64_t n = db_.nextSequenceFacturation("BR");
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "BR-%04d%02d%02d-%04lld", t.year(), t.month(), t.day(), static_cast<long long>(n));
+std::vector<ExpressionBesoin> ExpressionBesoinService::getEnAttenteLivraisonEtPartielles() {
+    auto all = getAll();
+    std::erase_if(all, [](const ExpressionBesoin& e) {
+        return e.statut != Statut::enAttenteLivraison && e.statut != Statut::partiellementLivree;
+    });
+    ebTrierRecentsDabord(all);
+    return all;
+}
+
+std::map<std::string, std::int64_t> ExpressionBesoinService::getStats() {
+    static const char* const cles[] = {"brouillons",         "valides",           "enAttentePrix",
+                                       "commandees",         "enAttenteLivraison", "partiellementLivrees",
+                                       "livrees",            "confirmes"};
+    std::map<std::string, std::int64_t> stats{{"total", 0}};
+    for (const char* c : cles) stats[c] = 0;
+    for (const auto& e : getAll()) {
+        ++stats["total"];
+        ++stats[cles[static_cast<int>(e.statut)]];
+    }
+    return stats;
+}
+
+std::string ExpressionBesoinService::numero(const char* prefixe, const char* cle, int largeur) {
+    const std::int64_t n = db_.nextSequenceFacturation(cle);
+    const DateTime t = DateTime::now();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%s-%04d%02d%02d-%0*lld", prefixe, t.year(), t.month(), t.day(), largeur,
+                  static_cast<long long>(n));
     return buf;
 }
+
+std::string ExpressionBesoinService::generateNumeroAuto(TypeExpressionBesoin type) {
+    return type == TypeExpressionBesoin::charges ? generateNumeroCharge() : generateNumero();
+}
+std::string ExpressionBesoinService::generateNumero() { return numero("EB", "EB", 3); }
+std::string ExpressionBesoinService::generateNumeroCharge() { return numero("EC", "EC", 3); }
+std::string ExpressionBesoinService::generateNumeroBonCommande() { return numero("BC", "BC", 4); }
+std::string ExpressionBesoinService::generateNumeroBonReception() { return numero("BR", "BR", 4); }
 
 ExpressionBesoin ExpressionBesoinService::enregistrerReceptionTotale(const std::map<std::string, double>& articlesRecus,
                                                                      const std::string& expressionId,
@@ -64,18 +299,15 @@ ExpressionBesoin ExpressionBesoinService::enregistrerReception(const std::map<st
                                                                const std::optional<std::string>& notes,
                                                                const std::string& numeroBonReception,
                                                                const std::optional<DateTime>& prochaineLivraison) {
-    auto ecrire = [&] {
-        const auto stockee = db_.getExpressionBesoinById(expressionId);
-        if (!stockee) throw ExpressionBesoinRefusee(kExpressionIntrouvable);
-        if (stockee->statut != StatutExpressionBesoin::enAttenteLivraison &&
-            stockee->statut != StatutExpressionBesoin::partiellementLivree)
+    return modifier(expressionId, [&](const ExpressionBesoin& stockee) {
+        if (stockee.statut != Statut::enAttenteLivraison && stockee.statut != Statut::partiellementLivree)
             throw ExpressionBesoinRefusee(kExpressionNonReceptionnable);
-        const DateTime now = MongoSyncService::now();
-        auto receptions = stockee->receptions;
+        const DateTime recue = DateTime::now();
+        auto receptions = stockee.receptions;
         receptions.push_back(ReceptionLivraison{
-            .id = timedId("REC", now),
+            .id = timedId("REC", recue),
             .numeroBonReception = numeroBonReception,
-            .dateReception = now,
+            .dateReception = recue,
             .articlesRecus = articlesRecus,
             .receptionnePar = "Utilisateur",
             .notes = notes,
@@ -83,18 +315,13 @@ ExpressionBesoin ExpressionBesoinService::enregistrerReception(const std::map<st
             .prochaineLivraisonPrevue = prochaineLivraison,
         });
         ExpressionBesoin::Changes c{
-            .statut = prochaineLivraison ? StatutExpressionBesoin::partiellementLivree : StatutExpressionBesoin::livree,
+            .statut = prochaineLivraison ? Statut::partiellementLivree : Statut::livree,
             .receptions = std::move(receptions),
             .prochaineLivraisonPrevue = prochaineLivraison,
             .numeroBonReception = numeroBonReception,
         };
-        const ExpressionBesoin maj = stockee->copyWith(now, c);
-        db_.updateExpressionBesoin(maj);
-        return maj;
-    };
-    // The read and the write share one transaction on the server machine.
-    if (db_.hasDatabase()) return db_.runBatchedSyncEvents(ecrire);
-    return ecrire();
+        return stockee.copyWith(MongoSyncService::now(), c);
+    });
 }
 
 }  // namespace tavrin::expression_besoin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "features/expression_besoin/models/expression_besoin.h"
+#include "features/users/models/user.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -23,33 +26,89 @@ public:
 inline constexpr const char* kExpressionIntrouvable = "Expression de besoin non trouvée";
 inline constexpr const char* kExpressionNonReceptionnable =
     "L'expression doit être en attente de livraison ou partiellement livrée";
+inline constexpr const char* kExpressionNonValidable =
+    "L'expression de besoin ne peut pas être validee (doit être en brouillon avec au moins une ligne)";
+inline constexpr const char* kExpressionDoitEtreValidee = "L'expression doit être validee";
+inline constexpr const char* kChargeDoitEtreValidee = "La charge doit être validée";
+inline constexpr const char* kExpressionNonCommandable = "L'expression doit être en attente de prix ou commandée";
+inline constexpr const char* kExpressionDoitEtreEnAttentePrix = "L'expression doit être en attente de prix";
+inline constexpr const char* kExpressionDoitEtreCommandee = "L'expression doit être commandée";
+inline constexpr const char* kChargeNonConfirmable = "La charge doit être commandée pour être confirmée";
+inline constexpr const char* kBonCommandeNonSupprimable = "Ce bon de commande ne peut plus être supprimé";
+inline constexpr const char* kSeulBrouillonModifiable = "Seule une expression de besoin en brouillon peut être modifiée";
+inline constexpr const char* kSeulBrouillonSupprimable =
+    "Seule une expression de besoin en brouillon peut être supprimée";
+inline constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
 
-// The purchase requisitions. Other modules create requisitions already
-// awaiting delivery through create (a supply ordered rather than received).
+// The user the service checks rights for: none refuses every right.
+using UtilisateurExpression = std::function<std::optional<users::User>()>;
+
+// The purchase requisitions: their status machine, purchase orders and
+// delivery receipts, numbering and the lists of the screens. Every change is
+// a read-modify-write of the stored record (IsarDatabaseService::
+// modifyExpressionBesoin): guards run on the record as stored at the write,
+// so two users never erase each other's orders or receipts. Refusals throw
+// ExpressionBesoinRefusee with the sentence the user reads, and write nothing.
 class ExpressionBesoinService {
 public:
-    explicit ExpressionBesoinService(IsarDatabaseService& db) : db_(db) {}
+    // Rights are those of the logged-in user unless told.
+    explicit ExpressionBesoinService(IsarDatabaseService& db, UtilisateurExpression utilisateur = {});
     static ExpressionBesoinService& instance();
 
-    // Stores the complete record as given: the caller sets its id, number,
-    // status and lines; nothing is checked or numbered here.
-    ExpressionBesoin create(const ExpressionBesoin& expression);
-
+    // Every requisition of both kinds, as the database gives them.
+    std::vector<ExpressionBesoin> getAll();
     std::optional<ExpressionBesoin> getById(const std::string& id);
+
+    // Stores the complete record as given: the caller sets its id, number,
+    // status and lines; nothing is numbered here. A draft needs
+    // "expression_besoin"/"creer"; the supply requests other modules store
+    // already awaiting delivery need no right here.
+    ExpressionBesoin create(const ExpressionBesoin& expression);
+    // The form's save: the lines, charge lines, observation (none clears it)
+    // and updatedAt of edited go to the stored record, only while it is a draft.
+    void update(const ExpressionBesoin& edited);
+    // Removes a draft; an unknown id does nothing.
+    void remove(const std::string& id);
+
+    ExpressionBesoin valider(const std::string& id);
+    ExpressionBesoin passerEnAttentePrix(const std::string& id);
+    // One purchase order for the given lines (with their agreed prices). The
+    // new order is the last of bonCommandes.
+    ExpressionBesoin ajouterBonCommande(const std::string& id, const std::string& fournisseurId,
+                                        const std::string& fournisseurNom,
+                                        const std::optional<std::string>& fournisseurEmail,
+                                        const DateTime& dateReceptionPrevue,
+                                        const std::vector<LigneExpressionBesoin>& lignes);
+    ExpressionBesoin supprimerBonCommande(const std::string& numeroBonCommande, const std::string& id);
+    ExpressionBesoin associerPrixCharges(const std::string& id, const std::optional<std::string>& fournisseurId,
+                                         const std::optional<std::string>& fournisseurNom,
+                                         const std::optional<std::string>& fournisseurEmail,
+                                         const std::vector<LigneCharge>& lignesCharges);
+    ExpressionBesoin passerEnAttenteLivraison(const std::string& id);
+    ExpressionBesoin prendreEnChargeCharge(const std::string& id);
+    // By the requester or an administrator, from commandee or awaiting delivery.
+    ExpressionBesoin confirmerCharge(const std::string& id);
+
+    // Not a draft, delivered or confirmed; newest dateCreation first.
+    std::vector<ExpressionBesoin> getPourAchats();
     // Awaiting delivery or partly delivered, newest dateCreation first.
     std::vector<ExpressionBesoin> getEnAttenteLivraisonEtPartielles();
+    // "total", "brouillons", "valides", "enAttentePrix", "commandees",
+    // "enAttenteLivraison", "partiellementLivrees", "livrees", "confirmes".
+    std::map<std::string, std::int64_t> getStats();
 
-    // "BR-" + the UTC date of the application clock as yyyyMMdd + "-" + the
-    // next number of the receipts' counter on 4 digits. The counter is drawn
-    // in one step (on the server from a client machine), so that a deleted
-    // receipt or two receptions at once never repeat a number.
+    // Numbers: prefix, the local date as yyyyMMdd, "-", a counter drawn in
+    // one step from the server's counters (never repeated after a deletion
+    // or across machines), padded to 3 ("EB-", "EC-") or 4 ("BC-", "BR-") digits.
+    std::string generateNumeroAuto(TypeExpressionBesoin type);
+    std::string generateNumero();
+    std::string generateNumeroCharge();
+    std::string generateNumeroBonCommande();
     std::string generateNumeroBonReception();
 
     // Appends the receipt and stores the requisition delivered (totale) or
-    // partly delivered with the next delivery date (partielle). The record is
-    // the stored one, read inside the write: two receipts never erase each
-    // other on the server machine. Refuses kExpressionIntrouvable or
-    // kExpressionNonReceptionnable.
+    // partly delivered with the next delivery date (partielle). Refuses
+    // kExpressionIntrouvable or kExpressionNonReceptionnable.
     ExpressionBesoin enregistrerReceptionTotale(const std::map<std::string, double>& articlesRecus,
                                                 const std::string& expressionId, const std::string& mouvementStockId,
                                                 const std::optional<std::string>& notes,
@@ -67,8 +126,13 @@ private:
                                           const std::optional<std::string>& notes,
                                           const std::string& numeroBonReception,
                                           const std::optional<DateTime>& prochaineLivraison);
+    // Runs change on the stored record (absent: kExpressionIntrouvable).
+    ExpressionBesoin modifier(const std::string& id, const std::function<ExpressionBesoin(const ExpressionBesoin&)>& change);
+    void exigerDroit(const char* module, const char* feature) const;
+    std::string numero(const char* prefixe, const char* cle, int largeur);
 
     IsarDatabaseService& db_;
+    UtilisateurExpression utilisateur_;
 };
 
 }  // namespace tavrin::expression_besoin

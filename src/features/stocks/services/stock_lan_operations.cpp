@@ -24,7 +24,7 @@ struct StocksDuServeur {
     IsarDatabaseService& db;
     std::optional<users::User> acteur;
     comptabilite::ComptabiliteService compta{db};
-    expression_besoin::ExpressionBesoinService expressions{db};
+    expression_besoin::ExpressionBesoinService expressions{db, [this] { return acteur; }};
     EmplacementSessionService session{db};
     StockService stock{db, expressions, session, [this] { return acteur; },
                        StockService::Aval{.comptabilite = &compta}};

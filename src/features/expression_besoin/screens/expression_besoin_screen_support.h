@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "features/expression_besoin/models/expression_besoin.h"
+#include "features/users/models/user.h"
+
+class QWidget;
+
+namespace tavrin {
+class IsarDatabaseService;
+class JournalOperationService;
+template <class T>
+class PostedValueNotifier;
+class EmplacementSessionService;
+}  // namespace tavrin
+
+namespace tavrin::expression_besoin {
+
+class ExpressionBesoinService;
+
+// The label, colour and icon of a status, one table for the list and the
+// detail screens (and the follow-up card).
+struct StatutPresentation {
+    QString label;
+    QColor couleur;
+    const char* icone;  // Material icon name
+};
+StatutPresentation statutPresentation(StatutExpressionBesoin s);
+
+// What the requisition screens work with; a null or empty member is the
+// process-wide one. confirmer asks before a status change or a deletion
+// (title, text, confirm button, its colour) and answers true only for the
+// confirm button.
+struct ExpressionBesoinScreenServices {
+    ExpressionBesoinService* service = nullptr;
+    IsarDatabaseService* db = nullptr;
+    PostedValueNotifier<int>* refreshCounter = nullptr;
+    JournalOperationService* journal = nullptr;
+    EmplacementSessionService* session = nullptr;
+    std::function<std::optional<users::User>()> utilisateur;
+    std::function<bool(QWidget* parent, const QString& titre, const QString& texte, const QString& bouton,
+                       const QColor& couleur)>
+        confirmer;
+
+    ExpressionBesoinScreenServices resolved() const;
+};
+
+// "dd/MM/yyyy" and "dd/MM/yyyy HH:mm" in local time.
+QString ebJour(const DateTime& t);
+QString ebJourHeure(const DateTime& t);
+// A whole number without decimals (3), else its shortest decimal form (2.5).
+QString ebFormatQuantite(double q);
+// "Erreur : " and the error's text, on the failure colour.
+void ebErreur(QWidget* context, const QString& texte);
+// Pushes page on the page stack holding from, else opens it as a window.
+void ebPousser(QWidget* from, QWidget* page);
+// Takes page off its stack (or closes its window).
+void ebFermer(QWidget* page);
+// Whether there is a page under page to go back to.
+bool ebPeutRevenir(QWidget* page);
+
+}  // namespace tavrin::expression_besoin
