@@ -480,7 +480,9 @@ User UserService::createUser(const NewAccount& a) {
                  .personnelId = a.personnelId,
                  .entrepotIds = a.entrepotIds};
     database().addUser(account);
-    users_.push_back(account);
+    // The users watch may have reloaded the cache with it already.
+    if (std::none_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == account.id; }))
+        users_.push_back(account);
     return account;
 }
 
