@@ -1,5 +1,7 @@
 #include "core/database/isar_database_service_personnel.h"
 
+#include <algorithm>
+
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/personnel/competence_isar.h"
 #include "core/database/isar_models/personnel/conge_isar.h"
@@ -456,6 +458,17 @@ std::vector<Pointage> IsarPersonnelOperations::getPointages() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getPointages();
     return family::list<PointageKind>(s);
+}
+
+std::vector<Pointage> IsarPersonnelOperations::getPointagesBetween(const DateTime& debut, const DateTime& fin) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getPointages();
+        std::erase_if(all, [&](const Pointage& p) { return p.date.isBefore(debut) || p.date.isAfter(fin); });
+        std::stable_sort(all.begin(), all.end(), [](const Pointage& a, const Pointage& b) { return a.date.isAfter(b.date); });
+        return all;
+    }
+    return family::list<PointageKind>(s, store::Filter::between("date", debut, fin, true, true));
 }
 
 std::int64_t IsarPersonnelOperations::countPointages() {

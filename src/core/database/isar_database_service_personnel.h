@@ -118,6 +118,9 @@ public:
     // Latest date first.
     std::vector<pointage::Pointage> getPointages();
     std::int64_t countPointages();
+    // The records whose date lies in [debut, fin], latest first: the indexed
+    // date here, the whole list filtered on a client machine.
+    std::vector<pointage::Pointage> getPointagesBetween(const DateTime& debut, const DateTime& fin);
     void addPointage(const pointage::Pointage& p);
     void updatePointage(const pointage::Pointage& p);
     void deletePointage(std::int64_t id);

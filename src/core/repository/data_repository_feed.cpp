@@ -398,6 +398,7 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchPostes(clearThenNotify));
     subscriptions.push_back(db->watchCompetences(clearThenNotify));
     subscriptions.push_back(db->watchPersonnelCompetences(clearThenNotify));
+    subscriptions.push_back(db->watchPointages(clearThenNotify));
     std::lock_guard lock(watchersMutex_);
     for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
 }

@@ -18,6 +18,7 @@
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/personnel/services/personnel_service.h"
+#include "features/pointage/services/pointage_service.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
@@ -168,6 +169,11 @@ TEST_F(StaffLanTest, AClientsStaffWriteMovesTheServerMachinesRefreshCounter) {
     org.addDepartment(Department{.nom = "Atelier"});
     settle();
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
+    pointage::PointageService clock({}, poste->db);
+    clock.addPointage(pointage::Pointage{.personnelId = 1, .date = DateTime::local(2025, 6, 2)});
+    settle();
+    EXPECT_EQ(seenCounter, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(service->getPointages().size(), 1u);
 }
 
 }  // namespace
