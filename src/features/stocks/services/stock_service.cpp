@@ -1,6 +1,7 @@
 // Queries, indicators, exits and supply requests of the stock service. The
 // destocking decisions and the receptions live in stock_service_demandes.cpp.
 #include "features/stocks/services/stock_service.h"
+#include "features/stocks/services/stock_service_en_un_tout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -78,12 +79,6 @@ void StockService::exigerDroit(const char* feature) const {
     const auto user = acteur_ ? acteur_() : std::nullopt;
     if (!user || !(user->isAdmin || user->hasFeaturePermission("stocks", feature)))
         throw StockRefusee(kStockPermissionRefusee);
-}
-
-template <class F>
-auto StockService::enUnTout(F&& etapes) -> decltype(etapes()) {
-    // The rollback undoes every step, the counters drawn included.
-    return db_.runBatchedSyncEvents(std::forward<F>(etapes));
 }
 
 // --- identifiers and references ------------------------------------------------------
