@@ -1,9 +1,12 @@
 #include "features/pointage/services/pointage_import_service.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/services/mongo_sync_service.h"
 #include "platform/csv.h"
 #include "platform/spreadsheet.h"
 #include "platform/text.h"
@@ -203,6 +206,261 @@ ImportAnalyseResult PointageImportService::analyserFichier(const std::string& pa
     } catch (const std::exception& e) {
         return pointageImportFailure(fileName, std::string("Erreur lors de la lecture du fichier: ") + e.what());
     }
+}
+
+}  // namespace tavrin::pointage
+
+// --- record building -------------------------------------------------------------
+
+namespace tavrin::pointage {
+
+namespace {
+
+bool pointageImportDigits(std::string_view s, std::size_t min, std::size_t max) {
+    if (s.size() < min || s.size() > max) return false;
+    for (const char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int pointageImportNumber(std::string_view s) {
+    int n = 0;
+    for (const char c : s) n = n * 10 + (c - '0');
+    return n;
+}
+
+std::vector<std::string_view> pointageImportSplit(std::string_view s, char sep) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = s.find(sep, start);
+        parts.push_back(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) return parts;
+        start = at + 1;
+    }
+}
+
+struct PointageImportYmd {
+    int year, month, day;
+};
+
+// The four day forms: d/m/yyyy, d-m-yyyy, yyyy-m-d, d.m.yyyy.
+std::optional<PointageImportYmd> pointageImportDayForm(std::string_view t, bool slashOrYearFirstOnly = false) {
+    auto dmy = [&](char sep) -> std::optional<PointageImportYmd> {
+        const auto p = pointageImportSplit(t, sep);
+        if (p.size() == 3 && pointageImportDigits(p[0], 1, 2) && pointageImportDigits(p[1], 1, 2) &&
+            pointageImportDigits(p[2], 4, 4))
+            return PointageImportYmd{pointageImportNumber(p[2]), pointageImportNumber(p[1]), pointageImportNumber(p[0])};
+        return std::nullopt;
+    };
+    auto ymd = [&]() -> std::optional<PointageImportYmd> {
+        const auto p = pointageImportSplit(t, '-');
+        if (p.size() == 3 && pointageImportDigits(p[0], 4, 4) && pointageImportDigits(p[1], 1, 2) &&
+            pointageImportDigits(p[2], 1, 2))
+            return PointageImportYmd{pointageImportNumber(p[0]), pointageImportNumber(p[1]), pointageImportNumber(p[2])};
+        return std::nullopt;
+    };
+    if (slashOrYearFirstOnly) {
+        if (auto r = dmy('/')) return r;
+        return ymd();
+    }
+    if (auto r = dmy('/')) return r;
+    if (auto r = dmy('-')) return r;
+    if (auto r = ymd()) return r;
+    return dmy('.');
+}
+
+struct PointageImportHm {
+    int hour, minute;
+};
+
+std::optional<PointageImportHm> pointageImportColonTime(std::string_view t) {
+    const auto p = pointageImportSplit(t, ':');
+    if ((p.size() == 2 || p.size() == 3) && pointageImportDigits(p[0], 1, 2) && pointageImportDigits(p[1], 2, 2) &&
+        (p.size() == 2 || pointageImportDigits(p[2], 2, 2)))
+        return PointageImportHm{pointageImportNumber(p[0]), pointageImportNumber(p[1])};
+    return std::nullopt;
+}
+
+bool pointageImportBlank(const std::vector<std::string>& row) {
+    return std::all_of(row.begin(), row.end(), [](const std::string& c) { return text::trim(c).empty(); });
+}
+
+std::string pointageImportCell(const std::vector<std::string>& row, std::optional<int> column) {
+    if (!column || *column < 0 || static_cast<std::size_t>(*column) >= row.size()) return "";
+    return text::trim(row[static_cast<std::size_t>(*column)]);
+}
+
+std::string pointageImportUnknownBadge(const std::string& badge) {
+    return "Aucun employé avec le code-barres \"" + badge + "\"";
+}
+
+DateTime pointageImportDayOf(const DateTime& t) { return DateTime::local(t.year(), t.month(), t.day()); }
+
+}  // namespace
+
+std::optional<DateTime> PointageImportService::parseDate(std::string_view raw) {
+    const std::string t = text::trim(raw);
+    if (t.empty()) return std::nullopt;
+    if (const auto d = pointageImportDayForm(t)) return DateTime::local(d->year, d->month, d->day);
+    return DateTime::tryParse(t);
+}
+
+std::optional<DateTime> PointageImportService::parseTime(std::string_view raw, const DateTime& day) {
+    const std::string t = text::trim(raw);
+    if (t.empty()) return std::nullopt;
+    std::optional<PointageImportHm> hm = pointageImportColonTime(t);
+    if (!hm && pointageImportDigits(t, 4, 4))
+        hm = PointageImportHm{pointageImportNumber(std::string_view(t).substr(0, 2)),
+                              pointageImportNumber(std::string_view(t).substr(2, 2))};
+    if (!hm) return std::nullopt;
+    return DateTime::local(day.year(), day.month(), day.day(), hm->hour, hm->minute);
+}
+
+std::optional<DateTime> PointageImportService::parseDatetime(std::string_view raw) {
+    const std::string t = text::trim(raw);
+    if (t.empty()) return std::nullopt;
+    const std::size_t space = t.find_first_of(" \t");
+    if (space != std::string::npos) {
+        const std::string datePart = t.substr(0, space);
+        const std::string timePart = text::trim(std::string_view(t).substr(space));
+        const auto d = pointageImportDayForm(datePart, true);
+        const auto hm = pointageImportColonTime(timePart);
+        if (d && hm) return DateTime::local(d->year, d->month, d->day, hm->hour, hm->minute);
+    }
+    return DateTime::tryParse(t);
+}
+
+std::vector<PointageImportLine> PointageImportService::traiterDonnees(
+    const ImportAnalyseResult& analyse, const std::vector<personnel::Personnel>& staff) const {
+    std::vector<PointageImportLine> lines;
+    if (analyse.rows.size() < 2) return lines;
+    std::map<std::string, personnel::Personnel> badges;
+    for (const auto& p : staff)
+        if (p.codeBarre && !p.codeBarre->empty()) badges[*p.codeBarre] = p;
+    auto member = [&](const std::string& badge) -> std::optional<personnel::Personnel> {
+        const auto it = badges.find(badge);
+        return it == badges.end() ? std::nullopt : std::optional(it->second);
+    };
+    const ColumnMapping& m = analyse.mapping;
+
+    if (m.isSummaryFormat()) {
+        for (std::size_t r = 1; r < analyse.rows.size(); ++r) {
+            const auto& row = analyse.rows[r];
+            if (pointageImportBlank(row)) continue;
+            try {
+                const std::string badge = pointageImportCell(row, m.codeBarre);
+                if (badge.empty()) {
+                    lines.push_back({.codeBarre = "", .date = MongoSyncService::now(), .erreur = "Code-barres vide"});
+                    continue;
+                }
+                const std::string dateText = pointageImportCell(row, m.date);
+                const auto day = parseDate(dateText);
+                if (!day) {
+                    lines.push_back(
+                        {.codeBarre = badge, .date = MongoSyncService::now(), .erreur = "Date invalide: " + dateText});
+                    continue;
+                }
+                auto optionalTime = [&](std::optional<int> column) -> std::optional<DateTime> {
+                    if (!column) return std::nullopt;
+                    return parseTime(pointageImportCell(row, column), *day);
+                };
+                PointageImportLine line{.codeBarre = badge,
+                                        .date = *day,
+                                        .arrivee = parseTime(pointageImportCell(row, m.heureArrivee), *day),
+                                        .depart = parseTime(pointageImportCell(row, m.heureDepart), *day),
+                                        .sortiePause = optionalTime(m.sortiePause),
+                                        .retourPause = optionalTime(m.retourPause),
+                                        .personnel = member(badge)};
+                if (!line.personnel) line.erreur = pointageImportUnknownBadge(badge);
+                lines.push_back(std::move(line));
+            } catch (const std::exception& e) {
+                lines.push_back({.codeBarre = "",
+                                 .date = MongoSyncService::now(),
+                                 .erreur = "Erreur de lecture ligne " + std::to_string(r + 1) + ": " + e.what()});
+            }
+        }
+        return lines;
+    }
+    if (!m.isEventFormat()) return lines;
+
+    struct Group {
+        std::string badge;
+        DateTime day;
+        std::optional<DateTime> arrivee, depart;
+    };
+    std::vector<Group> groups;
+    std::map<std::string, std::size_t> groupAt;
+    static const std::vector<std::string> entryWords{"entree", "entre", "in", "arrivee", "arrive"};
+    static const std::vector<std::string> exitWords{"sortie", "out", "depart"};
+    for (std::size_t r = 1; r < analyse.rows.size(); ++r) {
+        const auto& row = analyse.rows[r];
+        if (pointageImportBlank(row)) continue;
+        try {
+            const std::string badge = pointageImportCell(row, m.codeBarre);
+            if (badge.empty()) continue;
+            std::optional<DateTime> punch, day;
+            if (m.horodatage) {
+                punch = parseDatetime(pointageImportCell(row, m.horodatage));
+                if (punch) day = pointageImportDayOf(*punch);
+            }
+            if (!day && m.date) {
+                day = parseDate(pointageImportCell(row, m.date));
+                if (day && m.horodatage) punch = parseTime(pointageImportCell(row, m.horodatage), *day);
+            }
+            if (!day) continue;
+            const std::string key = badge + "_" + day->toIso8601String();
+            auto [it, fresh] = groupAt.try_emplace(key, groups.size());
+            if (fresh) groups.push_back({.badge = badge, .day = *day, .arrivee = {}, .depart = {}});
+            Group& g = groups[it->second];
+            if (m.type) {
+                const std::string direction = text::toLower(pointageImportCell(row, m.type));
+                if (matchesAny(direction, entryWords))
+                    g.arrivee = punch;
+                else if (matchesAny(direction, exitWords))
+                    g.depart = punch;
+            } else if (punch) {
+                if (!g.arrivee)
+                    g.arrivee = punch;
+                else
+                    g.depart = punch;
+            }
+        } catch (const std::exception&) {
+            // A row that cannot be placed is left out.
+        }
+    }
+    for (const auto& g : groups) {
+        PointageImportLine line{
+            .codeBarre = g.badge, .date = g.day, .arrivee = g.arrivee, .depart = g.depart, .personnel = member(g.badge)};
+        if (!line.personnel) line.erreur = pointageImportUnknownBadge(g.badge);
+        lines.push_back(std::move(line));
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const PointageImportLine& a, const PointageImportLine& b) {
+        if (a.date.microsecondsSinceEpoch() != b.date.microsecondsSinceEpoch()) return a.date.isBefore(b.date);
+        return a.codeBarre < b.codeBarre;
+    });
+    return lines;
+}
+
+std::vector<Pointage> PointageImportService::convertirEnPointages(const std::vector<PointageImportLine>& lines) {
+    std::vector<Pointage> out;
+    for (const auto& l : lines) {
+        if (!l.isValid()) continue;
+        Pointage p;
+        p.id = 0;
+        p.personnelId = l.personnel->id;
+        p.date = l.date;
+        p.heureArrivee = l.arrivee;
+        p.heureDepart = l.depart;
+        p.heureSortiePause = l.sortiePause;
+        p.heureRetourPause = l.retourPause;
+        p.pauseMinutes = 60;
+        p.note = "Import badgeuse";
+        p.estAbsent = false;
+        p.estModifie = false;
+        out.push_back(std::move(p));
+    }
+    return out;
 }
 
 }  // namespace tavrin::pointage
