@@ -46,6 +46,7 @@
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/personnel/services/personnel_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "platform/log.h"
@@ -104,6 +105,7 @@ EmbeddedCouchServer& lanServer() {
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

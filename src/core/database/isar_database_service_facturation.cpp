@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/clients/client_isar.h"
+#include "core/database/isar_database_service_personnel.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/facturation/avoir_isar.h"
 #include "core/database/isar_models/facturation/condition_paiement_isar.h"
@@ -449,7 +450,20 @@ std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::strin
     store::Store& db = s.isar();
     return db.writeTxn([&] {
         auto counters = db.collection<SequenceFacturationIsar>();
-        if (!counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst()) {
+        // An integer-id key never hands out an identifier already stored: a
+        // restored file, a record pulled from the cloud or one added by
+        // hand may lie above the counter.
+        if (key.starts_with("ID_")) {
+            if (const auto stored = staffHighestStoredId(db, std::string_view(key).substr(3))) {
+                auto row = counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst();
+                const std::int64_t counted = row && row->valeur != store::kNullInt ? row->valeur : 0;
+                if (*stored > counted) {
+                    auto raised = row ? *row : SequenceFacturationIsar::fromValues(key, 0);
+                    raised.valeur = *stored;
+                    counters.put(raised);
+                }
+            }
+        } else if (!counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst()) {
             if (const std::int64_t used = facturationHighestUsedNumber(db, key); used > 0)
                 counters.put(SequenceFacturationIsar::fromValues(key, used));
         }

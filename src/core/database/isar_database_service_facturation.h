@@ -94,7 +94,9 @@ public:
     // is never made up. A missing order-year key ("CMD_<yy>") or session-day key
     // ("POS_<ddMMyyyy>") first takes the highest number already used in that
     // year's order (that day's session) references, so a restored file or a
-    // lost counter never hands out a used reference again.
+    // lost counter never hands out a used reference again. An integer-id key
+    // ("ID_<collection>", see nextIntegerId) gives one more than the larger
+    // of its counter and the highest identifier stored in that collection.
     std::int64_t nextSequenceFacturation(const std::string& key);
     // The last number given under key, 0 when none (and on a client machine).
     std::int64_t getSequenceFacturation(const std::string& key);

@@ -1,5 +1,7 @@
 #include "core/database/isar_database_service_personnel.h"
 
+#include <algorithm>
+
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/personnel/competence_isar.h"
 #include "core/database/isar_models/personnel/conge_isar.h"
@@ -10,6 +12,7 @@
 #include "core/database/isar_models/personnel/poste_isar.h"
 #include "core/database/isar_models/pointage/pointage_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 
 namespace tavrin {
 
@@ -125,7 +128,72 @@ void staffUpsert(IsarDatabaseService& s, const typename K::Record& r, bool isUpd
     });
 }
 
+template <class K>
+std::int64_t staffHighestOf(store::Store& db) {
+    // Marked rows count: their identifiers still name them until the cloud
+    // has the deletion, and staff records may still point at them.
+    const auto row = db.collection<typename K::Row>().query().sortBy("businessId", true).findFirst();
+    return row ? static_cast<std::int64_t>(row->businessId) : 0;
+}
+
 }  // namespace
+
+std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection) {
+    if (collection == PersonnelKind::collection) return staffHighestOf<PersonnelKind>(db);
+    if (collection == CongeKind::collection) return staffHighestOf<CongeKind>(db);
+    if (collection == DepartmentKind::collection) return staffHighestOf<DepartmentKind>(db);
+    if (collection == PosteKind::collection) return staffHighestOf<PosteKind>(db);
+    if (collection == FichePaieKind::collection) return staffHighestOf<FichePaieKind>(db);
+    if (collection == PointageKind::collection) return staffHighestOf<PointageKind>(db);
+    return std::nullopt;
+}
+
+const std::vector<std::string>& IsarPersonnelOperations::integerIdCollections() {
+    static const std::vector<std::string> names{kStaffPersonnels, kStaffConges,     kStaffDepartments,
+                                                kStaffPostes,     kStaffFichesPaie, kStaffPointages};
+    return names;
+}
+
+std::int64_t IsarPersonnelOperations::nextIntegerId(const std::string& collection) {
+    const auto& known = integerIdCollections();
+    if (std::find(known.begin(), known.end(), collection) == known.end())
+        throw std::invalid_argument("Collection sans identifiant entier : " + collection);
+    return service().nextSequenceFacturation("ID_" + collection);
+}
+
+bool IsarPersonnelOperations::seedDepartmentsIfEmpty(const std::vector<Department>& defaults) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        Json list = Json::array();
+        for (const auto& d : defaults) list.push_back(d.toJson());
+        const Json r = s.repository().runOperation(kSeedDepartmentsOperation,
+                                                   lanOperationKey(kSeedDepartmentsOperation),
+                                                   Json{{"departments", list}});
+        return r.is_object() && r.value("seeded", false);
+    }
+    return s.isar().writeTxn([&] {
+        if (family::count<DepartmentKind>(s) > 0) return false;
+        for (const auto& d : defaults) staffUpsert<DepartmentKind>(s, d, false);
+        return true;
+    });
+}
+
+bool IsarPersonnelOperations::seedCompetencesIfEmpty(const std::vector<Competence>& defaults) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        Json list = Json::array();
+        for (const auto& c : defaults) list.push_back(c.toJson());
+        const Json r = s.repository().runOperation(kSeedCompetencesOperation,
+                                                   lanOperationKey(kSeedCompetencesOperation),
+                                                   Json{{"competences", list}});
+        return r.is_object() && r.value("seeded", false);
+    }
+    return s.isar().writeTxn([&] {
+        if (family::count<CompetenceKind>(s) > 0) return false;
+        for (const auto& c : defaults) family::add<CompetenceKind>(s, c);
+        return true;
+    });
+}
 
 IsarDatabaseService& IsarPersonnelOperations::service() { return static_cast<IsarDatabaseService&>(*this); }
 
@@ -390,6 +458,17 @@ std::vector<Pointage> IsarPersonnelOperations::getPointages() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getPointages();
     return family::list<PointageKind>(s);
+}
+
+std::vector<Pointage> IsarPersonnelOperations::getPointagesBetween(const DateTime& debut, const DateTime& fin) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getPointages();
+        std::erase_if(all, [&](const Pointage& p) { return p.date.isBefore(debut) || p.date.isAfter(fin); });
+        std::stable_sort(all.begin(), all.end(), [](const Pointage& a, const Pointage& b) { return a.date.isAfter(b.date); });
+        return all;
+    }
+    return family::list<PointageKind>(s, store::Filter::between("date", debut, fin, true, true));
 }
 
 std::int64_t IsarPersonnelOperations::countPointages() {

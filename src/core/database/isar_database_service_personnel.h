@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "features/personnel/models/competence.h"
@@ -20,6 +22,19 @@
 namespace tavrin {
 
 class IsarDatabaseService;
+namespace store {
+class Store;
+}
+
+// The highest businessId stored in one of the integer-keyed staff
+// collections, rows marked deleted included (0 when empty); none for a
+// collection that is not one of them. Run inside the caller's transaction.
+std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection);
+
+// The names the staff module registers the default seeding under on the LAN
+// server (args {"departments": [...]} or {"competences": [...]}, result {"seeded"}).
+inline constexpr const char* kSeedDepartmentsOperation = "seedDefaultDepartments";
+inline constexpr const char* kSeedCompetencesOperation = "seedDefaultCompetences";
 
 // The local database service's operations on staff members, skills and the
 // skills they hold, leave, departments, positions, payslips and time-clock
@@ -29,6 +44,22 @@ class IsarDatabaseService;
 // the data repository.
 class IsarPersonnelOperations {
 public:
+    // The collections whose integer identifiers nextIntegerId draws.
+    static const std::vector<std::string>& integerIdCollections();
+    // A new identifier for a record of collection, never one already
+    // stored (nor marked deleted) and never one handed out before: drawn
+    // from the counter "ID_<collection>" inside a write transaction, on a
+    // client machine by the server. std::invalid_argument for a collection
+    // outside integerIdCollections().
+    std::int64_t nextIntegerId(const std::string& collection);
+
+    // The default departments (skills) stored in one transaction only when
+    // the collection still reads empty inside it; true when they were
+    // written. A client machine has the server do it once for its key, so
+    // that screens seeding at once on a fresh installation leave one set.
+    bool seedDepartmentsIfEmpty(const std::vector<personnel::Department>& defaults);
+    bool seedCompetencesIfEmpty(const std::vector<personnel::Competence>& defaults);
+
     Subscription watchPersonnels(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Staff members marked deleted stay stored until the cloud has the
     // deletion, but are not served.
@@ -87,6 +118,9 @@ public:
     // Latest date first.
     std::vector<pointage::Pointage> getPointages();
     std::int64_t countPointages();
+    // The records whose date lies in [debut, fin], latest first: the indexed
+    // date here, the whole list filtered on a client machine.
+    std::vector<pointage::Pointage> getPointagesBetween(const DateTime& debut, const DateTime& fin);
     void addPointage(const pointage::Pointage& p);
     void updatePointage(const pointage::Pointage& p);
     void deletePointage(std::int64_t id);

@@ -289,5 +289,43 @@ TEST_F(StaffCollections, LeaveAndTimeClockListsPutTheLatestFirstOthersKeepInsert
     EXPECT_EQ(ids, (std::vector<std::int64_t>{30, 10, 20}));
 }
 
+// Every integer-keyed collection draws past what is stored, marked rows
+// included, whatever its counter says.
+TEST_F(StaffCollections, IntegerIdentifiersAreDrawnPastEveryStoredRow) {
+    struct Case {
+        const char* collection;
+        std::function<void(Service&, std::int64_t)> add;
+        std::function<void(Service&, std::int64_t)> remove;
+        std::int64_t afterRemoval;  // 21 while the removed row stays stored, marked
+    };
+    const Case cases[] = {
+        {"personnels", [](Service& s, std::int64_t id) { s.addPersonnel(staffMember(id)); },
+         [](Service& s, std::int64_t id) { s.deletePersonnel(id); }, 21},
+        {"conges", [](Service& s, std::int64_t id) { s.addConge(staffLeave(id)); },
+         [](Service& s, std::int64_t id) { s.deleteConge(id); }, 9},
+        {"departments", [](Service& s, std::int64_t id) { s.addDepartment(staffDepartment(id)); },
+         [](Service& s, std::int64_t id) { s.deleteDepartment(id); }, 21},
+        {"postes", [](Service& s, std::int64_t id) { s.addPoste(staffPosition(id)); },
+         [](Service& s, std::int64_t id) { s.deletePoste(id); }, 21},
+        {"fiches_paie", [](Service& s, std::int64_t id) { s.addFichePaie(staffPayslip(id)); },
+         [](Service& s, std::int64_t id) { s.deleteFichePaie(id); }, 9},
+        {"pointages", [](Service& s, std::int64_t id) { s.addPointage(staffClockIn(id)); },
+         [](Service& s, std::int64_t id) { s.deletePointage(id); }, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.collection);
+        EXPECT_EQ(service->nextIntegerId(c.collection), 1);
+        for (std::int64_t id : {1, 2, 7}) c.add(*service, id);
+        EXPECT_EQ(service->nextIntegerId(c.collection), 8);
+        c.add(*service, 20);  // pulled, restored or added by hand
+        c.remove(*service, 20);
+        EXPECT_EQ(service->nextIntegerId(c.collection), c.afterRemoval);
+    }
+    EXPECT_THROW(service->nextIntegerId("competences"), std::invalid_argument);
+    becomeClient();
+    EXPECT_EQ(service->nextIntegerId("conges"), 1);
+    EXPECT_EQ(repo.last()->arguments, Json::array({"facturation", "ID_conges"}));
+}
+
 }  // namespace
 }  // namespace tavrin

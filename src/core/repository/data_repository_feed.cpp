@@ -391,6 +391,14 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchEntrepots(clearThenNotify));
     subscriptions.push_back(db->watchEmplacements(clearThenNotify));
     subscriptions.push_back(db->watchStocksEmplacement(clearThenNotify));
+    // Staff, leave and organisation screens follow a client's staff writes.
+    subscriptions.push_back(db->watchPersonnels(clearThenNotify));
+    subscriptions.push_back(db->watchConges(clearThenNotify));
+    subscriptions.push_back(db->watchDepartments(clearThenNotify));
+    subscriptions.push_back(db->watchPostes(clearThenNotify));
+    subscriptions.push_back(db->watchCompetences(clearThenNotify));
+    subscriptions.push_back(db->watchPersonnelCompetences(clearThenNotify));
+    subscriptions.push_back(db->watchPointages(clearThenNotify));
     std::lock_guard lock(watchersMutex_);
     for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
 }

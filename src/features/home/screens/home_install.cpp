@@ -12,6 +12,8 @@
 #include "features/home/screens/home_figures.h"
 #include "features/home/screens/home_screen.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/personnel/services/staff_figure_sources.h"
+#include "features/pointage/services/pointage_figure_sources.h"
 #include "features/stocks/services/stock_figure_sources.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/ventes_service.h"
@@ -41,6 +43,8 @@ void installHomeViews() {
             return static_cast<std::int64_t>(catalogue::PromotionService::instance().getPromotionsActives().size());
         };
     stocks::installStockFigureSources(sources);
+    personnel::installStaffFigureSources(sources);
+    pointage::installTimeClockFigureSources(sources);
     sources.dashboardInitializers.push_back([] { facturation::FacturationService::instance().initialize(); });
     setHomeViewFactories(
         [](const HomeScreenInputs& inputs, QWidget* parent) -> HomeView* {

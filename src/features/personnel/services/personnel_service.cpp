@@ -1,10 +1,45 @@
 #include "features/personnel/services/personnel_service.h"
 
+#include <algorithm>
+
 #include "core/database/isar_database_service_native.h"
+#include "features/users/services/user_service.h"
+#include "platform/text.h"
 
 namespace tavrin::personnel {
 
+namespace {
+
+PersonnelService::Accounts personnelProcessAccounts() {
+    return {.actor = [] { return users::UserService::instance().currentUser(); },
+            .deactivate = [](std::int64_t id) { users::UserService::instance().deactivateUserForPersonnel(id); }};
+}
+
+bool personnelStatusIs(const std::string& statut, std::string_view word) {
+    return text::toLower(text::trim(statut)) == word;
+}
+
+}  // namespace
+
+PersonnelService::PersonnelService(std::vector<Personnel> initial, IsarDatabaseService& db)
+    : PersonnelService(std::move(initial), db, personnelProcessAccounts()) {}
+
+PersonnelService::PersonnelService(std::vector<Personnel> initial, IsarDatabaseService& db, Accounts accounts)
+    : db_(db), accounts_(std::move(accounts)), personnel_(std::move(initial)) {}
+
 std::vector<Personnel> PersonnelService::loadPersonnel() {
+    std::vector<Personnel> fresh;
+    try {
+        fresh = db_.getPersonnels();
+    } catch (const std::exception&) {
+        fresh.clear();
+    }
+    std::lock_guard lock(mutex_);
+    personnel_ = fresh;
+    return fresh;
+}
+
+std::vector<Personnel> PersonnelService::loadPersonnelOrThrow() {
     auto fresh = db_.getPersonnels();
     std::lock_guard lock(mutex_);
     personnel_ = fresh;
@@ -14,6 +49,109 @@ std::vector<Personnel> PersonnelService::loadPersonnel() {
 std::vector<Personnel> PersonnelService::personnel() const {
     std::lock_guard lock(mutex_);
     return personnel_;
+}
+
+bool PersonnelService::isActiveStatus(const std::string& statut) { return personnelStatusIs(statut, "actif"); }
+bool PersonnelService::isInactiveStatus(const std::string& statut) { return personnelStatusIs(statut, "inactif"); }
+
+std::vector<Personnel> PersonnelService::getActivePersonnel() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Personnel> out;
+    for (const auto& p : personnel_)
+        if (isActiveStatus(p.statut)) out.push_back(p);
+    return out;
+}
+
+std::int64_t PersonnelService::activeCount() const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(personnel_.begin(), personnel_.end(),
+                         [](const Personnel& p) { return isActiveStatus(p.statut); });
+}
+
+std::vector<Personnel> PersonnelService::getInactivePersonnel() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Personnel> out;
+    for (const auto& p : personnel_)
+        if (isInactiveStatus(p.statut)) out.push_back(p);
+    return out;
+}
+
+std::int64_t PersonnelService::inactiveCount() const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(personnel_.begin(), personnel_.end(),
+                         [](const Personnel& p) { return isInactiveStatus(p.statut); });
+}
+
+std::optional<Personnel> PersonnelService::getPersonnelById(std::int64_t id) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : personnel_)
+        if (p.id == id) return p;
+    return std::nullopt;
+}
+
+std::vector<Personnel> PersonnelService::searchPersonnel(const std::string& query) const {
+    std::lock_guard lock(mutex_);
+    if (query.empty()) return personnel_;
+    const std::string key = text::toLower(query);
+    std::vector<Personnel> out;
+    for (const auto& p : personnel_) {
+        if (text::toLower(p.nom).find(key) != std::string::npos ||
+            text::toLower(p.prenom).find(key) != std::string::npos ||
+            text::toLower(p.email).find(key) != std::string::npos || p.telephone.find(query) != std::string::npos)
+            out.push_back(p);
+    }
+    return out;
+}
+
+void PersonnelService::requireRight(const char* feature) const {
+    const auto user = accounts_.actor ? accounts_.actor() : std::nullopt;
+    if (!user || !(users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleCode, feature)))
+        throw PersonnelRefuse(kPermissionRefusee);
+}
+
+Personnel PersonnelService::addPersonnel(const Personnel& p) {
+    requireRight("creer_personnel");
+    // Drawn by the database: two screens or machines adding at once, or a
+    // screen whose load read nothing, never pick an identifier in use.
+    const Personnel stored = p.copyWith(db_.nextIntegerId("personnels"));
+    db_.addPersonnel(stored);
+    std::lock_guard lock(mutex_);
+    personnel_.push_back(stored);
+    return stored;
+}
+
+void PersonnelService::updatePersonnel(const Personnel& p) {
+    requireRight("modifier_personnel");
+    const auto before = getPersonnelById(p.id);
+    if (!before) return;
+    if (isActiveStatus(before->statut) && !isActiveStatus(p.statut) && accounts_.deactivate) {
+        try {
+            accounts_.deactivate(p.id);
+        } catch (const std::exception&) {
+            // The staff change stands without it.
+        }
+    }
+    db_.updatePersonnel(p);
+    std::lock_guard lock(mutex_);
+    for (auto& entry : personnel_)
+        if (entry.id == p.id) {
+            entry = p;
+            break;
+        }
+}
+
+void PersonnelService::deletePersonnel(std::int64_t id) {
+    requireRight("supprimer_personnel");
+    if (accounts_.deactivate) {
+        try {
+            accounts_.deactivate(id);
+        } catch (const std::exception&) {
+            // The deletion goes on.
+        }
+    }
+    db_.deletePersonnel(id);
+    std::lock_guard lock(mutex_);
+    std::erase_if(personnel_, [&](const Personnel& m) { return m.id == id; });
 }
 
 }  // namespace tavrin::personnel

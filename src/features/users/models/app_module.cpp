@@ -303,6 +303,7 @@ const std::vector<std::pair<std::string, std::vector<ModuleFeature>>>& appModule
             {"generer_pointages", "Generer pointages", "Generer automatiquement les pointages du mois"},
             {"exporter_pointages", "Exporter pointages", "Exporter les donnees de pointage"},
             {"voir_statistiques", "Voir statistiques", "Consulter les statistiques de presence"},
+            {"importer", "Importer", "Importer des pointages depuis une badgeuse"},
         })},
     };
     return table;

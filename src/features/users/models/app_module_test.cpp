@@ -91,7 +91,8 @@ TEST(AppModuleTest, FeaturesOfACode) {
                              "crm_calendrier", "crm_leads", "crm_campagnes", "crm_tickets", "crm_dashboard", "pos",
                              "analytiques", "pointage"})
         total += AppModule::getFeaturesForModule(code).size();
-    EXPECT_EQ(total, 178u);
+    EXPECT_EQ(total, 179u);
+    EXPECT_EQ(AppModule::getFeaturesForModule("pointage").back().key, "importer") << "a group can hold the import";
     EXPECT_EQ(AppModule::getFeaturesForModule("facturation_devis").size(), 29u);
     EXPECT_EQ(AppModule::getFeaturesForModule("personnel").size(), 17u);
 

@@ -12,11 +12,13 @@
 #include "core/deployment_settings.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/personnel/services/personnel_service.h"
 #include "features/users/models/app_module.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::users {
 
@@ -428,6 +430,60 @@ void UserService::deleteUser(const std::string& id) {
                         victim.fullName());
     database().deleteUser(victim.id);
     std::erase_if(users_, [&](const User& u) { return u.id == victim.id; });
+}
+
+personnel::PersonnelService& UserService::staff() {
+    // Reads only: no rights, no account of its own to deactivate.
+    if (!staff_) staff_ = std::make_unique<personnel::PersonnelService>(
+                     std::vector<personnel::Personnel>{}, database(), personnel::PersonnelService::Accounts{});
+    return *staff_;
+}
+
+User UserService::createUser(const NewAccount& a) {
+    requireRight("creer");
+    if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.username == a.username; }))
+        throw UserServiceError("Un utilisateur avec ce nom existe deja");
+    if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.personnelId == a.personnelId; }))
+        throw UserServiceError("Ce personnel a deja un compte utilisateur");
+    staff().loadPersonnel();
+    const auto member = staff().getPersonnelById(a.personnelId);
+    if (!member) throw UserServiceError("Personnel non trouve");
+    std::optional<PermissionGroup> group;
+    if (a.groupId) {
+        group = getGroupById(*a.groupId);
+        if (!group) throw UserServiceError("Groupe non trouve");
+    }
+    // The creator grants nothing he could not grant by editing an account.
+    if (!isEffectiveAdmin(actor())) {
+        if (a.isAdmin) throw UserServiceError(kAdminOnlyFlag);
+        if (a.groupId == kAdminGroupId) throw UserServiceError(kAdminOnlyGroup);
+        if (group)
+            requireCanGrant(group->permissions);
+        else
+            requireCanGrant(a.directPermissions);
+    }
+    const DateTime at = now();
+    User account{.id = timedId("user", at),
+                 .username = a.username,
+                 .email = member->email,
+                 .passwordHash = hashPassword(a.password),
+                 .firstName = member->prenom,
+                 .lastName = member->nom,
+                 .phone = member->telephone.empty() ? std::nullopt : std::optional<std::string>(member->telephone),
+                 .groupId = a.groupId,
+                 .groupName = group ? std::optional<std::string>(group->name) : std::nullopt,
+                 .directPermissions = group ? PermissionMap{} : a.directPermissions,
+                 .isActive = true,
+                 .isAdmin = a.isAdmin,
+                 .createdAt = at,
+                 .mustChangePassword = true,
+                 .personnelId = a.personnelId,
+                 .entrepotIds = a.entrepotIds};
+    database().addUser(account);
+    // The users watch may have reloaded the cache with it already.
+    if (std::none_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == account.id; }))
+        users_.push_back(account);
+    return account;
 }
 
 void UserService::deactivateUserForPersonnel(std::int64_t personnelId) {

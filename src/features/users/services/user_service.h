@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -17,6 +18,10 @@ class AuditService;
 class IsarDatabaseService;
 class JournalOperationService;
 }  // namespace tavrin
+
+namespace tavrin::personnel {
+class PersonnelService;
+}
 
 namespace tavrin::users {
 
@@ -96,6 +101,20 @@ public:
 
     // The account operations of the screens; each checks the signed-in
     // user's rights on "utilisateurs" and throws UserServiceError.
+    //
+    // A staff member's account: named from the staff record (e-mail, names,
+    // telephone), its password to change at first sign-in. A group member
+    // gets its rights from the group only (the direct ones are dropped).
+    struct NewAccount {
+        std::string password;
+        std::int64_t personnelId = 0;
+        std::string username;
+        std::optional<std::string> groupId{};
+        PermissionMap directPermissions{};
+        bool isAdmin = false;
+        std::vector<std::string> entrepotIds{};
+    };
+    User createUser(const NewAccount& account);
     User updateUser(const User& user);
     void deleteUser(const std::string& id);
     // Called by the staff module when a staff member changes or goes.
@@ -146,7 +165,11 @@ private:
     AuditService& audit() const;
     JournalOperationService& journal() const;
 
+    personnel::PersonnelService& staff();
+
     Options options_;
+    // The staff read of createUser, built on first use.
+    std::unique_ptr<personnel::PersonnelService> staff_;
     std::vector<User> users_;
     std::vector<PermissionGroup> groups_;
     std::optional<User> currentUser_;

@@ -298,7 +298,7 @@ void PosState::loadData(bool silent) {
             s_.entrepots.initialize();
             s_.articleEntrepot.initialize();
             personnel::PersonnelService staff({}, db);
-            for (auto& p : staff.loadPersonnel())
+            for (auto& p : staff.loadPersonnelOrThrow())
                 if (p.statut == "Actif" && p.offrePrestations) r->prestataires.push_back(std::move(p));
             auto articles = enrichirPrixGroupes(db.getArticlesActifs(), db.getArticleGroupesPrix());
             const DateTime now = DateTime::now();

@@ -1,0 +1,180 @@
+// Staff writes from a client machine through the project's LAN server on
+// loopback, whose database is a real file: identifiers the server draws,
+// the default seeding done once on the server, and the server machine's
+// screens told of a client's staff write.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <set>
+
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/data_repository_feed.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "database_service_fixture.h"
+#include "features/personnel/services/department_service.h"
+#include "features/personnel/services/personnel_lan_operations.h"
+#include "features/personnel/services/personnel_service.h"
+#include "features/pointage/services/pointage_service.h"
+#include "platform/clock.h"
+#include "platform/dispatcher.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::personnel {
+namespace {
+
+using namespace std::chrono_literals;
+using tavrin::testing::TempDir;
+
+// The drivable clock and a main loop the test drains, set before anything else.
+struct StaffLanClock {
+    StaffLanClock() {
+        Clock::setInstance(clock);
+        Dispatcher::setMain(mainLoop);
+    }
+    ~StaffLanClock() {
+        Dispatcher::setMain(nullptr);
+        Clock::setInstance(nullptr);
+    }
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(DateTime::utc(2025, 6, 2, 9, 0));
+    std::shared_ptr<ManualDispatcher> mainLoop = std::make_shared<ManualDispatcher>();
+};
+
+// A client machine: no database of its own, the real data repository.
+struct StaffLanPoste {
+    StaffLanPoste(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+users::User staffLanAdmin() {
+    users::User u;
+    u.id = "boss";
+    u.username = "boss";
+    u.isAdmin = true;
+    return u;
+}
+
+Personnel staffLanMembre(const std::string& nom) {
+    Personnel p;
+    p.nom = nom;
+    p.prenom = "P";
+    p.email = nom + "@site.test";
+    p.statut = "Actif";
+    return p;
+}
+
+class StaffLanTest : protected StaffLanClock, public tavrin::testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        registerPersonnelLanOperations(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<StaffLanPoste>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                server->localCredential());
+        ASSERT_TRUE(poste->connected);
+    }
+    void TearDown() override {
+        counterWatch = {};
+        feed.reset();
+        serverCore.reset();
+        poste.reset();
+        server.reset();
+        mainLoop->drain();
+        DatabaseServiceTest::TearDown();
+    }
+    PersonnelService::Accounts admin() { return {.actor = [] { return std::optional(staffLanAdmin()); }, .deactivate = {}}; }
+    // The server machine's own repository feed, following its database.
+    void followServerDatabase() {
+        serverCore = std::make_unique<DataRepositoryCore>(
+            DataRepositoryCore::Options{.connection = &serverConnection, .database = service.get()});
+        feed = std::make_unique<DataRepositoryFeed>(*serverCore, serverChannels);
+        counterWatch = feed->refreshCounter().listen([this](const int& v) { seenCounter.push_back(v); });
+        feed->setupIsarWatchers();
+    }
+    void settle() {
+        mainLoop->drain();
+        clock->advance(800ms);
+        mainLoop->drain();
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<StaffLanPoste> poste;
+    InMemorySecureKeyStore serverSecrets;
+    DadudService serverConnection{{.preferences = &prefs, .secrets = &serverSecrets}};
+    std::unique_ptr<DataRepositoryCore> serverCore;
+    DataRepositoryChannels serverChannels;
+    std::unique_ptr<DataRepositoryFeed> feed;
+    Subscription counterWatch;
+    std::vector<int> seenCounter;
+};
+
+TEST_F(StaffLanTest, AClientAndTheServerNeverShareAnIdentifier) {
+    PersonnelService onServer({}, *service, admin());
+    PersonnelService onClient({}, poste->db, admin());
+    onServer.loadPersonnel();
+    onClient.loadPersonnel();
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(onServer.addPersonnel(staffLanMembre("serveur" + std::to_string(i))).id);
+        ids.push_back(onClient.addPersonnel(staffLanMembre("poste" + std::to_string(i))).id);
+    }
+    EXPECT_EQ(std::set<std::int64_t>(ids.begin(), ids.end()).size(), 6u);
+    EXPECT_EQ(service->getPersonnels().size(), 6u) << "no row replaced another";
+    onClient.loadPersonnel();
+    EXPECT_EQ(onClient.personnel().size(), 6u);
+}
+
+TEST_F(StaffLanTest, ClientsSeedTheDefaultsOnceOnTheServer) {
+    DepartmentService first(poste->db);
+    first.loadAll();
+    EXPECT_EQ(first.totalDepartments(), 5);
+    EXPECT_EQ(first.competences().size(), 12u);
+    EXPECT_EQ(service->getDepartments().size(), 5u);
+    EXPECT_EQ(service->getCompetences().size(), 12u);
+    DepartmentService second(poste->db);
+    second.loadAll();
+    DepartmentService local(*service);
+    local.loadAll();
+    EXPECT_EQ(service->getDepartments().size(), 5u);
+    EXPECT_EQ(service->getCompetences().size(), 12u);
+    // A department made on the client takes the next identifier the server draws.
+    EXPECT_EQ(second.addDepartment(Department{.nom = "Logistique"}).id, 6);
+}
+
+TEST_F(StaffLanTest, AClientsStaffWriteMovesTheServerMachinesRefreshCounter) {
+    followServerDatabase();
+    PersonnelService onClient({}, poste->db, admin());
+    onClient.loadPersonnel();
+    onClient.addPersonnel(staffLanMembre("poste"));
+    settle();
+    EXPECT_EQ(seenCounter, std::vector<int>{1});
+    DepartmentService org(poste->db);
+    org.addDepartment(Department{.nom = "Atelier"});
+    settle();
+    EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
+    pointage::PointageService clock({}, poste->db);
+    clock.addPointage(pointage::Pointage{.personnelId = 1, .date = DateTime::local(2025, 6, 2)});
+    settle();
+    EXPECT_EQ(seenCounter, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(service->getPointages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::personnel

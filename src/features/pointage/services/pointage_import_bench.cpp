@@ -1,0 +1,174 @@
+// The badge import on the server machine: 5 000 summary lines for 200 staff
+// members, half of them merging into stored records, against a raw SQLite
+// transaction of the same rows (synchronous=FULL both). Then a month of a
+// large installation: loading 65 000 records, and the month's calendar
+// figures with 50 monthly summaries.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/pointage/services/pointage_import_operation.h"
+#include "features/pointage/services/pointage_service.h"
+#include "platform/preferences.h"
+#include "platform/sqlite.h"
+
+namespace tavrin::pointage {
+namespace {
+
+struct PointageBenchFolder {
+    std::filesystem::path dir;
+    explicit PointageBenchFolder(const char* name) : dir(std::filesystem::temp_directory_path() / name) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    ~PointageBenchFolder() { std::filesystem::remove_all(dir); }
+};
+
+constexpr int kPointageBenchStaff = 200;
+constexpr int kPointageBenchDays = 25;  // 200 x 25 = 5 000 lines
+
+std::vector<PointageImportLine> pointageBenchLines() {
+    std::vector<PointageImportLine> lines;
+    for (int d = 1; d <= kPointageBenchDays; ++d)
+        for (int s = 1; s <= kPointageBenchStaff; ++s) {
+            personnel::Personnel p;
+            p.id = s;
+            PointageImportLine l;
+            l.codeBarre = std::to_string(s);
+            l.date = DateTime::local(2025, 3, d);
+            l.arrivee = DateTime::local(2025, 3, d, 8, s % 30);
+            l.depart = DateTime::local(2025, 3, d, 17, s % 45);
+            l.personnel = p;
+            lines.push_back(std::move(l));
+        }
+    return lines;
+}
+
+void pointageBenchFill(IsarDatabaseService& db, int days, int staff) {
+    db.isar().writeTxn([&] {
+        std::int64_t id = 0;
+        for (int d = 0; d < days; ++d)
+            for (int s = 1; s <= staff; ++s) {
+                Pointage p;
+                p.id = ++id;
+                p.personnelId = s;
+                p.date = DateTime::local(2022, 1, 1 + d);
+                p.heureArrivee = DateTime::local(2022, 1, 1 + d, 8, s % 20);
+                p.heureDepart = DateTime::local(2022, 1, 1 + d, 17, 0);
+                db.addPointage(p);
+            }
+    });
+}
+
+users::User pointageBenchAdmin() {
+    users::User u;
+    u.id = "bench";
+    u.isAdmin = true;
+    return u;
+}
+
+void BM_ImportBadgeuse(benchmark::State& state) {
+    const auto lines = pointageBenchLines();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PointageBenchFolder folder("tavrin-bench-badgeuse");
+        Preferences prefs(folder.dir / "preferences.json");
+        SyncChangeLogService changeLog;
+        IsarDatabaseService db({.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog});
+        db.initialize(true, false);
+        db.isar().writeTxn([&] {
+            for (int s = 1; s <= kPointageBenchStaff; ++s) {
+                personnel::Personnel p;
+                p.id = s;
+                p.nom = "N";
+                p.prenom = "P";
+                p.email = "n@site.test";
+                p.statut = "Actif";
+                db.addPersonnel(p);
+            }
+            // The first half of the member-days already have their record.
+            std::int64_t id = 0;
+            for (std::size_t i = 0; i < lines.size() / 2; ++i) {
+                Pointage p;
+                p.id = ++id;
+                p.personnelId = lines[i].personnel->id;
+                p.date = lines[i].date;
+                p.heureArrivee = lines[i].arrivee;
+                db.addPointage(p);
+            }
+        });
+        state.ResumeTiming();
+        const auto r = PointageImportOperation(db).importer(lines, pointageBenchAdmin());
+        benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        db.switchToClientMode();
+        state.ResumeTiming();
+    }
+    state.counters["lignes"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_ImportBadgeuse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same 5 000 rows in one raw transaction of prepared inserts.
+void BM_ImportBadgeuseRawSqlite(benchmark::State& state) {
+    const auto lines = pointageBenchLines();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PointageBenchFolder folder("tavrin-bench-badgeuse-raw");
+        SqliteConnection c((folder.dir / "raw.db").string(), SqliteConnection::Mode::readWrite);
+        c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY, businessId INTEGER UNIQUE, personnelId INTEGER, date INTEGER, "
+               "arrivee INTEGER, depart INTEGER, note TEXT); CREATE INDEX p_date ON p(date); "
+               "CREATE INDEX p_personnel ON p(personnelId);");
+        state.ResumeTiming();
+        c.exec("BEGIN");
+        std::int64_t id = 0;
+        for (const auto& l : lines)
+            c.execute("INSERT INTO p (businessId, personnelId, date, arrivee, depart, note) VALUES (?, ?, ?, ?, ?, ?)",
+                      {++id, l.personnel->id, l.date.microsecondsSinceEpoch(), l.arrivee->microsecondsSinceEpoch(),
+                       l.depart->microsecondsSinceEpoch(), std::string("Import badgeuse")});
+        c.exec("COMMIT");
+    }
+    state.counters["lignes"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_ImportBadgeuseRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 65 000 records: 50 staff members over 1 300 days.
+struct PointageBenchMonth {
+    PointageBenchFolder folder{"tavrin-bench-pointage-mois"};
+    Preferences prefs{folder.dir / "preferences.json"};
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = folder.dir, .preferences = &prefs, .changeLog = &changeLog}};
+    PointageBenchMonth() {
+        db.initialize(true, false);
+        pointageBenchFill(db, 1300, 50);
+    }
+    ~PointageBenchMonth() { db.switchToClientMode(); }
+};
+
+void BM_PointageCalendrierChargement(benchmark::State& state) {
+    PointageBenchMonth month;
+    for (auto _ : state) {
+        PointageService s({}, month.db);
+        s.loadPointages();
+        benchmark::DoNotOptimize(s.getStatistiquesMois(3, 2024));
+    }
+    state.counters["pointages"] = 65000;
+}
+BENCHMARK(BM_PointageCalendrierChargement)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PointageCalendrierMois(benchmark::State& state) {
+    PointageBenchMonth month;
+    PointageService s({}, month.db);
+    s.loadPointages();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.getStatistiquesMois(3, 2024));
+        for (int day = 1; day <= 31; ++day) benchmark::DoNotOptimize(s.getStatistiquesJour(DateTime::local(2024, 3, day)));
+        for (int staff = 1; staff <= 50; ++staff) benchmark::DoNotOptimize(s.getResumeMensuel(staff, 3, 2024));
+    }
+}
+BENCHMARK(BM_PointageCalendrierMois)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavrin::pointage

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "features/pointage/services/pointage_import_service.h"
+#include "features/users/models/user.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+}
+
+namespace tavrin::pointage {
+
+// The import stopped before writing anything: no right, or the records
+// could not be read (a merge against an empty list would double every day).
+class PointageImportRefuse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PointageImportResultat {
+    std::int64_t importes = 0;
+    std::int64_t erreurs = 0;  // writes refused; invalid lines are not counted
+};
+
+// Writes the valid lines of an import: each merges into the record of its
+// member and day when there is one (imported times win, the note becomes
+// "Import badgeuse", the record is marked modified), else becomes a new
+// record. Needs "importer" of "pointage" for `actor` (taken on the main
+// thread by the caller; an administrator holds it). Before the first write
+// it reads the staff and the records again, strictly, into services of its
+// own that nothing else reloads. On the server machine the records share
+// transactions of kLot, each in a savepoint of its own, so a refused record
+// counts as an error and the others stay. Blocking: run it on a worker.
+class PointageImportOperation {
+public:
+    static constexpr std::size_t kLot = 250;
+    static constexpr const char* kModuleCode = "pointage";
+    static constexpr const char* kDroitImporter = "importer";
+    static constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+
+    explicit PointageImportOperation(IsarDatabaseService& db) : db_(db) {}
+
+    PointageImportResultat importer(const std::vector<PointageImportLine>& lines,
+                                    const std::optional<users::User>& actor);
+
+private:
+    IsarDatabaseService& db_;
+};
+
+}  // namespace tavrin::pointage
