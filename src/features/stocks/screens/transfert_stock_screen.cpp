@@ -92,6 +92,12 @@ std::vector<T> tsDedupe(const std::vector<T>& v) {
     return out;
 }
 
+// The active ones, each once, in the service's order.
+std::vector<Emplacement> tsActifsDe(std::vector<Emplacement> all) {
+    std::erase_if(all, [](const Emplacement& e) { return !e.actif; });
+    return TransfertStockScreen::dedupeEmplacements(all);
+}
+
 QFrame* tsCard(const char* name) {
     auto* f = new QFrame;
     f->setObjectName(name);
@@ -614,7 +620,7 @@ QLineEdit* TransfertStockScreen::quantiteField(const std::string& key) const {
 
 void TransfertStockScreen::onSourceEntrepotChanged(const std::optional<Entrepot>& e) {
     entrepotSource_ = e;
-    emplacementsSource_ = e ? dedupeEmplacements(emplacements().getEmplacementsByEntrepot(e->id)) : std::vector<Emplacement>{};
+    emplacementsSource_ = e ? tsActifsDe(emplacements().getEmplacementsByEntrepot(e->id)) : std::vector<Emplacement>{};
     emplacementSource_.reset();
     articlesDisponibles_.clear();
     articlesSelectionnes_.clear();
@@ -624,8 +630,7 @@ void TransfertStockScreen::onSourceEntrepotChanged(const std::optional<Entrepot>
 
 void TransfertStockScreen::onDestEntrepotChanged(const std::optional<Entrepot>& e) {
     entrepotDestination_ = e;
-    emplacementsDestination_ =
-        e ? dedupeEmplacements(emplacements().getEmplacementsByEntrepot(e->id)) : std::vector<Emplacement>{};
+    emplacementsDestination_ = e ? tsActifsDe(emplacements().getEmplacementsByEntrepot(e->id)) : std::vector<Emplacement>{};
     emplacementDestination_.reset();
     forgetTransfertId();
     redraw();
@@ -800,9 +805,11 @@ void TransfertStockScreen::effectuerTransfert() {
 void TransfertStockScreen::genererBonPdf(const BonStock& bon) {
     try {
         const std::string bytes = pdf().genererBonPdf(bon);
-        const auto generaux = parametres::ParametresService::instance().parametresGeneraux();
+        std::optional<parametres::ParametresImpression> impression;
+        if (services_.impression) impression = services_.impression();
+        else if (const auto g = parametres::ParametresService::instance().parametresGeneraux()) impression = g->impression;
         const PdfPageFormat a4{595.28, 841.89, 56.69, 56.69, 56.69, 56.69};
-        PrintPreferencesService().printPdf(this, "Bon " + bon.reference, generaux ? &generaux->impression : nullptr,
+        PrintPreferencesService().printPdf(this, "Bon " + bon.reference, impression ? &*impression : nullptr,
                                            "bon-stock-" + bon.reference, bytes, a4,
                                            PrintJobOptions{.supportsA4 = true, .supportsTicket = false});
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "features/stocks/models/bon_stock.h"
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/entrepot.h"
+#include "features/parametres/models/parametres_impression.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/subscription.h"
@@ -55,6 +56,8 @@ struct TransfertStockServices {
     std::function<std::optional<users::User>()> currentUser{};
     // None while the settings are not loaded.
     std::function<std::optional<bool>()> gestionEntrepots{};
+    // The print settings; empty: those of the general settings.
+    std::function<std::optional<parametres::ParametresImpression>()> impression{};
 };
 
 // A stock row of the source location that can be moved.
