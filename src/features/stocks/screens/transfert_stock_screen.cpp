@@ -156,7 +156,9 @@ constexpr int kTsNarrowFieldHeight = 52;
 QSize TransfertArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool chosen = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     const bool narrow = isMobile(screen_);
-    return {option.rect.width(), kTsRowHeight + (chosen && narrow ? kTsNarrowFieldHeight : 0) + 6};
+    // The view gives each row its whole width: a row never asks for more.
+    (void)option;
+    return {0, kTsRowHeight + (chosen && narrow ? kTsNarrowFieldHeight : 0) + 6};
 }
 
 void TransfertArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -203,7 +205,7 @@ void TransfertArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
             p->drawText(QRectF(textLeft, box.top() + kTsRowHeight - 6, 200, 16), Qt::AlignLeft | Qt::AlignVCenter,
                         QString::fromUtf8("Quantité à transférer"));
         else
-            p->drawText(QRectF(box.right() - kTsQuantiteWidth - 50, box.top(), 40, kTsRowHeight - 6),
+            p->drawText(QRectF(box.right() - kTsQuantiteWidth - 56, box.top(), 40, kTsRowHeight - 6),
                         Qt::AlignRight | Qt::AlignVCenter, "Qte");
     }
     p->restore();
@@ -263,7 +265,8 @@ QRect TransfertBonDelegate::printButtonRect(const QRect& card) {
 
 QSize TransfertBonDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool deuxLignes = index.data(Qt::ToolTipRole).toString().contains('\n');
-    return {option.rect.width(), deuxLignes ? 84 : 68};
+    (void)option;
+    return {0, deuxLignes ? 84 : 68};
 }
 
 void TransfertBonDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -439,6 +442,7 @@ TransfertStockScreen::TransfertStockScreen(TransfertStockServices services, QWid
     articlesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     articlesView_->setSelectionMode(QAbstractItemView::NoSelection);
     articlesView_->setMinimumHeight(240);
+    articlesView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(articlesView_, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid()) return;
         const auto a = articlesDisponibles_[static_cast<std::size_t>(index.row())];

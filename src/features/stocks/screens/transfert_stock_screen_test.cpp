@@ -378,5 +378,27 @@ TEST_F(TransfertScreenTest, NarrowLayoutTexts) {
     EXPECT_EQ(s->findChild<QLabel*>("aucunBon")->text(), "Aucun bon genere");
 }
 
+// Pictures for a look by eye; TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(TransfertScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    auto s = open();
+    chooseSides(*s);
+    s->toggleArticle(true, dispo(*s, "a_a1"));
+    settle();
+    typeQuantite(*s, "a_a1", "3");
+    s->grab().save(dir + "/transfert_desktop.png");
+    s->effectuerTransfert();
+    settle();
+    s->findChild<QTabWidget*>("transfertTabs")->setCurrentIndex(1);
+    settle();
+    s->grab().save(dir + "/transfert_history.png");
+    s->findChild<QTabWidget*>("transfertTabs")->setCurrentIndex(0);
+    s->toggleArticle(true, dispo(*s, "v_v1"));
+    s->resize(420, 800);
+    settle();
+    s->grab().save(dir + "/transfert_narrow.png");
+}
+
 }  // namespace
 }  // namespace tavrin::stocks::stockscreen_testing
