@@ -342,6 +342,10 @@ TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     const auto shown = registry.registeredOnly(home::homeRegistry());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& e) { return e.title == "Stocks"; }));
     EXPECT_TRUE(registry.contains("EntrepotsScreen"));
+    // Every page of the top bar has its opener.
+    const auto& o = StockScreen::openers();
+    EXPECT_TRUE(o.receptions && o.livraisons && o.historique && o.transfert && o.articleFile);
+    StockScreen::openers() = {};
 }
 
 }  // namespace
