@@ -140,8 +140,30 @@ QVariant StockArticleModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+// The warehouse chips in a row from start, those that fit before maxRight.
+static void ssPaintChips(QPainter* p, QPointF start, qreal maxRight, const std::vector<WarehouseChip>& chips, const QFont& font) {
+    const QFontMetrics fm(font);
+    p->setFont(font);
+    qreal x = start.x();
+    for (const auto& c : chips) {
+        const qreal w = fm.horizontalAdvance(c.text) + 12;
+        if (x + w > maxRight) break;
+        const QColor colour = QColor::fromRgba(c.pointVente ? pal::accent : pal::enStock);
+        QColor tint = colour;
+        tint.setAlpha(30);
+        const QRectF chip(x, start.y(), w, 16);
+        QPainterPath path;
+        path.addRoundedRect(chip, 8, 8);
+        p->fillPath(path, tint);
+        p->setPen(colour);
+        p->drawText(chip, Qt::AlignCenter, c.text);
+        x += w + 4;
+    }
+}
+
 QSize StockArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    if (screen_->viewMode() == StockViewMode::grid) return {200, 150};
+    // Room for the warehouse chips once there is more than one warehouse.
+    if (screen_->viewMode() == StockViewMode::grid) return {200, screen_->data().entrepots.size() > 1 ? 172 : 150};
     const auto* view = qobject_cast<const QListView*>(option.widget);
     return {view ? view->viewport()->width() - 2 : 600, 72};
 }
@@ -198,6 +220,8 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->drawText(block.adjusted(10, 2, -10, -18), Qt::AlignLeft | Qt::AlignVCenter, qty);
         p->setFont(small);
         p->drawText(block.adjusted(10, 30, -10, -2), Qt::AlignLeft | Qt::AlignVCenter, stockStatusText(status));
+        ssPaintChips(p, QPointF(inner.left(), block.bottom() + 6), inner.right(),
+                     warehouseChips(screen_->data(), a, false), small);
     } else {
         const QRectF inner = r.adjusted(16, 8, -12, -8);
         p->setFont(bold);
@@ -208,6 +232,9 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(grey);
         p->drawText(QRectF(inner.left(), inner.top() + 26, inner.width() * 0.6, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QString::fromStdString(a.code));
+        const qreal afterCode = inner.left() + QFontMetrics(small).horizontalAdvance(QString::fromStdString(a.code)) + 12;
+        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + inner.width() * 0.6,
+                     warehouseChips(screen_->data(), a, true), small);
         // Clear of the tick badge at the top right.
         const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4 - 24, inner.height());
         p->setPen(QColor::fromRgba(pal::accent));

@@ -150,6 +150,20 @@ QString fmtFull(double v) {
     return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
 }
 
+std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly) {
+    std::vector<WarehouseChip> out;
+    if (data.entrepots.size() <= 1) return out;
+    if (goodsOnly && a.typeArticle == catalogue::TypeArticle::service) return out;
+    const auto it = data.stockByEntrepot.find(a.id);
+    if (it == data.stockByEntrepot.end()) return out;
+    for (const auto& e : data.entrepots) {
+        const auto q = it->second.find(e.id);
+        if (q == it->second.end() || !(q->second > 0)) continue;
+        out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q->second), e.type == TypeEmplacement::pointVente});
+    }
+    return out;
+}
+
 QString fmtN(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
 
 }  // namespace tavrin::stocks

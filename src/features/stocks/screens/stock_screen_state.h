@@ -73,6 +73,17 @@ std::vector<const catalogue::Categorie*> filteredCategories(const StockScreenDat
 // The goods shown, sorted by lower-cased name compared code unit by code unit.
 std::vector<const catalogue::Article*> filteredArticles(const StockScreenData& data, const StockFilters& f);
 
+// One chip of an article's stock in one warehouse: "nom: quantity".
+struct WarehouseChip {
+    QString text;
+    bool pointVente = false;  // a point of sale reads blue, any other warehouse green
+    bool operator==(const WarehouseChip&) const = default;
+};
+// The chips of a card or row: none with a single active warehouse; one per
+// active warehouse holding the article above 0, in warehouse order, the
+// quantity truncated. Rows and board cards show them for goods only.
+std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly);
+
 // "1.5M", "1000K", else the amount format without a symbol.
 QString fmtNum(double v);
 // Whole number with groups of three digits joined by a blank: "1234 567".

@@ -52,6 +52,25 @@ TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     EXPECT_EQ(wholeText(2.5), "2");
 }
 
+TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehouse) {
+    StockScreenData d;
+    d.entrepots = {{.id = "W1", .nom = "Dépôt"}};
+    addStockRows(d, "W1", {{.id = "r1", .articleId = "a", .emplacementId = "E1", .quantite = 4.8}});
+    const Article bien = plain("a", "Vis");
+    Article service = plain("s", "Pose", "", 0, catalogue::TypeArticle::service);
+    EXPECT_TRUE(warehouseChips(d, bien, false).empty()) << "a single warehouse shows no chip";
+    d.entrepots.push_back({.id = "W2", .nom = "Boutique", .type = TypeEmplacement::pointVente});
+    d.entrepots.push_back({.id = "W3", .nom = "Annexe"});
+    addStockRows(d, "W2", {{.id = "r2", .articleId = "a", .varianteId = "v", .emplacementId = "E2", .quantite = 2},
+                           {.id = "r3", .articleId = "s", .emplacementId = "E2", .quantite = 1}});
+    addStockRows(d, "W3", {{.id = "r4", .articleId = "a", .emplacementId = "E3", .quantite = 0}});
+    EXPECT_EQ(warehouseChips(d, bien, true),
+              (std::vector<WarehouseChip>{{QString::fromUtf8("Dépôt: 4"), false}, {"Boutique: 2", true}}))
+        << "a variant row adds to its article; a warehouse at 0 has no chip";
+    EXPECT_EQ(warehouseChips(d, service, false).size(), 1u) << "grid cards show a service's chips";
+    EXPECT_TRUE(warehouseChips(d, service, true).empty()) << "rows and board cards do not";
+}
+
 TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
     StockScreenData d;
     d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}};
