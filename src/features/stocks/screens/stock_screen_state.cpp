@@ -150,6 +150,30 @@ QString fmtFull(double v) {
     return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
 }
 
+std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::vector<const catalogue::Article*>& shown,
+                                        bool gestionFamilles) {
+    std::vector<KanbanColumn> out;
+    if (!gestionFamilles) return out;
+    std::unordered_map<std::string, std::string> familleDe;
+    for (const auto& c : data.categories) familleDe.emplace(c.id, c.familleId);
+    std::unordered_map<std::string, std::vector<const catalogue::Article*>> parFamille;
+    for (const catalogue::Article* a : shown)
+        if (const auto it = familleDe.find(a->categorieId); it != familleDe.end()) parFamille[it->second].push_back(a);
+    for (const auto& f : data.familles) {
+        const auto it = parFamille.find(f.id);
+        if (it == parFamille.end() || it->second.empty()) continue;
+        KanbanColumn col{.famille = &f, .articles = it->second};
+        for (const catalogue::Article* a : col.articles) {
+            const double q = stockQ(data, a->id);
+            if (q <= 0) ++col.out;
+            else if (q <= stockS(data, a->id)) ++col.low;
+        }
+        out.push_back(std::move(col));
+        parFamille.erase(it);  // families sharing an id show once
+    }
+    return out;
+}
+
 std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly) {
     std::vector<WarehouseChip> out;
     if (data.entrepots.size() <= 1) return out;

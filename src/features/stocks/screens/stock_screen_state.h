@@ -84,6 +84,20 @@ struct WarehouseChip {
 // quantity truncated. Rows and board cards show them for goods only.
 std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly);
 
+// One column of the board: a family and its shown articles in their order,
+// with how many are out of stock (q <= 0) and low (0 < q <= threshold).
+struct KanbanColumn {
+    const catalogue::Famille* famille = nullptr;
+    std::vector<const catalogue::Article*> articles;
+    int out = 0;
+    int low = 0;
+};
+// The families, in their order, that hold at least one of the shown articles
+// through its category; an article whose category or family is unknown is on
+// no column. None while family management is off.
+std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::vector<const catalogue::Article*>& shown,
+                                        bool gestionFamilles);
+
 // "1.5M", "1000K", else the amount format without a symbol.
 QString fmtNum(double v);
 // Whole number with groups of three digits joined by a blank: "1234 567".

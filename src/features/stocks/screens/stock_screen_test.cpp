@@ -71,6 +71,28 @@ TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehous
     EXPECT_TRUE(warehouseChips(d, service, true).empty()) << "rows and board cards do not";
 }
 
+TEST(StockScreenBoard, ColumnsByFamilyWithTheirCounts) {
+    StockScreenData d;
+    d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}, {.id = "F3", .nom = "Vide"}};
+    d.categories = {{.id = "K1", .familleId = "F1", .nom = "Agrumes"}, {.id = "K2", .familleId = "F2", .nom = "Marteaux"},
+                    {.id = "K9", .familleId = "gone", .nom = "Orpheline"}};
+    d.articles = {plain("o", "Orange", "K1", 5), plain("c", "Citron", "K1", 5), plain("m", "Masse", "K2"),
+                  plain("x", "Sans", "K0"), plain("y", "Perdu", "K9")};
+    for (const auto& a : d.articles) d.minMap[a.id] = a.stockMinimum;
+    addStockRows(d, "W1", {{.id = "r1", .articleId = "o", .emplacementId = "E", .quantite = 3},
+                           {.id = "r2", .articleId = "m", .emplacementId = "E", .quantite = 9}});
+    std::vector<const Article*> shown;
+    for (const auto& a : d.articles) shown.push_back(&a);
+    const auto cols = kanbanColumns(d, shown, true);
+    ASSERT_EQ(cols.size(), 2u) << "an empty family and unknown categories or families make no column";
+    EXPECT_EQ(cols[0].famille->id, "F1");
+    EXPECT_EQ(ids(cols[0].articles), (std::vector<std::string>{"o", "c"}));
+    EXPECT_EQ(cols[0].out, 1);
+    EXPECT_EQ(cols[0].low, 1);
+    EXPECT_EQ(cols[1].out + cols[1].low, 0);
+    EXPECT_TRUE(kanbanColumns(d, shown, false).empty());
+}
+
 TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
     StockScreenData d;
     d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}};
@@ -350,6 +372,30 @@ TEST_F(StockScreensTest, TheTopBarAndABrowsingTapOpenTheirPagesThroughTheHooks) 
     settle();
     EXPECT_EQ(screen->visibleLoads(), loads + 1);
     StockScreen::openers() = {};
+}
+
+TEST_F(StockScreensTest, TheBoardShowsOneColumnPerFamilyAndTapsPickFromIt) {
+    service->addFamille({.id = "F1", .code = "F1", .nom = "Boissons", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    service->addCategorie(
+        {.id = "K1", .familleId = "F1", .code = "K1", .nom = "Jus", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    good("j", "Jus d'orange", 500, "K1");
+    good("s", "Sans famille", 500);
+    row("j", "E1", 4);
+    auto screen = openScreen();
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewKanban"), Qt::LeftButton);
+    settle();
+    const auto columns = screen->findChildren<QFrame*>("kanbanColumn");
+    ASSERT_EQ(columns.size(), 1);
+    EXPECT_EQ(columns[0]->findChild<QLabel*>("kanbanTitle")->text(), "Boissons");
+    EXPECT_EQ(columns[0]->findChild<QLabel*>("kanbanCount")->text(), "1");
+    auto* cards = columns[0]->findChild<QListView*>("kanbanCards");
+    ASSERT_EQ(cards->model()->rowCount(), 1);
+    screen->startMode();
+    settle();
+    cards = screen->findChildren<QFrame*>("kanbanColumn").at(0)->findChild<QListView*>("kanbanCards");
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(cards->model()->index(0, 0)).center());
+    settle();
+    EXPECT_TRUE(screen->isSelected("j")) << "a card of the board picks its article";
 }
 
 TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {

@@ -34,6 +34,10 @@ TEST_F(StockScreensTest, Screenshots) {
     screen->setViewMode(StockViewMode::list);
     settle();
     screen->grab().save(dir + "/stock_screen_list.png");
+    screen->setViewMode(StockViewMode::kanban);
+    settle();
+    screen->grab().save(dir + "/stock_screen_kanban.png");
+    screen->setViewMode(StockViewMode::list);
     screen->startMode();
     for (const char* id : {"a1", "a2", "a2"}) screen->tap(*service->getArticleById(id));
     settle();
