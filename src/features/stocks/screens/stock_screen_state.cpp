@@ -150,6 +150,41 @@ QString fmtFull(double v) {
     return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
 }
 
+std::vector<std::pair<QString, int>> articlesParFamille(const StockScreenData& data, bool gestionFamilles) {
+    std::vector<std::pair<QString, int>> out;
+    if (!gestionFamilles) return out;
+    std::unordered_map<std::string, std::string> familleDe;
+    for (const auto& c : data.categories) familleDe.emplace(c.id, c.familleId);
+    std::unordered_map<std::string, std::string> nomDe;
+    for (const auto& f : data.familles) nomDe.emplace(f.id, f.nom);
+    std::unordered_map<std::string, std::size_t> place;
+    for (const auto& a : data.articles) {
+        std::string nom = "Autre";
+        if (const auto c = familleDe.find(a.categorieId); c != familleDe.end())
+            if (const auto f = nomDe.find(c->second); f != nomDe.end()) nom = f->second;
+        const auto [it, added] = place.emplace(nom, out.size());
+        if (added) out.emplace_back(QString::fromStdString(nom), 0);
+        ++out[it->second].second;
+    }
+    return out;
+}
+
+std::vector<std::pair<QString, int>> articlesParPrix(const StockScreenData& data) {
+    std::vector<std::pair<QString, int>> out{{"< 1 K", 0},
+                                             {QString::fromUtf8("1–5 K"), 0},
+                                             {QString::fromUtf8("5–10 K"), 0},
+                                             {QString::fromUtf8("10–50 K"), 0},
+                                             {QString::fromUtf8("50–100 K"), 0},
+                                             {QString::fromUtf8("≥ 100 K"), 0}};
+    static constexpr double bornes[] = {1000, 5000, 10000, 50000, 100000};
+    for (const auto& a : data.articles) {
+        std::size_t band = 0;
+        while (band < 5 && a.prixVente >= bornes[band]) ++band;
+        ++out[band].second;
+    }
+    return out;
+}
+
 std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::vector<const catalogue::Article*>& shown,
                                         bool gestionFamilles) {
     std::vector<KanbanColumn> out;

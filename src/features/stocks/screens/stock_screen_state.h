@@ -84,6 +84,13 @@ struct WarehouseChip {
 // quantity truncated. Rows and board cards show them for goods only.
 std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly);
 
+// The dashboard's family shares: family name to number of articles (goods
+// and services), names in the order first met, "Autre" for an article whose
+// category or family is unknown; empty while family management is off.
+std::vector<std::pair<QString, int>> articlesParFamille(const StockScreenData& data, bool gestionFamilles);
+// The six sale-price bands, always in order, each bound in the upper band.
+std::vector<std::pair<QString, int>> articlesParPrix(const StockScreenData& data);
+
 // One column of the board: a family and its shown articles in their order,
 // with how many are out of stock (q <= 0) and low (0 < q <= threshold).
 struct KanbanColumn {

@@ -71,6 +71,35 @@ TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehous
     EXPECT_TRUE(warehouseChips(d, service, true).empty()) << "rows and board cards do not";
 }
 
+TEST(StockScreenDashboard, FamilySharesAndPriceBands) {
+    StockScreenData d;
+    d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Fruits"}, {.id = "F3", .nom = "Outils"}};
+    d.categories = {{.id = "K1", .familleId = "F1"}, {.id = "K2", .familleId = "F2"}, {.id = "K3", .familleId = "F3"},
+                    {.id = "K4", .familleId = "gone"}};
+    const std::pair<const char*, double> articles[] = {{"K3", 5000},  {"K1", 99999.99}, {"K2", -4},
+                                                       {"K4", 999.99}, {"", 100000},    {"K9", 1000}};
+    int i = 0;
+    for (const auto& [cat, prix] : articles) {
+        // The last one a service: the shares and bands count services too.
+        const auto type = i == 5 ? catalogue::TypeArticle::service : catalogue::TypeArticle::bien;
+        Article a = plain("a" + std::to_string(i++), "A", cat, 0, type);
+        a.prixVente = prix;
+        d.articles.push_back(a);
+    }
+    // Families sharing a name share one count; unknown categories and families read "Autre".
+    EXPECT_EQ(articlesParFamille(d, true),
+              (std::vector<std::pair<QString, int>>{{"Outils", 1}, {"Fruits", 2}, {"Autre", 3}}));
+    EXPECT_TRUE(articlesParFamille(d, false).empty());
+    const auto bands = articlesParPrix(d);
+    ASSERT_EQ(bands.size(), 6u);
+    EXPECT_EQ(bands[1].first, QString::fromUtf8("1–5 K"));
+    EXPECT_EQ(bands[5].first, QString::fromUtf8("≥ 100 K"));
+    std::vector<int> counts;
+    for (const auto& b : bands) counts.push_back(b.second);
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 1, 0, 1, 1})) << "each bound counts in the upper band";
+    EXPECT_EQ(articlesParPrix({}).size(), 6u);
+}
+
 TEST(StockScreenBoard, ColumnsByFamilyWithTheirCounts) {
     StockScreenData d;
     d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}, {.id = "F3", .nom = "Vide"}};
