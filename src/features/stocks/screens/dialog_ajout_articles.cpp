@@ -1,5 +1,7 @@
 #include "features/stocks/screens/dialog_ajout_articles.h"
 
+#include <QPointer>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,14 +131,36 @@ DialogAjoutArticles::DialogAjoutArticles(const std::vector<catalogue::Article>& 
 DialogAjoutArticles::~DialogAjoutArticles() = default;
 
 void DialogAjoutArticles::loadVariantes() {
-    std::map<std::string, std::vector<catalogue::ArticleVariante>> byArticle;
     bool any = false;
     for (const auto& a : articles_) any = any || !a.variantes.empty();
-    // One query for the whole catalogue, grouped here, not one per article.
-    if (any && database_)
-        for (auto& v : database_->getArticleVariantes()) byArticle[v.articleId].push_back(std::move(v));
-    rows_ = buildSelectRows(articles_, byArticle);
+    if (!any || !database_) {
+        rows_ = buildSelectRows(articles_, {});
+        refresh();
+        return;
+    }
+    loading_ = true;
+    rows_.clear();
     refresh();
+    IsarDatabaseService* database = database_;
+    QPointer<DialogAjoutArticles> self(this);
+    variantesLoad_.start(
+        [database, self]() -> std::function<void()> {
+            // One query for the whole catalogue, grouped here, not one per article.
+            std::map<std::string, std::vector<catalogue::ArticleVariante>> byArticle;
+            for (auto& v : database->getArticleVariantes()) byArticle[v.articleId].push_back(std::move(v));
+            return [self, byArticle = std::move(byArticle)] {
+                if (!self) return;
+                self->loading_ = false;
+                self->rows_ = buildSelectRows(self->articles_, byArticle);
+                self->refresh();
+            };
+        },
+        [self](const QString& error) {
+            if (!self) return;
+            self->loading_ = false;
+            self->refresh();
+            self->empty_->setText(QString::fromUtf8("Erreur de chargement: ") + error);
+        });
 }
 
 void DialogAjoutArticles::setSearch(const QString& text) {
@@ -189,7 +213,9 @@ void DialogAjoutArticles::refresh() {
     const auto rows = filteredRows();
     model_->reset(rows);
     stack_->setCurrentIndex(rows.empty() ? 1 : 0);
-    empty_->setText(search_.isEmpty() ? QString("Tous les articles sont déjà ajoutés") : QString::fromUtf8("Aucun article trouvé"));
+    empty_->setText(loading_           ? QString("Chargement des variantes...")
+                    : search_.isEmpty() ? QString::fromUtf8("Tous les articles sont déjà ajoutés")
+                                        : QString::fromUtf8("Aucun article trouvé"));
     selectedStrip_->setVisible(!selected_.empty());
     clear_->setVisible(!selected_.empty());
     selectedStrip_->setText(QString::number(selected_.size()) + QString::fromUtf8(" sélectionné(s)"));

@@ -11,6 +11,7 @@
 
 #include "features/catalogue/models/article.h"
 #include "features/stocks/models/article_selectionne.h"
+#include "features/ventes/screens/cash_screen_support.h"
 
 class QLabel;
 class QLineEdit;
@@ -50,8 +51,10 @@ public:
                         bool isEntree, IsarDatabaseService* database, QWidget* parent = nullptr);
     ~DialogAjoutArticles() override;
 
-    // The variants, read in one query and grouped by article, then the rows.
+    // The variants, read on a worker in one query and grouped by article,
+    // then the rows; until then the list shows that it loads.
     void loadVariantes();
+    bool isLoading() const { return loading_; }
     void setSearch(const QString& text);
     void toggle(const std::string& key);
     std::vector<const SelectRow*> filteredRows() const;
@@ -75,6 +78,8 @@ private:
     QLabel* selectedStrip_;
     QPushButton* clear_;
     QPushButton* ajouter_;
+    bool loading_ = false;
+    ventes::LatestLoad variantesLoad_{this};
 };
 
 }  // namespace tavrin::stocks

@@ -885,10 +885,12 @@ void HistoriqueMouvementsScreen::genererBonMouvement(const MouvementStock& m) {
         const BonStock bon = bonFromMouvement(m);
         const std::string bytes = BonStockPdfService::instance().genererBonPdf(bon);
         const bool entree = m.type == TypeMouvement::entree;
-        const auto generaux = parametres::ParametresService::instance().parametresGeneraux();
+        std::optional<parametres::ParametresImpression> impression;
+        if (options_.impression) impression = options_.impression();
+        else if (const auto g = parametres::ParametresService::instance().parametresGeneraux()) impression = g->impression;
         const PdfPageFormat a4{595.28, 841.89, 56.69, 56.69, 56.69, 56.69};
         PrintPreferencesService().printPdf(this, (entree ? "Bon d'entree " : "Bon de sortie ") + m.reference,
-                                           generaux ? &generaux->impression : nullptr,
+                                           impression ? &*impression : nullptr,
                                            (entree ? "BE_" : "BS_") + m.reference, bytes, a4,
                                            PrintJobOptions{.supportsA4 = true, .supportsTicket = false});
     } catch (const std::exception& e) {

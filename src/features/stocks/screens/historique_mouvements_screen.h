@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "features/parametres/models/parametres_impression.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -53,6 +58,8 @@ public:
         IsarDatabaseService* database = nullptr;
         users::UserService* users = nullptr;
         PostedValueNotifier<int>* refreshCounter = nullptr;
+        // The print settings; empty: those of the general settings.
+        std::function<std::optional<parametres::ParametresImpression>()> impression{};
     };
     explicit HistoriqueMouvementsScreen(QWidget* parent = nullptr);
     explicit HistoriqueMouvementsScreen(Options options, QWidget* parent = nullptr);

@@ -10,11 +10,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/services/print_preferences_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/commentaire_thread.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/card_list.h"
+#include "pdf_read_back.h"
+#include "recording_printing.h"
+#include "temp_dir.h"
 
 namespace tavrin::journal_screen_testing {
 
@@ -56,7 +65,11 @@ protected:
     }
     void open(int width = 1280) {
         screen = std::make_unique<HistoriqueMouvementsScreen>(HistoriqueMouvementsScreen::Options{
-            .stock = stockService.get(), .database = service.get(), .users = users.get(), .refreshCounter = nullptr});
+            .stock = stockService.get(),
+            .database = service.get(),
+            .users = users.get(),
+            .refreshCounter = nullptr,
+            .impression = [this] { return impression; }});
         screen->resize(width, 800);
         screen->show();
         settle();
@@ -78,6 +91,7 @@ protected:
 
     std::unique_ptr<users::UserService> users;
     std::unique_ptr<HistoriqueMouvementsScreen> screen;
+    std::optional<parametres::ParametresImpression> impression;
 };
 
 TEST_F(HistoriqueMouvementsScreenTest, ListsCountsAndGroupsByDay) {
@@ -192,6 +206,60 @@ TEST_F(HistoriqueMouvementsScreenTest, NarrowLayoutKeepsTheHiddenSearch) {
     EXPECT_FALSE(mobile->isVisible());
     EXPECT_EQ(screen->filteredItems().size(), 1u);
     EXPECT_EQ(text("mobileCount"), "1 / 2");
+}
+
+TEST_F(HistoriqueMouvementsScreenTest, PrintedVouchersReadBackWithTheirTitleAndDocumentName) {
+    MouvementStock e = add("e1", TypeMouvement::entree, StatutDemande::partiellementLivree, DateTime::now(), 5000);
+    e.lignes = {{.articleId = "a1", .articleNom = "Riz parfumé", .articleCode = "RZ-01", .quantite = 5,
+                 .prixUnitaire = 1000, .quantiteRecue = 3}};
+    service->updateMouvementStock(e);
+    MouvementStock s = add("s1", TypeMouvement::sortie, StatutDemande::livree, DateTime::now() - std::chrono::hours(1));
+    s.emplacementSourceId = "emp_s";
+    s.emplacementSourceNom = "Magasin A";
+    service->updateMouvementStock(s);
+    open();
+    tavrin::testing::ScopedRecordingPrinting printing;
+    tavrin::testing::TempDir out;
+
+    // The entry, through the print settings' preview, then the system dialog to a file.
+    printing->dialogPdfFile = out.file("be.pdf");
+    impression = parametres::ParametresImpression{};
+    QString title;
+    screen->onItemTap(indexOf("e1"));
+    settle();
+    QTimer::singleShot(0, [&title] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        title = modal->findChild<QLabel*>("title")->text();
+        for (auto* b : modal->findChildren<QPushButton*>())
+            if (b->text() == "Imprimer") b->click();
+    });
+    screen->findChild<QPushButton*>("printButton")->click();
+    EXPECT_EQ(title, "Bon d'entree ENT-e1");
+    std::ifstream in(out.file("be.pdf"), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string entree = tavrin::testing::pdfText(bytes.str());
+    EXPECT_NE(entree.find("ENT-e1"), std::string::npos) << entree;
+    EXPECT_NE(entree.find("Riz parfumé RZ-01 3"), std::string::npos) << "the received 3, not the ordered 5: " << entree;
+
+    // The exit, straight to the A4 printer of the settings.
+    PrintPreferencesService::clearPrinterCache();
+    printing->printers = {PrinterDescription{.name = "Bureau", .isDefault = true}};
+    impression = parametres::ParametresImpression{.formatTicketActif = false,
+                                                  .formatA4Actif = true,
+                                                  .formatImpression = "a4",
+                                                  .imprimanteA4ParDefaut = "Bureau",
+                                                  .apercu = false};
+    screen->onItemTap(indexOf("s1"));
+    settle();
+    screen->findChild<QPushButton*>("printButton")->click();
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    EXPECT_EQ(printing->jobs[0].target.jobName, "BS_SOR-s1");
+    const std::string sortie = tavrin::testing::pdfText(printing->jobs[0].pdfBytes);
+    EXPECT_NE(sortie.find("Magasin A"), std::string::npos) << sortie;
+    EXPECT_EQ(sortie.find("N/A"), std::string::npos) << sortie;
+    PrintPreferencesService::clearPrinterCache();
 }
 
 // Pictures for a look by eye, written only when TAVRIN_SCREENSHOT_DIR names a folder.

@@ -22,7 +22,35 @@ bool journalContient(const std::string& field, const QString& needle) {
     return QString::fromStdString(field).toLower().contains(needle);
 }
 
+// The fields a search reads: an entry's reference, supplier, order number
+// and line names; an exit's reference, recipient, line names and codes.
+QString journalTexteRecherche(const JournalItem& item) {
+    QStringList parts;
+    const auto add = [&](const std::optional<std::string>& s) {
+        if (s) parts << QString::fromStdString(*s);
+    };
+    const auto& m = item.mouvement();
+    parts << QString::fromStdString(m.reference);
+    if (item.entree) {
+        add(m.fournisseurNom);
+        add(m.numeroBonCommande);
+        for (const auto& l : m.lignes) parts << QString::fromStdString(l.articleNom);
+    } else {
+        add(m.beneficiaire);
+        for (const auto& l : m.lignes) parts << QString::fromStdString(l.articleNom) << QString::fromStdString(l.articleCode);
+    }
+    return parts.join('\n').toLower();
+}
+
+bool journalMatchesFields(const JournalItem& item, const QString& needle);
+
 bool journalMatches(const JournalItem& item, const QString& needle) {
+    // A typed search holds no line break, so no match can span two fields.
+    if (!item.texteRecherche.isEmpty() && !needle.contains('\n')) return item.texteRecherche.contains(needle);
+    return journalMatchesFields(item, needle);
+}
+
+bool journalMatchesFields(const JournalItem& item, const QString& needle) {
     if (item.entree) {
         const auto& m = *item.entree;
         if (journalContient(m.reference, needle) || journalContient(m.fournisseurNom, needle) ||
@@ -121,6 +149,7 @@ std::vector<JournalItem> buildItems(const JournalData& data) {
     std::stable_sort(items.begin(), items.end(), [](const JournalItem& a, const JournalItem& b) {
         return a.mouvement().createdAt > b.mouvement().createdAt;
     });
+    for (auto& item : items) item.texteRecherche = journalTexteRecherche(item);
     return items;
 }
 

@@ -32,6 +32,9 @@ struct JournalItem {
     std::optional<std::string> beneficiaire() const { return sortie ? sortie->beneficiaire : std::nullopt; }
     QString statutLabel() const;
     QColor statutColor() const;
+    // The searched fields, lower-cased and joined by line breaks, made once
+    // per load by buildItems so that a keystroke folds no case.
+    QString texteRecherche;
 };
 
 enum class HistoriqueFilter { tous, entrees, sorties, enCours };

@@ -35,6 +35,7 @@
 #include "features/stocks/services/bon_reception_pdf_service.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_service.h"
+#include "features/stocks/widgets/stock_date_picker.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::stocks {
@@ -67,21 +68,8 @@ const QString kVert = QStringLiteral(
     "QPushButton:disabled { background: #D5D5D5; color: #F5F5F5; }");
 // The house date and time pickers.
 std::optional<QDate> pickerDate(QWidget* parent, QDate propose, QDate min, QDate max) {
-    QDialog d(parent);
-    d.setObjectName("receptionDatePicker");
-    d.setWindowTitle(QStringLiteral("Prochaine livraison"));
-    auto* lay = new QVBoxLayout(&d);
-    auto* cal = new QCalendarWidget;
-    cal->setMinimumDate(min);
-    cal->setMaximumDate(max);
-    cal->setSelectedDate(propose);
-    lay->addWidget(cal);
-    auto* boutons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(boutons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(boutons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    lay->addWidget(boutons);
-    if (d.exec() != QDialog::Accepted) return std::nullopt;
-    return cal->selectedDate();
+    return pickStockDate(parent, QStringLiteral("receptionDatePicker"), QStringLiteral("Prochaine livraison"), propose,
+                         min, max);
 }
 std::optional<QTime> pickerHeure(QWidget* parent, QTime propose) {
     QDialog d(parent);

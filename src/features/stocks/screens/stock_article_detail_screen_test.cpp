@@ -1,6 +1,7 @@
 #include "features/stocks/screens/stock_article_detail_screen.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +162,44 @@ TEST_F(StockArticleDetailScreenTest, SupplyRaisesTheRowAndTheArticleAndReloads) 
     EXPECT_EQ(service->getArticleById("P1")->stockActuel, 10);
     const auto mvts = service->getMouvementsStock();
     EXPECT_EQ(mvts.size(), 2u);
+}
+
+TEST_F(StockArticleDetailScreenTest, AWarehouseChangeResetsTheLocationAndAnAwaitedSupplyMovesNoStock) {
+    const auto a = piece(0);
+    open(a);
+    screen->findChild<QPushButton*>("approvisionnementButton")->click();
+    QApplication::processEvents();
+    auto* dialog = screen->findChild<catalogue::ApprovisionnementDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* lieux = dialog->findChild<QComboBox*>("emplacementCombo");
+    const int reserve = lieux->findData("R");
+    ASSERT_GE(reserve, 0);
+    emit lieux->activated(reserve);
+    EXPECT_EQ(dialog->emplacementId(), std::optional<std::string>("R"));
+    auto* entrepotsCombo = dialog->findChild<QComboBox*>("entrepotCombo");
+    emit entrepotsCombo->activated(entrepotsCombo->findData("W2"));
+    const auto feuillesW2 = dialog->emplacementsFeuillesDe(std::string("W2"));
+    ASSERT_FALSE(feuillesW2.empty());
+    EXPECT_EQ(dialog->emplacementId(), std::optional<std::string>(feuillesW2.front().id))
+        << "the new warehouse's first leaf";
+    emit entrepotsCombo->activated(entrepotsCombo->findData("W1"));
+    ASSERT_TRUE(dialog->emplacementId());
+    EXPECT_NE(*dialog->emplacementId(), "R") << "the earlier choice does not come back";
+
+    // Awaited: a requisition awaiting delivery, and no stock anywhere.
+    dialog->findChild<QPushButton*>("enAttenteButton")->click();
+    dialog->findChild<QLineEdit*>("quantiteField")->setText("3");
+    dialog->findChild<QPushButton*>("validerButton")->click();
+    settle();
+    settle();
+    EXPECT_EQ(service->getArticleById("P1")->stockActuel, 0);
+    EXPECT_TRUE(service->getStocksEmplacementByArticle("P1").empty());
+    const auto attendues = stockService->getExpressionsEnAttenteLivraison();
+    ASSERT_EQ(attendues.size(), 1u);
+    ASSERT_EQ(attendues[0].lignes.size(), 1u);
+    EXPECT_EQ(attendues[0].lignes[0].articleId, "P1");
+    EXPECT_DOUBLE_EQ(attendues[0].lignes[0].quantite, 3);
+    EXPECT_EQ(screen->total(), 0);
 }
 
 TEST_F(StockArticleDetailScreenTest, Screenshot) {

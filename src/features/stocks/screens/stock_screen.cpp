@@ -140,8 +140,30 @@ QVariant StockArticleModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
+// The warehouse chips in a row from start, those that fit before maxRight.
+static void ssPaintChips(QPainter* p, QPointF start, qreal maxRight, const std::vector<WarehouseChip>& chips, const QFont& font) {
+    const QFontMetrics fm(font);
+    p->setFont(font);
+    qreal x = start.x();
+    for (const auto& c : chips) {
+        const qreal w = fm.horizontalAdvance(c.text) + 12;
+        if (x + w > maxRight) break;
+        const QColor colour = QColor::fromRgba(c.pointVente ? pal::accent : pal::enStock);
+        QColor tint = colour;
+        tint.setAlpha(30);
+        const QRectF chip(x, start.y(), w, 16);
+        QPainterPath path;
+        path.addRoundedRect(chip, 8, 8);
+        p->fillPath(path, tint);
+        p->setPen(colour);
+        p->drawText(chip, Qt::AlignCenter, c.text);
+        x += w + 4;
+    }
+}
+
 QSize StockArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    if (screen_->viewMode() == StockViewMode::grid) return {200, 150};
+    // Room for the warehouse chips once there is more than one warehouse.
+    if (screen_->viewMode() == StockViewMode::grid) return {200, screen_->data().entrepots.size() > 1 ? 172 : 150};
     const auto* view = qobject_cast<const QListView*>(option.widget);
     return {view ? view->viewport()->width() - 2 : 600, 72};
 }
@@ -198,6 +220,8 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->drawText(block.adjusted(10, 2, -10, -18), Qt::AlignLeft | Qt::AlignVCenter, qty);
         p->setFont(small);
         p->drawText(block.adjusted(10, 30, -10, -2), Qt::AlignLeft | Qt::AlignVCenter, stockStatusText(status));
+        ssPaintChips(p, QPointF(inner.left(), block.bottom() + 6), inner.right(),
+                     warehouseChips(screen_->data(), a, false), small);
     } else {
         const QRectF inner = r.adjusted(16, 8, -12, -8);
         p->setFont(bold);
@@ -208,6 +232,9 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(grey);
         p->drawText(QRectF(inner.left(), inner.top() + 26, inner.width() * 0.6, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QString::fromStdString(a.code));
+        const qreal afterCode = inner.left() + QFontMetrics(small).horizontalAdvance(QString::fromStdString(a.code)) + 12;
+        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + inner.width() * 0.6,
+                     warehouseChips(screen_->data(), a, true), small);
         // Clear of the tick badge at the top right.
         const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4 - 24, inner.height());
         p->setPen(QColor::fromRgba(pal::accent));
@@ -485,10 +512,11 @@ QWidget* StockScreen::buildCenter() {
     auto* th = new QHBoxLayout(viewToggle_);
     th->setContentsMargins(0, 0, 0, 0);
     th->setSpacing(0);
-    const std::pair<const char*, StockViewMode> modes[] = {{"grid_view", StockViewMode::grid}, {"view_list", StockViewMode::list}};
+    const std::pair<const char*, StockViewMode> modes[] = {
+        {"grid_view", StockViewMode::grid}, {"view_list", StockViewMode::list}, {"view_kanban", StockViewMode::kanban}};
     for (const auto& [icon, mode] : modes) {
         auto* b = new QToolButton;
-        b->setObjectName(mode == StockViewMode::grid ? "viewGrid" : "viewList");
+        b->setObjectName(mode == StockViewMode::grid ? "viewGrid" : mode == StockViewMode::list ? "viewList" : "viewKanban");
         b->setIcon(AppTheme::icon(icon, QColor::fromRgba(pal::accent), 18));
         b->setCheckable(true);
         b->setAutoExclusive(true);
@@ -592,6 +620,31 @@ QWidget* StockScreen::buildCenter() {
     ev->addWidget(addToCatalogue_, 0, Qt::AlignCenter);
     ev->addStretch(1);
     articleStack_->addWidget(empty);
+    kanbanPages_ = new QStackedWidget;
+    kanbanPages_->setObjectName("kanbanBoard");
+    auto* board = new QScrollArea;
+    board->setWidgetResizable(true);
+    board->setFrameShape(QFrame::NoFrame);
+    board->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    kanbanRow_ = new QWidget;
+    auto* kr = new QHBoxLayout(kanbanRow_);
+    kr->setContentsMargins(0, 0, 0, 0);
+    kr->setSpacing(12);
+    kr->addStretch(1);
+    board->setWidget(kanbanRow_);
+    kanbanPages_->addWidget(board);
+    auto* noColumn = new QWidget;
+    auto* nv = new QVBoxLayout(noColumn);
+    auto* boardIcon = new QLabel;
+    boardIcon->setPixmap(AppTheme::icon("view_kanban", QColor::fromRgba(pal::lightGrey), 48).pixmap(48, 48));
+    kanbanEmpty_ = new QLabel("Aucune famille avec des articles");
+    kanbanEmpty_->setObjectName("kanbanEmpty");
+    nv->addStretch(1);
+    nv->addWidget(boardIcon, 0, Qt::AlignCenter);
+    nv->addWidget(kanbanEmpty_, 0, Qt::AlignCenter);
+    nv->addStretch(1);
+    kanbanPages_->addWidget(noColumn);
+    articleStack_->addWidget(kanbanPages_);
     v->addWidget(articleStack_, 1);
     return center;
 }
@@ -853,8 +906,94 @@ void StockScreen::setSearch(const QString& text) {
 
 void StockScreen::setViewMode(StockViewMode mode) {
     viewMode_ = mode;
-    if (auto* b = viewToggle_->findChild<QToolButton*>(mode == StockViewMode::grid ? "viewGrid" : "viewList")) b->setChecked(true);
+    const char* name = mode == StockViewMode::grid ? "viewGrid" : mode == StockViewMode::list ? "viewList" : "viewKanban";
+    if (auto* b = viewToggle_->findChild<QToolButton*>(name)) b->setChecked(true);
     redraw();
+}
+
+void StockScreen::rebuildKanban(const std::vector<const catalogue::Article*>& rows) {
+    auto* row = static_cast<QHBoxLayout*>(kanbanRow_->layout());
+    const auto columns = kanbanColumns(data_, rows, filters_.gestionFamilles);
+    kanbanPages_->setCurrentIndex(columns.empty() ? 1 : 0);
+    std::vector<std::string> shape;
+    for (const auto& c : columns) {
+        shape.push_back("#" + c.famille->id + ":" + c.famille->nom + ":" + std::to_string(c.out) + ":" + std::to_string(c.low));
+        for (const auto* a : c.articles) shape.push_back(a->id);
+    }
+    if (shape == kanbanShape_ && row->count() > 1) {
+        for (auto* cards : kanbanRow_->findChildren<QListView*>("kanbanCards")) cards->viewport()->update();
+        return;
+    }
+    kanbanShape_ = std::move(shape);
+    while (row->count() > 1) {
+        QLayoutItem* item = row->takeAt(0);
+        // Later: the board may be rebuilt from a tap on one of its own cards.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    int k = 0;
+    for (const auto& c : columns) {
+        const QColor colour = pal::chartColor(k);
+        auto* col = new QFrame;
+        col->setObjectName("kanbanColumn");
+        col->setFixedWidth(272);
+        col->setStyleSheet(QString("#kanbanColumn { background: %1; border-radius: 12px; }").arg(pal::css(pal::tintedBackground)));
+        auto* cv = new QVBoxLayout(col);
+        cv->setContentsMargins(8, 8, 8, 8);
+        auto* head = new QHBoxLayout;
+        auto* dot = new QLabel(QString::fromUtf8("●"));
+        dot->setStyleSheet(QString("color: %1;").arg(colour.name()));
+        auto* name = new QLabel(QString::fromStdString(c.famille->nom));
+        name->setObjectName("kanbanTitle");
+        name->setStyleSheet(QString("color: %1; font-weight: 700;").arg(colour.name()));
+        auto* count = new QLabel(QString::number(c.articles.size()));
+        count->setObjectName("kanbanCount");
+        count->setStyleSheet(QString("background: %1; color: white; border-radius: 8px; padding: 0 6px;").arg(colour.name()));
+        head->addWidget(dot);
+        head->addWidget(name, 1);
+        head->addWidget(count);
+        cv->addLayout(head);
+        if (c.out > 0 || c.low > 0) {
+            auto* tags = new QHBoxLayout;
+            const auto tag = [&](const QString& text, QRgb tint) {
+                auto* t = new QLabel(text);
+                t->setObjectName("kanbanTag");
+                QColor bg = QColor::fromRgba(tint);
+                bg.setAlpha(30);
+                t->setStyleSheet(QString("color: %1; background: rgba(%2,%3,%4,%5); font-weight: 700; border-radius: 6px;"
+                                         " padding: 1px 6px;")
+                                     .arg(pal::css(tint))
+                                     .arg(bg.red())
+                                     .arg(bg.green())
+                                     .arg(bg.blue())
+                                     .arg(bg.alpha()));
+                tags->addWidget(t);
+            };
+            if (c.out > 0) tag(QString::number(c.out) + " rupture", pal::rupture);
+            if (c.low > 0) tag(QString::number(c.low) + " stock bas", pal::statutBas);
+            tags->addStretch(1);
+            cv->addLayout(tags);
+        }
+        auto* cards = new QListView;
+        cards->setObjectName("kanbanCards");
+        auto* model = new StockArticleModel(this);
+        model->setParent(cards);
+        model->reset(c.articles);
+        cards->setModel(model);
+        cards->setItemDelegate(new StockArticleDelegate(this));
+        cards->setMouseTracking(true);
+        cards->setUniformItemSizes(true);
+        cards->setFrameShape(QFrame::NoFrame);
+        cards->setStyleSheet("QListView { background: transparent; }");
+        cards->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(cards, &QListView::clicked, this, [this, model](const QModelIndex& i) {
+            if (i.isValid()) tap(*model->articleAt(i.row()));
+        });
+        cv->addWidget(cards, 1);
+        row->insertWidget(row->count() - 1, col);
+        ++k;
+    }
 }
 
 void StockScreen::flipSort() {
@@ -1106,7 +1245,12 @@ void StockScreen::redraw() {
         view_->setGridSize({});
     }
     model_->reset(rows);
-    articleStack_->setCurrentIndex(empty ? 1 : 0);
+    if (viewMode_ == StockViewMode::kanban && !empty) {
+        rebuildKanban(rows);
+        articleStack_->setCurrentIndex(2);
+    } else {
+        articleStack_->setCurrentIndex(empty ? 1 : 0);
+    }
     emptyText_->setText(filters_.outOfStock ? "Aucun produit en rupture"
                         : filters_.lowStock ? "Aucun produit en stock bas"
                                             : "Aucun article trouve");

@@ -224,6 +224,14 @@ private:
     QWidget* dashboard_ = nullptr;
     QStackedWidget* articleStack_ = nullptr;
     QListView* view_ = nullptr;
+    // The board: one column per family, each a list of painted cards.
+    QWidget* kanbanRow_ = nullptr;
+    QLabel* kanbanEmpty_ = nullptr;
+    QStackedWidget* kanbanPages_ = nullptr;
+    void rebuildKanban(const std::vector<const catalogue::Article*>& rows);
+    // The board as last built (column ids and article ids): a redraw that
+    // changes neither only repaints the cards.
+    std::vector<std::string> kanbanShape_;
     StockArticleModel* model_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QLabel* emptySearch_ = nullptr;

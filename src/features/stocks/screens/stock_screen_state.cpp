@@ -150,6 +150,79 @@ QString fmtFull(double v) {
     return QString::number(static_cast<long long>(milliers)) + " " + QString("%1").arg(reste, 3, 10, QChar('0'));
 }
 
+std::vector<std::pair<QString, int>> articlesParFamille(const StockScreenData& data, bool gestionFamilles) {
+    std::vector<std::pair<QString, int>> out;
+    if (!gestionFamilles) return out;
+    std::unordered_map<std::string, std::string> familleDe;
+    for (const auto& c : data.categories) familleDe.emplace(c.id, c.familleId);
+    std::unordered_map<std::string, std::string> nomDe;
+    for (const auto& f : data.familles) nomDe.emplace(f.id, f.nom);
+    std::unordered_map<std::string, std::size_t> place;
+    for (const auto& a : data.articles) {
+        std::string nom = "Autre";
+        if (const auto c = familleDe.find(a.categorieId); c != familleDe.end())
+            if (const auto f = nomDe.find(c->second); f != nomDe.end()) nom = f->second;
+        const auto [it, added] = place.emplace(nom, out.size());
+        if (added) out.emplace_back(QString::fromStdString(nom), 0);
+        ++out[it->second].second;
+    }
+    return out;
+}
+
+std::vector<std::pair<QString, int>> articlesParPrix(const StockScreenData& data) {
+    std::vector<std::pair<QString, int>> out{{"< 1 K", 0},
+                                             {QString::fromUtf8("1–5 K"), 0},
+                                             {QString::fromUtf8("5–10 K"), 0},
+                                             {QString::fromUtf8("10–50 K"), 0},
+                                             {QString::fromUtf8("50–100 K"), 0},
+                                             {QString::fromUtf8("≥ 100 K"), 0}};
+    static constexpr double bornes[] = {1000, 5000, 10000, 50000, 100000};
+    for (const auto& a : data.articles) {
+        std::size_t band = 0;
+        while (band < 5 && a.prixVente >= bornes[band]) ++band;
+        ++out[band].second;
+    }
+    return out;
+}
+
+std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::vector<const catalogue::Article*>& shown,
+                                        bool gestionFamilles) {
+    std::vector<KanbanColumn> out;
+    if (!gestionFamilles) return out;
+    std::unordered_map<std::string, std::string> familleDe;
+    for (const auto& c : data.categories) familleDe.emplace(c.id, c.familleId);
+    std::unordered_map<std::string, std::vector<const catalogue::Article*>> parFamille;
+    for (const catalogue::Article* a : shown)
+        if (const auto it = familleDe.find(a->categorieId); it != familleDe.end()) parFamille[it->second].push_back(a);
+    for (const auto& f : data.familles) {
+        const auto it = parFamille.find(f.id);
+        if (it == parFamille.end() || it->second.empty()) continue;
+        KanbanColumn col{.famille = &f, .articles = it->second};
+        for (const catalogue::Article* a : col.articles) {
+            const double q = stockQ(data, a->id);
+            if (q <= 0) ++col.out;
+            else if (q <= stockS(data, a->id)) ++col.low;
+        }
+        out.push_back(std::move(col));
+        parFamille.erase(it);  // families sharing an id show once
+    }
+    return out;
+}
+
+std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly) {
+    std::vector<WarehouseChip> out;
+    if (data.entrepots.size() <= 1) return out;
+    if (goodsOnly && a.typeArticle == catalogue::TypeArticle::service) return out;
+    const auto it = data.stockByEntrepot.find(a.id);
+    if (it == data.stockByEntrepot.end()) return out;
+    for (const auto& e : data.entrepots) {
+        const auto q = it->second.find(e.id);
+        if (q == it->second.end() || !(q->second > 0)) continue;
+        out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q->second), e.type == TypeEmplacement::pointVente});
+    }
+    return out;
+}
+
 QString fmtN(double v) { return QString::number(static_cast<long long>(std::trunc(v))); }
 
 }  // namespace tavrin::stocks

@@ -73,6 +73,38 @@ std::vector<const catalogue::Categorie*> filteredCategories(const StockScreenDat
 // The goods shown, sorted by lower-cased name compared code unit by code unit.
 std::vector<const catalogue::Article*> filteredArticles(const StockScreenData& data, const StockFilters& f);
 
+// One chip of an article's stock in one warehouse: "nom: quantity".
+struct WarehouseChip {
+    QString text;
+    bool pointVente = false;  // a point of sale reads blue, any other warehouse green
+    bool operator==(const WarehouseChip&) const = default;
+};
+// The chips of a card or row: none with a single active warehouse; one per
+// active warehouse holding the article above 0, in warehouse order, the
+// quantity truncated. Rows and board cards show them for goods only.
+std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const catalogue::Article& a, bool goodsOnly);
+
+// The dashboard's family shares: family name to number of articles (goods
+// and services), names in the order first met, "Autre" for an article whose
+// category or family is unknown; empty while family management is off.
+std::vector<std::pair<QString, int>> articlesParFamille(const StockScreenData& data, bool gestionFamilles);
+// The six sale-price bands, always in order, each bound in the upper band.
+std::vector<std::pair<QString, int>> articlesParPrix(const StockScreenData& data);
+
+// One column of the board: a family and its shown articles in their order,
+// with how many are out of stock (q <= 0) and low (0 < q <= threshold).
+struct KanbanColumn {
+    const catalogue::Famille* famille = nullptr;
+    std::vector<const catalogue::Article*> articles;
+    int out = 0;
+    int low = 0;
+};
+// The families, in their order, that hold at least one of the shown articles
+// through its category; an article whose category or family is unknown is on
+// no column. None while family management is off.
+std::vector<KanbanColumn> kanbanColumns(const StockScreenData& data, const std::vector<const catalogue::Article*>& shown,
+                                        bool gestionFamilles);
+
 // "1.5M", "1000K", else the amount format without a symbol.
 QString fmtNum(double v);
 // Whole number with groups of three digits joined by a blank: "1234 567".

@@ -52,6 +52,76 @@ TEST(StockScreenNumbers, ShortFullAndTruncatedForms) {
     EXPECT_EQ(wholeText(2.5), "2");
 }
 
+TEST(StockScreenChips, OnePerWarehouseHoldingTheArticleAndNoneForASingleWarehouse) {
+    StockScreenData d;
+    d.entrepots = {{.id = "W1", .nom = "Dépôt"}};
+    addStockRows(d, "W1", {{.id = "r1", .articleId = "a", .emplacementId = "E1", .quantite = 4.8}});
+    const Article bien = plain("a", "Vis");
+    Article service = plain("s", "Pose", "", 0, catalogue::TypeArticle::service);
+    EXPECT_TRUE(warehouseChips(d, bien, false).empty()) << "a single warehouse shows no chip";
+    d.entrepots.push_back({.id = "W2", .nom = "Boutique", .type = TypeEmplacement::pointVente});
+    d.entrepots.push_back({.id = "W3", .nom = "Annexe"});
+    addStockRows(d, "W2", {{.id = "r2", .articleId = "a", .varianteId = "v", .emplacementId = "E2", .quantite = 2},
+                           {.id = "r3", .articleId = "s", .emplacementId = "E2", .quantite = 1}});
+    addStockRows(d, "W3", {{.id = "r4", .articleId = "a", .emplacementId = "E3", .quantite = 0}});
+    EXPECT_EQ(warehouseChips(d, bien, true),
+              (std::vector<WarehouseChip>{{QString::fromUtf8("Dépôt: 4"), false}, {"Boutique: 2", true}}))
+        << "a variant row adds to its article; a warehouse at 0 has no chip";
+    EXPECT_EQ(warehouseChips(d, service, false).size(), 1u) << "grid cards show a service's chips";
+    EXPECT_TRUE(warehouseChips(d, service, true).empty()) << "rows and board cards do not";
+}
+
+TEST(StockScreenDashboard, FamilySharesAndPriceBands) {
+    StockScreenData d;
+    d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Fruits"}, {.id = "F3", .nom = "Outils"}};
+    d.categories = {{.id = "K1", .familleId = "F1"}, {.id = "K2", .familleId = "F2"}, {.id = "K3", .familleId = "F3"},
+                    {.id = "K4", .familleId = "gone"}};
+    const std::pair<const char*, double> articles[] = {{"K3", 5000},  {"K1", 99999.99}, {"K2", -4},
+                                                       {"K4", 999.99}, {"", 100000},    {"K9", 1000}};
+    int i = 0;
+    for (const auto& [cat, prix] : articles) {
+        // The last one a service: the shares and bands count services too.
+        const auto type = i == 5 ? catalogue::TypeArticle::service : catalogue::TypeArticle::bien;
+        Article a = plain("a" + std::to_string(i++), "A", cat, 0, type);
+        a.prixVente = prix;
+        d.articles.push_back(a);
+    }
+    // Families sharing a name share one count; unknown categories and families read "Autre".
+    EXPECT_EQ(articlesParFamille(d, true),
+              (std::vector<std::pair<QString, int>>{{"Outils", 1}, {"Fruits", 2}, {"Autre", 3}}));
+    EXPECT_TRUE(articlesParFamille(d, false).empty());
+    const auto bands = articlesParPrix(d);
+    ASSERT_EQ(bands.size(), 6u);
+    EXPECT_EQ(bands[1].first, QString::fromUtf8("1–5 K"));
+    EXPECT_EQ(bands[5].first, QString::fromUtf8("≥ 100 K"));
+    std::vector<int> counts;
+    for (const auto& b : bands) counts.push_back(b.second);
+    EXPECT_EQ(counts, (std::vector<int>{2, 1, 1, 0, 1, 1})) << "each bound counts in the upper band";
+    EXPECT_EQ(articlesParPrix({}).size(), 6u);
+}
+
+TEST(StockScreenBoard, ColumnsByFamilyWithTheirCounts) {
+    StockScreenData d;
+    d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}, {.id = "F3", .nom = "Vide"}};
+    d.categories = {{.id = "K1", .familleId = "F1", .nom = "Agrumes"}, {.id = "K2", .familleId = "F2", .nom = "Marteaux"},
+                    {.id = "K9", .familleId = "gone", .nom = "Orpheline"}};
+    d.articles = {plain("o", "Orange", "K1", 5), plain("c", "Citron", "K1", 5), plain("m", "Masse", "K2"),
+                  plain("x", "Sans", "K0"), plain("y", "Perdu", "K9")};
+    for (const auto& a : d.articles) d.minMap[a.id] = a.stockMinimum;
+    addStockRows(d, "W1", {{.id = "r1", .articleId = "o", .emplacementId = "E", .quantite = 3},
+                           {.id = "r2", .articleId = "m", .emplacementId = "E", .quantite = 9}});
+    std::vector<const Article*> shown;
+    for (const auto& a : d.articles) shown.push_back(&a);
+    const auto cols = kanbanColumns(d, shown, true);
+    ASSERT_EQ(cols.size(), 2u) << "an empty family and unknown categories or families make no column";
+    EXPECT_EQ(cols[0].famille->id, "F1");
+    EXPECT_EQ(ids(cols[0].articles), (std::vector<std::string>{"o", "c"}));
+    EXPECT_EQ(cols[0].out, 1);
+    EXPECT_EQ(cols[0].low, 1);
+    EXPECT_EQ(cols[1].out + cols[1].low, 0);
+    EXPECT_TRUE(kanbanColumns(d, shown, false).empty());
+}
+
 TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
     StockScreenData d;
     d.familles = {{.id = "F1", .nom = "Fruits"}, {.id = "F2", .nom = "Outils"}};
@@ -333,6 +403,30 @@ TEST_F(StockScreensTest, TheTopBarAndABrowsingTapOpenTheirPagesThroughTheHooks) 
     StockScreen::openers() = {};
 }
 
+TEST_F(StockScreensTest, TheBoardShowsOneColumnPerFamilyAndTapsPickFromIt) {
+    service->addFamille({.id = "F1", .code = "F1", .nom = "Boissons", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    service->addCategorie(
+        {.id = "K1", .familleId = "F1", .code = "K1", .nom = "Jus", .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+    good("j", "Jus d'orange", 500, "K1");
+    good("s", "Sans famille", 500);
+    row("j", "E1", 4);
+    auto screen = openScreen();
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewKanban"), Qt::LeftButton);
+    settle();
+    const auto columns = screen->findChildren<QFrame*>("kanbanColumn");
+    ASSERT_EQ(columns.size(), 1);
+    EXPECT_EQ(columns[0]->findChild<QLabel*>("kanbanTitle")->text(), "Boissons");
+    EXPECT_EQ(columns[0]->findChild<QLabel*>("kanbanCount")->text(), "1");
+    auto* cards = columns[0]->findChild<QListView*>("kanbanCards");
+    ASSERT_EQ(cards->model()->rowCount(), 1);
+    screen->startMode();
+    settle();
+    cards = screen->findChildren<QFrame*>("kanbanColumn").at(0)->findChild<QListView*>("kanbanCards");
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->visualRect(cards->model()->index(0, 0)).center());
+    settle();
+    EXPECT_TRUE(screen->isSelected("j")) << "a card of the board picks its article";
+}
+
 TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     ModuleScreenRegistry registry;
     registerStocksScreens(registry);
@@ -342,6 +436,10 @@ TEST(StockScreensRegistration, TheStockScreenOpensFromTheStocksModule) {
     const auto shown = registry.registeredOnly(home::homeRegistry());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& e) { return e.title == "Stocks"; }));
     EXPECT_TRUE(registry.contains("EntrepotsScreen"));
+    // Every page of the top bar has its opener.
+    const auto& o = StockScreen::openers();
+    EXPECT_TRUE(o.receptions && o.livraisons && o.historique && o.transfert && o.articleFile);
+    StockScreen::openers() = {};
 }
 
 }  // namespace

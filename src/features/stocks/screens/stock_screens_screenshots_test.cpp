@@ -23,12 +23,21 @@ TEST_F(StockScreensTest, Screenshots) {
         if (i % 4 != 3) row(id, "E1", i == 2 ? 4 : 12 * i + 3);
         ++i;
     }
+    // A second active warehouse, a point of sale, so that the cards show their chips.
+    service->addEntrepot(Entrepot{.id = "W2", .nom = "Boutique", .code = "B", .type = TypeEmplacement::pointVente,
+                                  .actif = true, .createdAt = DateTime::now()});
+    service->addEmplacement(Emplacement{.id = "EB", .entrepotId = "W2", .code = "EB", .nom = "Comptoir", .createdAt = DateTime::now()});
+    for (const char* id : {"a0", "a1", "a4"}) row(id, "EB", 6);
     QDir().mkpath(dir);
     auto screen = openScreen();
     screen->grab().save(dir + "/stock_screen_grid.png");
     screen->setViewMode(StockViewMode::list);
     settle();
     screen->grab().save(dir + "/stock_screen_list.png");
+    screen->setViewMode(StockViewMode::kanban);
+    settle();
+    screen->grab().save(dir + "/stock_screen_kanban.png");
+    screen->setViewMode(StockViewMode::list);
     screen->startMode();
     for (const char* id : {"a1", "a2", "a2"}) screen->tap(*service->getArticleById(id));
     settle();

@@ -7,6 +7,7 @@
 #include "features/stocks/screens/historique_mouvements_screen.h"
 #include "features/stocks/screens/stock_article_detail_screen.h"
 #include "features/stocks/screens/receptions_en_attente_screen.h"
+#include "features/stocks/screens/transfert_stock_screen.h"
 
 namespace tavrin::stocks {
 
@@ -15,6 +16,7 @@ void registerStocksScreens(ModuleScreenRegistry& registry) {
     openers.receptions = []() -> QWidget* { return new ReceptionsEnAttenteScreen; };
     openers.livraisons = []() -> QWidget* { return new DemandesDestockageScreen; };
     openers.historique = []() -> QWidget* { return new HistoriqueMouvementsScreen; };
+    openers.transfert = []() -> QWidget* { return new TransfertStockScreen; };
     openers.articleFile = [](const catalogue::Article& a) -> QWidget* { return new StockArticleDetailScreen(a); };
     registry.add({.screenId = "StockScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new StockScreen; },

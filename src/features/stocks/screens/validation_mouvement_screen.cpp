@@ -27,6 +27,7 @@
 #include "features/stocks/screens/dialog_ajout_articles.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/widgets/article_row_widget.h"
+#include "features/stocks/widgets/stock_date_picker.h"
 #include "features/stocks/widgets/stock_palette.h"
 #include "platform/log.h"
 
@@ -193,6 +194,7 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     dh->addStretch(1);
     dh->addWidget(dateLabel_);
     dateBtn->setMinimumHeight(40);
+    connect(dateBtn, &QPushButton::clicked, this, [this] { selectDate(); });
     iv->addWidget(dateBtn);
     auto* tvaRow = new QHBoxLayout;
     tvaRow->addWidget(new QLabel("TVA"));
@@ -298,6 +300,15 @@ void ValidationMouvementScreen::setDateMouvement(const DateTime& d) {
     // Shown only: the service dates the movement with the application clock.
     dateMouvement_ = d;
     dateLabel_->setText(QString("%1/%2/%3").arg(d.day(), 2, 10, QChar('0')).arg(d.month(), 2, 10, QChar('0')).arg(d.year()));
+}
+
+void ValidationMouvementScreen::selectDate() {
+    const DateTime l = dateMouvement_.toLocal();
+    const QDate propose(l.year(), l.month(), l.day());
+    const DateTime last = (DateTime::now() + std::chrono::seconds(31536000)).toLocal();
+    const auto chosen = pickStockDate(this, QStringLiteral("validationDatePicker"), QStringLiteral("Date du mouvement"),
+                                      propose, QDate(2020, 1, 1), QDate(last.year(), last.month(), last.day()));
+    if (chosen) setDateMouvement(DateTime::local(chosen->year(), chosen->month(), chosen->day()));
 }
 
 double ValidationMouvementScreen::totalHT() const {

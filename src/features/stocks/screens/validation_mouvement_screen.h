@@ -71,6 +71,9 @@ public:
     const std::string& mouvementId() const { return mouvementId_; }
     const std::vector<fournisseurs::Fournisseur>& fournisseursActifs() const { return fournisseurs_; }
     void setDateMouvement(const DateTime& d);
+    // The date picker: from 1 January 2020 to a year ahead; shown only, the
+    // service dates the movement itself.
+    void selectDate();
 
     // Tests: the addition dialog is answered by this instead of a person.
     static void setAjoutDialogForTests(

@@ -4,7 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 #include "core/currency/app_constants.h"
 #include "features/stocks/screens/dialog_ajout_articles.h"
@@ -83,7 +87,26 @@ TEST_F(ValidationScreenTest, AnExitPassesTheTextsAsTypedAndTheDrawnId) {
     row("a", "E1", 5);
     auto page = open({line("a", 2, 1000, 5)});
     page->findChild<QLineEdit*>("motifField")->setText(" ");
-    page->setDateMouvement(DateTime::local(2021, 3, 4));
+    // The picker runs from 1 January 2020 to a year ahead; a dismissed one changes nothing.
+    const auto answer = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->objectName(), "validationDatePicker");
+            auto* cal = d->findChild<QCalendarWidget*>("calendar");
+            EXPECT_EQ(cal->minimumDate(), QDate(2020, 1, 1));
+            EXPECT_GE(cal->maximumDate(), QDate(2027, 3, 4));  // a year after the test clock's day
+            cal->setSelectedDate(QDate(2021, 3, 4));
+            if (accept) d->accept();
+            else d->reject();
+        });
+    };
+    const QString today = page->findChild<QLabel*>("dateValue")->text();
+    answer(false);
+    QTest::mouseClick(page->findChild<QPushButton*>("dateBox"), Qt::LeftButton);
+    EXPECT_EQ(page->findChild<QLabel*>("dateValue")->text(), today);
+    answer(true);
+    QTest::mouseClick(page->findChild<QPushButton*>("dateBox"), Qt::LeftButton);
     EXPECT_EQ(page->findChild<QLabel*>("dateValue")->text(), "04/03/2021");
     const std::string id = page->mouvementId();
     QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
@@ -126,6 +149,10 @@ TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
     EXPECT_EQ(keys, (std::vector<std::string>{"v_v1", "v_v2", "a_a2", "a_a3"}));
 
     DialogAjoutArticles exit(articles, {"v_v2"}, false, service.get());
+    EXPECT_TRUE(exit.isLoading()) << "the variants are read on a worker";
+    EXPECT_TRUE(exit.filteredRows().empty());
+    settle();
+    EXPECT_FALSE(exit.isLoading());
     std::vector<std::string> shown;
     for (const auto* r : exit.filteredRows()) shown.push_back(r->key());
     EXPECT_EQ(shown, (std::vector<std::string>{"v_v1", "a_a2"}));  // a3 has no stock for an exit
@@ -142,6 +169,7 @@ TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
     EXPECT_DOUBLE_EQ(result[0].stockDisponible, 50);
     EXPECT_EQ(result[1].key(), "a_a2");
     DialogAjoutArticles all(articles, {"v_v1", "v_v2", "a_a2", "a_a3"}, true, service.get());
+    settle();
     EXPECT_EQ(all.findChild<QLabel*>("emptyText")->text(), QString::fromUtf8("Tous les articles sont déjà ajoutés"));
 
     // Added through the page: a variant of an article already on it is a second line.

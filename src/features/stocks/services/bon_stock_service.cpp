@@ -56,13 +56,16 @@ std::vector<BonStock> BonStockService::bons() const {
     return bons_;
 }
 
-BonStock BonStockService::creerBon(const DateTime& date, const std::string& entrepotDestinationId,
-                                   const std::string& entrepotDestinationNom, const std::string& entrepotSourceId,
-                                   const std::string& entrepotSourceNom, const std::vector<LigneBon>& lignes,
-                                   const std::optional<std::string>& motif, const std::optional<std::string>& notes) {
+BonStock BonStockService::nouveauBonTransfert(const DateTime& date, const std::string& entrepotDestinationId,
+                                              const std::string& entrepotDestinationNom,
+                                              const std::string& entrepotSourceId,
+                                              const std::string& entrepotSourceNom,
+                                              const std::vector<LigneBon>& lignes,
+                                              const std::optional<std::string>& motif,
+                                              const std::optional<std::string>& notes) {
     double total = 0;
     for (const auto& l : lignes) total += l.quantite * l.prixUnitaire;
-    BonStock b{
+    return BonStock{
         .id = generateId("BT"),
         .reference = generateReference(TypeBon::transfert),
         .type = TypeBon::transfert,
@@ -78,16 +81,30 @@ BonStock BonStockService::creerBon(const DateTime& date, const std::string& entr
         .notes = notes,
         .createdAt = MongoSyncService::now(),
     };
+}
+
+BonStock BonStockService::creerBon(const DateTime& date, const std::string& entrepotDestinationId,
+                                   const std::string& entrepotDestinationNom, const std::string& entrepotSourceId,
+                                   const std::string& entrepotSourceNom, const std::vector<LigneBon>& lignes,
+                                   const std::optional<std::string>& motif, const std::optional<std::string>& notes) {
+    BonStock b = nouveauBonTransfert(date, entrepotDestinationId, entrepotDestinationNom, entrepotSourceId,
+                                     entrepotSourceNom, lignes, motif, notes);
     db_.addBonStock(b);
+    retenir(b);
+    return b;
+}
+
+void BonStockService::retenir(const BonStock& bon) {
     {
         std::lock_guard lock(mutex_);
-        bons_.push_back(b);
+        for (const auto& b : bons_)
+            if (b.id == bon.id) return;
+        bons_.push_back(bon);
     }
     Dispatcher::main().post([] {
         auto& n = bonChangeNotifier();
         n.set(n.value() + 1);
     });
-    return b;
 }
 
 std::string BonStockService::generateReference(TypeBon type) {

@@ -38,6 +38,17 @@ public:
                       const std::string& entrepotSourceNom, const std::vector<LigneBon>& lignes,
                       const std::optional<std::string>& motif, const std::optional<std::string>& notes);
 
+    // The transfer voucher creerBon stores, built only: for an operation
+    // that stores it inside its own transaction.
+    static BonStock nouveauBonTransfert(const DateTime& date, const std::string& entrepotDestinationId,
+                                        const std::string& entrepotDestinationNom,
+                                        const std::string& entrepotSourceId, const std::string& entrepotSourceNom,
+                                        const std::vector<LigneBon>& lignes, const std::optional<std::string>& motif,
+                                        const std::optional<std::string>& notes);
+    // Appends a voucher stored elsewhere (by an operation, or by the server
+    // machine for this one), once: a voucher already held is not added again.
+    void retenir(const BonStock& bon);
+
     // "BE-", "BS-" or "BT-", the UTC date as yyyyMMdd, "-" and 4 random digits.
     static std::string generateReference(TypeBon type);
 

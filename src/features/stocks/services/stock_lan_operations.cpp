@@ -9,6 +9,7 @@
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/lan_operation_acteur.h"
@@ -27,7 +28,11 @@ struct StocksDuServeur {
     expression_besoin::ExpressionBesoinService expressions{db, [this] { return acteur; }};
     EmplacementSessionService session{db};
     StockService stock{db, expressions, session, [this] { return acteur; },
-                       StockService::Aval{.comptabilite = &compta}};
+                       StockService::Aval{.comptabilite = &compta, .gestionEntrepots = [this] {
+                                              // The setting as the server machine stores it for all.
+                                              const auto p = db.getParametres();
+                                              return p && p->stocks.gestionEntrepots;
+                                          }}};
 };
 
 LanOperationRegistry::Handler operationDuStock(std::function<Json(StocksDuServeur&, const Json&)> f) {
@@ -87,6 +92,10 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                          json::optString(a, "notes"), a.value("partielle", false), stocksTextes(a, "emplacementIds"),
                          stocksTextes(a, "emplacementNoms"), date, json::optString(a, "mouvementId"));
                      return Json{{"mouvement", m.toJson()}};
+                 }));
+    registry.add(kOpEffectuerTransfert, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     const TransfertEffectue r = s.stock.effectuerTransfertSurServeur(DemandeTransfert::fromJson(a));
+                     return Json{{"mouvement", r.mouvement.toJson()}, {"bon", r.bon.toJson()}};
                  }));
     registry.add(kTransferStockEmplacementsOperation, operationDuStock([](StocksDuServeur& s, const Json& a) {
                      std::vector<TransfertStockEmplacement> moves;

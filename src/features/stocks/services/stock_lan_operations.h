@@ -17,6 +17,7 @@ namespace tavrin::stocks {
 inline constexpr const char* kOpEffectuerSortie = "stocks.effectuerSortie";
 inline constexpr const char* kOpDeciderDemande = "stocks.deciderDemandeDestockage";
 inline constexpr const char* kOpEnregistrerReceptionEB = "stocks.enregistrerReceptionEB";
+inline constexpr const char* kOpEffectuerTransfert = "stocks.effectuerTransfert";
 inline constexpr const char* kOpTransferStockEmplacements = "stocks.transferStockEmplacements";
 
 // Adds them to the registry the LAN server runs from.

@@ -60,6 +60,10 @@ StockService& StockService::instance() {
                                      .ventes = &ventes::VentesService::instance(),
                                      .prixParEntrepot = [] {
                                          return parametres::ParametresService::instance().isPrixParEntrepotActive();
+                                     },
+                                     .gestionEntrepots = [] {
+                                         const auto g = parametres::ParametresService::instance().parametresGeneraux();
+                                         return g && g->stocks.gestionEntrepots;
                                      }});
     return service;
 }

@@ -10,6 +10,7 @@
 
 #include "features/catalogue/models/article.h"
 #include "features/stocks/models/article_selectionne.h"
+#include "features/stocks/models/bon_stock.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
@@ -40,6 +41,48 @@ public:
 };
 
 inline constexpr const char* kStockPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+inline constexpr const char* kGestionEntrepotsDesactivee = "La gestion des entrepôts est désactivée";
+
+// One line of a transfer between two locations: an article, or one of its
+// variants, and the quantity to move.
+struct LigneTransfert {
+    std::string articleId;
+    std::string articleNom;
+    std::string articleCode;
+    double quantite = 0;
+    std::optional<std::string> varianteId;
+    std::optional<std::string> varianteNom;
+
+    // The article's name, with " — " and the variant's name when there is one.
+    std::string displayName() const;
+    bool operator==(const LigneTransfert&) const = default;
+};
+
+// A transfer as the transfer screen asks for it: the texts of both sides
+// are those shown (warehouse names and location paths).
+struct DemandeTransfert {
+    // Drawn once by the screen for its action: a retry meets the first result.
+    std::string mouvementId;
+    std::string entrepotSourceId;
+    std::string entrepotSourceNom;
+    std::string emplacementSourceId;
+    std::string emplacementSourceChemin;
+    std::string entrepotDestinationId;
+    std::string entrepotDestinationNom;
+    std::string emplacementDestinationId;
+    std::string emplacementDestinationChemin;
+    std::vector<LigneTransfert> lignes;
+    std::optional<std::string> motif;
+    std::optional<std::string> notes;
+
+    Json toJson() const;
+    static DemandeTransfert fromJson(const Json& j);
+};
+
+struct TransfertEffectue {
+    MouvementStock mouvement;
+    BonStock bon;
+};
 
 // The user on whose behalf the service acts (the logged-in user), or none.
 using ActeurStock = std::function<std::optional<users::User>()>;
@@ -59,6 +102,8 @@ public:
         ventes::VentesService* ventes = nullptr;
         // Whether per-warehouse purchase prices value the stock.
         std::function<bool()> prixParEntrepot;
+        // Whether warehouse management is on; unset counts as off.
+        std::function<bool()> gestionEntrepots;
     };
 
     StockService(IsarDatabaseService& db, expression_besoin::ExpressionBesoinService& expressions,
@@ -114,6 +159,16 @@ public:
                                               const std::string& magasin, const std::optional<std::string>& notes,
                                               double tva);
 
+    // Moves the lines from the source location to the destination, then
+    // records the transfer movement and its voucher, as one whole: every
+    // line is checked against the source rows as they are where the write
+    // runs, and a short one refuses all with "Stock insuffisant pour "...
+    // Needs "transfert_stock" and warehouse management on. A retry with the
+    // same movement id returns the first result and moves nothing again.
+    TransfertEffectue effectuerTransfert(const DemandeTransfert& demande);
+    // "mvt-" + milliseconds + "-" + 6 random digits.
+    static std::string generateTransfertId();
+
     // --- destocking requests of sales ---------------------------------------------------
     std::vector<MouvementStock> getDemandesDestockageEnAttente();
     // Approves a pending request, then finalises its sale (a failure of the
@@ -155,6 +210,7 @@ public:
                                       const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                       const std::string& motif, const std::optional<std::string>& notes,
                                       const std::optional<std::string>& mouvementId, const EmplacementSource& source);
+    TransfertEffectue effectuerTransfertSurServeur(const DemandeTransfert& demande);
     // The decision alone, in one transaction; its sale step is the caller's.
     // True when the request has a sale (its id in venteId).
     MouvementStock deciderDemande(const std::string& demandeId, bool valider, const std::optional<std::string>& raison,
@@ -162,6 +218,7 @@ public:
 
 private:
     void exigerDroit(const char* feature) const;
+    void exigerGestionEntrepots() const;
     // Runs the steps as one write transaction on the server machine.
     template <class F>
     auto enUnTout(F&& etapes) -> decltype(etapes());

@@ -1,0 +1,106 @@
+// Transfers asked by client machines: the server machine checks and moves
+// the rows, records the movement and the voucher in one transaction, once
+// for the transfer's movement id.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/services/lan_operations.h"
+#include "features/parametres/models/parametres_generaux.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_lan_test_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+class StockTransfertLanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { stocks::registerStocksLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override { gestion(true); }
+    void gestion(bool on) {
+        auto p = parametres::ParametresGeneraux::defaut();
+        p.stocks.gestionEntrepots = on;
+        serveur.db.saveParametres(p);
+    }
+    // A client machine whose own settings have warehouse management on.
+    struct Poste {
+        explicit Poste(stock_lan::DepotServeur& s) : machine(s.proxy->url(), s.server->localCredential()) {}
+        stock_lan::PosteClient machine;
+        stocks::StockService stock{machine.db, machine.expressions, machine.session, stock_lan::stockAdmin,
+                                   stocks::StockService::Aval{.gestionEntrepots = [] { return true; }}};
+    };
+    static stocks::DemandeTransfert demande(double quantite) {
+        return {.mouvementId = stocks::StockService::generateTransfertId(),
+                .entrepotSourceId = "W1",
+                .entrepotSourceNom = "Principal",
+                .emplacementSourceId = "E1",
+                .emplacementSourceChemin = "Rayon",
+                .entrepotDestinationId = "W9",
+                .entrepotDestinationNom = "Annexe",
+                .emplacementDestinationId = "E9",
+                .emplacementDestinationChemin = "Quai",
+                .lignes = {{.articleId = "a1", .articleNom = "Article a1", .articleCode = "Ca1", .quantite = quantite}}};
+    }
+    // Both machines at once; the refusals' texts.
+    std::vector<std::string> ensemble(Poste& p1, Poste& p2, double quantite) {
+        std::vector<std::string> refus(2);
+        auto run = [quantite](Poste& p, std::string& out) {
+            try {
+                p.stock.effectuerTransfert(demande(quantite));
+            } catch (const stocks::StockRefusee& e) {
+                out = e.what();
+            }
+        };
+        std::thread a(run, std::ref(p1), std::ref(refus[0])), b(run, std::ref(p2), std::ref(refus[1]));
+        a.join();
+        b.join();
+        return refus;
+    }
+
+    stock_lan::DepotServeur serveur;
+};
+
+TEST_F(StockTransfertLanTest, TwoClientsTransferringFromOneRowAreBothCountedOrTheSecondRefused) {
+    Poste p1(serveur), p2(serveur);
+    ASSERT_TRUE(p1.machine.connected && p2.machine.connected);
+    EXPECT_EQ(ensemble(p1, p2, 200), (std::vector<std::string>{"", ""}));
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 100);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9"), 400);
+
+    const auto refus = ensemble(p1, p2, 60);
+    const int refusees = int(!refus[0].empty()) + int(!refus[1].empty());
+    EXPECT_EQ(refusees, 1);
+    EXPECT_EQ(refus[0] + refus[1], "Stock insuffisant pour Article a1 (disponible: 40.00)");
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 40);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9"), 460);
+    EXPECT_EQ(serveur.db.getMouvementsStockByType(stocks::TypeMouvement::transfert).size(), 3u);
+    EXPECT_EQ(serveur.db.getBonsStock().size(), 3u);
+    EXPECT_DOUBLE_EQ(serveur.db.getArticleById("a1")->stockActuel, 500) << "a transfer leaves the article's total";
+}
+
+TEST_F(StockTransfertLanTest, ATransferWhoseAnswersAreLostMovesOnceAndTheServersSettingRules) {
+    Poste p(serveur);
+    serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
+    const auto d = demande(30);
+    EXPECT_ANY_THROW(p.stock.effectuerTransfert(d));
+    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+    const auto fait = p.stock.effectuerTransfert(d);
+    EXPECT_EQ(fait.mouvement.id, d.mouvementId);
+    EXPECT_EQ(fait.bon.entrepotSourceNom, std::optional<std::string>("Principal / Rayon"));
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 470);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E9"), 30);
+    ASSERT_EQ(serveur.db.getBonsStock().size(), 1u);
+    EXPECT_EQ(serveur.db.getBonsStock()[0].id, fait.bon.id);
+
+    gestion(false);
+    try {
+        p.stock.effectuerTransfert(demande(1));
+        ADD_FAILURE() << "aucun refus";
+    } catch (const stocks::StockRefusee& e) {
+        EXPECT_STREQ(e.what(), stocks::kGestionEntrepotsDesactivee);
+    }
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 470);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
