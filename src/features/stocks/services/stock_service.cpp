@@ -1,7 +1,6 @@
 // Queries, indicators, exits and supply requests of the stock service. The
 // destocking decisions and the receptions live in stock_service_demandes.cpp.
 #include "features/stocks/services/stock_service.h"
-#include "features/stocks/services/stock_service_en_un_tout.h"
 
 #include <algorithm>
 #include <cstdio>

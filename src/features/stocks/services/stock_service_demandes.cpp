@@ -10,7 +10,6 @@
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service_batch.h"
 #include "features/stocks/services/stock_service.h"
-#include "features/stocks/services/stock_service_en_un_tout.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/log.h"
 
