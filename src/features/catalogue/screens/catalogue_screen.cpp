@@ -17,6 +17,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unordered_set>
+#include <utility>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_catalogue.h"
@@ -46,6 +49,9 @@
 namespace tavrin::catalogue {
 
 namespace {
+
+// Enough cards for the first screenful of the widest grid.
+constexpr std::int64_t kCatalogueFirstPageArticles = 60;
 
 CatalogueScreen::ArticleSheetFactory& catSheetFactory() {
     static CatalogueScreen::ArticleSheetFactory f;
@@ -494,14 +500,16 @@ void CatalogueScreen::loadData(bool silent) {
     const std::optional<stocks::Emplacement> emplacement = session.emplacementActif();
     const bool prixParEntrepot = context_.prixParEntrepot;
     QPointer<CatalogueScreen> self(this);
+    if (!silent) firstPageShown_ = false;
+    // The first opening shows the first page by name as soon as the name
+    // index gives it; the whole list replaces it when its load ends.
+    if (!silent && !loadedOnce_ && database->hasDatabase()) loadFirstPage(emplacement, prixParEntrepot);
     load_.start(
         [database, repository, emplacement, prixParEntrepot, self, silent]() -> std::function<void()> {
             CatalogueLists l;
             l.familles = repository->getFamilles();
             l.categories = repository->getCategories();
             l.articles = repository->getArticles();
-            l.keys.reserve(l.articles.size());
-            for (const Article& a : l.articles) l.keys.push_back(searchKeysOf(a));
             if (emplacement) l.emplacementNom = emplacement->nom;
             if (emplacement && !emplacement->entrepotId.empty()) {
                 // One read per load; every location and variant row of the warehouse counts.
@@ -511,6 +519,8 @@ void CatalogueScreen::loadData(bool silent) {
                     for (const auto& row : database->getArticleEntrepots())
                         if (row.entrepotId == emplacement->entrepotId) l.prixEntrepot.try_emplace(row.articleId, row.prixVente);
             }
+            // The sorts and look-ups here, so that the main thread only filters.
+            l.prepare();
             return [self, l = std::move(l), silent]() mutable {
                 if (self) self->apply(std::move(l), silent);
             };
@@ -523,6 +533,37 @@ void CatalogueScreen::loadData(bool silent) {
                 self->showSnackBar("Erreur de chargement: " + error, true);
             }
         });
+}
+
+void CatalogueScreen::loadFirstPage(const std::optional<stocks::Emplacement>& emplacement, bool prixParEntrepot) {
+    IsarDatabaseService* database = &db();
+    DataRepositoryCatalogue* repository = &repo();
+    QPointer<CatalogueScreen> self(this);
+    firstPage_.start([database, repository, emplacement, prixParEntrepot, self]() -> std::function<void()> {
+        CatalogueLists l;
+        l.partial = true;
+        l.familles = repository->getFamilles();
+        l.categories = repository->getCategories();
+        l.articles = database->getArticlesParNom(kCatalogueFirstPageArticles);
+        l.totalArticles = database->countArticles();
+        if (emplacement) l.emplacementNom = emplacement->nom;
+        if (emplacement && !emplacement->entrepotId.empty()) {
+            std::unordered_set<std::string> places;
+            for (const auto& e : database->getEmplacementsByEntrepot(emplacement->entrepotId)) places.insert(e.id);
+            std::vector<std::string> ids;
+            for (const Article& a : l.articles) ids.push_back(a.id);
+            for (const auto& row : database->getStocksEmplacementByArticles(ids))
+                if (places.count(row.emplacementId)) l.stock[row.articleId] += row.quantite;
+            if (prixParEntrepot)
+                for (const auto& row : database->getArticleEntrepots())
+                    if (row.entrepotId == emplacement->entrepotId) l.prixEntrepot.try_emplace(row.articleId, row.prixVente);
+        }
+        l.prepare();
+        return [self, l = std::move(l)]() mutable {
+            // Too late once the whole list is in.
+            if (self && !self->loadedOnce_) self->apply(std::move(l), false);
+        };
+    });
 }
 
 void CatalogueScreen::apply(CatalogueLists l, bool silent) {
@@ -540,10 +581,15 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
                               ? "Stock (" + QString::fromStdString(*lists_.emplacementNom) + ")"
                               : QString("Stock");
     loading_ = false;
-    loadedOnce_ = true;
     body_->setCurrentIndex(1);
     recompute();
-    if (!silent) grid_->startEntrance();
+    // The entrance plays once per visible load, on its first page.
+    if (!silent && !firstPageShown_) grid_->startEntrance();
+    if (lists_.partial) {
+        firstPageShown_ = true;
+        return;
+    }
+    loadedOnce_ = true;
     assignCategoryColors();
 }
 
@@ -657,6 +703,7 @@ void CatalogueScreen::refreshFrame() {
         fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
         fab_->raise();
     }
+    if (context_.mobile != phone || context_.desktop != desktop) ++viewsGeneration_;  // row heights and columns change
     context_.mobile = phone;
     context_.desktop = desktop;
     if (auto* t = findChild<QLabel*>("emptyTitle"))
@@ -675,6 +722,8 @@ void CatalogueScreen::recompute() {
         orderValid_ = true;
     }
     rows_ = filterInOrder(lists_, filter_, DateTime::now(), order_);
+    ++viewsGeneration_;
+    refreshTags();
     refreshViews();
 }
 
@@ -686,20 +735,31 @@ std::vector<std::string> CatalogueScreen::filteredIds() const {
 }
 
 void CatalogueScreen::refreshViews() {
-    count_->setText(QString::number(rows_.size()));
+    // A first page stands for the whole catalogue until it arrives.
+    const bool whole = !filter_.hasFilters() && filter_.searchQuery.empty();
+    count_->setText(QString::number(lists_.partial && whole ? static_cast<std::size_t>(lists_.totalArticles) : rows_.size()));
     content_->setCurrentIndex(rows_.empty() ? 1 : 0);
     views_->setCurrentIndex(static_cast<int>(viewMode_));
     for (std::size_t i = 0; i < modeButtons_.size(); ++i) modeButtons_[i]->setChecked(static_cast<int>(i) == static_cast<int>(viewMode_));
     sort_->setIcon(AppTheme::icon(filter_.sortAscending ? "arrow_upward" : "arrow_downward", QColor::fromRgba(palette::accent), 18));
+    // Each view is rebuilt only when what it shows changed since it last
+    // showed; otherwise it is only repainted (a change of view, the margin).
     switch (viewMode_) {
-    case CatalogueViewMode::grid: grid_->refresh(); break;
+    case CatalogueViewMode::grid:
+        if (std::exchange(gridShown_, viewsGeneration_) != viewsGeneration_) grid_->refresh();
+        else grid_->viewport()->update();
+        break;
     case CatalogueViewMode::list:
         refreshListHeader();
-        list_->refresh();
+        if (std::exchange(listShown_, viewsGeneration_) != viewsGeneration_) list_->refresh();
+        else list_->viewport()->update();
         break;
-    case CatalogueViewMode::kanban: rebuildKanban(); break;
+    case CatalogueViewMode::kanban:
+        if (std::exchange(kanbanShown_, viewsGeneration_) != viewsGeneration_) rebuildKanban();
+        else
+            for (auto* column : kanban_->findChildren<CatalogueKanbanList*>()) column->viewport()->update();
+        break;
     }
-    refreshTags();
 }
 
 void CatalogueScreen::refreshListHeader() {

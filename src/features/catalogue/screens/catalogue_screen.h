@@ -10,6 +10,7 @@
 #include "features/catalogue/screens/catalogue_filter.h"
 #include "features/catalogue/screens/catalogue_views.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/subscription.h"
 
 class QLabel;
@@ -129,6 +130,7 @@ protected:
 
 private:
     struct Loaded;
+    void loadFirstPage(const std::optional<stocks::Emplacement>& emplacement, bool prixParEntrepot);
     void apply(CatalogueLists lists, bool silent);
     void recompute();
     void refreshViews();
@@ -155,10 +157,12 @@ private:
 
     CatalogueScreenServices services_;
     ventes::LatestLoad load_{this};
+    ventes::LatestLoad firstPage_{this};
     ventes::LatestLoad work_{this};
     ventes::LatestLoad colours_{this};
     bool loading_ = true;
-    bool loadedOnce_ = false;
+    bool loadedOnce_ = false;     // a whole list was applied
+    bool firstPageShown_ = false;  // the running visible load showed its first page
     bool stale_ = false;
     bool silentPending_ = false;
     bool colouring_ = false;
@@ -177,6 +181,10 @@ private:
     bool orderAscending_ = true;
     bool orderValid_ = false;
     CatalogueViewContext context_;
+    // Bumped whenever the shown articles or their layout change; each view
+    // keeps the generation it last showed.
+    std::uint64_t viewsGeneration_ = 1;
+    std::uint64_t gridShown_ = 0, listShown_ = 0, kanbanShown_ = 0;
     std::vector<SavedSearch> savedSearches_;
 
     std::vector<Subscription> subscriptions_;

@@ -153,24 +153,32 @@ std::optional<CatalogueMarge> catalogueMarge(const CatalogueViewContext& c, cons
 
 std::vector<KanbanColumn> kanbanColumns(const CatalogueViewContext& c) {
     std::vector<KanbanColumn> cols;
-    std::unordered_map<std::string, std::size_t> byCategorie;
+    const auto& categories = c.lists->categories;
+    std::vector<std::int32_t> columnOf(categories.size(), -1);  // by category position
     std::optional<std::size_t> inconnu;
+    // The positions worked out with the load spare a look-up per article.
+    const bool positioned = c.lists->categoriePositions.size() == c.lists->articles.size();
     for (std::size_t i = 0; i < c.rows->size(); ++i) {
-        const Article& a = c.article(i);
-        const Categorie* cat = c.categorieOf(a);
+        std::int32_t p;
+        if (positioned) {
+            p = c.lists->categoriePositions[(*c.rows)[i]];
+        } else {
+            const Categorie* cat = c.categorieOf(c.article(i));
+            p = cat ? static_cast<std::int32_t>(cat - categories.data()) : -1;
+        }
         std::size_t col;
-        if (!cat) {
+        if (p < 0) {
             if (!inconnu) {
                 inconnu = cols.size();
                 cols.push_back({"Inconnu", {}});
             }
             col = *inconnu;
-        } else if (const auto it = byCategorie.find(cat->id); it != byCategorie.end()) {
-            col = it->second;
+        } else if (columnOf[static_cast<std::size_t>(p)] >= 0) {
+            col = static_cast<std::size_t>(columnOf[static_cast<std::size_t>(p)]);
         } else {
             col = cols.size();
-            byCategorie.emplace(cat->id, col);
-            cols.push_back({QString::fromStdString(cat->nom), {}});
+            columnOf[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(col);
+            cols.push_back({QString::fromStdString(categories[static_cast<std::size_t>(p)].nom), {}});
         }
         cols[col].indices.push_back(i);
     }
