@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "features/catalogue/screens/catalogue_filter.h"
+#include "features/catalogue/screens/catalogue_saved_searches.h"
 #include "features/catalogue/screens/catalogue_views.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "features/stocks/models/emplacement.h"
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QHBoxLayout;
 class QFrame;
+class QVBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -44,6 +46,12 @@ class EmplacementService;
 }  // namespace tavrin
 
 namespace tavrin::catalogue {
+
+class CatalogueTopBar;
+class CatalogueContentHeader;
+class CatalogueSearchBar;
+class CatalogueFilterDropdown;
+struct PromotionScreenServices;
 
 // What the catalogue screen reads, writes and follows; null: the process-wide one.
 struct CatalogueScreenServices {
@@ -95,7 +103,7 @@ public:
     bool afficherMarge() const { return context_.afficherMarge; }
     bool gestionFamillesActive() const { return gestionFamillesActive_; }
     bool formulesArborescenceActive() const { return formulesArborescence_; }
-    const std::vector<SavedSearch>& savedSearches() const { return savedSearches_; }
+    const std::vector<SavedSearch>& savedSearches() const { return savedSearches_.list(); }
     const CatalogueViewContext& viewContext() const { return context_; }
     int loadsStarted() const { return loadsStarted_; }
 
@@ -141,16 +149,16 @@ private:
     void refreshListHeader();
     void rebuildFilterMenu();
     void assignCategoryColors();
+    void startContentEntrance();
     void loadParametres();
     void onParametresChanged();
     void loadUserPermissions();
-    void loadSavedSearches();
-    void saveSavedSearches();
     void pushPage(QWidget* page, bool reloadOnReturn);
     void showSnackBar(const QString& text, bool isError = false);
     void openArticleAt(int filteredIndex);
     void openCardMenu(int filteredIndex);
     QString title() const;
+    PromotionScreenServices promotionServices() const;
     IsarDatabaseService& db() const;
     DataRepositoryCatalogue& repo() const;
     Preferences& prefs() const;
@@ -185,25 +193,18 @@ private:
     // keeps the generation it last showed.
     std::uint64_t viewsGeneration_ = 1;
     std::uint64_t gridShown_ = 0, listShown_ = 0, kanbanShown_ = 0;
-    std::vector<SavedSearch> savedSearches_;
+    CatalogueSavedSearches savedSearches_{[this]() -> Preferences& { return prefs(); }};
 
     std::vector<Subscription> subscriptions_;
-    QLabel* title_;
-    QHBoxLayout* entries_;
-    QToolButton* overflow_;
-    QPushButton* nouveau_;
+    CatalogueTopBar* topBar_;
     QPushButton* fab_;
     QStackedWidget* body_;     // loading | content
+    QFrame* contentCard_;
+    QVBoxLayout* contentMargins_;
     QStackedWidget* content_;  // views | empty
     QStackedWidget* views_;    // grid | list | kanban
-    QLabel* count_;
-    QToolButton* sort_;
-    std::vector<QToolButton*> modeButtons_;
-    QLineEdit* search_;
-    QToolButton* toggle_;
-    QWidget* searchBar_;
-    QScrollArea* tagsArea_;
-    QHBoxLayout* tags_;
+    CatalogueContentHeader* header_;
+    CatalogueSearchBar* searchBar_;
     QPushButton* emptyCreate_;
     CatalogueGridView* grid_;
     CatalogueListView* list_;
@@ -211,7 +212,8 @@ private:
     QScrollArea* kanban_;
     std::vector<KanbanColumn> kanbanColumns_;
     std::size_t kanbanBuilt_ = 0;
-    QFrame* menu_ = nullptr;
+    CatalogueFilterDropdown* menu_ = nullptr;
+    int menuWidth_ = 400;
     QLabel* busy_;
     class CatalogueImportExportFlow* flow_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListView>
 
 #include <filesystem>
@@ -128,6 +129,15 @@ void catOpenSettle() {
     QCoreApplication::processEvents();
 }
 
+// Opened and past its entrance animations, as a user finds it.
+void catOpenSettleShown() {
+    catOpenSettle();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    catOpenSettle();
+}
+
 void catPaintFirstPage(CatalogueScreen& s) {
     if (auto* grid = s.findChild<QListView*>("gridView")) grid->viewport()->repaint();
 }
@@ -175,7 +185,7 @@ void BM_CatalogueScreenKeystrokeToFirstPage(benchmark::State& state) {
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
     const QStringList texts{"a", "ar", "art", "arti", "artic", "articl", "article", "article ", "article 1", "article 12"};
     int i = 0;
     for (auto _ : state) {
@@ -192,7 +202,7 @@ void BM_CatalogueScreenToKanbanAndBack(benchmark::State& state) {
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
     for (auto _ : state) {
         screen.setViewMode(CatalogueViewMode::kanban);
         catPaintShownView(screen);
@@ -214,7 +224,7 @@ void BM_CatalogueScreenSortChange(benchmark::State& state) {
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
     screen.setViewMode(static_cast<CatalogueViewMode>(state.range(0)));
     QCoreApplication::processEvents();
     for (auto _ : state) {
