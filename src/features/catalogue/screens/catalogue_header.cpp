@@ -167,6 +167,9 @@ CatalogueContentHeader::CatalogueContentHeader(QWidget* parent) : QWidget(parent
 void CatalogueContentHeader::setCount(std::size_t count) { count_->setText(QString::number(count)); }
 
 void CatalogueContentHeader::setSort(CatalogueSort sort, bool ascending) {
+    // Drawing the icons costs more than a keystroke's filtering: only on a change.
+    if (shownSort_ == std::pair(sort, ascending)) return;
+    shownSort_ = std::pair(sort, ascending);
     const QColor accent = QColor::fromRgba(palette::accent);
     const char* arrow = ascending ? "arrow_upward" : "arrow_downward";
     sort_->setIcon(AppTheme::icon(arrow, accent, 18));

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "features/catalogue/screens/catalogue_filter.h"
@@ -61,6 +63,7 @@ private:
     QToolButton* sort_;
     QMenu* sortMenu_;
     std::vector<QToolButton*> modeButtons_;
+    std::optional<std::pair<CatalogueSort, bool>> shownSort_;
 };
 
 }  // namespace tavrin::catalogue

@@ -2,12 +2,9 @@
 
 #include <QBoxLayout>
 #include <QAction>
-#include <QDialog>
 #include <QEvent>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -18,7 +15,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
-#include <QToolButton>
 
 #include <unordered_set>
 #include <utility>
