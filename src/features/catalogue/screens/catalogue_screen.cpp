@@ -157,6 +157,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     connect(list_, &CatalogueListView::rowTapped, this, [this](int i) { openArticleAt(i); });
     kanban_ = new QScrollArea;
     kanban_->setObjectName("kanbanView");
+    kanban_->setStyleSheet("QScrollArea#kanbanView, QWidget#kanbanHost { background: white; }");
     kanban_->setFrameShape(QFrame::NoFrame);
     kanban_->setWidgetResizable(true);
     connect(kanban_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -663,6 +664,7 @@ void CatalogueScreen::refreshListHeader() {
 void CatalogueScreen::rebuildKanban() {
     auto* host = new QWidget;
     host->setObjectName("kanbanHost");
+    host->setAttribute(Qt::WA_StyledBackground);
     auto* h = new QHBoxLayout(host);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);

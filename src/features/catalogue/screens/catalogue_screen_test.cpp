@@ -417,6 +417,24 @@ TEST_F(CatalogueScreenTest, ScreenshotsOfTheThreeViews) {
     categorie("c3", "Grillades", "f2");
     for (int i = 0; i < 300; ++i)
         art("a" + std::to_string(i), "Article " + std::to_string(i), i % 3 == 0 ? "c1" : i % 3 == 1 ? "c2" : "c3", 500 + i, 400);
+    // A few pictures among them, and one whose file is gone.
+    for (int i : {0, 10, 101, 104}) {
+        QImage img(120, 90, QImage::Format_RGB32);
+        QPainter paint(&img);
+        QLinearGradient g(0, 0, 120, 90);
+        g.setColorAt(0, QColor::fromHsv(i * 37 % 360, 160, 230));
+        g.setColorAt(1, QColor::fromHsv((i * 37 + 60) % 360, 200, 150));
+        paint.fillRect(img.rect(), g);
+        paint.end();
+        const std::string file = dir.file("photo" + std::to_string(i) + ".png").string();
+        img.save(QString::fromStdString(file));
+        Article a = *service->getArticleById("a" + std::to_string(i));
+        a.image = file;
+        service->updateArticle(a);
+    }
+    Article gone = *service->getArticleById("a1");
+    gone.image = dir.file("absente.png").string();
+    service->updateArticle(gone);
     setModule({{"afficherMarge", true}});
     auto* s = open();
     const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOTS");
