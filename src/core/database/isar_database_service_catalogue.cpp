@@ -17,6 +17,7 @@
 #include "core/database/isar_models/catalogue/promotion_isar.h"
 #include "core/database/isar_models/catalogue/variante_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "platform/text.h"
 
 namespace tavrin {
 
@@ -164,6 +165,26 @@ std::int64_t IsarCatalogueOperations::countArticles() {
     auto& s = service();
     if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticles().size());
     return family::count<ArticleKind>(s);
+}
+
+std::vector<catalogue::Article> IsarCatalogueOperations::getArticlesParNom(std::int64_t limit) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = getArticles();
+        std::vector<std::pair<std::string, std::size_t>> keyed;
+        keyed.reserve(all.size());
+        for (std::size_t i = 0; i < all.size(); ++i) keyed.emplace_back(text::foldCase(all[i].nom), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<catalogue::Article> out;
+        for (std::size_t k = 0; k < keyed.size() && static_cast<std::int64_t>(k) < limit; ++k)
+            out.push_back(std::move(all[keyed[k].second]));
+        return out;
+    }
+    // "Not deleted" as an inequality: an equality on the deletion mark would
+    // take its index and sort every row instead of walking the name index.
+    auto q = s.isar().collection<ArticleIsar>().query();
+    q.where(store::Filter::notEqualTo("deletePending", true)).sortBy(store::Sort::asc("nom")).limit(limit);
+    return family::convertRows<ArticleKind>(q.findAll());
 }
 
 std::vector<catalogue::Article> IsarCatalogueOperations::getArticlesActifs() {

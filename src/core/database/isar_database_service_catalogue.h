@@ -35,6 +35,10 @@ public:
     Subscription watchArticles(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<catalogue::Article> getArticles();
     std::int64_t countArticles();
+    // The first `limit` served articles in the order of their names, letter
+    // case ignored, ties in storage order: read through the name index, for a
+    // screen's first page while the whole list loads.
+    std::vector<catalogue::Article> getArticlesParNom(std::int64_t limit);
     std::vector<catalogue::Article> getArticlesActifs();
     std::optional<catalogue::Article> getArticleById(const std::string& id);
     // Exact match, letter case included.

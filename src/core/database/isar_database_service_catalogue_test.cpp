@@ -248,6 +248,21 @@ TEST_F(CatalogueOps, LookupsAndOrders) {
     EXPECT_EQ(db().collection<PromotionIsar>().query().where(PromotionIsar::businessIdEqualTo("old")).findFirst()->id, key);
 }
 
+TEST_F(CatalogueOps, FirstArticlesByNameIgnoreLetterCaseAndLeaveTheDeletedOut) {
+    for (const auto& [id, nom] : std::vector<std::pair<std::string, std::string>>{
+             {"a1", "banane"}, {"a2", "Abricot"}, {"a3", "cerise"}, {"a4", "AAA supprimé"}, {"a5", "Banane"}}) {
+        Article a = catalogueTestArticle(id);
+        a.nom = nom;
+        service->addArticle(a);
+    }
+    service->deleteArticle("a4");
+    std::vector<std::string> ids;
+    for (const Article& a : service->getArticlesParNom(3)) ids.push_back(a.id);
+    // "banane" and "Banane" tie: storage order.
+    EXPECT_EQ(ids, (std::vector<std::string>{"a2", "a1", "a5"}));
+    EXPECT_EQ(service->getArticlesParNom(10).size(), 4u);
+}
+
 TEST_F(CatalogueOps, PromotionsInForceIncludeBothBounds) {
     auto clock = std::make_shared<ManualClock>(DateTime::utc(2026, 5, 1, 12));
     Clock::setInstance(clock);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
@@ -304,6 +305,23 @@ std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacement
         return stocksKeep(s.repository().getStocksEmplacement(),
                           [&](const stocks::StockEmplacement& x) { return x.articleId == articleId; });
     return family::list<StockEmplacementKind>(s, StockEmplacementIsar::articleIdEqualTo(articleId));
+}
+
+std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacementByArticles(
+    const std::vector<std::string>& articleIds) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        const std::set<std::string> wanted(articleIds.begin(), articleIds.end());
+        return stocksKeep(s.repository().getStocksEmplacement(),
+                          [&](const stocks::StockEmplacement& x) { return wanted.count(x.articleId) > 0; });
+    }
+    if (articleIds.empty()) return {};
+    std::vector<store::FilterValue> ids(articleIds.begin(), articleIds.end());
+    // "Not deleted" as an inequality: an equality on the deletion mark would
+    // compete with the article index, and lose, scanning every row.
+    auto q = s.isar().collection<StockEmplacementIsar>().query();
+    q.where(store::Filter::anyOf("articleId", std::move(ids)) && store::Filter::notEqualTo("deletePending", true));
+    return family::convertRows<StockEmplacementKind>(q.findAll());
 }
 
 std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacementByVariante(

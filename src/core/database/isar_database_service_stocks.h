@@ -60,6 +60,8 @@ public:
     std::int64_t countStocksEmplacement();
     std::vector<stocks::StockEmplacement> getStocksEmplacementByEntrepot(const std::string& entrepotId);
     std::vector<stocks::StockEmplacement> getStocksEmplacementByArticle(const std::string& articleId);
+    // The rows of several articles in one read through the article index.
+    std::vector<stocks::StockEmplacement> getStocksEmplacementByArticles(const std::vector<std::string>& articleIds);
     std::vector<stocks::StockEmplacement> getStocksEmplacementByVariante(const std::string& varianteId);
     std::vector<stocks::StockEmplacement> getStocksEmplacementByEmplacement(const std::string& emplacementId);
     std::optional<stocks::StockEmplacement> getStockEmplacementByArticleAndEmplacement(const std::string& articleId,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -305,6 +306,19 @@ TEST_F(StocksOps, WorkingLocationIsStoredOnTheUserRowWithoutEvent) {
     EXPECT_EQ(row->emplacementDeTravailId, "E");
     EXPECT_FALSE(db().collection<UserIsar>().query().where(UserIsar::businessIdEqualTo("nobody")).findFirst());
     EXPECT_TRUE(events().empty());
+}
+
+TEST_F(StocksOps, RowsOfSeveralArticlesInOneReadLeaveTheDeletedOut) {
+    service->addStockEmplacement(stocksTestRow("a1", "e1", 2));
+    service->addStockEmplacement(stocksTestRow("a1", "e2", 3));
+    service->addStockEmplacement(stocksTestRow("a2", "e1", 5));
+    service->addStockEmplacement(stocksTestRow("a3", "e1", 7));
+    service->deleteStockEmplacementById(StockEmplacement::buildId("a1", "e2"));
+    std::vector<std::string> ids;
+    for (const auto& row : service->getStocksEmplacementByArticles({"a1", "a2", "none"})) ids.push_back(row.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{StockEmplacement::buildId("a1", "e1"), StockEmplacement::buildId("a2", "e1")}));
+    EXPECT_TRUE(service->getStocksEmplacementByArticles({}).empty());
 }
 
 }  // namespace

@@ -98,27 +98,50 @@ double CatalogueLists::stockOf(const std::string& articleId) const {
 
 namespace {
 
-void sortRows(const CatalogueLists& lists, std::vector<std::uint32_t>& out, CatalogueSort sortBy, bool asc) {
+// Calls fn with the key reader of a sort, read once per article and never
+// inside the comparisons.
+template <class Fn>
+void withSortKey(const CatalogueLists& lists, CatalogueSort sortBy, Fn fn) {
     const auto& arts = lists.articles;
-    // Each key is read once per article, never inside the comparisons.
-    const auto by = [&](auto key) {
-        using Key = std::decay_t<decltype(key(std::uint32_t{}))>;
-        std::vector<std::pair<Key, std::uint32_t>> keyed;
-        keyed.reserve(out.size());
-        for (std::uint32_t i : out) keyed.emplace_back(key(i), i);
-        std::stable_sort(keyed.begin(), keyed.end(), [asc](const auto& x, const auto& y) {
-            return asc ? x.first < y.first : y.first < x.first;
-        });
-        for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
-    };
     switch (sortBy) {
-    case CatalogueSort::nom:
-        by([&](std::uint32_t i) { return std::string_view(lists.keys[i].nom); });
-        break;
-    case CatalogueSort::prix: by([&](std::uint32_t i) { return arts[i].prixVente; }); break;
-    case CatalogueSort::stock: by([&](std::uint32_t i) { return lists.stockOf(arts[i].id); }); break;
-    case CatalogueSort::date: by([&](std::uint32_t i) { return arts[i].createdAt.microsecondsSinceEpoch(); }); break;
+    case CatalogueSort::nom: fn([&](std::uint32_t i) { return std::string_view(lists.keys[i].nom); }); break;
+    case CatalogueSort::prix: fn([&](std::uint32_t i) { return arts[i].prixVente; }); break;
+    case CatalogueSort::stock: fn([&](std::uint32_t i) { return lists.stockOf(arts[i].id); }); break;
+    case CatalogueSort::date: fn([&](std::uint32_t i) { return arts[i].createdAt.microsecondsSinceEpoch(); }); break;
     }
+}
+
+template <class Key>
+std::vector<std::pair<std::invoke_result_t<Key, std::uint32_t>, std::uint32_t>> sortedKeys(
+    const std::vector<std::uint32_t>& positions, Key key, bool asc) {
+    std::vector<std::pair<std::invoke_result_t<Key, std::uint32_t>, std::uint32_t>> keyed;
+    keyed.reserve(positions.size());
+    for (std::uint32_t i : positions) keyed.emplace_back(key(i), i);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [asc](const auto& x, const auto& y) { return asc ? x.first < y.first : y.first < x.first; });
+    return keyed;
+}
+
+void sortRows(const CatalogueLists& lists, std::vector<std::uint32_t>& out, CatalogueSort sortBy, bool asc) {
+    withSortKey(lists, sortBy, [&](auto key) {
+        const auto keyed = sortedKeys(out, key, asc);
+        for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
+    });
+}
+
+// The descending order from the ascending one: reversed, then each run of
+// equal keys put back in load order.
+std::vector<std::uint32_t> catalogueDescending(const CatalogueSortOrder& o) {
+    const std::size_t n = o.ascending.size();
+    std::vector<std::uint32_t> out(o.ascending.rbegin(), o.ascending.rend());
+    // out[j] is ascending[n - 1 - j]; out[j] and out[j + 1] share a key when ascending[n - 1 - j] is tied.
+    for (std::size_t j = 0; j < n;) {
+        std::size_t e = j;
+        while (e + 1 < n && o.tiedWithPrevious[n - 1 - e]) ++e;
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(j), out.begin() + static_cast<std::ptrdiff_t>(e) + 1);
+        j = e + 1;
+    }
+    return out;
 }
 
 template <class Positions>
@@ -175,6 +198,32 @@ struct CatalogueLoadOrder {
 
 }  // namespace
 
+void CatalogueLists::prepare() {
+    keys.clear();
+    keys.reserve(articles.size());
+    for (const Article& a : articles) keys.push_back(searchKeysOf(a));
+    std::vector<std::uint32_t> all(articles.size());
+    for (std::uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    for (CatalogueSort sort : {CatalogueSort::nom, CatalogueSort::prix, CatalogueSort::stock, CatalogueSort::date})
+        withSortKey(*this, sort, [&](auto key) {
+            const auto keyed = sortedKeys(all, key, true);
+            CatalogueSortOrder& o = orders[static_cast<std::size_t>(sort)];
+            o.ascending.resize(keyed.size());
+            o.tiedWithPrevious.assign(keyed.size(), 0);
+            for (std::size_t k = 0; k < keyed.size(); ++k) {
+                o.ascending[k] = keyed[k].second;
+                if (k > 0 && !(keyed[k - 1].first < keyed[k].first)) o.tiedWithPrevious[k] = 1;
+            }
+        });
+    std::unordered_map<std::string, std::int32_t> position;
+    for (std::size_t i = 0; i < categories.size(); ++i) position.emplace(categories[i].id, static_cast<std::int32_t>(i));
+    categoriePositions.resize(articles.size());
+    for (std::size_t i = 0; i < articles.size(); ++i) {
+        const auto it = position.find(articles[i].categorieId);
+        categoriePositions[i] = it == position.end() ? -1 : it->second;
+    }
+}
+
 std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const CatalogueFilterState& s,
                                           const DateTime& now) {
     auto out = keepPassing(lists, s, now, CatalogueLoadOrder{static_cast<std::uint32_t>(lists.articles.size())});
@@ -183,6 +232,9 @@ std::vector<std::uint32_t> filterArticles(const CatalogueLists& lists, const Cat
 }
 
 std::vector<std::uint32_t> sortedOrder(const CatalogueLists& lists, CatalogueSort sortBy, bool ascending) {
+    const CatalogueSortOrder& ready = lists.orders[static_cast<std::size_t>(sortBy)];
+    if (!lists.articles.empty() && ready.ascending.size() == lists.articles.size())
+        return ascending ? ready.ascending : catalogueDescending(ready);
     std::vector<std::uint32_t> out(lists.articles.size());
     for (std::uint32_t i = 0; i < out.size(); ++i) out[i] = i;
     sortRows(lists, out, sortBy, ascending);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ struct ArticleSearchKeys {
 };
 ArticleSearchKeys searchKeysOf(const Article& a);
 
+// Every article in ascending order of one sort key (stable: equal keys in
+// load order), with which neighbours share their key, so that the descending
+// order follows in one pass without sorting again.
+struct CatalogueSortOrder {
+    std::vector<std::uint32_t> ascending;
+    std::vector<std::uint8_t> tiedWithPrevious;  // ascending[k] has the key of ascending[k - 1]
+};
+
 // One load of the catalogue: the lists, the working warehouse's stock per
 // article and the search keys beside the articles (same positions).
 struct CatalogueLists {
@@ -58,7 +67,16 @@ struct CatalogueLists {
     std::unordered_map<std::string, double> stock;       // article id -> quantity in the warehouse
     std::unordered_map<std::string, double> prixEntrepot;  // article id -> that warehouse's sale price
     std::optional<std::string> emplacementNom;
+    // Worked out with the load, off the main thread (see prepare()); empty:
+    // not worked out, the readers fall back on sorting and looking up.
+    std::array<CatalogueSortOrder, 4> orders;       // by CatalogueSort
+    std::vector<std::int32_t> categoriePositions;   // per article: its category's position, -1 for none
+    // Only a first page of the articles by name; the whole list follows.
+    bool partial = false;
+    std::int64_t totalArticles = 0;  // of a partial load: how many the catalogue holds
 
+    // The search keys, the four orders and the category positions.
+    void prepare();
     double stockOf(const std::string& articleId) const;
     bool isStockBas(const Article& a) const { return stockOf(a.id) <= a.stockMinimum; }
 };

@@ -123,6 +123,27 @@ TEST_F(CatalogueFilterTest, StockFilterAndSortUseTheWarehouseStockAndSortsAreSta
             }
 }
 
+TEST_F(CatalogueFilterTest, OrdersWorkedOutWithTheLoadMatchASortInBothDirections) {
+    // Ties on every key, so that a descending order merely reversed would show.
+    const DateTime t = DateTime::local(2026, 1, 1);
+    for (int i = 0; i < 12; ++i) {
+        Article a = catArticle(std::to_string(i), i % 3 == 0 ? "Bis" : i % 3 == 1 ? "apéro" : "bis", i % 2 ? "c1" : "gone");
+        a.prixVente = i % 4;
+        a.createdAt = t.add(std::chrono::seconds(i % 2));
+        lists.stock[a.id] = static_cast<double>(i % 3);
+        lists.articles.push_back(a);
+    }
+    CatalogueLists unprepared = lists;
+    unprepared.keys.clear();
+    for (const Article& a : unprepared.articles) unprepared.keys.push_back(searchKeysOf(a));
+    lists.prepare();
+    for (CatalogueSort sort : {CatalogueSort::nom, CatalogueSort::prix, CatalogueSort::stock, CatalogueSort::date})
+        for (bool asc : {true, false})
+            EXPECT_EQ(sortedOrder(lists, sort, asc), sortedOrder(unprepared, sort, asc))
+                << static_cast<int>(sort) << (asc ? " asc" : " desc");
+    EXPECT_EQ(lists.categoriePositions, (std::vector<std::int32_t>{-1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0}));
+}
+
 TEST_F(CatalogueFilterTest, TagsAndTheirRemoval) {
     CatalogueFilterState s;
     s.filterActif = false;

@@ -2,12 +2,9 @@
 
 #include <QBoxLayout>
 #include <QAction>
-#include <QDialog>
 #include <QEvent>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -15,7 +12,12 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
+
+#include <unordered_set>
+#include <utility>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
@@ -31,7 +33,10 @@
 #include "core/widgets/page_stack.h"
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/catalogue/screens/article_form_screen.h"
+#include "features/catalogue/screens/catalogue_filter_dropdown.h"
+#include "features/catalogue/screens/catalogue_header.h"
 #include "features/catalogue/screens/catalogue_import_export_flow.h"
+#include "features/catalogue/screens/catalogue_search_bar.h"
 #include "features/catalogue/screens/gestion_familles_categories_screen.h"
 #include "features/catalogue/screens/groupes_prix_screen.h"
 #include "features/catalogue/screens/promotions_screen.h"
@@ -47,6 +52,9 @@ namespace tavrin::catalogue {
 
 namespace {
 
+// Enough cards for the first screenful of the widest grid.
+constexpr std::int64_t kCatalogueFirstPageArticles = 60;
+
 CatalogueScreen::ArticleSheetFactory& catSheetFactory() {
     static CatalogueScreen::ArticleSheetFactory f;
     return f;
@@ -54,35 +62,6 @@ CatalogueScreen::ArticleSheetFactory& catSheetFactory() {
 CatalogueScreen::FormulesFactory& catFormulesFactory() {
     static CatalogueScreen::FormulesFactory f;
     return f;
-}
-
-const char* catEntryName(const QString& label) {
-    if (label == "Importer") return "entryImporter";
-    if (label == "Exporter") return "entryExporter";
-    if (label == "Formules") return "entryFormules";
-    if (label == "Tarifs") return "entryTarifs";
-    if (label == "Promos") return "entryPromos";
-    if (label == "Actualiser") return "entryActualiser";
-    return "entryFamillesCategories";
-}
-const char* catEntryIcon(const QString& label) {
-    if (label == "Importer") return "upload_file";
-    if (label == "Exporter") return "download";
-    if (label == "Formules") return "restaurant_menu";
-    if (label == "Tarifs") return "price_change";
-    if (label == "Promos") return "local_offer";
-    if (label == "Actualiser") return "refresh";
-    return "account_tree";
-}
-
-QPushButton* catPrimaryButton(const char* name, const QString& text) {
-    auto* b = new QPushButton(AppTheme::icon("add", Qt::white, 18), text);
-    b->setObjectName(name);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(36);
-    b->setStyleSheet("QPushButton { background: #0F7B0F; color: white; border: none; border-radius: 10px;"
-                     " padding: 0 14px; font-size: 13px; font-weight: 600; }");
-    return b;
 }
 
 bool catBool(const Json& specifiques, const char* key, bool fallback) {
@@ -110,6 +89,13 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     setStyleSheet(QString("#catalogueScreen { background: %1; }").arg(QColor::fromRgba(palette::page).name()));
     context_.lists = &lists_;
     context_.rows = &rows_;
+    context_.images = new CatalogueImageCache(this);
+    // A picture ready repaints what is shown; nothing is rebuilt.
+    context_.images->changed = [this] {
+        grid_->viewport()->update();
+        list_->viewport()->update();
+        for (auto* column : kanban_->findChildren<CatalogueKanbanList*>()) column->viewport()->update();
+    };
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -117,38 +103,10 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     root->setSizeConstraint(QLayout::SetNoConstraint);
 
     // Top bar (desktop) or app bar: icon, title, entries or the overflow menu, "Nouveau".
-    auto* bar = new QFrame;
-    bar->setObjectName("topBar");
-    bar->setFixedHeight(56);
-    bar->setStyleSheet("#topBar { background: #006699; }");
-    auto* bh = new QHBoxLayout(bar);
-    bh->setContentsMargins(16, 0, 12, 0);
-    bh->setSpacing(8);
-    auto* icon = new QLabel(AppTheme::iconText("inventory_2"));
-    icon->setFont(AppTheme::iconFont(18));
-    icon->setFixedSize(30, 30);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet("background: white; color: #006699; border-radius: 6px;");
-    bh->addWidget(icon);
-    title_ = new QLabel;
-    title_->setObjectName("title");
-    title_->setFont(AppTheme::textFont(18, QFont::Bold));
-    title_->setStyleSheet("color: white;");
-    bh->addWidget(title_, 1);
-    entries_ = new QHBoxLayout;
-    entries_->setSpacing(4);
-    bh->addLayout(entries_);
-    overflow_ = new QToolButton;
-    overflow_->setObjectName("overflowMenu");
-    overflow_->setIcon(AppTheme::icon("more_vert", Qt::white, 20));
-    overflow_->setPopupMode(QToolButton::InstantPopup);
-    overflow_->setStyleSheet("QToolButton { border: none; background: transparent; } QToolButton::menu-indicator { image: none; }");
-    overflow_->setMenu(new QMenu(overflow_));
-    nouveau_ = catPrimaryButton("nouveauButton", "Nouveau");
-    connect(nouveau_, &QPushButton::clicked, this, [this] { navigateToArticleForm(); });
-    bh->addWidget(nouveau_);
-    bh->addWidget(overflow_);
-    root->addWidget(bar);
+    topBar_ = new CatalogueTopBar;
+    connect(topBar_, &CatalogueTopBar::nouveauClicked, this, [this] { navigateToArticleForm(); });
+    connect(topBar_, &CatalogueTopBar::entryChosen, this, [this](const QString& label) { runEntry(label); });
+    root->addWidget(topBar_);
 
     body_ = new QStackedWidget;
     auto* loadingPage = new QWidget;
@@ -162,98 +120,32 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     body_->addWidget(loadingPage);
 
     // The content card: header, search bar, then the views or the empty state.
-    auto* card = new QFrame;
+    auto* card = contentCard_ = new QFrame;
     card->setObjectName("contentCard");
     card->setStyleSheet("#contentCard { background: white; border-radius: 14px; border: 1px solid #E6E8EB; }");
     auto* outer = new QWidget;
-    auto* ov = new QVBoxLayout(outer);
+    auto* ov = contentMargins_ = new QVBoxLayout(outer);
     ov->setContentsMargins(12, 12, 12, 12);
     ov->addWidget(card);
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(14, 12, 14, 8);
     cv->setSpacing(8);
-    auto* header = new QHBoxLayout;
-    auto* headerTitle = new QLabel("Tous les produits");
-    headerTitle->setObjectName("contentTitle");
-    headerTitle->setFont(AppTheme::textFont(16, QFont::Bold));
-    header->addWidget(headerTitle);
-    count_ = new QLabel("0");
-    count_->setObjectName("countBadge");
-    count_->setStyleSheet("background: #E6F0F5; color: #006699; border-radius: 9px; padding: 1px 8px; font-weight: 600;");
-    header->addWidget(count_);
-    header->addStretch(1);
-    sort_ = new QToolButton;
-    sort_->setObjectName("sortMenu");
-    sort_->setToolTip("Trier");
-    sort_->setPopupMode(QToolButton::InstantPopup);
-    auto* sortMenu = new QMenu(sort_);
-    const std::vector<std::pair<CatalogueSort, QString>> sorts = {
-        {CatalogueSort::nom, "Nom"}, {CatalogueSort::prix, "Prix"}, {CatalogueSort::stock, "Stock"}, {CatalogueSort::date, "Date"}};
-    for (const auto& [key, label] : sorts) {
-        const CatalogueSort k = key;
-        sortMenu->addAction(label, this, [this, k] { chooseSort(k); });
-    }
-    sort_->setMenu(sortMenu);
-    header->addWidget(sort_);
-    const std::vector<std::tuple<CatalogueViewMode, const char*, QString, const char*>> modes = {
-        {CatalogueViewMode::grid, "grid_view", "Grille", "modeGrille"},
-        {CatalogueViewMode::list, "view_list", "Liste", "modeListe"},
-        {CatalogueViewMode::kanban, "view_kanban", "Kanban", "modeKanban"}};
-    for (const auto& [mode, ic, tip, name] : modes) {
-        auto* b = new QToolButton;
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(AppTheme::icon(ic, QColor::fromRgba(palette::accent), 18));
-        b->setCheckable(true);
-        const CatalogueViewMode m = mode;
-        connect(b, &QToolButton::clicked, this, [this, m] { setViewMode(m); });
-        header->addWidget(b);
-        modeButtons_.push_back(b);
-    }
-    cv->addLayout(header);
+    header_ = new CatalogueContentHeader;
+    connect(header_, &CatalogueContentHeader::sortChosen, this, [this](CatalogueSort k) { chooseSort(k); });
+    connect(header_, &CatalogueContentHeader::viewModeChosen, this, [this](CatalogueViewMode m) { setViewMode(m); });
+    cv->addWidget(header_);
 
-    searchBar_ = new QWidget;
-    searchBar_->setObjectName("searchBar");
-    auto* sv = new QVBoxLayout(searchBar_);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->setSpacing(6);
-    auto* sh = new QHBoxLayout;
-    search_ = new QLineEdit;
-    search_->setObjectName("searchField");
-    search_->setPlaceholderText("Rechercher...");
-    search_->setClearButtonEnabled(true);
-    // Its clear button empties the text and every filter with it.
-    if (auto* clear = search_->findChild<QAction*>("_q_qlineeditclearaction"))
-        connect(clear, &QAction::triggered, this, [this] {
-            search_->clear();
-            setFilterState([](CatalogueFilterState& s) {
-                s.searchQuery.clear();
-                s.clearFilters();
-            });
-            search_->setFocus();
+    searchBar_ = new CatalogueSearchBar;
+    connect(searchBar_, &CatalogueSearchBar::textEdited, this, [this](const QString& t) { setSearchText(t); });
+    connect(searchBar_, &CatalogueSearchBar::cleared, this, [this] {
+        setFilterState([](CatalogueFilterState& s) {
+            s.searchQuery.clear();
+            s.clearFilters();
         });
-    search_->setStyleSheet(kCatalogueFieldStyle);
-    search_->installEventFilter(this);
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& t) { setSearchText(t); });
-    sh->addWidget(search_, 1);
-    toggle_ = new QToolButton;
-    toggle_->setObjectName("filterToggle");
-    toggle_->setIcon(AppTheme::icon("keyboard_arrow_down", QColor::fromRgba(palette::accent), 20));
-    connect(toggle_, &QToolButton::clicked, this, [this] { toggleFilterMenu(); });
-    sh->addWidget(toggle_);
-    sv->addLayout(sh);
-    tagsArea_ = new QScrollArea;
-    tagsArea_->setObjectName("tagsRow");
-    tagsArea_->setFrameShape(QFrame::NoFrame);
-    tagsArea_->setWidgetResizable(true);
-    tagsArea_->setFixedHeight(34);
-    tagsArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* tagsHost = new QWidget;
-    tags_ = new QHBoxLayout(tagsHost);
-    tags_->setContentsMargins(0, 0, 0, 0);
-    tags_->setSpacing(6);
-    tagsArea_->setWidget(tagsHost);
-    sv->addWidget(tagsArea_);
+    });
+    connect(searchBar_, &CatalogueSearchBar::toggleClicked, this, [this] { toggleFilterMenu(); });
+    connect(searchBar_, &CatalogueSearchBar::tagRemoved, this,
+            [this](const FilterTag& tag) { setFilterState([&](CatalogueFilterState& s) { removeTag(s, tag); }); });
     cv->addWidget(searchBar_);
 
     content_ = new QStackedWidget;
@@ -265,6 +157,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     connect(list_, &CatalogueListView::rowTapped, this, [this](int i) { openArticleAt(i); });
     kanban_ = new QScrollArea;
     kanban_->setObjectName("kanbanView");
+    kanban_->setStyleSheet("QScrollArea#kanbanView, QWidget#kanbanHost { background: white; }");
     kanban_->setFrameShape(QFrame::NoFrame);
     kanban_->setWidgetResizable(true);
     connect(kanban_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
@@ -298,7 +191,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     emptyTitle->setFont(AppTheme::textFont(16, QFont::Bold));
     ev->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     ev->addWidget(new QLabel(QString::fromUtf8("Sélectionnez une famille et une catégorie pour commencer")), 0, Qt::AlignHCenter);
-    emptyCreate_ = catPrimaryButton("emptyCreateButton", QString::fromUtf8("Créer un article"));
+    emptyCreate_ = cataloguePrimaryButton("emptyCreateButton", QString::fromUtf8("Créer un article"));
     connect(emptyCreate_, &QPushButton::clicked, this, [this] { navigateToArticleForm(); });
     ev->addWidget(emptyCreate_, 0, Qt::AlignHCenter);
     ev->addStretch(1);
@@ -307,7 +200,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     body_->addWidget(outer);
     root->addWidget(body_, 1);
 
-    fab_ = catPrimaryButton("fab", "Nouveau");
+    fab_ = cataloguePrimaryButton("fab", "Nouveau");
     fab_->setParent(this);
     connect(fab_, &QPushButton::clicked, this, [this] { navigateToArticleForm(); });
     fab_->hide();
@@ -360,7 +253,7 @@ CatalogueScreen::CatalogueScreen(CatalogueScreenServices services, QWidget* pare
     subscriptions_.push_back(params.addListener([self] {
         if (self) self->onParametresChanged();
     }));
-    loadSavedSearches();
+    savedSearches_.load();
     refreshFrame();
     loadData();
 }
@@ -426,38 +319,19 @@ void CatalogueScreen::onParametresChanged() {
     refreshViews();
 }
 
-void CatalogueScreen::loadSavedSearches() {
-    savedSearches_ = readSavedSearches(prefs().getStringList(kSavedSearchesKey).value_or(std::vector<std::string>{}));
-}
-
-void CatalogueScreen::saveSavedSearches() {
-    try {
-        prefs().setStringList(kSavedSearchesKey, writeSavedSearches(savedSearches_));
-    } catch (const std::exception& e) {
-        // The list in memory stays as changed.
-        log::warning(std::string("catalogue saved searches not written: ") + e.what());
-    }
-}
-
 void CatalogueScreen::saveCurrentSearch(const QString& name) {
-    const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty()) return;
-    const std::string id = std::to_string(MongoSyncService::now().millisecondsSinceEpoch());
-    savedSearches_.push_back(SavedSearch::of(filter_, id, trimmed.toStdString()));
-    saveSavedSearches();
-    if (menu_) rebuildFilterMenu();
+    if (savedSearches_.add(filter_, name)) rebuildFilterMenu();
 }
 
 void CatalogueScreen::applySavedSearch(const SavedSearch& s) {
-    search_->setText(QString::fromStdString(s.searchQuery));
+    searchBar_->setText(QString::fromStdString(s.searchQuery));
     setFilterState([&](CatalogueFilterState& st) { s.applyTo(st); });
     if (menu_) menu_->hide();
 }
 
 void CatalogueScreen::deleteSavedSearch(const std::string& id) {
-    std::erase_if(savedSearches_, [&](const SavedSearch& s) { return s.id == id; });
-    saveSavedSearches();
-    if (menu_) rebuildFilterMenu();
+    savedSearches_.remove(id);
+    rebuildFilterMenu();
 }
 
 // --- loading ------------------------------------------------------------------------------------
@@ -494,14 +368,16 @@ void CatalogueScreen::loadData(bool silent) {
     const std::optional<stocks::Emplacement> emplacement = session.emplacementActif();
     const bool prixParEntrepot = context_.prixParEntrepot;
     QPointer<CatalogueScreen> self(this);
+    if (!silent) firstPageShown_ = false;
+    // The first opening shows the first page by name as soon as the name
+    // index gives it; the whole list replaces it when its load ends.
+    if (!silent && !loadedOnce_ && database->hasDatabase()) loadFirstPage(emplacement, prixParEntrepot);
     load_.start(
         [database, repository, emplacement, prixParEntrepot, self, silent]() -> std::function<void()> {
             CatalogueLists l;
             l.familles = repository->getFamilles();
             l.categories = repository->getCategories();
             l.articles = repository->getArticles();
-            l.keys.reserve(l.articles.size());
-            for (const Article& a : l.articles) l.keys.push_back(searchKeysOf(a));
             if (emplacement) l.emplacementNom = emplacement->nom;
             if (emplacement && !emplacement->entrepotId.empty()) {
                 // One read per load; every location and variant row of the warehouse counts.
@@ -511,6 +387,8 @@ void CatalogueScreen::loadData(bool silent) {
                     for (const auto& row : database->getArticleEntrepots())
                         if (row.entrepotId == emplacement->entrepotId) l.prixEntrepot.try_emplace(row.articleId, row.prixVente);
             }
+            // The sorts and look-ups here, so that the main thread only filters.
+            l.prepare();
             return [self, l = std::move(l), silent]() mutable {
                 if (self) self->apply(std::move(l), silent);
             };
@@ -523,6 +401,37 @@ void CatalogueScreen::loadData(bool silent) {
                 self->showSnackBar("Erreur de chargement: " + error, true);
             }
         });
+}
+
+void CatalogueScreen::loadFirstPage(const std::optional<stocks::Emplacement>& emplacement, bool prixParEntrepot) {
+    IsarDatabaseService* database = &db();
+    DataRepositoryCatalogue* repository = &repo();
+    QPointer<CatalogueScreen> self(this);
+    firstPage_.start([database, repository, emplacement, prixParEntrepot, self]() -> std::function<void()> {
+        CatalogueLists l;
+        l.partial = true;
+        l.familles = repository->getFamilles();
+        l.categories = repository->getCategories();
+        l.articles = database->getArticlesParNom(kCatalogueFirstPageArticles);
+        l.totalArticles = database->countArticles();
+        if (emplacement) l.emplacementNom = emplacement->nom;
+        if (emplacement && !emplacement->entrepotId.empty()) {
+            std::unordered_set<std::string> places;
+            for (const auto& e : database->getEmplacementsByEntrepot(emplacement->entrepotId)) places.insert(e.id);
+            std::vector<std::string> ids;
+            for (const Article& a : l.articles) ids.push_back(a.id);
+            for (const auto& row : database->getStocksEmplacementByArticles(ids))
+                if (places.count(row.emplacementId)) l.stock[row.articleId] += row.quantite;
+            if (prixParEntrepot)
+                for (const auto& row : database->getArticleEntrepots())
+                    if (row.entrepotId == emplacement->entrepotId) l.prixEntrepot.try_emplace(row.articleId, row.prixVente);
+        }
+        l.prepare();
+        return [self, l = std::move(l)]() mutable {
+            // Too late once the whole list is in.
+            if (self && !self->loadedOnce_) self->apply(std::move(l), false);
+        };
+    });
 }
 
 void CatalogueScreen::apply(CatalogueLists l, bool silent) {
@@ -540,11 +449,46 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
                               ? "Stock (" + QString::fromStdString(*lists_.emplacementNom) + ")"
                               : QString("Stock");
     loading_ = false;
-    loadedOnce_ = true;
     body_->setCurrentIndex(1);
     recompute();
-    if (!silent) grid_->startEntrance();
+    // The entrance plays once per visible load, on its first page.
+    if (!silent && !firstPageShown_) {
+        grid_->startEntrance();
+        startContentEntrance();
+    }
+    if (lists_.partial) {
+        firstPageShown_ = true;
+        return;
+    }
+    loadedOnce_ = true;
     assignCategoryColors();
+}
+
+void CatalogueScreen::startContentEntrance() {
+    // The card fades in (600 ms) and slides up from 2 % of its height
+    // (400 ms). The opacity effect renders the card off-screen, so it is
+    // removed as soon as the fade ends.
+    auto* effect = new QGraphicsOpacityEffect(contentCard_);
+    effect->setOpacity(0);
+    contentCard_->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(600);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutQuad);
+    QPointer<QGraphicsOpacityEffect> mine(effect);
+    connect(fade, &QPropertyAnimation::finished, this, [this, mine] {
+        if (mine && contentCard_->graphicsEffect() == mine) contentCard_->setGraphicsEffect(nullptr);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    auto* slide = new QVariantAnimation(this);
+    slide->setDuration(400);
+    slide->setStartValue(std::max(1, contentCard_->height() / 50));
+    slide->setEndValue(0);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { contentMargins_->setContentsMargins(12, 12 + v.toInt(), 12, 12 - std::min(12, v.toInt())); });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CatalogueScreen::assignCategoryColors() {
@@ -584,12 +528,6 @@ void CatalogueScreen::showEvent(QShowEvent* event) {
     }
 }
 
-bool CatalogueScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == search_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        search_->setPlaceholderText(event->type() == QEvent::FocusIn ? "Nom, code, code-barres..." : "Rechercher...");
-    return QWidget::eventFilter(watched, event);
-}
-
 void CatalogueScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshFrame();
@@ -614,49 +552,35 @@ void CatalogueScreen::runEntry(const QString& label) {
     else if (label == "Exporter") flow_->exportCatalogue();
     else if (label == "Formules") {
         if (catFormulesFactory()) pushPage(catFormulesFactory()(formulesArborescence_), false);
-    } else if (label == "Tarifs") pushPage(new GroupesPrixScreen, false);
-    else if (label == "Promos") pushPage(new PromotionsScreen, false);
+    } else if (label == "Tarifs") pushPage(new GroupesPrixScreen(promotionServices()), false);
+    else if (label == "Promos") pushPage(new PromotionsScreen(promotionServices()), false);
     else if (label == "Actualiser") loadData();
-    else pushPage(new GestionFamillesCategoriesScreen(canFamilles_, canCategories_), true);
+    else
+        pushPage(new GestionFamillesCategoriesScreen(canFamilles_, canCategories_,
+                                                     {.database = &db(), .repository = &repo(), .users = services_.users,
+                                                      .journal = services_.journal, .refreshCounter = services_.refreshCounter}),
+                 true);
+}
+
+PromotionScreenServices CatalogueScreen::promotionServices() const {
+    return {.database = &db(), .users = services_.users, .journal = services_.journal, .refreshCounter = services_.refreshCounter};
 }
 
 void CatalogueScreen::refreshFrame() {
-    title_->setText(title());
+    topBar_->setTitle(title());
     const DeviceType device = deviceTypeOf(this);
     const bool desktop = device == DeviceType::desktop;
     const bool phone = device == DeviceType::mobile;
-    while (QLayoutItem* item = entries_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    overflow_->menu()->clear();
-    for (const QString& label : entryLabels()) {
-        if (desktop) {
-            auto* b = new QToolButton;
-            b->setObjectName(catEntryName(label));
-            b->setText(QString(label).replace('&', "&&"));
-            b->setToolTip(label);
-            b->setIcon(AppTheme::icon(catEntryIcon(label), Qt::white, 18));
-            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-            b->setCursor(Qt::PointingHandCursor);
-            b->setStyleSheet("QToolButton { color: white; border: none; background: transparent; padding: 6px 8px;"
-                             " font-size: 13px; } QToolButton:hover { background: rgba(255,255,255,0.15); border-radius: 8px; }");
-            connect(b, &QToolButton::clicked, this, [this, label] { runEntry(label); });
-            entries_->addWidget(b);
-        } else {
-            overflow_->menu()->addAction(AppTheme::icon(catEntryIcon(label), QColor::fromRgba(palette::accent), 18),
-                                         QString(label).replace('&', "&&"), this,
-                                         [this, label] { runEntry(label); });
-        }
-    }
-    overflow_->setVisible(!desktop);
-    nouveau_->setVisible(canArticles_ && !phone);
+    topBar_->setEntries(entryLabels(), desktop);
+    header_->setMobile(phone);
+    topBar_->nouveauButton()->setVisible(canArticles_ && !phone);
     fab_->setVisible(canArticles_ && phone);
     if (fab_->isVisible()) {
         fab_->adjustSize();
         fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
         fab_->raise();
     }
+    if (context_.mobile != phone || context_.desktop != desktop) ++viewsGeneration_;  // row heights and columns change
     context_.mobile = phone;
     context_.desktop = desktop;
     if (auto* t = findChild<QLabel*>("emptyTitle"))
@@ -675,6 +599,8 @@ void CatalogueScreen::recompute() {
         orderValid_ = true;
     }
     rows_ = filterInOrder(lists_, filter_, DateTime::now(), order_);
+    ++viewsGeneration_;
+    refreshTags();
     refreshViews();
 }
 
@@ -686,20 +612,31 @@ std::vector<std::string> CatalogueScreen::filteredIds() const {
 }
 
 void CatalogueScreen::refreshViews() {
-    count_->setText(QString::number(rows_.size()));
+    // A first page stands for the whole catalogue until it arrives.
+    const bool whole = !filter_.hasFilters() && filter_.searchQuery.empty();
+    header_->setCount(lists_.partial && whole ? static_cast<std::size_t>(lists_.totalArticles) : rows_.size());
     content_->setCurrentIndex(rows_.empty() ? 1 : 0);
     views_->setCurrentIndex(static_cast<int>(viewMode_));
-    for (std::size_t i = 0; i < modeButtons_.size(); ++i) modeButtons_[i]->setChecked(static_cast<int>(i) == static_cast<int>(viewMode_));
-    sort_->setIcon(AppTheme::icon(filter_.sortAscending ? "arrow_upward" : "arrow_downward", QColor::fromRgba(palette::accent), 18));
+    header_->setViewMode(viewMode_);
+    header_->setSort(filter_.sortBy, filter_.sortAscending);
+    // Each view is rebuilt only when what it shows changed since it last
+    // showed; otherwise it is only repainted (a change of view, the margin).
     switch (viewMode_) {
-    case CatalogueViewMode::grid: grid_->refresh(); break;
+    case CatalogueViewMode::grid:
+        if (std::exchange(gridShown_, viewsGeneration_) != viewsGeneration_) grid_->refresh();
+        else grid_->viewport()->update();
+        break;
     case CatalogueViewMode::list:
         refreshListHeader();
-        list_->refresh();
+        if (std::exchange(listShown_, viewsGeneration_) != viewsGeneration_) list_->refresh();
+        else list_->viewport()->update();
         break;
-    case CatalogueViewMode::kanban: rebuildKanban(); break;
+    case CatalogueViewMode::kanban:
+        if (std::exchange(kanbanShown_, viewsGeneration_) != viewsGeneration_) rebuildKanban();
+        else
+            for (auto* column : kanban_->findChildren<CatalogueKanbanList*>()) column->viewport()->update();
+        break;
     }
-    refreshTags();
 }
 
 void CatalogueScreen::refreshListHeader() {
@@ -727,6 +664,7 @@ void CatalogueScreen::refreshListHeader() {
 void CatalogueScreen::rebuildKanban() {
     auto* host = new QWidget;
     host->setObjectName("kanbanHost");
+    host->setAttribute(Qt::WA_StyledBackground);
     auto* h = new QHBoxLayout(host);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
@@ -759,23 +697,7 @@ void CatalogueScreen::addKanbanColumns(int count) {
     }
 }
 
-void CatalogueScreen::refreshTags() {
-    while (QLayoutItem* item = tags_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto tags = filterTags(filter_, lists_.familles, lists_.categories);
-    for (const FilterTag& tag : tags) {
-        auto* b = new QPushButton(tag.label + QString::fromUtf8("  ✕"));
-        b->setObjectName("filterTag");
-        b->setStyleSheet("QPushButton { background: #E6F0F5; color: #006699; border: none; border-radius: 12px;"
-                         " padding: 3px 10px; font-size: 12px; }");
-        connect(b, &QPushButton::clicked, this, [this, tag] { setFilterState([&](CatalogueFilterState& s) { removeTag(s, tag); }); });
-        tags_->addWidget(b);
-    }
-    tags_->addStretch(1);
-    tagsArea_->setVisible(!tags.empty());
-}
+void CatalogueScreen::refreshTags() { searchBar_->setTags(filterTags(filter_, lists_.familles, lists_.categories)); }
 
 void CatalogueScreen::setFilterState(const std::function<void(CatalogueFilterState&)>& change) {
     change(filter_);
@@ -799,7 +721,7 @@ void CatalogueScreen::chooseSort(CatalogueSort sort) {
 }
 
 void CatalogueScreen::setSearchText(const QString& text) {
-    if (search_->text() != text) search_->setText(text);
+    searchBar_->setText(text);
     setFilterState([&](CatalogueFilterState& s) { s.searchQuery = text.toStdString(); });
 }
 
@@ -812,147 +734,37 @@ void CatalogueScreen::toggleFilterMenu() {
         return;
     }
     if (!menu_) {
-        // A popup: a click outside it closes it.
-        menu_ = new QFrame(this, Qt::Popup);
-        menu_->setObjectName("filterDropdown");
-        menu_->setStyleSheet("#filterDropdown { background: white; border: 1px solid #D6D9DD; border-radius: 10px; }"
-                             " QPushButton { text-align: left; border: none; padding: 5px 8px; background: transparent; }"
-                             " QPushButton[selected=\"true\"] { color: #006699; font-weight: 700; background: #E6F0F5; }");
-        new QHBoxLayout(menu_);
+        QPointer<CatalogueScreen> self(this);
+        menu_ = new CatalogueFilterDropdown(
+            this, {.change = [this](const CatalogueFilterDropdown::Change& c) { setFilterState(c); },
+                   .save =
+                       [this, self] {
+                           const auto name = askSavedSearchName(this);
+                           if (self && name) saveCurrentSearch(*name);
+                       },
+                   .apply = [this](const SavedSearch& s) { applySavedSearch(s); },
+                   .remove = [this](const std::string& id) { deleteSavedSearch(id); }});
+        menu_->installEventFilter(this);
     }
     rebuildFilterMenu();
-    const int width = search_->width() > 0 ? search_->width() : 400;
-    menu_->setFixedWidth(std::max(width, 400));
-    menu_->move(searchBar_->mapToGlobal(QPoint(0, searchBar_->height())));
-    menu_->show();
+    // As wide as the search field at opening; its last width while it has none.
+    if (searchBar_->field()->width() > 0) menuWidth_ = searchBar_->field()->width();
+    menu_->openUnder(searchBar_, menuWidth_);
+    searchBar_->setMenuOpen(true);
 }
 
 void CatalogueScreen::rebuildFilterMenu() {
-    auto* h = static_cast<QHBoxLayout*>(menu_->layout());
-    while (QLayoutItem* item = h->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto section = [&](const QString& titre) {
-        auto* w = new QWidget;
-        auto* v = new QVBoxLayout(w);
-        v->setContentsMargins(4, 4, 4, 4);
-        v->setSpacing(0);
-        auto* t = new QLabel(titre);
-        t->setFont(AppTheme::textFont(13, QFont::Bold));
-        v->addWidget(t);
-        h->addWidget(w, 1);
-        return v;
-    };
-    const auto line = [this](QVBoxLayout* v, const QString& label, bool selected, std::function<void(CatalogueFilterState&)> tap,
-                             bool indent = false) {
-        auto* b = new QPushButton((selected ? QString::fromUtf8("✓ ") : QString()) + label);
-        b->setObjectName("filterItem");
-        b->setProperty("selected", selected);
-        b->setStyleSheet(indent ? "margin-left: 28px;" : "margin-left: 16px;");
-        connect(b, &QPushButton::clicked, this, [this, tap] {
-            QTimer::singleShot(0, this, [this, tap] { setFilterState(tap); });
-        });
-        v->addWidget(b);
-    };
-    const auto flip = [](std::optional<bool> CatalogueFilterState::*field, bool value) {
-        return [field, value](CatalogueFilterState& s) {
-            if (s.*field == value) (s.*field).reset();
-            else s.*field = value;
-        };
-    };
-    const CatalogueFilterState& f = filter_;
-    QVBoxLayout* filtres = section("Filtres");
-    line(filtres, "Actif", f.filterActif == true, flip(&CatalogueFilterState::filterActif, true));
-    line(filtres, "Inactif", f.filterActif == false, flip(&CatalogueFilterState::filterActif, false));
-    line(filtres, "Stock faible", f.filterStockBas, [](CatalogueFilterState& s) { s.filterStockBas = !s.filterStockBas; });
-    line(filtres, "Avec variantes", f.filterAVariantes == true, flip(&CatalogueFilterState::filterAVariantes, true));
-    for (TypeArticle t : {TypeArticle::bien, TypeArticle::service})
-        line(filtres, t == TypeArticle::bien ? "Type: Bien" : "Type: Service", f.filterTypeArticle == t, [t](CatalogueFilterState& s) {
-            if (s.filterTypeArticle == t) s.filterTypeArticle.reset();
-            else s.filterTypeArticle = t;
-        });
-    line(filtres, "Zone de traitement", f.filterZoneImpression == true, flip(&CatalogueFilterState::filterZoneImpression, true));
-    line(filtres, QString::fromUtf8("Pass entrée"), f.filterGenerePass == true, flip(&CatalogueFilterState::filterGenerePass, true));
-    filtres->addWidget(new QLabel(QString::fromUtf8("Période d'activité")));
-    for (FilterPeriodeActivite p : {FilterPeriodeActivite::enCours, FilterPeriodeActivite::passee, FilterPeriodeActivite::aVenir,
-                                    FilterPeriodeActivite::definie})
-        line(filtres, periodeLabel(p), f.filterPeriodeActivite == p, [p](CatalogueFilterState& s) {
-            if (s.filterPeriodeActivite == p) s.filterPeriodeActivite.reset();
-            else s.filterPeriodeActivite = p;
-        });
-    line(filtres, "Effacer les filtres", false, [](CatalogueFilterState& s) { s.clearFilters(); });
-    filtres->addStretch(1);
+    if (!menu_) return;
+    menu_->rebuild({.filter = &filter_,
+                    .lists = &lists_,
+                    .gestionFamillesActive = gestionFamillesActive_,
+                    .saved = &savedSearches_.list(),
+                    .stacked = isMobileOrTablet(this)});
+}
 
-    QVBoxLayout* par = section("Filtrer par");
-    const std::vector<Categorie>* cats = &lists_.categories;
-    if (gestionFamillesActive_ && !lists_.familles.empty()) {
-        par->addWidget(new QLabel("Familles"));
-        for (const Famille& fam : lists_.familles) {
-            const std::string id = fam.id;
-            const bool sel = std::find(f.selectedFamilleIds.begin(), f.selectedFamilleIds.end(), id) != f.selectedFamilleIds.end();
-            line(par, QString::fromStdString(fam.nom), sel, [id, cats](CatalogueFilterState& s) { toggleFamille(s, id, *cats); }, true);
-        }
-    }
-    std::vector<const Categorie*> shown;
-    for (const Categorie& c : lists_.categories)
-        if (f.selectedFamilleIds.empty() ||
-            std::find(f.selectedFamilleIds.begin(), f.selectedFamilleIds.end(), c.familleId) != f.selectedFamilleIds.end())
-            shown.push_back(&c);
-    if (!shown.empty()) {
-        par->addWidget(new QLabel(QString::fromUtf8("Catégories")));
-        for (const Categorie* c : shown) {
-            const std::string id = c->id;
-            const bool sel =
-                std::find(f.selectedCategorieIds.begin(), f.selectedCategorieIds.end(), id) != f.selectedCategorieIds.end();
-            line(par, QString::fromStdString(c->nom), sel, [id](CatalogueFilterState& s) { toggleId(s.selectedCategorieIds, id); }, true);
-        }
-    }
-    par->addStretch(1);
-
-    QVBoxLayout* fav = section("Favoris");
-    auto* save = new QPushButton("Enregistrer la recherche");
-    save->setObjectName("saveSearchButton");
-    connect(save, &QPushButton::clicked, this, [this] {
-        menu_->hide();
-        QDialog d(this);
-        d.setObjectName("saveSearchDialog");
-        d.setWindowTitle("Enregistrer la recherche");
-        auto* v = new QVBoxLayout(&d);
-        v->addWidget(new QLabel("Nom du favori"));
-        auto* field = new QLineEdit;
-        field->setObjectName("savedSearchName");
-        v->addWidget(field);
-        auto* buttons = new QDialogButtonBox;
-        buttons->addButton("Annuler", QDialogButtonBox::RejectRole);
-        buttons->addButton("Enregistrer", QDialogButtonBox::AcceptRole);
-        connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-        v->addWidget(buttons);
-        field->setFocus();
-        QPointer<CatalogueScreen> self(this);
-        if (d.exec() == QDialog::Accepted && self) saveCurrentSearch(field->text());
-    });
-    fav->addWidget(save);
-    for (const SavedSearch& s : savedSearches_) {
-        auto* row = new QHBoxLayout;
-        auto* apply = new QPushButton(QString::fromStdString(s.name));
-        apply->setObjectName("savedSearch");
-        const SavedSearch copy = s;
-        connect(apply, &QPushButton::clicked, this, [this, copy] {
-            QTimer::singleShot(0, this, [this, copy] { applySavedSearch(copy); });
-        });
-        auto* del = new QPushButton(QString::fromUtf8("✕"));
-        del->setObjectName("deleteSavedSearch");
-        del->setFixedWidth(28);
-        const std::string id = s.id;
-        connect(del, &QPushButton::clicked, this, [this, id] { QTimer::singleShot(0, this, [this, id] { deleteSavedSearch(id); }); });
-        row->addWidget(apply, 1);
-        row->addWidget(del);
-        fav->addLayout(row);
-    }
-    fav->addStretch(1);
-    menu_->setMaximumHeight(isMobileOrTablet(this) ? 480 : 400);
+bool CatalogueScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menu_ && event->type() == QEvent::Hide) searchBar_->setMenuOpen(false);
+    return QWidget::eventFilter(watched, event);
 }
 
 // --- navigation and actions ---------------------------------------------------------------------

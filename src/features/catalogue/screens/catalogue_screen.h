@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "features/catalogue/screens/catalogue_filter.h"
+#include "features/catalogue/screens/catalogue_saved_searches.h"
 #include "features/catalogue/screens/catalogue_views.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "features/stocks/models/emplacement.h"
 #include "platform/subscription.h"
 
 class QLabel;
 class QLineEdit;
 class QHBoxLayout;
 class QFrame;
+class QVBoxLayout;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -43,6 +46,12 @@ class EmplacementService;
 }  // namespace tavrin
 
 namespace tavrin::catalogue {
+
+class CatalogueTopBar;
+class CatalogueContentHeader;
+class CatalogueSearchBar;
+class CatalogueFilterDropdown;
+struct PromotionScreenServices;
 
 // What the catalogue screen reads, writes and follows; null: the process-wide one.
 struct CatalogueScreenServices {
@@ -94,7 +103,7 @@ public:
     bool afficherMarge() const { return context_.afficherMarge; }
     bool gestionFamillesActive() const { return gestionFamillesActive_; }
     bool formulesArborescenceActive() const { return formulesArborescence_; }
-    const std::vector<SavedSearch>& savedSearches() const { return savedSearches_; }
+    const std::vector<SavedSearch>& savedSearches() const { return savedSearches_.list(); }
     const CatalogueViewContext& viewContext() const { return context_; }
     int loadsStarted() const { return loadsStarted_; }
 
@@ -129,6 +138,7 @@ protected:
 
 private:
     struct Loaded;
+    void loadFirstPage(const std::optional<stocks::Emplacement>& emplacement, bool prixParEntrepot);
     void apply(CatalogueLists lists, bool silent);
     void recompute();
     void refreshViews();
@@ -139,26 +149,28 @@ private:
     void refreshListHeader();
     void rebuildFilterMenu();
     void assignCategoryColors();
+    void startContentEntrance();
     void loadParametres();
     void onParametresChanged();
     void loadUserPermissions();
-    void loadSavedSearches();
-    void saveSavedSearches();
     void pushPage(QWidget* page, bool reloadOnReturn);
     void showSnackBar(const QString& text, bool isError = false);
     void openArticleAt(int filteredIndex);
     void openCardMenu(int filteredIndex);
     QString title() const;
+    PromotionScreenServices promotionServices() const;
     IsarDatabaseService& db() const;
     DataRepositoryCatalogue& repo() const;
     Preferences& prefs() const;
 
     CatalogueScreenServices services_;
     ventes::LatestLoad load_{this};
+    ventes::LatestLoad firstPage_{this};
     ventes::LatestLoad work_{this};
     ventes::LatestLoad colours_{this};
     bool loading_ = true;
-    bool loadedOnce_ = false;
+    bool loadedOnce_ = false;     // a whole list was applied
+    bool firstPageShown_ = false;  // the running visible load showed its first page
     bool stale_ = false;
     bool silentPending_ = false;
     bool colouring_ = false;
@@ -177,25 +189,22 @@ private:
     bool orderAscending_ = true;
     bool orderValid_ = false;
     CatalogueViewContext context_;
-    std::vector<SavedSearch> savedSearches_;
+    // Bumped whenever the shown articles or their layout change; each view
+    // keeps the generation it last showed.
+    std::uint64_t viewsGeneration_ = 1;
+    std::uint64_t gridShown_ = 0, listShown_ = 0, kanbanShown_ = 0;
+    CatalogueSavedSearches savedSearches_{[this]() -> Preferences& { return prefs(); }};
 
     std::vector<Subscription> subscriptions_;
-    QLabel* title_;
-    QHBoxLayout* entries_;
-    QToolButton* overflow_;
-    QPushButton* nouveau_;
+    CatalogueTopBar* topBar_;
     QPushButton* fab_;
     QStackedWidget* body_;     // loading | content
+    QFrame* contentCard_;
+    QVBoxLayout* contentMargins_;
     QStackedWidget* content_;  // views | empty
     QStackedWidget* views_;    // grid | list | kanban
-    QLabel* count_;
-    QToolButton* sort_;
-    std::vector<QToolButton*> modeButtons_;
-    QLineEdit* search_;
-    QToolButton* toggle_;
-    QWidget* searchBar_;
-    QScrollArea* tagsArea_;
-    QHBoxLayout* tags_;
+    CatalogueContentHeader* header_;
+    CatalogueSearchBar* searchBar_;
     QPushButton* emptyCreate_;
     CatalogueGridView* grid_;
     CatalogueListView* list_;
@@ -203,7 +212,8 @@ private:
     QScrollArea* kanban_;
     std::vector<KanbanColumn> kanbanColumns_;
     std::size_t kanbanBuilt_ = 0;
-    QFrame* menu_ = nullptr;
+    CatalogueFilterDropdown* menu_ = nullptr;
+    int menuWidth_ = 400;
     QLabel* busy_;
     class CatalogueImportExportFlow* flow_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QListView>
 
 #include <filesystem>
@@ -128,11 +129,41 @@ void catOpenSettle() {
     QCoreApplication::processEvents();
 }
 
+// Opened and past its entrance animations, as a user finds it.
+void catOpenSettleShown() {
+    catOpenSettle();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    catOpenSettle();
+}
+
 void catPaintFirstPage(CatalogueScreen& s) {
     if (auto* grid = s.findChild<QListView*>("gridView")) grid->viewport()->repaint();
 }
 
+// Until the first page of cards is painted: the name index's first page,
+// while the whole list still loads on the worker.
 void BM_CatalogueScreenOpenToFirstPage(benchmark::State& state) {
+    CatOpenBenchFile& f = catOpenBenchFile();
+    for (auto _ : state) {
+        auto screen = std::make_unique<CatalogueScreen>(f.services());
+        screen->resize(1280, 800);
+        screen->show();
+        while (screen->filteredRows().empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        catPaintFirstPage(*screen);
+        benchmark::DoNotOptimize(screen->filteredRows().size());
+        state.PauseTiming();
+        catOpenSettle();
+        screen.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CatalogueScreenOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Baseline: until the whole list is in and its first page painted.
+void BM_CatalogueScreenOpenToWholeList(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
     for (auto _ : state) {
         auto screen = std::make_unique<CatalogueScreen>(f.services());
@@ -147,14 +178,14 @@ void BM_CatalogueScreenOpenToFirstPage(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CatalogueScreenOpenToFirstPage)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CatalogueScreenOpenToWholeList)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_CatalogueScreenKeystrokeToFirstPage(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
     const QStringList texts{"a", "ar", "art", "arti", "artic", "articl", "article", "article ", "article 1", "article 12"};
     int i = 0;
     for (auto _ : state) {
@@ -164,33 +195,44 @@ void BM_CatalogueScreenKeystrokeToFirstPage(benchmark::State& state) {
 }
 BENCHMARK(BM_CatalogueScreenKeystrokeToFirstPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void catPaintShownView(CatalogueScreen& s);
+
 void BM_CatalogueScreenToKanbanAndBack(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
     for (auto _ : state) {
         screen.setViewMode(CatalogueViewMode::kanban);
-        QCoreApplication::processEvents();
+        catPaintShownView(screen);
         screen.setViewMode(CatalogueViewMode::grid);
         catPaintFirstPage(screen);
     }
 }
-BENCHMARK(BM_CatalogueScreenToKanbanAndBack)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CatalogueScreenToKanbanAndBack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void catPaintShownView(CatalogueScreen& s) {
+    for (auto* view : s.findChildren<QListView*>())
+        if (view->isVisible()) view->viewport()->repaint();
+}
+
+// A change of sort (by stock, one way then the other) until the view in
+// use is painted again: the grid, the list, or the kanban rebuilt.
 void BM_CatalogueScreenSortChange(benchmark::State& state) {
     CatOpenBenchFile& f = catOpenBenchFile();
     CatalogueScreen screen(f.services());
     screen.resize(1280, 800);
     screen.show();
-    catOpenSettle();
+    catOpenSettleShown();
+    screen.setViewMode(static_cast<CatalogueViewMode>(state.range(0)));
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         screen.chooseSort(CatalogueSort::stock);
-        catPaintFirstPage(screen);
+        catPaintShownView(screen);
     }
 }
-BENCHMARK(BM_CatalogueScreenSortChange)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CatalogueScreenSortChange)->ArgName("view")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::catalogue

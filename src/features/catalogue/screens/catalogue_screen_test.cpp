@@ -2,6 +2,12 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
 
 #include <map>
 #include <QPainter>
@@ -15,6 +21,8 @@
 #include "features/home/screens/home_registry.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/screens/familles_categories_test_fixture.h"
+#include "core/services/app_terminology_service.h"
+#include "recording_repository_catalogue.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "platform/preferences.h"
@@ -409,6 +417,24 @@ TEST_F(CatalogueScreenTest, ScreenshotsOfTheThreeViews) {
     categorie("c3", "Grillades", "f2");
     for (int i = 0; i < 300; ++i)
         art("a" + std::to_string(i), "Article " + std::to_string(i), i % 3 == 0 ? "c1" : i % 3 == 1 ? "c2" : "c3", 500 + i, 400);
+    // A few pictures among them, and one whose file is gone.
+    for (int i : {0, 10, 101, 104}) {
+        QImage img(120, 90, QImage::Format_RGB32);
+        QPainter paint(&img);
+        QLinearGradient g(0, 0, 120, 90);
+        g.setColorAt(0, QColor::fromHsv(i * 37 % 360, 160, 230));
+        g.setColorAt(1, QColor::fromHsv((i * 37 + 60) % 360, 200, 150));
+        paint.fillRect(img.rect(), g);
+        paint.end();
+        const std::string file = dir.file("photo" + std::to_string(i) + ".png").string();
+        img.save(QString::fromStdString(file));
+        Article a = *service->getArticleById("a" + std::to_string(i));
+        a.image = file;
+        service->updateArticle(a);
+    }
+    Article gone = *service->getArticleById("a1");
+    gone.image = dir.file("absente.png").string();
+    service->updateArticle(gone);
     setModule({{"afficherMarge", true}});
     auto* s = open();
     const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOTS");
@@ -432,6 +458,189 @@ TEST_F(CatalogueScreenTest, ScreenshotsOfTheThreeViews) {
     QPainter p(&pic);
     p.drawPixmap(window->mapFromGlobal(s->filterMenu()->pos()), s->filterMenu()->grab());
     pic.save(QDir(out).filePath("catalogue_dropdown.png"));
+}
+
+// The catalogue reads of a test: the lists it was given, each article read
+// held on the worker until the test lets that very read go.
+class CatScreenHeldReads : public testing::RecordingRepositoryCatalogue {
+public:
+    std::vector<Famille> getFamilles() override { return {}; }
+    std::vector<Categorie> getCategories() override {
+        std::lock_guard l(m_);
+        return categoriesGiven_;
+    }
+    std::vector<Article> getArticles() override {
+        std::unique_lock l(m_);
+        const std::size_t mine = started_++;
+        cv_.wait(l, [&] { return all_ || released_.count(mine); });
+        return mine < answers_.size() ? answers_[mine] : std::vector<Article>{};
+    }
+    void give(std::vector<Categorie> categories, std::vector<std::vector<Article>> answers) {
+        std::lock_guard l(m_);
+        categoriesGiven_ = std::move(categories);
+        answers_ = std::move(answers);
+    }
+    std::size_t started() {
+        std::lock_guard l(m_);
+        return started_;
+    }
+    void release(std::size_t read) {
+        std::lock_guard l(m_);
+        released_.insert(read);
+        cv_.notify_all();
+    }
+    void releaseAll() {
+        std::lock_guard l(m_);
+        all_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::vector<Categorie> categoriesGiven_;
+    std::vector<std::vector<Article>> answers_;
+    std::set<std::size_t> released_;
+    std::size_t started_ = 0;
+    bool all_ = false;
+};
+
+template <class Done>
+bool catScreenWaitFor(Done done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(CatalogueScreenTest, FirstPageByNameWhileTheListLoadsAndAnOvertakenLoadIsDropped) {
+    // Stored in reverse, plus one deleted whose name would come first.
+    for (int i = 69; i >= 0; --i) art("a" + QString::number(i).rightJustified(2, '0').toStdString(),
+                                      "Article " + QString::number(i).rightJustified(2, '0').toStdString());
+    art("gone", "Aaa");
+    service->deleteArticle("gone");
+    CatScreenHeldReads held;
+    held.give({Categorie{.id = "c1", .nom = "Chaudes", .couleur = "0xFF0F7B0F"}},
+              {{Article{.id = "old", .categorieId = "c1", .nom = "Ancien"}},
+               {Article{.id = "new1", .categorieId = "c1", .nom = "B"}, Article{.id = "new2", .categorieId = "c1", .nom = "A"}}});
+    struct Release {
+        CatScreenHeldReads& h;
+        ~Release() {
+            h.releaseAll();
+            ventes::LatestLoad::waitForTests();
+        }
+    } release{held};
+    CatalogueScreenServices svc = services();
+    svc.repository = &held;
+    auto* s = new CatalogueScreen(svc);
+    auto* stack = new PageStack(s);
+    stack->resize(1280, 800);
+    stack->show();
+    windows.emplace_back(stack);
+
+    // The whole list is held; the name index gives the first page meanwhile.
+    ASSERT_TRUE(catScreenWaitFor([&] { return !s->filteredRows().empty(); }));
+    EXPECT_TRUE(s->lists().partial);
+    EXPECT_FALSE(s->isLoading());
+    const auto firstPage = s->filteredIds();
+    ASSERT_EQ(firstPage.size(), 60u);
+    EXPECT_EQ(firstPage.front(), "a00");
+    EXPECT_EQ(firstPage.back(), "a59");
+    EXPECT_EQ(s->findChild<QLabel*>("countBadge")->text(), "70") << "the badge counts the whole catalogue";
+
+    // A second load overtakes the first: the later started is applied, and
+    // the first, ending last, is dropped.
+    s->loadData();
+    ASSERT_TRUE(catScreenWaitFor([&] { return held.started() == 2; }));
+    held.release(1);
+    ASSERT_TRUE(catScreenWaitFor([&] { return !s->lists().partial; }));
+    EXPECT_EQ(names(s->filteredIds()), (QStringList{"new2", "new1"}));
+    held.release(0);
+    settle();
+    settle();
+    EXPECT_EQ(names(s->filteredIds()), (QStringList{"new2", "new1"}));
+    EXPECT_EQ(s->findChild<QLabel*>("countBadge")->text(), "2");
+}
+
+TEST_F(CatalogueScreenTest, NewTermsRetitleTheScreenAtOnce) {
+    auto* s = open();
+    EXPECT_EQ(s->findChild<QLabel*>("title")->text(), "Catalogue");
+    service->saveModuleLabels({{"catalogue", {{"title", "Produits"}, {"singular", "Produit"}}}});
+    AppTerminologyService::instance().initialize(*service);
+    EXPECT_EQ(s->findChild<QLabel*>("title")->text(), "Produits");
+    EXPECT_EQ(s->findChild<QLabel*>("emptyTitle")->text(), "Aucun produit");
+    service->saveModuleLabels({});
+    AppTerminologyService::instance().initialize(*service);
+    EXPECT_EQ(s->findChild<QLabel*>("title")->text(), "Catalogue");
+}
+
+TEST_F(CatalogueScreenTest, FamiliesInTheDropDownFollowTheSettingAtTheNextOpening) {
+    famille("f1", "Boissons");
+    categorie("c1", "Chaudes", "f1");
+    const auto lines = [](CatalogueScreen* s) {
+        if (!s->isFilterMenuOpen()) s->toggleFilterMenu();
+        QStringList l;
+        for (auto* b : s->filterMenu()->findChildren<QPushButton*>("filterItem")) l << b->text();
+        s->toggleFilterMenu();
+        return l;
+    };
+    auto* s = open();
+    EXPECT_TRUE(lines(s).contains("Boissons"));
+    setModule({{"gestionFamillesActive", false}});
+    EXPECT_TRUE(s->gestionFamillesActive());
+    EXPECT_TRUE(lines(s).contains("Boissons")) << "the open screen keeps the setting it opened with";
+    auto* next = open();
+    EXPECT_FALSE(next->gestionFamillesActive());
+    const QStringList l = lines(next);
+    EXPECT_FALSE(l.contains("Boissons"));
+    EXPECT_TRUE(l.contains("Chaudes")) << "categories are listed whatever the setting";
+}
+
+TEST_F(CatalogueScreenTest, ClosingThePromotionsReloadsNothingClosingTheFamiliesPageReloads) {
+    auto* s = open();
+    auto* stack = static_cast<PageStack*>(s->window());
+    const auto closeTop = [&] {
+        stack->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        settle();
+    };
+    const int before = s->loadsStarted();
+    s->runEntry("Promos");
+    ASSERT_EQ(stack->depth(), 2);
+    settle();
+    closeTop();
+    EXPECT_EQ(s->loadsStarted(), before);
+    s->runEntry(QString::fromUtf8("Familles & Catégories"));
+    ASSERT_EQ(stack->depth(), 2);
+    settle();
+    closeTop();
+    EXPECT_EQ(s->loadsStarted(), before + 1);
+    EXPECT_FALSE(s->isLoading());
+}
+
+TEST_F(CatalogueScreenTest, PicturesArePaintedInTheCardsAndRowsOnceResolved) {
+    const std::string file = dir.file("red.png").string();
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(file)));
+    Article a = art("a1", "Avec photo");
+    a.image = file;
+    service->updateArticle(a);
+    art("a2", "Sans photo");
+    auto* s = open();
+    auto* grid = s->findChild<CatalogueGridView*>("gridView");
+    const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const QRect card = grid->cardRect(0);
+    const QPoint inPicture(card.center().x(), card.top() + card.height() / 4);
+    EXPECT_TRUE(catScreenWaitFor([&] { return isRed(grid->viewport()->grab().toImage().pixelColor(inPicture)); }));
+    const QRect other = grid->cardRect(1);
+    EXPECT_FALSE(isRed(grid->viewport()->grab().toImage().pixelColor(other.center().x(), other.top() + other.height() / 4)));
+
+    s->setViewMode(CatalogueViewMode::list);
+    auto* list = s->findChild<QListView*>("listView");
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    EXPECT_TRUE(catScreenWaitFor([&] { return isRed(list->viewport()->grab().toImage().pixelColor(row.left() + 32, row.center().y())); }));
 }
 
 }  // namespace tavrin::catalogue::catscreen_testing

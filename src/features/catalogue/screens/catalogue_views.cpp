@@ -1,5 +1,6 @@
 #include "features/catalogue/screens/catalogue_views.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,8 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+
+#include <QPointer>
+#include <QThreadPool>
+
+#include <filesystem>
 
 #include "core/currency/app_constants.h"
+#include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "features/catalogue/widgets/catalogue_form_frame.h"
 
@@ -76,6 +84,35 @@ void catPictureBox(QPainter& p, const QRect& r, const QColor& accent, const char
     catGlyph(p, r, icon, c, std::min(r.width(), r.height()) / 2);
 }
 
+// Draws the article's picture over r, cropped to cover it, with rounded
+// corners; true when drawn. A picture that cannot be shown draws the grey
+// picture-unavailable box; one still resolving leaves the icon to the caller.
+bool catPicture(QPainter& p, const CatalogueViewContext& c, const Article& a, const QRect& r, double radius,
+                const QColor& accent) {
+    if (!c.images || !a.image || a.image->empty()) return false;
+    CatalogueImageCache::State state;
+    const QImage* img = c.images->image(*a.image, &state);
+    if (state == CatalogueImageCache::State::loading) return false;
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(r), radius, radius);
+    p.save();
+    p.setClipPath(clip, Qt::IntersectClip);
+    if (img) {
+        const QSizeF scaled = QSizeF(img->size()).scaled(QSizeF(r.size()), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(r.center().x() - scaled.width() / 2.0, r.center().y() - scaled.height() / 2.0, scaled.width(),
+                            scaled.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, *img);
+    } else {
+        p.fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+        QColor half = accent;
+        half.setAlphaF(0.5);
+        catGlyph(p, r, "hide_image", half, std::max(12, std::min(r.width(), r.height()) / 3));
+    }
+    p.restore();
+    return true;
+}
+
 class CatalogueRowsModel : public QAbstractListModel {
 public:
     CatalogueRowsModel(std::function<int()> count, QObject* parent) : QAbstractListModel(parent), count_(std::move(count)) {}
@@ -102,6 +139,61 @@ void catViewLook(QListView* v) {
 }
 
 }  // namespace
+
+// --- pictures -------------------------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kCatImagesKept = 400;
+constexpr int kCatImageSide = 360;
+}  // namespace
+
+CatalogueImageCache::CatalogueImageCache(QObject* parent, ImageSyncService* service) : QObject(parent), service_(service) {}
+
+const QImage* CatalogueImageCache::image(const std::string& text, State* state) {
+    if (const auto it = states_.find(text); it != states_.end()) {
+        *state = it->second;
+        const auto img = images_.find(text);
+        return img == images_.end() ? nullptr : &img->second;
+    }
+    *state = State::loading;
+    states_.emplace(text, State::loading);
+    ImageSyncService* images = service_;
+    QPointer<CatalogueImageCache> self(this);
+    QThreadPool::globalInstance()->start([self, images, text] {
+        QImage img;
+        try {
+            std::optional<std::filesystem::path> file;
+            if (ImageSyncService::isWebUrl(text)) file = (images ? *images : ImageSyncService::instance()).resolveUrl("articles", text);
+            else if (ImageSyncService::isManagedFilename(text))
+                file = (images ? *images : ImageSyncService::instance()).resolveImage("articles", text);
+            else file = std::filesystem::path(text);
+            std::error_code error;
+            if (file && std::filesystem::exists(*file, error) && img.load(QString::fromStdString(file->string())))
+                img = img.scaled(kCatImageSide, kCatImageSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        } catch (const std::exception&) {
+            img = QImage();  // shown as unavailable
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, text, img = std::move(img)]() mutable {
+                if (!self) return;
+                self->states_[text] = img.isNull() ? State::unavailable : State::ready;
+                if (!img.isNull()) {
+                    self->images_[text] = std::move(img);
+                    self->order_.push_back(text);
+                    // The oldest pictures go first; asked again, they are read again.
+                    while (self->order_.size() > kCatImagesKept) {
+                        self->images_.erase(self->order_.front());
+                        self->states_.erase(self->order_.front());
+                        self->order_.erase(self->order_.begin());
+                    }
+                }
+                if (self->changed) self->changed();
+            },
+            Qt::QueuedConnection);
+    });
+    return nullptr;
+}
 
 // --- context -----------------------------------------------------------------------------------
 
@@ -153,24 +245,32 @@ std::optional<CatalogueMarge> catalogueMarge(const CatalogueViewContext& c, cons
 
 std::vector<KanbanColumn> kanbanColumns(const CatalogueViewContext& c) {
     std::vector<KanbanColumn> cols;
-    std::unordered_map<std::string, std::size_t> byCategorie;
+    const auto& categories = c.lists->categories;
+    std::vector<std::int32_t> columnOf(categories.size(), -1);  // by category position
     std::optional<std::size_t> inconnu;
+    // The positions worked out with the load spare a look-up per article.
+    const bool positioned = c.lists->categoriePositions.size() == c.lists->articles.size();
     for (std::size_t i = 0; i < c.rows->size(); ++i) {
-        const Article& a = c.article(i);
-        const Categorie* cat = c.categorieOf(a);
+        std::int32_t p;
+        if (positioned) {
+            p = c.lists->categoriePositions[(*c.rows)[i]];
+        } else {
+            const Categorie* cat = c.categorieOf(c.article(i));
+            p = cat ? static_cast<std::int32_t>(cat - categories.data()) : -1;
+        }
         std::size_t col;
-        if (!cat) {
+        if (p < 0) {
             if (!inconnu) {
                 inconnu = cols.size();
                 cols.push_back({"Inconnu", {}});
             }
             col = *inconnu;
-        } else if (const auto it = byCategorie.find(cat->id); it != byCategorie.end()) {
-            col = it->second;
+        } else if (columnOf[static_cast<std::size_t>(p)] >= 0) {
+            col = static_cast<std::size_t>(columnOf[static_cast<std::size_t>(p)]);
         } else {
             col = cols.size();
-            byCategorie.emplace(cat->id, col);
-            cols.push_back({QString::fromStdString(cat->nom), {}});
+            columnOf[static_cast<std::size_t>(p)] = static_cast<std::int32_t>(col);
+            cols.push_back({QString::fromStdString(categories[static_cast<std::size_t>(p)].nom), {}});
         }
         cols[col].indices.push_back(i);
     }
@@ -216,9 +316,11 @@ private:
         wash.setColorAt(1, a3);
         p.fillRect(pic, wash);
         p.restore();
-        QColor half = accent;
-        half.setAlphaF(0.5);
-        catGlyph(p, pic, a.variantes.empty() ? "inventory_2" : "local_offer", half, pic.height() / 3);
+        if (!catPicture(p, c, a, pic.adjusted(1, 1, -1, 0), 11, accent)) {
+            QColor half = accent;
+            half.setAlphaF(0.5);
+            catGlyph(p, pic, a.variantes.empty() ? "inventory_2" : "local_offer", half, pic.height() / 3);
+        }
         // Menu button, top left.
         const QRect menu(r.left() + 8, r.top() + 8, 28, 28);
         p.setPen(Qt::NoPen);
@@ -370,7 +472,8 @@ public:
             p->setPen(QColor::fromRgba(palette::lightBorder));
             p->drawLine(r.bottomLeft(), r.bottomRight());
         }
-        catPictureBox(*p, QRect(r.left() + 10, r.center().y() - 22, 44, 44), c.accentOf(a), "inventory_2");
+        const QRect box(r.left() + 10, r.center().y() - 22, 44, 44);
+        if (!catPicture(*p, c, a, box, 8, c.accentOf(a))) catPictureBox(*p, box, c.accentOf(a), "inventory_2");
         const int x = r.left() + 66;
         const QString prix = a.variantes.empty() ? catalogueMontant(c.prixOf(a)) : QString();
         if (c.mobile) {
@@ -460,7 +563,8 @@ public:
         p->setPen(QPen(QColor::fromRgba(palette::lightBorder), 1));
         p->setBrush(Qt::white);
         p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        catPictureBox(*p, QRect(r.left() + 1, r.top() + 1, r.width() - 2, 100), c.accentOf(a), "inventory_2");
+        const QRect strip(r.left() + 1, r.top() + 1, r.width() - 2, 100);
+        if (!catPicture(*p, c, a, strip, 9, c.accentOf(a))) catPictureBox(*p, strip, c.accentOf(a), "inventory_2");
         int y = r.top() + 106;
         p->setFont(AppTheme::textFont(12, QFont::DemiBold));
         p->setPen(QColor::fromRgba(AppTheme::onSurface));

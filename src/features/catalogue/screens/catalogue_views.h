@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QListView>
 
 #include <cstdint>
@@ -12,7 +13,31 @@
 
 #include "features/catalogue/screens/catalogue_filter.h"
 
+namespace tavrin {
+class ImageSyncService;
+}
+
 namespace tavrin::catalogue {
+
+// The article pictures of the painted views, resolved as the picture
+// widget resolves them (web address, managed file name, local path) and
+// scaled off the main thread once per picture, then drawn from a bounded
+// cache: no widget per card.
+class CatalogueImageCache : public QObject {
+public:
+    enum class State { loading, ready, unavailable };
+    explicit CatalogueImageCache(QObject* parent = nullptr, ImageSyncService* service = nullptr);
+    // The picture of an image text once ready (null otherwise); the first
+    // ask starts its resolution, whose end calls `changed`.
+    const QImage* image(const std::string& text, State* state);
+    std::function<void()> changed;
+
+private:
+    ImageSyncService* service_;
+    std::unordered_map<std::string, State> states_;
+    std::unordered_map<std::string, QImage> images_;
+    std::vector<std::string> order_;  // oldest first, to bound the cache
+};
 
 // What the painted article views read: the loaded lists, the filtered
 // positions, the lookups built once per load and the screen's flags. Owned
@@ -28,6 +53,7 @@ struct CatalogueViewContext {
     bool mobile = false;
     bool desktop = true;
     QString stockLabel = "Stock";
+    CatalogueImageCache* images = nullptr;  // null: no pictures, the icons only
 
     const Article& article(std::size_t row) const { return lists->articles[(*rows)[row]]; }
     const Categorie* categorieOf(const Article& a) const;
