@@ -41,6 +41,7 @@
 #include "features/catalogue/screens/catalogue_form_openers.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
+#include "features/clients/screens/clients_screens_registration.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -67,6 +68,7 @@ void registerModuleScreens() {
         catalogue::registerCatalogueScreens(registry);
         ventes::pos::registerPosScreens(registry);
         stocks::registerStocksScreens(registry);
+        clients::registerClientsScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
