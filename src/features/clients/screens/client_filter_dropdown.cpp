@@ -84,6 +84,9 @@ QWidget* ClientFilterDropdown::column(const char* icon, const QString& title, QW
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    body->setObjectName("dropdownColumnBody");
+    body->setStyleSheet("#dropdownColumnBody { background: white; }");
+    scroll->setStyleSheet("QScrollArea { background: white; }");
     scroll->setWidget(body);
     v->addWidget(scroll, 1);
     return col;
@@ -102,7 +105,7 @@ QWidget* ClientFilterDropdown::filtresColumn() {
     auto* effacer = new QPushButton("Effacer les filtres");
     effacer->setObjectName("dropdownEffacer");
     effacer->setCursor(Qt::PointingHandCursor);
-    effacer->setStyleSheet(QString("QPushButton { text-align: left; border: none; padding: 7px 10px; color: %1; }")
+    effacer->setStyleSheet(QString("QPushButton { text-align: left; border: none; padding: 7px 10px; color: %1; background: transparent; }")
                                .arg(pal::css(pal::danger)));
     QPointer<ClientScreen> s = screen_;
     connect(actif, &QPushButton::clicked, this, [s] {
@@ -169,7 +172,8 @@ QWidget* ClientFilterDropdown::favorisColumn() {
     auto* save = new QPushButton("+  Enregistrer la recherche");
     save->setObjectName("dropdownEnregistrer");
     save->setCursor(Qt::PointingHandCursor);
-    save->setStyleSheet(QString("QPushButton { text-align: left; border: none; padding: 7px 10px; color: %1; font-weight: 600; }")
+    save->setStyleSheet(QString("QPushButton { text-align: left; border: none; padding: 7px 10px; color: %1; font-weight: 600;"
+                                    " background: transparent; }")
                             .arg(pal::css(pal::accent)));
     connect(save, &QPushButton::clicked, this, [s] {
         if (!s) return;
@@ -195,7 +199,11 @@ QWidget* ClientFilterDropdown::favorisColumn() {
 void ClientFilterDropdown::rebuild() {
     if (!screen_) return;
     while (QLayoutItem* item = columns_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        // The tapped line is among them: it goes once its click is over.
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
         delete item;
     }
     columns_->addWidget(column("filter_list", "Filtres", filtresColumn()), 1);

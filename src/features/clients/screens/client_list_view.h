@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QMenu>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -10,12 +11,17 @@
 #include "features/clients/models/client.h"
 #include "features/clients/widgets/client_card.h"
 
-class QListView;
 class QTimer;
 
 namespace tavrin::clients {
 
 class ClientScreen;
+
+// The list and grid view; the narrow list keeps room under its last card.
+class ClientView : public QListView {
+public:
+    using QListView::setViewportMargins;
+};
 
 // The clients shown, in the visible order, for the list and the grid.
 class ClientListModel : public QAbstractListModel {

@@ -614,3 +614,9 @@ void ClientScreen::playEntrance() {
 }
 
 }  // namespace tavrin::clients
+
+namespace tavrin::clients {
+
+QListView* ClientScreen::clientView() const { return view_; }
+
+}  // namespace tavrin::clients

@@ -46,6 +46,7 @@ class ParametresService;
 namespace tavrin::clients {
 
 class ClientListModel;
+class ClientView;
 class ClientItemDelegate;
 class ClientsSearchField;
 class ClientFilterDropdown;
@@ -160,7 +161,7 @@ public:
     bool isMobileLayout() const;
 
     // Tests: the models behind the views.
-    QListView* clientView() const { return view_; }
+    QListView* clientView() const;
     ClientItemDelegate* delegate() const { return delegate_; }
 
     void pageShownAgain() override;
@@ -277,7 +278,7 @@ private:
     QStackedWidget* content_ = nullptr;       // list/grid, empty state
     QWidget* listPage_ = nullptr;
     QWidget* listHeader_ = nullptr;
-    QListView* view_ = nullptr;
+    ClientView* view_ = nullptr;
     ClientListModel* model_ = nullptr;
     ClientItemDelegate* delegate_ = nullptr;
     QWidget* emptyState_ = nullptr;

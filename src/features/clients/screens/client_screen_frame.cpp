@@ -148,7 +148,7 @@ void ClientScreen::buildFrame() {
     listHeader_->setFixedHeight(36);
     new QHBoxLayout(listHeader_);
     lpv->addWidget(listHeader_);
-    view_ = new QListView;
+    view_ = new ClientView;
     view_->setObjectName("clientView");
     view_->setFrameShape(QFrame::NoFrame);
     view_->setMouseTracking(true);
@@ -276,7 +276,8 @@ QWidget* ClientScreen::buildMobileBar() {
     mobileBar_->setFixedHeight(56);
     mobileBar_->setStyleSheet(QString("#mobileBar { background: %1; } #mobileBar QLabel { color: white; }"
                                       " #mobileBar QToolButton, #mobileBar QPushButton#mobileSelectAll { color: white; border: none;"
-                                      " background: transparent; padding: 6px; font-weight: 600; }")
+                                      " background: transparent; padding: 6px; font-weight: 600; }"
+                                      " #mobileBar QToolButton::menu-indicator { image: none; }")
                                   .arg(pal::css(pal::accent)));
     auto* h = new QHBoxLayout(mobileBar_);
     h->setContentsMargins(12, 4, 8, 4);
@@ -524,7 +525,11 @@ void ClientScreen::refreshViewButtons() {
 void ClientScreen::refreshTags() {
     if (!tagsLayout_) return;
     while (QLayoutItem* item = tagsLayout_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        // A tag's own close button may be what runs this: it goes later.
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
+        }
         delete item;
     }
     struct Tag {
@@ -583,7 +588,7 @@ void ClientScreen::refreshTags() {
 void ClientScreen::refreshListHeader() {
     auto* h = static_cast<QHBoxLayout*>(listHeader_->layout());
     while (QLayoutItem* item = h->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        delete item->widget();
         delete item;
     }
     h->setContentsMargins(12, 0, 12, 0);
@@ -627,6 +632,7 @@ void ClientScreen::refreshContent() {
         view_->setWrapping(true);
         const int margin = ClientItemDelegate::kGridMargin - ClientItemDelegate::kGridGap / 2;
         listPage_->layout()->setContentsMargins(margin, margin, margin, margin);
+        view_->setViewportMargins(0, 0, 0, 0);
         const int cols = gridColumns();
         const int usable = listPage_->width() - 2 * margin - view_->verticalScrollBar()->sizeHint().width();
         const int cell = std::max(120, usable / cols);
@@ -638,6 +644,8 @@ void ClientScreen::refreshContent() {
         view_->setGridSize(QSize());
         const bool mobile = isMobileLayout();
         listPage_->layout()->setContentsMargins(0, mobile ? 8 : 0, 0, 0);
+        // Room under the last card for the floating add button.
+        view_->setViewportMargins(0, 0, 0, mobile && fab_->isVisible() ? 80 : 0);
     }
     model_->reset(shown);
     // Row heights follow the view mode and the layout: lay the items out again.

@@ -25,13 +25,14 @@ namespace {
 QStringList cstTagLabels(QWidget& s) {
     QStringList out;
     for (auto* l : s.findChildren<QLabel*>("tagLabel"))
-        if (!l->parentWidget()->property("gone").toBool()) out << l->text();
+        if (!l->parentWidget()->isHidden()) out << l->text();
     return out;
 }
 
-// Only the tags of the last drawing: the older ones are being deleted.
+// Lets the tags of the last drawing show and the older ones go.
 void cstFlush() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
 }
 
 void cstTypeText(QLineEdit* edit, const QString& text) {
@@ -382,6 +383,7 @@ TEST_F(ClientScreenTest, SearchBarTagsAndTheDropdown) {
     auto* drop = s->window()->findChild<QFrame*>("filterDropdown");
     ASSERT_NE(drop, nullptr);
     drop->findChild<QPushButton*>("dropdownGroupe_g1")->click();
+    cstFlush();
     drop->findChild<QPushButton*>("dropdownGroupe_g2")->click();
     cstFlush();
     EXPECT_EQ(cstTagLabels(*s), (QStringList{"VIP", "Gros"}));
