@@ -583,7 +583,7 @@ void ClientScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     redraw();
     if (dropdown_ && searchField_) dropdown_->place(searchField_);
-    if (fab_) fab_->move(width() - fab_->sizeHint().width() - 16, height() - fab_->sizeHint().height() - 16);
+    if (fab_ && fab_->isVisible()) placeFab();
 }
 
 void ClientScreen::playEntrance() {

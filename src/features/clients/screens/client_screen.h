@@ -193,6 +193,7 @@ private:
     void buildOverflowMenu(class QMenu* menu);
     void redraw();
     void refreshBars();
+    void placeFab();
     void refreshTags();
     void refreshViewButtons();
     void refreshContent();

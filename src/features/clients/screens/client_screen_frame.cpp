@@ -496,11 +496,13 @@ void ClientScreen::refreshBars() {
     mobileDelete_->setVisible(canDelete_ && !selectedIds_.empty());
     fab_->setText("Nouveau " + term);
     fab_->setVisible(mobile && canOpenForm && !selectionMode_);
-    if (fab_->isVisible()) {
-        fab_->adjustSize();
-        fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
-        fab_->raise();
-    }
+    if (fab_->isVisible()) placeFab();
+}
+
+void ClientScreen::placeFab() {
+    const QSize size = fab_->sizeHint().expandedTo(fab_->minimumSize());
+    fab_->setGeometry(width() - size.width() - 16, height() - size.height() - 16, size.width(), size.height());
+    fab_->raise();
 }
 
 void ClientScreen::refreshViewButtons() {
