@@ -96,7 +96,7 @@ ClientScreen::ClientScreen(ClientScreenServices services, QWidget* parent) : QWi
 }
 
 ClientScreen::~ClientScreen() {
-    if (dropdown_) delete dropdown_;
+    if (dropdown_) delete dropdown_.data();
 }
 
 IsarDatabaseService& ClientScreen::db() const {
@@ -185,6 +185,12 @@ void ClientScreen::pageShownAgain() {
 void ClientScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+}
+
+void ClientScreen::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // The drop-down floats over the window: it goes with the field it hangs from.
+    if (filterMenuOpen_) closeFilterMenu();
 }
 
 // --- loading -------------------------------------------------------------------------------
@@ -286,8 +292,9 @@ void ClientScreen::loadTables() {
 }
 
 const std::vector<const Client*>& ClientScreen::filteredClients() const {
-    static const ClientDirectoryIndex empty{{}};
-    const ClientDirectoryIndex* index = index_ ? index_.get() : &empty;
+    static const auto empty = std::make_shared<const ClientDirectoryIndex>(std::vector<Client>{});
+    // The memo holds its list, so that a new list can never take its place unseen.
+    const auto& index = index_ ? index_ : empty;
     if (memoIndex_ != index || !(memoFilters_ == filters_)) {
         memo_ = filterClients(*index, filters_);
         memoIndex_ = index;

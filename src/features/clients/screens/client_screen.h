@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -165,11 +166,13 @@ public:
     ClientItemDelegate* delegate() const { return delegate_; }
 
     void pageShownAgain() override;
+    void pageCovered() override { closeFilterMenu(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     IsarDatabaseService& db() const;
@@ -239,7 +242,7 @@ private:
     bool canManageGroupes_ = false;
 
     // Memo of the visible list: the list object and the filters it was made for.
-    mutable const ClientDirectoryIndex* memoIndex_ = nullptr;
+    mutable std::shared_ptr<const ClientDirectoryIndex> memoIndex_;
     mutable ClientFilterState memoFilters_;
     mutable std::vector<const Client*> memo_;
     mutable int filterComputations_ = 0;
@@ -275,7 +278,7 @@ private:
     ClientsSearchField* searchField_ = nullptr;
     QWidget* tagsRow_ = nullptr;
     QHBoxLayout* tagsLayout_ = nullptr;
-    ClientFilterDropdown* dropdown_ = nullptr;
+    QPointer<ClientFilterDropdown> dropdown_;
     QStackedWidget* content_ = nullptr;       // list/grid, empty state
     QWidget* listPage_ = nullptr;
     QWidget* listHeader_ = nullptr;
@@ -287,6 +290,7 @@ private:
     QLabel* emptyLine_ = nullptr;
     QPushButton* emptyAdd_ = nullptr;
     QVariantAnimation* entrance_ = nullptr;
+    QString laidOutAs_;  // the view mode, layout and cell the items were last laid out for
 
     Subscription refreshWatch_;
     Subscription termsWatch_;

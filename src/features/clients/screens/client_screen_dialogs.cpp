@@ -19,6 +19,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screen.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/widgets/client_palette.h"
 #include "platform/preferences.h"
 
@@ -309,8 +310,7 @@ void ClientScreen::runDeletion(std::vector<std::string> ids, bool bulk) {
                 const auto nom = noms.find(id);
                 journal->logDelete("clients", id, userId, userName,
                                    nom == noms.end() ? std::nullopt : std::optional<std::string>(nom->second));
-                database->deleteClientModel(id);
-                database->deleteContact(id);
+                supprimerClientEtFiche(*database, id);
                 done.push_back(id);
             } catch (const std::exception& e) {
                 error = QString::fromUtf8(e.what());

@@ -161,6 +161,13 @@ void ClientScreen::buildFrame() {
     view_->setModel(model_);
     delegate_ = new ClientItemDelegate(this, view_);
     view_->setItemDelegate(delegate_);
+    // Enter on the current row does what a tap does.
+    connect(view_, &QListView::activated, this, [this](const QModelIndex& index) {
+        if (const Client* c = model_->clientAt(index.row())) {
+            const Client copy = *c;
+            tapClient(copy);
+        }
+    });
     lpv->addWidget(view_, 1);
     content_->addWidget(listPage_);
     content_->addWidget(buildEmptyState());
@@ -650,8 +657,18 @@ void ClientScreen::refreshContent() {
         view_->setViewportMargins(0, 0, 0, mobile && fab_->isVisible() ? 80 : 0);
     }
     model_->reset(shown);
-    // Row heights follow the view mode and the layout: lay the items out again.
-    view_->doItemsLayout();
+    // Row heights follow the view mode and the layout: lay the items out
+    // again when one of them changed.
+    const QString layoutKey = QString("%1/%2/%3x%4/%5")
+                                  .arg(int(viewMode_))
+                                  .arg(isMobileLayout())
+                                  .arg(view_->gridSize().width())
+                                  .arg(view_->gridSize().height())
+                                  .arg(width());
+    if (layoutKey != laidOutAs_) {
+        laidOutAs_ = layoutKey;
+        view_->doItemsLayout();
+    }
     view_->viewport()->update();
 }
 

@@ -5,6 +5,8 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
 
 namespace tavrin::clients::clientscreen_testing {
@@ -29,6 +31,7 @@ struct PosteAnnuaireClient {
 
 class ClientScreenLanTest : public ClientScreenTest {
 protected:
+    static void SetUpTestSuite() { registerClientDirectoryLanOperations(LanOperationRegistry::instance()); }
     void SetUp() override {
         ClientScreenTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -70,12 +73,32 @@ TEST_F(ClientScreenLanTest, TheDirectoryFollowsAClientAddedOnTheServer) {
     settle();
     ASSERT_EQ(s.clients().size(), 2u);
     EXPECT_EQ(s.stats().at("total"), 2);
-    // A deletion from the client machine reaches the server's file.
+    // A deletion from the client machine: one operation the server runs,
+    // record and card together.
     s.deleteClient(s.clients()[1]);
     dialog("deleteDialog")->findChild<QPushButton*>("confirmSupprimer")->click();
     settle();
     EXPECT_FALSE(service->getClientModelById("c2"));
+    EXPECT_FALSE(service->getContactById("c2"));
+    EXPECT_TRUE(service->getContactById("c1"));
     EXPECT_EQ(s.clients().size(), 1u);
+    EXPECT_EQ(toastOf(&s), "Client supprime");
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, TheServerRefusesADeletionToAnAccountWithoutTheRight) {
+    client("c1", "Awa");
+    const auto handler = LanOperationRegistry::instance().find(kOpSupprimerClientAnnuaire);
+    ASSERT_TRUE(handler);
+    EXPECT_THROW((*handler)(*service, LanOperationCaller{.account = "inconnu"}, Json{{"clientId", "c1"}}), LanOperationRefused);
+    EXPECT_TRUE(service->getClientModelById("c1"));
+    (*handler)(*service, LanOperationCaller{.account = "machine", .machine = true}, Json{{"clientId", "c1"}});
+    EXPECT_FALSE(service->getClientModelById("c1"));
 }
 
 }  // namespace
