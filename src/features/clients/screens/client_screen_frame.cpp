@@ -157,6 +157,8 @@ void ClientScreen::buildFrame() {
     view_->setUniformItemSizes(true);
     view_->setMovement(QListView::Static);
     view_->setResizeMode(QListView::Adjust);
+    view_->setLayoutMode(QListView::Batched);
+    view_->setBatchSize(2000);
     model_ = new ClientListModel(view_);
     view_->setModel(model_);
     delegate_ = new ClientItemDelegate(this, view_);
@@ -636,7 +638,9 @@ void ClientScreen::refreshContent() {
     listHeader_->setVisible(!grid && !isMobileLayout());
     if (!grid && !isMobileLayout()) refreshListHeader();
     if (grid) {
-        view_->setViewMode(QListView::IconMode);
+        // The list mode wrapped on a grid: it lays out uniform cells without
+        // the icon mode's free placement, which a long list would pay for.
+        view_->setViewMode(QListView::ListMode);
         view_->setFlow(QListView::LeftToRight);
         view_->setWrapping(true);
         const int margin = ClientItemDelegate::kGridMargin - ClientItemDelegate::kGridGap / 2;
