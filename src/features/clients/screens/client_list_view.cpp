@@ -74,11 +74,9 @@ ClvColumns clvColumns(const QRect& r, bool selection, std::size_t fields) {
 // --- model -------------------------------------------------------------------------
 
 void ClientListModel::reset(std::vector<const Client*> rows) {
-    // The same rows repaint in place: the view keeps its scroll position.
-    if (rows == rows_) {
-        refreshAll();
-        return;
-    }
+    // The same rows: nothing to lay out again, the view repaints what shows
+    // and keeps its scroll position.
+    if (rows == rows_) return;
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();

@@ -96,6 +96,31 @@ TEST_F(ClientScreenTest, StreamsAndTheRefreshCounterFollowChanges) {
     EXPECT_EQ(s->stats().at("groupe_g9"), 0);
 }
 
+TEST_F(ClientScreenTest, TheClientFileSwitchAndTheTablesComeFromTheSettings) {
+    client("c1", "Awa");
+    service->addTableSalle(TableSalle{.id = "t1", .nom = "Table 1"});
+    {
+        auto s = openScreen();
+        EXPECT_TRUE(s->fichierClientsEnabled());
+        EXPECT_FALSE(s->gestionTablesEnabled());
+        EXPECT_EQ(s->tables().size(), 1u);
+        EXPECT_EQ(s->clients().size(), 1u);
+    }
+    auto g = *settings->parametresGeneraux();
+    g.clients.fichierClients = false;
+    g.clients.gestionTables = true;
+    settings->sauvegarderParametresGeneraux(g);
+    auto s = openScreen();
+    // No client file: nothing is loaded and there is nothing to search.
+    EXPECT_FALSE(s->isLoading());
+    EXPECT_FALSE(s->isLoadingTables());
+    EXPECT_TRUE(s->gestionTablesEnabled());
+    EXPECT_TRUE(s->clients().empty());
+    EXPECT_FALSE(s->findChild<QWidget*>("searchBar")->isVisible());
+    EXPECT_FALSE(s->findChild<QPushButton*>("view_liste")->isVisible());
+    EXPECT_FALSE(s->findChild<QPushButton*>("view_grille")->isVisible());
+}
+
 TEST_F(ClientScreenTest, GridGeometryAndAccents) {
     for (auto [w, cols] : std::vector<std::pair<int, int>>{{499, 1}, {500, 2}, {799, 2}, {800, 3}, {1099, 3}, {1100, 4}})
         EXPECT_EQ(ClientScreen::gridColumnsFor(w), cols) << w;
