@@ -160,9 +160,17 @@ void ClientScreen::setupRealtimeSync() {
     QPointer<ClientScreen> self(this);
     clientsSubscription_ = ch.clients.listen([self](const std::vector<Client>& list) {
         if (!self) return;
-        self->setClients(list);
-        self->stats_ = computeClientStats(self->clients(), self->groupes_);
-        self->redraw();
+        // The search index of a long list is built off the main thread.
+        self->streamLoad_.start([self, copy = list, groupes = self->groupes_]() mutable -> std::function<void()> {
+            auto stats = computeClientStats(copy, groupes);
+            auto index = std::make_shared<const ClientDirectoryIndex>(std::move(copy));
+            return [self, index, stats = std::move(stats)]() mutable {
+                if (!self) return;
+                self->index_ = index;
+                self->stats_ = std::move(stats);
+                self->redraw();
+            };
+        });
     });
     groupesSubscription_ = ch.groupes.listen([self](const std::vector<Groupe>& list) {
         if (!self) return;
@@ -198,10 +206,6 @@ void ClientScreen::hideEvent(QHideEvent* event) {
 const std::vector<Client>& ClientScreen::clients() const {
     static const std::vector<Client> none;
     return index_ ? index_->clients() : none;
-}
-
-void ClientScreen::setClients(std::vector<Client> clients) {
-    index_ = std::make_shared<const ClientDirectoryIndex>(std::move(clients));
 }
 
 void ClientScreen::loadData(bool silent) {

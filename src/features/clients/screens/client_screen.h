@@ -182,7 +182,6 @@ private:
     void applyDefaultViewFromParams();
     void loadChampsFromParams();
     void setupRealtimeSync();
-    void setClients(std::vector<Client> clients);
     void persistViewMode(ViewMode mode);
     void saveDisplayFields();
     void runDeletion(std::vector<std::string> ids, bool bulk);
@@ -299,6 +298,7 @@ private:
     Subscription champsSubscription_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad tablesLoad_{this};
+    ventes::LatestLoad streamLoad_{this};
     ventes::LatestLoad deletion_{this};
 };
 
