@@ -185,10 +185,7 @@ void ClientScreen::setupRealtimeSync() {
     });
 }
 
-void ClientScreen::pageShownAgain() {
-    QPointer<ClientScreen> self(this);
-    loadTables();
-}
+void ClientScreen::pageShownAgain() { loadTables(); }
 
 void ClientScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -498,9 +495,12 @@ void ClientScreen::openDepot(const Client& c) {
 void ClientScreen::openPage(QWidget* page, std::function<void()> onClosed) {
     if (!page) return;
     QPointer<ClientScreen> self(this);
+    // Told by the stack only when the directory is itself one of its pages.
     bool inStack = false;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (qobject_cast<PageStack*>(w)) inStack = true;
+    for (QWidget* w = parentWidget(); w && !inStack; w = w->parentWidget())
+        if (auto* stack = qobject_cast<PageStack*>(w))
+            for (int i = 0; i < stack->depth(); ++i)
+                if (stack->pageAt(i) == this) inStack = true;
     // A page stack tells the directory when it shows again; a page in a
     // window of its own does so when it goes.
     facturation::openPage(this, page, [self, inStack, onClosed] {

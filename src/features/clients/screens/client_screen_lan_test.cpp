@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         settle();
-        for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+        deleteWindows();
         settle();
         poste.reset();
         server.reset();

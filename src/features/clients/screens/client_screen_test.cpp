@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/screens/module_screen_registry.h"
+#include "core/widgets/page_stack.h"
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
 #include "features/clients/screens/client_search_field.h"
@@ -392,6 +393,22 @@ TEST_F(ClientScreenTest, TheFormOpenerReportsTheSave) {
     settle();
     EXPECT_EQ(toastOf(s.get()), "Client cree");
     EXPECT_EQ(s->clients().size(), 1u);
+}
+
+TEST_F(ClientScreenTest, ReturningFromAPageReloadsTheDirectory) {
+    client("c1", "Awa");
+    ClientScreen::openers().detail = [](const Client&, std::function<void(bool)>) -> QWidget* { return new QWidget; };
+    auto* s = new ClientScreen(screenServices());
+    auto* stack = new PageStack(s);  // the window's widgets go at tear-down
+    stack->resize(1280, 800);
+    stack->show();
+    settle();
+    s->navigateToClientDetail(s->clients()[0]);
+    ASSERT_EQ(stack->depth(), 2);
+    client("c2", "Bako");
+    stack->pop();
+    settle();
+    EXPECT_EQ(s->clients().size(), 2u);
 }
 
 TEST_F(ClientScreenTest, SearchBarTagsAndTheDropdown) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include <fstream>
@@ -40,12 +41,19 @@ protected:
     }
     void TearDown() override {
         settle();
-        for (QWidget* w : QApplication::topLevelWidgets()) delete w;
+        deleteWindows();
         ClientScreen::openers() = {};
         settle();
         settings.reset();
         Dispatcher::setMain(nullptr);
         DatabaseServiceTest::TearDown();
+    }
+    // Every window still open; one may own another (a page stack its pages).
+    static void deleteWindows() {
+        QList<QPointer<QWidget>> windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) windows << w;
+        for (const auto& w : windows)
+            if (w) delete w.data();
     }
     ClientScreenServices screenServices() {
         return {.database = service.get(),
