@@ -43,6 +43,8 @@
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/screens/crm_screens_registration.h"
+#include "features/clients/screens/clients_screens_registration.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -72,6 +74,7 @@ void registerModuleScreens() {
         stocks::registerStocksScreens(registry);
         crm::registerCrmScreens(registry);
         expression_besoin::registerExpressionBesoinScreens(registry);
+        clients::registerClientsScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
@@ -106,6 +109,7 @@ EmbeddedCouchServer& lanServer() {
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
+        clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

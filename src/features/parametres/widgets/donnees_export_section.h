@@ -8,6 +8,8 @@
 #include "features/parametres/models/parametres_sections.h"
 #include "features/parametres/widgets/parametres_section.h"
 
+class QPushButton;
+
 namespace tavrin::parametres {
 
 class ParamSwitch;
@@ -31,7 +33,7 @@ private:
     void montrerInsertion(bool enCours);
 
     Seeder seeder_;
-    class QPushButton* seedButton_ = nullptr;
+    QPushButton* seedButton_ = nullptr;
     bool seeding_ = false;
 
     ParametresService& service_;

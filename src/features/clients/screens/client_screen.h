@@ -1,0 +1,305 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/widgets/page_stack.h"
+#include "features/clients/models/champ_personnalise.h"
+#include "features/clients/models/client.h"
+#include "features/clients/models/groupe.h"
+#include "features/clients/models/table_salle.h"
+#include "features/clients/screens/client_screen_state.h"
+#include "features/users/models/user.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/subscription.h"
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class QVariantAnimation;
+
+namespace tavrin {
+class IsarDatabaseService;
+class JournalOperationService;
+class Preferences;
+struct DataRepositoryChannels;
+template <class T>
+class PostedValueNotifier;
+namespace parametres {
+class ParametresService;
+}
+}  // namespace tavrin
+
+namespace tavrin::clients {
+
+class ClientListModel;
+class ClientView;
+class ClientItemDelegate;
+class ClientsSearchField;
+class ClientFilterDropdown;
+
+// What the directory reads, writes and follows; a null or empty one is the
+// process-wide one.
+struct ClientScreenServices {
+    IsarDatabaseService* database = nullptr;
+    parametres::ParametresService* parametres = nullptr;
+    std::function<std::optional<users::User>()> currentUser{};
+    PostedValueNotifier<int>* refreshCounter = nullptr;
+    DataRepositoryChannels* channels = nullptr;
+    JournalOperationService* journal = nullptr;
+    // Whether this machine is connected to a LAN server (for the console).
+    std::function<bool()> lanConnected{};
+};
+
+// The pages and dialogs the directory opens that other parts of the
+// application provide. An unset one hides the entries that would use it.
+struct ClientScreenOpeners {
+    // The client form, for a client or a new one; `done(true)` after a save.
+    std::function<QWidget*(const std::optional<Client>&, std::function<void(bool saved)> done)> form;
+    // The client file; `done(true)` asks the directory to reload.
+    std::function<QWidget*(const Client&, std::function<void(bool reload)> done)> detail;
+    std::function<QWidget*(const Client&)> compte;      // the client's account movements
+    std::function<QDialog*(const Client&)> depot;       // a deposit on the client's account
+    std::function<QDialog*(const Client&)> historique;  // the messages sent to the client
+    std::function<QWidget*()> tiersPayants;             // the payer organisations
+};
+
+// The client directory: the clients loaded with their groups and custom
+// fields, counted, searched and filtered, shown as a list or a grid of
+// painted cards, with selection and deletion.
+class ClientScreen : public QWidget, public PageStackAware {
+    Q_OBJECT
+public:
+    explicit ClientScreen(ClientScreenServices services = {}, QWidget* parent = nullptr);
+    ~ClientScreen() override;
+
+    static ClientScreenOpeners& openers();
+
+    // --- data
+    void loadData(bool silent = false);
+    void loadTables();
+    const std::vector<const Client*>& filteredClients() const;
+    const std::vector<Client>& clients() const;
+    const std::vector<Groupe>& groupes() const { return groupes_; }
+    const std::map<std::string, std::int64_t>& stats() const { return stats_; }
+    const std::vector<ChampPersonnalise>& champsPersonnalises() const { return champsPersonnalises_; }
+    std::vector<SelectableField> allSelectableFields() const { return selectableFields(champsPersonnalises_); }
+    std::string getFieldValue(const Client& c, const std::string& key) const;
+    bool isLoading() const { return isLoading_; }
+    bool isLoadingTables() const { return isLoadingTables_; }
+    const std::vector<TableSalle>& tables() const { return tables_; }
+    bool fichierClientsEnabled() const { return fichierClientsEnabled_; }
+    bool gestionTablesEnabled() const { return gestionTablesEnabled_; }
+    // How many times the filtered list was computed (the memo's proof).
+    int filterComputations() const { return filterComputations_; }
+
+    // --- filters and search
+    const ClientFilterState& filters() const { return filters_; }
+    void setSearchText(const QString& text);
+    void setFilterState(const std::function<void(ClientFilterState&)>& change);
+    void clearSearchAndFilters();
+    void toggleFilterMenu();
+    void closeFilterMenu();
+    bool filterMenuOpen() const { return filterMenuOpen_; }
+    void saveCurrentSearch();
+    std::vector<ClientSavedSearch> savedSearches() const;
+    void applySavedSearch(const ClientSavedSearch& s);
+
+    // --- views and display fields
+    ViewMode viewMode() const { return viewMode_; }
+    void changeViewMode(ViewMode mode);
+    bool viewAvailable(ViewMode mode) const;
+    const std::vector<std::string>& displayFields() const { return displayFields_; }
+    void toggleDisplayField(const std::string& key);
+    void showFieldSelectionPanel();
+    double gridCardHeight() const;
+    int gridColumns() const;
+    static int gridColumnsFor(int width);
+
+    // --- rows and cards
+    void tapClient(const Client& c);
+    void longPressClient(const Client& c);
+    void navigateToClientForm(const std::optional<Client>& client = std::nullopt);
+    void navigateToClientDetail(const Client& c);
+    void showMessageHistory(const Client& c);
+    void showFidelityInfo(const Client& c);
+    void openCompte(const Client& c);
+    void openDepot(const Client& c);
+
+    // --- selection and deletion
+    bool selectionMode() const { return selectionMode_; }
+    const std::vector<std::string>& selectedIds() const { return selectedIds_; }
+    bool isSelected(const std::string& id) const;
+    void enterSelectionMode(const std::optional<Client>& c = std::nullopt);
+    void toggleSelection(const Client& c);
+    void exitSelectionMode();
+    void selectAll();
+    void deselectAll();
+    bool allShownSelected() const;
+    void deleteSelected();
+    void deleteClient(const Client& c);
+
+    // --- rights
+    bool canCreate() const { return canCreate_; }
+    bool canEdit() const { return canEdit_; }
+    bool canDelete() const { return canDelete_; }
+    bool canSendMessage() const { return canSendMessage_; }
+
+    bool isMobileLayout() const;
+
+    // Tests: the models behind the views.
+    QListView* clientView() const;
+    ClientItemDelegate* delegate() const { return delegate_; }
+
+    void pageShownAgain() override;
+    void pageCovered() override { closeFilterMenu(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    IsarDatabaseService& db() const;
+    parametres::ParametresService& params() const;
+    Preferences& prefs() const;
+    void loadPermissions();
+    void applyDefaultViewFromParams();
+    void loadChampsFromParams();
+    void setupRealtimeSync();
+    void persistViewMode(ViewMode mode);
+    void saveDisplayFields();
+    void runDeletion(std::vector<std::string> ids, bool bulk);
+
+    void buildFrame();
+    QWidget* buildTopBar();
+    QWidget* buildMobileBar();
+    QWidget* buildViewControlsBar();
+    QWidget* buildSearchBar();
+    QWidget* buildEmptyState();
+    void buildOverflowMenu(class QMenu* menu);
+    void redraw();
+    void refreshBars();
+    void placeFab();
+    void refreshTags();
+    void refreshViewButtons();
+    void refreshContent();
+    void refreshListHeader();
+    void playEntrance();
+    void openPage(QWidget* page, std::function<void()> onClosed = {});
+    void openDialog(QDialog* dialog, std::function<void()> onClosed = {});
+    void success(const QString& text);
+    void failure(const QString& text);
+    std::string userTerm() const;
+    std::string pluralTerm() const;
+
+    ClientScreenServices services_;
+    std::optional<users::User> currentUser_;
+
+    // Data.
+    std::shared_ptr<const ClientDirectoryIndex> index_;
+    std::vector<Groupe> groupes_;
+    std::map<std::string, std::int64_t> stats_;
+    std::vector<TableSalle> tables_;
+    std::vector<ChampPersonnalise> champsPersonnalises_;
+    bool isLoading_ = true;
+    bool isLoadingTables_ = false;
+    bool fichierClientsEnabled_ = true;
+    bool gestionTablesEnabled_ = false;
+
+    // Filters, views, selection.
+    ClientFilterState filters_;
+    bool filterMenuOpen_ = false;
+    ViewMode viewMode_ = ViewMode::list;
+    std::vector<std::string> displayFields_{kChampGrille, kChampAchats};
+    bool selectionMode_ = false;
+    std::vector<std::string> selectedIds_;
+
+    // Rights.
+    bool canCreate_ = false;
+    bool canEdit_ = false;
+    bool canDelete_ = false;
+    bool canImport_ = false;
+    bool canExport_ = false;
+    bool canSendMessage_ = false;
+    bool hasTiersPayantsAccess_ = false;
+    bool canManageGroupes_ = false;
+
+    // Memo of the visible list: the list object and the filters it was made for.
+    mutable std::shared_ptr<const ClientDirectoryIndex> memoIndex_;
+    mutable ClientFilterState memoFilters_;
+    mutable std::vector<const Client*> memo_;
+    mutable int filterComputations_ = 0;
+
+    // Widgets.
+    QStackedWidget* body_ = nullptr;          // loading, main panel
+    QWidget* topBar_ = nullptr;               // wide screens
+    QWidget* normalBar_ = nullptr;
+    QWidget* selectionBar_ = nullptr;
+    QLabel* countsLabel_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* selectionCount_ = nullptr;
+    QPushButton* selectAllBtn_ = nullptr;
+    QPushButton* bulkDeleteBtn_ = nullptr;
+    QToolButton* groupesBtn_ = nullptr;
+    QToolButton* importBtn_ = nullptr;
+    QToolButton* exportBtn_ = nullptr;
+    QPushButton* nouveauBtn_ = nullptr;
+    QWidget* mobileBar_ = nullptr;            // narrow and medium screens
+    QLabel* mobileTitle_ = nullptr;
+    QPushButton* mobileNouveau_ = nullptr;
+    QToolButton* overflowBtn_ = nullptr;
+    QWidget* mobileSelectionActions_ = nullptr;
+    QPushButton* mobileSelectAll_ = nullptr;
+    QToolButton* mobileDelete_ = nullptr;
+    QPushButton* fab_ = nullptr;
+    QWidget* mainPanel_ = nullptr;
+    QVBoxLayout* mainHost_ = nullptr;
+    QPushButton* tiersPayantsBtn_ = nullptr;
+    QPushButton* champsBtn_ = nullptr;
+    std::map<ViewMode, QPushButton*> viewButtons_;
+    QWidget* searchBar_ = nullptr;
+    ClientsSearchField* searchField_ = nullptr;
+    QWidget* tagsRow_ = nullptr;
+    QHBoxLayout* tagsLayout_ = nullptr;
+    QPointer<ClientFilterDropdown> dropdown_;
+    QStackedWidget* content_ = nullptr;       // list/grid, empty state
+    QWidget* listPage_ = nullptr;
+    QWidget* listHeader_ = nullptr;
+    ClientView* view_ = nullptr;
+    ClientListModel* model_ = nullptr;
+    ClientItemDelegate* delegate_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    QLabel* emptyTitle_ = nullptr;
+    QLabel* emptyLine_ = nullptr;
+    QPushButton* emptyAdd_ = nullptr;
+    QVariantAnimation* entrance_ = nullptr;
+    QString laidOutAs_;  // the view mode, layout and cell the items were last laid out for
+
+    Subscription refreshWatch_;
+    Subscription termsWatch_;
+    Subscription clientsSubscription_;
+    Subscription groupesSubscription_;
+    Subscription champsSubscription_;
+    ventes::LatestLoad load_{this};
+    ventes::LatestLoad tablesLoad_{this};
+    ventes::LatestLoad streamLoad_{this};
+    ventes::LatestLoad deletion_{this};
+};
+
+}  // namespace tavrin::clients

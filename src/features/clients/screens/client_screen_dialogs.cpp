@@ -1,0 +1,343 @@
+// The directory's dialogs: the fidelity summary, the display-field panel,
+// the naming of a saved search, and the confirmations and runs of deletions.
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/services/journal_operation_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "features/clients/screens/client_screen.h"
+#include "features/clients/services/client_directory_lan_operations.h"
+#include "features/clients/widgets/client_palette.h"
+#include "platform/preferences.h"
+
+namespace tavrin::clients {
+
+namespace pal = client_palette;
+
+namespace {
+
+QString csdText(const std::string& s) { return QString::fromStdString(s); }
+
+QString csdAmount(double v) { return csdText(AppConstants::formatCurrency(v)); }
+
+QPushButton* csdButton(const char* name, const QString& label, QRgb colour, bool filled, const char* icon = nullptr) {
+    auto* b = new QPushButton(label);
+    b->setObjectName(name);
+    b->setCursor(Qt::PointingHandCursor);
+    const QString c = pal::css(colour);
+    if (icon) b->setIcon(AppTheme::icon(icon, filled ? QColor(Qt::white) : QColor::fromRgba(colour), 18));
+    b->setStyleSheet(filled ? QString("QPushButton { color: white; background: %1; border: none; border-radius: 8px;"
+                                      " padding: 9px 14px; font-weight: 700; }")
+                                  .arg(c)
+                            : QString("QPushButton { color: %1; background: white; border: 1px solid %1; border-radius: 8px;"
+                                      " padding: 9px 14px; font-weight: 700; }")
+                                  .arg(c));
+    return b;
+}
+
+QDialog* csdConfirm(QWidget* context, const char* name, const QString& title, const QString& text) {
+    auto* d = new QDialog(context ? context->window() : nullptr);
+    d->setObjectName(name);
+    d->setWindowTitle(title);
+    auto* v = new QVBoxLayout(d);
+    auto* t = new QLabel(title);
+    t->setObjectName("confirmTitle");
+    t->setStyleSheet("font-size: 17px; font-weight: 700;");
+    auto* body = new QLabel(text);
+    body->setObjectName("confirmText");
+    body->setWordWrap(true);
+    v->addWidget(t);
+    v->addWidget(body);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* annuler = new QPushButton("Annuler");
+    annuler->setObjectName("confirmAnnuler");
+    auto* supprimer = csdButton("confirmSupprimer", "Supprimer", pal::danger, true);
+    QObject::connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(supprimer, &QPushButton::clicked, d, &QDialog::accept);
+    row->addWidget(annuler);
+    row->addWidget(supprimer);
+    v->addLayout(row);
+    return d;
+}
+
+}  // namespace
+
+// --- fidelity -----------------------------------------------------------------------------
+
+void ClientScreen::showFidelityInfo(const Client& c) {
+    auto* d = new QDialog(window());
+    d->setObjectName("fidelityDialog");
+    d->setWindowTitle("Programme fidelite");
+    d->setFixedWidth(360);
+    auto* v = new QVBoxLayout(d);
+    v->setContentsMargins(20, 20, 20, 20);
+    v->setSpacing(10);
+    auto* gift = new QLabel;
+    gift->setFixedSize(56, 56);
+    gift->setAlignment(Qt::AlignCenter);
+    gift->setStyleSheet(QString("background: %1; border-radius: 14px;").arg(pal::css(pal::giftBackground)));
+    gift->setPixmap(AppTheme::icon("card_giftcard", QColor::fromRgba(pal::gift), 30).pixmap(30, 30));
+    v->addWidget(gift, 0, Qt::AlignCenter);
+    auto* title = new QLabel("Programme fidelite");
+    title->setObjectName("fidelityTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("font-size: 18px; font-weight: 700;");
+    v->addWidget(title);
+    const auto row = [&](const QString& label, const QString& value, bool ruleBefore) {
+        if (ruleBefore) {
+            auto* rule = new QFrame;
+            rule->setFrameShape(QFrame::HLine);
+            rule->setStyleSheet(QString("color: %1;").arg(pal::css(pal::border)));
+            v->addWidget(rule);
+        }
+        auto* w = new QWidget;
+        w->setObjectName("fidelityRow_" + label);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 2, 0, 2);
+        auto* l = new QLabel(label);
+        l->setStyleSheet(QString("color: %1;").arg(pal::css(pal::greyText)));
+        auto* val = new QLabel(value);
+        val->setObjectName("fidelityValue");
+        val->setStyleSheet("font-weight: 700;");
+        h->addWidget(l);
+        h->addStretch(1);
+        h->addWidget(val);
+        v->addWidget(w);
+    };
+    row("Points", QString::number(c.pointsFidelite), false);
+    row("Commandes", QString::number(c.nombreCommandes), true);
+    row("Total achats", csdAmount(c.totalAchats), true);
+    if (c.numeroCarteFidelite) row("N carte", csdText(*c.numeroCarteFidelite), true);
+    row("Solde compte", (c.solde >= 0 ? "+" : "") + csdAmount(c.solde), true);
+    QPointer<ClientScreen> self(this);
+    const Client copy = c;
+    if (openers().compte) {
+        auto* compte = csdButton("voirCompte", "Voir le compte", pal::accent, false, "account_balance_wallet");
+        connect(compte, &QPushButton::clicked, d, [d, self, copy] {
+            d->accept();
+            if (self) self->openCompte(copy);
+        });
+        v->addWidget(compte);
+    }
+    if (openers().depot) {
+        auto* depot = csdButton("depotEncaissement", QString::fromUtf8("Dépôt / Encaissement"), pal::deposit, true, "savings");
+        connect(depot, &QPushButton::clicked, d, [d, self, copy] {
+            d->accept();
+            if (self) self->openDepot(copy);
+        });
+        v->addWidget(depot);
+    }
+    auto* fermer = csdButton("fidelityFermer", "Fermer", pal::accent, true);
+    connect(fermer, &QPushButton::clicked, d, &QDialog::reject);
+    v->addWidget(fermer);
+    openDialog(d, [self] {
+        if (self) self->pageShownAgain();
+    });
+}
+
+// --- display fields -----------------------------------------------------------------------------
+
+void ClientScreen::showFieldSelectionPanel() {
+    auto* d = new QDialog(window());
+    d->setObjectName("fieldSelectionPanel");
+    d->setWindowTitle(QString::fromUtf8("Champs à afficher"));
+    d->setMaximumHeight(520);
+    d->setMinimumWidth(360);
+    auto* v = new QVBoxLayout(d);
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(AppTheme::icon("settings", QColor::fromRgba(pal::accent), 20).pixmap(20, 20));
+    auto* title = new QLabel(QString::fromUtf8("Champs à afficher"));
+    title->setStyleSheet("font-size: 17px; font-weight: 700;");
+    auto* close = new QPushButton;
+    close->setObjectName("fieldPanelClose");
+    close->setIcon(AppTheme::icon("close", QColor::fromRgba(pal::greyText), 18));
+    close->setFlat(true);
+    connect(close, &QPushButton::clicked, d, &QDialog::accept);
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(close);
+    v->addLayout(header);
+    auto* hint = new QLabel("Choisissez les informations visibles dans toutes les vues");
+    hint->setWordWrap(true);
+    hint->setStyleSheet(QString("color: %1;").arg(pal::css(pal::greyText)));
+    v->addWidget(hint);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    QPointer<ClientScreen> self(this);
+    for (const auto& f : allSelectableFields()) {
+        auto* box = new QCheckBox(csdText(f.displayLabel));
+        box->setObjectName(csdText("field_" + f.label));
+        box->setChecked(std::find(displayFields_.begin(), displayFields_.end(), f.label) != displayFields_.end());
+        const std::string key = f.label;
+        connect(box, &QCheckBox::toggled, this, [self, key](bool) {
+            if (self) self->toggleDisplayField(key);
+        });
+        lv->addWidget(box);
+    }
+    lv->addStretch(1);
+    scroll->setWidget(list);
+    v->addWidget(scroll, 1);
+    auto* fermer = csdButton("fieldPanelFermer", "Fermer", pal::accent, true);
+    connect(fermer, &QPushButton::clicked, d, &QDialog::accept);
+    v->addWidget(fermer);
+    openDialog(d);
+}
+
+// --- saved searches -------------------------------------------------------------------------------
+
+void ClientScreen::saveCurrentSearch() {
+    if (filters_.isEmpty()) {
+        success(QString::fromUtf8("Aucun filtre à enregistrer"));
+        return;
+    }
+    auto* d = new QDialog(window());
+    d->setObjectName("saveSearchDialog");
+    d->setWindowTitle("Enregistrer la recherche");
+    auto* v = new QVBoxLayout(d);
+    auto* title = new QLabel("Enregistrer la recherche");
+    title->setStyleSheet("font-size: 17px; font-weight: 700;");
+    auto* name = new QLineEdit;
+    name->setObjectName("searchName");
+    name->setPlaceholderText("Nom de la recherche");
+    v->addWidget(title);
+    v->addWidget(name);
+    auto* row = new QHBoxLayout;
+    auto* annuler = new QPushButton("Annuler");
+    annuler->setObjectName("saveSearchAnnuler");
+    auto* enregistrer = csdButton("saveSearchEnregistrer", "Enregistrer", pal::accent, true);
+    row->addStretch(1);
+    row->addWidget(annuler);
+    row->addWidget(enregistrer);
+    v->addLayout(row);
+    connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
+    QPointer<ClientScreen> self(this);
+    const ClientFilterState snapshot = filters_;
+    connect(enregistrer, &QPushButton::clicked, d, [self, d, name, snapshot] {
+        if (!self) return;
+        // The name stands as typed: a name of spaces is a name.
+        const QString typed = name->text();
+        if (typed.isEmpty()) {
+            self->success("Veuillez entrer un nom");
+            return;
+        }
+        const std::string key =
+            clientSavedSearchesKey(self->currentUser_ ? std::optional(self->currentUser_->id) : std::nullopt);
+        std::vector<std::string> list = self->prefs().getStringList(key).value_or(std::vector<std::string>{});
+        list.push_back(clientSavedSearchToText({.name = typed.toStdString(), .filters = snapshot}));
+        try {
+            self->prefs().setStringList(key, list);
+        } catch (const std::exception& e) {
+            self->failure("Erreur: " + QString::fromUtf8(e.what()));
+            return;
+        }
+        d->accept();
+        self->success(QString::fromUtf8("Recherche enregistrée : ") + typed);
+    });
+    openDialog(d);
+}
+
+// --- deletion ---------------------------------------------------------------------------------------
+
+void ClientScreen::deleteSelected() {
+    if (!canDelete_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    const std::size_t n = selectedIds_.size();
+    if (n == 0) return;
+    QDialog* d = csdConfirm(this, "deleteSelectionDialog", "Supprimer la sélection ?",
+                            "Voulez-vous vraiment supprimer " + QString::number(n) + " client(s) ?");
+    QPointer<ClientScreen> self(this);
+    connect(d, &QDialog::finished, this, [self](int result) {
+        if (!self || result != QDialog::Accepted) return;
+        self->runDeletion(self->selectedIds_, true);
+    });
+    openDialog(d);
+}
+
+void ClientScreen::deleteClient(const Client& c) {
+    if (!canDelete_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    QDialog* d = csdConfirm(this, "deleteDialog", "Supprimer ?", "Voulez-vous vraiment supprimer " + csdText(c.nom) + " ?");
+    QPointer<ClientScreen> self(this);
+    const std::string id = c.id;
+    connect(d, &QDialog::finished, this, [self, id](int result) {
+        if (!self || result != QDialog::Accepted) return;
+        self->runDeletion({id}, false);
+    });
+    openDialog(d);
+}
+
+void ClientScreen::runDeletion(std::vector<std::string> ids, bool bulk) {
+    // The right is checked where the deletion runs, not only by the controls shown.
+    if (!canDelete_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    std::map<std::string, std::string> noms;
+    for (const auto& c : clients()) noms.emplace(c.id, c.nom);
+    IsarDatabaseService* database = &db();
+    JournalOperationService* journal = services_.journal ? services_.journal : &JournalOperationService::instance();
+    const bool known = currentUser_ && (bulk || database->isInitialized());
+    const std::string userId = known ? currentUser_->id : "";
+    const std::string userName = known ? currentUser_->fullName() : "";
+    QPointer<ClientScreen> self(this);
+    deletion_.start([=]() -> std::function<void()> {
+        std::vector<std::string> done;
+        QString error;
+        for (const auto& id : ids) {
+            try {
+                const auto nom = noms.find(id);
+                journal->logDelete("clients", id, userId, userName,
+                                   nom == noms.end() ? std::nullopt : std::optional<std::string>(nom->second));
+                supprimerClientEtFiche(*database, id);
+                done.push_back(id);
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+                break;
+            }
+        }
+        return [self, bulk, done, error, n = ids.size()] {
+            if (!self) return;
+            if (!error.isEmpty()) {
+                // What was deleted stays deleted; the rest stays selected.
+                for (const auto& id : done)
+                    self->selectedIds_.erase(std::remove(self->selectedIds_.begin(), self->selectedIds_.end(), id),
+                                             self->selectedIds_.end());
+                self->failure("Erreur: " + error);
+                self->loadData();
+                return;
+            }
+            if (bulk) {
+                self->exitSelectionMode();
+                self->loadData();
+                self->success(QString::number(n) + QString::fromUtf8(" client(s) supprimé(s)"));
+            } else {
+                self->loadData();
+                self->success("Client supprime");
+            }
+        };
+    });
+}
+
+}  // namespace tavrin::clients

@@ -1,0 +1,105 @@
+// The client directory of a client machine, reading through the site's real
+// LAN server on loopback, whose database is a real file.
+#include <gtest/gtest.h>
+
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/clients/services/client_directory_lan_operations.h"
+#include "features/clients/screens/client_screen_test_fixture.h"
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+struct PosteAnnuaireClient {
+    PosteAnnuaireClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    tavrin::testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+class ClientScreenLanTest : public ClientScreenTest {
+protected:
+    static void SetUpTestSuite() { registerClientDirectoryLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        ClientScreenTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<PosteAnnuaireClient>("http://127.0.0.1:" + std::to_string(server->port()),
+                                                      server->localCredential());
+        ASSERT_TRUE(poste->connected);
+    }
+    void TearDown() override {
+        settle();
+        deleteWindows();
+        settle();
+        poste.reset();
+        server.reset();
+        ClientScreenTest::TearDown();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PosteAnnuaireClient> poste;
+};
+
+TEST_F(ClientScreenLanTest, TheDirectoryFollowsAClientAddedOnTheServer) {
+    groupe("g1", "VIP");
+    client("c1", "Awa", "g1");
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    ASSERT_EQ(s.clients().size(), 1u);
+    EXPECT_EQ(s.getFieldValue(s.clients()[0], kChampGrille), "VIP");
+    client("c2", "Bako");
+    // What the change feed does when the server's documents change: the
+    // cached copies go, then the refresh counter moves.
+    poste->core.clearCache();
+    refresh.set(1);
+    settle();
+    ASSERT_EQ(s.clients().size(), 2u);
+    EXPECT_EQ(s.stats().at("total"), 2);
+    // A deletion from the client machine: one operation the server runs,
+    // record and card together.
+    s.deleteClient(s.clients()[1]);
+    dialog("deleteDialog")->findChild<QPushButton*>("confirmSupprimer")->click();
+    settle();
+    EXPECT_FALSE(service->getClientModelById("c2"));
+    EXPECT_FALSE(service->getContactById("c2"));
+    EXPECT_TRUE(service->getContactById("c1"));
+    EXPECT_EQ(s.clients().size(), 1u);
+    EXPECT_EQ(toastOf(&s), "Client supprime");
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, TheServerRefusesADeletionToAnAccountWithoutTheRight) {
+    client("c1", "Awa");
+    const auto handler = LanOperationRegistry::instance().find(kOpSupprimerClientAnnuaire);
+    ASSERT_TRUE(handler);
+    EXPECT_THROW((*handler)(*service, LanOperationCaller{.account = "inconnu"}, Json{{"clientId", "c1"}}), LanOperationRefused);
+    EXPECT_TRUE(service->getClientModelById("c1"));
+    (*handler)(*service, LanOperationCaller{.account = "machine", .machine = true}, Json{{"clientId", "c1"}});
+    EXPECT_FALSE(service->getClientModelById("c1"));
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing

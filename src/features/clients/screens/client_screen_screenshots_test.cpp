@@ -1,0 +1,62 @@
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include "features/clients/screens/client_screen_test_fixture.h"
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+// Pictures of the directory at 1280 x 800 and in a narrow window, for a look
+// by eye; TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(ClientScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    groupe("g1", "VIP");
+    groupe("g2", "Grossistes");
+    const char* noms[] = {"Awa Mensah", "Kofi Annan", "Émile Zola", "Zoé Kabore", "Mamadou Diallo", "Fatou Sow",
+                          "Yao Kouassi", "Aïcha Traoré", "Jean Dupont", "Léa Martin"};
+    int i = 0;
+    for (const char* n : noms) {
+        Client c = client("c" + std::to_string(i), n, i % 3 == 0 ? std::optional<std::string>("g1")
+                                                      : i % 3 == 1 ? std::optional<std::string>("g2") : std::nullopt);
+        c.totalAchats = 15000.0 * (i + 1);
+        c.nombreCommandes = i * 3;
+        c.pointsFidelite = i % 2 ? 10 : 0;
+        c.actif = i != 4;
+        if (i == 1) {
+            c.remiseIndividuelleType = "pourcentage";
+            c.remiseIndividuelleValeur = 5;
+        }
+        c.champsPersonnalises.set("telephones", MapChamps{{"Mobile", "+228 90 00 0" + std::to_string(i)}});
+        service->updateClientModel(c);
+        ++i;
+    }
+    ClientScreen::openers().form = [](const std::optional<Client>&, std::function<void(bool)>) -> QWidget* { return nullptr; };
+    QDir().mkpath(dir);
+    auto s = openScreen();
+    QTest::qWait(700);
+    s->grab().save(dir + "/client_list_wide.png");
+    s->changeViewMode(ViewMode::grid);
+    settle();
+    s->grab().save(dir + "/client_grid_wide.png");
+    s->setFilterState([](ClientFilterState& f) { f.toggleGroupe("g1"); });
+    s->toggleFilterMenu();
+    settle();
+    s->window()->grab().save(dir + "/client_filter_dropdown.png");
+    s->closeFilterMenu();
+    s->clearSearchAndFilters();
+    s->changeViewMode(ViewMode::list);
+    s->enterSelectionMode(s->clients()[0]);
+    s->toggleSelection(s->clients()[2]);
+    settle();
+    s->grab().save(dir + "/client_selection.png");
+    s->exitSelectionMode();
+    s->resize(420, 800);
+    settle();
+    s->grab().save(dir + "/client_list_narrow.png");
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
