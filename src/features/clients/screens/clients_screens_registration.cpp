@@ -1,11 +1,26 @@
 #include "features/clients/screens/clients_screens_registration.h"
 
 #include "core/screens/module_screen_registry.h"
+#include "features/clients/screens/client_form_screen.h"
 #include "features/clients/screens/client_screen.h"
+#include "features/clients/screens/compte_client_screen.h"
+#include "features/clients/screens/depot_solde_dialog.h"
 
 namespace tavrin::clients {
 
+void installClientFormOpeners() {
+    auto& o = ClientScreen::openers();
+    o.form = [](const std::optional<Client>& client, std::function<void(bool)> done) -> QWidget* {
+        auto* form = new ClientFormScreen(client);
+        if (done) QObject::connect(form, &ClientFormScreen::saved, form, [done](const Client&) { done(true); });
+        return form;
+    };
+    o.compte = [](const Client& client) -> QWidget* { return new CompteClientScreen(client); };
+    o.depot = [](const Client& client) -> QDialog* { return new DepotSoldeDialog(client); };
+}
+
 void registerClientsScreens(ModuleScreenRegistry& registry) {
+    installClientFormOpeners();
     registry.add({.screenId = "ClientScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new ClientScreen; },
                   .settingsModuleCode = "clients",

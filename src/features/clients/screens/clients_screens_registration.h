@@ -6,7 +6,9 @@ class ModuleScreenRegistry;
 
 namespace tavrin::clients {
 
-// The client directory, the page of the clients module.
+// The directory's client form, account screen and deposit dialog.
+void installClientFormOpeners();
+// The client directory, the page of the clients module, with its openers.
 void registerClientsScreens(ModuleScreenRegistry& registry);
 
 }  // namespace tavrin::clients
