@@ -22,6 +22,7 @@
 #include "core/startup/startup_sequence.h"
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
+#include "features/fournisseurs/screens/fournisseurs_screens_registration.h"
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
@@ -67,6 +68,7 @@ void registerModuleScreens() {
         catalogue::registerCatalogueScreens(registry);
         ventes::pos::registerPosScreens(registry);
         stocks::registerStocksScreens(registry);
+        fournisseurs::registerFournisseursScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -548,6 +548,16 @@ std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockByTy
     return family::list<MouvementStockKind>(s, MouvementStockIsar::typeEqualTo(type));
 }
 
+std::vector<stocks::MouvementStock> IsarStocksOperations::getEntreesStockFournisseur(const std::string& fournisseurCode) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return stocksKeep(s.repository().getMouvementsStock(), [&](const stocks::MouvementStock& m) {
+            return m.type == stocks::TypeMouvement::entree && m.fournisseurCode == fournisseurCode;
+        });
+    return family::list<MouvementStockKind>(s, MouvementStockIsar::typeEqualTo(stocks::TypeMouvement::entree) &&
+                                                   MouvementStockIsar::fournisseurCodeEqualTo(fournisseurCode));
+}
+
 std::optional<stocks::MouvementStock> IsarStocksOperations::getMouvementStockById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return stocksFindById(s.repository().getMouvementsStock(), id);
