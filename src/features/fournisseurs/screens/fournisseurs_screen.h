@@ -116,6 +116,7 @@ public:
     // Short amounts: "1.2M", "46K", else the amount format ("999").
     static QString formatNumber(double x);
 
+    FournisseursViews* views() const { return views_; }
     bool peutCreer() const { return peutCreer_; }
     bool peutModifier() const { return peutModifier_; }
     bool peutSupprimer() const { return peutSupprimer_; }

@@ -152,7 +152,7 @@ TEST_F(AnnuaireTest, MenuEntriesFollowTheRights) {
         EXPECT_EQ(labels(actif), c.actif) << c.nom;
         EXPECT_EQ(labels(inactif), c.inactif) << c.nom;
         EXPECT_EQ(s->findChild<QPushButton*>("fab")->isVisible(), c.fab) << c.nom;
-        EXPECT_EQ(s->findChild<QPushButton*>("emptyAdd")->isVisibleTo(s), c.fab) << c.nom;
+        EXPECT_EQ(!s->findChild<QPushButton*>("emptyAdd")->isHidden(), c.fab) << c.nom;
         pile->pop();
     }
     serveur->user.reset();
@@ -276,7 +276,7 @@ TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
     EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).nom, "Autre");
     EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).couleur, QColor(0x00, 0x66, 0x99));
     int enColonne = 0;
-    for (auto* c : s->findChild<fournisseurs::FournisseursViews*>()->kanbanColumns())
+    for (auto* c : s->views()->kanbanColumns())
         enColonne += c->fournisseursModel()->rowCount();
     EXPECT_EQ(enColonne, 1);  // only the Bureau supplier
     EXPECT_EQ(compte(s->findChild<QWidget*>("sidebar"), "categorieItem_all"), "3");

@@ -58,7 +58,7 @@ protected:
     template <class T = QDialog>
     T* dialogue(const char* name) {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == name && w->isVisible()) return qobject_cast<T*>(w);
+            if (w->objectName() == name && w->isVisible()) return dynamic_cast<T*>(w);
         return nullptr;
     }
     QString message() { return MessageBar::of(pile.get())->text(); }

@@ -89,7 +89,10 @@ void FournisseursSidebar::animateTo(bool collapsed) {
 void FournisseursSidebar::refresh() {
     auto* racine = static_cast<QVBoxLayout*>(layout());
     if (body_) {
+        // Later: the tapped entry may be the one asking for this redraw.
         racine->removeWidget(body_);
+        body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     const bool replie = screen_->sidebarCollapsed();

@@ -399,6 +399,8 @@ FournisseursViews::FournisseursViews(FournisseursViewsActions actions, QWidget* 
     addWidget(kanban_);
 }
 
+QWidget* FournisseursViews::kanban() const { return kanban_; }
+
 void FournisseursViews::setVue(FournisseurVue v) {
     setCurrentIndex(v == FournisseurVue::grille ? 0 : v == FournisseurVue::liste ? 1 : 2);
 }

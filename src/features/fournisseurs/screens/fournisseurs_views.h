@@ -110,7 +110,7 @@ public:
     void setVue(FournisseurVue v);
     FournisseursListe* grid() const { return grid_; }
     FournisseursListe* list() const { return list_; }
-    QWidget* kanban() const { return kanban_; }
+    QWidget* kanban() const;
     // One per loaded category, in order.
     const std::vector<FournisseursListe*>& kanbanColumns() const { return colonnes_; }
 
