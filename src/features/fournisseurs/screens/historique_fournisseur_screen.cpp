@@ -180,10 +180,7 @@ public:
         p->setBrush(QColor(0xF5, 0xF6, 0xF8));
         p->drawRoundedRect(bande, 8, 8);
         const double tiers = bande.width() / 3;
-        const QString parts[] = {
-            QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
-            QString::number(static_cast<long long>(histUnites(m))) + QStringLiteral(" unités"),
-            histMontant(m.montantTTC)};
+        const QStringList parts = HistoriqueFournisseurScreen::cardStrip(m);
         for (int k = 0; k < 3; ++k) {
             const QRectF r(bande.left() + tiers * k, bande.top(), tiers, bande.height());
             p->setFont(AppTheme::textFont(13, k == 2 ? QFont::Bold : QFont::DemiBold));
@@ -530,6 +527,11 @@ QString HistoriqueFournisseurScreen::statutLabel(const MouvementStock& m) {
     case StatutDemande::annulee: return QStringLiteral("Annulée");
     }
     return {};
+}
+
+QStringList HistoriqueFournisseurScreen::cardStrip(const MouvementStock& m) {
+    return {QString::number(m.lignes.size()) + (m.lignes.size() >= 2 ? " articles" : " article"),
+            QString::number(static_cast<long long>(histUnites(m))) + QStringLiteral(" unités"), histMontant(m.montantTTC)};
 }
 
 QString HistoriqueFournisseurScreen::formatMilliers(double x) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <string>
@@ -55,6 +56,8 @@ public:
     QDialog* openDetail(const stocks::MouvementStock& m);
 
     static QString statutLabel(const stocks::MouvementStock& m);
+    // The card's strip: "2 articles", "1 unités" (quantities truncated), the amount.
+    static QStringList cardStrip(const stocks::MouvementStock& m);
     // Whole thousands, unpadded, then the padded remainder: "1234 567".
     static QString formatMilliers(double x);
     // "Lun 3 Mar 2025 à 09:05".
