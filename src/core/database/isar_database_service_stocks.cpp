@@ -554,8 +554,10 @@ std::vector<stocks::MouvementStock> IsarStocksOperations::getEntreesStockFournis
         return stocksKeep(s.repository().getMouvementsStock(), [&](const stocks::MouvementStock& m) {
             return m.type == stocks::TypeMouvement::entree && m.fournisseurCode == fournisseurCode;
         });
-    return family::list<MouvementStockKind>(s, MouvementStockIsar::typeEqualTo(stocks::TypeMouvement::entree) &&
-                                                   MouvementStockIsar::fournisseurCodeEqualTo(fournisseurCode));
+    // The supplier-code index alone: a code's rows are few, while the type
+    // index would walk a third of the movements.
+    return stocksKeep(family::list<MouvementStockKind>(s, MouvementStockIsar::fournisseurCodeEqualTo(fournisseurCode)),
+                      [](const stocks::MouvementStock& m) { return m.type == stocks::TypeMouvement::entree; });
 }
 
 std::optional<stocks::MouvementStock> IsarStocksOperations::getMouvementStockById(const std::string& id) {
