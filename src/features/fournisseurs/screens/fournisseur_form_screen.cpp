@@ -242,7 +242,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     line("telephone2Controller", QStringLiteral("Téléphone 2"), c2);
     line("siteWebController", QStringLiteral("Site web"), c2);
     cv->addWidget(formSection(QStringLiteral("Adresse"), s));
-    line("adresseController", QStringLiteral("Adresse"), s);
+    line("adresseController", QStringLiteral("Adresse"), s, 0);
     auto* a2 = rangee(s);
     line("villeController", QStringLiteral("Ville"), a2);
     line("codePostalController", QStringLiteral("Code postal"), a2);
@@ -280,8 +280,8 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
     for (int i = 0; i < 6; ++i)
         condition_->addItem(QString::fromUtf8(conditionPaiementLabel(static_cast<ConditionPaiement>(i)).data()));
     sp->addWidget(condition_);
-    line("delaiLivraisonController", QStringLiteral("Délai de livraison (jours)"), sp);
-    line("remiseDefautController", QStringLiteral("Remise par défaut (%)"), sp);
+    line("delaiLivraisonController", QStringLiteral("Délai de livraison (jours)"), sp, 0);
+    line("remiseDefautController", QStringLiteral("Remise par défaut (%)"), sp, 0);
     QBoxLayout* pref = nullptr;
     auto* prefCard = formSection(QStringLiteral("Préférences de communication"), pref);
     sms_ = formSwitch("smsSwitch", QStringLiteral("Accepte les SMS"), QStringLiteral("Recevoir des SMS"), pref);
@@ -296,6 +296,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
         QBoxLayout* st = nullptr;
         statistiques_ = formSection(QStringLiteral("Statistiques"), st);
         statistiques_->setObjectName("statistiquesCard");
+        statistiques_->setStyleSheet("QFrame#statistiquesCard { background: white; border: 1px solid #E5E7EB; border-radius: 12px; }");
         auto ligneStat = [st](const char* name, const QString& label, const QString& valeur) {
             auto* h = new QHBoxLayout;
             auto* l = new QLabel(label);
@@ -317,7 +318,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
         sp->addWidget(statistiques_);
     }
     sp->addStretch();
-    page_->addWidget(sidePanel_, 0);
+    page_->addWidget(sidePanel_, 0, Qt::AlignTop);
     defil->setWidget(pageW);
     body_->addWidget(defil);
     body_->setCurrentIndex(1);
@@ -339,7 +340,7 @@ FournisseurFormScreen::FournisseurFormScreen(std::optional<Fournisseur> edited, 
 
 FournisseurFormScreen::~FournisseurFormScreen() = default;
 
-QLineEdit* FournisseurFormScreen::line(const char* name, const QString& label, QBoxLayout* into) {
+QLineEdit* FournisseurFormScreen::line(const char* name, const QString& label, QBoxLayout* into, int stretch) {
     auto* col = new QVBoxLayout;
     col->setSpacing(4);
     auto* l = new QLabel(label);
@@ -349,7 +350,7 @@ QLineEdit* FournisseurFormScreen::line(const char* name, const QString& label, Q
     e->setObjectName(name);
     e->setStyleSheet("QLineEdit { border: 1px solid #D1D5DB; border-radius: 8px; padding: 6px; background: white; }");
     col->addWidget(e);
-    into->addLayout(col, 1);
+    into->addLayout(col, stretch);
     return e;
 }
 

@@ -60,6 +60,8 @@ public:
     // The form's e-mail rule, on the text as typed.
     static bool emailValide(const QString& email);
 
+    QSize minimumSizeHint() const override { return {320, 400}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -72,7 +74,7 @@ private:
     void setSaving(bool on);
     Fournisseur build(const std::string& id, const std::string& email, const std::optional<std::string>& logo,
                       const DateTime& now) const;
-    QLineEdit* line(const char* name, const QString& label, QBoxLayout* into);
+    QLineEdit* line(const char* name, const QString& label, QBoxLayout* into, int stretch = 1);
 
     std::optional<Fournisseur> edited_;
     FournisseursScreenServices services_;

@@ -126,6 +126,8 @@ public:
     QString termePluriel() const;
     QString countText() const;
 
+    QSize minimumSizeHint() const override { return {320, 400}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

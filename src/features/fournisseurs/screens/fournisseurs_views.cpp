@@ -110,16 +110,16 @@ class FournisseurDelegate : public QStyledItemDelegate {
 public:
     FournisseurDelegate(FournisseursListe* vue) : QStyledItemDelegate(vue), vue_(vue) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
         switch (vue_->forme()) {
         case FournisseursListe::Forme::carte: {
             const auto g = vue_->grille();
             const QSize grid = vue_->gridSize();
             return {grid.width() - g.ecart, grid.height() - 10};
         }
-        case FournisseursListe::Forme::ligneDesktop: return {option.rect.width(), 72};
-        case FournisseursListe::Forme::ligneMobile: return {option.rect.width(), 92};
-        case FournisseursListe::Forme::kanban: return {option.rect.width(), 132};
+        case FournisseursListe::Forme::ligneDesktop: return {vue_->viewport()->width(), 72};
+        case FournisseursListe::Forme::ligneMobile: return {vue_->viewport()->width(), 92};
+        case FournisseursListe::Forme::kanban: return {vue_->viewport()->width(), 132};
         }
         return {};
     }
@@ -309,6 +309,7 @@ FournisseursListe::FournisseursListe(Forme forme, FournisseursViewsActions* acti
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setStyleSheet("QListView { background: transparent; }");
     setForme(forme);
 }
@@ -327,6 +328,7 @@ void FournisseursListe::setForme(Forme f) {
         setWrapping(false);
         setGridSize({});
         setSpacing(0);
+        setResizeMode(QListView::Adjust);
         setUniformItemSizes(true);
     }
     doItemsLayout();
@@ -336,9 +338,9 @@ void FournisseursListe::placerGrille() {
     if (forme_ != Forme::carte) return;
     const int w = viewport()->width() - 2;
     grille_ = grilleColonnesPour(width());
-    const int carteW = std::max(120, (w - grille_.ecart * (grille_.colonnes - 1)) / grille_.colonnes);
+    const int carteW = std::max(120, w / grille_.colonnes - grille_.ecart);
     const int carteH = static_cast<int>(carteW / grille_.ratio);
-    // The last column's gap falls outside the viewport: each cell holds a card and one gap.
+    // Each cell holds a card and one gap, so that the columns fill the width exactly.
     setGridSize(QSize(carteW + grille_.ecart, carteH + 10));
 }
 

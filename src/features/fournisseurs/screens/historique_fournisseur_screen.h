@@ -63,6 +63,8 @@ public:
     // "Lun 3 Mar 2025 à 09:05".
     static QString longDate(const DateTime& t);
 
+    QSize minimumSizeHint() const override { return {320, 400}; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
