@@ -212,6 +212,25 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     EXPECT_FALSE(enregistre->actif);
 }
 
+TEST_F(FormulaireTest, SavedDuringTheFirstLoadWithoutCategoryAndReopenedWithWhatsApp) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto* s = new FournisseurFormScreen(std::nullopt, services(*serveur));
+    s->onSaved = [this](const Fournisseur& f) { enregistre = f; };
+    pile->push(s);
+    // No category is selected yet: the first load has not come back.
+    saisir(s, "nomController", "Rapide");
+    saisir(s, "emailController", "r@x.cg");
+    for (const char* c : {"smsSwitch", "whatsappSwitch", "mailSwitch", "notificationSwitch"})
+        s->findChild<QCheckBox*>(c)->setChecked(false);
+    s->save();
+    attendre();
+    ASSERT_TRUE(enregistre);
+    EXPECT_EQ(enregistre->categorieId, "non_categorise");
+    auto* e = formulaire(*enregistre);
+    EXPECT_TRUE(e->findChild<QCheckBox*>("whatsappSwitch")->isChecked());
+    EXPECT_FALSE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
+}
+
 TEST_F(FormulaireTest, TotalAchatsFormAsATable) {
     struct Cas {
         double x;
