@@ -23,6 +23,7 @@
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_screens_registration.h"
+#include "features/fournisseurs/screens/fournisseurs_screens_registration.h"
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
@@ -75,6 +76,7 @@ void registerModuleScreens() {
         crm::registerCrmScreens(registry);
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
+        fournisseurs::registerFournisseursScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

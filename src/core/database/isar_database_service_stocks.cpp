@@ -566,6 +566,18 @@ std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockByTy
     return family::list<MouvementStockKind>(s, MouvementStockIsar::typeEqualTo(type));
 }
 
+std::vector<stocks::MouvementStock> IsarStocksOperations::getEntreesStockFournisseur(const std::string& fournisseurCode) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return stocksKeep(s.repository().getMouvementsStock(), [&](const stocks::MouvementStock& m) {
+            return m.type == stocks::TypeMouvement::entree && m.fournisseurCode == fournisseurCode;
+        });
+    // The supplier-code index alone: a code's rows are few, while the type
+    // index would walk a third of the movements.
+    return stocksKeep(family::list<MouvementStockKind>(s, MouvementStockIsar::fournisseurCodeEqualTo(fournisseurCode)),
+                      [](const stocks::MouvementStock& m) { return m.type == stocks::TypeMouvement::entree; });
+}
+
 std::optional<stocks::MouvementStock> IsarStocksOperations::getMouvementStockById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return stocksFindById(s.repository().getMouvementsStock(), id);

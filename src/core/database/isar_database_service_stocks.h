@@ -95,6 +95,9 @@ public:
     std::vector<stocks::MouvementStock> getMouvementsStock();
     std::int64_t countMouvementsStock();
     std::vector<stocks::MouvementStock> getMouvementsStockByType(stocks::TypeMouvement type);
+    // The entries of one supplier code (exact), newest first: an indexed
+    // query on the server machine, filtered from the server's list on a client.
+    std::vector<stocks::MouvementStock> getEntreesStockFournisseur(const std::string& fournisseurCode);
     std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id);
     // Of one type and, when given, one status, newest first (indexed on the
     // server machine; filtered in memory from the server's list on a client).

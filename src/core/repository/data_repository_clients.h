@@ -65,6 +65,9 @@ public:
     virtual void addFournisseur(const fournisseurs::Fournisseur& f) = 0;
     virtual void updateFournisseur(const fournisseurs::Fournisseur& f) = 0;
     virtual void deleteFournisseur(const std::string& id) = 0;
+    // Drops any held copy of the supplier list, after a write that went
+    // around the repository (the server machine's own database).
+    virtual void forgetFournisseurs() {}
 
     virtual std::vector<fournisseurs::CategorieFournisseurModel> getCategoriesFournisseurs() = 0;
     // Replaces the category with the same id or appends it.

@@ -243,6 +243,8 @@ void LanClientsOperations::deleteFournisseur(const std::string& id) {
     core_.deleteById<Fournisseur>(kClientsLanFournisseursFile, kClientsLanFournisseursKey, id);
 }
 
+void LanClientsOperations::forgetFournisseurs() { core_.forget(kClientsLanFournisseursFile); }
+
 std::vector<CategorieFournisseurModel> LanClientsOperations::getCategoriesFournisseurs() {
     return core_.readAll<CategorieFournisseurModel>(kClientsLanCategoriesFile, kClientsLanCategoriesKey);
 }

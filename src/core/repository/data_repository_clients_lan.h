@@ -59,6 +59,7 @@ public:
     void addFournisseur(const fournisseurs::Fournisseur& f) override;
     void updateFournisseur(const fournisseurs::Fournisseur& f) override;
     void deleteFournisseur(const std::string& id) override;
+    void forgetFournisseurs() override;
 
     std::vector<fournisseurs::CategorieFournisseurModel> getCategoriesFournisseurs() override;
     void saveCategorieFournisseur(const fournisseurs::CategorieFournisseurModel& c) override;

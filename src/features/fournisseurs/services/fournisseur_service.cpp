@@ -1,20 +1,76 @@
 #include "features/fournisseurs/services/fournisseur_service.h"
 
 #include <exception>
+#include <stdexcept>
 
+#include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository.h"
+#include "core/services/journal_operation_service.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/fournisseurs/services/categorie_fournisseur_service.h"
+#include "features/users/services/user_service.h"
+#include "platform/dispatcher.h"
 #include "platform/log.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::fournisseurs {
 
+FournisseurService::FournisseurService() : FournisseurService(Services{}) {}
+
+FournisseurService::FournisseurService(Services services) : services_(std::move(services)) {
+    if (!services_.acteur) services_.acteur = [] { return users::UserService::instance().currentUser(); };
+    if (!services_.horloge) services_.horloge = [] { return MongoSyncService::now(); };
+    if (!services_.connecte) services_.connecte = [] { return DataRepository::instance().isConnected(); };
+}
+
 FournisseurService& FournisseurService::instance() {
-    static FournisseurService service(DataRepository::instance());
+    static FournisseurService service;
     return service;
+}
+
+ValueNotifier<std::int64_t>& FournisseurService::fournisseurChangeNotifier() {
+    static ValueNotifier<std::int64_t> notifier(0);
+    return notifier;
+}
+
+void FournisseurService::notifyChange() {
+    Dispatcher::main().post([] {
+        auto& n = fournisseurChangeNotifier();
+        n.set(n.value() + 1);
+    });
+}
+
+DataRepositoryClients& FournisseurService::repository() const {
+    return services_.repository ? *services_.repository : DataRepository::instance();
+}
+IsarDatabaseService& FournisseurService::database() const {
+    return services_.database ? *services_.database : IsarDatabaseService::instance();
+}
+CategorieFournisseurService& FournisseurService::categories() const {
+    return services_.categories ? *services_.categories : CategorieFournisseurService::instance();
+}
+JournalOperationService& FournisseurService::journal() const {
+    return services_.journal ? *services_.journal : JournalOperationService::instance();
+}
+
+void FournisseurService::exigerDroit(const char* module, const char* feature, const char* autreModule,
+                                     const char* autreFeature) const {
+    const auto user = services_.acteur();
+    const bool ok = user && (user->hasFeaturePermission(module, feature) ||
+                             (autreModule && user->hasFeaturePermission(autreModule, autreFeature)));
+    if (!ok) throw std::runtime_error(kFournisseurDroitRefuse);
+}
+
+// The repository reads an unreachable server as an empty list: say why here,
+// so that an empty directory on a disconnected machine is explained.
+void FournisseurService::exigerConnexion() const {
+    if (!services_.connecte()) throw std::runtime_error(DataRepositoryCore::kNotConnected);
 }
 
 std::vector<Fournisseur> FournisseurService::getFournisseurs() {
     try {
-        return repository_.getFournisseurs();
+        exigerConnexion();
+        return repository().getFournisseurs();
     } catch (const std::exception& e) {
         log::error(std::string("Erreur lecture fournisseurs: ") + e.what());
         return {};
@@ -24,7 +80,8 @@ std::vector<Fournisseur> FournisseurService::getFournisseurs() {
 std::vector<Fournisseur> FournisseurService::getFournisseursActifs() {
     std::vector<Fournisseur> actifs;
     try {
-        for (auto& f : repository_.getFournisseurs())
+        exigerConnexion();
+        for (auto& f : repository().getFournisseurs())
             if (f.actif) actifs.push_back(std::move(f));
     } catch (const std::exception& e) {
         log::error(std::string("Erreur lecture fournisseurs actifs: ") + e.what());
@@ -32,5 +89,73 @@ std::vector<Fournisseur> FournisseurService::getFournisseursActifs() {
     }
     return actifs;
 }
+
+std::vector<CategorieFournisseurModel> FournisseurService::getCategories() { return categories().getCategories(); }
+
+Json FournisseurService::getStats() {
+    const auto fournisseurs = getFournisseurs();
+    const auto cats = getCategories();
+    std::int64_t actifs = 0;
+    double totalAchats = 0.0;
+    for (const auto& f : fournisseurs) {
+        if (f.actif) ++actifs;
+        totalAchats += f.totalAchats;
+    }
+    Json parCategorie = Json::object();
+    for (const auto& c : cats) {
+        std::int64_t n = 0;
+        for (const auto& f : fournisseurs)
+            if (f.categorieId == c.id) ++n;
+        parCategorie[c.nom] = n;
+    }
+    Json stats = Json::object();
+    const auto total = static_cast<std::int64_t>(fournisseurs.size());
+    stats["total"] = total;
+    stats["actifs"] = actifs;
+    stats["inactifs"] = total - actifs;
+    stats["totalAchats"] = totalAchats;
+    stats["parCategorie"] = std::move(parCategorie);
+    return stats;
+}
+
+std::optional<Fournisseur> FournisseurService::getFournisseurById(const std::string& id) {
+    return database().getFournisseurById(id);
+}
+
+Fournisseur FournisseurService::addFournisseur(const Fournisseur& f) {
+    exigerDroit("fournisseurs", "creer", "achat", "associer_prix");
+    repository().addFournisseur(f);
+    notifyChange();
+    return f;
+}
+
+Fournisseur FournisseurService::updateFournisseur(const Fournisseur& f) {
+    exigerDroit("fournisseurs", "modifier");
+    repository().updateFournisseur(f);
+    notifyChange();
+    return f;
+}
+
+void FournisseurService::deleteFournisseur(const std::string& id) {
+    exigerDroit("fournisseurs", "supprimer");
+    const auto f = database().getFournisseurById(id);
+    const auto user = services_.acteur();
+    journal().logDelete("fournisseurs", id, user ? user->id : "", user ? user->fullName() : "",
+                        f ? std::optional<std::string>(f->nom) : std::nullopt);
+    database().deleteFournisseur(id);
+    // On the server machine the row went straight out of the database: the
+    // next list must not come from the copy read before.
+    repository().forgetFournisseurs();
+    notifyChange();
+}
+
+Fournisseur FournisseurService::toggleActif(const std::string& id) {
+    exigerDroit("fournisseurs", "modifier");
+    const auto f = getFournisseurById(id);
+    if (!f) throw std::runtime_error(kFournisseurNonTrouve + id);
+    return updateFournisseur(f->copyWith(!f->actif, services_.horloge()));
+}
+
+std::string FournisseurService::generateId() { return timedId("frn", DateTime::now()); }
 
 }  // namespace tavrin::fournisseurs

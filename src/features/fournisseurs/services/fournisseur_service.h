@@ -1,28 +1,92 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "features/fournisseurs/models/categorie_fournisseur.h"
 #include "features/fournisseurs/models/fournisseur.h"
+#include "features/users/models/user.h"
+#include "platform/date_time.h"
+#include "platform/json.h"
+#include "platform/value_notifier.h"
 
 namespace tavrin {
-class DataRepository;
-}
+class DataRepositoryClients;
+class IsarDatabaseService;
+class JournalOperationService;
+}  // namespace tavrin
 
 namespace tavrin::fournisseurs {
 
-// The suppliers as the other modules read them. The list reads never fail: an
-// unreachable server looks like an empty directory, with a console line.
+class CategorieFournisseurService;
+
+inline constexpr const char* kFournisseurNonTrouve = "Fournisseur non trouvé: ";
+inline constexpr const char* kFournisseurDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
+
+// The suppliers of the site. Lists and writes go through the server's
+// "fournisseurs" document on every machine (the server machine's own client
+// included); the lookup by id and the deletion through the local database
+// service. The list reads never fail: an unreachable server looks like an
+// empty directory, with a console line. Writes check the signed-in user's
+// rights, raise what the repository raises (no server: "Serveur LAN non
+// connecté") and bump the change counter on the main thread only once the
+// write has landed.
 class FournisseurService {
 public:
-    explicit FournisseurService(DataRepository& repository) : repository_(repository) {}
+    struct Services {
+        DataRepositoryClients* repository = nullptr;  // null: the process-wide one
+        IsarDatabaseService* database = nullptr;
+        CategorieFournisseurService* categories = nullptr;
+        JournalOperationService* journal = nullptr;
+        // The signed-in user; unset: the process-wide user service's.
+        std::function<std::optional<users::User>()> acteur;
+        // The application clock (cloud-corrected); unset: the sync service's.
+        std::function<DateTime()> horloge;
+        // Whether the server can be reached; unset: the process-wide repository's.
+        std::function<bool()> connecte;
+    };
+    FournisseurService();
+    explicit FournisseurService(Services services);
     static FournisseurService& instance();
+
+    static ValueNotifier<std::int64_t>& fournisseurChangeNotifier();
 
     std::vector<Fournisseur> getFournisseurs();
     // The same list kept to the suppliers whose actif is true, order kept.
     std::vector<Fournisseur> getFournisseursActifs();
+    std::vector<CategorieFournisseurModel> getCategories();
+    // "total", "actifs", "inactifs", "totalAchats", "parCategorie" (category
+    // name to count; a later namesake replaces an earlier one).
+    Json getStats();
+    std::optional<Fournisseur> getFournisseurById(const std::string& id);
+    // Right "fournisseurs"/"creer", or "achat"/"associer_prix" (the purchasing
+    // desk creates suppliers while pricing).
+    Fournisseur addFournisseur(const Fournisseur& f);
+    // Right "fournisseurs"/"modifier".
+    Fournisseur updateFournisseur(const Fournisseur& f);
+    // Right "fournisseurs"/"supprimer". Journalled first, then deleted; an
+    // unknown id is journalled without a name and still signalled.
+    void deleteFournisseur(const std::string& id);
+    // Right "fournisseurs"/"modifier"; stamped with the application clock.
+    Fournisseur toggleActif(const std::string& id);
+
+    // "frn_", the local clock's milliseconds and a random tail.
+    static std::string generateId();
 
 private:
-    DataRepository& repository_;
+    void exigerDroit(const char* module, const char* feature, const char* autreModule = nullptr,
+                     const char* autreFeature = nullptr) const;
+    void exigerConnexion() const;
+    static void notifyChange();
+    DataRepositoryClients& repository() const;
+    IsarDatabaseService& database() const;
+    CategorieFournisseurService& categories() const;
+    JournalOperationService& journal() const;
+
+    Services services_;
 };
 
 }  // namespace tavrin::fournisseurs

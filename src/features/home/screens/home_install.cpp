@@ -8,6 +8,7 @@
 #include "core/services/app_terminology_service.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/home/screens/dashboard_home_screen.h"
 #include "features/home/screens/home_figures.h"
 #include "features/home/screens/home_screen.h"
@@ -45,6 +46,7 @@ void installHomeViews() {
     stocks::installStockFigureSources(sources);
     personnel::installStaffFigureSources(sources);
     pointage::installTimeClockFigureSources(sources);
+    if (!sources.supplierStats) sources.supplierStats = [] { return fournisseurs::FournisseurService::instance().getStats(); };
     sources.dashboardInitializers.push_back([] { facturation::FacturationService::instance().initialize(); });
     setHomeViewFactories(
         [](const HomeScreenInputs& inputs, QWidget* parent) -> HomeView* {

@@ -107,6 +107,14 @@ std::vector<MouvementStock> StockService::getMouvementsByType(TypeMouvement type
     return db_.getMouvementsStockByType(type);
 }
 
+std::vector<MouvementStock> StockService::getEntreesFournisseur(const std::string& fournisseurCode) {
+    auto list = db_.getEntreesStockFournisseur(fournisseurCode);
+    // The server's list on a client machine keeps the document's order.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const MouvementStock& a, const MouvementStock& b) { return b.date < a.date; });
+    return list;
+}
+
 std::optional<MouvementStock> StockService::getMouvementById(const std::string& id) {
     return db_.getMouvementStockById(id);
 }

@@ -121,6 +121,8 @@ public:
     // --- queries over movements (newest first on the server machine) -----------------
     std::vector<MouvementStock> getMouvements();
     std::vector<MouvementStock> getMouvementsByType(TypeMouvement type);
+    // The entries of one supplier code (exact), newest first by date.
+    std::vector<MouvementStock> getEntreesFournisseur(const std::string& fournisseurCode);
     std::optional<MouvementStock> getMouvementById(const std::string& id);
     std::vector<MouvementStock> getMouvementsForArticle(const std::string& articleId);
     // Widened by one day on each side, bounds excluded.

@@ -24,7 +24,7 @@ const store::CollectionSchema<MouvementStockIsar>& MouvementStockIsar::schema() 
         prop("reference", &M::reference, Index::hash()),
         prop("type", &M::type, Index::hash(), stocks::TypeMouvement::entree),
         prop("date", &M::date, Index::value()),
-        prop("fournisseurCode", &M::fournisseurCode),
+        prop("fournisseurCode", &M::fournisseurCode, Index::hash()),
         prop("fournisseurNom", &M::fournisseurNom),
         prop("fournisseurEmail", &M::fournisseurEmail),
         prop("canalCommunicationStr", &M::canalCommunicationStr),

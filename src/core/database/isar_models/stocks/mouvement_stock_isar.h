@@ -71,6 +71,7 @@ struct MouvementStockIsar {
 
     static store::Filter businessIdEqualTo(const std::string& v) { return store::Filter::equalTo("businessId", v); }
     static store::Filter typeEqualTo(stocks::TypeMouvement v) { return store::Filter::equalTo("type", v); }
+    static store::Filter fournisseurCodeEqualTo(const std::string& v) { return store::Filter::equalTo("fournisseurCode", v); }
     static store::Sort sortByDateDesc() { return store::Sort::desc("date"); }
 };
 

@@ -1,0 +1,261 @@
+// The supplier form driven offscreen over the server machine's real file
+// and LAN document, and from a client machine whose server went away.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
+#include "features/fournisseurs/screens/fournisseur_form_screen.h"
+#include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::testing::fournisseurs_lan {
+namespace {
+
+using fournisseurs::CanalCommunication;
+using fournisseurs::CategorieFournisseurDialog;
+using fournisseurs::Fournisseur;
+using fournisseurs::FournisseurFormScreen;
+
+class FormulaireTest : public FournisseursEcransTest {
+protected:
+    FournisseurFormScreen* formulaire(std::optional<Fournisseur> f = std::nullopt, FournPoste* p = nullptr) {
+        auto* s = new FournisseurFormScreen(std::move(f), services(p ? *p : *serveur));
+        s->onSaved = [this](const Fournisseur& f) { enregistre = f; };
+        pile->push(s);
+        attendre();
+        return s;
+    }
+    static void saisir(FournisseurFormScreen* s, const char* champ, const QString& texte) {
+        s->findChild<QLineEdit*>(champ)->setText(texte);
+    }
+    void enregistrer(FournisseurFormScreen* s) {
+        s->save();
+        attendre();
+    }
+    std::optional<Fournisseur> stocke(const std::string& id) {
+        serveurVoitLeFlux();
+        for (const auto& f : serveur->fournisseurs->getFournisseurs())
+            if (f.id == id) return f;
+        return std::nullopt;
+    }
+    std::optional<Fournisseur> enregistre;
+};
+
+TEST_F(FormulaireTest, ValidationAsATable) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto* s = formulaire();
+    struct Cas {
+        const char* nom;
+        const char* email;
+        const char* erreurNom;
+        const char* erreurEmail;
+    };
+    const std::vector<Cas> cas = {
+        {"", "a@b.cg", "Le nom est requis", ""},
+        {"A", "", "", "L'email est requis"},
+        {"A", "a@b.cg ", "", "Email invalide"},
+        {"A", "é@b.cg", "", "Email invalide"},
+        {"A", "a@b.museum", "", "Email invalide"},
+        {"A", "a.b-c@d-e.fr", "", ""},
+    };
+    for (const auto& c : cas) {
+        saisir(s, "nomController", QString::fromUtf8(c.nom));
+        saisir(s, "emailController", QString::fromUtf8(c.email));
+        enregistre.reset();
+        s->save();
+        attendre();
+        if (!*c.erreurNom && !*c.erreurEmail) break;  // saved: the page is gone
+        auto* en = s->findChild<QLabel*>("nomError");
+        auto* ee = s->findChild<QLabel*>("emailError");
+        EXPECT_EQ(en->isVisibleTo(s) ? en->text() : QString(), QString::fromUtf8(c.erreurNom)) << c.email;
+        EXPECT_EQ(ee->isVisibleTo(s) ? ee->text() : QString(), QString::fromUtf8(c.erreurEmail)) << c.email;
+        if (*c.erreurNom || *c.erreurEmail) {
+            EXPECT_FALSE(enregistre) << c.email;
+        }
+    }
+    ASSERT_TRUE(enregistre);  // the last case saved
+}
+
+TEST_F(FormulaireTest, ANewSupplierIsStoredFieldByField) {
+    ScopedTimeZone tz("Africa/Brazzaville");
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto* s = formulaire();
+    EXPECT_EQ(s->title(), "Nouveau fournisseur");
+    EXPECT_EQ(s->findChild<QLineEdit*>("paysController")->text(), "République du Congo");
+    saisir(s, "nomController", "   ");  // blanks pass and are stored empty
+    saisir(s, "emailController", "ventes@acme.cg");
+    saisir(s, "contactController", "  Jean ");
+    saisir(s, "delaiLivraisonController", "2.5");
+    saisir(s, "remiseDefautController", "150");
+    s->findChild<QCheckBox*>("whatsappSwitch")->setChecked(false);
+    enregistrer(s);
+    ASSERT_TRUE(enregistre);
+    const auto f = stocke(enregistre->id);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->nom, "");
+    EXPECT_EQ(f->code, "ventes@acme.cg_-_tavrin_ERP");
+    EXPECT_EQ(*f->contact, "Jean");
+    EXPECT_FALSE(f->telephone1);
+    EXPECT_EQ(f->categorieId, "c1");
+    EXPECT_EQ(f->delaiLivraisonJours, 0);
+    EXPECT_DOUBLE_EQ(f->remiseDefaut, 150);
+    EXPECT_EQ(f->canauxCommunicationAcceptes, std::vector<CanalCommunication>{CanalCommunication::whatsapp});
+    EXPECT_EQ(f->createdBy, "system");
+    EXPECT_EQ(pile->depth(), 1);  // closed
+}
+
+TEST_F(FormulaireTest, DelayAndDiscountReadings) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    struct Cas {
+        const char* delai;
+        const char* remise;
+        std::int64_t delaiLu;
+        double remiseLue;
+    };
+    int n = 0;
+    for (const auto& c : {Cas{"", "", 0, 0}, Cas{"abc", "x", 0, 0}, Cas{"7", "-5", 7, -5}, Cas{"2.5", "2.5", 0, 2.5}}) {
+        auto* s = formulaire();
+        saisir(s, "nomController", "N");
+        saisir(s, "emailController", QStringLiteral("n%1@x.cg").arg(n++));
+        saisir(s, "delaiLivraisonController", c.delai);
+        saisir(s, "remiseDefautController", c.remise);
+        enregistrer(s);
+        ASSERT_TRUE(enregistre) << c.delai;
+        EXPECT_EQ(enregistre->delaiLivraisonJours, c.delaiLu) << c.delai;
+        EXPECT_DOUBLE_EQ(enregistre->remiseDefaut, c.remiseLue) << c.remise;
+        enregistre.reset();
+    }
+}
+
+TEST_F(FormulaireTest, DuplicateCodesCompareLetterCase) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto a = fourn("f1", "Acme");
+    a.code = "ventes@acme.cg_-_tavrin_ERP";
+    a.email = "ventes@acme.cg";
+    serveur->fournisseurs->addFournisseur(a);
+    auto b = fourn("f2", "Beta");
+    serveur->fournisseurs->addFournisseur(b);
+    auto* s = formulaire();
+    saisir(s, "nomController", "Autre");
+    saisir(s, "emailController", "ventes@acme.cg");
+    enregistrer(s);
+    EXPECT_FALSE(enregistre);
+    EXPECT_EQ(message(), "Un fournisseur avec cet email existe déjà : Acme");
+    saisir(s, "emailController", "Ventes@acme.cg");
+    enregistrer(s);
+    EXPECT_TRUE(enregistre);
+    // Editing: its own e-mail saves; another's is refused.
+    enregistre.reset();
+    auto* e = formulaire(a);
+    EXPECT_EQ(e->title(), "Modifier le fournisseur");
+    enregistrer(e);
+    ASSERT_TRUE(enregistre);
+    enregistre.reset();
+    auto* e2 = formulaire(b);
+    saisir(e2, "emailController", "ventes@acme.cg");
+    enregistrer(e2);
+    EXPECT_FALSE(enregistre);
+    EXPECT_EQ(message(), "Cet email est déjà utilisé par : Acme");
+}
+
+TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
+    auto* s = formulaire();
+    EXPECT_EQ(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");
+    s->findChild<QPushButton*>("noticeCreateCategorie")->click();
+    auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+    ASSERT_TRUE(d);
+    d->nomField()->setText("Transport");
+    d->accept();
+    attendre();
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    ASSERT_EQ(s->categories().size(), 1u);
+    EXPECT_EQ(*s->selectedCategorie(), s->categories()[0].id);
+    EXPECT_NE(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");
+    pile->pop();
+    // Editing a supplier whose category is gone: the first category, then a refresh keeps what was typed.
+    serveur->categories->addCategorie(cat("c2", "Bureau", 2));
+    auto f = fourn("f1", "Acme", "supprimee", true, 1000);
+    f.email = "a@acme.cg";
+    f.remiseDefaut = 0;
+    f.canauxCommunicationAcceptes = {CanalCommunication::sms};
+    auto* e = formulaire(f);
+    EXPECT_EQ(e->findChild<QLineEdit*>("remiseDefautController")->text(), "0.0");
+    EXPECT_TRUE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
+    EXPECT_FALSE(e->findChild<QCheckBox*>("whatsappSwitch")->isChecked());
+    EXPECT_EQ(e->findChild<QLabel*>("statTotalAchats")->text(), "1 000 FCFA");
+    const std::string premiere = e->categories()[0].id;
+    EXPECT_EQ(*e->selectedCategorie(), premiere);
+    saisir(e, "nomController", "Acme modifié");
+    e->findChild<QCheckBox*>("actifSwitch")->setChecked(false);
+    e->findChild<QComboBox*>("categorieDropdown")->setCurrentIndex(1);
+    emit e->findChild<QComboBox*>("categorieDropdown")->activated(1);
+    refresh.set(refresh.value() + 1);
+    attendre();
+    EXPECT_EQ(e->findChild<QLineEdit*>("nomController")->text(), "Acme modifié");
+    EXPECT_FALSE(e->findChild<QCheckBox*>("actifSwitch")->isChecked());
+    EXPECT_EQ(*e->selectedCategorie(), "c2");
+    // The selected category deleted meanwhile: the first one.
+    serveur->categories->deleteCategorie("c2");
+    refresh.set(refresh.value() + 1);
+    attendre();
+    EXPECT_EQ(*e->selectedCategorie(), e->categories()[0].id);
+    enregistrer(e);
+    ASSERT_TRUE(enregistre);
+    EXPECT_EQ(enregistre->categorieId, premiere);
+    EXPECT_DOUBLE_EQ(enregistre->totalAchats, 1000);
+    EXPECT_FALSE(enregistre->actif);
+}
+
+TEST_F(FormulaireTest, SavedDuringTheFirstLoadWithoutCategoryAndReopenedWithWhatsApp) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto* s = new FournisseurFormScreen(std::nullopt, services(*serveur));
+    s->onSaved = [this](const Fournisseur& f) { enregistre = f; };
+    pile->push(s);
+    // No category is selected yet: the first load has not come back.
+    saisir(s, "nomController", "Rapide");
+    saisir(s, "emailController", "r@x.cg");
+    for (const char* c : {"smsSwitch", "whatsappSwitch", "mailSwitch", "notificationSwitch"})
+        s->findChild<QCheckBox*>(c)->setChecked(false);
+    s->save();
+    attendre();
+    ASSERT_TRUE(enregistre);
+    EXPECT_EQ(enregistre->categorieId, "non_categorise");
+    auto* e = formulaire(*enregistre);
+    EXPECT_TRUE(e->findChild<QCheckBox*>("whatsappSwitch")->isChecked());
+    EXPECT_FALSE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
+}
+
+TEST_F(FormulaireTest, TotalAchatsFormAsATable) {
+    struct Cas {
+        double x;
+        const char* texte;
+    };
+    for (const auto& c : {Cas{999, "999"}, Cas{1000, "1 000"}, Cas{1005, "1 005"}, Cas{12345, "12 345"},
+                          Cas{1234567, "1.2M"}, Cas{2500000, "2.5M"}})
+        EXPECT_EQ(FournisseurFormScreen::formatNumber(c.x), c.texte) << c.x;
+}
+
+TEST_F(FormulaireTest, AClientWithItsServerGoneKeepsTheFormOpen) {
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto& client = clientMachine();
+    auto* s = formulaire(std::nullopt, &client);
+    ASSERT_EQ(s->categories().size(), 1u);
+    saisir(s, "nomController", "Acme");
+    saisir(s, "emailController", "a@acme.cg");
+    client.connection.disconnect();
+    enregistrer(s);
+    EXPECT_FALSE(enregistre);
+    EXPECT_EQ(message(), "Erreur: Serveur LAN non connecté");
+    EXPECT_EQ(pile->depth(), 2);
+    EXPECT_EQ(s->findChild<QLineEdit*>("nomController")->text(), "Acme");
+    EXPECT_TRUE(s->findChild<QPushButton*>("saveButton")->isEnabled());
+}
+
+}  // namespace
+}  // namespace tavrin::testing::fournisseurs_lan

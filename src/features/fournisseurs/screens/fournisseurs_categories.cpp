@@ -1,0 +1,116 @@
+// The directory's category side: the category menus of the sidebar and the
+// kanban, and the add, edit and delete dialogs. None needs a right.
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
+#include "features/fournisseurs/screens/fournisseurs_screen.h"
+#include "features/fournisseurs/services/categorie_fournisseur_service.h"
+#include "platform/text.h"
+
+namespace tavrin::fournisseurs {
+
+std::vector<std::pair<QString, QString>> FournisseursScreen::categorieMenuEntries(const CategorieFournisseurModel& c) const {
+    if (c.estSysteme) return {};
+    return {{QStringLiteral("Modifier"), QStringLiteral("edit")}, {QStringLiteral("Supprimer"), QStringLiteral("delete")}};
+}
+
+void FournisseursScreen::openCategorieMenu(const CategorieFournisseurModel& c, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("categorieMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto& [label, key] : categorieMenuEntries(c)) {
+        auto* a = menu->addAction(label);
+        const QString k = key;
+        connect(a, &QAction::triggered, this, [this, k, c] { handleCategorieAction(k, c); });
+    }
+    menu->popup(globalPos);
+}
+
+void FournisseursScreen::handleCategorieAction(const QString& key, const CategorieFournisseurModel& c) {
+    if (key == "edit") showEditCategorieDialog(c);
+    if (key == "delete") showDeleteCategorieDialog(c);
+}
+
+void FournisseursScreen::showAddCategorieDialog() {
+    auto* d = new CategorieFournisseurDialog(std::nullopt, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FournisseursScreen> moi(this);
+    connect(d, &QDialog::accepted, this, [moi, d] {
+        if (!moi || text::trim(d->nom().toStdString()).empty()) return;
+        try {
+            moi->services_.categorieService().addCategorie(
+                d->nouvelleCategorie(static_cast<int>(moi->categories_.size())));
+            moi->showSnackBar(QStringLiteral("Catégorie créée avec succès"));
+        } catch (const std::exception& e) {
+            moi->showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
+        }
+    });
+    d->open();
+}
+
+void FournisseursScreen::showEditCategorieDialog(const CategorieFournisseurModel& c) {
+    auto* d = new CategorieFournisseurDialog(c, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<FournisseursScreen> moi(this);
+    connect(d, &QDialog::accepted, this, [moi, d, c] {
+        if (!moi || text::trim(d->nom().toStdString()).empty()) return;
+        try {
+            moi->services_.categorieService().updateCategorie(d->categorieModifiee(c));
+            moi->showSnackBar(QStringLiteral("Catégorie modifiée"));
+        } catch (const std::exception& e) {
+            moi->showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
+        }
+    });
+    d->open();
+}
+
+void FournisseursScreen::showDeleteCategorieDialog(const CategorieFournisseurModel& c) {
+    auto* d = new QDialog(this);
+    d->setObjectName("deleteCategorieDialog");
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle(QStringLiteral("Supprimer la catégorie ?"));
+    auto* v = new QVBoxLayout(d);
+    auto* t = new QLabel(d->windowTitle());
+    t->setStyleSheet("font-size: 18px; font-weight: 600;");
+    v->addWidget(t);
+    auto* texte = new QLabel(QStringLiteral("Voulez-vous vraiment supprimer la catégorie \"") + QString::fromStdString(c.nom) +
+                             QStringLiteral("\" ?\n\nNote: Les fournisseurs associés devront être réassignés."));
+    texte->setObjectName("deleteText");
+    texte->setWordWrap(true);
+    v->addWidget(texte);
+    auto* h = new QHBoxLayout;
+    h->addStretch();
+    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
+    annuler->setObjectName("deleteCancel");
+    auto* supprimer = new QPushButton(QStringLiteral("Supprimer"));
+    supprimer->setObjectName("deleteConfirm");
+    supprimer->setStyleSheet("QPushButton { color: white; background: #E53935; border-radius: 6px; padding: 6px 14px; }");
+    h->addWidget(annuler);
+    h->addWidget(supprimer);
+    v->addLayout(h);
+    connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
+    connect(supprimer, &QPushButton::clicked, d, &QDialog::accept);
+    QPointer<FournisseursScreen> moi(this);
+    const std::string id = c.id;
+    connect(d, &QDialog::accepted, this, [moi, id] {
+        if (!moi) return;
+        try {
+            moi->services_.categorieService().deleteCategorie(id);
+            moi->showSnackBar(QStringLiteral("Catégorie supprimée"));
+        } catch (const std::exception& e) {
+            // A refusal reads as the service's sentence alone.
+            moi->showSnackBar(QString::fromUtf8(e.what()), true);
+        }
+    });
+    d->open();
+}
+
+}  // namespace tavrin::fournisseurs

@@ -1,0 +1,334 @@
+// The supplier directory driven offscreen over the server machine's real
+// file and LAN document.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <fstream>
+#include <sstream>
+
+#include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
+#include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
+#include "features/fournisseurs/screens/fournisseurs_sidebar.h"
+#include "features/fournisseurs/screens/fournisseurs_views.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::testing::fournisseurs_lan {
+namespace {
+
+using fournisseurs::CategorieFournisseurDialog;
+using fournisseurs::Fournisseur;
+using fournisseurs::FournisseurFilter;
+using fournisseurs::FournisseursScreen;
+using fournisseurs::FournisseurSort;
+using fournisseurs::FournisseurVue;
+
+class AnnuaireTest : public FournisseursEcransTest {
+protected:
+    void peupler() {
+        auto& s = *serveur->fournisseurs;
+        auto a = fourn("f1", "Zeta Transports", "c1", true, 999);
+        a.code = "zeta@mail.cg_-_tavrin_ERP";
+        a.contact = "Marie Nkounkou";
+        a.telephone1 = "061234567";
+        a.telephone2 = "059999999";
+        a.email = "zeta@mail.cg";
+        a.ville = "Pointe-Noire";
+        a.createdAt = DateTime::local(2025, 3, 1);
+        auto b = fourn("f2", "éclair Bureau", "c2", false, 1500);
+        b.createdAt = DateTime::local(2025, 1, 1);
+        auto c = fourn("f3", "alpha", "c1", true, 2345678);
+        c.createdAt = DateTime::local(2025, 2, 1);
+        serveur->categories->addCategorie(cat("c1", "Transport", 1));
+        serveur->categories->addCategorie(cat("c2", "Bureau", 2));
+        for (const auto& f : {a, b, c}) s.addFournisseur(f);
+    }
+    static std::vector<std::string> ids(const std::vector<Fournisseur>& l) {
+        std::vector<std::string> out;
+        for (const auto& f : l) out.push_back(f.id);
+        return out;
+    }
+    static QString compte(QWidget* sidebar, const char* entry) {
+        auto* e = sidebar->findChild<QWidget*>(entry);
+        return e ? e->findChild<QLabel*>("entryCount")->text() : "?";
+    }
+};
+
+TEST_F(AnnuaireTest, SearchCoversTheListedFieldsOnly) {
+    peupler();
+    auto* s = annuaire();
+    ASSERT_EQ(s->fournisseurs().size(), 3u);
+    struct Cas {
+        const char* texte;
+        std::vector<std::string> attendus;
+    };
+    const std::vector<Cas> cas = {
+        {"ZETA", {"f1"}},          {"MAIL.CG_-", {"f1"}},   {"nkounkou", {"f1"}}, {"0612", {"f1"}},
+        {"05999", {}},             {"ZETA@MAIL", {"f1"}},   {"pointe", {"f1"}},   {"ÉCLAIR", {"f2"}},
+        {" alpha", {}},            {"", {"f3", "f1", "f2"}},
+    };
+    for (const auto& c : cas) {
+        s->findChild<QLineEdit*>("searchDesktop")->setText(QString::fromUtf8(c.texte));
+        EXPECT_EQ(ids(s->filteredFournisseurs()), c.attendus) << c.texte;
+    }
+}
+
+TEST_F(AnnuaireTest, SortFlipsAndPutsZBeforeAccentedLetters) {
+    peupler();
+    auto* s = annuaire();
+    EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f3", "f1", "f2"}));
+    s->chooseSort(FournisseurSort::nom);
+    EXPECT_FALSE(s->ascending());
+    EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f2", "f1", "f3"}));
+    s->chooseSort(FournisseurSort::date);
+    EXPECT_TRUE(s->ascending());
+    EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f2", "f3", "f1"}));
+    s->chooseSort(FournisseurSort::achats);
+    EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f1", "f2", "f3"}));
+}
+
+TEST_F(AnnuaireTest, CountsStatisticsAndCompactAmounts) {
+    auto* vide = annuaire();
+    EXPECT_EQ(vide->findChild<QLabel*>("countLabel")->text(), "0 fournisseur");
+    EXPECT_TRUE(vide->findChild<QWidget*>("emptyState")->isVisible());
+    EXPECT_EQ(vide->findChild<QLabel*>("emptyTitle")->text(), "Aucun fournisseur");
+    pile->pop();
+    peupler();
+    auto* s = annuaire();
+    auto* countLabel = s->findChild<QLabel*>("countLabel");
+    EXPECT_EQ(countLabel->text(), "3 fournisseurs");
+    s->findChild<QLineEdit*>("searchDesktop")->setText("zeta");
+    EXPECT_EQ(countLabel->text(), "1 fournisseur");
+    s->findChild<QLineEdit*>("searchDesktop")->setText("a");
+    EXPECT_EQ(countLabel->text(), "3 fournisseurs");
+    s->setFilter(FournisseurFilter::actifs);
+    EXPECT_EQ(countLabel->text(), "2 fournisseurs");
+    // The statistics and the sidebar's counts cover every supplier.
+    s->selectCategorie("c2");
+    s->findChild<QLineEdit*>("searchDesktop")->setText("zeta");
+    auto* sidebar = s->findChild<QWidget*>("sidebar");
+    EXPECT_EQ(compte(sidebar, "filterItem_tous"), "3");
+    EXPECT_EQ(compte(sidebar, "filterItem_inactifs"), "1");
+    EXPECT_EQ(compte(sidebar, "categorieItem_all"), "3");
+    EXPECT_EQ(compte(sidebar, "categorieItem_c1"), "2");
+    EXPECT_NE(s->findChildren<QLabel*>().size(), 0u);
+    struct Montant {
+        double x;
+        const char* texte;
+    };
+    for (const auto& m : {Montant{999, "999"}, Montant{1500, "2K"}, Montant{45600, "46K"}, Montant{999600, "1000K"},
+                          Montant{2345678, "2.3M"}})
+        EXPECT_EQ(FournisseursScreen::formatNumber(m.x), m.texte) << m.x;
+}
+
+TEST_F(AnnuaireTest, MenuEntriesFollowTheRights) {
+    peupler();
+    const Fournisseur actif = fourn("x", "X", "c1", true), inactif = fourn("y", "Y", "c1", false);
+    struct Cas {
+        const char* nom;
+        users::PermissionMap droits;
+        std::vector<QString> actif, inactif;
+        bool fab;
+    };
+    const std::vector<Cas> cas = {
+        {"none", {}, {}, {}, false},
+        {"create", {{"fournisseurs", {"creer"}}}, {}, {}, true},
+        {"edit", {{"fournisseurs", {"modifier"}}}, {"Modifier", "Désactiver"}, {"Modifier", "Activer"}, false},
+        {"delete", {{"fournisseurs", {"supprimer"}}}, {"Supprimer"}, {"Supprimer"}, false},
+    };
+    for (const auto& c : cas) {
+        serveur->user = users::User{.id = "u", .directPermissions = c.droits};
+        auto* s = annuaire();
+        auto labels = [&](const Fournisseur& f) {
+            std::vector<QString> out;
+            for (const auto& [l, k] : s->menuEntries(f)) out.push_back(l);
+            return out;
+        };
+        EXPECT_EQ(labels(actif), c.actif) << c.nom;
+        EXPECT_EQ(labels(inactif), c.inactif) << c.nom;
+        EXPECT_EQ(s->findChild<QPushButton*>("fab")->isVisible(), c.fab) << c.nom;
+        EXPECT_EQ(!s->findChild<QPushButton*>("emptyAdd")->isHidden(), c.fab) << c.nom;
+        pile->pop();
+    }
+    serveur->user.reset();
+    auto* s = annuaire();
+    EXPECT_TRUE(s->menuEntries(actif).empty());
+    EXPECT_EQ(s->fournisseurs().size(), 3u);
+}
+
+TEST_F(AnnuaireTest, DeactivatingShowsTheMessageThenTheGreyDot) {
+    peupler();
+    auto* s = annuaire();
+    s->setFilter(FournisseurFilter::actifs);
+    ASSERT_EQ(s->filteredFournisseurs().size(), 2u);
+    s->handleAction("toggle", s->filteredFournisseurs()[1]);  // Zeta
+    EXPECT_EQ(message(), "Fournisseur désactivé");
+    attendre();
+    EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f3"}));
+    s->setFilter(FournisseurFilter::tous);
+    EXPECT_FALSE(s->fournisseurs()[0].actif);
+    EXPECT_EQ(s->stat("inactifs"), 2);
+}
+
+TEST_F(AnnuaireTest, DeleteAsksFirstAndJournals) {
+    peupler();
+    auto* s = annuaire();
+    const Fournisseur zeta = s->fournisseurs()[0];
+    s->handleAction("delete", zeta);
+    auto* d = dialogue("deleteFournisseurDialog");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel*>("deleteText")->text(), "Voulez-vous vraiment supprimer Zeta Transports ?");
+    d->findChild<QPushButton*>("deleteCancel")->click();
+    attendre();
+    EXPECT_EQ(s->fournisseurs().size(), 3u);
+    s->handleAction("delete", zeta);
+    dialogue("deleteFournisseurDialog")->findChild<QPushButton*>("deleteConfirm")->click();
+    EXPECT_EQ(message(), "Fournisseur supprimé");
+    attendre();
+    EXPECT_EQ(s->fournisseurs().size(), 2u);
+    std::ifstream in(serveur->journal.file());
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const Json j = Json::parse(ss.str());
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_EQ(j[0]["recordNom"], "Zeta Transports");
+    EXPECT_EQ(j[0]["collection"], "fournisseurs");
+}
+
+TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
+    ScopedTimeZone tz("Africa/Brazzaville");
+    peupler();
+    auto* s = annuaire();
+    // Add: blue by default, ordre after the loaded ones.
+    s->findChild<QToolButton*>("sidebarAddCategorie")->click();
+    auto* d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+    ASSERT_TRUE(d);
+    d->nomField()->setText("  Emballage ");
+    d->accept();
+    EXPECT_EQ(message(), "Catégorie créée avec succès");
+    attendre();
+    ASSERT_EQ(s->categories().size(), 3u);
+    EXPECT_EQ(s->categories()[2].nom, "Emballage");
+    EXPECT_EQ(s->categories()[2].colorValue, 0xFF1565C0);
+    EXPECT_EQ(s->categories()[2].ordre, 3);
+    EXPECT_FALSE(s->categories()[2].description);
+    // Same name in another case: refused, shown after "Erreur: ".
+    s->showAddCategorieDialog();
+    d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+    d->nomField()->setText("transport");
+    d->accept();
+    EXPECT_EQ(message(), "Erreur: Une catégorie avec ce nom existe déjà");
+    // A blank name does nothing.
+    s->showAddCategorieDialog();
+    d = dialogue<CategorieFournisseurDialog>("addCategorieDialog");
+    d->nomField()->setText("   ");
+    const QString avant = message();
+    d->accept();
+    attendre();
+    EXPECT_EQ(s->categories().size(), 3u);
+    // Edit: an emptied description and a colour outside the palette are kept.
+    auto bureau = s->categories()[1];
+    bureau.description = "Fournitures";
+    bureau.colorValue = 0xFF123456;
+    serveur->categories->updateCategorie(bureau);
+    attendre();
+    s->showEditCategorieDialog(s->categories()[1]);
+    auto* e = dialogue<CategorieFournisseurDialog>("editCategorieDialog");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->descriptionField()->toPlainText(), "Fournitures");
+    e->descriptionField()->setPlainText("");
+    e->nomField()->setText("transport");  // a rename onto an existing name is accepted
+    e->accept();
+    EXPECT_EQ(message(), "Catégorie modifiée");
+    attendre();
+    EXPECT_EQ(s->categories()[1].nom, "transport");
+    EXPECT_EQ(*s->categories()[1].description, "Fournitures");
+    EXPECT_EQ(s->categories()[1].colorValue, 0xFF123456);
+}
+
+TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
+    peupler();
+    serveur->categories->addCategorie(cat("sys", "Système", 3, true));
+    auto* s = annuaire();
+    s->setVue(FournisseurVue::kanban);
+    auto* sidebar = s->findChild<QWidget*>("sidebar");
+    EXPECT_TRUE(sidebar->findChild<QWidget*>("categorieMenu_c1"));
+    EXPECT_FALSE(sidebar->findChild<QWidget*>("categorieMenu_sys"));
+    EXPECT_TRUE(s->categorieMenuEntries(s->categories()[2]).empty());
+    auto* colSys = s->findChild<QWidget*>("kanbanColumn_sys");
+    ASSERT_TRUE(colSys);
+    EXPECT_FALSE(colSys->findChild<QWidget*>("kanbanColumnMenu"));
+    EXPECT_TRUE(s->findChild<QWidget*>("kanbanColumn_c1")->findChild<QWidget*>("kanbanColumnMenu"));
+    // Deleting a category: its suppliers show "Autre" and sit in no column.
+    s->showDeleteCategorieDialog(s->categories()[0]);
+    auto* d = dialogue("deleteCategorieDialog");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->findChild<QLabel*>("deleteText")->text().startsWith("Voulez-vous vraiment supprimer la catégorie \"Transport\" ?"));
+    d->findChild<QPushButton*>("deleteConfirm")->click();
+    EXPECT_EQ(message(), "Catégorie supprimée");
+    attendre();
+    ASSERT_EQ(s->categories().size(), 2u);
+    EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).nom, "Autre");
+    EXPECT_EQ(fournisseurs::categorieAffichee(s->fournisseurs()[0], s->categories()).couleur, QColor(0x00, 0x66, 0x99));
+    int enColonne = 0;
+    for (auto* c : s->views()->kanbanColumns())
+        enColonne += c->fournisseursModel()->rowCount();
+    EXPECT_EQ(enColonne, 1);  // only the Bureau supplier
+    EXPECT_EQ(compte(s->findChild<QWidget*>("sidebar"), "categorieItem_all"), "3");
+    // A refused deletion reads the service's sentence alone.
+    s->showDeleteCategorieDialog(s->categories()[1]);
+    dialogue("deleteCategorieDialog")->findChild<QPushButton*>("deleteConfirm")->click();
+    EXPECT_EQ(message(), "Les catégories système ne peuvent pas être supprimées");
+}
+
+TEST_F(AnnuaireTest, GridColumnsAndKanbanOnAnEmptyList) {
+    struct Cas {
+        int largeur, colonnes;
+        double ratio;
+        int ecart;
+    };
+    for (const auto& c : {Cas{1200, 4, 1.6, 12}, Cas{1199, 3, 1.6, 12}, Cas{899, 2, 1.5, 12}, Cas{499, 1, 2.4, 0}}) {
+        const auto g = fournisseurs::grilleColonnesPour(c.largeur);
+        EXPECT_EQ(g.colonnes, c.colonnes) << c.largeur;
+        EXPECT_DOUBLE_EQ(g.ratio, c.ratio) << c.largeur;
+        EXPECT_EQ(g.ecart, c.ecart) << c.largeur;
+    }
+    peupler();
+    auto* s = annuaire();
+    s->findChild<QLineEdit*>("searchDesktop")->setText("personne");
+    s->setVue(FournisseurVue::kanban);
+    auto* kanban = s->findChild<QWidget*>("kanbanView");
+    EXPECT_TRUE(kanban->isVisible());
+    const auto vides = kanban->findChildren<QLabel*>("kanbanEmptyText");
+    ASSERT_EQ(vides.size(), 2u);
+    EXPECT_EQ(vides[0]->text(), "Aucun fournisseur");
+    EXPECT_TRUE(kanban->findChild<QWidget*>("addCategorieColumn"));
+    s->setVue(FournisseurVue::liste);
+    EXPECT_TRUE(s->findChild<QWidget*>("emptyState")->isVisible());
+}
+
+TEST_F(AnnuaireTest, MobileChipsSelectAndClearTheCategory) {
+    peupler();
+    auto* s = annuaire();
+    pile->resize(420, 800);
+    attendre();
+    EXPECT_FALSE(s->findChild<QWidget*>("sidebar")->isVisible());
+    s->findChild<QPushButton*>("chip_cat_c1")->click();
+    EXPECT_EQ(*s->selectedCategorie(), "c1");
+    s->findChild<QPushButton*>("chip_cat_c1")->click();
+    EXPECT_FALSE(s->selectedCategorie());
+    s->findChild<QPushButton*>("chip_inactifs")->click();
+    s->findChild<QPushButton*>("chip_cat_c2")->click();
+    EXPECT_EQ(s->filter(), FournisseurFilter::inactifs);
+    s->findChild<QPushButton*>("chip_tous")->click();
+    EXPECT_EQ(s->filter(), FournisseurFilter::tous);
+    EXPECT_FALSE(s->selectedCategorie());
+}
+
+}  // namespace
+}  // namespace tavrin::testing::fournisseurs_lan

@@ -1,0 +1,128 @@
+// One supplier's history over the server machine's real file: only its
+// entries, the chips and their counts, the cards and the detail sheet.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include "features/expression_besoin/services/expression_besoin_service.h"
+#include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
+#include "features/fournisseurs/screens/historique_fournisseur_screen.h"
+#include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/stock_service.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::testing::fournisseurs_lan {
+namespace {
+
+using fournisseurs::HistoriqueFournisseurScreen;
+using stocks::MouvementStock;
+using stocks::StatutDemande;
+using stocks::TypeMouvement;
+
+class HistoriqueTest : public FournisseursEcransTest {
+protected:
+    void mouvement(const std::string& id, TypeMouvement type, const std::string& code, StatutDemande statut, int jour,
+                   double ttc = 1000, bool soumissionDemandee = false) {
+        MouvementStock m;
+        m.id = id;
+        m.type = type;
+        m.reference = "REF-" + id;
+        m.date = m.createdAt = DateTime::local(2025, 3, jour, 9, 5);
+        m.fournisseurCode = code;
+        m.statut = statut;
+        m.montantTotal = ttc;
+        m.montantTTC = ttc;
+        m.soumissionDemandee = soumissionDemandee;
+        m.lignes = {{.articleNom = "Riz", .articleCode = "R1", .quantite = 1.0, .prixUnitaire = 500},
+                    {.articleNom = "Sel", .articleCode = "S1", .quantite = 0.5, .prixUnitaire = 1000}};
+        db.addMouvementStock(m);
+    }
+    HistoriqueFournisseurScreen* historique() {
+        auto f = fourn("f1", "Acme");
+        f.code = "a@acme.cg_-_tavrin_ERP";
+        auto* s = new HistoriqueFournisseurScreen(f, {.stock = &stock, .refreshCounter = &refresh});
+        pile->push(s);
+        attendre();
+        return s;
+    }
+    QString chip(HistoriqueFournisseurScreen* s, const char* key) {
+        return s->findChild<QPushButton*>(QString("chip_") + key)->text();
+    }
+    expression_besoin::ExpressionBesoinService expressions{db};
+    EmplacementSessionService session{db};
+    stocks::StockService stock{db, expressions, session, [] { return std::optional<users::User>(fournAdmin()); }};
+};
+
+TEST_F(HistoriqueTest, OnlyThisSuppliersEntriesWithChipsAndCounts) {
+    ScopedTimeZone tz("Africa/Brazzaville");
+    const std::string code = "a@acme.cg_-_tavrin_ERP";
+    mouvement("m1", TypeMouvement::entree, code, StatutDemande::livree, 1, 2000);
+    mouvement("m2", TypeMouvement::entree, code, StatutDemande::soumise, 3, 1500);
+    mouvement("m3", TypeMouvement::entree, code, StatutDemande::annulee, 2, 2345678);
+    mouvement("m4", TypeMouvement::entree, code, StatutDemande::brouillon, 4, 10, true);
+    mouvement("x1", TypeMouvement::sortie, code, StatutDemande::livree, 5);
+    mouvement("x2", TypeMouvement::transfert, code, StatutDemande::livree, 5);
+    mouvement("x3", TypeMouvement::entree, "A@acme.cg_-_tavrin_ERP", StatutDemande::livree, 5);
+    auto* s = historique();
+    ASSERT_EQ(s->mouvements().size(), 4u);
+    EXPECT_EQ(s->mouvements()[0].id, "m4");  // newest first
+    EXPECT_EQ(s->mouvements()[3].id, "m1");
+    EXPECT_EQ(s->findChild<QLabel*>("statCommandes")->text(), "4");
+    EXPECT_EQ(s->findChild<QLabel*>("statLivrees")->text(), "1");
+    EXPECT_EQ(s->findChild<QLabel*>("statEnAttente")->text(), "1");
+    // The cancelled entry counts in the total: 2000 + 1500 + 2 345 678 + 10.
+    EXPECT_EQ(s->findChild<QLabel*>("statTotal")->text(), "2.3M FCFA");
+    EXPECT_EQ(chip(s, "tous"), "Tous  4");
+    EXPECT_EQ(chip(s, "en_attente"), "En attente  1");
+    EXPECT_EQ(chip(s, "annulee"), "Annulée  1");
+    EXPECT_EQ(chip(s, "refusee"), "Refusée");
+    EXPECT_EQ(s->findChild<QLabel*>("countLabel")->text(), "4 approvisionnements");
+    // Awaiting confirmation: amber, and under no chip but "Tous".
+    EXPECT_EQ(HistoriqueFournisseurScreen::statutLabel(s->mouvements()[0]), "En attente de confirmation");
+    EXPECT_EQ(QColor::fromRgba(s->mouvements()[0].statutColor()), QColor(0xFF, 0xC1, 0x07));
+    s->setFilter("livree");
+    EXPECT_EQ(s->findChild<QLabel*>("countLabel")->text(), "1 approvisionnement");
+    s->setFilter("en_cours");
+    EXPECT_EQ(s->findChild<QLabel*>("countLabel")->text(), "0 approvisionnement");
+    EXPECT_TRUE(s->findChild<QWidget*>("emptyState")->isVisible());
+    // The filter survives a reload.
+    refresh.set(refresh.value() + 1);
+    attendre();
+    EXPECT_EQ(s->filter(), "en_cours");
+}
+
+TEST_F(HistoriqueTest, DetailSheetUnitsTotalsAndDates) {
+    ScopedTimeZone tz("Africa/Brazzaville");
+    const std::string code = "a@acme.cg_-_tavrin_ERP";
+    mouvement("m1", TypeMouvement::entree, code, StatutDemande::soumise, 3, 1234567.8);
+    auto* s = historique();
+    ASSERT_EQ(s->mouvements().size(), 1u);
+    auto m = s->mouvements()[0];
+    EXPECT_EQ(HistoriqueFournisseurScreen::cardStrip(m), (QStringList{"2 articles", "1 unités", "1.2M FCFA"}));
+    auto* d = s->openDetail(m);
+    EXPECT_FALSE(d->findChild<QLabel*>("detailTva"));  // no VAT line at 0
+    EXPECT_TRUE(d->findChild<QLabel*>("detailInfo"));
+    EXPECT_EQ(d->findChild<QLabel*>("detailTotalTtc")->text(), "1234 567 FCFA");
+    d->close();
+    m.tva = 18;
+    m.montantTotal = 1000;
+    m.montantTTC = 1180;
+    m.statut = StatutDemande::livree;
+    d = s->openDetail(m);
+    ASSERT_TRUE(d->findChild<QLabel*>("detailTva"));
+    EXPECT_EQ(d->findChild<QLabel*>("detailTva")->text(), "180 FCFA");
+    EXPECT_FALSE(d->findChild<QLabel*>("detailInfo"));
+    bool libelle = false;
+    for (auto* l : d->findChildren<QLabel*>()) libelle = libelle || l->text() == "TVA (18.0%)";
+    EXPECT_TRUE(libelle);
+    d->close();
+    EXPECT_EQ(HistoriqueFournisseurScreen::longDate(DateTime::local(2025, 3, 3, 9, 5)), "Lun 3 Mar 2025 à 09:05");
+    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(999), "999");
+    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1005), "1 005");
+    EXPECT_EQ(HistoriqueFournisseurScreen::formatMilliers(1234567.8), "1234 567");
+}
+
+}  // namespace
+}  // namespace tavrin::testing::fournisseurs_lan

@@ -1,0 +1,132 @@
+#pragma once
+
+// The site's server machine over a real SQLite file with its LAN server on
+// loopback (its own client connected to it, as in production), and client
+// machines over the real data repository. Suppliers live in the server's
+// document on both.
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/journal_operation_service.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/fournisseurs/services/categorie_fournisseur_service.h"
+#include "features/fournisseurs/services/fournisseur_service.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing::fournisseurs_lan {
+
+inline users::User fournAdmin() { return users::User{.id = "u_admin", .username = "admin", .firstName = "Ada", .lastName = "Admin", .isAdmin = true}; }
+
+// One machine's way to the server: its connection, repository and the two
+// services. Without a database of its own given, a client machine: a
+// client-mode database service that forwards to this repository.
+struct FournPoste {
+    FournPoste(IsarDatabaseService* database, const std::string& url,
+               const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection,
+                .readTimeout = std::chrono::milliseconds(3000),
+                .writeTimeout = std::chrono::milliseconds(5000),
+                .database = database ? database : &ownDb}),
+          repository(core, channels),
+          journal(dir.file("journal.json")) {
+        if (!database) ownDb.initializeClientMode();
+        db = database ? database : &ownDb;
+        connected = connection.connect(url, credential.first, credential.second);
+        categories = std::make_unique<fournisseurs::CategorieFournisseurService>(
+            *db, [this] { return repository.isConnected(); });
+        fournisseurs = std::make_unique<fournisseurs::FournisseurService>(fournisseurs::FournisseurService::Services{
+            .repository = &repository,
+            .database = db,
+            .categories = categories.get(),
+            .journal = &journal,
+            .acteur = [this] { return user; },
+            .horloge = [this] { return horloge; },
+            .connecte = [this] { return repository.isConnected(); }});
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService ownDb{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    IsarDatabaseService* db = nullptr;
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    JournalOperationService journal;
+    std::optional<users::User> user = fournAdmin();
+    DateTime horloge = DateTime::utc(2025, 3, 4, 10, 0, 0);
+    std::unique_ptr<fournisseurs::CategorieFournisseurService> categories;
+    std::unique_ptr<fournisseurs::FournisseurService> fournisseurs;
+};
+
+class FournisseursLanTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db.initialize(true, false);
+        server = std::make_unique<EmbeddedCouchServer>(
+            EmbeddedCouchServer::Options{.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        serveur = std::make_unique<FournPoste>(&db, url(), server->localCredential());
+        ASSERT_TRUE(serveur->connected);
+    }
+    void TearDown() override {
+        client.reset();
+        serveur.reset();
+        server.reset();
+        db.switchToClientMode();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+    FournPoste& clientMachine() {
+        if (!client) client = std::make_unique<FournPoste>(nullptr, url(), server->localCredential());
+        return *client;
+    }
+    // What the change feed does on the server machine when another machine
+    // wrote: its copy of the document is dropped.
+    void serveurVoitLeFlux() { serveur->core.clearCache(); }
+    static fournisseurs::Fournisseur fourn(const std::string& id, const std::string& nom, const std::string& cat = "autre",
+                                           bool actif = true, double achats = 0) {
+        fournisseurs::Fournisseur f;
+        f.id = id;
+        f.code = nom + "@x.cg_-_tavrin_ERP";
+        f.nom = nom;
+        f.categorieId = cat;
+        f.actif = actif;
+        f.totalAchats = achats;
+        f.createdAt = f.updatedAt = DateTime::local(2025, 1, 1);
+        return f;
+    }
+    static fournisseurs::CategorieFournisseurModel cat(const std::string& id, const std::string& nom, int ordre = 1,
+                                                        bool systeme = false) {
+        return {.id = id, .nom = nom, .ordre = ordre, .estSysteme = systeme, .createdAt = DateTime::local(2025, 1, 1)};
+    }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<FournPoste> serveur;
+    std::unique_ptr<FournPoste> client;
+};
+
+}  // namespace tavrin::testing::fournisseurs_lan
