@@ -113,7 +113,7 @@ struct MouvementStock {
     std::optional<std::string> userId;
     std::vector<LigneMouvement> lignes;
     double montantTotal = 0;  // before VAT
-    double tva = 0;           // the VAT amount, not a rate
+    double tva = 0;           // the VAT rate in percent: montantTTC = montantTotal × (1 + tva / 100)
     double montantTTC = 0;
     StatutDemande statut = StatutDemande::brouillon;
     std::optional<std::string> notes;
