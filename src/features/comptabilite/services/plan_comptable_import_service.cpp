@@ -235,7 +235,7 @@ Json PlanComptableImportService::importFromCsv() {
 
 Json PlanComptableImportService::importWorkbook(const std::filesystem::path& path) {
     try {
-        const auto sheets = spreadsheet::readBytesRepairingNumFmt(csv::readFileBytes(path));
+        const auto sheets = xlsx::readBytesRepairingNumFmt(csv::readFileBytes(path));
         if (sheets.empty() || sheets.front().rows.empty()) return pciEchec("Feuille vide");
         // The cells are the fields: a ";" inside a cell stays in its field.
         return _parseAndImportLines(sheets.front().rows);

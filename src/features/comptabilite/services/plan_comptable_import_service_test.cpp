@@ -167,9 +167,9 @@ TEST_F(PlanImportTest, ReadFailuresStoreNothing) {
 }
 
 TEST_F(PlanImportTest, SpreadsheetCellsAreTheFields) {
-    using spreadsheet::Cell;
+    using xlsx::Cell;
     files.chosen = dir.file("plan.xlsx");
-    spreadsheet::writeFile(*files.chosen,
+    xlsx::writeFile(*files.chosen,
                            {{.name = "Plan",
                              .rows = {{Cell{std::string("numero")}, Cell{std::string("libelle")}},
                                       {Cell{411000.0}, Cell{std::string("Clients; divers")}, Cell{std::string("detail")},
@@ -184,7 +184,7 @@ TEST_F(PlanImportTest, SpreadsheetCellsAreTheFields) {
     EXPECT_EQ(c->libelle, "Clients; divers");
     EXPECT_TRUE(c->lettrable);
 
-    spreadsheet::writeFile(*files.chosen, {{.name = "Vide"}, {.name = "Plein", .rows = {{Cell{std::string("x")}}}}});
+    xlsx::writeFile(*files.chosen, {{.name = "Vide"}, {.name = "Plein", .rows = {{Cell{std::string("x")}}}}});
     EXPECT_EQ(import->importFromExcel()["message"], "Feuille vide");
 }
 

@@ -31,7 +31,10 @@ double rsMontant(const Rubriques& r, const std::string& nom) {
 }
 
 class RapportTest : public ComptaTest {
-protected:
+public:
+    using ComptaTest::avecCompte;
+    using ComptaTest::refus;
+
     void SetUp() override {
         ComptaTest::SetUp();
         seed();
@@ -235,8 +238,7 @@ TEST_F(RapportTest, ReportRules) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
+        for (const auto& e : service->getEcritures()) service->deleteEcriture(e.id);
         c.post(*this);
         c.check(*this);
     }
