@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
@@ -18,6 +19,7 @@
 #include "core/database/isar_models/users/permission_group_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "platform/sqlite.h"
 #include "platform/text.h"
 
 namespace tavrin {
@@ -427,6 +429,121 @@ void IsarAdministrationOperations::deleteEcriture(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().deleteEcriture(id);
     family::remove<EcritureKind>(s, id);
+}
+
+// --- the reports' reads --------------------------------------------------------------
+
+namespace {
+
+bool adminRapportPostee(const Ecriture& e) {
+    return e.statut == comptabilite::StatutEcriture::validee || e.statut == comptabilite::StatutEcriture::cloturee;
+}
+
+// The posted entries of the period, read so that a failure raises.
+std::vector<Ecriture> adminRapportEcritures(DataRepositoryAdministration& repo, const DateTime& start,
+                                            const DateTime& end) {
+    auto all = repo.readEcrituresOrRaise();
+    std::erase_if(all, [&](const Ecriture& e) { return !adminRapportPostee(e) || e.date < start || e.date > end; });
+    return all;
+}
+
+// The lines are stored as a JSON array per entry: SQLite walks them with
+// json_each over the date index, without decoding an entry.
+const char* const kAdminRapportPostees = "e.\"date\" BETWEEN ? AND ? AND e.\"statut\" IN ('validee', 'cloturee') "
+                                         "AND json_valid(e.\"lignes\")";
+
+}  // namespace
+
+std::vector<Compte> IsarAdministrationOperations::getComptesPourRapport() {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().readComptesOrRaise();
+    return family::list<CompteKind>(s);
+}
+
+std::vector<comptabilite::MouvementsCompte> IsarAdministrationOperations::getMouvementsParCompte(
+    const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    std::vector<comptabilite::MouvementsCompte> out;
+    if (!s.hasDatabase()) {
+        std::map<std::pair<std::string, std::string>, std::size_t> index;
+        for (const auto& e : adminRapportEcritures(s.repository(), start, end))
+            for (const auto& l : e.lignes) {
+                auto [it, fresh] = index.try_emplace({l.compteId, l.compteNumero}, out.size());
+                if (fresh) out.push_back({.compteId = l.compteId, .compteNumero = l.compteNumero,
+                                          .compteLibelle = l.compteLibelle});
+                out[it->second].debit += l.debit;
+                out[it->second].credit += l.credit;
+            }
+        return out;
+    }
+    const std::string sql =
+        "SELECT json_extract(l.value, '$.compteId'), json_extract(l.value, '$.compteNumero'), "
+        "MAX(json_extract(l.value, '$.compteLibelle')), TOTAL(json_extract(l.value, '$.debit')), "
+        "TOTAL(json_extract(l.value, '$.credit')) FROM " +
+        quoteIdentifier(EcritureIsar::schema().name()) + " AS e, json_each(e.\"lignes\") AS l WHERE " +
+        kAdminRapportPostees + " GROUP BY 1, 2";
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAll({start.microsecondsSinceEpoch(), end.microsecondsSinceEpoch()});
+        while (st.step())
+            out.push_back({.compteId = st.columnIsNull(0) ? "" : st.columnText(0),
+                           .compteNumero = st.columnIsNull(1) ? "" : st.columnText(1),
+                           .compteLibelle = st.columnIsNull(2) ? "" : st.columnText(2),
+                           .debit = st.columnDouble(3),
+                           .credit = st.columnDouble(4)});
+        st.reset();
+    });
+    return out;
+}
+
+std::vector<comptabilite::LigneCompteLue> IsarAdministrationOperations::getLignesPostees(
+    const std::string& compteId, const std::string& compteNumero, const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    std::vector<comptabilite::LigneCompteLue> out;
+    if (!s.hasDatabase()) {
+        auto ecritures = adminRapportEcritures(s.repository(), start, end);
+        std::stable_sort(ecritures.begin(), ecritures.end(), [](const Ecriture& a, const Ecriture& b) {
+            if (a.date != b.date) return a.date < b.date;
+            return a.numero < b.numero;
+        });
+        for (const auto& e : ecritures)
+            for (const auto& l : e.lignes)
+                if (l.compteId == compteId || l.compteNumero == compteNumero)
+                    out.push_back({.date = e.date, .journalCode = e.journalCode, .numeroEcriture = e.numero,
+                                   .libelleEcriture = e.libelle, .compteId = l.compteId,
+                                   .compteNumero = l.compteNumero, .libelle = l.libelle, .debit = l.debit,
+                                   .credit = l.credit, .lettrage = l.lettrage});
+        return out;
+    }
+    const std::string sql =
+        "SELECT e.\"date\", e.\"journalCode\", e.\"numero\", e.\"libelle\", json_extract(l.value, '$.compteId'), "
+        "json_extract(l.value, '$.compteNumero'), json_extract(l.value, '$.libelle'), "
+        "IFNULL(json_extract(l.value, '$.debit'), 0.0), IFNULL(json_extract(l.value, '$.credit'), 0.0), "
+        "json_extract(l.value, '$.lettrage') FROM " +
+        quoteIdentifier(EcritureIsar::schema().name()) + " AS e, json_each(e.\"lignes\") AS l WHERE " +
+        kAdminRapportPostees +
+        " AND (json_extract(l.value, '$.compteId') = ? OR json_extract(l.value, '$.compteNumero') = ?) "
+        "ORDER BY e.\"date\", e.\"numero\", e.rowid, l.key";
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAll({start.microsecondsSinceEpoch(), end.microsecondsSinceEpoch(), compteId, compteNumero});
+        auto texte = [&](int i) { return st.columnIsNull(i) ? std::string() : st.columnText(i); };
+        while (st.step()) {
+            comptabilite::LigneCompteLue l{.date = DateTime::fromMicrosecondsSinceEpoch(st.columnInt(0), false),
+                                           .journalCode = texte(1),
+                                           .numeroEcriture = texte(2),
+                                           .libelleEcriture = texte(3),
+                                           .compteId = texte(4),
+                                           .compteNumero = texte(5),
+                                           .libelle = texte(6),
+                                           .debit = st.columnDouble(7),
+                                           .credit = st.columnDouble(8)};
+            if (!st.columnIsNull(9)) l.lettrage = st.columnText(9);
+            out.push_back(std::move(l));
+        }
+        st.reset();
+    });
+    return out;
 }
 
 Subscription IsarAdministrationOperations::watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {

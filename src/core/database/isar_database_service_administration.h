@@ -14,6 +14,7 @@
 #include "features/comptabilite/models/ecriture.h"
 #include "features/comptabilite/models/exercice_comptable.h"
 #include "features/comptabilite/models/journal.h"
+#include "features/comptabilite/models/mouvement_compte.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
@@ -106,6 +107,18 @@ public:
     void addEcriture(const comptabilite::Ecriture& e);
     void updateEcriture(const comptabilite::Ecriture& e);
     void deleteEcriture(const std::string& id);
+    // The reports' reads: on a client machine they raise when the server's
+    // documents cannot be read, instead of giving an empty period.
+    // Every account, active or not.
+    std::vector<comptabilite::Compte> getComptesPourRapport();
+    // The lines of the validated and closed entries dated from start to end
+    // (both included), summed per (compteId, compteNumero).
+    std::vector<comptabilite::MouvementsCompte> getMouvementsParCompte(const DateTime& start, const DateTime& end);
+    // The same entries' lines whose compteId is compteId or whose compteNumero
+    // is compteNumero, by date, then entry number, then line order.
+    std::vector<comptabilite::LigneCompteLue> getLignesPostees(const std::string& compteId,
+                                                              const std::string& compteNumero,
+                                                              const DateTime& start, const DateTime& end);
 
     Subscription watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest dateDebut first.

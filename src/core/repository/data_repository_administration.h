@@ -55,6 +55,10 @@ public:
     virtual void addEcriture(const comptabilite::Ecriture& e) = 0;
     virtual void updateEcriture(const comptabilite::Ecriture& e) = 0;
     virtual void deleteEcriture(const std::string& id) = 0;
+    // Reads that raise when the server's document cannot be read, for
+    // results that must not pass a failure off as an empty list.
+    virtual std::vector<comptabilite::Compte> readComptesOrRaise() { return getComptes(); }
+    virtual std::vector<comptabilite::Ecriture> readEcrituresOrRaise() { return getEcritures(); }
 
     virtual std::vector<comptabilite::ExerciceComptable> getExercices() = 0;
     virtual void addExercice(const comptabilite::ExerciceComptable& e) = 0;

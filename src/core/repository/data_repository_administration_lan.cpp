@@ -77,6 +77,14 @@ void LanAdministrationOperations::deleteCompte(const std::string& id) {
     core_.deleteById<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, id);
 }
 
+std::vector<Compte> LanAdministrationOperations::readComptesOrRaise() {
+    return core_.readListForWrite<Compte>(kAdminLanComptesFile, kAdminLanComptesKey, &Compte::fromJson).records;
+}
+std::vector<Ecriture> LanAdministrationOperations::readEcrituresOrRaise() {
+    return core_.readListForWrite<Ecriture>(kAdminLanEcrituresFile, kAdminLanEcrituresKey, &Ecriture::fromJson)
+        .records;
+}
+
 std::vector<Journal> LanAdministrationOperations::getJournaux() {
     return core_.readAll<Journal>(kAdminLanJournauxFile, kAdminLanJournauxKey);
 }

@@ -42,6 +42,8 @@ public:
     void addEcriture(const comptabilite::Ecriture& e) override;
     void updateEcriture(const comptabilite::Ecriture& e) override;
     void deleteEcriture(const std::string& id) override;
+    std::vector<comptabilite::Compte> readComptesOrRaise() override;
+    std::vector<comptabilite::Ecriture> readEcrituresOrRaise() override;
 
     std::vector<comptabilite::ExerciceComptable> getExercices() override;
     void addExercice(const comptabilite::ExerciceComptable& e) override;

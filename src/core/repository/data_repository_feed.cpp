@@ -382,6 +382,8 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchFournisseurs(clearThenNotify));
     subscriptions.push_back(db->watchJournaux(clearThenNotify));
     subscriptions.push_back(db->watchEcritures(clearThenNotify));
+    subscriptions.push_back(db->watchComptes(clearThenNotify));
+    subscriptions.push_back(db->watchExercices(clearThenNotify));
     subscriptions.push_back(db->watchGroupes(clearThenNotify));
     subscriptions.push_back(db->watchChampsPersonnalises(clearThenNotify));
     // Sales are read from the local database here, never from the cache.

@@ -398,6 +398,20 @@ TEST_F(FeedCouchTest, OnTheServerMachineStockRowsWarehousesAndLocationsRefreshTh
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
 }
 
+TEST_F(FeedCouchTest, OnTheServerMachineAccountsAndFiscalYearsRefreshTheScreens) {
+    feed->setupIsarWatchers();
+    service->addCompte({.id = "compte_467000", .numero = "467000", .libelle = "Débiteurs divers"});
+    mainLoop->drain();
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, std::vector<int>{1});
+    service->addExercice({.id = "exerc_2027", .libelle = "Exercice 2027"});
+    mainLoop->drain();
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, (std::vector<int>{1, 2}));
+}
+
 TEST_F(FeedCouchTest, PausedWatchersGiveOneRefreshOnResumeAndNoneWithoutEvents) {
     feed->setupIsarWatchers();
     feed->pauseIsarWatcherNotifications();

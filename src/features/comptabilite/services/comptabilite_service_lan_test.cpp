@@ -11,6 +11,7 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "features/comptabilite/services/rapport_service.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "recording_data_repository.h"
@@ -53,6 +54,13 @@ public:
     std::vector<Journal> getJournaux() override { return core_.readAll<Journal>("journaux.json", "journaux"); }
     void addJournal(const Journal& j) override { core_.guardedAdd("journaux.json", "journaux", j); }
     std::vector<Ecriture> getEcritures() override { return core_.readAll<Ecriture>("ecritures.json", "ecritures"); }
+    // As the repository's own: the reports must not take a failed read for an empty period.
+    std::vector<Compte> readComptesOrRaise() override {
+        return core_.readListForWrite<Compte>("comptes.json", "comptes", &Compte::fromJson).records;
+    }
+    std::vector<Ecriture> readEcrituresOrRaise() override {
+        return core_.readListForWrite<Ecriture>("ecritures.json", "ecritures", &Ecriture::fromJson).records;
+    }
     void addEcriture(const Ecriture& e) override { core_.guardedAdd("ecritures.json", "ecritures", e); }
     std::vector<ExerciceComptable> getExercices() override {
         return core_.readAll<ExerciceComptable>("exercices.json", "exercices");
@@ -218,6 +226,40 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
     // operation; a recomputation from the stored operations repairs it.
     treso->recalculerSoldeCompte("caisse");
     EXPECT_EQ(service->getCompteTresorerieById("caisse")->soldeCourant, 300);
+}
+
+TEST_F(ComptaLanTest, ReportsOnAClientMatchTheServersAndAStoppedServerRaises) {
+    PosteClient& a = client();
+    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59, 59);
+    for (int i = 0; i < 30; ++i) {
+        Ecriture e = od("r" + std::to_string(i), "OD-2026-" + std::to_string(10000 + i));
+        e.date = DateTime::local(2026, 1 + i % 12, 1 + i % 28, 9, 0);
+        e.lignes = {ligneEcriture(i % 3 ? "compte_512000" : "compte_530000", i % 3 ? "512000" : "530000", "T", "",
+                                  10.0 + i, 0),
+                    ligneEcriture(i % 2 ? "compte_707000" : "compte_706500", i % 2 ? "707000" : "706500", "Ventes",
+                                  "", 0, 10.0 + i)};
+        if (i % 7 == 0) e.statut = StatutEcriture::brouillon;
+        compta->addEcriture(e);
+    }
+    RapportService local(*service);
+    RapportService distant(a.db);
+    const auto attendu = local.getBalance(debut, fin);
+    const auto lu = distant.getBalance(debut, fin);
+    ASSERT_EQ(lu.size(), attendu.size());
+    for (std::size_t i = 0; i < lu.size(); ++i) {
+        EXPECT_EQ(lu[i].compteId, attendu[i].compteId);
+        EXPECT_DOUBLE_EQ(lu[i].totalDebit, attendu[i].totalDebit);
+        EXPECT_DOUBLE_EQ(lu[i].totalCredit, attendu[i].totalCredit);
+    }
+    const auto gl = distant.getGrandLivre("compte_512000", debut, fin);
+    ASSERT_FALSE(gl.empty());
+    EXPECT_DOUBLE_EQ(gl.back().soldeCumule, local.getGrandLivre("compte_512000", debut, fin).back().soldeCumule);
+    EXPECT_DOUBLE_EQ(distant.getBilan(fin).totalActif(), local.getBilan(fin).totalActif());
+
+    server.reset();
+    a.core.forget("comptes.json");
+    a.core.forget("ecritures.json");
+    EXPECT_THROW(distant.getBalance(debut, fin), std::exception);
 }
 
 }  // namespace

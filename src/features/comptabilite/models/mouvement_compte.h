@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/date_time.h"
+
+namespace tavrin::comptabilite {
+
+// The posted movements of one (compteId, compteNumero) pair over a period:
+// the sums of the lines of validated and closed entries.
+struct MouvementsCompte {
+    std::string compteId;
+    std::string compteNumero;
+    std::string compteLibelle;
+    double debit = 0;
+    double credit = 0;
+};
+
+// One posted line read with its entry, for an account's ledger.
+struct LigneCompteLue {
+    DateTime date;
+    std::string journalCode;
+    std::string numeroEcriture;
+    std::string libelleEcriture;
+    std::string compteId;
+    std::string compteNumero;
+    std::string libelle;
+    double debit = 0;
+    double credit = 0;
+    std::optional<std::string> lettrage;
+};
+
+}  // namespace tavrin::comptabilite

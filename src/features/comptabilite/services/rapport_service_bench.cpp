@@ -1,0 +1,146 @@
+// The accounting statements over a year of 25 000 four-line entries
+// (100 000 lines, 60 accounts, 5 % drafts) on a server-machine file, beside
+// the raw SQLite grouped query that sums the same lines: every report sums
+// the lines once in the store, so it stays close to that query.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/comptabilite/services/rapport_service.h"
+#include "platform/preferences.h"
+#include "platform/sqlite.h"
+
+namespace tavrin {
+namespace {
+
+using namespace comptabilite;
+
+struct RapportBenchBooks {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-rapports";
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> db;
+    std::unique_ptr<RapportService> rapports;
+    DateTime debut = DateTime::local(2026, 1, 1);
+    DateTime fin = DateTime::local(2026, 12, 31, 23, 59, 59);
+
+    RapportBenchBooks() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        db = std::make_unique<IsarDatabaseService>(
+            IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
+        db->initialize(true, false);
+        ComptabiliteService compta(*db);
+        compta.initialize();
+        std::vector<Compte> comptes = compta.getComptes();
+        for (int i = 0; static_cast<int>(comptes.size()) < 60; ++i) {
+            const std::string n = std::to_string(600100 + i * 100);
+            Compte c{.id = "compte_" + n, .numero = n, .libelle = "Charge " + n, .classe = ClasseCompte::classe6_charges};
+            db->addCompte(c);
+            comptes.push_back(c);
+        }
+        db->runInWriteTransaction([&] {
+            for (int i = 0; i < 25000; ++i) {
+                const Compte& a = comptes[i % 60];
+                const Compte& b = comptes[(i * 7 + 3) % 60];
+                const Compte& banque = *std::find_if(comptes.begin(), comptes.end(),
+                                                     [](const Compte& c) { return c.numero == "512000"; });
+                const double m = 100 + i % 900;
+                db->addEcriture(Ecriture{
+                    .id = "e" + std::to_string(i),
+                    .numero = "OD-2026-" + std::to_string(100000 + i).substr(1),
+                    .journalId = "journal_od",
+                    .journalCode = "OD",
+                    .date = debut.add(std::chrono::minutes(i * 21)),
+                    .libelle = "Pièce",
+                    .lignes = {ligneEcriture(a, "", m, 0), ligneEcriture(b, "", m, 0),
+                               ligneEcriture(banque, "", 0, m), ligneEcriture(a, "", 0, m)},
+                    .statut = i % 20 == 0 ? StatutEcriture::brouillon : StatutEcriture::validee});
+            }
+        });
+        rapports = std::make_unique<RapportService>(*db);
+    }
+    ~RapportBenchBooks() {
+        rapports.reset();
+        db->switchToClientMode();
+        db.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+RapportBenchBooks& rapportBenchBooks() {
+    static RapportBenchBooks books;
+    return books;
+}
+
+template <class F>
+void rapportBenchRun(benchmark::State& state, F&& f) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+
+void BM_RapportRawGroupedQuery(benchmark::State& state) {
+    auto& b = rapportBenchBooks();
+    const std::string sql = "SELECT json_extract(l.value, '$.compteId'), TOTAL(json_extract(l.value, '$.debit')), "
+                            "TOTAL(json_extract(l.value, '$.credit')) FROM " +
+                            quoteIdentifier(EcritureIsar::schema().name()) +
+                            " AS e, json_each(e.\"lignes\") AS l WHERE e.\"date\" BETWEEN ? AND ? "
+                            "AND e.\"statut\" IN ('validee', 'cloturee') GROUP BY 1";
+    rapportBenchRun(state, [&] {
+        int n = 0;
+        b.db->isar().withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAll({b.debut.microsecondsSinceEpoch(), b.fin.microsecondsSinceEpoch()});
+            while (st.step()) ++n;
+            st.reset();
+        });
+        benchmark::DoNotOptimize(n);
+    });
+}
+BENCHMARK(BM_RapportRawGroupedQuery)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RapportGetBalance(benchmark::State& state) {
+    auto& b = rapportBenchBooks();
+    rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBalance(b.debut, b.fin)); });
+}
+BENCHMARK(BM_RapportGetBalance)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RapportGetCompteResultat(benchmark::State& state) {
+    auto& b = rapportBenchBooks();
+    rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getCompteResultat(b.debut, b.fin)); });
+}
+BENCHMARK(BM_RapportGetCompteResultat)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RapportGetBilan(benchmark::State& state) {
+    auto& b = rapportBenchBooks();
+    rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBilan(b.fin)); });
+}
+BENCHMARK(BM_RapportGetBilan)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_RapportGetGrandLivreOf25kLines(benchmark::State& state) {
+    auto& b = rapportBenchBooks();
+    rapportBenchRun(state, [&] {
+        benchmark::DoNotOptimize(b.rapports->getGrandLivre("compte_512000", b.debut, b.fin));
+    });
+}
+BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+}  // namespace
+}  // namespace tavrin
