@@ -42,6 +42,7 @@
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
+#include "features/pointage/services/pointage_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/services/personnel_lan_operations.h"
@@ -102,6 +103,7 @@ EmbeddedCouchServer& lanServer() {
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
+        pointage::registerPointageLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;
