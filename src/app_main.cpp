@@ -47,6 +47,7 @@
 #include "features/clients/screens/clients_screens_registration.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
+#include "features/pointage/services/pointage_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/services/personnel_lan_operations.h"
@@ -112,6 +113,7 @@ EmbeddedCouchServer& lanServer() {
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
+        pointage::registerPointageLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

@@ -10,6 +10,7 @@
 #include "core/database/isar_models/personnel/personnel_competence_isar.h"
 #include "core/database/isar_models/personnel/personnel_isar.h"
 #include "core/database/isar_models/personnel/poste_isar.h"
+#include "core/database/isar_models/facturation/sequence_facturation_isar.h"
 #include "core/database/isar_models/pointage/pointage_isar.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
@@ -159,6 +160,32 @@ std::int64_t IsarPersonnelOperations::nextIntegerId(const std::string& collectio
     if (std::find(known.begin(), known.end(), collection) == known.end())
         throw std::invalid_argument("Collection sans identifiant entier : " + collection);
     return service().nextSequenceFacturation("ID_" + collection);
+}
+
+std::vector<std::int64_t> IsarPersonnelOperations::reserveIntegerIds(const std::string& collection, std::size_t n) {
+    std::vector<std::int64_t> ids;
+    if (n == 0) return ids;
+    ids.reserve(n);
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (std::size_t i = 0; i < n; ++i) ids.push_back(nextIntegerId(collection));
+        return ids;
+    }
+    store::Store& db = s.isar();
+    const std::int64_t first = db.writeTxn([&] {
+        // The single draw raises the counter above any stored identifier;
+        // the block's end is then written in the same transaction.
+        const std::int64_t drawn = nextIntegerId(collection);
+        const std::string key = "ID_" + collection;
+        auto counters = db.collection<SequenceFacturationIsar>();
+        auto row = counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst();
+        auto moved = row ? *row : SequenceFacturationIsar::fromValues(key, 0);
+        moved.valeur = drawn + static_cast<std::int64_t>(n) - 1;
+        counters.put(moved);
+        return drawn;
+    });
+    for (std::size_t i = 0; i < n; ++i) ids.push_back(first + static_cast<std::int64_t>(i));
+    return ids;
 }
 
 bool IsarPersonnelOperations::seedDepartmentsIfEmpty(const std::vector<Department>& defaults) {

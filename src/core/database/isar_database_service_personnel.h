@@ -52,6 +52,11 @@ public:
     // client machine by the server. std::invalid_argument for a collection
     // outside integerIdCollections().
     std::int64_t nextIntegerId(const std::string& collection);
+    // n new identifiers at once, under the same rules: on the server machine
+    // one consecutive block from a single move of the counter (a batch of
+    // writes pays one draw, not one per record); on a client machine n
+    // draws by the server. Empty for n = 0.
+    std::vector<std::int64_t> reserveIntegerIds(const std::string& collection, std::size_t n);
 
     // The default departments (skills) stored in one transaction only when
     // the collection still reads empty inside it; true when they were

@@ -329,3 +329,17 @@ TEST_F(StaffCollections, IntegerIdentifiersAreDrawnPastEveryStoredRow) {
 
 }  // namespace
 }  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+TEST_F(StaffCollections, AReservedBlockStartsPastStoredRowsAndTheNextDrawFollowsIt) {
+    EXPECT_TRUE(service->reserveIntegerIds("pointages", 0).empty());
+    service->addPointage(staffClockIn(5));
+    EXPECT_EQ(service->reserveIntegerIds("pointages", 3), (std::vector<std::int64_t>{6, 7, 8}));
+    EXPECT_EQ(service->nextIntegerId("pointages"), 9);
+    EXPECT_THROW(service->reserveIntegerIds("competences", 2), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tavrin

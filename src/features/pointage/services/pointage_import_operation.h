@@ -14,6 +14,8 @@ class IsarDatabaseService;
 
 namespace tavrin::pointage {
 
+class PointageService;
+
 // The import stopped before writing anything: no right, or the records
 // could not be read (a merge against an empty list would double every day).
 class PointageImportRefuse : public std::runtime_error {
@@ -32,9 +34,13 @@ struct PointageImportResultat {
 // record. Needs "importer" of "pointage" for `actor` (taken on the main
 // thread by the caller; an administrator holds it). Before the first write
 // it reads the staff and the records again, strictly, into services of its
-// own that nothing else reloads. On the server machine the records share
-// transactions of kLot, each in a savepoint of its own, so a refused record
-// counts as an error and the others stay. Blocking: run it on a worker.
+// own that nothing else reloads. The records share transactions of kLot,
+// each lot drawing its new identifiers at once and each record in a
+// savepoint of its own, so a refused record counts as an error and the
+// others stay. A client machine has the server write each lot once for its
+// key (see pointage_lan_operations.h): a network failure is thrown, and the
+// import retried under the same action key writes only the lots not yet
+// written. Blocking: run it on a worker.
 class PointageImportOperation {
 public:
     static constexpr std::size_t kLot = 250;
@@ -47,7 +53,15 @@ public:
     PointageImportResultat importer(const std::vector<PointageImportLine>& lines,
                                     const std::optional<users::User>& actor);
 
+    static bool peutImporter(const std::optional<users::User>& actor);
+    // The server machine's write of one lot, against the records stored
+    // around its days; the caller checked the right.
+    static PointageImportResultat ecrireLotServeur(IsarDatabaseService& db, const std::vector<Pointage>& lot);
+
 private:
+    static PointageImportResultat ecrireLot(IsarDatabaseService& db, PointageService& records, const Pointage* first,
+                                            const Pointage* last);
+
     IsarDatabaseService& db_;
 };
 

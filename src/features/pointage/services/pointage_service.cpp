@@ -168,7 +168,10 @@ PointageResume PointageService::getResumeMensuel(std::int64_t personnelId, int m
 }
 
 Pointage PointageService::addPointage(const Pointage& p) {
-    const Pointage stored = p.copyWith({.id = db_.nextIntegerId("pointages")});
+    return addPointageReserve(p.copyWith({.id = db_.nextIntegerId("pointages")}));
+}
+
+Pointage PointageService::addPointageReserve(const Pointage& stored) {
     db_.addPointage(stored);
     std::lock_guard lock(mutex_);
     pointages_.push_back(stored);

@@ -68,6 +68,9 @@ public:
     // Stores the record under an identifier the database draws (the given
     // one is ignored) and returns it as stored. A failed write leaves the list.
     Pointage addPointage(const Pointage& p);
+    // Stores the record under its own identifier, one the caller reserved
+    // from the database (reserveIntegerIds) for a batch of writes.
+    Pointage addPointageReserve(const Pointage& p);
     // Stores the record marked modified, in the list too when its id is there.
     Pointage updatePointage(const Pointage& p);
 
