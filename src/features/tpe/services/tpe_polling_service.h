@@ -56,6 +56,8 @@ public:
     // The followed request, none when idle.
     std::optional<std::string> transactionSuivie() const { return suivie_; }
     bool estTerminee(const std::string& transactionId) const { return terminees_.contains(transactionId); }
+    // A check waiting for its answer or its store.
+    bool checkEnCours() const { return enCours_; }
     void arreter();
 
 private:

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
@@ -28,6 +29,13 @@ std::string tpeMessage(const Json& j, const char* fallback) {
 }
 
 }  // namespace
+
+std::string tpeDateLocale(const DateTime& d) {
+    const DateTime l = d.toLocal();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d", l.day(), l.month(), l.year(), l.hour(), l.minute());
+    return buf;
+}
 
 Preferences& TpeService::prefs() const {
     return options_.preferences ? *options_.preferences : plugins::preferences();

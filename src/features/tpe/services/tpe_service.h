@@ -24,6 +24,10 @@ inline constexpr const char* kStatutPending = "pending";
 inline constexpr const char* kStatutSuccessful = "SUCCESSFUL";
 inline constexpr const char* kStatutFailed = "FAILED";
 
+// "dd/MM/yyyy HH:mm" in the machine's local time, as the payment terminal
+// shows and prints every date.
+std::string tpeDateLocale(const DateTime& d);
+
 // What the payment service confirmed for a new request.
 struct TpeCreationResult {
     std::string id;
