@@ -24,9 +24,9 @@ xlsx::SheetToWrite tpeTransactionsSheet(const std::vector<TpeTransaction>& trans
         .name = "Transactions",
         .rows = {},
         .boldFirstRow = true,
-        .columnWidths = {32, 22, 22, 16, 14, 16, 28, 16, 20, 20},
         .headerFontColor = 0xFFFFFF,
         .headerFill = 0x1A56DB,
+        .columnWidths = {32, 22, 22, 16, 14, 16, 28, 16, 20, 20},
     };
     sheet.rows.push_back({std::string("ID Transaction"), std::string("Client"), std::string("Payeur (N° Tavrin)"),
                           std::string("Montant (FCFA)"), std::string("Statut"), std::string("N° Document"),
