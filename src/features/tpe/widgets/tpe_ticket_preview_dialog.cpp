@@ -35,6 +35,7 @@ TpeTicketPreviewDialog::TpeTicketPreviewDialog(const std::string& pdfBytes, cons
     header->setObjectName(QStringLiteral("tpeTicketHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#tpeTicketHeader { background: %1; }").arg(tpePreviewHex(AppTheme::onSurface)));
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* hl = new QHBoxLayout(header);
     hl->setContentsMargins(14, 10, 8, 10);
     auto* icone = new QLabel(AppTheme::iconText("receipt_long"), header);
@@ -58,13 +59,16 @@ TpeTicketPreviewDialog::TpeTicketPreviewDialog(const std::string& pdfBytes, cons
 
     preview_ = new PdfPreview(this);
     preview_->setObjectName(QStringLiteral("tpeTicketPdf"));
-    preview_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: %1; }")
+    // The receipt on white, like the roll it prints on.
+    preview_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                           "{ background: %1; border: none; }")
                                 .arg(tpePreviewHex(AppTheme::surface)));
     preview_->setDocument(pdfBytes);
     layout->addWidget(preview_, 1);
 
     auto* bas = new QWidget(this);
     bas->setObjectName(QStringLiteral("tpeTicketActions"));
+    bas->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* bl = new QHBoxLayout(bas);
     bl->setContentsMargins(14, 10, 14, 12);
     bl->addStretch(1);
@@ -73,6 +77,9 @@ TpeTicketPreviewDialog::TpeTicketPreviewDialog(const std::string& pdfBytes, cons
     connect(fermer_, &QPushButton::clicked, this, &QDialog::reject);
     bl->addWidget(fermer_);
     imprimer_ = new QPushButton(AppTheme::icon("print", QColor(AppTheme::onPrimary), 18), QStringLiteral("Imprimer"), bas);
+    imprimer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; "
+                                            "padding: 8px 16px; font-weight: bold; }")
+                                 .arg(tpePreviewHex(AppTheme::primary), tpePreviewHex(AppTheme::onPrimary)));
     connect(imprimer_, &QPushButton::clicked, this, [imprimer = std::move(imprimer)] {
         if (!imprimer) return;
         try {
