@@ -137,7 +137,8 @@ void TpePollingService::appliquer(const std::string& transactionId, const Json& 
         try {
             tpePollStore(*repo, transactionId, status, reponse);
         } catch (const std::exception&) {
-            // A failed store is retried by the next check while the poll runs.
+            // A failed store is retried by the next check while the poll runs;
+            // a final status that could not be stored comes back with the next list sync.
         }
         Dispatcher::main().post([this, vivant, generation, resultat = std::move(resultat),
                                  onComplete = std::move(onComplete)] {
