@@ -51,6 +51,7 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
 #include "platform/log.h"
@@ -88,6 +89,8 @@ void installDocumentSettings() {
     ventes::setDocumentSettingsSource([] { return parametres::ParametresService::instance().parametresGeneraux(); });
     // A tap on an order card of the orders list opens the order's sheet.
     ventes::installCommandeDetailsOpener();
+    // The payment poller's result shows over whatever screen is open.
+    tpe::installTpeResultPresenter();
 }
 
 MainLayoutFactory& mainLayoutFactory() {

@@ -93,6 +93,15 @@ void xlsxWriteSheet(lxw_workbook* wb, const SheetToWrite& sheet, lxw_format* bol
             xlsxWriterCheck(worksheet_set_column(ws, col, col, sheet.columnWidths[c], nullptr));
         }
     }
+    if (sheet.boldFirstRow && (sheet.headerFontColor || sheet.headerFill)) {
+        bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        if (sheet.headerFontColor) format_set_font_color(bold, static_cast<lxw_color_t>(*sheet.headerFontColor));
+        if (sheet.headerFill) {
+            format_set_pattern(bold, LXW_PATTERN_SOLID);
+            format_set_bg_color(bold, static_cast<lxw_color_t>(*sheet.headerFill));
+        }
+    }
     for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
         const bool header = r == 0 && sheet.boldFirstRow;
         const auto row = static_cast<lxw_row_t>(r);

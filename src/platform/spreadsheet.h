@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ struct SheetToWrite {
     std::string name;
     std::vector<std::vector<Cell>> rows;
     bool boldFirstRow = false;
+    // With boldFirstRow: the header's text colour and solid fill, 0xRRGGBB.
+    std::optional<std::uint32_t> headerFontColor{};
+    std::optional<std::uint32_t> headerFill{};
     // Column widths in characters, from the first column; 0 keeps the default.
     std::vector<double> columnWidths;
 };

@@ -34,6 +34,9 @@ public:
     static constexpr QRgb success = 0xFF2E7D32;
     static constexpr QRgb failure = 0xFFC62828;
     static constexpr QRgb warning = 0xFFEF6C00;
+    // Outcome colours of a remote payment's result.
+    static constexpr QRgb paymentConfirmed = 0xFF0F7B0F;
+    static constexpr QRgb paymentFailed = 0xFFC42B1C;
 
     // The style sheet of the light theme, built anew at each call from the
     // values above. Widgets opt into the variants with dynamic properties:

@@ -1,6 +1,7 @@
 #include "platform/pdf/pdf_document.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -14,15 +15,32 @@
 
 namespace tavrin::pdf {
 
+namespace pdfdoc_detail {
+
+// The compiled-in face for the symbols the text faces lack (the check mark),
+// registered once; empty when it cannot be.
+const QString& pdfSymbolFamily() {
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/tavrin/fonts/DejaVuSans-Bold.ttf"));
+        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.first();
+    }();
+    return family;
+}
+
+}  // namespace pdfdoc_detail
+
 QFont Context::font(const Style& s) const {
     QFont f;
     if (faces) {
         // The three faces share one family; weight and slant pick the face.
         const std::optional<QString>& face = s.bold ? faces->bold : s.italic ? faces->italic : faces->regular;
-        if (face)
-            f = QFont(*face);
-        else if (faces->regular)
-            f = QFont(*faces->regular);
+        const std::optional<QString>& family = face ? face : faces->regular;
+        if (family) {
+            f = QFont(*family);
+            if (const QString& symbols = pdfdoc_detail::pdfSymbolFamily(); !symbols.isEmpty())
+                f.setFamilies({*family, symbols});
+        }
     }
     f.setPointSizeF(s.size);
     f.setBold(s.bold);
