@@ -153,6 +153,7 @@ QWidget* MessageHistoryDialog::buildHeader() {
     auto* close = new QPushButton(AppTheme::icon("close", QColor(0x55, 0x55, 0x55), 20), QString(), header);
     close->setObjectName("fermer");
     close->setFlat(true);
+    close->setProperty("variant", "text");
     close->setToolTip("Fermer");
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     h->addWidget(close);

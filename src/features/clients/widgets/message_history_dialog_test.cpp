@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 
+#include <QDir>
+
+#include "core/theme/app_theme.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "platform/clock.h"
 #include "scoped_time_zone.h"
@@ -113,6 +116,30 @@ TEST_F(MessageHistoryTest, NoMessagesAndAFailedReadShowTheEmptyState) {
     EXPECT_FALSE(echec.isLoading());
     EXPECT_TRUE(echec.messages().empty());
     EXPECT_EQ(echec.findChild<QStackedWidget*>()->currentWidget()->objectName(), "aucunMessage");
+}
+
+
+// A picture of the history, for a look by eye; TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(MessageHistoryTest, Screenshot) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    AppTheme::apply(*qApp);
+    const DateTime now = DateTime::now();
+    serveur.db.addMessage({.id = "msg-1", .clientId = "cli-1", .objet = "Nouvelle collection de printemps",
+                           .contenu = "Bonjour Awa, notre nouvelle collection est arrivée en boutique. Profitez de 10 % "
+                                      "de remise sur présentation de ce message jusqu'à la fin du mois. À bientôt !",
+                           .type = MessageType::email, .statut = MessageStatut::lu,
+                           .dateEnvoi = now - std::chrono::hours(26), .dateLecture = now - std::chrono::hours(2)});
+    serveur.db.addMessage({.id = "msg-2", .clientId = "cli-1", .contenu = "Votre commande est prête.",
+                           .type = MessageType::sms, .dateEnvoi = now - std::chrono::hours(3)});
+    serveur.db.addMessage({.id = "msg-3", .clientId = "cli-1", .objet = "Rappel", .contenu = "Échéance dépassée",
+                           .type = MessageType::whatsapp, .statut = MessageStatut::erreur,
+                           .dateEnvoi = now - std::chrono::hours(24 * 9)});
+    MessageHistoryDialog d(awa, &poste->db);
+    d.show();
+    clientScreensAttendre();
+    d.grab().save(dir + "/message_history.png");
 }
 
 }  // namespace
