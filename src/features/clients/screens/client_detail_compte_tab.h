@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "features/clients/models/client.h"
+#include "features/clients/models/mouvement_compte_client.h"
+#include "features/clients/screens/client_form_screen.h"
+
+class QDialog;
+class QLabel;
+class QVBoxLayout;
+class QStackedWidget;
+
+namespace tavrin::clients {
+
+// The account tab of the client file: the balance its movements make, the
+// deposit button, and one tile per movement, newest first.
+class ClientDetailCompteTab : public QWidget {
+    Q_OBJECT
+public:
+    explicit ClientDetailCompteTab(ClientScreensServices services, QWidget* parent = nullptr);
+
+    // `client` is the freshest record of the client, the one a deposit is for.
+    void setData(const Client& client, const std::vector<MouvementCompteClient>& mouvements);
+    // Runs once a deposit is stored, for the file to reload.
+    void setOnDeposited(std::function<void()> fn) { onDeposited_ = std::move(fn); }
+
+    double solde() const { return solde_; }
+    void ouvrirDepot();
+    QDialog* depotOuvert() const;
+
+private:
+    ClientScreensServices services_;
+    Client client_;
+    double solde_ = 0;
+    std::function<void()> onDeposited_;
+    QPointer<QDialog> depot_;
+    QWidget* band_;
+    QLabel* icone_;
+    QLabel* valeur_;
+    QStackedWidget* liste_;
+    QVBoxLayout* tuiles_;
+};
+
+}  // namespace tavrin::clients

@@ -1,0 +1,91 @@
+#include "features/clients/screens/client_detail_compte_tab.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "features/clients/screens/client_detail_sections.h"
+#include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/screens/depot_solde_dialog.h"
+
+namespace tavrin::clients {
+namespace {
+
+using testing::client_screens::clientScreensAttendre;
+using testing::client_screens::ClientsPoste;
+using testing::client_screens::ClientsServeur;
+
+TEST(ClientDetailSections, ActionsBesideTheTitleOrUnderItOnAPhone) {
+    for (const auto device : {DeviceType::desktop, DeviceType::mobile}) {
+        auto* bouton = new QPushButton("Modifier");
+        std::unique_ptr<QWidget> s(
+            clientDetailBuildSection({clientDetailBuildStatRow("Code", "CLI000001")}, "person", "Contact", {bouton}, device));
+        EXPECT_EQ(s->findChild<QLabel*>("sectionTitre")->text(), "Contact");
+        EXPECT_EQ(s->findChild<QLabel*>("statValeur")->text(), "CLI000001");
+        EXPECT_EQ(bouton->parentWidget() == s.get(), device != DeviceType::mobile);
+        EXPECT_EQ(s->findChild<QWidget*>("sectionActions") != nullptr, device == DeviceType::mobile);
+    }
+    std::unique_ptr<QWidget> sans(clientDetailBuildSection({}, "person", "Vide"));
+    EXPECT_FALSE(sans->findChild<QWidget*>("sectionActions"));
+}
+
+class ClientDetailCompteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
+        ASSERT_TRUE(poste->connected);
+        poste->loginAdmin();
+        serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa", .solde = 500});
+    }
+    void TearDown() override {
+        clientScreensAttendre();
+        poste.reset();
+    }
+    ClientsServeur serveur;
+    std::unique_ptr<ClientsPoste> poste;
+};
+
+TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads) {
+    ClientDetailCompteTab tab(poste->services());
+    tab.resize(900, 700);
+    tab.show();
+    const Client awa = *serveur.db.getClientModelById("cli-1");
+    tab.setData(awa, {});
+    EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), "+0 FCFA") << "not the record's 500";
+    EXPECT_EQ(tab.findChild<QLabel*>("soldeIcone")->property("iconName").toString(), "account_balance_wallet");
+    EXPECT_TRUE(tab.findChild<QLabel*>("aucunMouvement")->isVisible());
+
+    const std::vector<MouvementCompteClient> mouvements{
+        {.type = TypeMouvementCompte::debit, .montant = 7000, .soldeApres = -2000, .origine = OrigineM::vente},
+        {.type = TypeMouvementCompte::credit, .montant = 5000, .soldeApres = 5000, .origine = OrigineM::depot}};
+    tab.setData(awa, mouvements);
+    EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), "-2000 FCFA");
+    EXPECT_EQ(tab.findChild<QLabel*>("soldeIcone")->property("iconName").toString(), "warning");
+    const auto tuiles = tab.findChildren<QWidget*>("mouvement");
+    ASSERT_EQ(tuiles.size(), 2);
+    EXPECT_EQ(tuiles[0]->findChild<QLabel*>("montant")->text(), "-7000 FCFA");
+    EXPECT_EQ(tuiles[1]->findChild<QLabel*>("titre")->text(), QString::fromUtf8("Dépôt"));
+
+    int reloads = 0;
+    tab.setOnDeposited([&] { ++reloads; });
+    tab.ouvrirDepot();
+    auto* d = qobject_cast<DepotSoldeDialog*>(tab.depotOuvert());
+    ASSERT_TRUE(d);
+    d->reject();
+    clientScreensAttendre();
+    EXPECT_EQ(reloads, 0) << "closed without a deposit: nothing to reload";
+
+    tab.ouvrirDepot();
+    d = qobject_cast<DepotSoldeDialog*>(tab.depotOuvert());
+    ASSERT_TRUE(d);
+    d->findChild<QLineEdit*>("montantController")->setText("1000");
+    d->save();
+    clientScreensAttendre();
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::clients

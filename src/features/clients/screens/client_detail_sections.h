@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+#include "core/responsive/device_type.h"
+#include "features/clients/models/mouvement_compte_client.h"
+
+class QWidget;
+
+namespace tavrin::clients {
+
+// The titled card of every tab of the client file: the icon on an accent
+// tile and the bold title, the action buttons in one row (under the title on
+// a phone, at the right end of the header otherwise), a divider, then the
+// children one under the other.
+QWidget* clientDetailBuildSection(const QList<QWidget*>& children, const char* icon, const QString& title,
+                                  const QList<QWidget*>& actionButtons = {},
+                                  DeviceType device = DeviceType::desktop);
+
+// One line of a tab: the label small and grey at the left, the value dark
+// and bold at the right.
+QWidget* clientDetailBuildStatRow(const QString& label, const QString& value);
+
+// The account's balance as its movements make it: credits less debits from
+// zero, whatever balance the client record holds.
+double clientDetailSoldeMouvements(const std::vector<MouvementCompteClient>& mouvements);
+
+}  // namespace tavrin::clients

@@ -1,0 +1,127 @@
+#include "features/clients/screens/client_detail_transactions.h"
+
+#include <set>
+#include <stdexcept>
+
+#include "platform/enum_table.h"
+#include "platform/log.h"
+
+namespace tavrin::clients {
+
+namespace {
+
+constexpr QRgb cdtOrange = 0xFFFF9800;
+constexpr QRgb cdtBlue = 0xFF2196F3;
+constexpr QRgb cdtGreen = 0xFF4CAF50;
+constexpr QRgb cdtRed = 0xFFF44336;
+constexpr QRgb cdtPurple = 0xFF9C27B0;
+constexpr QRgb cdtAmber = 0xFFFFC107;
+constexpr QRgb cdtGrey = 0xFF9E9E9E;
+
+[[noreturn]] void cdtUnknown(const char* what) { throw std::out_of_range(std::string("statut inconnu: ") + what); }
+
+// The value's name in capitals: partiellementPayee reads PARTIELLEMENTPAYEE.
+template <typename E>
+QString cdtCapitals(E value) {
+    return QString::fromUtf8(std::string(enumName(value))).toUpper();
+}
+
+}  // namespace
+
+double clientDetailMontantVente(const ventes::Vente& v) {
+    double brut = 0;
+    for (const auto& l : v.lignes) {
+        const double produit = l.quantite * l.prixUnitaireHT;
+        brut += produit - produit * l.remise / 100.0;
+    }
+    return brut * (1 - v.remiseGlobale / 100.0);
+}
+
+ClientDetailStatut clientDetailStatut(ventes::StatutVente s) {
+    using enum ventes::StatutVente;
+    switch (s) {
+    case brouillon: return {"Brouillon", cdtOrange, "edit"};
+    case validee: return {"validee", cdtBlue, "check_circle"};
+    case payee: return {QString::fromUtf8("Payée"), cdtGreen, "payments"};
+    case annulee: return {QString::fromUtf8("Annulée"), cdtRed, "cancel"};
+    case enAttenteDestockage: return {QString::fromUtf8("En attente déstockage"), cdtOrange, "hourglass_empty"};
+    }
+    cdtUnknown("vente");
+}
+
+ClientDetailStatut clientDetailStatut(facturation::StatutFacture s) {
+    using enum facturation::StatutFacture;
+    const QString label = cdtCapitals(s);
+    switch (s) {
+    case brouillon: return {label, cdtOrange, "edit"};
+    case validee: return {label, cdtBlue, "check_circle"};
+    case envoyee: return {label, cdtPurple, "send"};
+    case partiellementPayee: return {label, cdtAmber, "schedule"};
+    case payee: return {label, cdtGreen, "payments"};
+    case annulee: return {label, cdtRed, "cancel"};
+    case nonRemboursee: return {label, cdtOrange, "pending_actions"};
+    case remboursee: return {label, cdtGreen, "check_circle"};
+    case partiellementRemboursee: return {label, cdtAmber, "schedule"};
+    }
+    cdtUnknown("facture");
+}
+
+ClientDetailStatut clientDetailStatut(devis::StatutDevis s) {
+    using enum devis::StatutDevis;
+    const QString label = cdtCapitals(s);
+    switch (s) {
+    case brouillon: return {label, cdtGrey, "edit"};
+    case envoye: return {label, cdtBlue, "send"};
+    case accepte: return {label, cdtGreen, "check_circle"};
+    case refuse: return {label, cdtRed, "cancel"};
+    case expire: return {label, cdtOrange, "access_time"};
+    case converti: return {label, cdtPurple, "transform"};
+    }
+    cdtUnknown("devis");
+}
+
+std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente>& ventes,
+                                                 const std::vector<facturation::Facture>& factures,
+                                                 const std::vector<devis::Devis>& devis) {
+    std::vector<Transaction> out;
+    try {
+        std::set<std::string> references;
+        for (const auto& v : ventes) {
+            references.insert(v.reference);
+            try {
+                const auto s = clientDetailStatut(v.statut);
+                out.push_back({.id = v.id, .reference = v.reference, .type = "vente", .date = v.date,
+                               .montant = clientDetailMontantVente(v), .statut = s.label, .couleur = s.couleur,
+                               .icone = s.icone, .vente = v});
+            } catch (const std::exception& e) {
+                log::error(std::string("Erreur lors de la consolidation d'une vente: ") + e.what());
+            }
+        }
+        for (const auto& f : factures) {
+            if (references.contains(f.numero)) continue;
+            try {
+                const auto s = clientDetailStatut(f.statut);
+                out.push_back({.id = f.id, .reference = f.numero, .type = "facture", .date = f.dateFacture,
+                               .montant = f.totalHT() + f.totalTVA(), .statut = s.label, .couleur = s.couleur,
+                               .icone = s.icone});
+            } catch (const std::exception& e) {
+                log::error(std::string("Erreur lors de la consolidation d'une facture: ") + e.what());
+            }
+        }
+        for (const auto& d : devis) {
+            try {
+                const auto s = clientDetailStatut(d.statut);
+                out.push_back({.id = d.id, .reference = d.numero, .type = "devis", .date = d.dateDevis,
+                               .montant = d.totalHT() + d.totalTVA(), .statut = s.label, .couleur = s.couleur,
+                               .icone = s.icone});
+            } catch (const std::exception& e) {
+                log::error(std::string("Erreur lors de la consolidation d'un devis: ") + e.what());
+            }
+        }
+    } catch (const std::exception& e) {
+        log::error(std::string("Erreur lors de la consolidation des transactions: ") + e.what());
+    }
+    return out;
+}
+
+}  // namespace tavrin::clients

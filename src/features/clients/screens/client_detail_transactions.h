@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/devis/models/devis.h"
+#include "features/facturation/models/facture.h"
+#include "features/ventes/models/vente.h"
+#include "platform/date_time.h"
+
+namespace tavrin::clients {
+
+// One sale, invoice or quote of a client as the client file lists it: the
+// header figures, the statistics and the history all read these.
+struct Transaction {
+    std::string id;
+    std::string reference;  // the sale's reference, the invoice's or quote's number
+    std::string type;       // "vente", "facture" or "devis"
+    DateTime date;
+    double montant = 0;
+    QString statut;         // the badge label, also the grouping key
+    QRgb couleur = 0;
+    std::string icone;      // icon name
+    std::optional<ventes::Vente> vente;  // the source sale of a "vente"
+};
+
+// A sale's amount: each line's quantity × unit price less its discount per
+// cent, the whole less the global discount per cent.
+double clientDetailMontantVente(const ventes::Vente& v);
+
+// Label, colour and icon of each status.
+struct ClientDetailStatut {
+    QString label;
+    QRgb couleur;
+    const char* icone;
+};
+// An unknown status value throws std::out_of_range.
+ClientDetailStatut clientDetailStatut(ventes::StatutVente s);
+ClientDetailStatut clientDetailStatut(facturation::StatutFacture s);
+ClientDetailStatut clientDetailStatut(devis::StatutDevis s);
+
+// The sales, then the invoices, then the quotes, unsorted. An invoice whose
+// number is one of the sales' references is the same purchase and is left
+// out. A record whose transaction cannot be built is skipped with a console
+// line.
+std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente>& ventes,
+                                                 const std::vector<facturation::Facture>& factures,
+                                                 const std::vector<devis::Devis>& devis);
+
+}  // namespace tavrin::clients
