@@ -517,11 +517,11 @@ TEST(ClientScreensRegistration, TheDirectoryOpensFromTheClientsEntries) {
     EXPECT_EQ(registry.settingsModuleCode("ClientScreen"), "clients");
     const auto shown = registry.registeredOnly(home::homeRegistry());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& e) { return e.screenId == "ClientScreen"; }));
-    // The form, the account and the deposit exist: their entries show; the
-    // client file, the message history and the payers come later and stay hidden.
+    // The form, the account, the deposit and the message history exist: their
+    // entries show; the client file and the payers come later and stay hidden.
     const auto& o = ClientScreen::openers();
-    EXPECT_TRUE(o.form && o.compte && o.depot);
-    EXPECT_FALSE(o.detail || o.historique || o.tiersPayants);
+    EXPECT_TRUE(o.form && o.compte && o.depot && o.historique);
+    EXPECT_FALSE(o.detail || o.tiersPayants);
     ClientScreen::openers() = {};
 }
 

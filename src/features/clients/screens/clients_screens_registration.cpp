@@ -5,6 +5,7 @@
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/compte_client_screen.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/widgets/message_history_dialog.h"
 
 namespace tavrin::clients {
 
@@ -17,6 +18,7 @@ void installClientFormOpeners() {
     };
     o.compte = [](const Client& client) -> QWidget* { return new CompteClientScreen(client); };
     o.depot = [](const Client& client) -> QDialog* { return new DepotSoldeDialog(client); };
+    o.historique = [](const Client& client) -> QDialog* { return new MessageHistoryDialog(client); };
 }
 
 void registerClientsScreens(ModuleScreenRegistry& registry) {
