@@ -1,5 +1,6 @@
 #include "features/clients/screens/compte_client_screen.h"
 
+#include <QApplication>
 #include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/users/services/lan_operation_acteur.h"
