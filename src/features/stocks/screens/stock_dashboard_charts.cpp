@@ -217,7 +217,8 @@ void StockBarChart::setParts(const StockChartParts& parts) {
     int max = 0;
     QStringList labels;
     for (int i = 0; i < n; ++i) {
-        labels << parts_[i].first;
+        // The axis reads its labels as rich text: "< 1 K" must be escaped.
+        labels << parts_[i].first.toHtmlEscaped();
         max = std::max(max, parts_[i].second);
         // One set per band, holding its count in its own column only: each
         // bar then takes its own colour.

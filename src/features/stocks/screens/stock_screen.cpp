@@ -1284,6 +1284,12 @@ constexpr SsdKpi kSsdKpis[] = {{"statTotal", "Total articles", "inventory_2", pa
                                {"statOut", "Rupture", "remove_shopping_cart", pal::rupture},
                                {"statValue", "Valeur stock", "account_balance_wallet", pal::enStock}};
 
+// A redraw runs at every keystroke: a style sheet set again restyles its
+// widget, so only a changed one is set.
+void ssdStyle(QWidget* w, const QString& css) {
+    if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
 QString ssdRgba(QRgb c, int alpha) {
     const QColor q = QColor::fromRgba(c);
     return QString("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(alpha);
@@ -1430,8 +1436,12 @@ void StockScreen::refreshDashboard() {
     chartsToggle_->setText(showCharts_ ? "Masquer les graphiques" : "Afficher les graphiques");
     chartsToggle_->setEnabled(hasCharts);
     const QRgb tint = hasCharts ? pal::accent : pal::lightGrey;
-    chartsToggle_->setIcon(AppTheme::icon(showCharts_ ? "visibility_off" : "bar_chart", QColor::fromRgba(tint), 18));
-    chartsToggle_->setStyleSheet(QString("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }").arg(pal::css(tint)));
+    const int toggleLook = 1 + (showCharts_ ? 1 : 0) + (hasCharts ? 2 : 0);  // never 0, the unset value
+    if (chartsToggle_->property("look").toInt() != toggleLook) {
+        chartsToggle_->setProperty("look", toggleLook);
+        chartsToggle_->setIcon(AppTheme::icon(showCharts_ ? "visibility_off" : "bar_chart", QColor::fromRgba(tint), 18));
+    }
+    ssdStyle(chartsToggle_, QString("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }").arg(pal::css(tint)));
 
     // Two rows of two on a narrow window, one row of four otherwise.
     if (kpiMobile_ != mobile_) {
@@ -1444,17 +1454,17 @@ void StockScreen::refreshDashboard() {
         const bool selected = (i == 1 && filters_.lowStock) || (i == 2 && filters_.outOfStock);
         const bool alert = (i == 1 || i == 2) && figures[i] > 0;
         QPushButton* card = kpiCards_[i];
-        card->setStyleSheet(QString("#%1Card { background: %2; border: %3px solid %4; border-radius: 12px; text-align: left; }")
+        ssdStyle(card, QString("#%1Card { background: %2; border: %3px solid %4; border-radius: 12px; text-align: left; }")
                                 .arg(k.name)
                                 .arg(selected ? ssdRgba(k.colour, 36) : alert ? ssdRgba(k.colour, 14) : QString("white"))
                                 .arg(selected ? 2 : 1)
                                 .arg(selected ? ssdRgba(k.colour, 255) : alert ? ssdRgba(k.colour, 90) : pal::css(pal::lightGrey)));
         auto* value = card->findChild<QLabel*>(k.name);
         value->setText(i == 3 ? fmtFull(figures[i]) + " " + ssCurrency() : fmtN(figures[i]));
-        value->setStyleSheet(QString("color: %1; font-size: 20px; font-weight: 700;")
+        ssdStyle(value, QString("color: %1; font-size: 20px; font-weight: 700;")
                                  .arg(selected || alert ? pal::css(k.colour) : QString("#1F2937")));
         auto* label = card->findChild<QLabel*>(QString(k.name) + "Label");
-        label->setStyleSheet(selected ? QString("color: %1; font-weight: 600;").arg(pal::css(k.colour))
+        ssdStyle(label, selected ? QString("color: %1; font-weight: 600;").arg(pal::css(k.colour))
                                       : QString("color: %1;").arg(pal::css(pal::greyText)));
         card->findChild<QLabel*>(QString(k.name) + "Dot")->setVisible(selected || alert);
     }
@@ -1463,6 +1473,8 @@ void StockScreen::refreshDashboard() {
     chartArea_->setVisible(!mobile_);
     const bool open = showCharts_ && hasCharts;
     chartArea_->setCurrentIndex(open ? 0 : 1);
+    // The band keeps its own height: the article views take the rest.
+    chartArea_->setFixedHeight(open ? 200 : 44);
     chartsClosedText_->setText(hasCharts ? "Les graphiques restent disponibles a la demande pour garder cette page plus lisible."
                                          : "Aucune donnee analytique exploitable pour le moment.");
     familleCard_->setVisible(familyChart);
