@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev qtkeychain-qt6-dev libsqlite3-dev nlohmann-json3-dev libssl-dev libsodium-dev
   # the print preview renders PDF pages; tests read printed PDFs back as text
   qt6-pdf-dev poppler-utils
+  # the dashboards' charts (Debian's Charts package finds Qt OpenGL, which it does not pull in)
+  qt6-charts-dev libqt6opengl6-dev
   # printed documents: QR codes, the bundled Noto Sans faces; tests decode
   # the printed codes back
   libqrencode-dev fonts-noto-core zbar-tools zlib1g-dev

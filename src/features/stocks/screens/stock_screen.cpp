@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -554,29 +555,7 @@ QWidget* StockScreen::buildCenter() {
     sh->addWidget(searchClear_);
     v->addWidget(searchRow_);
 
-    dashboard_ = new QWidget;
-    dashboard_->setObjectName("dashboard");
-    auto* dh = new QHBoxLayout(dashboard_);
-    dh->setContentsMargins(0, 0, 0, 0);
-    const std::tuple<const char*, const char*, QRgb> stats[] = {{"statTotal", "Articles", pal::accent},
-                                                                 {"statLow", "Stock bas", pal::statutBas},
-                                                                 {"statOut", "Rupture", pal::rupture},
-                                                                 {"statValue", "Valeur stock", pal::enStock}};
-    for (const auto& [name, caption, colour] : stats) {
-        auto* card = new QFrame;
-        card->setObjectName(QString(name) + "Card");
-        card->setStyleSheet(QString("#%1Card { background: white; border-radius: 12px; }").arg(name));
-        auto* cv = new QVBoxLayout(card);
-        auto* value = new QLabel("0");
-        value->setObjectName(name);
-        value->setStyleSheet(QString("color: %1; font-size: 20px; font-weight: 700;").arg(pal::css(colour)));
-        auto* cap = new QLabel(caption);
-        cap->setStyleSheet(QString("color: %1;").arg(pal::css(pal::greyText)));
-        cv->addWidget(value);
-        cv->addWidget(cap);
-        dh->addWidget(card, 1);
-    }
-    v->addWidget(dashboard_);
+    v->addWidget(buildDashboard());
 
     articleStack_ = new QStackedWidget;
     model_ = new StockArticleModel(this);
@@ -1001,6 +980,11 @@ void StockScreen::flipSort() {
     redraw();
 }
 
+void StockScreen::toggleCharts() {
+    showCharts_ = !showCharts_;
+    redraw();
+}
+
 // --- exit mode ----------------------------------------------------------------------------
 
 void StockScreen::startMode() {
@@ -1229,10 +1213,7 @@ void StockScreen::redraw() {
         fab_->raise();
     }
 
-    if (auto* l = findChild<QLabel*>("statTotal")) l->setText(fmtN(stats_["total"]));
-    if (auto* l = findChild<QLabel*>("statLow")) l->setText(fmtN(stats_["low"]));
-    if (auto* l = findChild<QLabel*>("statOut")) l->setText(fmtN(stats_["out"]));
-    if (auto* l = findChild<QLabel*>("statValue")) l->setText(fmtFull(stats_["value"]) + " " + ssCurrency());
+    refreshDashboard();
 
     if (viewMode_ == StockViewMode::grid && view_->viewMode() != QListView::IconMode) {
         view_->setViewMode(QListView::IconMode);
@@ -1285,6 +1266,222 @@ void StockScreen::refreshLayout() {
 void StockScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshLayout();
+}
+
+// --- dashboard ----------------------------------------------------------------------------
+
+namespace {
+
+// One indicator of the dashboard, by the object names its parts carry.
+struct SsdKpi {
+    const char* name;
+    const char* label;
+    const char* icon;
+    QRgb colour;
+};
+constexpr SsdKpi kSsdKpis[] = {{"statTotal", "Total articles", "inventory_2", pal::accent},
+                               {"statLow", "Stock bas", "warning", pal::statutBas},
+                               {"statOut", "Rupture", "remove_shopping_cart", pal::rupture},
+                               {"statValue", "Valeur stock", "account_balance_wallet", pal::enStock}};
+
+// A redraw runs at every keystroke: a style sheet set again restyles its
+// widget, so only a changed one is set.
+void ssdStyle(QWidget* w, const QString& css) {
+    if (w->styleSheet() != css) w->setStyleSheet(css);
+}
+
+QString ssdRgba(QRgb c, int alpha) {
+    const QColor q = QColor::fromRgba(c);
+    return QString("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(alpha);
+}
+
+// A white card with its title after a short bar in the accent colour.
+QFrame* ssdChartCard(const char* name, QRgb accent, QLabel* title, QWidget* body) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setStyleSheet(QString("#%1 { background: white; border-radius: 12px; }").arg(name));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(12, 10, 12, 8);
+    auto* row = new QHBoxLayout;
+    auto* bar = new QFrame;
+    bar->setFixedSize(4, 16);
+    bar->setStyleSheet(QString("background: %1; border-radius: 2px;").arg(pal::css(accent)));
+    title->setStyleSheet("font-weight: 700;");
+    row->addWidget(bar);
+    row->addWidget(title, 1);
+    v->addLayout(row);
+    v->addWidget(body, 1);
+    return card;
+}
+
+}  // namespace
+
+QWidget* StockScreen::buildDashboard() {
+    dashboard_ = new QWidget;
+    dashboard_->setObjectName("dashboard");
+    auto* v = new QVBoxLayout(dashboard_);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* title = new QLabel("Vue rapide du stock");
+    title->setObjectName("dashboardTitle");
+    title->setStyleSheet("font-size: 15px; font-weight: 700;");
+    dashboardHint_ = new QLabel;
+    dashboardHint_->setObjectName("dashboardHint");
+    dashboardHint_->setWordWrap(true);
+    dashboardHint_->setStyleSheet(QString("color: %1; font-size: 12px;").arg(pal::css(pal::greyText)));
+    texts->addWidget(title);
+    texts->addWidget(dashboardHint_);
+    chartsToggle_ = new QPushButton;
+    chartsToggle_->setObjectName("chartsToggle");
+    chartsToggle_->setFlat(true);
+    chartsToggle_->setCursor(Qt::PointingHandCursor);
+    connect(chartsToggle_, &QPushButton::clicked, this, [this] { toggleCharts(); });
+    header->addLayout(texts, 1);
+    header->addWidget(chartsToggle_, 0, Qt::AlignTop);
+    v->addLayout(header);
+
+    kpiGrid_ = new QGridLayout;
+    for (const SsdKpi& k : kSsdKpis) {
+        // A button holding labels: a tap anywhere on the card reaches it.
+        auto* card = new QPushButton;
+        card->setObjectName(QString(k.name) + "Card");
+        card->setFocusPolicy(Qt::NoFocus);
+        card->setMinimumHeight(64);
+        auto* h = new QHBoxLayout(card);
+        h->setContentsMargins(12, 8, 12, 8);
+        auto* icon = new QLabel;
+        icon->setPixmap(AppTheme::icon(k.icon, QColor::fromRgba(k.colour), 26).pixmap(26, 26));
+        auto* col = new QVBoxLayout;
+        col->setSpacing(0);
+        auto* value = new QLabel("0");
+        value->setObjectName(k.name);
+        auto* label = new QLabel(k.label);
+        label->setObjectName(QString(k.name) + "Label");
+        col->addWidget(value);
+        col->addWidget(label);
+        auto* dot = new QLabel;
+        dot->setObjectName(QString(k.name) + "Dot");
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(QString("background: %1; border-radius: 4px;").arg(pal::css(k.colour)));
+        h->addWidget(icon);
+        h->addLayout(col, 1);
+        h->addWidget(dot, 0, Qt::AlignTop);
+        for (QWidget* w : std::initializer_list<QWidget*>{icon, value, label, dot})
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        kpiCards_.push_back(card);
+    }
+    kpiCards_[1]->setCursor(Qt::PointingHandCursor);
+    kpiCards_[2]->setCursor(Qt::PointingHandCursor);
+    connect(kpiCards_[1], &QPushButton::clicked, this, [this] { toggleLowStockFilter(); });
+    connect(kpiCards_[2], &QPushButton::clicked, this, [this] { toggleOutOfStockFilter(); });
+    for (int i = 0; i < 4; ++i) kpiGrid_->addWidget(kpiCards_[i], 0, i);
+    v->addLayout(kpiGrid_);
+
+    chartArea_ = new QStackedWidget;
+    chartArea_->setObjectName("chartArea");
+    auto* open = new QWidget;
+    auto* row = new QHBoxLayout(open);
+    row->setContentsMargins(0, 0, 0, 0);
+    donut_ = new StockDonutChart;
+    donut_->setFixedHeight(150);
+    familleCard_ = ssdChartCard("familleChartCard", pal::chartColor(0).rgba(), new QLabel("Repartition par famille"), donut_);
+    bars_ = new StockBarChart;
+    bars_->setFixedHeight(150);
+    priceBody_ = new QStackedWidget;
+    priceBody_->addWidget(bars_);
+    auto* noData = new QLabel(QString::fromUtf8("Aucune donnée disponible"));
+    noData->setObjectName("priceNoData");
+    noData->setAlignment(Qt::AlignCenter);
+    noData->setStyleSheet(QString("color: %1;").arg(pal::css(pal::greyText)));
+    priceBody_->addWidget(noData);
+    priceTitle_ = new QLabel;
+    priceTitle_->setObjectName("priceChartTitle");
+    row->addWidget(familleCard_, 5);
+    row->addWidget(ssdChartCard("priceChartCard", pal::chartColor(2).rgba(), priceTitle_, priceBody_), 7);
+    chartArea_->addWidget(open);
+    auto* closed = new QFrame;
+    closed->setObjectName("chartsClosed");
+    closed->setStyleSheet(QString("#chartsClosed { background: %1; border-radius: 12px; }").arg(pal::css(pal::tintedBackground)));
+    auto* ch = new QHBoxLayout(closed);
+    auto* insights = new QLabel;
+    insights->setPixmap(AppTheme::icon("insights", QColor::fromRgba(pal::greyText), 20).pixmap(20, 20));
+    chartsClosedText_ = new QLabel;
+    chartsClosedText_->setObjectName("chartsClosedText");
+    chartsClosedText_->setWordWrap(true);
+    chartsClosedText_->setStyleSheet(QString("color: %1;").arg(pal::css(pal::greyText)));
+    ch->addWidget(insights);
+    ch->addWidget(chartsClosedText_, 1);
+    chartArea_->addWidget(closed);
+    v->addWidget(chartArea_);
+    return dashboard_;
+}
+
+void StockScreen::refreshDashboard() {
+    if (chartsGeneration_ != dataGeneration_ || chartsFamilles_ != filters_.gestionFamilles) {
+        byFamille_ = articlesParFamille(data_, filters_.gestionFamilles);
+        byPrice_ = articlesParPrix(data_);
+        chartsGeneration_ = dataGeneration_;
+        chartsFamilles_ = filters_.gestionFamilles;
+    }
+    const bool familyChart = filters_.gestionFamilles && !byFamille_.empty();
+    const bool anyPrice = std::any_of(byPrice_.begin(), byPrice_.end(), [](const auto& b) { return b.second > 0; });
+    const bool hasCharts = familyChart || anyPrice;
+
+    dashboardHint_->setText(!hasCharts   ? "Les indicateurs essentiels restent visibles en permanence."
+                            : showCharts_ ? "Les graphiques sont affiches par defaut pour offrir une vue rapide complete."
+                                          : "Les graphiques sont masques. Vous pouvez les reafficher a tout moment.");
+    chartsToggle_->setText(showCharts_ ? "Masquer les graphiques" : "Afficher les graphiques");
+    chartsToggle_->setEnabled(hasCharts);
+    const QRgb tint = hasCharts ? pal::accent : pal::lightGrey;
+    const int toggleLook = 1 + (showCharts_ ? 1 : 0) + (hasCharts ? 2 : 0);  // never 0, the unset value
+    if (chartsToggle_->property("look").toInt() != toggleLook) {
+        chartsToggle_->setProperty("look", toggleLook);
+        chartsToggle_->setIcon(AppTheme::icon(showCharts_ ? "visibility_off" : "bar_chart", QColor::fromRgba(tint), 18));
+    }
+    ssdStyle(chartsToggle_, QString("QPushButton { color: %1; font-weight: 600; border: none; padding: 4px 8px; }").arg(pal::css(tint)));
+
+    // Two rows of two on a narrow window, one row of four otherwise.
+    if (kpiMobile_ != mobile_) {
+        kpiMobile_ = mobile_;
+        for (int i = 0; i < 4; ++i) kpiGrid_->addWidget(kpiCards_[i], mobile_ ? i / 2 : 0, mobile_ ? i % 2 : i);
+    }
+    const double figures[] = {stats_["total"], stats_["low"], stats_["out"], stats_["value"]};
+    for (int i = 0; i < 4; ++i) {
+        const SsdKpi& k = kSsdKpis[i];
+        const bool selected = (i == 1 && filters_.lowStock) || (i == 2 && filters_.outOfStock);
+        const bool alert = (i == 1 || i == 2) && figures[i] > 0;
+        QPushButton* card = kpiCards_[i];
+        ssdStyle(card, QString("#%1Card { background: %2; border: %3px solid %4; border-radius: 12px; text-align: left; }")
+                                .arg(k.name)
+                                .arg(selected ? ssdRgba(k.colour, 36) : alert ? ssdRgba(k.colour, 14) : QString("white"))
+                                .arg(selected ? 2 : 1)
+                                .arg(selected ? ssdRgba(k.colour, 255) : alert ? ssdRgba(k.colour, 90) : pal::css(pal::lightGrey)));
+        auto* value = card->findChild<QLabel*>(k.name);
+        value->setText(i == 3 ? fmtFull(figures[i]) + " " + ssCurrency() : fmtN(figures[i]));
+        ssdStyle(value, QString("color: %1; font-size: 20px; font-weight: 700;")
+                                 .arg(selected || alert ? pal::css(k.colour) : QString("#1F2937")));
+        auto* label = card->findChild<QLabel*>(QString(k.name) + "Label");
+        ssdStyle(label, selected ? QString("color: %1; font-weight: 600;").arg(pal::css(k.colour))
+                                      : QString("color: %1;").arg(pal::css(pal::greyText)));
+        card->findChild<QLabel*>(QString(k.name) + "Dot")->setVisible(selected || alert);
+    }
+
+    // No chart area on a narrow window.
+    chartArea_->setVisible(!mobile_);
+    const bool open = showCharts_ && hasCharts;
+    chartArea_->setCurrentIndex(open ? 0 : 1);
+    // The band keeps its own height: the article views take the rest.
+    chartArea_->setFixedHeight(open ? 200 : 44);
+    chartsClosedText_->setText(hasCharts ? "Les graphiques restent disponibles a la demande pour garder cette page plus lisible."
+                                         : "Aucune donnee analytique exploitable pour le moment.");
+    familleCard_->setVisible(familyChart);
+    if (familyChart) donut_->setParts(byFamille_, static_cast<int>(data_.articles.size()));
+    priceTitle_->setText("Distribution par tranche de prix (" + ssCurrency() + ")");
+    priceBody_->setCurrentIndex(anyPrice ? 0 : 1);
+    bars_->setParts(byPrice_);
 }
 
 }  // namespace tavrin::stocks

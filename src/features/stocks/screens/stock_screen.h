@@ -13,12 +13,15 @@
 
 #include "features/catalogue/models/article.h"
 #include "features/stocks/models/article_selectionne.h"
+#include "features/stocks/screens/stock_dashboard_charts.h"
 #include "features/stocks/screens/stock_screen_state.h"
 #include "features/stocks/screens/validation_mouvement_screen.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/subscription.h"
 
+class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -129,6 +132,10 @@ public:
     void setSearch(const QString& text);
     void setViewMode(StockViewMode mode);
     void flipSort();
+    // The dashboard's charts: shown whenever the screen opens, hidden or
+    // shown again by the dashboard's header button.
+    bool showCharts() const { return showCharts_; }
+    void toggleCharts();
 
     void startMode();
     void cancelMode();
@@ -180,6 +187,8 @@ private:
     void openPageFrom(const std::function<QWidget*()>& make, bool reloadOnClose);
     std::shared_ptr<ArticleSelectionne> makeEntry(const catalogue::Article& a, double quantite) const;
     QString headerTitle() const;
+    QWidget* buildDashboard();
+    void refreshDashboard();
 
     StockScreenServices services_;
     StockScreenData data_;
@@ -222,6 +231,24 @@ private:
     QLineEdit* searchField_ = nullptr;
     QToolButton* searchClear_ = nullptr;
     QWidget* dashboard_ = nullptr;
+    bool showCharts_ = true;
+    // The charts' parts, computed once per load and families setting.
+    std::uint64_t chartsGeneration_ = ~std::uint64_t{0};
+    bool chartsFamilles_ = true;
+    StockChartParts byFamille_;
+    StockChartParts byPrice_;
+    QLabel* dashboardHint_ = nullptr;
+    QPushButton* chartsToggle_ = nullptr;
+    QGridLayout* kpiGrid_ = nullptr;
+    std::vector<QPushButton*> kpiCards_;
+    bool kpiMobile_ = false;
+    QStackedWidget* chartArea_ = nullptr;
+    QWidget* familleCard_ = nullptr;
+    StockDonutChart* donut_ = nullptr;
+    QLabel* priceTitle_ = nullptr;
+    QStackedWidget* priceBody_ = nullptr;
+    StockBarChart* bars_ = nullptr;
+    QLabel* chartsClosedText_ = nullptr;
     QStackedWidget* articleStack_ = nullptr;
     QListView* view_ = nullptr;
     // The board: one column per family, each a list of painted cards.

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QMouseEvent>
+#include <QStackedBarSeries>
 
 #include "features/stocks/screens/stock_screen.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
@@ -31,6 +33,13 @@ TEST_F(StockScreensTest, Screenshots) {
     QDir().mkpath(dir);
     auto screen = openScreen();
     screen->grab().save(dir + "/stock_screen_grid.png");
+    // The dashboard with a bar hovered.
+    if (auto* bars = screen->findChild<StockBarChart*>()) {
+        const QPoint p = bars->mapFromScene(bars->chart()->mapToScene(bars->chart()->mapToPosition(QPointF(1, 0.5), bars->series())));
+        QMouseEvent move(QEvent::MouseMove, p, bars->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bars->viewport(), &move);
+        screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard.png");
+    }
     screen->setViewMode(StockViewMode::list);
     settle();
     screen->grab().save(dir + "/stock_screen_list.png");
