@@ -51,6 +51,7 @@ class ClientView;
 class ClientItemDelegate;
 class ClientsSearchField;
 class ClientFilterDropdown;
+class ClientKanbanView;
 
 // What the directory reads, writes and follows; a null or empty one is the
 // process-wide one.
@@ -139,6 +140,8 @@ public:
     void showFidelityInfo(const Client& c);
     void openCompte(const Client& c);
     void openDepot(const Client& c);
+    // Puts the client in that group (none: out of any) when it is elsewhere.
+    void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 
     // --- selection and deletion
     bool selectionMode() const { return selectionMode_; }
@@ -158,12 +161,14 @@ public:
     bool canEdit() const { return canEdit_; }
     bool canDelete() const { return canDelete_; }
     bool canSendMessage() const { return canSendMessage_; }
+    bool canManageGroupes() const { return canManageGroupes_; }
 
     bool isMobileLayout() const;
 
     // Tests: the models behind the views.
     QListView* clientView() const;
     ClientItemDelegate* delegate() const { return delegate_; }
+    ClientKanbanView* kanbanView() const { return kanban_; }
 
     void pageShownAgain() override;
     void pageCovered() override { closeFilterMenu(); }
@@ -284,6 +289,7 @@ private:
     ClientView* view_ = nullptr;
     ClientListModel* model_ = nullptr;
     ClientItemDelegate* delegate_ = nullptr;
+    ClientKanbanView* kanban_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyLine_ = nullptr;
@@ -300,6 +306,7 @@ private:
     ventes::LatestLoad tablesLoad_{this};
     ventes::LatestLoad streamLoad_{this};
     ventes::LatestLoad deletion_{this};
+    ventes::LatestLoad move_{this};
 };
 
 }  // namespace tavrin::clients

@@ -340,4 +340,27 @@ void ClientScreen::runDeletion(std::vector<std::string> ids, bool bulk) {
     });
 }
 
+void ClientScreen::moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId) {
+    if (c.groupeId == groupeId) return;
+    // The right is checked here too: a drop is not the only way in.
+    if (!canEdit_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    // The whole record with only its group changed (none clears it); the
+    // service hands it to the repository on a client machine.
+    Client moved = c;
+    moved.groupeId = groupeId;
+    IsarDatabaseService* database = &db();
+    QPointer<ClientScreen> self(this);
+    move_.start(
+        [database, moved]() -> std::function<void()> {
+            database->updateClientModel(moved);
+            return [] {};
+        },
+        [self](const QString& error) {
+            if (self) self->failure("Erreur: " + error);
+        });
+}
+
 }  // namespace tavrin::clients

@@ -17,6 +17,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_filter_dropdown.h"
+#include "features/clients/screens/client_kanban_view.h"
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/client_search_field.h"
@@ -173,6 +174,8 @@ void ClientScreen::buildFrame() {
     lpv->addWidget(view_, 1);
     content_->addWidget(listPage_);
     content_->addWidget(buildEmptyState());
+    kanban_ = new ClientKanbanView(this);
+    content_->addWidget(kanban_);
     pv->addWidget(content_, 1);
     mainHost_->addWidget(mainPanel_, 1);
     body_->addWidget(mainPage);
@@ -631,6 +634,12 @@ void ClientScreen::refreshContent() {
     if (shown.empty()) {
         content_->setCurrentWidget(emptyState_);
         model_->reset({});
+        return;
+    }
+    if (viewMode_ == ViewMode::kanban) {
+        model_->reset({});
+        kanban_->setColumns(kanbanColumns(clients(), groupes_, filters_.searchQuery));
+        content_->setCurrentWidget(kanban_);
         return;
     }
     content_->setCurrentWidget(listPage_);
