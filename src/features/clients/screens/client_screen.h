@@ -16,6 +16,7 @@
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
 #include "features/clients/models/table_salle.h"
+#include "features/clients/screens/client_groupes.h"
 #include "features/clients/screens/client_screen_state.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -141,6 +142,10 @@ public:
     void openCompte(const Client& c);
     void openDepot(const Client& c);
     // Puts the client in that group (none: out of any) when it is elsewhere.
+    // Stores a group (a new one when `existing` is none) with its members, or
+    // deletes one after a confirmation, its clients left without group.
+    void saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft);
+    void deleteGroupe(const Groupe& g);
     void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 
     // --- selection and deletion
@@ -307,6 +312,7 @@ private:
     ventes::LatestLoad streamLoad_{this};
     ventes::LatestLoad deletion_{this};
     ventes::LatestLoad move_{this};
+    ventes::LatestLoad groupeWrite_{this};
 };
 
 }  // namespace tavrin::clients

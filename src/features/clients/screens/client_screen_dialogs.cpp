@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screen.h"
@@ -361,6 +362,65 @@ void ClientScreen::moveClientToCategorie(const Client& c, const std::optional<st
         [self](const QString& error) {
             if (self) self->failure("Erreur: " + error);
         });
+}
+
+void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft) {
+    if (QString::fromStdString(draft.nom).trimmed().isEmpty()) return;
+    if (!canManageGroupes_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    const std::string userId = currentUser_ ? currentUser_->id : "";
+    const std::string userName = currentUser_ ? currentUser_->fullName() : "";
+    const Groupe g = groupeFromDraft(existing, draft, userId, userName, MongoSyncService::now());
+    IsarDatabaseService* database = &db();
+    const std::vector<Client> all = clients();
+    const bool creating = !existing;
+    QPointer<ClientScreen> self(this);
+    groupeWrite_.start(
+        [=]() -> std::function<void()> {
+            saveGroupeWithMembers(*database, g, creating, draft.selected, all);
+            return [self, creating] {
+                if (!self || !self->isVisible()) return;
+                self->loadData();
+                self->success(creating ? "Groupe cree" : "Groupe modifie");
+            };
+        },
+        [self](const QString& error) {
+            if (self) self->failure("Erreur: " + error);
+        });
+}
+
+void ClientScreen::deleteGroupe(const Groupe& g) {
+    if (!canManageGroupes_ || !canDelete_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    QDialog* d = csdConfirm(this, "deleteGroupeDialog", "Supprimer la grille tarifaire ?",
+                            "Voulez-vous vraiment supprimer \"" + csdText(g.nom) +
+                                "\" ? Les clients de cette grille tarifaire seront placés dans \"Sans grille tarifaire\".");
+    QPointer<ClientScreen> self(this);
+    const std::string id = g.id;
+    connect(d, &QDialog::finished, this, [self, id](int result) {
+        if (!self || result != QDialog::Accepted) return;
+        IsarDatabaseService* database = &self->db();
+        const std::vector<Client> all = self->clients();
+        self->groupeWrite_.start(
+            [=]() -> std::function<void()> {
+                deleteGroupeFreeingMembers(*database, id, all);
+                return [self, id] {
+                    if (!self || !self->isVisible()) return;
+                    if (self->filters_.selectedGroupe == id)
+                        self->setFilterState([](ClientFilterState& f) { f.selectedGroupe.reset(); });
+                    self->loadData();
+                    self->success("Groupe supprime");
+                };
+            },
+            [self](const QString& error) {
+                if (self) self->failure("Erreur: " + error);
+            });
+    });
+    openDialog(d);
 }
 
 }  // namespace tavrin::clients
