@@ -1,5 +1,9 @@
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "features/clients/screens/client_groupes.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
@@ -105,6 +109,40 @@ TEST_F(ClientGroupesTest, GroupWritesNeedTheirRights) {
     EXPECT_EQ(dialog("deleteGroupeDialog"), nullptr);
     settle();
     EXPECT_EQ(service->getGroupes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientGroupesTest, TheDialogAddsASuggestedClientAndCreatesTheGroup) {
+    client("a", "Awa");
+    client("b", "Awa Bis");
+    auto s = openScreen();
+    s->showGroupeDialog();
+    QDialog* d = dialog("groupeDialog");
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("groupeNom")->setText("  Gros  ");
+    d->findChild<QLineEdit*>("groupeSearch")->setText("awa b");
+    auto* list = d->findChild<QListWidget*>("groupeSuggestions");
+    ASSERT_EQ(list->count(), 1);
+    emit list->itemClicked(list->item(0));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(d->findChild<QLabel*>("groupeSelectedCount")->text(), QString::fromUtf8("1 client(s) sélectionné(s)"));
+    EXPECT_TRUE(d->findChild<QLineEdit*>("groupeSearch")->text().isEmpty());
+    d->findChild<QToolButton*>("couleur_3")->click();
+    d->findChild<QPushButton*>("groupeSave")->click();
+    settle();
+    const auto gs = service->getGroupes();
+    ASSERT_EQ(gs.size(), 1u);
+    EXPECT_EQ(gs[0].nom, "Gros");
+    EXPECT_EQ(gs[0].couleur, "#40A11E");
+    EXPECT_EQ(cgStoredGroupe("b"), gs[0].id);
+    EXPECT_EQ(cgStoredGroupe("a"), std::nullopt);
+    EXPECT_EQ(toastOf(s.get()), "Groupe cree");
+    EXPECT_EQ(dialog("groupeDialog"), nullptr);
 }
 
 }  // namespace

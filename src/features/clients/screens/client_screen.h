@@ -144,7 +144,9 @@ public:
     // Puts the client in that group (none: out of any) when it is elsewhere.
     // Stores a group (a new one when `existing` is none) with its members, or
     // deletes one after a confirmation, its clients left without group.
-    void saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft);
+    void saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft, std::function<void()> saved = {});
+    // The dialog that creates (none) or edits a group.
+    void showGroupeDialog(const std::optional<Groupe>& groupe = std::nullopt);
     void deleteGroupe(const Groupe& g);
     void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 

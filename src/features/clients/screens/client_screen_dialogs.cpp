@@ -364,7 +364,7 @@ void ClientScreen::moveClientToCategorie(const Client& c, const std::optional<st
         });
 }
 
-void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft) {
+void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft, std::function<void()> saved) {
     if (QString::fromStdString(draft.nom).trimmed().isEmpty()) return;
     if (!canManageGroupes_) {
         failure("Vous n'avez pas la permission d'effectuer cette action");
@@ -380,8 +380,9 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
     groupeWrite_.start(
         [=]() -> std::function<void()> {
             saveGroupeWithMembers(*database, g, creating, draft.selected, all);
-            return [self, creating] {
+            return [self, creating, saved] {
                 if (!self || !self->isVisible()) return;
+                if (saved) saved();
                 self->loadData();
                 self->success(creating ? "Groupe cree" : "Groupe modifie");
             };

@@ -175,6 +175,7 @@ void ClientScreen::buildFrame() {
     content_->addWidget(listPage_);
     content_->addWidget(buildEmptyState());
     kanban_ = new ClientKanbanView(this);
+    kanban_->onGroupeHeader = [this](const Groupe& g) { showGroupeDialog(g); };
     content_->addWidget(kanban_);
     pv->addWidget(content_, 1);
     mainHost_->addWidget(mainPanel_, 1);
