@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -222,6 +223,97 @@ void ClientScreen::showGroupeDialog(const std::optional<Groupe>& groupe) {
     });
     buttons->addWidget(save);
     root->addLayout(buttons);
+    openDialog(d);
+}
+
+void ClientScreen::showGroupesSheet() {
+    if (!canManageGroupes_) return;
+    auto* d = new QDialog(this);
+    d->setObjectName("groupesSheet");
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setWindowTitle("Grilles Tarifaires");
+    d->resize(480, std::max(360, int(height() * 0.75)));
+    auto* root = new QVBoxLayout(d);
+    auto* head = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(AppTheme::icon("label", QColor(0x00, 0x66, 0x99), 22).pixmap(22, 22));
+    head->addWidget(icon);
+    auto* title = new QLabel("Grilles Tarifaires");
+    title->setStyleSheet("font-weight: 700; font-size: 16px;");
+    head->addWidget(title, 1);
+    auto* close = new QToolButton;
+    close->setObjectName("groupesSheetClose");
+    close->setIcon(AppTheme::icon("close", Qt::gray, 20));
+    QObject::connect(close, &QToolButton::clicked, d, &QDialog::reject);
+    head->addWidget(close);
+    root->addLayout(head);
+    QPointer<ClientScreen> self(this);
+    // Each action closes the sheet first, then runs if the directory is still shown.
+    auto after = [d, self](std::function<void(ClientScreen&)> act) {
+        d->reject();
+        QTimer::singleShot(200, self, [self, act] {
+            if (self && self->isVisible()) act(*self);
+        });
+    };
+    auto* section = new QHBoxLayout;
+    auto* sl = new QLabel(QString::fromUtf8("CATÉGORIES"));
+    sl->setStyleSheet("font-weight: 700; color: #6B7280;");
+    section->addWidget(sl, 1);
+    auto* ajouter = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 18), "Ajouter");
+    ajouter->setObjectName("groupesAjouter");
+    QObject::connect(ajouter, &QPushButton::clicked, d, [after] { after([](ClientScreen& s) { s.showGroupeDialog(); }); });
+    section->addWidget(ajouter);
+    root->addLayout(section);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    if (groupes_.empty()) v->addWidget(new QLabel("Aucune grille tarifaire"));
+    for (const auto& g : groupes_) {
+        std::size_t n = 0;
+        for (const auto& c : clients()) n += c.groupeId == g.id;
+        auto* tile = new QFrame;
+        tile->setObjectName("groupeTile_" + cgdText(g.id));
+        auto* h = new QHBoxLayout(tile);
+        const QColor colour = QColor::fromRgba(g.couleurColor());
+        auto* ic = new QLabel;
+        ic->setFixedSize(36, 36);
+        ic->setAlignment(Qt::AlignCenter);
+        ic->setStyleSheet(QString("background: rgba(%1,%2,%3,31); border-radius: 8px;").arg(colour.red()).arg(colour.green()).arg(colour.blue()));
+        ic->setPixmap(AppTheme::icon(g.iconeData(), colour, 20).pixmap(20, 20));
+        h->addWidget(ic);
+        auto* texts = new QVBoxLayout;
+        auto* nom = new QLabel(cgdText(g.nom));
+        nom->setStyleSheet("font-weight: 600;");
+        texts->addWidget(nom);
+        auto* count = new QLabel(cgdText(groupeCountText(n)));
+        count->setObjectName("groupeCount");
+        count->setStyleSheet("color: #6B7280;");
+        texts->addWidget(count);
+        h->addLayout(texts, 1);
+        auto* edit = new QToolButton;
+        edit->setObjectName("groupeModifier");
+        edit->setToolTip("Modifier");
+        edit->setIcon(AppTheme::icon("edit", QColor(0x4B, 0x55, 0x63), 18));
+        QObject::connect(edit, &QToolButton::clicked, d, [after, g] { after([g](ClientScreen& s) { s.showGroupeDialog(g); }); });
+        h->addWidget(edit);
+        if (canDelete_) {
+            auto* del = new QToolButton;
+            del->setObjectName("groupeSupprimer");
+            del->setToolTip("Supprimer");
+            del->setIcon(AppTheme::icon("delete", QColor(0xEF, 0x44, 0x44), 18));
+            QObject::connect(del, &QToolButton::clicked, d, [after, g] { after([g](ClientScreen& s) { s.deleteGroupe(g); }); });
+            h->addWidget(del);
+        }
+        v->addWidget(tile);
+    }
+    v->addStretch(1);
+    scroll->setWidget(body);
+    root->addWidget(scroll, 1);
+    QObject::connect(d, &QDialog::finished, this, [self] {
+        if (self && self->isVisible()) self->loadData();
+    });
     openDialog(d);
 }
 

@@ -147,3 +147,23 @@ TEST_F(ClientGroupesTest, TheDialogAddsASuggestedClientAndCreatesTheGroup) {
 
 }  // namespace
 }  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientGroupesTest, TheSheetCountsEachGroupsClients) {
+    groupe("g1", "VIP");
+    groupe("g2", "Gros");
+    client("a", "Awa", "g1");
+    client("b", "Kofi", "g1");
+    auto s = openScreen();
+    s->findChild<QToolButton*>("groupesBtn")->click();
+    QDialog* d = dialog("groupesSheet");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->findChild<QFrame*>("groupeTile_g1")->findChild<QLabel*>("groupeCount")->text(), "2 clients");
+    EXPECT_EQ(d->findChild<QFrame*>("groupeTile_g2")->findChild<QLabel*>("groupeCount")->text(), "0 client");
+    d->reject();
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing

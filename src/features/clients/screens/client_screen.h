@@ -147,6 +147,8 @@ public:
     void saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft, std::function<void()> saved = {});
     // The dialog that creates (none) or edits a group.
     void showGroupeDialog(const std::optional<Groupe>& groupe = std::nullopt);
+    // Every group with its count, leading to creation, editing and deletion.
+    void showGroupesSheet();
     void deleteGroupe(const Groupe& g);
     void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 

@@ -245,6 +245,7 @@ QWidget* ClientScreen::buildTopBar() {
         b->hide();
         ah->addWidget(b);
     }
+    connect(groupesBtn_, &QToolButton::clicked, this, [this] { showGroupesSheet(); });
     h->addWidget(actions);
     auto* selectionner = csfBarButton("selectionnerBtn", "checklist", QString::fromUtf8("Sélectionner"), true);
     connect(selectionner, &QPushButton::clicked, this, [this] { enterSelectionMode(); });
@@ -354,6 +355,9 @@ void ClientScreen::buildOverflowMenu(QMenu* menu) {
     if (hasTiersPayantsAccess_ && openers().tiersPayants)
         menu->addAction(AppTheme::icon("business", QColor::fromRgba(pal::greyText), 18), "Tiers payants", this,
                         [this] { openPage(openers().tiersPayants()); });
+    if (canManageGroupes_)
+        menu->addAction(AppTheme::icon("label", QColor::fromRgba(pal::greyText), 18), "Grilles tarifaires", this,
+                        [this] { showGroupesSheet(); });
     menu->addAction(AppTheme::icon("settings", QColor::fromRgba(pal::greyText), 18),
                     QString("Champs (%1)").arg(displayFields_.size()), this, [this] { showFieldSelectionPanel(); });
     menu->addAction(AppTheme::icon("checklist", QColor::fromRgba(pal::greyText), 18), QString::fromUtf8("Sélectionner"), this,
@@ -477,6 +481,7 @@ void ClientScreen::refreshBars() {
     const QString plural = csfText(pluralTerm());
     const QString term = csfText(userTerm());
     const bool canOpenForm = canCreate_ && static_cast<bool>(openers().form);
+    groupesBtn_->setVisible(canManageGroupes_);
     const QString selectionText = QString::number(selectedIds_.size()) + QString::fromUtf8(" sélectionné(s)");
     topBar_->setVisible(wide);
     mobileBar_->setVisible(!wide);
