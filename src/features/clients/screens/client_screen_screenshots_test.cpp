@@ -44,6 +44,13 @@ TEST_F(ClientScreenTest, Screenshots) {
     s->changeViewMode(ViewMode::kanban);
     settle();
     s->grab().save(dir + "/client_kanban_wide.png");
+    s->showGroupeDialog(s->groupes()[0]);
+    settle();
+    if (QDialog* d = dialog("groupeDialog")) {
+        d->grab().save(dir + "/client_groupe_dialog.png");
+        d->reject();
+    }
+    settle();
     s->changeViewMode(ViewMode::grid);
     settle();
     s->setFilterState([](ClientFilterState& f) { f.toggleGroupe("g1"); });
