@@ -373,8 +373,8 @@ void ClientScreen::applySavedSearch(const ClientSavedSearch& s) {
 // --- views ------------------------------------------------------------------------------------
 
 bool ClientScreen::viewAvailable(ViewMode mode) const {
-    // The board and the table plan are not part of this directory yet.
-    return mode == ViewMode::grid || mode == ViewMode::list;
+    // The table plan is not part of this directory yet.
+    return mode == ViewMode::grid || mode == ViewMode::list || mode == ViewMode::kanban;
 }
 
 void ClientScreen::changeViewMode(ViewMode mode) {

@@ -16,6 +16,7 @@
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
 #include "features/clients/models/table_salle.h"
+#include "features/clients/screens/client_groupes.h"
 #include "features/clients/screens/client_screen_state.h"
 #include "features/users/models/user.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -51,6 +52,7 @@ class ClientView;
 class ClientItemDelegate;
 class ClientsSearchField;
 class ClientFilterDropdown;
+class ClientKanbanView;
 
 // What the directory reads, writes and follows; a null or empty one is the
 // process-wide one.
@@ -139,6 +141,16 @@ public:
     void showFidelityInfo(const Client& c);
     void openCompte(const Client& c);
     void openDepot(const Client& c);
+    // Puts the client in that group (none: out of any) when it is elsewhere.
+    // Stores a group (a new one when `existing` is none) with its members, or
+    // deletes one after a confirmation, its clients left without group.
+    void saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft, std::function<void()> saved = {});
+    // The dialog that creates (none) or edits a group.
+    void showGroupeDialog(const std::optional<Groupe>& groupe = std::nullopt);
+    // Every group with its count, leading to creation, editing and deletion.
+    void showGroupesSheet();
+    void deleteGroupe(const Groupe& g);
+    void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 
     // --- selection and deletion
     bool selectionMode() const { return selectionMode_; }
@@ -158,12 +170,14 @@ public:
     bool canEdit() const { return canEdit_; }
     bool canDelete() const { return canDelete_; }
     bool canSendMessage() const { return canSendMessage_; }
+    bool canManageGroupes() const { return canManageGroupes_; }
 
     bool isMobileLayout() const;
 
     // Tests: the models behind the views.
     QListView* clientView() const;
     ClientItemDelegate* delegate() const { return delegate_; }
+    ClientKanbanView* kanbanView() const { return kanban_; }
 
     void pageShownAgain() override;
     void pageCovered() override { closeFilterMenu(); }
@@ -284,6 +298,7 @@ private:
     ClientView* view_ = nullptr;
     ClientListModel* model_ = nullptr;
     ClientItemDelegate* delegate_ = nullptr;
+    ClientKanbanView* kanban_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyLine_ = nullptr;
@@ -300,6 +315,8 @@ private:
     ventes::LatestLoad tablesLoad_{this};
     ventes::LatestLoad streamLoad_{this};
     ventes::LatestLoad deletion_{this};
+    ventes::LatestLoad move_{this};
+    ventes::LatestLoad groupeWrite_{this};
 };
 
 }  // namespace tavrin::clients

@@ -16,6 +16,7 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/services/journal_operation_service.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screen.h"
@@ -338,6 +339,89 @@ void ClientScreen::runDeletion(std::vector<std::string> ids, bool bulk) {
             }
         };
     });
+}
+
+void ClientScreen::moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId) {
+    if (c.groupeId == groupeId) return;
+    // The right is checked here too: a drop is not the only way in.
+    if (!canEdit_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    // The whole record with only its group changed (none clears it); the
+    // service hands it to the repository on a client machine.
+    Client moved = c;
+    moved.groupeId = groupeId;
+    IsarDatabaseService* database = &db();
+    QPointer<ClientScreen> self(this);
+    move_.start(
+        [database, moved]() -> std::function<void()> {
+            database->updateClientModel(moved);
+            return [] {};
+        },
+        [self](const QString& error) {
+            if (self) self->failure("Erreur: " + error);
+        });
+}
+
+void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const GroupeDraft& draft, std::function<void()> saved) {
+    if (QString::fromStdString(draft.nom).trimmed().isEmpty()) return;
+    if (!canManageGroupes_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    const std::string userId = currentUser_ ? currentUser_->id : "";
+    const std::string userName = currentUser_ ? currentUser_->fullName() : "";
+    const Groupe g = groupeFromDraft(existing, draft, userId, userName, MongoSyncService::now());
+    IsarDatabaseService* database = &db();
+    const std::vector<Client> all = clients();
+    const bool creating = !existing;
+    QPointer<ClientScreen> self(this);
+    groupeWrite_.start(
+        [=]() -> std::function<void()> {
+            saveGroupeWithMembers(*database, g, creating, draft.selected, all);
+            return [self, creating, saved] {
+                if (!self || !self->isVisible()) return;
+                if (saved) saved();
+                self->loadData();
+                self->success(creating ? "Groupe cree" : "Groupe modifie");
+            };
+        },
+        [self](const QString& error) {
+            if (self) self->failure("Erreur: " + error);
+        });
+}
+
+void ClientScreen::deleteGroupe(const Groupe& g) {
+    if (!canManageGroupes_ || !canDelete_) {
+        failure("Vous n'avez pas la permission d'effectuer cette action");
+        return;
+    }
+    QDialog* d = csdConfirm(this, "deleteGroupeDialog", "Supprimer la grille tarifaire ?",
+                            "Voulez-vous vraiment supprimer \"" + csdText(g.nom) +
+                                "\" ? Les clients de cette grille tarifaire seront placés dans \"Sans grille tarifaire\".");
+    QPointer<ClientScreen> self(this);
+    const std::string id = g.id;
+    connect(d, &QDialog::finished, this, [self, id](int result) {
+        if (!self || result != QDialog::Accepted) return;
+        IsarDatabaseService* database = &self->db();
+        const std::vector<Client> all = self->clients();
+        self->groupeWrite_.start(
+            [=]() -> std::function<void()> {
+                deleteGroupeFreeingMembers(*database, id, all);
+                return [self, id] {
+                    if (!self || !self->isVisible()) return;
+                    if (self->filters_.selectedGroupe == id)
+                        self->setFilterState([](ClientFilterState& f) { f.selectedGroupe.reset(); });
+                    self->loadData();
+                    self->success("Groupe supprime");
+                };
+            },
+            [self](const QString& error) {
+                if (self) self->failure("Erreur: " + error);
+            });
+    });
+    openDialog(d);
 }
 
 }  // namespace tavrin::clients

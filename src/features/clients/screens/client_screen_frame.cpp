@@ -17,6 +17,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_filter_dropdown.h"
+#include "features/clients/screens/client_kanban_view.h"
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/client_search_field.h"
@@ -173,6 +174,9 @@ void ClientScreen::buildFrame() {
     lpv->addWidget(view_, 1);
     content_->addWidget(listPage_);
     content_->addWidget(buildEmptyState());
+    kanban_ = new ClientKanbanView(this);
+    kanban_->onGroupeHeader = [this](const Groupe& g) { showGroupeDialog(g); };
+    content_->addWidget(kanban_);
     pv->addWidget(content_, 1);
     mainHost_->addWidget(mainPanel_, 1);
     body_->addWidget(mainPage);
@@ -241,6 +245,7 @@ QWidget* ClientScreen::buildTopBar() {
         b->hide();
         ah->addWidget(b);
     }
+    connect(groupesBtn_, &QToolButton::clicked, this, [this] { showGroupesSheet(); });
     h->addWidget(actions);
     auto* selectionner = csfBarButton("selectionnerBtn", "checklist", QString::fromUtf8("Sélectionner"), true);
     connect(selectionner, &QPushButton::clicked, this, [this] { enterSelectionMode(); });
@@ -350,6 +355,9 @@ void ClientScreen::buildOverflowMenu(QMenu* menu) {
     if (hasTiersPayantsAccess_ && openers().tiersPayants)
         menu->addAction(AppTheme::icon("business", QColor::fromRgba(pal::greyText), 18), "Tiers payants", this,
                         [this] { openPage(openers().tiersPayants()); });
+    if (canManageGroupes_)
+        menu->addAction(AppTheme::icon("label", QColor::fromRgba(pal::greyText), 18), "Grilles tarifaires", this,
+                        [this] { showGroupesSheet(); });
     menu->addAction(AppTheme::icon("settings", QColor::fromRgba(pal::greyText), 18),
                     QString("Champs (%1)").arg(displayFields_.size()), this, [this] { showFieldSelectionPanel(); });
     menu->addAction(AppTheme::icon("checklist", QColor::fromRgba(pal::greyText), 18), QString::fromUtf8("Sélectionner"), this,
@@ -473,6 +481,7 @@ void ClientScreen::refreshBars() {
     const QString plural = csfText(pluralTerm());
     const QString term = csfText(userTerm());
     const bool canOpenForm = canCreate_ && static_cast<bool>(openers().form);
+    groupesBtn_->setVisible(canManageGroupes_);
     const QString selectionText = QString::number(selectedIds_.size()) + QString::fromUtf8(" sélectionné(s)");
     topBar_->setVisible(wide);
     mobileBar_->setVisible(!wide);
@@ -631,6 +640,12 @@ void ClientScreen::refreshContent() {
     if (shown.empty()) {
         content_->setCurrentWidget(emptyState_);
         model_->reset({});
+        return;
+    }
+    if (viewMode_ == ViewMode::kanban) {
+        model_->reset({});
+        kanban_->setColumns(kanbanColumns(clients(), groupes_, filters_.searchQuery));
+        content_->setCurrentWidget(kanban_);
         return;
     }
     content_->setCurrentWidget(listPage_);

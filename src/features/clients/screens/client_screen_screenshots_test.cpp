@@ -41,6 +41,18 @@ TEST_F(ClientScreenTest, Screenshots) {
     s->changeViewMode(ViewMode::grid);
     settle();
     s->grab().save(dir + "/client_grid_wide.png");
+    s->changeViewMode(ViewMode::kanban);
+    settle();
+    s->grab().save(dir + "/client_kanban_wide.png");
+    s->showGroupeDialog(s->groupes()[0]);
+    settle();
+    if (QDialog* d = dialog("groupeDialog")) {
+        d->grab().save(dir + "/client_groupe_dialog.png");
+        d->reject();
+    }
+    settle();
+    s->changeViewMode(ViewMode::grid);
+    settle();
     s->setFilterState([](ClientFilterState& f) { f.toggleGroupe("g1"); });
     s->toggleFilterMenu();
     settle();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 
+#include "core/currency/app_constants.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/widgets/page_stack.h"
 #include "features/clients/screens/client_list_view.h"
@@ -165,7 +166,7 @@ TEST_F(ClientScreenTest, StoredViewsAndDisplayFieldsAtOpening) {
     EXPECT_EQ(s->findChild<QPushButton*>("champsBtn")->text(), "Champs (2)");
     // Only the views this directory has are offered.
     EXPECT_TRUE(s->findChild<QPushButton*>("view_grille")->isVisible());
-    EXPECT_FALSE(s->findChild<QPushButton*>("view_kanban")->isVisible());
+    EXPECT_TRUE(s->findChild<QPushButton*>("view_kanban")->isVisible());
     EXPECT_FALSE(s->findChild<QPushButton*>("view_tables")->isVisible());
 }
 

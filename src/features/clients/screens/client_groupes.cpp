@@ -1,0 +1,94 @@
+#include "features/clients/screens/client_groupes.h"
+
+#include <QString>
+
+#include <algorithm>
+
+#include "core/database/isar_database_service_native.h"
+
+namespace tavrin::clients {
+
+namespace {
+
+std::string cgTrim(const std::string& s) { return QString::fromStdString(s).trimmed().toStdString(); }
+std::string cgLower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+
+}  // namespace
+
+std::string groupeCountText(std::size_t n) { return std::to_string(n) + (n >= 2 ? " clients" : " client"); }
+
+Groupe groupeFromDraft(const std::optional<Groupe>& existing, const GroupeDraft& d, const std::string& userId,
+                       const std::string& userName, DateTime now) {
+    Groupe g;
+    if (existing) {
+        g = *existing;
+        g.updatedBy = userId;
+        g.updatedByName = userName;
+    } else {
+        g.id = IsarDatabaseService::generateId("grp");
+        g.actif = true;
+        g.createdAt = now;
+        g.createdBy = userId;
+        g.createdByName = userName;
+    }
+    g.nom = cgTrim(d.nom);
+    const std::string description = cgTrim(d.description);
+    g.description = description.empty() ? std::nullopt : std::optional<std::string>(description);
+    g.couleur = d.couleur;
+    g.iconeNom = d.iconeNom;
+    g.updatedAt = now;
+    return g;
+}
+
+std::vector<Client> groupeSuggestions(const std::vector<Client>& clients, const std::vector<Client>& selected,
+                                      const std::string& text) {
+    std::vector<Client> out;
+    if (text.empty()) return out;
+    const std::string q = cgLower(text);
+    for (const auto& c : clients) {
+        if (out.size() == 5) break;
+        if (std::any_of(selected.begin(), selected.end(), [&](const Client& s) { return s.id == c.id; })) continue;
+        if (cgLower(c.nom).find(q) != std::string::npos || cgLower(c.code).find(q) != std::string::npos)
+            out.push_back(c);
+    }
+    return out;
+}
+
+void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<Client>& selected,
+                           const std::vector<Client>& clients) {
+    if (creating)
+        db.addGroupe(g);
+    else
+        db.updateGroupe(g);
+    for (const auto& c : selected) {
+        if (c.groupeId == g.id) continue;
+        Client moved = c;
+        moved.groupeId = g.id;
+        db.updateClientModel(moved);
+    }
+    // A member whose chip was removed leaves the group rather than staying in it unseen.
+    for (const auto& c : clients) {
+        if (c.groupeId != g.id) continue;
+        if (std::any_of(selected.begin(), selected.end(), [&](const Client& s) { return s.id == c.id; })) continue;
+        Client freed = c;
+        freed.groupeId = std::nullopt;
+        db.updateClientModel(freed);
+    }
+}
+
+void deleteGroupeFreeingMembers(IsarDatabaseService& db, const std::string& groupeId, const std::vector<Client>& clients) {
+    std::vector<Client> members;
+    if (db.isInitialized()) {
+        members = db.getClientsByGroupeId(groupeId);
+    } else {
+        for (const auto& c : clients)
+            if (c.groupeId == groupeId) members.push_back(c);
+    }
+    for (auto c : members) {
+        c.groupeId = std::nullopt;
+        db.updateClientModel(c);
+    }
+    db.deleteGroupe(groupeId);
+}
+
+}  // namespace tavrin::clients
