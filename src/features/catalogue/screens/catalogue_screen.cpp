@@ -16,6 +16,7 @@
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
 
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -437,9 +438,10 @@ void CatalogueScreen::loadFirstPage(const std::optional<stocks::Emplacement>& em
 void CatalogueScreen::apply(CatalogueLists l, bool silent) {
     if (!isVisible() && silent) {
         stale_ = true;
+        freeOffMainThread(std::move(l));
         return;
     }
-    lists_ = std::move(l);
+    freeOffMainThread(std::exchange(lists_, std::move(l)));
     orderValid_ = false;
     context_.categorieIndex.clear();
     context_.familleIndex.clear();
@@ -462,6 +464,16 @@ void CatalogueScreen::apply(CatalogueLists l, bool silent) {
     }
     loadedOnce_ = true;
     assignCategoryColors();
+}
+
+void CatalogueScreen::freeOffMainThread(CatalogueLists lists) {
+    // A whole list (100 000 articles, their keys and stock) takes tens of
+    // milliseconds to free: on the main thread that is a frozen frame.
+    auto held = std::make_shared<CatalogueLists>(std::move(lists));
+    freeing_.start([held = std::move(held)]() mutable -> std::function<void()> {
+        held.reset();
+        return {};
+    });
 }
 
 void CatalogueScreen::startContentEntrance() {

@@ -140,6 +140,7 @@ private:
     struct Loaded;
     void loadFirstPage(const std::optional<stocks::Emplacement>& emplacement, bool prixParEntrepot);
     void apply(CatalogueLists lists, bool silent);
+    void freeOffMainThread(CatalogueLists lists);
     void recompute();
     void refreshViews();
     void refreshFrame();
@@ -168,6 +169,7 @@ private:
     ventes::LatestLoad firstPage_{this};
     ventes::LatestLoad work_{this};
     ventes::LatestLoad colours_{this};
+    ventes::LatestLoad freeing_{this};  // what a load replaced, freed off the main thread
     bool loading_ = true;
     bool loadedOnce_ = false;     // a whole list was applied
     bool firstPageShown_ = false;  // the running visible load showed its first page

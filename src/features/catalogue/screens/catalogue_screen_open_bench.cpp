@@ -2,12 +2,17 @@
 // articles in 300 categories and 40 families, with 100 000 stock rows in
 // the working warehouse: opening it until its first page of cards is
 // painted, a keystroke in the search field until the first page is painted
-// again, and a change of view to the kanban and back.
+// again, a change of view to the kanban and back, and how long the main
+// thread is held at a time while a silent reload is applied.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <memory>
@@ -233,6 +238,91 @@ void BM_CatalogueScreenSortChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CatalogueScreenSortChange)->ArgName("view")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A probe of the main thread: a 1 ms precise timer notes the longest gap
+// between two of its ticks. The loop delivers a due timer on every turn, so
+// a gap beyond the interval is the main thread held by something else
+// (an event handled, a worker result applied, a paint).
+class CatMainThreadProbe {
+public:
+    CatMainThreadProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longestNs_ = std::max(longestNs_, now - lastNs_);
+            lastNs_ = now;
+        });
+    }
+    void start() {
+        longestNs_ = 0;
+        clock_.start();
+        lastNs_ = 0;
+        timer_.start();
+    }
+    // The longest gap between ticks, the last stretch up to now included.
+    double stopMs() {
+        timer_.stop();
+        longestNs_ = std::max(longestNs_, clock_.nsecsElapsed() - lastNs_);
+        return static_cast<double>(longestNs_) / 1e6;
+    }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastNs_ = 0;
+    qint64 longestNs_ = 0;
+};
+
+// A silent reload, as the refresh counter brings it, from the notification
+// until the new list is applied and painted, and 100 ms of the loop after:
+// the longest stretch the main thread is held at a time (slice_ms), the
+// reload up to its paint (reload_ms), and the same probe over the idle loop
+// for as long as the reload took (idle_slice_ms).
+void BM_CatalogueSilentReloadLongestMainThreadSlice(benchmark::State& state) {
+    CatOpenBenchFile& f = catOpenBenchFile();
+    CatalogueScreen screen(f.services());
+    screen.resize(1280, 800);
+    screen.show();
+    catOpenSettleShown();
+    CatMainThreadProbe probe;
+    double slice = 0, idle = 0, reload = 0;
+    int n = 0;
+    for (auto _ : state) {
+        const Article* before = screen.lists().articles.data();
+        QElapsedTimer t;
+        t.start();
+        probe.start();
+        f.refresh.set(f.refresh.value() + 1);
+        while (screen.lists().articles.data() == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The update the apply asked for paints the first page.
+        QCoreApplication::processEvents();
+        const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        // And whatever the apply left for the next turns of the loop.
+        QEventLoop after;
+        QTimer::singleShot(100, &after, &QEventLoop::quit);
+        after.exec();
+        const double s = probe.stopMs();
+        state.PauseTiming();
+        // Whatever the reload left (freeing on the worker) before the idle probe.
+        catOpenSettle();
+        probe.start();
+        QElapsedTimer w;
+        w.start();
+        while (w.elapsed() < static_cast<qint64>(ms)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const double i = probe.stopMs();
+        state.ResumeTiming();
+        slice = std::max(slice, s);
+        idle = std::max(idle, i);
+        reload += ms;
+        ++n;
+    }
+    state.counters["slice_ms"] = slice;
+    state.counters["idle_slice_ms"] = idle;
+    state.counters["reload_ms"] = n ? reload / n : 0;
+    state.counters["articles"] = static_cast<double>(screen.lists().articles.size());
+}
+BENCHMARK(BM_CatalogueSilentReloadLongestMainThreadSlice)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::catalogue
