@@ -91,8 +91,11 @@ TEST_F(ProjetsScreenTest, CardsShowTheStatusFallbackTheDatesAndTheArchiveMark) {
     EXPECT_EQ(names(s.get()).front(), "Orphelin");
     EXPECT_NE(card(s.get(), "Orphelin")->findChild<QLabel*>("projetArchive"), nullptr);
     EXPECT_EQ(action(card(s.get(), "Orphelin"), "archiver")->text(), "Désarchiver");
-    for (const auto& p : store.getProjets())
-        if (p.nom == "Orphelin") EXPECT_FALSE(p.actif);
+    for (const auto& p : store.getProjets()) {
+        if (p.nom == "Orphelin") {
+            EXPECT_FALSE(p.actif);
+        }
+    }
 }
 
 TEST_F(ProjetsScreenTest, DeletingAsksFirstAndTakesTheTasks) {
