@@ -18,6 +18,8 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/screen_bar_parts.h"
+#include "features/facturation/screens/facturation_screen_support.h"
+#include "features/projets/screens/projets_widgets.h"
 #include "features/projets/services/projets_service.h"
 #include "features/stocks/widgets/stock_date_picker.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -34,17 +36,6 @@ QLabel* pfsSection(const QString& text) {
     auto* l = new QLabel(text);
     l->setStyleSheet("color: #6B7280; font-size: 12px; font-weight: 700; margin-top: 8px;");
     return l;
-}
-
-QIcon pfsDot(QColor colour) {
-    QPixmap pm(10, 10);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(0, 0, 10, 10);
-    return QIcon(pm);
 }
 
 QString pfsDay(const DateTime& d) {
@@ -133,7 +124,7 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     statut_->setObjectName("statut");
     statut_->setPlaceholderText(QStringLiteral("Statut *"));
     for (const auto& s : statuts_)
-        statut_->addItem(pfsDot(QColor::fromRgba(s.couleur)), QString::fromStdString(s.nom), QString::fromStdString(s.id));
+        statut_->addItem(projetsDisc(QColor::fromRgba(s.couleur), 10), QString::fromStdString(s.nom), QString::fromStdString(s.id));
     statut_->setCurrentIndex(statutId_ ? statut_->findData(QString::fromStdString(*statutId_)) : -1);
     connect(statut_, &QComboBox::activated, this, [this](int i) { statutId_ = statut_->itemData(i).toString().toStdString(); });
     v->addWidget(statut_);
@@ -343,11 +334,7 @@ void ProjetFormScreen::enregistrer() {
 
 void ProjetFormScreen::finish(bool saved) {
     if (onFinished) onFinished(saved);
-    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-        if (auto* s = qobject_cast<PageStack*>(p)) {
-            if (s->top() == this) s->pop();
-            return;
-        }
+    facturation::closePage(this);
 }
 
 }  // namespace tavrin::projets

@@ -19,6 +19,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/projets/screens/projets_widgets.h"
 #include "features/projets/services/projets_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -31,17 +32,6 @@ const QColor kPrsGrey(0x8A, 0x8A, 0x8A);
 QString prsDay(const DateTime& d) {
     const DateTime l = d.toLocal();
     return QStringLiteral("%1/%2/%3").arg(l.day(), 2, 10, QLatin1Char('0')).arg(l.month(), 2, 10, QLatin1Char('0')).arg(l.year());
-}
-
-QIcon prsDisc(QColor colour) {
-    QPixmap pm(12, 12);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawEllipse(0, 0, 12, 12);
-    return QIcon(pm);
 }
 
 // A card that opens its project on a click outside its menu button.
@@ -246,7 +236,7 @@ void ProjetsScreen::redraw() {
     statusBox_->blockSignals(true);
     statusBox_->clear();
     statusBox_->addItem(QStringLiteral("Tous"), QString());
-    for (const auto& s : statuts_) statusBox_->addItem(prsDisc(QColor::fromRgba(s.couleur)), QString::fromStdString(s.nom), QString::fromStdString(s.id));
+    for (const auto& s : statuts_) statusBox_->addItem(projetsDisc(QColor::fromRgba(s.couleur)), QString::fromStdString(s.nom), QString::fromStdString(s.id));
     const int at = statusFilter_ ? statusBox_->findData(QString::fromStdString(*statusFilter_)) : -1;
     statusBox_->setCurrentIndex(at);
     statusBox_->blockSignals(false);
@@ -395,35 +385,15 @@ void ProjetsScreen::toggleArchive(const Projet& p) {
 }
 
 QDialog* ProjetsScreen::askDelete(const Projet& p) {
-    auto* d = new QDialog(this);
-    d->setObjectName("supprimerProjetDialog");
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowTitle(QStringLiteral("Supprimer le projet"));
-    auto* v = new QVBoxLayout(d);
-    auto* t = new QLabel(QStringLiteral("Supprimer le projet"));
-    t->setStyleSheet("font-size: 16px; font-weight: 700;");
-    v->addWidget(t);
-    auto* text = new QLabel(QStringLiteral("Supprimer \"") + QString::fromStdString(p.nom) + QString::fromUtf8("\" et toutes ses tâches ?"));
-    text->setObjectName("confirmText");
-    text->setWordWrap(true);
-    v->addWidget(text);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"));
-    cancel->setObjectName("annuler");
-    connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    row->addWidget(cancel);
-    auto* ok = new QPushButton(QStringLiteral("Supprimer"));
-    ok->setObjectName("confirmerSuppression");
-    ok->setStyleSheet("QPushButton { background: #C42B1C; color: white; border: none; border-radius: 6px; padding: 6px 14px; }");
-    connect(ok, &QPushButton::clicked, d, &QDialog::accept);
-    row->addWidget(ok);
-    v->addLayout(row);
     ProjetsService* store = store_;
     const std::string id = p.id;
-    connect(d, &QDialog::accepted, this, [this, store, id] { runWrite([store, id] { store->deleteProjet(id); }); });
-    d->open();
-    return d;
+    QPointer<ProjetsScreen> self(this);
+    return projetsConfirmDelete(this, QStringLiteral("Supprimer le projet"),
+                                QStringLiteral("Supprimer \"") + QString::fromStdString(p.nom) +
+                                    QString::fromUtf8("\" et toutes ses tâches ?"),
+                                [self, store, id] {
+                                    if (self) self->runWrite([store, id] { store->deleteProjet(id); });
+                                });
 }
 
 }  // namespace tavrin::projets
