@@ -104,7 +104,10 @@ EquipesProjetsScreen::EquipesProjetsScreen(EquipesProjetsServices services, QWid
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
+    list->setAutoFillBackground(false);
     cards_ = new QVBoxLayout(list);
     cards_->setContentsMargins(16, 12, 16, 12);
     cards_->setSpacing(8);

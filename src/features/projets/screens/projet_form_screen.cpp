@@ -93,7 +93,10 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
     auto* outer = new QWidget;
+    outer->setAutoFillBackground(false);
     auto* oh = new QHBoxLayout(outer);
     auto* form = new QWidget;
     form->setMaximumWidth(720);
@@ -123,6 +126,7 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     statut_ = new QComboBox;
     statut_->setObjectName("statut");
     statut_->setPlaceholderText(QStringLiteral("Statut *"));
+    statut_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(kPfsField));
     for (const auto& s : statuts_)
         statut_->addItem(projetsDisc(QColor::fromRgba(s.couleur), 10), QString::fromStdString(s.nom), QString::fromStdString(s.id));
     statut_->setCurrentIndex(statutId_ ? statut_->findData(QString::fromStdString(*statutId_)) : -1);
@@ -153,6 +157,7 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     chef_ = new QComboBox;
     chef_->setObjectName("chefProjet");
     chef_->setPlaceholderText(QStringLiteral("Chef de projet"));
+    chef_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(kPfsField));
     connect(chef_, &QComboBox::activated, this, [this](int i) {
         const QVariant id = chef_->itemData(i);
         chefProjetId_ = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;

@@ -81,6 +81,7 @@ ProjetsScreen::ProjetsScreen(ProjetsService* store, QWidget* parent)
     menuButton->setIcon(AppTheme::icon("more_vert", QColor(0x37, 0x41, 0x51), 22));
     menuButton->setAutoRaise(true);
     menuButton->setPopupMode(QToolButton::InstantPopup);
+    menuButton->setStyleSheet("QToolButton::menu-indicator { image: none; }");
     auto* menu = new QMenu(menuButton);
     QPointer<ProjetsScreen> self(this);
     if (openers().statuts)
@@ -145,8 +146,12 @@ ProjetsScreen::ProjetsScreen(ProjetsService* store, QWidget* parent)
     scroll->setObjectName("projetsList");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setObjectName("projetsCards");
+    list->setAutoFillBackground(false);
+    list->setStyleSheet("#projetsCards { background: transparent; }");
     cards_ = new QVBoxLayout(list);
     cards_->setContentsMargins(0, 0, 0, 0);
     cards_->setSpacing(8);
@@ -169,6 +174,7 @@ ProjetsScreen::ProjetsScreen(ProjetsService* store, QWidget* parent)
     ev->addWidget(none);
     auto* create = new QPushButton(QString::fromUtf8("Créer un projet"));
     create->setObjectName("creerProjet");
+    create->setStyleSheet("QPushButton { background: #006699; color: white; border: none; border-radius: 8px; padding: 8px 16px; }");
     create->setVisible(bool(openers().form));
     connect(create, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     ev->addWidget(create, 0, Qt::AlignCenter);
@@ -336,6 +342,7 @@ QWidget* ProjetsScreen::buildCard(const Projet& p) {
     more->setIcon(AppTheme::icon("more_vert", QColor(0x6B, 0x72, 0x80), 20));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet("QToolButton::menu-indicator { image: none; }");
     auto* menu = new QMenu(more);
     if (openers().form) menu->addAction(QStringLiteral("Modifier"), this, [this, p] { openForm(p); })->setObjectName("modifier");
     menu->addAction(p.actif ? QStringLiteral("Archiver") : QString::fromUtf8("Désarchiver"), this, [this, p] { toggleArchive(p); })
