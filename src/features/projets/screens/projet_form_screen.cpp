@@ -21,29 +21,10 @@
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/projets/screens/projets_widgets.h"
 #include "features/projets/services/projets_service.h"
-#include "features/stocks/widgets/stock_date_picker.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/number_format.h"
 
 namespace tavrin::projets {
-
-namespace {
-
-const char* kPfsField =
-    "border: 1px solid #C4C7CC; border-radius: 8px; padding: 6px 10px; background: white; min-height: 22px;";
-
-QLabel* pfsSection(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setStyleSheet("color: #6B7280; font-size: 12px; font-weight: 700; margin-top: 8px;");
-    return l;
-}
-
-QString pfsDay(const DateTime& d) {
-    const DateTime l = d.toLocal();
-    return QStringLiteral("%1/%2/%3").arg(l.day(), 2, 10, QLatin1Char('0')).arg(l.month(), 2, 10, QLatin1Char('0')).arg(l.year());
-}
-
-}  // namespace
 
 QString ProjetFormScreen::budgetText(double budget) {
     return budget > 0 ? QString::fromStdString(formatFixed(budget, 2)) : QString();
@@ -106,11 +87,11 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     auto* v = new QVBoxLayout(form);
     v->setSpacing(8);
 
-    v->addWidget(pfsSection(QString::fromUtf8("Informations générales")));
+    v->addWidget(projetsSection(QString::fromUtf8("Informations générales")));
     nom_ = new QLineEdit(projet_ ? QString::fromStdString(projet_->nom) : QString());
     nom_->setObjectName("nom");
     nom_->setPlaceholderText(QStringLiteral("Nom du projet *"));
-    nom_->setStyleSheet(QString("QLineEdit { %1 }").arg(kPfsField));
+    nom_->setStyleSheet(QString("QLineEdit { %1 }").arg(projetsFieldStyle()));
     v->addWidget(nom_);
     nomError_ = new QLabel(QStringLiteral("Nom requis"));
     nomError_->setObjectName("nomError");
@@ -120,20 +101,20 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     description_ = new QPlainTextEdit(projet_ && projet_->description ? QString::fromStdString(*projet_->description) : QString());
     description_->setObjectName("description");
     description_->setPlaceholderText(QStringLiteral("Description"));
-    description_->setStyleSheet(QString("QPlainTextEdit { %1 }").arg(kPfsField));
+    description_->setStyleSheet(QString("QPlainTextEdit { %1 }").arg(projetsFieldStyle()));
     description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 3 + 24);
     v->addWidget(description_);
     statut_ = new QComboBox;
     statut_->setObjectName("statut");
     statut_->setPlaceholderText(QStringLiteral("Statut *"));
-    statut_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(kPfsField));
+    statut_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(projetsFieldStyle()));
     for (const auto& s : statuts_)
         statut_->addItem(projetsDisc(QColor::fromRgba(s.couleur), 10), QString::fromStdString(s.nom), QString::fromStdString(s.id));
     statut_->setCurrentIndex(statutId_ ? statut_->findData(QString::fromStdString(*statutId_)) : -1);
     connect(statut_, &QComboBox::activated, this, [this](int i) { statutId_ = statut_->itemData(i).toString().toStdString(); });
     v->addWidget(statut_);
 
-    v->addWidget(pfsSection(QStringLiteral("Planning & budget")));
+    v->addWidget(projetsSection(QStringLiteral("Planning & budget")));
     auto* dates = new QHBoxLayout;
     debut_ = new QPushButton;
     debut_->setObjectName("dateDebut");
@@ -150,14 +131,14 @@ ProjetFormScreen::ProjetFormScreen(std::optional<Projet> projet, std::vector<Pro
     budget_->setObjectName("budget");
     budget_->setPlaceholderText(QString::fromUtf8("Budget estimé (€)"));
     budget_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    budget_->setStyleSheet(QString("QLineEdit { %1 }").arg(kPfsField));
+    budget_->setStyleSheet(QString("QLineEdit { %1 }").arg(projetsFieldStyle()));
     v->addWidget(budget_);
 
-    v->addWidget(pfsSection(QString::fromUtf8("Équipe")));
+    v->addWidget(projetsSection(QString::fromUtf8("Équipe")));
     chef_ = new QComboBox;
     chef_->setObjectName("chefProjet");
     chef_->setPlaceholderText(QStringLiteral("Chef de projet"));
-    chef_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(kPfsField));
+    chef_->setStyleSheet(QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(projetsFieldStyle()));
     connect(chef_, &QComboBox::activated, this, [this](int i) {
         const QVariant id = chef_->itemData(i);
         chefProjetId_ = id.isValid() ? std::optional<std::int64_t>(id.toLongLong()) : std::nullopt;
@@ -246,23 +227,20 @@ void ProjetFormScreen::rebuildChoices() {
 
 void ProjetFormScreen::refreshDates() {
     auto show = [](QPushButton* b, const std::optional<DateTime>& d, const QString& label) {
-        b->setText(d ? pfsDay(*d) : label);
-        b->setStyleSheet(QString("QPushButton { %1 text-align: left; color: %2; }").arg(kPfsField, d ? "#111827" : "#9CA3AF"));
+        b->setText(d ? projetsDayText(*d) : label);
+        b->setStyleSheet(QString("QPushButton { %1 text-align: left; color: %2; }").arg(projetsFieldStyle(), d ? "#111827" : "#9CA3AF"));
     };
     show(debut_, dateDebut_, QString::fromUtf8("Date de début"));
     show(fin_, dateFin_, QStringLiteral("Date de fin"));
 }
 
 void ProjetFormScreen::pickDate(bool debut) {
-    const std::optional<DateTime>& current = debut ? dateDebut_ : dateFin_;
-    const DateTime l = current ? current->toLocal() : DateTime::now();
-    const auto picked = stocks::pickStockDate(this, debut ? "projetDebutPicker" : "projetFinPicker",
-                                              debut ? QString::fromUtf8("Date de début") : QStringLiteral("Date de fin"),
-                                              QDate(l.year(), l.month(), l.day()), QDate(2020, 1, 1), QDate(2100, 1, 1));
+    const auto picked = projetsPickDate(this, debut ? "projetDebutPicker" : "projetFinPicker",
+                                        debut ? QString::fromUtf8("Date de début") : QStringLiteral("Date de fin"),
+                                        debut ? dateDebut_ : dateFin_);
     if (!picked) return;
-    const DateTime d = DateTime::local(picked->year(), picked->month(), picked->day());
-    if (debut) setDateDebut(d);
-    else setDateFin(d);
+    if (debut) setDateDebut(*picked);
+    else setDateFin(*picked);
 }
 
 void ProjetFormScreen::setDateDebut(const DateTime& d) {

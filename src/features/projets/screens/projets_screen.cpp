@@ -29,11 +29,6 @@ namespace {
 
 const QColor kPrsGrey(0x8A, 0x8A, 0x8A);
 
-QString prsDay(const DateTime& d) {
-    const DateTime l = d.toLocal();
-    return QStringLiteral("%1/%2/%3").arg(l.day(), 2, 10, QLatin1Char('0')).arg(l.month(), 2, 10, QLatin1Char('0')).arg(l.year());
-}
-
 // A card that opens its project on a click outside its menu button.
 class PrsCard : public QFrame {
 public:
@@ -316,8 +311,8 @@ QWidget* ProjetsScreen::buildCard(const Projet& p) {
         cal->setFont(AppTheme::iconFont(14));
         cal->setStyleSheet("color: #6B7280;");
         line->addWidget(cal);
-        QString dates = prsDay(*p.dateDebut);
-        if (p.dateFin) dates += QString::fromUtf8(" → ") + prsDay(*p.dateFin);
+        QString dates = projetsDayText(*p.dateDebut);
+        if (p.dateFin) dates += QString::fromUtf8(" → ") + projetsDayText(*p.dateFin);
         auto* dl = new QLabel(dates);
         dl->setObjectName("projetDates");
         dl->setStyleSheet("color: #6B7280; font-size: 12px;");

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "features/stocks/widgets/stock_date_picker.h"
+
 
 namespace tavrin::projets {
 
@@ -53,6 +55,30 @@ QIcon projetsDisc(QColor colour, int px) {
     p.setBrush(colour);
     p.drawEllipse(0, 0, px, px);
     return QIcon(pm);
+}
+
+QString projetsDayText(const DateTime& d) {
+    const DateTime l = d.toLocal();
+    return QStringLiteral("%1/%2/%3").arg(l.day(), 2, 10, QLatin1Char('0')).arg(l.month(), 2, 10, QLatin1Char('0')).arg(l.year());
+}
+
+const char* projetsFieldStyle() {
+    return "border: 1px solid #C4C7CC; border-radius: 8px; padding: 6px 10px; background: white; min-height: 22px;";
+}
+
+QLabel* projetsSection(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setStyleSheet("color: #6B7280; font-size: 12px; font-weight: 700; margin-top: 8px;");
+    return l;
+}
+
+std::optional<DateTime> projetsPickDate(QWidget* parent, const char* objectName, const QString& title,
+                                        const std::optional<DateTime>& current) {
+    const DateTime l = current ? current->toLocal() : DateTime::now();
+    const auto picked = stocks::pickStockDate(parent, objectName, title, QDate(l.year(), l.month(), l.day()), QDate(2020, 1, 1),
+                                              QDate(2100, 1, 1));
+    if (!picked) return std::nullopt;
+    return DateTime::local(picked->year(), picked->month(), picked->day());
 }
 
 }  // namespace tavrin::projets

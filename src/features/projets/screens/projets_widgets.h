@@ -5,8 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+#include "platform/date_time.h"
 
 class QDialog;
+class QLabel;
 class QWidget;
 
 namespace tavrin::projets {
@@ -17,5 +21,19 @@ QDialog* projetsConfirmDelete(QWidget* parent, const QString& title, const QStri
 
 // A small disc of a status colour, for the drop-downs.
 QIcon projetsDisc(QColor colour, int px = 12);
+
+// "05/03/2025", in the date's own zone.
+QString projetsDayText(const DateTime& d);
+
+// The forms' outlined field (8 px corners, dense), as a style sheet body.
+const char* projetsFieldStyle();
+
+// A form section's small bold grey title.
+QLabel* projetsSection(const QString& text);
+
+// The forms' date picker, open from 1 January 2020 to 1 January 2100, on the
+// field's date or today; none when dismissed.
+std::optional<DateTime> projetsPickDate(QWidget* parent, const char* objectName, const QString& title,
+                                        const std::optional<DateTime>& current);
 
 }  // namespace tavrin::projets

@@ -1,0 +1,424 @@
+#include "features/projets/screens/tache_form_screen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "features/facturation/screens/facturation_screen_support.h"
+#include "features/projets/screens/projet_form_screen.h"
+#include "features/projets/screens/projets_widgets.h"
+#include "features/projets/services/projets_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/number_format.h"
+
+namespace tavrin::projets {
+
+namespace {
+
+struct TfsPriorite {
+    PrioriteTache value;
+    const char* icon;
+    QColor colour;
+    const char* label;
+};
+
+const std::vector<TfsPriorite>& tfsPriorites() {
+    static const std::vector<TfsPriorite> p{{PrioriteTache::faible, "arrow_downward", QColor(0x9E, 0x9E, 0x9E), "Faible"},
+                                            {PrioriteTache::normale, "remove", QColor(0x21, 0x96, 0xF3), "Normale"},
+                                            {PrioriteTache::haute, "arrow_upward", QColor(0xFF, 0x98, 0x00), "Haute"},
+                                            {PrioriteTache::critique, "priority_high", QColor(0xF4, 0x43, 0x36), "Critique"}};
+    return p;
+}
+
+QLineEdit* tfsLine(const char* name, const QString& placeholder, const QString& text = {}) {
+    auto* e = new QLineEdit(text);
+    e->setObjectName(name);
+    e->setPlaceholderText(placeholder);
+    e->setStyleSheet(QString("QLineEdit { %1 } QLineEdit:read-only { background: #F3F4F6; }").arg(projetsFieldStyle()));
+    return e;
+}
+
+QString tfsCombo() {
+    return QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(projetsFieldStyle());
+}
+
+}  // namespace
+
+QString TacheFormScreen::progressLine(double fraction) {
+    // Cut, not rounded; the small margin keeps 0.35 (stored as 0.34999...) at 35.
+    return QStringLiteral("Avancement : ") + QString::number(static_cast<long long>(std::floor(fraction * 100 + 1e-9))) +
+           QStringLiteral(" %");
+}
+
+TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tache, std::optional<std::string> parentId,
+                                 std::vector<ProjetStatut> statuts, TacheFormServices services, QWidget* parent)
+    : QWidget(parent),
+      projetId_(std::move(projetId)),
+      tache_(std::move(tache)),
+      parentId_(std::move(parentId)),
+      statuts_(std::move(statuts)),
+      services_(services),
+      load_(std::make_unique<ventes::LatestLoad>(this)),
+      save_(std::make_unique<ventes::LatestLoad>(this)) {
+    if (!services_.store) services_.store = &ProjetsService::instance();
+    if (!services_.database) services_.database = &IsarDatabaseService::instance();
+    if (tache_) {
+        statutId_ = tache_->statutId;
+        priorite_ = tache_->priorite;
+        dateDebut_ = tache_->dateDebut;
+        dateFin_ = tache_->dateFin;
+        assignes_ = tache_->assigneIds;
+        predecesseurs_ = tache_->predecesseurIds;
+        progress_ = tache_->pourcentageAcheve;
+        jalon_ = tache_->estJalon;
+    }
+    if ((!statutId_ || statutId_->empty()) && !statuts_.empty()) statutId_ = statuts_.front().id;
+    if (statutId_ && statutId_->empty()) statutId_.reset();
+
+    setObjectName("tacheFormScreen");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#tacheFormScreen { background: #F5F6F8; }");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QHBoxLayout* band = addColouredBand(root, "tacheFormBar", QColor(0x00, 0x66, 0x99), QMargins(8, 8, 16, 8));
+    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
+    connect(back, &QPushButton::clicked, this, [this] { finish(false); });
+    band->addWidget(back);
+    auto* title = new QLabel(tache_       ? QString::fromUtf8("Modifier la tâche")
+                             : parentId_ ? QString::fromUtf8("Nouvelle sous-tâche")
+                                         : QString::fromUtf8("Nouvelle tâche"));
+    title->setObjectName("title");
+    title->setStyleSheet("color: white; font-size: 18px; font-weight: 600;");
+    band->addWidget(title, 1);
+    saveButton_ = new QPushButton(QStringLiteral("Enregistrer"));
+    saveButton_->setObjectName("enregistrer");
+    saveButton_->setStyleSheet("QPushButton { background: white; color: #006699; border: none; border-radius: 8px;"
+                               " padding: 6px 16px; font-weight: 600; } QPushButton:disabled { color: #9CA3AF; }");
+    connect(saveButton_, &QPushButton::clicked, this, [this] { enregistrer(); });
+    band->addWidget(saveButton_);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* outer = new QWidget;
+    outer->setAutoFillBackground(false);
+    auto* oh = new QHBoxLayout(outer);
+    auto* form = new QWidget;
+    form->setMaximumWidth(720);
+    oh->addStretch();
+    oh->addWidget(form, 100);
+    oh->addStretch();
+    auto* v = new QVBoxLayout(form);
+    v->setSpacing(8);
+
+    jalonSwitch_ = new QCheckBox(QStringLiteral("Jalon"));
+    jalonSwitch_->setObjectName("jalon");
+    jalonSwitch_->setChecked(jalon_);
+    connect(jalonSwitch_, &QCheckBox::toggled, this, [this](bool on) { setJalon(on); });
+    v->addWidget(jalonSwitch_);
+    auto* jalonHint = new QLabel(QString::fromUtf8("Point de contrôle sans durée"));
+    jalonHint->setStyleSheet("color: #6B7280; font-size: 11px; margin-left: 24px;");
+    v->addWidget(jalonHint);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet("color: #E5E7EB;");
+    v->addWidget(divider);
+
+    v->addWidget(projetsSection(QStringLiteral("Informations")));
+    nom_ = tfsLine("nom", QStringLiteral("Nom *"), tache_ ? QString::fromStdString(tache_->nom) : QString());
+    v->addWidget(nom_);
+    nomError_ = new QLabel(QStringLiteral("Nom requis"));
+    nomError_->setObjectName("nomError");
+    nomError_->setStyleSheet("color: #C42B1C; font-size: 12px;");
+    nomError_->hide();
+    v->addWidget(nomError_);
+    description_ = new QPlainTextEdit(tache_ && tache_->description ? QString::fromStdString(*tache_->description) : QString());
+    description_->setObjectName("description");
+    description_->setPlaceholderText(QStringLiteral("Description"));
+    description_->setStyleSheet(QString("QPlainTextEdit { %1 }").arg(projetsFieldStyle()));
+    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 3 + 24);
+    v->addWidget(description_);
+    progressLabel_ = new QLabel(progressLine(progress_));
+    progressLabel_->setObjectName("avancement");
+    v->addWidget(progressLabel_);
+    slider_ = new QSlider(Qt::Horizontal);
+    slider_->setObjectName("avancementSlider");
+    slider_->setRange(0, 20);
+    slider_->setValue(static_cast<int>(std::lround(progress_ * 20)));
+    // Only a move sets the progress: an untouched slider keeps 0.339 as it is.
+    connect(slider_, &QSlider::valueChanged, this, [this](int step) {
+        progress_ = step / 20.0;
+        progressLabel_->setText(progressLine(progress_));
+    });
+    v->addWidget(slider_);
+    auto* pair = new QHBoxLayout;
+    statut_ = new QComboBox;
+    statut_->setObjectName("statut");
+    statut_->setPlaceholderText(QStringLiteral("Statut *"));
+    statut_->setStyleSheet(tfsCombo());
+    for (const auto& s : statuts_)
+        statut_->addItem(projetsDisc(QColor::fromRgba(s.couleur), 10), QString::fromStdString(s.nom), QString::fromStdString(s.id));
+    statut_->setCurrentIndex(statutId_ ? statut_->findData(QString::fromStdString(*statutId_)) : -1);
+    connect(statut_, &QComboBox::activated, this, [this](int i) { statutId_ = statut_->itemData(i).toString().toStdString(); });
+    pair->addWidget(statut_, 1);
+    prioriteBox_ = new QComboBox;
+    prioriteBox_->setObjectName("priorite");
+    prioriteBox_->setStyleSheet(tfsCombo());
+    for (const auto& p : tfsPriorites()) prioriteBox_->addItem(AppTheme::icon(p.icon, p.colour, 16), QString::fromUtf8(p.label));
+    prioriteBox_->setCurrentIndex(static_cast<int>(priorite_));
+    connect(prioriteBox_, &QComboBox::activated, this,
+            [this](int i) { priorite_ = tfsPriorites()[std::size_t(i)].value; });
+    pair->addWidget(prioriteBox_, 1);
+    v->addLayout(pair);
+
+    v->addWidget(projetsSection(QStringLiteral("Planning")));
+    auto* dates = new QHBoxLayout;
+    debut_ = new QPushButton;
+    debut_->setObjectName("dateDebut");
+    fin_ = new QPushButton;
+    fin_->setObjectName("dateFin");
+    for (auto* b : {debut_, fin_}) dates->addWidget(b, 1);
+    connect(debut_, &QPushButton::clicked, this, [this] { pickDate(true); });
+    connect(fin_, &QPushButton::clicked, this, [this] { pickDate(false); });
+    v->addLayout(dates);
+
+    predCaption_ = new QLabel(QString::fromUtf8("Prédécesseurs"));
+    predCaption_->setObjectName("predCaption");
+    predCaption_->setStyleSheet("font-weight: 600; margin-top: 6px;");
+    v->addWidget(predCaption_);
+    predChips_ = new QHBoxLayout;
+    predChips_->setSpacing(6);
+    v->addLayout(predChips_);
+
+    v->addWidget(projetsSection(QString::fromUtf8("Coûts")));
+    auto* couts = new QHBoxLayout;
+    coutEstime_ = tfsLine("coutEstime", QString::fromUtf8("Coût estimé (€)"),
+                          tache_ ? ProjetFormScreen::budgetText(tache_->coutEstime) : QString());
+    coutReel_ = tfsLine("coutReel", QString::fromUtf8("Coût réel (€)"),
+                        tache_ ? ProjetFormScreen::budgetText(tache_->coutReel) : QString());
+    coutReel_->setReadOnly(!tache_);
+    couts->addWidget(coutEstime_, 1);
+    couts->addWidget(coutReel_, 1);
+    v->addLayout(couts);
+    if (!tache_) {
+        auto* note = new QLabel(QString::fromUtf8("Le coût réel est saisissable après création"));
+        note->setObjectName("coutReelNote");
+        note->setStyleSheet("color: #6B7280; font-size: 11px;");
+        v->addWidget(note);
+    }
+
+    v->addWidget(projetsSection(QStringLiteral("Assignation")));
+    assignBox_ = new QVBoxLayout;
+    v->addLayout(assignBox_);
+    v->addStretch();
+    scroll->setWidget(outer);
+    root->addWidget(scroll, 1);
+
+    refreshDates();
+    rebuildChoices();
+
+    ProjetsService* store = services_.store;
+    IsarDatabaseService* db = services_.database;
+    const std::string projet = projetId_;
+    QPointer<TacheFormScreen> self(this);
+    load_->start([store, db, projet, self]() -> std::function<void()> {
+        auto staff = std::make_shared<std::vector<std::pair<std::int64_t, QString>>>();
+        auto taches = std::make_shared<std::vector<Tache>>();
+        try {
+            for (const auto& p : db->getPersonnels()) staff->emplace_back(p.id, QString::fromStdString(p.prenom + " " + p.nom));
+        } catch (const std::exception&) {
+        }
+        try {
+            *taches = store->getTaches(projet);
+        } catch (const std::exception&) {
+        }
+        return [self, staff, taches] {
+            if (!self) return;
+            self->staff_ = std::move(*staff);
+            self->choices_.clear();
+            for (auto& t : *taches)
+                if (!self->tache_ || t.id != self->tache_->id) self->choices_.push_back(std::move(t));
+            self->rebuildChoices();
+        };
+    });
+}
+
+TacheFormScreen::~TacheFormScreen() = default;
+
+void TacheFormScreen::rebuildChoices() {
+    auto clear = [](QLayout* l) {
+        while (QLayoutItem* item = l->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->setParent(nullptr);
+                w->deleteLater();
+            }
+            delete item;
+        }
+    };
+    clear(predChips_);
+    clear(assignBox_);
+    predCaption_->setVisible(!choices_.empty());
+    for (const Tache& t : choices_) {
+        auto* chip = new QPushButton(QString::fromStdString(t.nom));
+        chip->setObjectName("predecesseur");
+        chip->setProperty("tacheId", QString::fromStdString(t.id));
+        chip->setCheckable(true);
+        chip->setChecked(std::find(predecesseurs_.begin(), predecesseurs_.end(), t.id) != predecesseurs_.end());
+        chip->setStyleSheet("QPushButton { border: 1px solid #C4C7CC; border-radius: 14px; padding: 4px 12px; background: white; }"
+                            " QPushButton:checked { background: rgba(0, 102, 153, 38); border-color: #006699; }");
+        auto look = [chip] { chip->setIcon(chip->isChecked() ? AppTheme::icon("check", QColor(0x00, 0x66, 0x99), 14) : QIcon()); };
+        look();
+        const std::string id = t.id;
+        connect(chip, &QPushButton::toggled, this, [this, id, look](bool on) {
+            std::erase(predecesseurs_, id);
+            if (on) predecesseurs_.push_back(id);
+            look();
+        });
+        predChips_->addWidget(chip);
+    }
+    predChips_->addStretch();
+    for (const auto& [id, name] : staff_) {
+        auto* tick = new QCheckBox(name);
+        tick->setObjectName("assigne");
+        tick->setChecked(std::find(assignes_.begin(), assignes_.end(), id) != assignes_.end());
+        const std::int64_t sid = id;
+        connect(tick, &QCheckBox::toggled, this, [this, sid](bool on) {
+            std::erase(assignes_, sid);
+            if (on) assignes_.push_back(sid);
+        });
+        assignBox_->addWidget(tick);
+    }
+}
+
+void TacheFormScreen::refreshDates() {
+    auto show = [](QPushButton* b, const std::optional<DateTime>& d, const QString& label) {
+        b->setText(d ? projetsDayText(*d) : label);
+        b->setStyleSheet(QString("QPushButton { %1 text-align: left; color: %2; }").arg(projetsFieldStyle(), d ? "#111827" : "#9CA3AF"));
+    };
+    show(debut_, dateDebut_, QString::fromUtf8("Date de début"));
+    show(fin_, dateFin_, QString::fromUtf8("Date d'échéance"));
+    // Hidden for a milestone, without forgetting the date it holds.
+    fin_->setVisible(!jalon_);
+}
+
+void TacheFormScreen::pickDate(bool debut) {
+    const auto picked = projetsPickDate(this, debut ? "tacheDebutPicker" : "tacheFinPicker",
+                                        debut ? QString::fromUtf8("Date de début") : QString::fromUtf8("Date d'échéance"),
+                                        debut ? dateDebut_ : dateFin_);
+    if (!picked) return;
+    if (debut) setDateDebut(*picked);
+    else setDateFin(*picked);
+}
+
+void TacheFormScreen::setDateDebut(const DateTime& d) {
+    dateDebut_ = d;
+    refreshDates();
+}
+
+void TacheFormScreen::setDateFin(const DateTime& d) {
+    dateFin_ = d;
+    refreshDates();
+}
+
+void TacheFormScreen::setJalon(bool on) {
+    jalon_ = on;
+    if (jalonSwitch_->isChecked() != on) jalonSwitch_->setChecked(on);
+    refreshDates();
+}
+
+void TacheFormScreen::enregistrer() {
+    if (saving_) return;
+    const QString nom = nom_->text().trimmed();
+    nomError_->setVisible(nom.isEmpty());
+    if (nom.isEmpty()) return;
+    if (!statutId_) {
+        showMessage(this, QStringLiteral("Veuillez sélectionner un statut"), MessageKind::failure, std::chrono::seconds(4));
+        return;
+    }
+    saving_ = true;
+    saveButton_->setEnabled(false);
+    saveButton_->setText(QStringLiteral("…"));
+    const double coutEstime = readAmount(coutEstime_->text().toStdString());
+    const double coutReel = readAmount(coutReel_->text().toStdString());
+    const QString desc = description_->toPlainText().trimmed();
+    const std::optional<std::string> description =
+        desc.isEmpty() ? std::nullopt : std::optional<std::string>(desc.toStdString());
+    const std::optional<DateTime> fin = jalon_ ? std::nullopt : dateFin_;
+
+    ProjetsService* store = services_.store;
+    std::function<void()> write;
+    if (!tache_) {
+        const ProjetsService::NouvelleTache n{.projetId = projetId_,
+                                              .parentId = parentId_,
+                                              .nom = nom.toStdString(),
+                                              .description = description,
+                                              .statutId = *statutId_,
+                                              .priorite = priorite_,
+                                              .dateDebut = dateDebut_,
+                                              .dateFin = fin,
+                                              .assigneIds = assignes_,
+                                              .predecesseurIds = predecesseurs_,
+                                              .pourcentageAcheve = progress_,
+                                              .coutEstime = coutEstime,
+                                              .estJalon = jalon_};
+        write = [store, n] { store->createTache(n); };
+    } else {
+        Tache t = tache_->copyWith({.nom = nom.toStdString(),
+                                    .statutId = *statutId_,
+                                    .priorite = priorite_,
+                                    .assigneIds = assignes_,
+                                    .predecesseurIds = predecesseurs_,
+                                    .pourcentageAcheve = progress_,
+                                    .coutEstime = coutEstime,
+                                    .coutReel = coutReel,
+                                    .estJalon = jalon_});
+        // The copy keeps a field given as none: a cleared description or a
+        // milestone's end date is set on it directly.
+        t.description = description;
+        t.dateDebut = dateDebut_;
+        t.dateFin = fin;
+        write = [store, t] { store->updateTache(t); };
+    }
+    QPointer<TacheFormScreen> self(this);
+    save_->start(
+        [write, self]() -> std::function<void()> {
+            write();
+            return [self] {
+                if (!self) return;
+                self->saving_ = false;
+                self->finish(true);
+            };
+        },
+        [self](const QString& error) {
+            if (!self) return;
+            self->saving_ = false;
+            self->saveButton_->setEnabled(true);
+            self->saveButton_->setText(QStringLiteral("Enregistrer"));
+            showError(self, error);
+        });
+}
+
+void TacheFormScreen::finish(bool saved) {
+    if (onFinished) onFinished(saved);
+    facturation::closePage(this);
+}
+
+}  // namespace tavrin::projets
