@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/projets/models/equipe_projet.h"
+#include "features/projets/widgets/projet_outline.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,8 +27,6 @@ class LatestLoad;
 namespace tavrin::projets {
 
 class ProjetsService;
-
-using ProjetsStaffChoices = std::vector<std::pair<std::int64_t, QString>>;
 
 // Null: the process-wide ones.
 struct EquipesProjetsServices {

@@ -5,6 +5,7 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/projets/screens/equipes_projets_screen.h"
+#include "features/projets/screens/projet_detail_screen.h"
 #include "features/projets/screens/projet_form_screen.h"
 #include "features/projets/screens/projets_screen.h"
 #include "features/projets/screens/statuts_projets_screen.h"
@@ -25,6 +26,9 @@ void registerProjetsScreens(ModuleScreenRegistry& registry) {
         facturation::openPage(from, form, [closed, answered] {
             if (!*answered && closed) closed(false);
         });
+    };
+    o.detail = [](QWidget* from, const std::string& projetId, std::function<void()> closed) {
+        facturation::openPage(from, new ProjetDetailScreen(projetId), std::move(closed));
     };
     o.equipes = [](QWidget* from, std::function<void()> closed) {
         facturation::openPage(from, new EquipesProjetsScreen, std::move(closed));
