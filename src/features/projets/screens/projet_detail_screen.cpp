@@ -94,7 +94,7 @@ ProjetDetailScreen::ProjetDetailScreen(std::string projetId, ProjetDetailService
         auto* b = new QPushButton(text);
         b->setObjectName(name);
         b->setCheckable(true);
-        b->setStyleSheet("QPushButton { border: 1px solid #C4C7CC; padding: 6px 12px; background: white; }"
+        b->setStyleSheet("QPushButton { border: 1px solid #C4C7CC; padding: 6px 12px; background: white; color: #1F2937; }"
                          " QPushButton:checked { background: #006699; color: white; border-color: #006699; }");
         return b;
     };

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/projets/screens/tache_form_screen.h"
@@ -206,6 +207,63 @@ TEST_F(ProjetDetailScreenTest, TheSheetAndTheChartKeepOneVerticalPosition) {
     EXPECT_EQ(s->gantt()->rowAt(GanttWidget::kHeader + 1), 40);
     s->gantt()->verticalScrollBar()->setValue(5 * GanttWidget::kRow);
     EXPECT_EQ(s->sheet()->verticalScrollBar()->value(), 5 * ProjectTaskSheet::kRow);
+}
+
+}  // namespace
+}  // namespace tavrin::projets
+
+namespace tavrin::projets {
+namespace {
+
+// Pictures of the two views and the task form for a look by eye, written
+// only when TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(ProjetDetailScreenTest, Screenshots) {
+    const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    personnel::Personnel p;
+    p.id = 1;
+    p.prenom = "Awa";
+    p.nom = "Ndiaye";
+    p.email = "awa@site.test";
+    p.statut = "Actif";
+    service->addPersonnel(p);
+    const DateTime today = DateTime::now();
+    auto day = [&](int offset) { return DateTime::local(today.year(), today.month(), today.day() + offset); };
+    Projet pr = *store.getProjet(projet);
+    pr.dateDebut = day(-10);
+    pr.dateFin = day(40);
+    store.updateProjet(pr);
+    auto task = [&](const std::string& nom, std::optional<std::string> parent, int from, int to, double done,
+                    PrioriteTache prio = PrioriteTache::normale, const std::string& statut = "statut_inprogress") {
+        return store.createTache({.projetId = projet, .parentId = std::move(parent), .nom = nom, .statutId = statut,
+                                  .priorite = prio, .dateDebut = day(from), .dateFin = day(to), .assigneIds = {1},
+                                  .pourcentageAcheve = done});
+    };
+    const Tache a = task("Études et devis", std::nullopt, -8, 2, 0.8);
+    task("Relevé des surfaces", a.id, -8, -5, 1.0, PrioriteTache::faible, "statut_done");
+    task("Devis fournisseurs", a.id, -4, 2, 0.5, PrioriteTache::haute);
+    const Tache b = task("Aménagement", std::nullopt, 3, 25, 0.1, PrioriteTache::critique, "statut_todo");
+    task("Électricité", b.id, 3, 12, 0.0);
+    task("Mobilier", b.id, 10, 25, 0.0);
+    store.createTache({.projetId = projet, .nom = "Ouverture", .statutId = "statut_todo", .dateDebut = day(30), .estJalon = true});
+    auto s = open();
+    s->resize(1280, 800);
+    s->show();
+    QApplication::processEvents();
+    s->grab().save(out + "/projet_detail_liste.png");
+    s->setVue(ProjetDetailScreen::Vue::planning);
+    s->toutDeplier();
+    s->select(b.id);
+    QApplication::processEvents();
+    s->grab().save(out + "/projet_detail_planning.png");
+    s->editer(b);
+    settle();
+    s->lastForm()->resize(1280, 800);
+    s->lastForm()->show();
+    QApplication::processEvents();
+    s->lastForm()->grab().save(out + "/tache_form.png");
+    s->lastForm()->close();
 }
 
 }  // namespace

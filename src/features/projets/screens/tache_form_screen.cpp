@@ -17,6 +17,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -204,9 +205,9 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
     predCaption_->setObjectName("predCaption");
     predCaption_->setStyleSheet("font-weight: 600; margin-top: 6px;");
     v->addWidget(predCaption_);
-    predChips_ = new QHBoxLayout;
-    predChips_->setSpacing(6);
-    v->addLayout(predChips_);
+    auto* chipsHost = new QWidget;
+    predChips_ = new FlowLayout(chipsHost, 6);
+    v->addWidget(chipsHost);
 
     v->addWidget(projetsSection(QString::fromUtf8("Coûts")));
     auto* couts = new QHBoxLayout;
@@ -282,8 +283,9 @@ void TacheFormScreen::rebuildChoices() {
         chip->setProperty("tacheId", QString::fromStdString(t.id));
         chip->setCheckable(true);
         chip->setChecked(std::find(predecesseurs_.begin(), predecesseurs_.end(), t.id) != predecesseurs_.end());
-        chip->setStyleSheet("QPushButton { border: 1px solid #C4C7CC; border-radius: 14px; padding: 4px 12px; background: white; }"
-                            " QPushButton:checked { background: rgba(0, 102, 153, 38); border-color: #006699; }");
+        chip->setStyleSheet("QPushButton { border: 1px solid #C4C7CC; border-radius: 14px; padding: 4px 12px; background: white;"
+                            " color: #1F2937; }"
+                            " QPushButton:checked { background: rgba(0, 102, 153, 38); border-color: #006699; color: #006699; }");
         auto look = [chip] { chip->setIcon(chip->isChecked() ? AppTheme::icon("check", QColor(0x00, 0x66, 0x99), 14) : QIcon()); };
         look();
         const std::string id = t.id;
@@ -294,7 +296,6 @@ void TacheFormScreen::rebuildChoices() {
         });
         predChips_->addWidget(chip);
     }
-    predChips_->addStretch();
     for (const auto& [id, name] : staff_) {
         auto* tick = new QCheckBox(name);
         tick->setObjectName("assigne");

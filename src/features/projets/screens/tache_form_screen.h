@@ -22,6 +22,7 @@ class QSlider;
 class QVBoxLayout;
 
 namespace tavrin {
+class FlowLayout;
 class IsarDatabaseService;
 }
 namespace tavrin::ventes {
@@ -98,7 +99,7 @@ private:
     QPushButton* debut_ = nullptr;
     QPushButton* fin_ = nullptr;
     QLabel* predCaption_ = nullptr;
-    QHBoxLayout* predChips_ = nullptr;
+    FlowLayout* predChips_ = nullptr;
     QLineEdit* coutEstime_ = nullptr;
     QLineEdit* coutReel_ = nullptr;
     QVBoxLayout* assignBox_ = nullptr;
