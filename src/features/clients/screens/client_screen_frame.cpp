@@ -9,12 +9,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/responsive/device_type.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_filter_dropdown.h"
 #include "features/clients/screens/client_kanban_view.h"
@@ -236,8 +238,7 @@ QWidget* ClientScreen::buildTopBar() {
     auto* actualiser = csfTopAction("actualiserBtn", "refresh", "Actualiser");
     connect(actualiser, &QToolButton::clicked, this, [this] { loadData(); });
     ah->addWidget(actualiser);
-    // The groups sheet, the import and the export are offered once they are
-    // part of the directory; until then their buttons stay hidden.
+    // Shown to the users holding the right (see refreshBars).
     groupesBtn_ = csfTopAction("groupesBtn", "label", QString::fromUtf8("Gérer grilles tarifaires"));
     importBtn_ = csfTopAction("importBtn", "download", "Importer");
     exportBtn_ = csfTopAction("exportBtn", "upload", "Exporter");
@@ -246,6 +247,8 @@ QWidget* ClientScreen::buildTopBar() {
         ah->addWidget(b);
     }
     connect(groupesBtn_, &QToolButton::clicked, this, [this] { showGroupesSheet(); });
+    connect(importBtn_, &QToolButton::clicked, this, [this] { importClients(); });
+    connect(exportBtn_, &QToolButton::clicked, this, [this] { exportClients(); });
     h->addWidget(actions);
     auto* selectionner = csfBarButton("selectionnerBtn", "checklist", QString::fromUtf8("Sélectionner"), true);
     connect(selectionner, &QPushButton::clicked, this, [this] { enterSelectionMode(); });
@@ -358,6 +361,12 @@ void ClientScreen::buildOverflowMenu(QMenu* menu) {
     if (canManageGroupes_)
         menu->addAction(AppTheme::icon("label", QColor::fromRgba(pal::greyText), 18), "Grilles tarifaires", this,
                         [this] { showGroupesSheet(); });
+    if (canImport_)
+        menu->addAction(AppTheme::icon("download", QColor::fromRgba(pal::greyText), 18), "Importer", this,
+                        [this] { importClients(); });
+    if (canExport_)
+        menu->addAction(AppTheme::icon("upload", QColor::fromRgba(pal::greyText), 18), "Exporter", this,
+                        [this] { exportClients(); });
     menu->addAction(AppTheme::icon("settings", QColor::fromRgba(pal::greyText), 18),
                     QString("Champs (%1)").arg(displayFields_.size()), this, [this] { showFieldSelectionPanel(); });
     menu->addAction(AppTheme::icon("checklist", QColor::fromRgba(pal::greyText), 18), QString::fromUtf8("Sélectionner"), this,
@@ -482,6 +491,8 @@ void ClientScreen::refreshBars() {
     const QString term = csfText(userTerm());
     const bool canOpenForm = canCreate_ && static_cast<bool>(openers().form);
     groupesBtn_->setVisible(canManageGroupes_);
+    importBtn_->setVisible(canImport_);
+    exportBtn_->setVisible(canExport_);
     const QString selectionText = QString::number(selectedIds_.size()) + QString::fromUtf8(" sélectionné(s)");
     topBar_->setVisible(wide);
     mobileBar_->setVisible(!wide);

@@ -2,12 +2,15 @@
 // LAN server on loopback, whose database is a real file.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
+#include "platform/csv.h"
 
 namespace tavrin::clients::clientscreen_testing {
 namespace {
@@ -99,6 +102,51 @@ TEST_F(ClientScreenLanTest, TheServerRefusesADeletionToAnAccountWithoutTheRight)
     EXPECT_TRUE(service->getClientModelById("c1"));
     (*handler)(*service, LanOperationCaller{.account = "machine", .machine = true}, Json{{"clientId", "c1"}});
     EXPECT_FALSE(service->getClientModelById("c1"));
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, AClientMachineImportLandsOnTheServerWithDistinctCodes) {
+    service->addClientModel(Client{.id = "c1", .code = "CLI000005", .nom = "Awa"});
+    const auto file = dir.file("import.csv");
+    csv::writeFile(file, {{"nom", "groupe"}, {"Bako", "Or"}, {"Céline", "or"}, {"Dado", ""}}, ';', true);
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    services.chooseImportFile = [&]() -> std::optional<QString> { return QString::fromStdString(file.string()); };
+    services.mapColumns = [](const std::vector<ImportFieldDef>& fields, const ImportFilePreviewData& preview,
+                             const std::string&) -> std::optional<ImportColumnMapping> {
+        return ImportColumnMappingModel(fields, preview.headers).mapping();
+    };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    s.importClients();
+    settle();
+    settle();
+    EXPECT_EQ(toastOf(&s), QString::fromUtf8("3 importé(s)"));
+    // The server machine's own database holds them, with the group made once.
+    std::set<std::string> codes;
+    for (const auto& c : service->getClientsModel()) codes.insert(c.code);
+    EXPECT_EQ(codes, (std::set<std::string>{"CLI000005", "CLI000006", "CLI000007", "CLI000008"}));
+    const auto groupes = service->getGroupes();
+    ASSERT_EQ(groupes.size(), 1u);
+    EXPECT_EQ(groupes[0].nom, "Or");
+    // A client created on the server afterwards draws past the block.
+    EXPECT_EQ(service->nextSequenceFacturation("CLI"), 9);
+}
+
+TEST_F(ClientScreenLanTest, TheServerRefusesAnImportToAnAccountWithoutTheRight) {
+    const auto handler = LanOperationRegistry::instance().find(kOpImporterClientsAnnuaire);
+    ASSERT_TRUE(handler);
+    const Json args{{"groupes", Json::array()}, {"clients", Json::array({Client{.id = "x", .code = "CLI1", .nom = "X"}.toJson()})}};
+    EXPECT_THROW((*handler)(*service, LanOperationCaller{.account = "inconnu"}, args), LanOperationRefused);
+    EXPECT_TRUE(service->getClientsModel().empty());
 }
 
 }  // namespace

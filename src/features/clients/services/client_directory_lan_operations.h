@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "features/clients/models/client.h"
+#include "features/clients/models/groupe.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -14,10 +18,22 @@ namespace tavrin::clients {
 // for its key.
 inline constexpr const char* kOpSupprimerClientAnnuaire = "supprimerClientAnnuaire";
 
+// The client import: the groups it created and its new clients, written
+// together.
+inline constexpr const char* kOpImporterClientsAnnuaire = "importerClientsAnnuaire";
+// A group with its members: the group record, the clients that move in and
+// those whose chip was removed, which leave it for no group.
+inline constexpr const char* kOpEnregistrerGroupeAnnuaire = "enregistrerGroupeAnnuaire";
+
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
 
 // Removes the client record and marks its contact card deleted, in one
 // write on the machine holding the database, else through the server.
 void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId);
+
+// Stores the new groups, then the clients, in one write on the machine
+// holding the database, else through the server under the import right.
+void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>& groupes,
+                              const std::vector<Client>& clients);
 
 }  // namespace tavrin::clients
