@@ -55,6 +55,7 @@ class ClientItemDelegate;
 class ClientsSearchField;
 class ClientFilterDropdown;
 class ClientKanbanView;
+class ClientTablesView;
 
 // What the directory reads, writes and follows; a null or empty one is the
 // process-wide one.
@@ -161,6 +162,13 @@ public:
     void deleteGroupe(const Groupe& g);
     void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 
+    // --- restaurant tables
+    // The table form, for a table or a new one; the directory stores what it
+    // returns and reads the tables again.
+    void showTableDialog(const std::optional<TableSalle>& table = std::nullopt);
+    void confirmDeleteTable(const TableSalle& table);
+    ClientTablesView* tablesView() const { return tablesView_; }
+
     // --- import and export
     // A file's rows as new clients, each with a fresh code, after the user
     // tied the file's columns to the client fields; a progress dialog follows.
@@ -224,6 +232,7 @@ private:
     void showImportProgressDialog();
     void closeImportProgressDialog();
     void showImportDetails(const std::vector<std::string>& errors);
+    void writeTable(std::function<void(IsarDatabaseService&)> write);
 
     void buildFrame();
     QWidget* buildTopBar();
@@ -324,6 +333,7 @@ private:
     ClientListModel* model_ = nullptr;
     ClientItemDelegate* delegate_ = nullptr;
     ClientKanbanView* kanban_ = nullptr;
+    ClientTablesView* tablesView_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyLine_ = nullptr;
@@ -343,6 +353,7 @@ private:
     ventes::LatestLoad move_{this};
     ventes::LatestLoad groupeWrite_{this};
     ventes::LatestLoad import_{this};
+    ventes::LatestLoad tableWrite_{this};
     ventes::LatestLoad export_{this};
 
     // Import progress, followed by its dialog.

@@ -23,6 +23,7 @@
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/client_search_field.h"
+#include "features/clients/screens/client_tables_view.h"
 #include "features/clients/widgets/client_palette.h"
 
 namespace tavrin::clients {
@@ -179,6 +180,11 @@ void ClientScreen::buildFrame() {
     kanban_ = new ClientKanbanView(this);
     kanban_->onGroupeHeader = [this](const Groupe& g) { showGroupeDialog(g); };
     content_->addWidget(kanban_);
+    tablesView_ = new ClientTablesView(this);
+    tablesView_->onAdd = [this] { showTableDialog(); };
+    tablesView_->onEdit = [this](const TableSalle& t) { showTableDialog(t); };
+    tablesView_->onDelete = [this](const TableSalle& t) { confirmDeleteTable(t); };
+    content_->addWidget(tablesView_);
     pv->addWidget(content_, 1);
     mainHost_->addWidget(mainPanel_, 1);
     body_->addWidget(mainPage);
@@ -647,6 +653,12 @@ void ClientScreen::refreshContent() {
     emptyLine_->setText("Ajoutez votre premier " + term);
     emptyAdd_->setText("Ajouter un " + term);
     emptyAdd_->setVisible(canCreate_ && static_cast<bool>(openers().form));
+    if (viewMode_ == ViewMode::tables) {
+        model_->reset({});
+        tablesView_->setTables(tables_, isLoadingTables_);
+        content_->setCurrentWidget(tablesView_);
+        return;
+    }
     const auto& shown = filteredClients();
     if (shown.empty()) {
         content_->setCurrentWidget(emptyState_);
