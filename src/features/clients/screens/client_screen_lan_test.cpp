@@ -151,3 +151,57 @@ TEST_F(ClientScreenLanTest, TheServerRefusesAnImportToAnAccountWithoutTheRight) 
 
 }  // namespace
 }  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, AGroupSavedOnAClientMachineTakesItsMembersAlong) {
+    service->addGroupe(Groupe{.id = "g1", .nom = "VIP", .pourcentageReduction = 7, .remiseDefaut = 2, .ordre = 3});
+    client("c1", "Awa", "g1");
+    client("c2", "Bako", "g1");
+    client("c3", "Céline", "g2");
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    ASSERT_EQ(s.clients().size(), 3u);
+    const auto byId = [&](const std::string& id) { return *service->getClientModelById(id); };
+    // Bako's chip removed, Céline added from another group: one operation.
+    GroupeDraft draft{.nom = "VIP Or", .couleur = "#EF4444", .iconeNom = "star", .selected = {byId("c1"), byId("c3")}};
+    s.saveGroupe(service->getGroupes()[0], draft);
+    settle();
+    EXPECT_EQ(byId("c1").groupeId, "g1");
+    EXPECT_EQ(byId("c2").groupeId, std::nullopt);
+    EXPECT_EQ(byId("c3").groupeId, "g1");
+    const Groupe g = service->getGroupes()[0];
+    EXPECT_EQ(g.nom, "VIP Or");
+    EXPECT_EQ(g.pourcentageReduction, 7);
+    EXPECT_EQ(g.remiseDefaut, 2);
+    EXPECT_EQ(g.ordre, 3);
+    // Deleted from the client machine: its members end without group.
+    s.deleteGroupe(g);
+    press(dialog("deleteGroupeDialog"), "confirmSupprimer");
+    settle();
+    EXPECT_TRUE(service->getGroupes().empty());
+    EXPECT_EQ(byId("c1").groupeId, std::nullopt);
+    EXPECT_EQ(byId("c3").groupeId, std::nullopt);
+}
+
+TEST_F(ClientScreenLanTest, TheServerRefusesAGroupWriteWithoutTheGroupRight) {
+    const Json args{{"groupe", Groupe{.id = "g9", .nom = "X"}.toJson()}, {"creation", true},
+                    {"entrants", Json::array()}, {"sortants", Json::array()}};
+    const auto save = LanOperationRegistry::instance().find(kOpEnregistrerGroupeAnnuaire);
+    const auto remove = LanOperationRegistry::instance().find(kOpSupprimerGroupeAnnuaire);
+    ASSERT_TRUE(save && remove);
+    EXPECT_THROW((*save)(*service, LanOperationCaller{.account = "inconnu"}, args), LanOperationRefused);
+    EXPECT_TRUE(service->getGroupes().empty());
+    (*save)(*service, LanOperationCaller{.account = "machine", .machine = true}, args);
+    EXPECT_THROW((*remove)(*service, LanOperationCaller{.account = "inconnu"}, Json{{"groupeId", "g9"}}), LanOperationRefused);
+    EXPECT_EQ(service->getGroupes().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing

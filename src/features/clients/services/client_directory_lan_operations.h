@@ -24,6 +24,8 @@ inline constexpr const char* kOpImporterClientsAnnuaire = "importerClientsAnnuai
 // A group with its members: the group record, the clients that move in and
 // those whose chip was removed, which leave it for no group.
 inline constexpr const char* kOpEnregistrerGroupeAnnuaire = "enregistrerGroupeAnnuaire";
+// A group's deletion, its members left without group.
+inline constexpr const char* kOpSupprimerGroupeAnnuaire = "supprimerGroupeAnnuaire";
 
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
 
@@ -33,6 +35,14 @@ void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId
 
 // Stores the new groups, then the clients, in one write on the machine
 // holding the database, else through the server under the import right.
+// The group stored (added when `creating`), the clients of `entrants` put in
+// it and those of `sortants` still in it taken out, each client read where
+// it is written so that no other field goes back to an older copy.
+void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, bool creating,
+                                const std::vector<std::string>& entrants, const std::vector<std::string>& sortants);
+// Every client of the group left without group, then the group deleted.
+void supprimerGroupeEtLibererMembres(IsarDatabaseService& db, const std::string& groupeId);
+
 void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>& groupes,
                               const std::vector<Client>& clients);
 
