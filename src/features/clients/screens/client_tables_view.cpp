@@ -380,6 +380,10 @@ ClientTablesView::ClientTablesView(QWidget* parent) : QWidget(parent) {
         if (onDelete) onDelete(t);
     };
     scroll_->setWidget(canvas_);
+    // The cards lie on the directory's own background.
+    scroll_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    scroll_->viewport()->setAutoFillBackground(false);
+    canvas_->setAutoFillBackground(false);
     body_->addWidget(scroll_);
     v->addWidget(body_, 1);
 }
@@ -492,6 +496,7 @@ TableFormDialog::TableFormDialog(std::optional<TableSalle> table, std::vector<st
     buttons->addWidget(cancel, 1);
     buttons->addWidget(ok, 1);
     v->addLayout(buttons);
+    v->addStretch(1);
     scroll->setWidget(page);
     outer->addWidget(scroll);
     resize(420, 470);
@@ -515,6 +520,9 @@ void TableFormDialog::refreshSuggestions() {
     for (const auto& s : tableRoomSuggestions(salles_, salle_->text().toStdString()))
         suggestions_->addItem(new QListWidgetItem(AppTheme::icon("meeting_room", QColor(0x75, 0x75, 0x75), 18),
                                                   QString::fromStdString(s)));
+    // As high as its lines, up to 200.
+    const int line = suggestions_->count() ? suggestions_->sizeHintForRow(0) : 0;
+    suggestions_->setFixedHeight(std::min(200, line * suggestions_->count() + 2 * suggestions_->frameWidth() + 4));
     suggestions_->setVisible(suggestions_->count() > 0);
 }
 
