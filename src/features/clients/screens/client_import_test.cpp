@@ -129,6 +129,18 @@ TEST(ClientImportRules, BooleansDiscountsAndActiveForms) {
     EXPECT_EQ(build({{"points_fidelite", "1.5"}}).pointsFidelite, 0);
 }
 
+TEST(ClientImportRules, ColumnsAreFoundByTheirPlaceInThePreviewList) {
+    // The dialog names a repeated or blank header as the preview listed it.
+    const std::vector<std::string> headers{"Nom", "Nom", "", "Points"};
+    const auto listed = ImportColumnMappingModel::deduplicateColumns(headers);
+    const auto columns = clientImportColumns(
+        {{"nom", listed[1]}, {"groupe", listed[2]}, {"points_fidelite", std::nullopt}, {"actif", "Inconnue"}}, headers);
+    EXPECT_EQ(columns.at("nom"), 1u);
+    EXPECT_EQ(columns.at("groupe"), 2u);
+    EXPECT_EQ(columns.at("points_fidelite"), std::nullopt);
+    EXPECT_EQ(columns.at("actif"), std::nullopt);
+}
+
 TEST(ClientImportRules, CustomFieldsByType) {
     ClientImportContext ctx;
     ctx.champs = {{.id = "e", .label = "Email pro", .type = TypeChamp::email},
