@@ -7,7 +7,10 @@
 
 namespace tavrin::csv {
 
-Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
+namespace {
+
+template <class IsSeparator>
+Rows csvReadWith(std::string_view text, IsSeparator isSeparator, bool* quoteLeftOpen) {
     if (quoteLeftOpen) *quoteLeftOpen = false;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     Rows rows;
@@ -28,7 +31,7 @@ Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
             }
         } else if (c == '"' && field.empty()) {
             quoted = true;
-        } else if (c == separator) {
+        } else if (isSeparator(c)) {
             row.push_back(std::move(field));
             field.clear();
         } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
@@ -49,6 +52,17 @@ Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+}  // namespace
+
+Rows read(std::string_view text, char separator, bool* quoteLeftOpen) {
+    return csvReadWith(text, [separator](char c) { return c == separator; }, quoteLeftOpen);
+}
+
+Rows read(std::string_view text, std::string_view separators, bool* quoteLeftOpen) {
+    return csvReadWith(text, [separators](char c) { return separators.find(c) != std::string_view::npos; },
+                       quoteLeftOpen);
 }
 
 std::string write(const Rows& rows, char separator, std::string_view recordEnd) {

@@ -23,6 +23,9 @@ using Rows = std::vector<Row>;
 // When quoteLeftOpen is given, it tells whether the last record ended inside
 // an open quote (its last field then holds the rest of the text).
 Rows read(std::string_view text, char separator, bool* quoteLeftOpen = nullptr);
+// The same, with every character of `separators` ending a field outside
+// quotes: files typed by hand mix "," and ";" in one line.
+Rows read(std::string_view text, std::string_view separators, bool* quoteLeftOpen = nullptr);
 
 // A field is quoted when it holds the separator, a double quote, "\r" or "\n",
 // or starts with a byte-order mark; quotes inside are doubled. Every record,

@@ -439,10 +439,12 @@ void IsarFacturationOperations::deleteAvoir(const std::string& id) {
 
 // --- number counters --------------------------------------------------------------------------------------
 
-std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::string& key) {
+std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::string& key, std::int64_t count) {
+    if (count < 1) throw std::invalid_argument("Nombre de numéros à tirer invalide pour " + key);
     auto& s = service();
     if (!s.hasDatabase()) {
-        const std::int64_t n = s.repository().nextSequence("facturation", key);
+        const std::int64_t n = count == 1 ? s.repository().nextSequence("facturation", key)
+                                          : s.repository().nextSequenceBlock("facturation", key, count);
         // A number the server did not draw would collide with one it did.
         if (n <= 0) throw std::runtime_error("Numéro de séquence invalide reçu du serveur pour " + key);
         return n;
@@ -467,7 +469,7 @@ std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::strin
             if (const std::int64_t used = facturationHighestUsedNumber(db, key); used > 0)
                 counters.put(SequenceFacturationIsar::fromValues(key, used));
         }
-        return SequenceFacturationIsar::incrementAndGet(db, key);
+        return SequenceFacturationIsar::incrementAndGet(db, key, count);
     });
 }
 

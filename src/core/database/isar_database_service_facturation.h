@@ -97,7 +97,9 @@ public:
     // lost counter never hands out a used reference again. An integer-id key
     // ("ID_<collection>", see nextIntegerId) gives one more than the larger
     // of its counter and the highest identifier stored in that collection.
-    std::int64_t nextSequenceFacturation(const std::string& key);
+    // With a count above 1, draws that many numbers in the one step and
+    // returns the last: the block is [last - count + 1, last].
+    std::int64_t nextSequenceFacturation(const std::string& key, std::int64_t count = 1);
     // The last number given under key, 0 when none (and on a client machine).
     std::int64_t getSequenceFacturation(const std::string& key);
     // Sets a counter outright; refused on a client machine (kClientModeUnavailable).

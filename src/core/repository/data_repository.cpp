@@ -26,6 +26,10 @@ std::int64_t DataRepository::nextSequence(const std::string& counter, const std:
     return core_.nextSequence(counter, key);
 }
 
+std::int64_t DataRepository::nextSequenceBlock(const std::string& counter, const std::string& key, std::int64_t count) {
+    return core_.nextSequence(counter, key, count);
+}
+
 Json DataRepository::runOperation(const std::string& name, const std::string& key, const Json& args) {
     return core_.runOperation(name, key, args);
 }

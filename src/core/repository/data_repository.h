@@ -47,6 +47,7 @@ public:
     bool isConnected() const { return core_.isConnected(); }
 
     std::int64_t nextSequence(const std::string& counter, const std::string& key) override;
+    std::int64_t nextSequenceBlock(const std::string& counter, const std::string& key, std::int64_t count) override;
     Json runOperation(const std::string& name, const std::string& key, const Json& args) override;
 
     // The sales of one client, in the order getVentes gives; sales without a client are skipped.

@@ -165,11 +165,12 @@ void DataRepositoryCore::retryOnConflict(const std::string& file, const std::fun
     }
 }
 
-std::int64_t DataRepositoryCore::nextSequence(const std::string& counter, const std::string& key) {
+std::int64_t DataRepositoryCore::nextSequence(const std::string& counter, const std::string& key, std::int64_t count) {
     const LanEndpoint endpoint = requireEndpoint();
     Json request = Json::object();
     request["counter"] = counter;
     request["key"] = key;
+    if (count != 1) request["count"] = count;
     const LanResponse response =
         lanRequest(endpoint, "POST", "/tavrin_erp/_sequence", request.dump(), options_.writeTimeout);
     if (response.status != 200) throw LanWriteError("Erreur serveur: " + std::to_string(response.status));

@@ -260,7 +260,9 @@ public:
     // The next number of a counter ("facturation" or "compta") drawn by the
     // server. Raises on any failure and never retries: a lost answer may skip
     // a number, never hand one out twice.
-    std::int64_t nextSequence(const std::string& counter, const std::string& key);
+    // With a count above 1, the server draws that many numbers at once and
+    // answers the last.
+    std::int64_t nextSequence(const std::string& counter, const std::string& key, std::int64_t count = 1);
 
     // Asks the server to run a keyed multi-document operation and answers its
     // result. An answer lost on the way is asked again with the same key, a

@@ -34,6 +34,9 @@ public:
     // or "compta"). Raises when the number cannot be drawn: a number is never
     // made up on a client machine.
     virtual std::int64_t nextSequence(const std::string& counter, const std::string& key) = 0;
+    // Draws `count` numbers of a counter in one request and returns the last
+    // of the block. A repository without a server refuses it.
+    virtual std::int64_t nextSequenceBlock(const std::string& counter, const std::string& key, std::int64_t count);
 
     // Runs a multi-document operation on the server machine, once for its
     // key (see DataRepositoryCore::runOperation). A repository without a

@@ -27,6 +27,11 @@ Json DataRepositoryInterface::runOperation(const std::string& name, const std::s
     throw LanWriteError("Opération \"" + name + "\" indisponible sans serveur LAN");
 }
 
+std::int64_t DataRepositoryInterface::nextSequenceBlock(const std::string& counter, const std::string& key,
+                                                       std::int64_t) {
+    throw LanWriteError("Numérotation \"" + counter + "/" + key + "\" indisponible sans serveur LAN");
+}
+
 Json DataRepositoryCore::runOperation(const std::string& name, const std::string& key, const Json& args) {
     const LanEndpoint endpoint = requireEndpoint();
     Json request = Json::object();

@@ -35,6 +35,8 @@ constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
 constexpr std::string_view kCouchOperationPrefix = "tavrin_erp/_operation/";
 // Bodies beyond this are refused before they are decoded.
 constexpr std::size_t kCouchMaxDocumentBody = 256u * 1024u * 1024u;
+// The most numbers one request may draw at once (a large client import).
+constexpr std::int64_t kSequenceMaxBlock = 10'000'000;
 
 std::int64_t couchNowMs() { return Clock::instance().nowMicrosecondsUtc() / 1000; }
 
@@ -491,10 +493,18 @@ LanAnswer EmbeddedCouchServer::sequence(const LanRequest& request) {
         return bad("Clé manquante");
     const std::string counterName = counter->get<std::string>();
     const std::string keyText = key->get<std::string>();
+    // A block of numbers drawn in one step, for imports; the answer is its last.
+    std::int64_t count = 1;
+    if (const auto c = body.find("count"); c != body.end()) {
+        if (!c->is_number_integer() || c->get<std::int64_t>() < 1 || c->get<std::int64_t>() > kSequenceMaxBlock)
+            return bad("Nombre de numéros invalide");
+        if (counterName != "facturation") return bad("Tirage par bloc indisponible pour ce compteur");
+        count = c->get<std::int64_t>();
+    }
     std::int64_t value = 0;
     {
         IsarDatabaseService::OriginScope origin(service_, WriteOrigin::lanPeer);
-        value = counterName == "facturation" ? service_.nextSequenceFacturation(keyText)
+        value = counterName == "facturation" ? service_.nextSequenceFacturation(keyText, count)
                                              : service_.nextSequenceCompta(keyText);
     }
     return couchJson(200, Json{{"ok", true}, {"counter", counterName}, {"key", keyText}, {"value", value}});

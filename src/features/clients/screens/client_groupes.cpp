@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/clients/services/client_directory_lan_operations.h"
 
 namespace tavrin::clients {
 
@@ -56,39 +57,21 @@ std::vector<Client> groupeSuggestions(const std::vector<Client>& clients, const 
 
 void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<Client>& selected,
                            const std::vector<Client>& clients) {
-    if (creating)
-        db.addGroupe(g);
-    else
-        db.updateGroupe(g);
-    for (const auto& c : selected) {
-        if (c.groupeId == g.id) continue;
-        Client moved = c;
-        moved.groupeId = g.id;
-        db.updateClientModel(moved);
-    }
+    std::vector<std::string> entrants;
+    for (const auto& c : selected)
+        if (c.groupeId != g.id) entrants.push_back(c.id);
     // A member whose chip was removed leaves the group rather than staying in it unseen.
+    std::vector<std::string> sortants;
     for (const auto& c : clients) {
         if (c.groupeId != g.id) continue;
         if (std::any_of(selected.begin(), selected.end(), [&](const Client& s) { return s.id == c.id; })) continue;
-        Client freed = c;
-        freed.groupeId = std::nullopt;
-        db.updateClientModel(freed);
+        sortants.push_back(c.id);
     }
+    enregistrerGroupeEtMembres(db, g, creating, entrants, sortants);
 }
 
-void deleteGroupeFreeingMembers(IsarDatabaseService& db, const std::string& groupeId, const std::vector<Client>& clients) {
-    std::vector<Client> members;
-    if (db.isInitialized()) {
-        members = db.getClientsByGroupeId(groupeId);
-    } else {
-        for (const auto& c : clients)
-            if (c.groupeId == groupeId) members.push_back(c);
-    }
-    for (auto c : members) {
-        c.groupeId = std::nullopt;
-        db.updateClientModel(c);
-    }
-    db.deleteGroupe(groupeId);
+void deleteGroupeFreeingMembers(IsarDatabaseService& db, const std::string& groupeId, const std::vector<Client>&) {
+    supprimerGroupeEtLibererMembres(db, groupeId);
 }
 
 }  // namespace tavrin::clients

@@ -9,11 +9,14 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "core/services/app_terminology_service.h"
+#include "core/services/image_sync_service.h"
+#include "platform/dispatcher.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/widgets/client_palette.h"
@@ -258,12 +261,21 @@ void ClientKanbanView::paintCard(QPainter& p, const QRectF& r, const Client& c, 
     const qreal x0 = r.left() + kCkvCardPad;
     const qreal top = r.top() + kCkvCardPad;
     const QRectF avatar(x0, top, 36, 36);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ckvAlpha(colour, 0.10));
-    p.drawEllipse(avatar);
-    p.setPen(colour);
-    p.setFont(ckvFont(13, true));
-    p.drawText(avatar, Qt::AlignCenter, ckvText(c.initiales()));
+    if (const QPixmap* photo = photoFor(c)) {
+        QPainterPath round;
+        round.addEllipse(avatar);
+        p.save();
+        p.setClipPath(round);
+        p.drawPixmap(avatar, *photo, QRectF(photo->rect()));
+        p.restore();
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(ckvAlpha(colour, 0.10));
+        p.drawEllipse(avatar);
+        p.setPen(colour);
+        p.setFont(ckvFont(13, true));
+        p.drawText(avatar, Qt::AlignCenter, ckvText(c.initiales()));
+    }
 
     const bool selection = screen_->selectionMode();
     const qreal textRight = r.right() - kCkvCardPad - (selection ? 28 : 32);
@@ -469,6 +481,35 @@ void ClientKanbanView::dropEvent(QDropEvent* e) {
     if (!c || !accepts(i, *c) || !canDrag()) return e->ignore();
     e->acceptProposedAction();
     screen_->moveClientToCategorie(*c, columns_[std::size_t(i)].groupeId);
+}
+
+const QPixmap* ClientKanbanView::photoFor(const Client& c) const {
+    if (!c.photo || c.photo->empty()) return nullptr;
+    const std::string text = *c.photo;
+    if (const auto it = photos_.find(text); it != photos_.end()) return it->second.isNull() ? nullptr : &it->second;
+    if (!pendingPhotos_.insert(text).second) return nullptr;
+    ImageSyncService* images = images_ ? images_ : &ImageSyncService::instance();
+    QPointer<ClientKanbanView> self(const_cast<ClientKanbanView*>(this));
+    QThreadPool::globalInstance()->start([images, self, text] {
+        std::optional<std::filesystem::path> file;
+        try {
+            if (ImageSyncService::isWebUrl(text)) file = images->resolveUrl("clients", text);
+            else if (ImageSyncService::isManagedFilename(text)) file = images->resolveImage("clients", text);
+            else if (std::filesystem::exists(text)) file = std::filesystem::path(text);
+        } catch (const std::exception&) {
+            // Unreachable server or cloud: the initials stay.
+        }
+        QImage picture;
+        if (file && picture.load(QString::fromStdString(file->string())))
+            picture = picture.scaled(72, 72, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        Dispatcher::main().post([self, text, picture] {
+            if (!self) return;
+            self->photos_[text] = picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+            self->pendingPhotos_.erase(text);
+            self->viewport()->update();
+        });
+    });
+    return nullptr;
 }
 
 }  // namespace tavrin::clients

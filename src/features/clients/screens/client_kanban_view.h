@@ -6,7 +6,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,10 @@
 
 class QMimeData;
 class QTimer;
+
+namespace tavrin {
+class ImageSyncService;
+}
 
 namespace tavrin::clients {
 
@@ -71,6 +77,13 @@ public:
     // The image a drag of the card shows.
     QPixmap dragPixmap(const Client& c, const QColor& colour) const;
 
+    // The client's photo for its card, once resolved through the image
+    // service (a managed picture not on this machine is fetched off the
+    // main thread); null meanwhile and without one, the initials showing.
+    const QPixmap* photoFor(const Client& c) const;
+    // Null: the process-wide service.
+    void setImageService(ImageSyncService* service) { images_ = service; }
+
     // A right click on a group column's header, for the group dialog.
     std::function<void(const Groupe&)> onGroupeHeader;
 
@@ -109,6 +122,10 @@ private:
     QPoint grabOffset_;
     bool longPressed_ = false;
     QPointer<QMenu> lastMenu_;
+    ImageSyncService* images_ = nullptr;
+    // Pictures by image text, scaled for the card; a null one was not found.
+    mutable std::map<std::string, QPixmap> photos_;
+    mutable std::set<std::string> pendingPhotos_;
 };
 
 }  // namespace tavrin::clients

@@ -3,6 +3,7 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 
 #include "features/clients/screens/client_kanban_view.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
@@ -172,6 +173,39 @@ TEST_F(ClientKanbanTest, CardMenuFollowsTheRights) {
     for (auto* a : v->lastMenu()->actions()) texts << a->text();
     EXPECT_EQ(texts, (QStringList{"Modifier", "Messages", "Supprimer"}));
     v->lastMenu()->close();
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientKanbanTest, ACardShowsTheClientsPhotoOnceResolvedElseTheInitials) {
+    QImage red(20, 20, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const auto file = dir.file("awa.png");
+    ASSERT_TRUE(red.save(QString::fromStdString(file.string())));
+    Client awa = client("c1", "Awa");
+    awa.photo = file.string();
+    service->updateClientModel(awa);
+    Client kofi = client("c2", "Kofi");
+    kofi.photo = dir.file("absent.png").string();
+    service->updateClientModel(kofi);
+    auto s = openKanban();
+    ClientKanbanView* board = s->kanbanView();
+    const Client& shownAwa = s->clients()[0];
+    ASSERT_EQ(shownAwa.id, "c1");
+    // The picture is read off the main thread; the initials show meanwhile.
+    board->photoFor(shownAwa);
+    board->photoFor(s->clients()[1]);
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    const QPixmap* photo = board->photoFor(shownAwa);
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->toImage().pixelColor(photo->width() / 2, photo->height() / 2), QColor(Qt::red));
+    EXPECT_EQ(board->photoFor(s->clients()[1]), nullptr);
+    EXPECT_EQ(board->photoFor(client("c3", "Sans photo")), nullptr);
 }
 
 }  // namespace

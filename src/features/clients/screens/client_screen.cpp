@@ -373,8 +373,9 @@ void ClientScreen::applySavedSearch(const ClientSavedSearch& s) {
 // --- views ------------------------------------------------------------------------------------
 
 bool ClientScreen::viewAvailable(ViewMode mode) const {
-    // The table plan is not part of this directory yet.
-    return mode == ViewMode::grid || mode == ViewMode::list || mode == ViewMode::kanban;
+    // Every mode is built; the view controls offer the table plan only with
+    // table management on, and the client views only with the client file.
+    return mode == ViewMode::grid || mode == ViewMode::list || mode == ViewMode::kanban || mode == ViewMode::tables;
 }
 
 void ClientScreen::changeViewMode(ViewMode mode) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/widgets/import_column_mapping.h"
+#include "core/widgets/import_file_reader.h"
 #include "core/widgets/page_stack.h"
 #include "features/clients/models/champ_personnalise.h"
 #include "features/clients/models/client.h"
@@ -53,6 +55,7 @@ class ClientItemDelegate;
 class ClientsSearchField;
 class ClientFilterDropdown;
 class ClientKanbanView;
+class ClientTablesView;
 
 // What the directory reads, writes and follows; a null or empty one is the
 // process-wide one.
@@ -65,6 +68,13 @@ struct ClientScreenServices {
     JournalOperationService* journal = nullptr;
     // Whether this machine is connected to a LAN server (for the console).
     std::function<bool()> lanConnected{};
+    // The file choices and the column mapping of the import and the export;
+    // the platform's dialogs and the shared mapping dialog unless set.
+    std::function<std::optional<QString>()> chooseImportFile{};
+    std::function<std::optional<QString>(const QString& proposedName)> chooseExportPath{};
+    std::function<std::optional<ImportColumnMapping>(const std::vector<ImportFieldDef>& fields,
+                                                     const ImportFilePreviewData& preview, const std::string& fileName)>
+        mapColumns{};
 };
 
 // The pages and dialogs the directory opens that other parts of the
@@ -152,6 +162,25 @@ public:
     void deleteGroupe(const Groupe& g);
     void moveClientToCategorie(const Client& c, const std::optional<std::string>& groupeId);
 
+    // --- restaurant tables
+    // The table form, for a table or a new one; the directory stores what it
+    // returns and reads the tables again.
+    void showTableDialog(const std::optional<TableSalle>& table = std::nullopt);
+    void confirmDeleteTable(const TableSalle& table);
+    ClientTablesView* tablesView() const { return tablesView_; }
+
+    // --- import and export
+    // A file's rows as new clients, each with a fresh code, after the user
+    // tied the file's columns to the client fields; a progress dialog follows.
+    void importClients();
+    // The filtered clients (every loaded one when none is left) to a workbook.
+    void exportClients();
+    double importProgress() const { return importProgress_; }
+    const QString& importProgressLabel() const { return importProgressLabel_; }
+    bool importDialogOpen() const { return importDialog_ != nullptr; }
+    bool canImport() const { return canImport_; }
+    bool canExport() const { return canExport_; }
+
     // --- selection and deletion
     bool selectionMode() const { return selectionMode_; }
     const std::vector<std::string>& selectedIds() const { return selectedIds_; }
@@ -199,6 +228,11 @@ private:
     void persistViewMode(ViewMode mode);
     void saveDisplayFields();
     void runDeletion(std::vector<std::string> ids, bool bulk);
+    void setImportProgress(const QString& label, double value);
+    void showImportProgressDialog();
+    void closeImportProgressDialog();
+    void showImportDetails(const std::vector<std::string>& errors);
+    void writeTable(std::function<void(IsarDatabaseService&)> write);
 
     void buildFrame();
     QWidget* buildTopBar();
@@ -299,6 +333,7 @@ private:
     ClientListModel* model_ = nullptr;
     ClientItemDelegate* delegate_ = nullptr;
     ClientKanbanView* kanban_ = nullptr;
+    ClientTablesView* tablesView_ = nullptr;
     QWidget* emptyState_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyLine_ = nullptr;
@@ -317,6 +352,14 @@ private:
     ventes::LatestLoad deletion_{this};
     ventes::LatestLoad move_{this};
     ventes::LatestLoad groupeWrite_{this};
+    ventes::LatestLoad import_{this};
+    ventes::LatestLoad tableWrite_{this};
+    ventes::LatestLoad export_{this};
+
+    // Import progress, followed by its dialog.
+    double importProgress_ = 0.0;
+    QString importProgressLabel_ = QString::fromUtf8("Préparation...");
+    QPointer<QDialog> importDialog_;
 };
 
 }  // namespace tavrin::clients

@@ -20,6 +20,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screen.h"
+#include "features/clients/screens/client_tables_view.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/widgets/client_palette.h"
 #include "platform/preferences.h"
@@ -390,6 +391,59 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
         [self](const QString& error) {
             if (self) self->failure("Erreur: " + error);
         });
+}
+
+// --- restaurant tables ------------------------------------------------------------------------
+
+void ClientScreen::writeTable(std::function<void(IsarDatabaseService&)> write) {
+    isLoadingTables_ = true;
+    redraw();
+    IsarDatabaseService* database = &db();
+    QPointer<ClientScreen> self(this);
+    tableWrite_.start(
+        [database, self, write]() -> std::function<void()> {
+            write(*database);
+            auto tables = database->getTablesSalle();
+            return [self, tables = std::move(tables)]() mutable {
+                if (!self) return;
+                self->tables_ = std::move(tables);
+                self->isLoadingTables_ = false;
+                self->redraw();
+            };
+        },
+        [self](const QString& error) {
+            if (!self) return;
+            self->isLoadingTables_ = false;
+            self->redraw();
+            self->failure("Erreur: " + error);
+        });
+}
+
+void ClientScreen::showTableDialog(const std::optional<TableSalle>& table) {
+    auto* d = new TableFormDialog(table, tableRoomNames(tables_), window());
+    QPointer<ClientScreen> self(this);
+    const bool editing = table.has_value();
+    openDialog(d, [self, d, editing] {
+        if (!self || !d->result()) return;
+        const TableSalle t = *d->result();
+        self->writeTable([t, editing](IsarDatabaseService& database) {
+            if (editing)
+                database.updateTableSalle(t);
+            else
+                database.addTableSalle(t);
+        });
+    });
+}
+
+void ClientScreen::confirmDeleteTable(const TableSalle& table) {
+    QDialog* d = csdConfirm(this, "deleteTableDialog", "Supprimer la table", "Supprimer \"" + csdText(table.nom) + "\" ?");
+    QPointer<ClientScreen> self(this);
+    const std::string id = table.id;
+    connect(d, &QDialog::finished, this, [self, id](int result) {
+        if (!self || result != QDialog::Accepted) return;
+        self->writeTable([id](IsarDatabaseService& database) { database.deleteTableSalle(id); });
+    });
+    openDialog(d);
 }
 
 void ClientScreen::deleteGroupe(const Groupe& g) {

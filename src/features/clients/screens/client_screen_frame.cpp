@@ -23,6 +23,7 @@
 #include "features/clients/screens/client_list_view.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/client_search_field.h"
+#include "features/clients/screens/client_tables_view.h"
 #include "features/clients/widgets/client_palette.h"
 
 namespace tavrin::clients {
@@ -179,6 +180,11 @@ void ClientScreen::buildFrame() {
     kanban_ = new ClientKanbanView(this);
     kanban_->onGroupeHeader = [this](const Groupe& g) { showGroupeDialog(g); };
     content_->addWidget(kanban_);
+    tablesView_ = new ClientTablesView(this);
+    tablesView_->onAdd = [this] { showTableDialog(); };
+    tablesView_->onEdit = [this](const TableSalle& t) { showTableDialog(t); };
+    tablesView_->onDelete = [this](const TableSalle& t) { confirmDeleteTable(t); };
+    content_->addWidget(tablesView_);
     pv->addWidget(content_, 1);
     mainHost_->addWidget(mainPanel_, 1);
     body_->addWidget(mainPage);
@@ -238,8 +244,7 @@ QWidget* ClientScreen::buildTopBar() {
     auto* actualiser = csfTopAction("actualiserBtn", "refresh", "Actualiser");
     connect(actualiser, &QToolButton::clicked, this, [this] { loadData(); });
     ah->addWidget(actualiser);
-    // The groups sheet, the import and the export are offered once they are
-    // part of the directory; until then their buttons stay hidden.
+    // Shown to the users holding the right (see refreshBars).
     groupesBtn_ = csfTopAction("groupesBtn", "label", QString::fromUtf8("Gérer grilles tarifaires"));
     importBtn_ = csfTopAction("importBtn", "download", "Importer");
     exportBtn_ = csfTopAction("exportBtn", "upload", "Exporter");
@@ -248,6 +253,8 @@ QWidget* ClientScreen::buildTopBar() {
         ah->addWidget(b);
     }
     connect(groupesBtn_, &QToolButton::clicked, this, [this] { showGroupesSheet(); });
+    connect(importBtn_, &QToolButton::clicked, this, [this] { importClients(); });
+    connect(exportBtn_, &QToolButton::clicked, this, [this] { exportClients(); });
     h->addWidget(actions);
     auto* selectionner = csfBarButton("selectionnerBtn", "checklist", QString::fromUtf8("Sélectionner"), true);
     connect(selectionner, &QPushButton::clicked, this, [this] { enterSelectionMode(); });
@@ -360,6 +367,12 @@ void ClientScreen::buildOverflowMenu(QMenu* menu) {
     if (canManageGroupes_)
         menu->addAction(AppTheme::icon("label", QColor::fromRgba(pal::greyText), 18), "Grilles tarifaires", this,
                         [this] { showGroupesSheet(); });
+    if (canImport_)
+        menu->addAction(AppTheme::icon("download", QColor::fromRgba(pal::greyText), 18), "Importer", this,
+                        [this] { importClients(); });
+    if (canExport_)
+        menu->addAction(AppTheme::icon("upload", QColor::fromRgba(pal::greyText), 18), "Exporter", this,
+                        [this] { exportClients(); });
     menu->addAction(AppTheme::icon("settings", QColor::fromRgba(pal::greyText), 18),
                     QString("Champs (%1)").arg(displayFields_.size()), this, [this] { showFieldSelectionPanel(); });
     menu->addAction(AppTheme::icon("checklist", QColor::fromRgba(pal::greyText), 18), QString::fromUtf8("Sélectionner"), this,
@@ -484,6 +497,8 @@ void ClientScreen::refreshBars() {
     const QString term = csfText(userTerm());
     const bool canOpenForm = canCreate_ && static_cast<bool>(openers().form);
     groupesBtn_->setVisible(canManageGroupes_);
+    importBtn_->setVisible(canImport_);
+    exportBtn_->setVisible(canExport_);
     const QString selectionText = QString::number(selectedIds_.size()) + QString::fromUtf8(" sélectionné(s)");
     topBar_->setVisible(wide);
     mobileBar_->setVisible(!wide);
@@ -638,6 +653,12 @@ void ClientScreen::refreshContent() {
     emptyLine_->setText("Ajoutez votre premier " + term);
     emptyAdd_->setText("Ajouter un " + term);
     emptyAdd_->setVisible(canCreate_ && static_cast<bool>(openers().form));
+    if (viewMode_ == ViewMode::tables) {
+        model_->reset({});
+        tablesView_->setTables(tables_, isLoadingTables_);
+        content_->setCurrentWidget(tablesView_);
+        return;
+    }
     const auto& shown = filteredClients();
     if (shown.empty()) {
         content_->setCurrentWidget(emptyState_);

@@ -2,12 +2,15 @@
 // LAN server on loopback, whose database is a real file.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
+#include "platform/csv.h"
 
 namespace tavrin::clients::clientscreen_testing {
 namespace {
@@ -99,6 +102,105 @@ TEST_F(ClientScreenLanTest, TheServerRefusesADeletionToAnAccountWithoutTheRight)
     EXPECT_TRUE(service->getClientModelById("c1"));
     (*handler)(*service, LanOperationCaller{.account = "machine", .machine = true}, Json{{"clientId", "c1"}});
     EXPECT_FALSE(service->getClientModelById("c1"));
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, AClientMachineImportLandsOnTheServerWithDistinctCodes) {
+    service->addClientModel(Client{.id = "c1", .code = "CLI000005", .nom = "Awa"});
+    const auto file = dir.file("import.csv");
+    csv::writeFile(file, {{"nom", "groupe"}, {"Bako", "Or"}, {"Céline", "or"}, {"Dado", ""}}, ';', true);
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    services.chooseImportFile = [&]() -> std::optional<QString> { return QString::fromStdString(file.string()); };
+    services.mapColumns = [](const std::vector<ImportFieldDef>& fields, const ImportFilePreviewData& preview,
+                             const std::string&) -> std::optional<ImportColumnMapping> {
+        return ImportColumnMappingModel(fields, preview.headers).mapping();
+    };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    s.importClients();
+    settle();
+    settle();
+    EXPECT_EQ(toastOf(&s), QString::fromUtf8("3 importé(s)"));
+    // The server machine's own database holds them, with the group made once.
+    std::set<std::string> codes;
+    for (const auto& c : service->getClientsModel()) codes.insert(c.code);
+    EXPECT_EQ(codes, (std::set<std::string>{"CLI000005", "CLI000006", "CLI000007", "CLI000008"}));
+    const auto groupes = service->getGroupes();
+    ASSERT_EQ(groupes.size(), 1u);
+    EXPECT_EQ(groupes[0].nom, "Or");
+    // A client created on the server afterwards draws past the block.
+    EXPECT_EQ(service->nextSequenceFacturation("CLI"), 9);
+}
+
+TEST_F(ClientScreenLanTest, TheServerRefusesAnImportToAnAccountWithoutTheRight) {
+    const auto handler = LanOperationRegistry::instance().find(kOpImporterClientsAnnuaire);
+    ASSERT_TRUE(handler);
+    const Json args{{"groupes", Json::array()}, {"clients", Json::array({Client{.id = "x", .code = "CLI1", .nom = "X"}.toJson()})}};
+    EXPECT_THROW((*handler)(*service, LanOperationCaller{.account = "inconnu"}, args), LanOperationRefused);
+    EXPECT_TRUE(service->getClientsModel().empty());
+}
+
+}  // namespace
+}  // namespace tavrin::clients::clientscreen_testing
+
+namespace tavrin::clients::clientscreen_testing {
+namespace {
+
+TEST_F(ClientScreenLanTest, AGroupSavedOnAClientMachineTakesItsMembersAlong) {
+    service->addGroupe(Groupe{.id = "g1", .nom = "VIP", .pourcentageReduction = 7, .remiseDefaut = 2, .ordre = 3});
+    client("c1", "Awa", "g1");
+    client("c2", "Bako", "g1");
+    client("c3", "Céline", "g2");
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    ASSERT_EQ(s.clients().size(), 3u);
+    const auto byId = [&](const std::string& id) { return *service->getClientModelById(id); };
+    // Bako's chip removed, Céline added from another group: one operation.
+    GroupeDraft draft{.nom = "VIP Or", .couleur = "#EF4444", .iconeNom = "star", .selected = {byId("c1"), byId("c3")}};
+    s.saveGroupe(service->getGroupes()[0], draft);
+    settle();
+    EXPECT_EQ(byId("c1").groupeId, "g1");
+    EXPECT_EQ(byId("c2").groupeId, std::nullopt);
+    EXPECT_EQ(byId("c3").groupeId, "g1");
+    const Groupe g = service->getGroupes()[0];
+    EXPECT_EQ(g.nom, "VIP Or");
+    EXPECT_EQ(g.pourcentageReduction, 7);
+    EXPECT_EQ(g.remiseDefaut, 2);
+    EXPECT_EQ(g.ordre, 3);
+    // Deleted from the client machine: its members end without group.
+    s.deleteGroupe(g);
+    press(dialog("deleteGroupeDialog"), "confirmSupprimer");
+    settle();
+    EXPECT_TRUE(service->getGroupes().empty());
+    EXPECT_EQ(byId("c1").groupeId, std::nullopt);
+    EXPECT_EQ(byId("c3").groupeId, std::nullopt);
+}
+
+TEST_F(ClientScreenLanTest, TheServerRefusesAGroupWriteWithoutTheGroupRight) {
+    const Json args{{"groupe", Groupe{.id = "g9", .nom = "X"}.toJson()}, {"creation", true},
+                    {"entrants", Json::array()}, {"sortants", Json::array()}};
+    const auto save = LanOperationRegistry::instance().find(kOpEnregistrerGroupeAnnuaire);
+    const auto remove = LanOperationRegistry::instance().find(kOpSupprimerGroupeAnnuaire);
+    ASSERT_TRUE(save && remove);
+    EXPECT_THROW((*save)(*service, LanOperationCaller{.account = "inconnu"}, args), LanOperationRefused);
+    EXPECT_TRUE(service->getGroupes().empty());
+    (*save)(*service, LanOperationCaller{.account = "machine", .machine = true}, args);
+    EXPECT_THROW((*remove)(*service, LanOperationCaller{.account = "inconnu"}, Json{{"groupeId", "g9"}}), LanOperationRefused);
+    EXPECT_EQ(service->getGroupes().size(), 1u);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
 #include <QTest>
 
 #include "features/clients/screens/client_screen_test_fixture.h"
+#include "features/clients/screens/client_tables_view.h"
+#include "platform/csv.h"
 
 namespace tavrin::clients::clientscreen_testing {
 namespace {
@@ -68,6 +71,59 @@ TEST_F(ClientScreenTest, Screenshots) {
     s->resize(420, 800);
     settle();
     s->grab().save(dir + "/client_list_narrow.png");
+}
+
+// The table plan, the table form and the import's progress.
+TEST_F(ClientScreenTest, ScreenshotsTablesAndImport) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    auto g = *settings->parametresGeneraux();
+    g.clients.gestionTables = true;
+    settings->sauvegarderParametresGeneraux(g);
+    const FormeTable formes[] = {FormeTable::carre, FormeTable::cercle, FormeTable::rectangle, FormeTable::triangle};
+    for (int i = 0; i < 7; ++i)
+        service->addTableSalle(TableSalle{.id = "t" + std::to_string(i),
+                                          .nom = i == 6 ? "Terrasse panoramique côté jardin" : "Table " + std::to_string(i + 1),
+                                          .forme = formes[i % 4],
+                                          .salleNom = i % 2 ? std::optional<std::string>("Terrasse") : std::nullopt});
+    const auto file = std::filesystem::path(dir.toStdString()) / "import_clients.csv";
+    csv::Rows rows{{"Nom", "Grille tarifaire"}};
+    for (int i = 0; i < 2000; ++i) rows.push_back({"Client " + std::to_string(i), i % 2 ? "VIP" : ""});
+    csv::writeFile(file, rows, ';', true);
+    ClientScreenServices services = screenServices();
+    services.chooseImportFile = [&]() -> std::optional<QString> { return QString::fromStdString(file.string()); };
+    services.mapColumns = [](const std::vector<ImportFieldDef>& fields, const ImportFilePreviewData& preview,
+                             const std::string&) -> std::optional<ImportColumnMapping> {
+        return ImportColumnMappingModel(fields, preview.headers).mapping();
+    };
+    auto s = std::make_unique<ClientScreen>(services);
+    s->resize(1280, 800);
+    s->show();
+    settle();
+    s->changeViewMode(ViewMode::tables);
+    settle();
+    QTest::qWait(800);
+    s->grab().save(dir + "/client_tables_wide.png");
+    s->showTableDialog(s->tables()[1]);
+    settle();
+    if (QDialog* d = dialog("tableFormDialog")) {
+        d->findChild<QLineEdit*>("tableSalle")->setFocus();
+        QTest::qWait(200);
+        d->grab().save(dir + "/client_table_form.png");
+        d->reject();
+    }
+    settle();
+    s->changeViewMode(ViewMode::list);
+    settle();
+    // The progress shows while the worker runs; its end is delivered later.
+    s->importClients();
+    QApplication::processEvents();
+    if (QDialog* d = dialog("importProgressDialog")) d->grab().save(dir + "/client_import_progress.png");
+    settle();
+    settle();
+    s->grab().save(dir + "/client_import_done.png");
+    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -18,6 +18,74 @@ void cdloSupprimer(IsarDatabaseService& db, const std::string& id) {
     });
 }
 
+void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, const std::vector<Client>& clients) {
+    db.runInWriteTransaction([&] {
+        for (const auto& g : groupes) db.addGroupe(g);
+        db.saveClientsModelsBatch(clients);
+    });
+}
+
+void cdloGroupe(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<std::string>& entrants,
+                const std::vector<std::string>& sortants) {
+    db.runInWriteTransaction([&] {
+        if (creating)
+            db.addGroupe(g);
+        else
+            db.updateGroupe(g);
+        for (const auto& id : entrants) {
+            auto c = db.getClientModelById(id);
+            if (!c || c->groupeId == g.id) continue;
+            c->groupeId = g.id;
+            db.updateClientModel(*c);
+        }
+        for (const auto& id : sortants) {
+            auto c = db.getClientModelById(id);
+            // A client another user moved elsewhere meanwhile stays there.
+            if (!c || c->groupeId != g.id) continue;
+            c->groupeId = std::nullopt;
+            db.updateClientModel(*c);
+        }
+    });
+}
+
+void cdloSupprimerGroupe(IsarDatabaseService& db, const std::string& groupeId) {
+    db.runInWriteTransaction([&] {
+        for (auto c : db.getClientsByGroupeId(groupeId)) {
+            c.groupeId = std::nullopt;
+            db.updateClientModel(c);
+        }
+        db.deleteGroupe(groupeId);
+    });
+}
+
+std::vector<std::string> cdloIds(const Json& args, const char* key) {
+    std::vector<std::string> out;
+    const Json* list = json::find(args, key);
+    if (!list || !list->is_array()) throw std::runtime_error(std::string("Liste manquante: ") + key);
+    for (const auto& j : *list) {
+        if (!j.is_string()) throw std::runtime_error(std::string("Identifiant invalide dans ") + key);
+        out.push_back(j.get<std::string>());
+    }
+    return out;
+}
+
+template <class T>
+std::vector<T> cdloList(const Json& args, const char* key) {
+    std::vector<T> out;
+    const Json* list = json::find(args, key);
+    if (!list || !list->is_array()) throw std::runtime_error(std::string("Liste manquante: ") + key);
+    out.reserve(list->size());
+    for (const auto& j : *list) out.push_back(T::fromJson(j));
+    return out;
+}
+
+template <class T>
+Json cdloJson(const std::vector<T>& list) {
+    Json out = Json::array();
+    for (const auto& x : list) out.push_back(x.toJson());
+    return out;
+}
+
 }  // namespace
 
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
@@ -30,6 +98,58 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimer(db, id);
         return Json{{"clientId", id}};
     });
+    registry.add(kOpEnregistrerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("clients", "gerer_groupes")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const Json* g = json::find(args, "groupe");
+        if (!g) throw std::runtime_error("Groupe manquant");
+        const Groupe groupe = Groupe::fromJson(*g);
+        const Json* creating = json::find(args, "creation");
+        cdloGroupe(db, groupe, creating && creating->is_boolean() && creating->get<bool>(), cdloIds(args, "entrants"),
+                   cdloIds(args, "sortants"));
+        return Json{{"groupeId", groupe.id}};
+    });
+    registry.add(kOpSupprimerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || (acteur->hasFeaturePermission("clients", "gerer_groupes") &&
+                                             acteur->hasFeaturePermission("crm_clients", "supprimer"))))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const std::string id = json::requireString(args, "groupeId");
+        cdloSupprimerGroupe(db, id);
+        return Json{{"groupeId", id}};
+    });
+    registry.add(kOpImporterClientsAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // The import's group creations run under the import right too.
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("crm_clients", "importer")))
+            throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+        const auto groupes = cdloList<Groupe>(args, "groupes");
+        const auto clients = cdloList<Client>(args, "clients");
+        cdloImporter(db, groupes, clients);
+        return Json{{"clients", clients.size()}, {"groupes", groupes.size()}};
+    });
+}
+
+void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, bool creating,
+                                const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
+    if (db.hasDatabase()) return cdloGroupe(db, g, creating, entrants, sortants);
+    db.repository().runOperation(kOpEnregistrerGroupeAnnuaire, lanOperationKey(kOpEnregistrerGroupeAnnuaire),
+                                 Json{{"groupe", g.toJson()}, {"creation", creating}, {"entrants", entrants},
+                                      {"sortants", sortants}});
+}
+
+void supprimerGroupeEtLibererMembres(IsarDatabaseService& db, const std::string& groupeId) {
+    if (db.hasDatabase()) return cdloSupprimerGroupe(db, groupeId);
+    db.repository().runOperation(kOpSupprimerGroupeAnnuaire, lanOperationKey(kOpSupprimerGroupeAnnuaire),
+                                 Json{{"groupeId", groupeId}});
+}
+
+void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>& groupes,
+                              const std::vector<Client>& clients) {
+    if (db.hasDatabase()) return cdloImporter(db, groupes, clients);
+    db.repository().runOperation(kOpImporterClientsAnnuaire, lanOperationKey(kOpImporterClientsAnnuaire),
+                                 Json{{"groupes", cdloJson(groupes)}, {"clients", cdloJson(clients)}});
 }
 
 void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId) {

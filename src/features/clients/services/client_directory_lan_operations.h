@@ -1,6 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "features/clients/models/client.h"
+#include "features/clients/models/groupe.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -14,10 +18,32 @@ namespace tavrin::clients {
 // for its key.
 inline constexpr const char* kOpSupprimerClientAnnuaire = "supprimerClientAnnuaire";
 
+// The client import: the groups it created and its new clients, written
+// together.
+inline constexpr const char* kOpImporterClientsAnnuaire = "importerClientsAnnuaire";
+// A group with its members: the group record, the clients that move in and
+// those whose chip was removed, which leave it for no group.
+inline constexpr const char* kOpEnregistrerGroupeAnnuaire = "enregistrerGroupeAnnuaire";
+// A group's deletion, its members left without group.
+inline constexpr const char* kOpSupprimerGroupeAnnuaire = "supprimerGroupeAnnuaire";
+
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry);
 
 // Removes the client record and marks its contact card deleted, in one
 // write on the machine holding the database, else through the server.
 void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId);
+
+// Stores the new groups, then the clients, in one write on the machine
+// holding the database, else through the server under the import right.
+// The group stored (added when `creating`), the clients of `entrants` put in
+// it and those of `sortants` still in it taken out, each client read where
+// it is written so that no other field goes back to an older copy.
+void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, bool creating,
+                                const std::vector<std::string>& entrants, const std::vector<std::string>& sortants);
+// Every client of the group left without group, then the group deleted.
+void supprimerGroupeEtLibererMembres(IsarDatabaseService& db, const std::string& groupeId);
+
+void importerClientsEtGroupes(IsarDatabaseService& db, const std::vector<Groupe>& groupes,
+                              const std::vector<Client>& clients);
 
 }  // namespace tavrin::clients

@@ -17,7 +17,7 @@ SequenceFacturationIsar SequenceFacturationIsar::fromValues(const std::string& k
     return SequenceFacturationIsar{.id = store::kAutoIncrement, .businessId = key, .valeur = value};
 }
 
-std::int64_t SequenceFacturationIsar::incrementAndGet(store::Store& store, const std::string& key) {
+std::int64_t SequenceFacturationIsar::incrementAndGet(store::Store& store, const std::string& key, std::int64_t by) {
     return store.writeTxn([&] {
         auto col = store.collection<SequenceFacturationIsar>();
         // Read inside the write transaction: no other writer can slip in between.
@@ -26,7 +26,7 @@ std::int64_t SequenceFacturationIsar::incrementAndGet(store::Store& store, const
         // A row whose value was lost reads the null integer: count from 0 again
         // rather than overflow.
         const std::int64_t courant = next.valeur == store::kNullInt ? 0 : next.valeur;
-        next.valeur = courant + 1;
+        next.valeur = courant + by;
         col.put(next);
         return next.valeur;
     });

@@ -26,7 +26,8 @@ struct SequenceFacturationIsar {
     // has none), adds 1 and stores the result, all in one write transaction,
     // so two numberings at once can never be handed the same number. Joins
     // the caller's write transaction when there is one. Returns the new value.
-    static std::int64_t incrementAndGet(store::Store& store, const std::string& key);
+    // With `by`, draws that many numbers at once and returns the last one.
+    static std::int64_t incrementAndGet(store::Store& store, const std::string& key, std::int64_t by = 1);
 
     static store::Filter businessIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("businessId", value);
