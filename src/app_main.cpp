@@ -27,6 +27,7 @@
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
+#include "features/messagerie/screens/messagerie_screen.h"
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
@@ -79,6 +80,7 @@ void registerModuleScreens() {
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
+        messagerie::registerMessagerieScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
