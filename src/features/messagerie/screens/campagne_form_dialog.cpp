@@ -203,6 +203,7 @@ void CampagneFormDialog::build() {
     nom_->setObjectName("nomController");
     nom_->setPlaceholderText(QStringLiteral("Nom de la campagne *"));
     nomError_ = formErrorLabel("nomError");
+    nomColumn->addWidget(new QLabel(QStringLiteral("Nom de la campagne *")));
     nomColumn->addWidget(nom_);
     nomColumn->addWidget(nomError_);
     canalBox_ = new QComboBox;
@@ -215,14 +216,19 @@ void CampagneFormDialog::build() {
     }
     connect(canalBox_, &QComboBox::currentIndexChanged, this,
             [this](int i) { canal_ = static_cast<CanalDiffusion>(canalBox_->itemData(i).toInt()); });
+    auto* canalColumn = new QVBoxLayout;
+    canalColumn->addWidget(new QLabel(QStringLiteral("Canal")));
+    canalColumn->addWidget(canalBox_);
+    canalColumn->addStretch(1);
     line1->addLayout(nomColumn, 2);
-    line1->addWidget(canalBox_, 1, Qt::AlignTop);
+    line1->addLayout(canalColumn, 1);
     form->addLayout(line1);
 
     objet_ = new QLineEdit(input_.campagne ? QString::fromStdString(input_.campagne->objet) : QString());
     objet_->setObjectName("objetController");
     objet_->setPlaceholderText(QStringLiteral("Objet *"));
     objetError_ = formErrorLabel("objetError");
+    form->addWidget(new QLabel(QStringLiteral("Objet *")));
     form->addWidget(objet_);
     form->addWidget(objetError_);
 
@@ -233,6 +239,7 @@ void CampagneFormDialog::build() {
     message_->installEventFilter(this);
     highlighter_ = new ColoredTextEditingController(parametres(), message_->document());
     messageError_ = formErrorLabel("messageError");
+    form->addWidget(new QLabel(QStringLiteral("Message *")));
     form->addWidget(message_);
     form->addWidget(messageError_);
 

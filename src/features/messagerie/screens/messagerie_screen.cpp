@@ -134,6 +134,8 @@ MessagerieScreen::MessagerieScreen(MessagerieScreenServices services, QWidget* p
         const int i = tabs_->addTab(QString::fromUtf8(label));
         auto* badge = new QLabel(QStringLiteral("0"));
         badge->setObjectName(QStringLiteral("tabBadge%1").arg(i));
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setFixedSize(28, 18);
         badges_.push_back(badge);
         tabs_->setTabButton(i, QTabBar::RightSide, badge);
     }
@@ -150,7 +152,7 @@ MessagerieScreen::MessagerieScreen(MessagerieScreenServices services, QWidget* p
     progressBar_->setObjectName("progressIndicator");
     progressBar_->setRange(0, 0);
     progressBar_->setTextVisible(false);
-    progressBar_->setMaximumWidth(320);
+    progressBar_->setFixedWidth(320);
     progressText_ = new QLabel;
     progressText_->setObjectName("progressText");
     progressText_->setAlignment(Qt::AlignCenter);
@@ -331,7 +333,7 @@ void MessagerieScreen::redraw() {
         const int n = campagneCountByStatut(statuts[i]);
         badges_[i]->setText(QString::number(n));
         badges_[i]->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 9px;"
-                                                 " padding: 1px 7px; }")
+                                                 " font-size: 11px; }")
                                       .arg(n == 0 ? QStringLiteral("#BDBDBD") : QColor::fromRgb(AppTheme::primary).name()));
     }
     const QString t = terme();
