@@ -589,8 +589,10 @@ void MessagerieScreen::sendCampagne(const Campagne& campagne) {
     cancelSend_->setEnabled(true);
     redraw();
 
+    // The gateway client is made here, on the main thread: it reads its key from the key store.
+    const MessagingService* gateway = services_.messaging ? services_.messaging : &MessagingService::instance();
     auto service = std::make_shared<CampagneService>(CampagneService::Options{.database = services_.database,
-                                                                              .messaging = services_.messaging,
+                                                                              .messaging = gateway,
                                                                               .journal = services_.journal,
                                                                               .nowMongo = services_.nowMongo});
     const users::User user = *currentUser_;
