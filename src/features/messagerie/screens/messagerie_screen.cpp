@@ -82,6 +82,36 @@ QLabel* screenChip(const QString& text, QRgb color, const char* icon = nullptr) 
     return l;
 }
 
+// A confirmation's frame: its title, the lines the caller adds to `body`,
+// then "Annuler" and the answer button at its foot.
+struct ScreenConfirm {
+    QVBoxLayout* body;
+    QPushButton* ok;
+};
+ScreenConfirm screenConfirm(QDialog& dialog, const char* name, const QString& title, const QString& okText,
+                            const QString& okColour, const QIcon& okIcon = {}) {
+    dialog.setObjectName(name);
+    dialog.setWindowTitle(title);
+    auto* l = new QVBoxLayout(&dialog);
+    auto* heading = new QLabel(title);
+    heading->setFont(AppTheme::textFont(17, QFont::Bold));
+    l->addWidget(heading);
+    auto* body = new QVBoxLayout;
+    l->addLayout(body);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Annuler"));
+    auto* ok = new QPushButton(okIcon, okText);
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 16px; }")
+                          .arg(okColour));
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    l->addLayout(buttons);
+    return {body, ok};
+}
+
 }  // namespace
 
 MessagerieScreen::MessagerieScreen(MessagerieScreenServices services, QWidget* parent)
@@ -466,15 +496,22 @@ void MessagerieScreen::createOrEditCampagne(const std::optional<Campagne>& campa
     const std::optional<Campagne> result =
         services_.openForm ? services_.openForm(this, std::move(input)) : CampagneFormDialog::run(this, std::move(input));
     if (!result || !self) return;
+    applyChange(
+        [&](CampagneService& service) {
+            if (campagne) service.modifier(&*currentUser_, *result);
+            else service.creer(&*currentUser_, *result);
+        },
+        campagne ? QStringLiteral("Campagne mise à jour") : QStringLiteral("Campagne créée avec succès"));
+}
+
+void MessagerieScreen::applyChange(const std::function<void(CampagneService&)>& change, const QString& success) {
     loading_ = true;
     redraw();
     CampagneService service({.database = services_.database, .messaging = services_.messaging,
                              .journal = services_.journal, .nowMongo = services_.nowMongo});
     try {
-        if (campagne) service.modifier(&*currentUser_, *result);
-        else service.creer(&*currentUser_, *result);
-        showMessage(this, campagne ? QStringLiteral("Campagne mise à jour") : QStringLiteral("Campagne créée avec succès"),
-                    MessageKind::success);
+        change(service);
+        showMessage(this, success, MessageKind::success);
         loadData();
     } catch (const std::exception& e) {
         showMessage(this, QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::failure);
@@ -485,44 +522,18 @@ void MessagerieScreen::createOrEditCampagne(const std::optional<Campagne>& campa
 
 void MessagerieScreen::deleteCampagne(const Campagne& campagne) {
     QDialog dialog(this);
-    dialog.setObjectName("deleteConfirmDialog");
-    dialog.setWindowTitle(QStringLiteral("Supprimer la campagne"));
-    auto* l = new QVBoxLayout(&dialog);
-    auto* title = new QLabel(QStringLiteral("Supprimer la campagne"));
-    title->setFont(AppTheme::textFont(17, QFont::Bold));
+    const ScreenConfirm frame = screenConfirm(dialog, "deleteConfirmDialog", QStringLiteral("Supprimer la campagne"),
+                                              QStringLiteral("Supprimer"), QColor::fromRgb(AppTheme::failure).name());
+    frame.ok->setObjectName("confirmDeleteButton");
     auto* text = new QLabel(QStringLiteral("Voulez-vous vraiment supprimer la campagne \"") +
                             QString::fromStdString(campagne.nom) + QStringLiteral("\" ?"));
     text->setObjectName("deleteText");
     text->setWordWrap(true);
-    l->addWidget(title);
-    l->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"));
-    auto* ok = new QPushButton(QStringLiteral("Supprimer"));
-    ok->setObjectName("confirmDeleteButton");
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 16px; }")
-                          .arg(QColor::fromRgb(AppTheme::failure).name()));
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    l->addLayout(buttons);
+    frame.body->addWidget(text);
     QPointer<MessagerieScreen> self(this);
     if (!confirm(dialog) || !self) return;
-    loading_ = true;
-    redraw();
-    CampagneService service({.database = services_.database, .messaging = services_.messaging,
-                             .journal = services_.journal, .nowMongo = services_.nowMongo});
-    try {
-        service.supprimer(currentUser_ ? &*currentUser_ : nullptr, campagne);
-        showMessage(this, QStringLiteral("Campagne supprimée"), MessageKind::success);
-        loadData();
-    } catch (const std::exception& e) {
-        showMessage(this, QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::failure);
-        loading_ = false;
-        redraw();
-    }
+    applyChange([&](CampagneService& service) { service.supprimer(currentUser_ ? &*currentUser_ : nullptr, campagne); },
+                QStringLiteral("Campagne supprimée"));
 }
 
 void MessagerieScreen::sendCampagne(const Campagne& campagne) {
@@ -534,12 +545,13 @@ void MessagerieScreen::sendCampagne(const Campagne& campagne) {
     }
     const bool renvoi = campagne.statut == StatutCampagne::envoyee;
     QDialog dialog(this);
-    dialog.setObjectName("sendConfirmDialog");
-    dialog.setWindowTitle(QStringLiteral("Envoyer la campagne"));
-    auto* l = new QVBoxLayout(&dialog);
-    auto* title = new QLabel(QStringLiteral("Envoyer la campagne"));
-    title->setFont(AppTheme::textFont(17, QFont::Bold));
-    l->addWidget(title);
+    const ScreenConfirm frame =
+        screenConfirm(dialog, "sendConfirmDialog", QStringLiteral("Envoyer la campagne"),
+                      renvoi ? QStringLiteral("Renvoyer") : QStringLiteral("Envoyer"),
+                      renvoi ? QStringLiteral("#FB8C00") : QColor::fromRgb(AppTheme::primary).name(),
+                      AppTheme::icon("send", Qt::white, 18));
+    frame.ok->setObjectName("confirmSendButton");
+    QVBoxLayout* l = frame.body;
     if (renvoi) {
         auto* warning = new QLabel(AppTheme::iconText("warning_amber") +
                                    QStringLiteral("  Cette campagne a déjà été envoyée. Voulez-vous la renvoyer ?"));
@@ -563,19 +575,6 @@ void MessagerieScreen::sendCampagne(const Campagne& campagne) {
     line(renvoi ? QStringLiteral("Voulez-vous renvoyer cette campagne ?")
                 : QStringLiteral("Voulez-vous envoyer cette campagne maintenant ?"),
          "confirmQuestion");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Annuler"));
-    auto* ok = new QPushButton(AppTheme::icon("send", Qt::white, 18),
-                               renvoi ? QStringLiteral("Renvoyer") : QStringLiteral("Envoyer"));
-    ok->setObjectName("confirmSendButton");
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 16px; }")
-                          .arg(renvoi ? QStringLiteral("#FB8C00") : QColor::fromRgb(AppTheme::primary).name()));
-    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    l->addLayout(buttons);
     QPointer<MessagerieScreen> self(this);
     if (!confirm(dialog) || !self) return;
 

@@ -40,6 +40,8 @@ class LatestLoad;
 
 namespace tavrin::messagerie {
 
+class CampagneService;
+
 // What the campaign screen uses; a null one is the process-wide one.
 struct MessagerieScreenServices {
     IsarDatabaseService* database = nullptr;
@@ -101,6 +103,9 @@ private:
     void rebuildCards();
     void placeFab();
     bool confirm(QDialog& dialog);
+    // One stored change (create, edit, delete) with the list's progress
+    // indicator: its success message and a reload, or "Erreur: " + message.
+    void applyChange(const std::function<void(CampagneService&)>& change, const QString& success);
     QString terme() const;
     QWidget* buildCard(const Campagne& c);
 
