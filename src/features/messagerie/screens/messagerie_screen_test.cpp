@@ -258,6 +258,23 @@ TEST_F(MessagerieScreenTest, TabsSearchCreationDeletionAndRights) {
     EXPECT_TRUE(gateway.requests().empty());
 }
 
+TEST_F(MessagerieScreenTest, WithoutASignedInUserNothingLoadsAndThePageSaysWhy) {
+    service->addCampagne(ecranCampagne("camp_a", "Rentrée", StatutCampagne::brouillon, 3));
+    MessagerieScreen page({.database = service.get(),
+                           .messaging = messaging.get(),
+                           .journal = &journal,
+                           .currentUser = [] { return std::optional<users::User>(); },
+                           .refreshCounter = &refresh});
+    page.resize(1280, 800);
+    page.show();
+    QApplication::processEvents();
+    ventes::LatestLoad::waitForTests();
+    EXPECT_EQ(MessageBar::of(&page)->text(), "Utilisateur non connecté");
+    EXPECT_TRUE(page.campagnes().empty());
+    EXPECT_FALSE(page.findChild<QPushButton*>("fab")->isVisible());
+    EXPECT_EQ(page.size(), QSize(1280, 800)) << "the page fits the smallest window";
+}
+
 // Pictures for a look by eye, written only when TAVRIN_SHOTS_DIR names a folder.
 TEST_F(MessagerieScreenTest, Screenshots) {
     const QString folder = qEnvironmentVariable("TAVRIN_SHOTS_DIR");
