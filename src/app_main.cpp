@@ -27,6 +27,8 @@
 #include "features/home/screens/home_install.h"
 #include "features/home/widgets/responsive_erp_layout.h"
 #include "features/journaux_caisse/screens/journaux_caisse_screen.h"
+#include "features/messagerie/screens/messagerie_screen.h"
+#include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/screens/parametres_screen.h"
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
@@ -81,6 +83,7 @@ void registerModuleScreens() {
         clients::registerClientsScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
         projets::registerProjetsScreens(registry);
+        messagerie::registerMessagerieScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
@@ -208,6 +211,9 @@ void startApplication() {
     registerModuleScreens();
     installLanClient();
     installDocumentSettings();
+    // Made here, on the main thread: the gateway client reads its key from
+    // the key store, which answers there only; sends then run on workers.
+    MessagingService::instance();
 
     IsarDatabaseService& database = IsarDatabaseService::instance();
     parametres::CouchdbSection::setAppServices({.server = &lanServer(),

@@ -86,13 +86,15 @@ LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, c
     client.set_read_timeout(timeout);
     client.set_write_timeout(timeout);
     httplib::Headers headers;
-    const std::string auth = lanAuthorizationHeader(endpoint.userName, endpoint.password);
+    const std::string auth = endpoint.bearerToken.empty()
+                                 ? lanAuthorizationHeader(endpoint.userName, endpoint.password)
+                                 : "Bearer " + endpoint.bearerToken;
     if (!auth.empty()) headers.emplace("Authorization", auth);
     const std::string fullPath = split.pathPrefix + path;
     auto send = [&]() -> httplib::Result {
         if (method == "GET") return client.Get(fullPath, headers);
-        if (method == "PUT") return client.Put(fullPath, headers, body, "application/json");
-        if (method == "POST") return client.Post(fullPath, headers, body, "application/json");
+        if (method == "PUT") return client.Put(fullPath, headers, body, endpoint.contentType);
+        if (method == "POST") return client.Post(fullPath, headers, body, endpoint.contentType);
         if (method == "DELETE") return client.Delete(fullPath, headers);
         throw std::invalid_argument("méthode HTTP non prise en charge: " + method);
     };

@@ -23,6 +23,11 @@ struct LanEndpoint {
     std::string baseUrl;
     std::string userName;
     std::string password;
+    // Non-empty: "Authorization: Bearer <token>" in place of the Basic one
+    // (the HTTP gateways of other services).
+    std::string bearerToken{};
+    // Media type of PUT and POST bodies.
+    std::string contentType = "application/json";
 };
 
 struct LanResponse {

@@ -77,6 +77,19 @@ QWidget* TavrinErpApp::createLogin() {
         screen->setObjectName(QStringLiteral("changePasswordScreen"));
         stack_->replace(screen);
     };
+    if (!o.openForgotPassword) {
+        o.openForgotPassword = [this, alive] {
+            if (alive.expired()) return;
+            auto* screen = new ForgotPasswordScreen({.users = options_.users,
+                                                     .identity = options_.identity,
+                                                     .onDone =
+                                                         [this, alive] {
+                                                             if (!alive.expired()) stack_->pop();
+                                                         }});
+            screen->setObjectName(QStringLiteral("forgotPasswordScreen"));
+            stack_->push(screen);
+        };
+    }
     if (options_.syncSettings) {
         o.openSyncSettings = [this, alive] {
             if (alive.expired()) return;

@@ -272,6 +272,18 @@ TEST_F(RootApplicationTest, APasswordToChangeLeadsThroughTheChangeScreenToTheSam
     EXPECT_EQ(root->currentPage()->objectName(), "mainLayoutStandIn");
 }
 
+TEST_F(RootApplicationTest, ForgottenPasswordOpensTheResetScreenAndItsBackReturnsToTheLogin) {
+    ASSERT_TRUE(login());
+    auto* forgot = login()->findChild<QPushButton*>("forgotPasswordButton");
+    ASSERT_TRUE(forgot && !forgot->isHidden());
+    forgot->click();
+    auto* screen = qobject_cast<ForgotPasswordScreen*>(root->currentPage());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(root->stack()->depth(), 2);
+    root->stack()->pop();
+    EXPECT_TRUE(login());
+}
+
 // Pictures of the start-up pages for a look by eye, written only when
 // TAVRIN_SHOTS_DIR names a folder.
 TEST_F(InitializationPageTest, Screenshots) {

@@ -15,6 +15,9 @@
 #include "core/widgets/message_bar.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "features/parametres/widgets/section_parts.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "platform/plugins/plugins.h"
+#include "platform/preferences.h"
 
 namespace tavrin::parametres {
 
@@ -100,12 +103,38 @@ MessagerieSectionModule::MessagerieSectionModule(ParametresService& service, QWi
         autoSave();
     });
 
+    addGatewayCard();
+
     auto* info = new QLabel(AppTheme::iconText("info_outline") + "  " +
                             "Les modifications apportées seront sauvegardées automatiquement.");
     info->setFont(AppTheme::textFont(13));
     auto* infoCard = new settings::LumoCard(info);
     column()->addWidget(infoCard);
     redraw();
+}
+
+void MessagerieSectionModule::addGatewayCard() {
+    // Where the SMS, e-mails and reset codes leave from; the address and the
+    // optional key are set by the installation (see the README), never here.
+    std::string url;
+    try {
+        url = plugins::preferences().getString(MessagingService::kGatewayUrlPreference).value_or("");
+    } catch (const std::exception&) {
+    }
+    auto* card = addCard("Passerelle de messagerie", "sms", "gatewayCard");
+    auto* address = new QLabel(QStringLiteral("Adresse : ") + QString::fromStdString(MessagingService::describeGateway(url)));
+    address->setObjectName("gatewayAddress");
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    card->addWidget(address);
+    if (MessagingService::isPlainHttpOffLoopback(url)) {
+        auto* warning = new QLabel(AppTheme::iconText("warning_amber") + "  " +
+                                   "Cette adresse n'est pas chiffrée (http) : les codes de réinitialisation et les "
+                                   "messages circulent en clair sur le réseau.");
+        warning->setObjectName("gatewayPlainHttpWarning");
+        warning->setWordWrap(true);
+        warning->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgb(AppTheme::warning).name()));
+        card->addWidget(warning);
+    }
 }
 
 void MessagerieSectionModule::initializeModuleParams() {

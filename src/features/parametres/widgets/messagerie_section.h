@@ -38,6 +38,8 @@ public:
 
 private:
     void initializeModuleParams();
+    // The messaging gateway's address, and a warning for plain http off this machine.
+    void addGatewayCard();
     void autoSave();
     void redraw();
 

@@ -12,6 +12,7 @@
 #include "core/deployment_settings.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/messagerie/services/messaging_service.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/users/models/app_module.h"
 #include "features/users/services/user_session_lock_service.h"
@@ -67,7 +68,29 @@ UserService::UserService(Options options) : options_(std::move(options)) {
 }
 
 UserService::~UserService() {
+    waitForNotices();
     if (currentUser_) usersAnnounceCurrentUser(std::nullopt);
+}
+
+void UserService::sendNoticesInBackground(std::function<void(const MessagingService&)> send) {
+    MessagingService& messaging = options_.messaging ? *options_.messaging : MessagingService::instance();
+    std::lock_guard lock(noticesMutex_);
+    notices_.emplace_back([&messaging, send = std::move(send)] {
+        try {
+            send(messaging);
+        } catch (const std::exception&) {
+            // A failed notice never undoes the password operation.
+        }
+    });
+}
+
+void UserService::waitForNotices() {
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(noticesMutex_);
+        running.swap(notices_);
+    }
+    for (auto& t : running) t.join();
 }
 
 IsarDatabaseService& UserService::database() const {
@@ -596,7 +619,10 @@ std::string UserService::generateResetToken(const std::string& email) {
                            .recordId = account.id});
     } catch (const std::exception&) {
     }
-    // The e-mail carrying the code comes with the messaging gateway.
+    // The code travels only in this e-mail; it is never logged.
+    sendNoticesInBackground([email, first = account.firstName, last = account.lastName, code](const MessagingService& m) {
+        UserEmailExtension(m).sendPasswordResetEmail(email, first, last, code);
+    });
     return code;
 }
 
@@ -641,7 +667,14 @@ void UserService::setNewPassword(const std::string& userId, const std::string& n
                     stored.id);
     } catch (const std::exception&) {
     }
-    // The password-changed notices come with the messaging gateway.
+    // Tells the owner, without the password; the first failure ends the notices.
+    sendNoticesInBackground([stored](const MessagingService& m) {
+        const UserEmailExtension notices(m);
+        if (!notices.sendPasswordChangedEmail(stored.email, stored.firstName, stored.lastName).success) return;
+        if (!stored.phone || stored.phone->empty()) return;
+        if (!notices.sendPasswordChangedWhatsApp(stored.firstName, *stored.phone).success) return;
+        notices.sendPasswordChangedSMS(*stored.phone);
+    });
 }
 
 }  // namespace tavrin::users

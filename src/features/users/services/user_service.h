@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "features/users/models/permission_group.h"
@@ -17,6 +19,7 @@ namespace tavrin {
 class AuditService;
 class IsarDatabaseService;
 class JournalOperationService;
+class MessagingService;
 }  // namespace tavrin
 
 namespace tavrin::personnel {
@@ -50,6 +53,7 @@ public:
         UserSessionLockService* lock = nullptr;      // null: the process-wide one
         AuditService* audit = nullptr;               // null: the process-wide one
         JournalOperationService* journal = nullptr;  // null: the process-wide one
+        MessagingService* messaging = nullptr;       // null: the process-wide one
     };
 
     static UserService& instance();
@@ -130,6 +134,9 @@ public:
     std::string generateResetToken(const std::string& email);
     void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword);
     void setNewPassword(const std::string& userId, const std::string& newPassword);
+    // The reset code and password-changed notices leave in the background;
+    // this waits for every one started so far (the destructor does too).
+    void waitForNotices();
     // 32 secure random bytes, URL-safe Base64 with padding (44 characters).
     static std::string generateRandomToken();
 
@@ -159,6 +166,9 @@ private:
     void refreshCurrentFrom(const User& stored);
     const User* findCachedByEmail(const std::string& email);
     const User& actor() const;
+    // Runs the account's notices through the gateway on a worker of their
+    // own, so that no screen waits for it; failures are dropped.
+    void sendNoticesInBackground(std::function<void(const MessagingService&)> send);
 
     IsarDatabaseService& database() const;
     UserSessionLockService& lock() const;
@@ -177,6 +187,8 @@ private:
     Subscription groupWatch_;
     Subscription forcedLogoutWatch_;
     std::function<void()> forcedLogoutHandler_;
+    std::mutex noticesMutex_;
+    std::vector<std::thread> notices_;
 };
 
 }  // namespace tavrin::users

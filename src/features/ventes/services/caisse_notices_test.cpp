@@ -153,7 +153,8 @@ TEST(DirectPhoneMessaging, NumbersGetTheCountryPrefixAndEmptyOnesSendNothing) {
         const char* envoye;
     };
     for (const Case& c : {Case{"06 123-45 67", "+242061234567"}, Case{"242061234567", "+242061234567"},
-                          Case{"+242 06 12", "+2420612"}})
+                          Case{"+242 06 12", "+2420612"}, Case{"+33 6 12 34 56 78", "+33612345678"},
+                          Case{"33612345678", "+24233612345678"}, Case{"-", "+242"}})
         EXPECT_EQ(DirectPhoneMessagingExtension::normaliserNumero(c.donne), c.envoye);
     MessagingService m(MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)});
     const DirectPhoneMessagingExtension d(m);
