@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QMenu>
 #include <QPointer>
 
 #include <functional>
@@ -12,7 +13,6 @@
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
 
-class QMenu;
 class QMimeData;
 class QTimer;
 
