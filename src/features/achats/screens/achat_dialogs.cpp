@@ -352,7 +352,7 @@ void AssocierPrixDialog::montrerErreur(const QString& texte) {
     erreur_->setVisible(true);
 }
 
-QString AssocierPrixDialog::erreur() const { return erreur_->isVisible() ? erreur_->text() : QString(); }
+QString AssocierPrixDialog::erreur() const { return erreur_->isHidden() ? QString() : erreur_->text(); }
 
 void AssocierPrixDialog::ouvrirNouveauFournisseur() {
     if (!nouveauFournisseur_) return;
@@ -454,7 +454,7 @@ QLineEdit* AssocierPrixChargesDialog::champPrix(const std::string& ligneId) cons
     return it == prix_.end() ? nullptr : it->second;
 }
 
-QString AssocierPrixChargesDialog::erreur() const { return erreur_->isVisible() ? erreur_->text() : QString(); }
+QString AssocierPrixChargesDialog::erreur() const { return erreur_->isHidden() ? QString() : erreur_->text(); }
 
 bool AssocierPrixChargesDialog::valider() {
     for (const auto& l : lignes_) {
@@ -566,7 +566,7 @@ void EnregistrerFactureDialog::setJour(const QDate& jour) {
     date_->setText(achatJour(dateFacture_));
 }
 
-QString EnregistrerFactureDialog::erreur() const { return erreur_->isVisible() ? erreur_->text() : QString(); }
+QString EnregistrerFactureDialog::erreur() const { return erreur_->isHidden() ? QString() : erreur_->text(); }
 
 std::string EnregistrerFactureDialog::numeroFacture() const { return numero_->text().trimmed().toStdString(); }
 

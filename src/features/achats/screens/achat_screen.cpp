@@ -471,7 +471,8 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
 
     QPointer<AchatScreen> moi(this);
     refresh_ = services_.refreshCounter->listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadData(true);
+        // The desk counts as shown while its mobile page stands over it.
+        if (moi && (moi->isVisible() || moi->page_)) moi->loadData(true);
     });
     terms_ = AppTerminologyService::instance().changeCounter().addListener([moi](const int&) {
         if (moi) moi->rebuildTerms();
