@@ -13,12 +13,22 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include <QDir>
+#include <QTest>
+
 #include "fake_mail_api.h"
+#include "features/achats/screens/achats_screens_registration.h"
+#include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
+#include "core/screens/module_screen_registry.h"
+#include "pdf_read_back.h"
+#include "recording_printing.h"
+#include "temp_dir.h"
 #include "features/achats/screens/achat_screen.h"
 #include "features/achats/services/bon_commande_pdf_service.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/csv.h"
 #include "platform/dispatcher.h"
 
 namespace tavrin::facturation::testing {
@@ -615,6 +625,95 @@ TEST_F(AchatScreenTest, MobilePageFollowsTheSelectionAndClosesWhenItGoes) {
     attendre();
     EXPECT_FALSE(s->detailPage());
     EXPECT_EQ(pile->top(), s);
+}
+
+TEST_F(AchatScreenTest, FollowUpCardPrintAndTheDefaultPrintInA4) {
+    // The registration installs the card's print.
+    ModuleScreenRegistry registre;
+    achats::registerAchatsScreens(registre);
+    ASSERT_TRUE(expression_besoin::ExpressionBesoinDetailScreen::imprimerBcHook());
+    expression_besoin::ExpressionBesoinDetailScreen::imprimerBcHook() = nullptr;
+
+    auto e = commander(stocker("co", S::commandee), "BC-5", "Alpha", {"a1"});
+    QStringList titres;
+    dialogue = [&](QDialog& d) {
+        titres << d.windowTitle();
+        d.findChild<QPushButton*>("previewPrint")->click();
+        return int(QDialog::Rejected);
+    };
+    AchatScreen::imprimerBc(pile.get(), e.bonCommandes[0], services());
+    EXPECT_EQ(titres, (QStringList{"BC-5 — Alpha"}));
+    EXPECT_EQ(impressions, (std::vector<std::string>{"Bon de commande BC-5 | BC-5 | 1"}));
+    echecImpression = "Aucune imprimante disponible";
+    AchatScreen::imprimerBc(pile.get(), e.bonCommandes[0], services());
+    EXPECT_EQ(message(), "Erreur impression : Aucune imprimante disponible");
+    user = achsUser({});
+    AchatScreen::imprimerBc(pile.get(), e.bonCommandes[0], services());
+    EXPECT_EQ(message(), "Erreur impression : Vous n'avez pas la permission d'effectuer cette action");
+
+    // The print service itself: the system dialog, an A4 page.
+    tavrin::testing::ScopedRecordingPrinting printing;
+    tavrin::testing::TempDir dir;
+    printing->dialogPdfFile = dir.file("imprime.pdf");
+    user = users::User{.id = "u_admin", .username = "admin", .isAdmin = true};
+    auto s = services();
+    s.imprimer = nullptr;
+    AchatScreen::imprimerBc(pile.get(), e.bonCommandes[0], s);
+    ASSERT_EQ(printing->dialogCalls, 1);
+    const auto pages = tavrin::testing::pdfPageSizes(csv::readFileBytes(dir.file("imprime.pdf")));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].width, 595.28, 1);
+    EXPECT_NEAR(pages[0].height, 841.89, 1);
+}
+
+// Pictures of the desk for a look by eye; TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(AchatScreenTest, AchatScreenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    stocker("va", S::valide, T::articles, 1);
+    stocker("pa", S::enAttentePrix, T::articles, 2);
+    auto co = commander(stocker("co", S::commandee, T::articles, 3), "BC-20260103-0001", "Alpha Négoce", {"a1"},
+                        "alpha@example.com");
+    commander(co, "BC-20260103-0002", "Dupont & Fils", {"a2"});
+    auto pl = stocker("pl", S::partiellementLivree, T::articles, 4);
+    recevoir(pl, 1);
+    pl.prochaineLivraisonPrevue = DateTime::local(2026, 1, 20);
+    service->updateExpressionBesoin(pl);
+    auto li = stocker("li", S::livree, T::articles, 5);
+    recevoir(li, 1);
+    service->updateExpressionBesoin(li);
+    facturer("li", 1);
+    stocker("ch", S::enAttentePrix, T::charges, 6);
+    auto* s = ouvrir();
+    s->select(*service->getExpressionBesoinById("co"));
+    attendre();
+    s->grab().save(dir + "/achat_desk.png");
+    dialogue = [&](QDialog& d) {
+        d.resize(640, 700);
+        d.show();
+        QTest::qWait(50);
+        d.grab().save(dir + "/achat_pricing_dialog.png");
+        return int(QDialog::Rejected);
+    };
+    s->showAssocierPrixDialog(*service->getExpressionBesoinById("pa"));
+    dialogue = [&](QDialog& d) {
+        d.resize(1000, 680);
+        d.show();
+        QTest::qWait(50);
+        d.grab().save(dir + "/achat_preview.png");
+        return int(QDialog::Rejected);
+    };
+    s->imprimerBonCommandeInfo(service->getExpressionBesoinById("co")->bonCommandes[0]);
+    tavrin::testing::pdfRenderPng(pdf.genererBonCommandePdfFromInfo(service->getExpressionBesoinById("co")->bonCommandes[0]),
+                                  (dir + "/achat_bc_page1.png").toStdString());
+    s->select(std::nullopt);
+    pile->resize(400, 800);
+    attendre();
+    s->grab().save(dir + "/achat_mobile_desk.png");
+    s->select(*service->getExpressionBesoinById("li"));
+    attendre();
+    s->detailPage()->grab().save(dir + "/achat_mobile_page.png");
 }
 
 }  // namespace
