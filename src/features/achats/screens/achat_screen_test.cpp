@@ -612,11 +612,13 @@ TEST_F(AchatScreenTest, MobilePageFollowsTheSelectionAndClosesWhenItGoes) {
     pile->resize(480, 800);
     auto* s = ouvrir();
     ASSERT_TRUE(s->mobileLayout());
+    EXPECT_LE(s->minimumSizeHint().width(), 400) << "the desk fits a phone";
     s->select(*service->getExpressionBesoinById("va"));
     ASSERT_TRUE(s->detailPage());
     EXPECT_EQ(pile->top(), s->detailPage());
     EXPECT_EQ(s->detailPage()->findChild<QLabel*>("detailPageTitle")->text(), "EB-20260101-va");
     EXPECT_EQ(boutons(s), (QStringList{"Prendre en charge"}));
+    EXPECT_LE(s->detailPage()->minimumSizeHint().width(), 400) << "the page fits a phone";
     s->prendreEnCharge(*service->getExpressionBesoinById("va"));
     attendre();
     EXPECT_EQ(boutons(s), (QStringList{"Associer prix et fournisseur"})) << "the page follows the reloaded requisition";
