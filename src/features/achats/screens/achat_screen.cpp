@@ -309,13 +309,6 @@ AchatScreenServices AchatScreenServices::resolved() const {
 AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services.resolved()),
-      actions_(AchatActionsService::Options{.db = services_.db,
-                                            .expressions = services_.expressions,
-                                            .facturation = services_.facturation,
-                                            .email = services_.email,
-                                            .pdf = services_.pdf,
-                                            // The user read once at opening (the mail runs on a worker).
-                                            .utilisateur = [this] { return user_; }}),
       load_(new ventes::LatestLoad(this)) {
     setObjectName(QStringLiteral("achatScreen"));
     setStyleSheet(QStringLiteral("QWidget#achatScreen { background: #F4F6FA; }"));
@@ -492,12 +485,20 @@ AchatScreen::~AchatScreen() {
 
 void AchatScreen::loadPermissions() {
     user_ = services_.utilisateur();
-    canPrendreEnCharge_ = actions_.peut("prendre_en_charge");
-    canAssocierPrix_ = actions_.peut("associer_prix");
-    canPasserCommande_ = actions_.peut("passer_commande");
-    canEnregistrerFacture_ = actions_.peut("enregistrer_facture");
-    canImprimerBc_ = actions_.peut("imprimer_bc");
-    canEnvoyerBc_ = actions_.peut("envoyer_bc");
+    // Shared with the workers, which may outlive the desk; the user as read at opening.
+    actions_ = std::make_shared<AchatActionsService>(AchatActionsService::Options{
+        .db = services_.db,
+        .expressions = services_.expressions,
+        .facturation = services_.facturation,
+        .email = services_.email,
+        .pdf = services_.pdf,
+        .utilisateur = [u = user_] { return u; }});
+    canPrendreEnCharge_ = actions_->peut("prendre_en_charge");
+    canAssocierPrix_ = actions_->peut("associer_prix");
+    canPasserCommande_ = actions_->peut("passer_commande");
+    canEnregistrerFacture_ = actions_->peut("enregistrer_facture");
+    canImprimerBc_ = actions_->peut("imprimer_bc");
+    canEnvoyerBc_ = actions_->peut("envoyer_bc");
 }
 
 bool AchatScreen::mobileLayout() const { return isMobile(this); }
@@ -515,7 +516,7 @@ void AchatScreen::loadDataThen(bool silent, std::function<void()> apres) {
         loading_ = true;
         refreshView();
     }
-    auto* actions = &actions_;
+    auto actions = actions_;
     QPointer<AchatScreen> moi(this);
     load_->start(
         [actions, moi, apres]() -> std::function<void()> {
@@ -1075,7 +1076,7 @@ void AchatScreen::passerEnAttenteLivraison(const ExpressionBesoin& e) {
                              QStringLiteral("Annuler"), QStringLiteral("Confirmer"), kAchVert))
         return;
     try {
-        const AttenteLivraison r = actions_.passerEnAttenteLivraison(e.id);
+        const AttenteLivraison r = actions_->passerEnAttenteLivraison(e.id);
         if (r.facture)
             afficher(QStringLiteral("Commande en attente de livraison — facture créée"), achSucces);
         else
@@ -1173,7 +1174,7 @@ void AchatScreen::showEnregistrerFactureDialog(const ExpressionBesoin& e) {
     const int reponse = services_.executer(dialog);
     if (!moi || reponse != QDialog::Accepted) return;
     try {
-        const auto f = actions_.enregistrerFactureFournisseur(e.id, dialog.numeroFacture(), dialog.dateFacture());
+        const auto f = actions_->enregistrerFactureFournisseur(e.id, dialog.numeroFacture(), dialog.dateFacture());
         afficher(QStringLiteral("Facture ") + achatQ(f.numero) + QStringLiteral(" créée avec succès"), achInfo);
         reloadAndSelect(e.id, e);
     } catch (const std::exception& x) {
@@ -1213,7 +1214,7 @@ void AchatScreen::preview(const QString& titre, const QString& sousTitre, const 
 void AchatScreen::imprimerBonCommandeInfo(const BonCommandeInfo& bc) {
     std::string pdf;
     try {
-        pdf = actions_.bonCommandePdf(bc);
+        pdf = actions_->bonCommandePdf(bc);
     } catch (const std::exception& x) {
         afficher(QStringLiteral("Erreur impression: ") + QString::fromUtf8(x.what()), achEchec);
         return;
@@ -1228,7 +1229,7 @@ void AchatScreen::imprimerBonCommandeInfo(const BonCommandeInfo& bc) {
 void AchatScreen::imprimerBonCommande(const ExpressionBesoin& e) {
     std::string pdf;
     try {
-        pdf = actions_.bonCommandePdf(e);
+        pdf = actions_->bonCommandePdf(e);
     } catch (const std::exception& x) {
         afficher(QStringLiteral("Erreur impression: ") + QString::fromUtf8(x.what()), achEchec);
         return;
@@ -1261,12 +1262,12 @@ void AchatScreen::rapporterEnvoi(std::function<EmailResult()> envoi, const std::
 }
 
 void AchatScreen::envoyerBcParEmailInfo(const BonCommandeInfo& bc) {
-    auto* actions = &actions_;
+    auto actions = actions_;
     rapporterEnvoi([actions, bc] { return actions->envoyerBonCommande(bc); }, bc.fournisseurEmail.value_or(""));
 }
 
 void AchatScreen::envoyerBcParEmail(const ExpressionBesoin& e) {
-    auto* actions = &actions_;
+    auto actions = actions_;
     rapporterEnvoi([actions, e] { return actions->envoyerBonCommande(e); }, e.fournisseurEmail.value_or(""));
 }
 

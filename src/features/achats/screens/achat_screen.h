@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,7 +145,7 @@ private:
     void afficher(const QString& texte, int genre);
 
     AchatScreenServices services_;
-    AchatActionsService actions_;
+    std::shared_ptr<AchatActionsService> actions_;
     std::optional<users::User> user_;
     bool canPrendreEnCharge_ = false, canAssocierPrix_ = false, canPasserCommande_ = false,
          canEnregistrerFacture_ = false, canImprimerBc_ = false, canEnvoyerBc_ = false;
