@@ -290,9 +290,11 @@ AchatScreenServices AchatScreenServices::resolved() const {
         r.nouveauFournisseur = [](QWidget* from, std::function<void(const fournisseurs::Fournisseur&)> saved) {
             auto* form = new fournisseurs::FournisseurFormScreen(std::nullopt);
             form->onSaved = std::move(saved);
-            // Above the pricing dialog, which waits meanwhile.
-            form->setParent(from ? from->window() : nullptr, Qt::Window);
+            // A window of its own above the pricing dialog, which waits
+            // meanwhile: with no parent the form closes itself rather than
+            // taking a page off the desk's stack.
             form->setAttribute(Qt::WA_DeleteOnClose);
+            form->setWindowTitle(QStringLiteral("Nouveau fournisseur"));
             form->setWindowModality(Qt::ApplicationModal);
             if (from) form->resize(from->window()->size().expandedTo(QSize(640, 600)));
             form->show();
