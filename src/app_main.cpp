@@ -20,6 +20,8 @@
 #include "core/services/lan_discovery_service.h"
 #include "core/startup/root_application.h"
 #include "core/startup/startup_sequence.h"
+#include "features/achats/screens/achats_screens_registration.h"
+#include "features/achats/services/achat_actions_service.h"
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_screens_registration.h"
@@ -84,6 +86,7 @@ void registerModuleScreens() {
         fournisseurs::registerFournisseursScreens(registry);
         projets::registerProjetsScreens(registry);
         messagerie::registerMessagerieScreens(registry);
+        achats::registerAchatsScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
@@ -122,6 +125,7 @@ EmbeddedCouchServer& lanServer() {
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
         pointage::registerPointageLanOperations(LanOperationRegistry::instance());
+        achats::registerAchatsLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

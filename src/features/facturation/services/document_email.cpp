@@ -59,24 +59,34 @@ std::string formatDate(const DateTime& d) {
     return emailTwoDigits(l.day()) + "/" + emailTwoDigits(l.month()) + "/" + std::to_string(l.year());
 }
 
-EmailResult envoyer(const EmailService& email, const Envoi& envoi) {
+PdfTemporaire::PdfTemporaire(const std::string& pdf, const std::string& nomFichier) {
     const QString base = QString::fromStdString(temporaryDirectory().string());
-    QTemporaryDir dir(QDir(base).filePath(QStringLiteral("envoi-email-XXXXXX")));
-    if (!dir.isValid()) throw std::runtime_error("dossier temporaire indisponible: " + dir.errorString().toStdString());
+    dossier_ = std::make_unique<QTemporaryDir>(QDir(base).filePath(QStringLiteral("envoi-email-XXXXXX")));
+    if (!dossier_->isValid())
+        throw std::runtime_error("dossier temporaire indisponible: " + dossier_->errorString().toStdString());
+    const QString path = dossier_->filePath(QString::fromStdString(nomFichier));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(pdf.data(), static_cast<qint64>(pdf.size())) != static_cast<qint64>(pdf.size()))
+        throw std::runtime_error("écriture du fichier temporaire impossible: " + f.errorString().toStdString());
+    chemin_ = path.toStdString();
+}
+
+PdfTemporaire::PdfTemporaire(PdfTemporaire&& autre) noexcept
+    : dossier_(std::move(autre.dossier_)), chemin_(std::move(autre.chemin_)) {}
+
+PdfTemporaire::~PdfTemporaire() {
+    if (!dossier_) return;
+    dossier_->setAutoRemove(false);
+    if (!dossier_->remove()) log::warning("Erreur suppression fichier temporaire: " + chemin_.string());
+}
+
+EmailResult envoyer(const EmailService& email, const Envoi& envoi) {
     // The folder's name is the unique part; the file inside it keeps a
     // fixed name that owes nothing to the document's number.
-    const QString path = dir.filePath(QStringLiteral("document.pdf"));
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) ||
-            f.write(envoi.pdf.data(), static_cast<qint64>(envoi.pdf.size())) != static_cast<qint64>(envoi.pdf.size()))
-            throw std::runtime_error("écriture du fichier temporaire impossible: " + f.errorString().toStdString());
-    }
-    const EmailResult result = email.envoyerEmailAvecPieceJointe(envoi.html, envoi.destinataire,
-                                                                 path.toStdString(), envoi.nomPieceJointe, envoi.sujet);
-    dir.setAutoRemove(false);
-    if (!dir.remove()) log::warning("Erreur suppression fichier temporaire: " + path.toStdString());
-    return result;
+    const PdfTemporaire fichier(envoi.pdf, "document.pdf");
+    return email.envoyerEmailAvecPieceJointe(envoi.html, envoi.destinataire, fichier.chemin(), envoi.nomPieceJointe,
+                                             envoi.sujet);
 }
 
 std::string enTete(const std::string& couleur) {

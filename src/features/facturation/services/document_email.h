@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +12,7 @@
 namespace tavrin {
 class IsarDatabaseService;
 }
+class QTemporaryDir;
 
 // What the invoice and quote e-mails share: their recipient, the parts and
 // text forms of their HTML body, and the send of a PDF through a private
@@ -44,6 +47,22 @@ EmailResult sansDestinataire();
 // Runs send; what it throws becomes an "ERROR" result, logged under the
 // service's name.
 EmailResult envoiProtege(const char* service, const std::function<EmailResult()>& send);
+
+// A PDF written into a folder of its own under the application's temporary
+// directory (a fresh name each time, readable by this user only), removed
+// with the object whatever happened meanwhile. A failure to write throws.
+class PdfTemporaire {
+public:
+    PdfTemporaire(const std::string& pdf, const std::string& nomFichier);
+    ~PdfTemporaire();
+    PdfTemporaire(PdfTemporaire&&) noexcept;
+    PdfTemporaire& operator=(PdfTemporaire&&) = delete;
+    const std::filesystem::path& chemin() const { return chemin_; }
+
+private:
+    std::unique_ptr<QTemporaryDir> dossier_;
+    std::filesystem::path chemin_;
+};
 
 struct Envoi {
     std::string destinataire;

@@ -547,6 +547,29 @@ std::optional<Facture> FacturationService::getFactureAchatParOrigineId(const std
     return std::nullopt;
 }
 
+std::map<std::string, std::int64_t> FacturationService::compterFacturesAchat(
+    const std::vector<std::string>& origineIds) {
+    std::map<std::string, std::int64_t> out;
+    auto& d = db();
+    const std::string achat(enumName(OrigineFacture::achat));
+    if (d.hasDatabase()) {
+        const auto factures = d.isar().collection<FactureIsar>();
+        for (const auto& id : origineIds) {
+            if (out.count(id)) continue;
+            const std::int64_t n = factures.query()
+                                       .where(store::Filter::equalTo("origineId", id))
+                                       .where(store::Filter::equalTo("origine", achat))
+                                       .count();
+            if (n > 0) out[id] = n;
+        }
+        return out;
+    }
+    const std::set<std::string> voulus(origineIds.begin(), origineIds.end());
+    for (const auto& f : d.getAllFactures())
+        if (f.origine == OrigineFacture::achat && f.origineId && voulus.count(*f.origineId)) ++out[*f.origineId];
+    return out;
+}
+
 Facture FacturationService::factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now,
                                                const DateTime& date, std::vector<LigneFacture> lignes,
                                                std::string notes, std::optional<std::string> referenceExterne) {

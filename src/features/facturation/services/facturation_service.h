@@ -123,6 +123,11 @@ public:
                                     std::optional<std::string> numeroFactureFournisseur = {});
     Facture creerFactureDepuisCharge(const expression_besoin::ExpressionBesoin& eb);
     std::optional<Facture> getFactureAchatParOrigineId(const std::string& origineId);
+    // How many invoices of origin achat name each of the given requisitions
+    // as their origin (a requisition without any is absent). Counted on the
+    // origin index on the server machine, without reading an invoice; from
+    // the invoice list on a client machine.
+    std::map<std::string, std::int64_t> compterFacturesAchat(const std::vector<std::string>& origineIds);
 
     // --- receivables -----------------------------------------------------------------
     std::vector<Facture> getFacturesEnRetard();

@@ -5,6 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "features/facturation/services/document_email.h"
 #include "platform/csv.h"
 #include "platform/ids.h"
 #include "platform/json.h"
@@ -48,6 +49,55 @@ EmailService& EmailService::instance() {
         return s;
     }());
     return service;
+}
+
+std::string EmailService::sujetBonCommande(const std::string& numero) { return "Bon de Commande N° " + numero; }
+
+std::string EmailService::nomPieceJointeBonCommande(const std::string& numero) { return "BC_" + numero + ".pdf"; }
+
+std::string EmailService::htmlBonCommande(const std::string& fournisseurNom, const std::string& numero) {
+    using facturation::document_email::escapeHtml;
+    const std::string n = escapeHtml(numero);
+    return "<!DOCTYPE html>\n"
+           "<html>\n"
+           "<head>\n"
+           "  <meta charset=\"UTF-8\">\n"
+           "  <style>\n"
+           "    body { font-family: Arial, sans-serif; line-height: 1.6; color: #333; }\n"
+           "    .header { background-color: #1565C0; color: white; padding: 20px; text-align: center; }\n"
+           "    .content { padding: 20px; }\n"
+           "    .footer { background-color: #f5f5f5; padding: 15px; text-align: center; font-size: 12px; color: #666; }\n"
+           "  </style>\n"
+           "</head>\n"
+           "<body>\n"
+           "  <div class=\"header\">\n"
+           "    <h1>Bon de Commande</h1>\n"
+           "    <p>N° " + n + "</p>\n"
+           "  </div>\n"
+           "  <div class=\"content\">\n"
+           "    <p>Bonjour <b>" + escapeHtml(fournisseurNom) + "</b>,</p>\n"
+           "    <p>Veuillez trouver ci-joint notre Bon de Commande N° <b>" + n + "</b>.</p>\n"
+           "    <p>Merci de bien vouloir :</p>\n"
+           "    <ul>\n"
+           "      <li>Confirmer la réception de cette commande</li>\n"
+           "      <li>Nous communiquer la date de livraison prévue</li>\n"
+           "      <li>Nous informer de toute indisponibilité ou modification</li>\n"
+           "    </ul>\n"
+           "    <p>Nous restons à votre disposition pour toute information complémentaire.</p>\n"
+           "    <p>Cordialement,</p>\n"
+           "    <p><b>Service Achats</b></p>\n"
+           "  </div>\n"
+           "  <div class=\"footer\">\n"
+           "    <p>Ce message a été généré automatiquement par TAVRIN ERP.</p>\n"
+           "  </div>\n"
+           "</body>\n"
+           "</html>\n";
+}
+
+EmailResult EmailService::envoyerBonCommande(const std::string& adresse, const std::filesystem::path& fichierPdf,
+                                             const std::string& fournisseurNom, const std::string& numero) const {
+    return envoyerEmailAvecPieceJointe(htmlBonCommande(fournisseurNom, numero), adresse, fichierPdf,
+                                       nomPieceJointeBonCommande(numero), sujetBonCommande(numero));
 }
 
 std::string EmailService::htmlToText(const std::string& html) {

@@ -44,6 +44,15 @@ public:
                                             const std::filesystem::path& fichierPdf, const std::string& nomFichier,
                                             const std::string& sujet) const;
 
+    // The purchase-order e-mail: subject "Bon de Commande N° <n>", the
+    // message below, the file attached as "BC_<n>.pdf" (the number as it is).
+    EmailResult envoyerBonCommande(const std::string& adresse, const std::filesystem::path& fichierPdf,
+                                   const std::string& fournisseurNom, const std::string& numero) const;
+    static std::string sujetBonCommande(const std::string& numero);
+    static std::string nomPieceJointeBonCommande(const std::string& numero);
+    // The whole HTML document of that e-mail; the name and number are escaped.
+    static std::string htmlBonCommande(const std::string& fournisseurNom, const std::string& numero);
+
     static std::string htmlToText(const std::string& html);
 
 private:
