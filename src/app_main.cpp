@@ -45,6 +45,8 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
+#include "features/clients/screens/tiers_payants_screens_registration.h"
+#include "features/clients/services/tiers_payant_echeances.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -78,6 +80,7 @@ void registerModuleScreens() {
         crm::registerCrmScreens(registry);
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
+        clients::registerTiersPayantScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
@@ -116,6 +119,7 @@ EmbeddedCouchServer& lanServer() {
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
+        clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());
         pointage::registerPointageLanOperations(LanOperationRegistry::instance());
         return true;
     }();
