@@ -11,6 +11,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/comptabilite/services/comptabilite_service.h"

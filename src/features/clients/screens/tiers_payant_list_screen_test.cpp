@@ -215,6 +215,7 @@ TEST_F(TiersPayantScreensTest, RateInputsAreCheckedAndStoredAsFractions) {
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.saisie);
         sauve.reset();
+        serveur.db.updateTiersPayant(tplsTiers("tp_b", "Brousse Mutuelle", 75, "mutuelle"));
         auto& f = ouvrirForm(serveur.db.getTiersPayantById("tp_b"));
         EXPECT_EQ(f.findChild<QLineEdit*>("tauxField")->text(), "75") << "a stored 75 opens at 75";
         f.findChild<QLineEdit*>("tauxField")->setText(c.saisie);

@@ -142,12 +142,14 @@ std::string TiersPayantEcheancesPdfService::generate(const std::map<std::string,
 
     // Table.
     Table t;
-    t.columns = {TableColumn{true, 52}, TableColumn{true, 70}, TableColumn{true, 90}, TableColumn{false, 1},
-                 TableColumn{true, 65}, TableColumn{true, 65}, TableColumn{true, 65}};
+    // Narrower padding than the band's, so that a date and an amount in
+    // full hold on one line.
+    t.columns = {TableColumn{true, 50}, TableColumn{true, 66}, TableColumn{true, 84}, TableColumn{false, 1},
+                 TableColumn{true, 72}, TableColumn{true, 72}, TableColumn{true, 72}};
     t.headingRows = 1;
     t.repeatHeading = false;
     t.headingBackground = tepBlue;
-    t.cellPaddingH = 10;
+    t.cellPaddingH = 4;
     t.cellPaddingV = 7;
     t.rowRule = 0.5;
     t.rowRuleColor = tepRule;
