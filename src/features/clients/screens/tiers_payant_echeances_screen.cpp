@@ -257,7 +257,7 @@ FactureGlobaleSheet::FactureGlobaleSheet(const TiersPayant& tp, std::vector<Vent
     dateBtn_ = new QPushButton;
     dateBtn_->setObjectName("dateRow");
     dateBtn_->setIcon(AppTheme::icon("event", QColor(AppTheme::primary), 18));
-    dateBtn_->setStyleSheet("QPushButton { text-align: left; border: 1px solid #E5E5E5; border-radius: 8px; padding: 8px; background: white; }");
+    dateBtn_->setStyleSheet("QPushButton { text-align: left; color: #1F2937; border: 1px solid #E5E5E5; border-radius: 8px; padding: 8px; background: white; }");
     connect(dateBtn_, &QPushButton::clicked, this, [this] {
         // The picker: a calendar within today and today plus 730 days.
         auto* d = new QDialog(this);
@@ -561,7 +561,7 @@ void TiersPayantEcheancesScreen::buildFrame() {
         auto* b = new QPushButton(QString::fromUtf8(label));
         b->setObjectName(QString("filter_%1").arg(static_cast<int>(f)));
         b->setCheckable(true);
-        b->setStyleSheet("QPushButton { background: white; border: 1px solid #E5E5E5; border-radius: 14px; padding: 5px 12px; }"
+        b->setStyleSheet("QPushButton { background: white; color: #374151; border: 1px solid #E5E5E5; border-radius: 14px; padding: 5px 12px; }"
                          " QPushButton:checked { background: #006699; color: white; border-color: #006699; }");
         connect(b, &QPushButton::clicked, this, [this, f = f] { setFiltre(f); });
         filtres_.push_back(b);

@@ -5,6 +5,8 @@
 // those 5 000 rows.
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -117,7 +119,17 @@ void BM_TiersPayantEcheancesLoadAllSales(benchmark::State& state) {
 }
 BENCHMARK(BM_TiersPayantEcheancesLoadAllSales)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The document's fonts need the GUI side of Qt.
+void tpeBenchGui() {
+    static int argc = 1;
+    static char name[] = "tavrin_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
+}
+
 void BM_TiersPayantEcheancesPdf(benchmark::State& state) {
+    tpeBenchGui();
     auto& b = tpeBench();
     const clients::EcheancesTiersPayant e("tp_bench", b.db->getVentesByTiersPayant("tp_bench"), b.fs->getFacturesByClient("tp_bench"));
     std::map<std::string, double> parts;
