@@ -171,16 +171,29 @@ void TiersPayantListScreen::buildFrame() {
     titles->addWidget(counts_);
     nb->addLayout(titles);
     nb->addStretch();
-    auto* refresh = tplButton("refreshBtn", "", "refresh");
+    auto* refresh = refreshBtn_ = tplButton("refreshBtn", "", "refresh");
     refresh->setToolTip("Actualiser");
     connect(refresh, &QPushButton::clicked, this, [this] { load(); });
-    auto* select = tplButton("selectBtn", QString::fromUtf8("Sélectionner"), "check_box");
+    auto* select = selectBtn_ = tplButton("selectBtn", QString::fromUtf8("Sélectionner"), "check_box");
     connect(select, &QPushButton::clicked, this, [this] { setSelectionMode(true); });
     nouveau_ = tplButton("nouveauBtn", "", "add", true);
     connect(nouveau_, &QPushButton::clicked, this, [this] { openForm(); });
+    // On a phone the bar's actions sit in a menu.
+    mobileMenu_ = new QToolButton;
+    mobileMenu_->setObjectName("mobileMenu");
+    mobileMenu_->setIcon(AppTheme::icon("more_vert", QColor(0x37, 0x41, 0x51), 22));
+    mobileMenu_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(mobileMenu_);
+    menu->addAction("Actualiser", this, [this] { load(); });
+    menu->addAction(QString::fromUtf8("Sélectionner"), this, [this] { setSelectionMode(true); });
+    auto* champs = menu->addAction("Champs");
+    connect(champs, &QAction::triggered, this, [this] { showFieldSelectionPanel(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, champs] { champs->setText("Champs (" + QString::number(fields_.size()) + ")"); });
+    mobileMenu_->setMenu(menu);
     nb->addWidget(refresh);
     nb->addWidget(select);
     nb->addWidget(nouveau_);
+    nb->addWidget(mobileMenu_);
     v->addWidget(normalBar_);
 
     // Selection bar.
@@ -188,7 +201,7 @@ void TiersPayantListScreen::buildFrame() {
     selectionBar_->setObjectName("selectionBar");
     auto* sb = new QHBoxLayout(selectionBar_);
     sb->setContentsMargins(0, 0, 0, 0);
-    auto* cancel = tplButton("cancelSelectionBtn", "Annuler", "close");
+    auto* cancel = cancelSelection_ = tplButton("cancelSelectionBtn", "Annuler", "close");
     connect(cancel, &QPushButton::clicked, this, [this] { setSelectionMode(false); });
     selectionCount_ = new QLabel;
     selectionCount_->setObjectName("selectionCount");
@@ -203,6 +216,18 @@ void TiersPayantListScreen::buildFrame() {
     sb->addStretch();
     sb->addWidget(selectAll_);
     sb->addWidget(deleteSelection_);
+    mobileTout_ = tplButton("mobileTout", "Tout");
+    connect(mobileTout_, &QPushButton::clicked, this, [this] {
+        for (const TiersPayant* t : shown_)
+            if (std::find(selection_.begin(), selection_.end(), t->id) == selection_.end()) selection_.push_back(t->id);
+        rebuildContent();
+        redraw();
+    });
+    mobileDelete_ = new TiersPayantActionButton("delete", "Supprimer", QColor(0xEF, 0x44, 0x44));
+    mobileDelete_->setObjectName("mobileDelete");
+    connect(mobileDelete_, &QToolButton::clicked, this, [this] { deleteSelected(); });
+    sb->addWidget(mobileTout_);
+    sb->addWidget(mobileDelete_);
     v->addWidget(selectionBar_);
 
     // View bar.
@@ -286,14 +311,25 @@ void TiersPayantListScreen::redraw() {
     selectionBar_->setVisible(selectionMode_);
     nouveau_->setText("Nouveau " + sing);
     nouveau_->setVisible(canCreate_ && !mobile);
+    refreshBtn_->setVisible(!mobile);
+    selectBtn_->setVisible(!mobile);
+    mobileMenu_->setVisible(mobile);
+    cancelSelection_->setText(mobile ? QString() : QString("Annuler"));
+    selectAll_->setVisible(!mobile);
+    mobileTout_->setVisible(mobile && !selection_.empty());
+    mobileDelete_->setVisible(mobile && !selection_.empty() && canDelete_);
     selectionCount_->setText(QString::number(selection_.size()) + QString::fromUtf8(" sélectionné(s)"));
     selectAll_->setText(completeSelection() ? QString::fromUtf8("Tout désélectionner") : QString::fromUtf8("Tout sélectionner"));
     deleteSelection_->setText("Supprimer (" + QString::number(selection_.size()) + ")");
-    deleteSelection_->setVisible(!selection_.empty() && canDelete_);
+    deleteSelection_->setVisible(!mobile && !selection_.empty() && canDelete_);
     clientsBtn_->setVisible(!mobile);
     champsBtn_->setText("Champs (" + QString::number(fields_.size()) + ")");
     champsBtn_->setVisible(!mobile);
-    for (std::size_t i = 0; i < viewButtons_.size(); ++i) viewButtons_[i]->setChecked(static_cast<int>(i) == static_cast<int>(viewMode_));
+    static const char* const labels[] = {"Grille", "Liste", "Kanban"};
+    for (std::size_t i = 0; i < viewButtons_.size(); ++i) {
+        viewButtons_[i]->setChecked(static_cast<int>(i) == static_cast<int>(viewMode_));
+        viewButtons_[i]->setText(mobile ? QString() : QString(labels[i]));
+    }
     fab_->setText("Nouveau " + sing);
     fab_->setVisible(mobile && canCreate_ && !selectionMode_);
     if (fab_->isVisible()) {

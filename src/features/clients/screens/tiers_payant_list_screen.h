@@ -128,6 +128,12 @@ private:
     QPushButton* selectAll_ = nullptr;
     QPushButton* deleteSelection_ = nullptr;
     QPushButton* nouveau_ = nullptr;
+    QPushButton* refreshBtn_ = nullptr;
+    QPushButton* selectBtn_ = nullptr;
+    QToolButton* mobileMenu_ = nullptr;
+    QPushButton* cancelSelection_ = nullptr;
+    QPushButton* mobileTout_ = nullptr;
+    QToolButton* mobileDelete_ = nullptr;
     QPushButton* clientsBtn_ = nullptr;
     QPushButton* champsBtn_ = nullptr;
     std::vector<QPushButton*> viewButtons_;

@@ -126,6 +126,22 @@ TEST_F(TiersPayantScreensTest, KanbanColumnsFollowTheKindsAndSelectionIsComplete
     EXPECT_EQ(s.findChild<QPushButton*>("selectAllBtn")->text(), QString::fromUtf8("Tout désélectionner"));
 }
 
+TEST_F(TiersPayantScreensTest, OnAPhoneToutShowsOnceSomethingIsSelected) {
+    auto& s = ouvrir();
+    s.resize(420, 800);
+    clientScreensAttendre();
+    EXPECT_TRUE(s.findChild<QWidget*>("fabNouveau")->isVisible());
+    EXPECT_FALSE(s.findChild<QWidget*>("clientsBtn")->isVisible());
+    s.setSelectionMode(true);
+    EXPECT_FALSE(s.findChild<QWidget*>("mobileTout")->isVisible());
+    EXPECT_FALSE(s.findChild<QWidget*>("fabNouveau")->isVisible());
+    s.toggleSelection("tp_a");
+    EXPECT_TRUE(s.findChild<QWidget*>("mobileTout")->isVisible());
+    EXPECT_TRUE(s.findChild<QWidget*>("mobileDelete")->isVisible());
+    s.findChild<QPushButton*>("mobileTout")->click();
+    EXPECT_EQ(s.selection().size(), 3u);
+}
+
 TEST_F(TiersPayantScreensTest, RightsAreCheckedWhereTheDirectoryDeletes) {
     setUser(users::PermissionMap{{"tiers_payants", {"modifier"}}});
     auto& s = ouvrir();
