@@ -155,7 +155,7 @@ TiersPayantFormScreen::TiersPayantFormScreen(std::optional<TiersPayant> tiersPay
 TiersPayantFormScreen::~TiersPayantFormScreen() = default;
 
 void TiersPayantFormScreen::buildFrame() {
-    const bool mobile = deviceTypeOf(this) == DeviceType::mobile;
+    const bool mobile = false;  // applyLayout turns the rows as the width changes
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);
 
@@ -213,6 +213,7 @@ void TiersPayantFormScreen::buildFrame() {
     auto* gen = new QVBoxLayout;
     gen->addWidget(tpfField("Nom *", nom_, nomError_));
     auto* codeType = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    flexible_.push_back(codeType);
     codeType->addWidget(tpfField("Code", code_));
     codeType->addWidget(tpfField("Type d'organisme", typeCombo_));
     gen->addLayout(codeType);
@@ -263,6 +264,7 @@ void TiersPayantFormScreen::buildFrame() {
     adresse_ = tpfText("adresseField", "Adresse postale");
     auto* coord = new QVBoxLayout;
     auto* te = new QBoxLayout(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    flexible_.push_back(te);
     te->addWidget(tpfField(QString::fromUtf8("Téléphone"), telephone_));
     te->addWidget(tpfField("Email", email_));
     coord->addLayout(te);
@@ -317,10 +319,18 @@ void TiersPayantFormScreen::buildFrame() {
     side->addWidget(tpfSection("summarize", QString::fromUtf8("Résumé"), sum));
     side->addStretch();
 
+    flexible_.push_back(columns);
     columns->addLayout(main, 3);
     columns->addLayout(side, 2);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
+    fabSave_ = new QPushButton("Enregistrer", this);
+    fabSave_->setObjectName("fabSave");
+    fabSave_->setIcon(AppTheme::icon("check", Qt::white, 18));
+    fabSave_->setStyleSheet("QPushButton { background: #006699; color: white; border: none; border-radius: 22px; padding: 11px 18px;"
+                            " font-weight: 700; } QPushButton:disabled { background: #9CA3AF; }");
+    connect(fabSave_, &QPushButton::clicked, this, [this] { save(); });
+    fabSave_->hide();
 
     if (initial_) {
         nom_->setText(tpQ(initial_->nom));
@@ -335,6 +345,24 @@ void TiersPayantFormScreen::buildFrame() {
         taux_->setText("80");
     }
     refreshKinds();
+}
+
+void TiersPayantFormScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    applyLayout();
+}
+
+// On a phone the side panel goes under the form and the save button floats.
+void TiersPayantFormScreen::applyLayout() {
+    const bool mobile = deviceTypeOf(this) == DeviceType::mobile;
+    for (QBoxLayout* l : flexible_) l->setDirection(mobile ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    saveBtn_->setVisible(!mobile);
+    fabSave_->setVisible(mobile);
+    if (mobile) {
+        fabSave_->adjustSize();
+        fabSave_->move(width() - fabSave_->width() - 20, height() - fabSave_->height() - 20);
+        fabSave_->raise();
+    }
 }
 
 void TiersPayantFormScreen::refreshKinds() {
@@ -392,6 +420,7 @@ void TiersPayantFormScreen::redraw() {
     tpfSetPill(sumCouverture_, (taux_->text().isEmpty() ? QString::fromUtf8("–") : taux_->text()) + "%", QColor(0x10, 0xB9, 0x81));
     tpfSetPill(sumStatut_, actif_ ? "Actif" : "Inactif", actif_ ? QColor(0x10, 0xB9, 0x81) : QColor(0x9C, 0xA3, 0xAF));
     saveBtn_->setEnabled(!saving_);
+    fabSave_->setEnabled(!saving_);
 }
 
 bool TiersPayantFormScreen::validate() {

@@ -49,7 +49,11 @@ public:
 signals:
     void saved(const TiersPayant& tp);
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void applyLayout();
     void buildFrame();
     void loadTypeOrganismes();
     void refreshKinds();
@@ -88,6 +92,8 @@ private:
     QLabel* sumCouverture_ = nullptr;
     QLabel* sumStatut_ = nullptr;
     QPushButton* saveBtn_ = nullptr;
+    QPushButton* fabSave_ = nullptr;
+    std::vector<class QBoxLayout*> flexible_;  // side by side when wide, stacked on a phone
 
     Subscription refreshWatch_;
     ventes::LatestLoad kindsLoad_{this};

@@ -256,6 +256,17 @@ TEST_F(TiersPayantScreensTest, RateInputsAreCheckedAndStoredAsFractions) {
     EXPECT_NEAR(serveur.db.getTiersPayantById("tp_p")->couvertureDefaut, 0.45, 1e-9);
 }
 
+TEST_F(TiersPayantScreensTest, OnAPhoneTheFormSavesFromAFloatingButton) {
+    auto& f = ouvrirForm(serveur.db.getTiersPayantById("tp_a"));
+    EXPECT_FALSE(f.findChild<QWidget*>("fabSave")->isVisible());
+    f.resize(420, 800);
+    clientScreensAttendre();
+    EXPECT_FALSE(f.findChild<QWidget*>("saveBtn")->isVisible());
+    f.findChild<QPushButton*>("fabSave")->click();
+    clientScreensAttendre();
+    EXPECT_TRUE(sauve);
+}
+
 TEST_F(TiersPayantScreensTest, AClearedPhoneIsStoredAsNone) {
     TiersPayant t = *serveur.db.getTiersPayantById("tp_a");
     t.description = "Assureur";
