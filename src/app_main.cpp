@@ -50,6 +50,8 @@
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/projets/screens/projets_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
+#include "features/clients/screens/tiers_payants_screens_registration.h"
+#include "features/clients/services/tiers_payant_echeances.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -83,6 +85,7 @@ void registerModuleScreens() {
         crm::registerCrmScreens(registry);
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
+        clients::registerTiersPayantScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
         projets::registerProjetsScreens(registry);
         messagerie::registerMessagerieScreens(registry);
@@ -124,6 +127,7 @@ EmbeddedCouchServer& lanServer() {
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
+        clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());
         pointage::registerPointageLanOperations(LanOperationRegistry::instance());
         achats::registerAchatsLanOperations(LanOperationRegistry::instance());
         return true;

@@ -146,6 +146,17 @@ std::vector<ventes::Vente> IsarVentesOperations::getVentesByClient(const std::st
     return family::list<VenteKind>(s, VenteIsar::clientIdEqualTo(clientId));
 }
 
+std::vector<ventes::Vente> IsarVentesOperations::getVentesByTiersPayant(const std::string& tiersPayantId) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getVentes();
+        std::erase_if(all, [&](const ventes::Vente& v) { return v.tiersPayantId != tiersPayantId; });
+        std::stable_sort(all.begin(), all.end(), ventesNewestFirst);
+        return all;
+    }
+    return family::list<VenteKind>(s, VenteIsar::tiersPayantIdEqualTo(tiersPayantId));
+}
+
 std::vector<ventes::Vente> IsarVentesOperations::getVentesByValidatedBy(const std::optional<std::string>& userId) {
     auto& s = service();
     if (!s.hasDatabase()) {

@@ -68,6 +68,9 @@ public:
     std::optional<ventes::Vente> getVenteById(const std::string& id);
     // The sales of one client, newest first; sales without a client never match.
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
+    // The sales a payer organisation covers, newest first, through the
+    // payer index on the server machine.
+    std::vector<ventes::Vente> getVentesByTiersPayant(const std::string& tiersPayantId);
     // The sales validated by that user (without a validating user when none
     // is given), newest first, read through the validatedBy index.
     std::vector<ventes::Vente> getVentesByValidatedBy(const std::optional<std::string>& userId);

@@ -1,9 +1,12 @@
 #include "features/clients/models/tiers_payant.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "platform/ids.h"
+#include "platform/number_format.h"
 #include "platform/text.h"
 
 namespace tavrin::clients {
@@ -29,6 +32,35 @@ std::string TypeOrganismeHelper::normalize(std::optional<std::string_view> type)
     for (const auto& [key, canonical] : kCanonical)
         if (lower == key) return std::string(canonical);
     return trimmed;
+}
+
+long long pourcentageCouverture(double taux) {
+    if (!std::isfinite(taux)) return 0;
+    return std::llround(taux > 1 ? taux : taux * 100);
+}
+
+std::optional<double> lirePourcentageSaisi(std::string_view texte) {
+    std::string t(text::trim(texte));
+    std::replace(t.begin(), t.end(), ',', '.');
+    const auto v = parseDouble(t);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+    return v;
+}
+
+double pourcentageSaisiBorne(std::string_view texte) {
+    return std::clamp(lirePourcentageSaisi(texte).value_or(0.0), 0.0, 100.0);
+}
+
+std::string filtrerSaisieTaux(std::string_view texte) {
+    std::string out;
+    for (char c : texte)
+        if ((c >= '0' && c <= '9') || c == ',' || c == '.') out.push_back(c);
+    return out;
+}
+
+const std::vector<std::string>& typesOrganismeParDefaut() {
+    static const std::vector<std::string> kinds{"Mutuelle", "Assurance", "Sécurité sociale", "Entreprise", "Autre"};
+    return kinds;
 }
 
 TiersPayant TiersPayant::nouveau(const Nouveau& n) {

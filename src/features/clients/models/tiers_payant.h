@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/date_time.h"
 #include "platform/enum_table.h"
@@ -27,6 +28,23 @@ struct TypeOrganismeHelper {
     // Normalising twice changes nothing.
     static std::string normalize(std::optional<std::string_view> type);
 };
+
+// Coverage rates are stored as fractions (0.8), older ones as percentages
+// (80): one reading of them everywhere.
+//
+// The rate as a whole percentage for display: above 1 as it is, otherwise
+// times 100, rounded (0.8 and 80 give 80, 0.756 gives 76).
+long long pourcentageCouverture(double taux);
+// A typed percentage ("12,5", "80"): a comma reads as the point; none when
+// the text is not a number.
+std::optional<double> lirePourcentageSaisi(std::string_view texte);
+// A typed percentage as a rule input takes it: unreadable is 0, then kept
+// within 0..100.
+double pourcentageSaisiBorne(std::string_view texte);
+// What a rate input lets through: digits, "," and ".".
+std::string filtrerSaisieTaux(std::string_view texte);
+// The five canonical kinds of payer organisation, in their order.
+const std::vector<std::string>& typesOrganismeParDefaut();
 
 // A body that pays part of the bill of the clients it covers.
 //

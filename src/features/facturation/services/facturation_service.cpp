@@ -283,6 +283,21 @@ bool FacturationService::isPaiementTiersPayant(const ventes::Paiement& p) {
     return p.nomMode && minuscules(trim(*p.nomMode)) == "tiers payant";
 }
 
+double FacturationService::partTiersPayantVente(const ventes::Vente& vente) {
+    const double net = vente.sousTotal() - vente.remiseMontant();
+    double partTiers = 0;
+    for (const auto& p : vente.paiements)
+        if (isPaiementTiersPayant(p)) partTiers += p.montant;
+    double P = 0;
+    if (partTiers > kSeuilSoldeRegle) {
+        P = partTiers;
+    } else if (vente.tiersPayantId) {
+        const double taux = normaliserTauxCouverture(vente.couvertureTiers);
+        P = taux > 0 ? net * taux : 0;
+    }
+    return std::clamp(P, 0.0, std::max(net, 0.0));
+}
+
 void FacturationService::creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition) {
     const DateTime now = maintenant();
     const double total = f.totalHT() + f.totalTVA();
@@ -325,22 +340,10 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
 
     // The payer organisation's share P and its fraction r of the net total.
     const double net = vente.sousTotal() - vente.remiseMontant();
-    double partTiers = 0;
     double payeClient = 0;
-    for (const auto& p : vente.paiements) {
-        if (isPaiementTiersPayant(p))
-            partTiers += p.montant;
-        else
-            payeClient += p.montant;  // credit payments included
-    }
-    double P = 0;
-    if (partTiers > kSeuilSoldeRegle) {
-        P = partTiers;
-    } else if (vente.tiersPayantId) {
-        const double taux = normaliserTauxCouverture(vente.couvertureTiers);
-        P = taux > 0 ? net * taux : 0;
-    }
-    P = std::clamp(P, 0.0, std::max(net, 0.0));
+    for (const auto& p : vente.paiements)
+        if (!isPaiementTiersPayant(p)) payeClient += p.montant;  // credit payments included
+    const double P = partTiersPayantVente(vente);
     const double r =
         (vente.tiersPayantId && P > kSeuilSoldeRegle && net > 0) ? std::clamp(P / net, 0.0, 1.0) : 0.0;
 

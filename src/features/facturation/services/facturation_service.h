@@ -173,6 +173,10 @@ public:
     // Payer-share helpers of a sale (exposed for the tests and the sale screens).
     static double normaliserTauxCouverture(std::optional<double> taux);
     static bool isPaiementTiersPayant(const ventes::Paiement& p);
+    // The payer's share of a covered sale: its "tiers payant" payments when
+    // they pass the paid threshold, else its rate of the net total; within
+    // 0 and the net total. 0 for a sale without payer.
+    static double partTiersPayantVente(const ventes::Vente& v);
 
     void creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition);
     // Throws the refusal unless the signed-in user holds the feature.

@@ -10,7 +10,7 @@ const store::CollectionSchema<VenteIsar>& VenteIsar::schema() {
         prop("reference", &V::reference, Index::hash()),
         prop("clientId", &V::clientId, Index::hash()),
         prop("clientNom", &V::clientNom),
-        prop("tiersPayantId", &V::tiersPayantId),
+        prop("tiersPayantId", &V::tiersPayantId, Index::hash()),
         prop("couvertureTiers", &V::couvertureTiers),
         prop("groupeTiersId", &V::groupeTiersId),
         prop("date", &V::date, Index::value()),

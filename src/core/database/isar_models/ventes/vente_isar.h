@@ -57,6 +57,9 @@ struct VenteIsar {
     static store::Filter clientIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("clientId", value);
     }
+    static store::Filter tiersPayantIdEqualTo(const std::string& value) {
+        return store::Filter::equalTo("tiersPayantId", value);
+    }
     static store::Filter validatedByEqualTo(const std::string& value) {
         return store::Filter::equalTo("validatedBy", value);
     }

@@ -1,0 +1,128 @@
+#include "features/clients/screens/couverture_regles_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/widgets/message_bar.h"
+#include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/clients/screens/couverture_regle_form_dialog.h"
+
+namespace tavrin::clients {
+namespace {
+
+using testing::client_screens::clientScreensAttendre;
+using testing::client_screens::ClientsPoste;
+using testing::client_screens::ClientsServeur;
+
+class CouvertureReglesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
+        ASSERT_TRUE(poste->connected);
+        poste->loginAdmin();
+        serveur.db.addTiersPayant(tp);
+        serveur.db.addClientModel(Client{.id = "cli-0123456789abc", .code = "CLI000001", .nom = "Zoe", .tiersPayantId = std::string("tp1")});
+        serveur.db.addClientModel(Client{.id = "c2", .code = "CLI000002", .nom = "Awa", .tiersPayantId = std::string("tp1")});
+        serveur.db.addClientModel(Client{.id = "c3", .code = "CLI000003", .nom = "Autre", .tiersPayantId = std::string("tp2")});
+    }
+    void TearDown() override {
+        dialog.reset();
+        screen.reset();
+        clientScreensAttendre();
+        poste.reset();
+    }
+    CouvertureRegleFormDialog& ouvrirDialog(std::optional<RegleCouverture> r, ClientsPoste* sur = nullptr) {
+        dialog = std::make_unique<CouvertureRegleFormDialog>(tp, std::move(r), familles, categories, std::vector<catalogue::Article>{},
+                                                             (sur ? sur : poste.get())->services());
+        QObject::connect(dialog.get(), &CouvertureRegleFormDialog::stored, [this](const RegleCouverture& r) { stocke = r; });
+        dialog->show();
+        clientScreensAttendre();
+        return *dialog;
+    }
+
+    TiersPayant tp{.id = "tp1", .nom = "Mutuelle", .couvertureDefaut = 0.8, .niveauCouverture = NiveauCouverture::categorie,
+                   .couvertureParClient = true};
+    std::vector<catalogue::Famille> familles{catalogue::Famille{.id = "f1", .nom = "Optique"}};
+    std::vector<catalogue::Categorie> categories{catalogue::Categorie{.id = "k1", .nom = "Verres"}};
+    ClientsServeur serveur;
+    std::unique_ptr<ClientsPoste> poste;
+    std::unique_ptr<CouvertureReglesScreen> screen;
+    std::unique_ptr<CouvertureRegleFormDialog> dialog;
+    std::optional<RegleCouverture> stocke;
+};
+
+TEST_F(CouvertureReglesTest, TheListCountsNamesAndShowsClientRates) {
+    serveur.db.addCategorie(categories[0]);
+    screen = std::make_unique<CouvertureReglesScreen>(tp, poste->services());
+    screen->show();
+    clientScreensAttendre();
+    EXPECT_EQ(screen->findChild<QLabel*>("counter")->text(), QString::fromUtf8("0 règle"));
+    EXPECT_FALSE(screen->findChild<QWidget*>("emptyState")->isHidden());
+    EXPECT_EQ(screen->findChild<QLabel*>("chipRepli")->text(), "Repli: 80%");
+
+    RegleCouverture r = RegleCouverture::nouvelle(
+        {.tiersPayantId = "tp1", .niveau = NiveauCouverture::categorie, .refId = "k1", .refNom = "", .tauxDefaut = 75});
+    r = r.copyWith(false, {{"cli-0123456789abc", 0.9}});
+    serveur.db.addRegleCouverture(r);
+    screen->load();
+    clientScreensAttendre();
+    EXPECT_EQ(screen->findChild<QLabel*>("counter")->text(), QString::fromUtf8("1 règle"));
+    EXPECT_EQ(screen->findChild<QLabel*>("ruleName")->text(), "Verres") << "named from the loaded category";
+    QStringList chips;
+    for (auto* c : screen->findChildren<QLabel*>("chip")) chips << c->text();
+    EXPECT_EQ(chips, (QStringList{"categorie", QString::fromUtf8("Défaut: 75%"), "Inactif"}));
+    EXPECT_EQ(screen->findChild<QLabel*>("clientChip")->text(), QString::fromUtf8("cli-0123…: 90%"));
+
+    // Deleting, once confirmed.
+    screen->deleteRegle(r);
+    QDialog* d = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "confirmDeleteRegle" && top->isVisible()) d = qobject_cast<QDialog*>(top);
+    if (!d) d = screen->findChild<QDialog*>("confirmDeleteRegle");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->findChild<QLabel*>("confirmText")->text(), QString::fromUtf8("Supprimer la règle pour \"Verres\" ?"));
+    d->findChild<QPushButton*>("confirmYes")->click();
+    clientScreensAttendre();
+    EXPECT_TRUE(serveur.db.getReglesCouverture("tp1").empty());
+    EXPECT_EQ(screen->findChild<QLabel*>("counter")->text(), QString::fromUtf8("0 règle"));
+}
+
+TEST_F(CouvertureReglesTest, ANewRuleAtThePayersLevelWithItsClientRates) {
+    auto& d = ouvrirDialog(std::nullopt);
+    EXPECT_EQ(d.niveau(), "categorie");
+    EXPECT_EQ(d.labelRef(), QString::fromUtf8("Catégorie d'articles"));
+    ASSERT_EQ(d.clients().size(), 2u);
+    EXPECT_EQ(d.clients()[0].nom, "Awa") << "linked clients only, by name";
+    d.save();
+    EXPECT_EQ(MessageBar::of(&d)->text(), QString::fromUtf8("Sélectionnez un élément à couvrir."));
+    EXPECT_FALSE(stocke);
+
+    d.chooseReference("k1");
+    d.defaultRateInput()->setText("12,5");
+    EXPECT_EQ(d.findChildren<QLabel*>("partClient").first()->text(), "88 %");
+    d.clientRateInput("c2")->setText("150");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(stocke);
+    const auto regles = serveur.db.getReglesCouverture("tp1");
+    ASSERT_EQ(regles.size(), 1u);
+    EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.125);
+    EXPECT_EQ(regles[0].refNom, "Verres");
+    EXPECT_EQ(regles[0].niveau, "categorie");
+    EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("c2"), 1.0) << "150 kept within 100";
+    EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("cli-0123456789abc"), 0.8) << "an untouched client at the default it opened with";
+
+    // Changing the level empties the reference.
+    auto& again = ouvrirDialog(std::nullopt);
+    again.chooseReference("k1");
+    again.setNiveau("famille");
+    EXPECT_FALSE(again.refId());
+}
+
+}  // namespace
+}  // namespace tavrin::clients
