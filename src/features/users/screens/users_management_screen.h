@@ -26,11 +26,14 @@ namespace tavrin {
 class IsarDatabaseService;
 }
 
+namespace tavrin {
+class RefreshFollower;
+}
+
 namespace tavrin::users {
 
 class UserService;
 class AdminListView;
-class RefreshFollower;
 class StatePanel;
 
 // The administration of user accounts: counters, a searchable list with
