@@ -305,6 +305,7 @@ PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* pare
         return a;
     };
     gridArea_ = zone("gridView");
+    gridArea_->viewport()->installEventFilter(this);
     listArea_ = zone("listView");
     boardArea_ = zone("kanbanView");
     v->addWidget(body_, 1);
@@ -488,7 +489,7 @@ std::optional<Department> PersonnelScreen::getDepartment(const std::optional<std
 }
 
 void PersonnelScreen::buildGridView() {
-    const int width = gridArea_->viewport()->width() > 0 ? gridArea_->viewport()->width() : gridArea_->width();
+    const int width = gridArea_->viewport()->width();
     gridColumns_ = personnelGridColumns(width);
     auto* contenu = new QWidget;
     auto* grille = new QGridLayout(contenu);
@@ -731,6 +732,14 @@ QWidget* PersonnelScreen::deletePersonnel(std::int64_t id) {
 void PersonnelScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFab();
+}
+
+bool PersonnelScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && gridArea_ && watched == gridArea_->viewport()) fitGrid();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PersonnelScreen::fitGrid() {
     if (loading_ || viewMode_ != PersonnelViewMode::grid || shown_.empty()) return;
     const int width = gridArea_->viewport()->width();
     if (personnelGridColumns(width) != gridColumns_) {

@@ -123,6 +123,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void loadPermissions();
@@ -135,6 +136,7 @@ private:
     void buildListView();
     void buildKanbanView();
     void placeFab();
+    void fitGrid();
     std::optional<Department> getDepartment(const std::optional<std::int64_t>& id) const;
 
     PersonnelScreenServices services_;
