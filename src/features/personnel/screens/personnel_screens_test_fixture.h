@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 
 #include <memory>
 
@@ -32,8 +33,11 @@ protected:
     }
     void TearDown() override {
         settle();
+        // Deleting a dialog deletes the dialogs it parents: hold them weakly.
+        QList<QPointer<QDialog>> dialogs;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(w)) delete w;
+            if (auto* d = qobject_cast<QDialog*>(w)) dialogs << d;
+        for (const auto& d : dialogs) delete d.data();
         stack.reset();
         settle();
         Dispatcher::setMain(nullptr);
@@ -43,6 +47,7 @@ protected:
         for (int i = 0; i < 6; ++i) {
             ventes::LatestLoad::waitForTests();
             QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
     PersonnelScreenServices services() {

@@ -67,7 +67,7 @@ const PersonnelWelcomeSenders& personnelWelcomeSenders() { return persFormSender
 
 QString AddEditPersonnelDialog::Fields::value(const char* name) const {
     const auto it = text.find(name);
-    return it == text.end() ? QString() : it->second->text();
+    return it == text.end() || !it->second ? QString() : it->second->text();
 }
 
 AddEditPersonnelDialog::AddEditPersonnelDialog(std::optional<Personnel> personnel, PersonnelSaveAction onSave,
