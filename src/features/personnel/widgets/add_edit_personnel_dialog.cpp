@@ -125,6 +125,7 @@ AddEditPersonnelDialog::AddEditPersonnelDialog(std::optional<Personnel> personne
     pied->addStretch();
     f_->cancel = new QPushButton(QStringLiteral("Annuler"));
     f_->cancel->setObjectName(QStringLiteral("formCancel"));
+    f_->cancel->setProperty("variant", "outlined");
     connect(f_->cancel, &QPushButton::clicked, this, &QDialog::reject);
     pied->addWidget(f_->cancel);
     f_->confirm = new QPushButton(creating_ ? QStringLiteral("Créer") : QStringLiteral("Enregistrer"));

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -647,6 +648,10 @@ QWidget* AddEditPersonnelDialog::buildCompteUtilisateurBanner() {
 
 void AddEditPersonnelDialog::refreshBanner() {
     if (!f_->banner) return;
+    {
+        const QSignalBlocker quiet(f_->compteSwitch);
+        f_->compteSwitch->setChecked(compteUtilisateur_);
+    }
     f_->switchOffHint->setVisible(!compteUtilisateur_);
     f_->switchOnPart->setVisible(compteUtilisateur_);
     QColor tint = QColor::fromRgba(palette::accent);
