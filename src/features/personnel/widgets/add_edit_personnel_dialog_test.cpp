@@ -244,7 +244,15 @@ TEST_F(PersonnelFormTest, BonusDialogAndTextLists) {
     EXPECT_EQ(dialog->primes().size(), 4u);
     vide->reject();
 
-    dialog->addListItem("diplomes", "BTS");
+    // Enter in the input adds the element and does not save the form.
+    fillRequired();
+    auto* input = dialog->findChild<LumoTextField*>("input_diplomes");
+    input->setText("BTS");
+    QTest::keyClick(input->editor(), Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(stores, 0);
+    EXPECT_EQ(input->text(), "");
     dialog->addListItem("diplomes", "BTS");
     dialog->addListItem("diplomes", "");
     dialog->removeListItem("diplomes", "BTS");

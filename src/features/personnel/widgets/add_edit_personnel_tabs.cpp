@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -107,6 +108,24 @@ QHBoxLayout* persTabsRow(QVBoxLayout* v, std::initializer_list<std::pair<QWidget
     v->addLayout(h);
     return h;
 }
+
+// Runs an action on Enter in one line edit and keeps the key there.
+class PersTabsEnterKey : public QObject {
+public:
+    PersTabsEnterKey(QLineEdit* line, std::function<void()> run) : QObject(line), run_(std::move(run)) {
+        line->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+        run_();
+        return true;
+    }
+
+private:
+    std::function<void()> run_;
+};
 
 QString persTabsNumber(const std::optional<double>& v) { return v ? QString::fromStdString(formatDouble(*v)) : QString(); }
 
@@ -540,7 +559,9 @@ QWidget* AddEditPersonnelDialog::buildStringListEditor(const char* name, const Q
     input->setObjectName(QStringLiteral("input_") + QString::fromUtf8(name));
     if (auto* line = qobject_cast<QLineEdit*>(input->editor())) {
         const std::string list = name;
-        connect(line, &QLineEdit::returnPressed, this, [this, input, list] {
+        // Enter adds the element and goes no further: the form's default
+        // button must not save on it.
+        new PersTabsEnterKey(line, [this, input, list] {
             if (input->text().isEmpty()) return;
             addListItem(list.c_str(), input->text());
             input->setText(QString());
