@@ -627,15 +627,12 @@ void PersonnelScreen::buildKanbanView() {
     boardArea_->setWidget(contenu);
 }
 
-QWidget* PersonnelScreen::showAddDialog() {
-    PersonnelService* staff = personnel_.get();
-    auto* dialog = new AddEditPersonnelDialog(
-        std::nullopt, [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
-            return staff->addPersonnel(p, prepare);
-        },
-        {.database = &services_.db(), .users = &services_.userService()}, this);
+QWidget* PersonnelScreen::openForm(std::optional<Personnel> p, PersonnelSaveAction onSave) {
+    auto* dialog = new AddEditPersonnelDialog(std::move(p), std::move(onSave),
+                                              {.database = &services_.db(), .users = &services_.userService()}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<PersonnelScreen> moi(this);
+    // Whatever the outcome, the list shows the search and filters again.
     connect(dialog, &QDialog::finished, this, [moi] {
         if (moi) {
             moi->fillFilterLists();
@@ -646,25 +643,19 @@ QWidget* PersonnelScreen::showAddDialog() {
     return dialog;
 }
 
+QWidget* PersonnelScreen::showAddDialog() {
+    PersonnelService* staff = personnel_.get();
+    return openForm(std::nullopt, [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
+        return staff->addPersonnel(p, prepare);
+    });
+}
+
 QWidget* PersonnelScreen::showEditDialog(const Personnel& p) {
     PersonnelService* staff = personnel_.get();
-    auto* dialog = new AddEditPersonnelDialog(
-        p,
-        [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
-            staff->updatePersonnel(changed);
-            return std::nullopt;
-        },
-        {.database = &services_.db(), .users = &services_.userService()}, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<PersonnelScreen> moi(this);
-    connect(dialog, &QDialog::finished, this, [moi] {
-        if (moi) {
-            moi->fillFilterLists();
-            moi->applyFilters();
-        }
+    return openForm(p, [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
+        staff->updatePersonnel(changed);
+        return std::nullopt;
     });
-    dialog->open();
-    return dialog;
 }
 
 QWidget* PersonnelScreen::viewPersonnel(const Personnel& p) {

@@ -13,6 +13,7 @@
 #include "features/personnel/models/department.h"
 #include "features/personnel/models/personnel.h"
 #include "features/personnel/services/personnel_service.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "platform/subscription.h"
 
 class QComboBox;
@@ -127,6 +128,8 @@ protected:
 
 private:
     void loadPermissions();
+    // The staff form over the directory, opened without waiting.
+    QWidget* openForm(std::optional<Personnel> p, PersonnelSaveAction onSave);
     void applyFilters();
     void redraw();
     void redrawTerms();
