@@ -32,7 +32,6 @@
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
 #include "features/parametres/services/parametres_service.h"
-#include "features/personnel/services/personnel_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/clock.h"
 
@@ -186,12 +185,7 @@ void ErpShell::loadAvatar() {
     auto photo = std::make_shared<std::optional<std::string>>();
     context_.run([settings, database, personnelId, photo] {
                      settings->initialize();
-                     if (!personnelId) return;
-                     // A failed staff read leaves the initials.
-                     personnel::PersonnelService staff({}, *database, {});
-                     staff.loadPersonnel();
-                     if (const auto member = staff.getPersonnelById(*personnelId))
-                         if (member->avatar && !member->avatar->empty()) *photo = member->avatar;
+                     *photo = staffPhotoOf(*database, personnelId);
                  },
                  [this, settings, photo] {
                      const auto generaux = settings->parametresGeneraux();
