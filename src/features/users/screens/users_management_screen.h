@@ -74,6 +74,12 @@ public:
     void toggleUserStatus();
     void deleteUser();
     void showEditUserDialog();
+    // "Nouvel utilisateur": the creation form over the staff members without
+    // an account, or a warning when there is none.
+    void showAddUserDialog();
+    // The creation form's handler: the account under a generated password,
+    // then the welcome messages on a worker, then the outcome.
+    void createFromForm(const Json& result);
     // Applies the edit form's result map to the selected account.
     void applyEdition(const Json& result);
     void importUsers();
@@ -91,6 +97,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Loaded;
@@ -107,6 +114,8 @@ private:
     QWidget* buildPersonalSection(const User& u);
     QWidget* buildAccountSection(const User& u);
     QWidget* buildPermissionsSection(const User& u);
+    bool gestionEntrepots() const;
+    void placeAddButton();
 
     Options options_;
     AdminScreenLoad load_{this, options_.worker};
@@ -126,6 +135,8 @@ private:
     QScrollArea* detailScroll_;
     QPushButton* toggle_ = nullptr;
     RefreshFollower* follower_;
+    QPushButton* addButton_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrin::users
