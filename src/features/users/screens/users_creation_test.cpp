@@ -130,5 +130,20 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_FALSE(users->getUserByPersonnelId(3));
 }
 
+TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {
+    member(1, "Ana", "Martin", "ana@x.test", "0611");
+    addAccount(User{.id = "u-ana", .username = "ana", .firstName = "Ana", .phone = "0700", .personnelId = 1});
+    addAccount(User{.id = "u-lost", .username = "lost", .personnelId = 42});
+    open()->selectUser("u-ana");
+    QStringList shown;
+    for (auto* l : screen->findChild<QWidget*>("personalSection")->findChildren<QLabel*>()) shown << l->text();
+    for (const char* t : {"Poste", "Serveur", "Sexe", "Homme", "Type de contrat", "CDI", "Tél. professionnel", "0611"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
+    screen->selectUser("u-lost");
+    shown.clear();
+    for (auto* l : screen->findChild<QWidget*>("personalSection")->findChildren<QLabel*>()) shown << l->text();
+    EXPECT_FALSE(shown.contains("Poste")) << "a missing member shows no staff rows";
+}
+
 }  // namespace
 }  // namespace tavrin::users

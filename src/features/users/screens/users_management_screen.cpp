@@ -220,6 +220,7 @@ struct UsersManagementScreen::Loaded {
     UserService::Data data;
     std::optional<parametres::ParametresModules> settings;
     std::optional<std::vector<stocks::Entrepot>> entrepots;
+    std::vector<personnel::Personnel> staff;
     std::optional<std::string> error;
 };
 
@@ -251,6 +252,9 @@ void UsersManagementScreen::load(bool silent) {
                 loaded->entrepots = db->getEntrepotsActifs();
             } catch (const std::exception&) {
             }
+            // The linked staff members, for their rows in the details.
+            personnel::PersonnelService staff({}, *db, {});
+            loaded->staff = staff.loadPersonnel();
         },
         [this, loaded, silent] { applyLoad(std::move(*loaded), silent); });
 }
@@ -271,6 +275,7 @@ void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
     std::sort(modules_.begin(), modules_.end(),
               [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
     if (loaded.entrepots) entrepots_ = std::move(*loaded.entrepots);
+    staff_ = std::move(loaded.staff);
     // After a tick the selected account shows what the other machine
     // stored; one deleted there leaves the pane.
     if (silent && selected_) {
@@ -441,7 +446,15 @@ QWidget* UsersManagementScreen::buildPersonalSection(const User& u) {
     s->addRow("badge", "Nom complet", qs(u.fullName()));
     s->addRow("email", "Email", qs(u.email));
     if (u.phone && !u.phone->empty()) s->addRow("phone", "Téléphone", qs(*u.phone));
-    // The staff rows (post, contract, work phone) come with the staff module.
+    const auto member = std::find_if(staff_.begin(), staff_.end(),
+                                     [&](const personnel::Personnel& p) { return u.personnelId && p.id == *u.personnelId; });
+    if (member != staff_.end()) {
+        s->addRow("work", "Poste", qs(member->poste));
+        if (!member->sexe.empty()) s->addRow("wc", "Sexe", qs(member->sexe));
+        if (!member->typeContrat.empty()) s->addRow("description", "Type de contrat", qs(member->typeContrat));
+        if (!member->telephone.empty() && member->telephone != u.phone.value_or(""))
+            s->addRow("phone_in_talk", "Tél. professionnel", qs(member->telephone));
+    }
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include "features/stocks/models/entrepot.h"
 #include "features/users/screens/admin_screen_load.h"
 #include "features/users/models/app_module.h"
+#include "features/personnel/models/personnel.h"
 #include "features/users/models/user.h"
 #include "features/users/services/users_export_service.h"
 
@@ -121,6 +122,7 @@ private:
     AdminScreenLoad load_{this, options_.worker};
     std::vector<AppModule> modules_;
     std::vector<stocks::Entrepot> entrepots_;
+    std::vector<personnel::Personnel> staff_;
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
     QLabel* statTotal_;
