@@ -11,6 +11,8 @@
 
 #include <fstream>
 
+#include "core/screens/module_screen_registry.h"
+#include "features/personnel/screens/personnel_screens_registration.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "features/personnel/widgets/personnel_card.h"
 #include "platform/json.h"
@@ -220,6 +222,14 @@ TEST_F(PersonnelDirectoryTest, ALoadKeepsTheSearchAndFilters) {
     settle();
     EXPECT_EQ(persListNames(s->shown()), (std::vector<std::string>{"Ben", "Benoit"}));
     EXPECT_EQ(find<QComboBox>(s, "statusFilter")->currentText(), "Actif");
+}
+
+TEST_F(PersonnelDirectoryTest, TheDashboardsStaffEntryFindsTheDirectory) {
+    ModuleScreenRegistry registry;
+    registerPersonnelScreens(registry);
+    const std::vector<ModuleItem> items{ModuleItem{.screenId = "PersonnelScreen"}, ModuleItem{.screenId = "PersonnelHubScreen"}};
+    EXPECT_EQ(registry.registeredOnly(items).size(), 1u) << "the hub comes later";
+    EXPECT_EQ(registry.settingsModuleCode("PersonnelScreen"), std::optional<std::string>("personnel"));
 }
 
 }  // namespace
