@@ -57,6 +57,7 @@
 #include "features/pointage/services/pointage_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/personnel/screens/personnel_screens_registration.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -90,6 +91,7 @@ void registerModuleScreens() {
         projets::registerProjetsScreens(registry);
         messagerie::registerMessagerieScreens(registry);
         achats::registerAchatsScreens(registry);
+        personnel::registerPersonnelScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -145,7 +145,9 @@ void SyncedImageWidget::rebuild() {
     if (!loading_ && image_ && !image_->empty() && !notFound_) {
         if (resolvedFile_) {
             std::error_code error;
-            if (std::filesystem::exists(*resolvedFile_, error))
+            // A regular file only: a device or a pipe named by a record would
+            // hold the main thread on its endless read.
+            if (std::filesystem::is_regular_file(*resolvedFile_, error))
                 picture_.load(QString::fromStdString(resolvedFile_->string()));
         } else if (directBytes_) {
             picture_.loadFromData(QByteArray::fromStdString(*directBytes_));

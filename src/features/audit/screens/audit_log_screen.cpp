@@ -354,7 +354,7 @@ AuditLogScreen::AuditLogScreen(Options options, QWidget* parent) : QWidget(paren
     setStyleSheet(QString("#AuditLogScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
     loadUsers();
     load();
-    follower_ = new users::RefreshFollower(this, options_.refreshCounter, [this] { load(true); });
+    follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { load(true); });
 }
 
 AuditLogScreen::~AuditLogScreen() {

@@ -24,9 +24,9 @@ class QStackedWidget;
 
 namespace tavrin {
 class IsarDatabaseService;
+class RefreshFollower;
 namespace users {
 class AdminListView;
-class RefreshFollower;
 class UserService;
 }
 }  // namespace tavrin
@@ -125,7 +125,7 @@ private:
     users::AdminListView* list_;
     QStackedWidget* detailStack_;
     QScrollArea* detail_;
-    users::RefreshFollower* follower_;
+    RefreshFollower* follower_;
     std::string shownDetailId_;
     std::uint64_t loadGeneration_ = 0;
     std::vector<QPointer<QThread>> running_;

@@ -84,7 +84,7 @@ PromotionFormScreen::PromotionFormScreen(std::optional<Promotion> promotion, Pro
     setStyleSheet(kPromoFieldStyle);
 
     // Start-up: follow the refresh counter, fill from the promotion, load.
-    new users::RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
+    new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
     const DateTime now = DateTime::now();
     dateDebut_ = edited_ ? edited_->dateDebut : now;
     dateFin_ = edited_ ? edited_->dateFin : now + Duration(kPromoDureeParDefautUs);

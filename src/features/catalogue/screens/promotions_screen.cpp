@@ -71,7 +71,7 @@ PromotionsScreen::PromotionsScreen(PromotionScreenServices services, QWidget* pa
     setPalette(pal);
 
     // Start-up: follow the refresh counter, the tabs, the rights, then the first load.
-    refresh_ = new users::RefreshFollower(this, services_.refreshCounter, [this] { loadPromotions(true); });
+    refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadPromotions(true); });
 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);

@@ -21,8 +21,8 @@ class JournalOperationService;
 class PageStack;
 template <class T>
 class PostedValueNotifier;
-namespace users {
 class RefreshFollower;
+namespace users {
 class UserService;
 }  // namespace users
 }  // namespace tavrin
@@ -99,7 +99,7 @@ private:
     bool mayManage_ = false;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};  // the user's switch or deletion
-    users::RefreshFollower* refresh_ = nullptr;
+    RefreshFollower* refresh_ = nullptr;
 
     QPushButton* nouvelle_ = nullptr;
     QPushButton* fab_ = nullptr;

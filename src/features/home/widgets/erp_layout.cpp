@@ -179,10 +179,18 @@ void ErpShell::start() {
 
 void ErpShell::loadAvatar() {
     auto* settings = &context_.parametres();
-    context_.run([settings] { settings->initialize(); },
-                 [this, settings] {
+    auto* database = &context_.database();
+    const auto& user = context_.currentUser();
+    const std::optional<std::int64_t> personnelId = user ? user->personnelId : std::nullopt;
+    auto photo = std::make_shared<std::optional<std::string>>();
+    context_.run([settings, database, personnelId, photo] {
+                     settings->initialize();
+                     *photo = staffPhotoOf(*database, personnelId);
+                 },
+                 [this, settings, photo] {
                      const auto generaux = settings->parametresGeneraux();
                      logoPath_ = generaux ? shellText(generaux->identite.logoPath) : QString();
+                     avatar_ = *photo;
                      loaded_ = true;
                      // The layout name is known now.
                      rebuildContent();
@@ -455,7 +463,7 @@ void ErpShell::updateHomeInputs() {
             .logoPath = logoPath_,
             .companyName = companyName(),
             .userId = user ? std::optional(user->id) : std::nullopt,
-            .avatar = std::nullopt,
+            .avatar = avatar_,
             .initials = user ? shellText(user->initials()) : QStringLiteral("U"),
             .firstName = user ? shellText(user->firstName) : QString(),
             .groupName = user ? shellText(user->groupName.value_or("")) : QString(),
@@ -544,7 +552,7 @@ void ErpShell::refresh() {
         .initials = user ? shellText(user->initials()) : QStringLiteral("U"),
         .userName = user ? shellText(user->firstName) : QString(),
         .groupName = user ? shellText(user->groupName.value_or("")) : QString(),
-        .avatar = std::nullopt,
+        .avatar = avatar_,
         .logoPath = logoPath_,
         .companyName = companyName(),
         .onSearch = currentModule_ ? std::function<void(const QString&)>()

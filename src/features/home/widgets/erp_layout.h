@@ -136,6 +136,8 @@ private:
     bool homeSidebarExpanded_ = false;
     bool lastTablet_ = false;
     QString logoPath_;
+    // The signed-in user's staff photo, for the top bar and the dashboard.
+    std::optional<std::string> avatar_;
     bool loaded_ = false;
     QuickAccessCodes quickAccess_;
     ModuleLabelMap moduleLabels_;

@@ -9,6 +9,7 @@
 
 #include "core/services/embedded_couch_server_native.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/synced_image_widget.h"
 #include "features/home/widgets/erp_sidebar.h"
 #include "features/home/widgets/erp_topbar.h"
 #include "features/home/widgets/shell_test_fixture.h"
@@ -446,6 +447,30 @@ TEST_F(ErpShellTest, TheServerMachineRunsNoPingAndNeverBlocks) {
     syncStatus.set(MongoSyncStatus::syncing);
     QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
     EXPECT_EQ(syncs, 1) << "no click action while synchronising";
+}
+
+}  // namespace
+}  // namespace tavrin::home
+
+namespace tavrin::home {
+namespace {
+
+TEST_F(ErpShellTest, TheSignedInUsersStaffPhotoShowsInTheBar) {
+    personnel::Personnel member;
+    member.id = 7;
+    member.nom = "Chef";
+    member.prenom = "Claire";
+    member.statut = "Actif";
+    member.avatar = "img_pers_7.jpg";
+    service->addPersonnel(member);
+    users::User linked = admin;
+    linked.personnelId = 7;
+    signInAs(linked);
+    auto* shell = openShell();
+    bool shown = false;
+    for (auto* image : shell->findChildren<SyncedImageWidget*>())
+        shown = shown || image->image() == std::optional<std::string>("img_pers_7.jpg");
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

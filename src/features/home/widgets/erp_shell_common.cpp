@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
+#include "features/personnel/services/personnel_service.h"
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
@@ -185,6 +186,15 @@ QDialog* makeLogoutDialog(QWidget* parent, bool desktop) {
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
     return dialog;
+}
+
+std::optional<std::string> staffPhotoOf(IsarDatabaseService& database, std::optional<std::int64_t> personnelId) {
+    if (!personnelId) return std::nullopt;
+    personnel::PersonnelService staff({}, database, {});
+    staff.loadPersonnel();
+    const auto member = staff.getPersonnelById(*personnelId);
+    if (!member || !member->avatar || member->avatar->empty()) return std::nullopt;
+    return member->avatar;
 }
 
 }  // namespace tavrin::home

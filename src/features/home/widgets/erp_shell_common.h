@@ -100,4 +100,8 @@ private:
 // The two logout confirmations (the desktop one has its two-line text).
 QDialog* makeLogoutDialog(QWidget* parent, bool desktop);
 
+// The staff photo of a signed-in user's member, read on a worker by both
+// shells; none without a member, without a photo or when the read fails.
+std::optional<std::string> staffPhotoOf(IsarDatabaseService& database, std::optional<std::int64_t> personnelId);
+
 }  // namespace tavrin::home

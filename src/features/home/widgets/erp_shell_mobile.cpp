@@ -172,13 +172,22 @@ ErpShellMobile::ErpShellMobile(ShellOptions options, QWidget* parent)
         pingTimer_ = Clock::instance().startTimer(std::chrono::seconds(10), true, [this] { ping(); });
     }
     auto* settings = &context_.parametres();
-    context_.run([settings] { settings->initialize(); },
-                 [this, settings] {
-                     const auto generaux = settings->parametresGeneraux();
-                     logoPath_ = generaux ? mobileText(generaux->identite.logoPath) : QString();
-                     refreshAppBar();
-                 },
-                 alive_);
+    auto* database = &context_.database();
+    const std::optional<std::int64_t> personnelId = context_.currentUser() ? context_.currentUser()->personnelId : std::nullopt;
+    auto photo = std::make_shared<std::optional<std::string>>();
+    context_.run(
+        [settings, database, personnelId, photo] {
+            settings->initialize();
+            *photo = staffPhotoOf(*database, personnelId);
+        },
+        [this, settings, photo] {
+            const auto generaux = settings->parametresGeneraux();
+            logoPath_ = generaux ? mobileText(generaux->identite.logoPath) : QString();
+            avatar_ = *photo;
+            refreshAppBar();
+            if (avatar_) rebuildDrawer();
+        },
+        alive_);
     AppTerminologyService::instance().initialize(context_.database());
     decimalsWatch_ = AppConstants::showDecimalsNotifier.addListener([this](const bool&) {
         refreshAppBar();
@@ -488,6 +497,28 @@ void ErpShellMobile::rebuildDrawer() {
     letter->setAlignment(Qt::AlignCenter);
     letter->setFont(AppTheme::textFont(20, QFont::Bold));
     letter->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.2); border-radius: 24px;"));
+    QWidget* avatarBox = letter;
+    if (avatar_) {
+        // The photo in the circle; the letter stands in while it resolves or fails.
+        auto* photo = new SyncedImageWidget(header);
+        photo->setObjectName(QStringLiteral("drawerPhoto"));
+        photo->setCategory("personnel");
+        photo->setFixedSize(48, 48);
+        photo->setImageSize(48, 48);
+        photo->setFit(SyncedImageWidget::Fit::cover);
+        photo->setBorderRadius(24);
+        const QString initial = letter->text();
+        delete letter;
+        photo->setPlaceholder([initial](QWidget* host) {
+            auto* l = new QLabel(initial, host);
+            l->setAlignment(Qt::AlignCenter);
+            l->setFont(AppTheme::textFont(20, QFont::Bold));
+            l->setStyleSheet(QStringLiteral("color: white; background: rgba(255,255,255,0.2); border-radius: 24px;"));
+            return l;
+        });
+        photo->setImage(avatar_);
+        avatarBox = photo;
+    }
     auto* texts = new QVBoxLayout;
     auto* nameLabel = new QLabel(name, header);
     nameLabel->setObjectName(QStringLiteral("drawerName"));
@@ -499,7 +530,7 @@ void ErpShellMobile::rebuildDrawer() {
     role->setStyleSheet(QStringLiteral("color: rgba(255,255,255,0.75);"));
     texts->addWidget(nameLabel);
     texts->addWidget(role);
-    headRow->addWidget(letter);
+    headRow->addWidget(avatarBox);
     headRow->addLayout(texts, 1);
     drawerLayout_->addWidget(header);
 

@@ -96,6 +96,8 @@ private:
 
     bool clientMode_ = false;
     QString logoPath_;
+    // The signed-in user's staff photo, for the drawer's header.
+    std::optional<std::string> avatar_;
     bool searchOpen_ = false;
     QString searchQuery_;
     QPointer<QWidget> currentModule_;

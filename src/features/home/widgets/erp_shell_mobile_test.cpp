@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/widgets/page_stack.h"
+#include "core/widgets/synced_image_widget.h"
 #include "features/home/widgets/erp_bottom_nav.h"
 #include "features/home/widgets/erp_layout.h"
 #include "features/home/widgets/responsive_erp_layout.h"
@@ -195,6 +196,28 @@ TEST_F(ErpShellMobileTest, TheMainLayoutSwapsShellsAt1024AndRebuildsThem) {
     settle();
     EXPECT_EQ(backs, 1);
     EXPECT_EQ(backToLogin, 0);
+}
+
+}  // namespace
+}  // namespace tavrin::home
+
+namespace tavrin::home {
+namespace {
+
+TEST_F(ErpShellMobileTest, TheDrawerShowsTheSignedInUsersStaffPhoto) {
+    personnel::Personnel member;
+    member.id = 7;
+    member.nom = "Sy";
+    member.prenom = "Awa";
+    member.statut = "Actif";
+    member.avatar = "img_pers_7.jpg";
+    service->addPersonnel(member);
+    signInAs(users::User{.id = "u-7", .firstName = "Awa", .isAdmin = true, .personnelId = 7});
+    auto* shell = openShell();
+    settle();
+    auto* photo = shell->drawer()->findChild<SyncedImageWidget*>("drawerPhoto");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->image(), std::optional<std::string>("img_pers_7.jpg"));
 }
 
 }  // namespace

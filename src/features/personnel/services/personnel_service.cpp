@@ -109,11 +109,13 @@ void PersonnelService::requireRight(const char* feature) const {
         throw PersonnelRefuse(kPermissionRefusee);
 }
 
-Personnel PersonnelService::addPersonnel(const Personnel& p) {
+Personnel PersonnelService::addPersonnel(const Personnel& p, const std::function<Personnel(Personnel)>& prepare) {
     requireRight("creer_personnel");
     // Drawn by the database: two screens or machines adding at once, or a
     // screen whose load read nothing, never pick an identifier in use.
-    const Personnel stored = p.copyWith(db_.nextIntegerId("personnels"));
+    const std::int64_t id = db_.nextIntegerId("personnels");
+    Personnel stored = p.copyWith(id);
+    if (prepare) stored = prepare(std::move(stored)).copyWith(id);
     db_.addPersonnel(stored);
     std::lock_guard lock(mutex_);
     personnel_.push_back(stored);

@@ -71,8 +71,10 @@ public:
     // database step succeeded.
     //
     // Stores the member under an identifier the database draws (the given one
-    // is ignored) and returns it as stored.
-    Personnel addPersonnel(const Personnel& p);
+    // is ignored) and returns it as stored. `prepare`, when given, gets the
+    // record with its drawn id before the write and returns what to store
+    // (the form files the new member's photo under that id there).
+    Personnel addPersonnel(const Personnel& p, const std::function<Personnel(Personnel)>& prepare = {});
     // Stores the member in place of the loaded one of its id; nothing when
     // none is loaded. A member going from active to not active first loses
     // the account's activity (a failure of that is dropped).

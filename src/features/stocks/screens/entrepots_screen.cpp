@@ -341,7 +341,7 @@ EntrepotsScreen::EntrepotsScreen(EntrepotsScreenServices services, QWidget* pare
     right_->addWidget(empty);
     row->addWidget(right_, 1);
 
-    follower_ = new users::RefreshFollower(this, services_.refreshCounter, [this] { reload(); });
+    follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { reload(); });
     QPointer<EntrepotsScreen> self(this);
     termsWatch_ = services_.terminology().changeCounter().addListener([self](const int&) {
         if (self && self->isVisible()) self->refreshView();

@@ -25,9 +25,7 @@ namespace tavrin {
 class AppTerminologyService;
 template <class T>
 class PostedValueNotifier;
-namespace users {
 class RefreshFollower;
-}
 }  // namespace tavrin
 
 namespace tavrin::stocks {
@@ -116,7 +114,7 @@ private:
     EntrepotsScreenServices services_;
     ventes::LatestLoad load_{this};
     ventes::LatestLoad action_{this};
-    users::RefreshFollower* follower_ = nullptr;
+    RefreshFollower* follower_ = nullptr;
     Subscription termsWatch_;
     QString searchText_;
     EntrepotFilter filter_ = EntrepotFilter::all;

@@ -186,7 +186,7 @@ StockEmplacementScreen::StockEmplacementScreen(std::optional<std::string> entrep
     hoverTimer_->setInterval(600);
     connect(hoverTimer_, &QTimer::timeout, this, &StockEmplacementScreen::hoverExpandElapsed);
 
-    follower_ = new users::RefreshFollower(this, services_.refreshCounter, [this] { refreshSilently(); });
+    follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { refreshSilently(); });
     // Counter bursts (every service load raises them) fold into one reaction, the newest.
     QPointer<StockEmplacementScreen> self(this);
     emplacementWatch_ = EmplacementService::emplacementChangeNotifier().addListener([self](const std::int64_t&) {

@@ -32,9 +32,7 @@ namespace tavrin {
 class IsarDatabaseService;
 template <class T>
 class PostedValueNotifier;
-namespace users {
 class RefreshFollower;
-}
 }  // namespace tavrin
 
 namespace tavrin::stocks {
@@ -183,7 +181,7 @@ private:
     ventes::LatestLoad load_{this};
     ventes::LatestLoad rows_{this};
     ventes::LatestLoad write_{this};
-    users::RefreshFollower* follower_ = nullptr;
+    RefreshFollower* follower_ = nullptr;
     Subscription emplacementWatch_;
     Subscription entrepotWatch_;
     std::atomic<std::uint64_t> emplacementTicks_{0};

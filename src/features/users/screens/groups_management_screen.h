@@ -20,11 +20,14 @@ class QGridLayout;
 class QScrollArea;
 class QStackedWidget;
 
+namespace tavrin {
+class RefreshFollower;
+}
+
 namespace tavrin::users {
 
 class UserService;
 class AdminListView;
-class RefreshFollower;
 class StatePanel;
 class CardFrame;
 

@@ -12,10 +12,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QThread>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
@@ -25,7 +27,11 @@
 #include "core/widgets/message_bar.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/groups_management_screen.h"
+#include "features/personnel/services/personnel_service.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
+#include "features/users/services/initial_password.h"
 #include "features/users/services/user_service.h"
+#include "platform/dispatcher.h"
 #include "features/users/services/users_import_service.h"
 #include "features/users/widgets/admin_list_scaffold.h"
 #include "features/users/widgets/admin_panes.h"
@@ -195,7 +201,12 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
     root->addLayout(body, 1);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString("#UsersManagementScreen { background: %1; }").arg(QColor(AppTheme::shellPageBackground).name()));
-    // Accounts are made from the staff module, which adds its creation button here.
+    addButton_ = new QPushButton(AppTheme::icon("person_add", Qt::white, 20), "Nouvel utilisateur", this);
+    addButton_->setObjectName("addUserButton");
+    addButton_->setStyleSheet(QString("QPushButton { background: %1; color: white; border-radius: 24px; padding: 12px 20px;"
+                                      " font-weight: 600; }")
+                                  .arg(QColor(AppTheme::primary).name()));
+    connect(addButton_, &QPushButton::clicked, this, [this] { showAddUserDialog(); });
     reload();
     follower_ = new RefreshFollower(this, options_.refreshCounter, [this] { silentReload(); });
 }
@@ -209,6 +220,7 @@ struct UsersManagementScreen::Loaded {
     UserService::Data data;
     std::optional<parametres::ParametresModules> settings;
     std::optional<std::vector<stocks::Entrepot>> entrepots;
+    std::vector<personnel::Personnel> staff;
     std::optional<std::string> error;
 };
 
@@ -240,6 +252,9 @@ void UsersManagementScreen::load(bool silent) {
                 loaded->entrepots = db->getEntrepotsActifs();
             } catch (const std::exception&) {
             }
+            // The linked staff members, for their rows in the details.
+            personnel::PersonnelService staff({}, *db, {});
+            loaded->staff = staff.loadPersonnel();
         },
         [this, loaded, silent] { applyLoad(std::move(*loaded), silent); });
 }
@@ -260,6 +275,7 @@ void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
     std::sort(modules_.begin(), modules_.end(),
               [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
     if (loaded.entrepots) entrepots_ = std::move(*loaded.entrepots);
+    staff_ = std::move(loaded.staff);
     // After a tick the selected account shows what the other machine
     // stored; one deleted there leaves the pane.
     if (silent && selected_) {
@@ -430,7 +446,15 @@ QWidget* UsersManagementScreen::buildPersonalSection(const User& u) {
     s->addRow("badge", "Nom complet", qs(u.fullName()));
     s->addRow("email", "Email", qs(u.email));
     if (u.phone && !u.phone->empty()) s->addRow("phone", "Téléphone", qs(*u.phone));
-    // The staff rows (post, contract, work phone) come with the staff module.
+    const auto member = std::find_if(staff_.begin(), staff_.end(),
+                                     [&](const personnel::Personnel& p) { return u.personnelId && p.id == *u.personnelId; });
+    if (member != staff_.end()) {
+        s->addRow("work", "Poste", qs(member->poste));
+        if (!member->sexe.empty()) s->addRow("wc", "Sexe", qs(member->sexe));
+        if (!member->typeContrat.empty()) s->addRow("description", "Type de contrat", qs(member->typeContrat));
+        if (!member->telephone.empty() && member->telephone != u.phone.value_or(""))
+            s->addRow("phone_in_talk", "Tél. professionnel", qs(member->telephone));
+    }
     return s;
 }
 
@@ -609,28 +633,141 @@ void UsersManagementScreen::applyEdition(const Json& result) {
     showMessage(this, "Utilisateur " + qs(changed.username) + " modifié", MessageKind::success);
 }
 
+bool UsersManagementScreen::gestionEntrepots() const {
+    try {
+        if (options_.gestionEntrepots) return options_.gestionEntrepots();
+        auto& settings = parametres::ParametresService::instance();
+        settings.initialize();
+        const auto general = settings.parametresGeneraux();
+        return general && general->stocks.gestionEntrepots;
+    } catch (const std::exception&) {
+        return false;  // the selector stays hidden; the chosen ids are still handed over
+    }
+}
+
 void UsersManagementScreen::showEditUserDialog() {
     if (!selected_) return;
     auto* dialog = new UserFormDialog(*selected_, users().groups(), modules_,
                                       [this](const Json& result) { applyEdition(result); }, this);
     dialog->setObjectName("userFormDialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    bool gestion = false;
-    try {
-        if (options_.gestionEntrepots) {
-            gestion = options_.gestionEntrepots();
-        } else {
-            auto& settings = parametres::ParametresService::instance();
-            settings.initialize();
-            const auto general = settings.parametresGeneraux();
-            gestion = general && general->stocks.gestionEntrepots;
-        }
-    } catch (const std::exception&) {
-        gestion = false;  // the selector stays hidden; the chosen ids are still handed over
-    }
-    dialog->setLocations(entrepots_, gestion);
+    dialog->setLocations(entrepots_, gestionEntrepots());
     if (options_.openDialog) options_.openDialog(dialog);
     else dialog->open();
+}
+
+void UsersManagementScreen::showAddUserDialog() {
+    personnel::PersonnelService staff({}, database(), {});
+    staff.loadPersonnel();
+    users().initialize();
+    const auto linked = users().linkedPersonnelIds();
+    std::vector<personnel::Personnel> candidates;
+    for (const auto& p : staff.personnel())
+        if (!linked.count(p.id)) candidates.push_back(p);
+    if (candidates.empty()) {
+        QString text;
+        if (staff.personnel().empty()) {
+            text = "Aucun personnel trouvé dans le système. Créez d'abord un personnel.";
+        } else {
+            QStringList lines;
+            for (const auto& u : users().users()) {
+                if (!u.personnelId) continue;
+                const auto member = staff.getPersonnelById(*u.personnelId);
+                lines << "\"" + qs(u.username) + "\" → " +
+                             (member ? qs(member->fullName()) : "ID " + QString::number(*u.personnelId));
+            }
+            text = "Tous les personnels ont déjà un compte utilisateur :\n" + lines.join("\n");
+        }
+        showMessage(this, text, MessageKind::warning, std::chrono::seconds(6));
+        return;
+    }
+    auto* dialog = new UserFormDialog(std::move(candidates), users().groups(), modules_,
+                                      [this](const Json& result) { createFromForm(result); }, this);
+    dialog->setObjectName("userFormDialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLocations(entrepots_, gestionEntrepots());
+    if (options_.openDialog) options_.openDialog(dialog);
+    else dialog->open();
+}
+
+void UsersManagementScreen::createFromForm(const Json& result) {
+    auto* progress = new QDialog(this);
+    progress->setObjectName("creationProgress");
+    progress->setModal(true);
+    progress->setFixedWidth(300);
+    progress->installEventFilter(this);
+    auto* v = new QVBoxLayout(progress);
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    v->addWidget(bar);
+    v->addWidget(new QLabel("Création en cours..."));
+    progress->show();
+    const auto closeProgress = [progress] {
+        progress->removeEventFilter(progress->parent());
+        progress->deleteLater();
+    };
+    std::string username;
+    personnel::Personnel member;
+    try {
+        personnel::PersonnelService staff({}, database(), {});
+        staff.loadPersonnel();
+        const std::int64_t personnelId = result.at("personnelId").get<std::int64_t>();
+        if (const auto found = staff.getPersonnelById(personnelId)) member = *found;
+        UserService::NewAccount account{.password = generateInitialPassword(),
+                                        .personnelId = personnelId,
+                                        .username = result.value("username", std::string())};
+        if (result.contains("groupId") && result["groupId"].is_string()) account.groupId = result["groupId"].get<std::string>();
+        if (result.contains("directPermissions")) account.directPermissions = PermissionMap::fromJsonMember(result, "directPermissions");
+        account.isAdmin = result.value("isAdmin", false);
+        if (result.contains("entrepotIds") && result["entrepotIds"].is_array())
+            account.entrepotIds = textListOf(result["entrepotIds"], "entrepotIds");
+        username = account.username;
+        users().createUser(account);
+        // Only the account's hash keeps the password.
+        account.password.assign(account.password.size(), '\0');
+    } catch (const std::exception& e) {
+        closeProgress();
+        showError(this, e);
+        return;
+    }
+    const personnel::PersonnelWelcomeSenders senders = personnel::personnelWelcomeSenders();
+    std::weak_ptr<bool> alive = alive_;
+    auto channels = std::make_shared<QStringList>();
+    const auto done = [this, alive, channels, username, closeProgress] {
+        if (alive.expired()) return;
+        closeProgress();
+        refreshCounters();
+        refreshList();
+        showMessage(this, "Utilisateur " + qs(username) + " créé.\nNotifications: " + channels->join(", "),
+                    MessageKind::success, std::chrono::seconds(5));
+    };
+    const auto send = [senders, member, username, channels] {
+        if (!member.email.empty() && senders.email && senders.email(member.email, member.prenom, member.nom, username).success)
+            *channels << "Email";
+        if (!member.telephone.empty() && senders.whatsapp &&
+            senders.whatsapp(member.prenom, member.nom, member.telephone, username).success)
+            *channels << "WhatsApp";
+    };
+    if (options_.worker) {
+        options_.worker(send, done);
+    } else {
+        std::thread([send, done] {
+            send();
+            Dispatcher::main().post(done);
+        }).detach();
+    }
+}
+
+void UsersManagementScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void UsersManagementScreen::placeAddButton() {
+    if (!addButton_) return;
+    addButton_->adjustSize();
+    addButton_->move(width() - addButton_->width() - 24, height() - addButton_->height() - 24);
+    addButton_->raise();
 }
 
 void UsersManagementScreen::importUsers() {
@@ -703,7 +840,7 @@ void UsersManagementScreen::importUsers() {
 
 bool UsersManagementScreen::eventFilter(QObject* watched, QEvent* event) {
     // The import's progress dialog ignores Escape and the close button.
-    if (watched->objectName() == "importProgress" &&
+    if ((watched->objectName() == "importProgress" || watched->objectName() == "creationProgress") &&
         (event->type() == QEvent::Close ||
          (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
         event->ignore();

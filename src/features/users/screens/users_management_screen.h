@@ -12,6 +12,7 @@
 #include "features/stocks/models/entrepot.h"
 #include "features/users/screens/admin_screen_load.h"
 #include "features/users/models/app_module.h"
+#include "features/personnel/models/personnel.h"
 #include "features/users/models/user.h"
 #include "features/users/services/users_export_service.h"
 
@@ -26,11 +27,14 @@ namespace tavrin {
 class IsarDatabaseService;
 }
 
+namespace tavrin {
+class RefreshFollower;
+}
+
 namespace tavrin::users {
 
 class UserService;
 class AdminListView;
-class RefreshFollower;
 class StatePanel;
 
 // The administration of user accounts: counters, a searchable list with
@@ -71,6 +75,12 @@ public:
     void toggleUserStatus();
     void deleteUser();
     void showEditUserDialog();
+    // "Nouvel utilisateur": the creation form over the staff members without
+    // an account, or a warning when there is none.
+    void showAddUserDialog();
+    // The creation form's handler: the account under a generated password,
+    // then the welcome messages on a worker, then the outcome.
+    void createFromForm(const Json& result);
     // Applies the edit form's result map to the selected account.
     void applyEdition(const Json& result);
     void importUsers();
@@ -88,6 +98,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Loaded;
@@ -104,11 +115,14 @@ private:
     QWidget* buildPersonalSection(const User& u);
     QWidget* buildAccountSection(const User& u);
     QWidget* buildPermissionsSection(const User& u);
+    bool gestionEntrepots() const;
+    void placeAddButton();
 
     Options options_;
     AdminScreenLoad load_{this, options_.worker};
     std::vector<AppModule> modules_;
     std::vector<stocks::Entrepot> entrepots_;
+    std::vector<personnel::Personnel> staff_;
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
     QLabel* statTotal_;
@@ -123,6 +137,8 @@ private:
     QScrollArea* detailScroll_;
     QPushButton* toggle_ = nullptr;
     RefreshFollower* follower_;
+    QPushButton* addButton_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace tavrin::users

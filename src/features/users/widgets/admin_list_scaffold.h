@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/repository/posted_value_notifier.h"
+#include "core/widgets/refresh_follower.h"
 #include "platform/subscription.h"
 
 class QHBoxLayout;
@@ -166,23 +167,6 @@ private:
     Look look_;
     AdminListModel* model_;
     QString selectedId_;
-};
-
-// Reloads a screen silently on each change of a refresh counter while the
-// screen is shown. Ticks that arrive before the reload ran fold into it: a
-// reload runs only for the newest generation.
-class RefreshFollower : public QObject {
-    Q_OBJECT
-public:
-    // counter null: the change feed's counter.
-    RefreshFollower(QWidget* screen, PostedValueNotifier<int>* counter, std::function<void()> reload);
-    std::uint64_t generation() const { return generation_; }
-
-private:
-    QWidget* screen_;
-    std::function<void()> reload_;
-    std::uint64_t generation_ = 0;
-    Subscription subscription_;
 };
 
 // Plural helpers of the French counters.

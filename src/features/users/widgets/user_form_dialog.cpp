@@ -3,6 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +36,21 @@ QLabel* errorLabel(const char* name) {
 UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, std::vector<AppModule> modules,
                                SubmitAction onSubmit, QWidget* parent)
     : QDialog(parent), user_(std::move(user)), groups_(std::move(groups)), onSubmit_(std::move(onSubmit)) {
-    setWindowTitle("Modifier l'utilisateur");
+    build(std::move(modules));
+}
+
+UserFormDialog::UserFormDialog(std::vector<personnel::Personnel> personnels, std::vector<PermissionGroup> groups,
+                               std::vector<AppModule> modules, SubmitAction onSubmit, QWidget* parent)
+    : QDialog(parent),
+      creating_(true),
+      personnels_(std::move(personnels)),
+      groups_(std::move(groups)),
+      onSubmit_(std::move(onSubmit)) {
+    build(std::move(modules));
+}
+
+void UserFormDialog::build(std::vector<AppModule> modules) {
+    setWindowTitle(creating_ ? "Nouvel utilisateur" : "Modifier l'utilisateur");
     setModal(true);
     setFixedWidth(700);
     resize(700, 760);
@@ -42,7 +59,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
         return text::toLower(a.name) < text::toLower(b.name);
     });
     auto* outer = formDialogColumn(this);
-    QHBoxLayout* tb = addFormTitleBar(outer, "edit", "Modifier l'utilisateur", QMargins(20, 12, 12, 12));
+    QHBoxLayout* tb = addFormTitleBar(outer, creating_ ? "person_add" : "edit", windowTitle(), QMargins(20, 12, 12, 12));
     auto* close = new QToolButton;
     close->setObjectName("closeButton");
     close->setIcon(AppTheme::icon("close", Qt::white));
@@ -52,21 +69,64 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
 
     auto* layout = addFormBody(outer);
 
-    QString info = "Nom: " + QString::fromStdString(user_.fullName()) + "\nEmail: " + QString::fromStdString(user_.email);
-    if (user_.phone && !user_.phone->empty()) info += "\nTelephone: " + QString::fromStdString(*user_.phone);
-    auto* infoBox = new CardFrame(nullptr, 10);
-    infoBox->setObjectName("personnelInfoBox");
-    infoBox->setAccent(QColor(0xFFF5F6F8), QColor(0xFFE3E6EA));
-    auto* infoHead = new QHBoxLayout;
-    infoHead->addWidget(iconLabel("badge", QColor(AppTheme::mutedText), 18));
-    infoHead->addWidget(textLabel("Informations du personnel", 13, QFont::Bold, QColor(AppTheme::onSurface)), 1);
-    infoBox->body()->addLayout(infoHead);
-    auto* infoText = textLabel(info, 13, QFont::Normal, QColor(0xFF444444));
-    infoText->setObjectName("personnelInfo");
-    infoBox->body()->addWidget(infoText);
-    layout->addWidget(infoBox);
-    layout->addSpacing(6);
-
+    if (creating_) {
+        layout->addWidget(textLabel("Selectionner un personnel *", 12, QFont::DemiBold, QColor(0xFF444444)));
+        personnelSearch_ = new QLineEdit;
+        personnelSearch_->setObjectName("personnelSearch");
+        personnelSearch_->setPlaceholderText("Rechercher par nom, prenom, email ou poste...");
+        personnelSearch_->addAction(AppTheme::icon("search", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+        // Each offer's text holds the four searched fields, so that "contains"
+        // in any case finds a member by any of them.
+        auto* offers = new QStandardItemModel(this);
+        for (std::size_t i = 0; i < personnels_.size(); ++i) {
+            const auto& p = personnels_[i];
+            auto* item = new QStandardItem(QString::fromStdString(p.prenom + " " + p.nom + " — " + p.poste + " - " + p.email));
+            item->setData(static_cast<qulonglong>(i), Qt::UserRole);
+            offers->appendRow(item);
+        }
+        auto* completer = new QCompleter(offers, personnelSearch_);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setFilterMode(Qt::MatchContains);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        completer->popup()->setMaximumHeight(250);
+        personnelSearch_->setCompleter(completer);
+        connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
+            const auto i = index.data(Qt::UserRole).toULongLong();
+            if (i < personnels_.size()) choosePersonnel(personnels_[i]);
+        });
+        layout->addWidget(personnelSearch_);
+        personnelError_ = errorLabel("personnelError");
+        layout->addWidget(personnelError_);
+        auto* box = new CardFrame(nullptr, 10);
+        box->setObjectName("selectedPersonnelBox");
+        box->setAccent(QColor(0xFFEAF6EC), QColor(0xFFBFE3C6));
+        auto* head = new QHBoxLayout;
+        head->addWidget(iconLabel("check_circle", QColor(0xFF0F7B0F), 18));
+        head->addWidget(textLabel("Personnel selectionne", 13, QFont::Bold, QColor(0xFF0F7B0F)), 1);
+        box->body()->addLayout(head);
+        selectedText_ = textLabel({}, 13, QFont::Normal, QColor(0xFF444444));
+        selectedText_->setObjectName("selectedPersonnel");
+        box->body()->addWidget(selectedText_);
+        selectedBox_ = box;
+        selectedBox_->hide();
+        layout->addWidget(box);
+        layout->addSpacing(6);
+    } else {
+        QString info = "Nom: " + QString::fromStdString(user_.fullName()) + "\nEmail: " + QString::fromStdString(user_.email);
+        if (user_.phone && !user_.phone->empty()) info += "\nTelephone: " + QString::fromStdString(*user_.phone);
+        auto* infoBox = new CardFrame(nullptr, 10);
+        infoBox->setObjectName("personnelInfoBox");
+        infoBox->setAccent(QColor(0xFFF5F6F8), QColor(0xFFE3E6EA));
+        auto* infoHead = new QHBoxLayout;
+        infoHead->addWidget(iconLabel("badge", QColor(AppTheme::mutedText), 18));
+        infoHead->addWidget(textLabel("Informations du personnel", 13, QFont::Bold, QColor(AppTheme::onSurface)), 1);
+        infoBox->body()->addLayout(infoHead);
+        auto* infoText = textLabel(info, 13, QFont::Normal, QColor(0xFF444444));
+        infoText->setObjectName("personnelInfo");
+        infoBox->body()->addWidget(infoText);
+        layout->addWidget(infoBox);
+        layout->addSpacing(6);
+    }
     layout->addWidget(textLabel("Nom d'utilisateur *", 12, QFont::DemiBold, QColor(0xFF444444)));
     username_ = new QLineEdit(QString::fromStdString(user_.username));
     username_->setObjectName("usernameController");
@@ -75,19 +135,20 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
     usernameError_ = errorLabel("usernameError");
     layout->addWidget(usernameError_);
 
-    layout->addWidget(textLabel("Nouveau mot de passe (laisser vide pour conserver)", 12, QFont::DemiBold, QColor(0xFF444444)));
-    password_ = new QLineEdit;
-    password_->setObjectName("passwordController");
-    password_->setEchoMode(QLineEdit::Password);
-    password_->addAction(AppTheme::icon("lock", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
-    auto* eye = password_->addAction(AppTheme::icon("visibility", QColor(AppTheme::mutedText)), QLineEdit::TrailingPosition);
-    connect(eye, &QAction::triggered, this, [this] {
-        password_->setEchoMode(password_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
-    });
-    layout->addWidget(password_);
-    passwordError_ = errorLabel("passwordError");
-    layout->addWidget(passwordError_);
-
+    if (!creating_) {
+        layout->addWidget(textLabel("Nouveau mot de passe (laisser vide pour conserver)", 12, QFont::DemiBold, QColor(0xFF444444)));
+        password_ = new QLineEdit;
+        password_->setObjectName("passwordController");
+        password_->setEchoMode(QLineEdit::Password);
+        password_->addAction(AppTheme::icon("lock", QColor(AppTheme::mutedText)), QLineEdit::LeadingPosition);
+        auto* eye = password_->addAction(AppTheme::icon("visibility", QColor(AppTheme::mutedText)), QLineEdit::TrailingPosition);
+        connect(eye, &QAction::triggered, this, [this] {
+            password_->setEchoMode(password_->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
+        });
+        layout->addWidget(password_);
+        passwordError_ = errorLabel("passwordError");
+        layout->addWidget(passwordError_);
+    }
     layout->addWidget(textLabel("Groupe de droits", 12, QFont::DemiBold, QColor(0xFF444444)));
     group_ = new QComboBox;
     group_->setObjectName("groupSelector");
@@ -130,7 +191,7 @@ UserFormDialog::UserFormDialog(User user, std::vector<PermissionGroup> groups, s
         groupChanged();
     });
 
-    addFormFooter(this, outer, "Modifier", [this] { submit(); });
+    addFormFooter(this, outer, creating_ ? "Creer" : "Modifier", [this] { submit(); });
 }
 
 void UserFormDialog::groupChanged() {
@@ -139,16 +200,38 @@ void UserFormDialog::groupChanged() {
     editor_->setVisible(!hasGroup);
 }
 
+void UserFormDialog::choosePersonnel(const personnel::Personnel& p) {
+    selectedPersonnel_ = p;
+    if (personnelSearch_) personnelSearch_->setText(QString::fromStdString(p.prenom + " " + p.nom));
+    if (personnelError_) personnelError_->hide();
+    QString rows = "Nom: " + QString::fromStdString(p.fullName()) + "\nEmail: " + QString::fromStdString(p.email) +
+                   "\nPoste: " + QString::fromStdString(p.poste);
+    if (!p.telephone.empty()) rows += "\nTelephone: " + QString::fromStdString(p.telephone);
+    if (selectedText_) selectedText_->setText(rows);
+    if (selectedBox_) selectedBox_->show();
+    const QString prenom = QString::fromStdString(p.prenom);
+    const std::string first = prenom.isEmpty() ? std::string() : text::toLower(prenom.left(1).toStdString());
+    std::string last = text::toLower(p.nom);
+    std::erase(last, ' ');
+    username_->setText(QString::fromStdString(first + "." + last));
+}
+
 bool UserFormDialog::submit() {
+    if (creating_ && !selectedPersonnel_) {
+        personnelError_->setText("Veuillez selectionner un personnel");
+        personnelError_->show();
+    }
     const QString name = username_->text();
     usernameError_->setText(name.isEmpty() ? "Le nom d'utilisateur est requis" : "Minimum 3 caracteres");
     const bool badName = name.size() < 3;
     usernameError_->setVisible(badName);
-    const QString password = password_->text();
-    passwordError_->setText("Minimum 6 caracteres");
+    const QString password = password_ ? password_->text() : QString();
     const bool badPassword = !password.isEmpty() && password.size() < 6;
-    passwordError_->setVisible(badPassword);
-    if (badName || badPassword) return false;
+    if (passwordError_) {
+        passwordError_->setText("Minimum 6 caracteres");
+        passwordError_->setVisible(badPassword);
+    }
+    if (badName || badPassword || (creating_ && !selectedPersonnel_)) return false;
 
     const QString groupId = group_->currentData().toString();
     Json entrepots = Json::array();
@@ -156,10 +239,13 @@ bool UserFormDialog::submit() {
     Json result{{"username", text::trim(name.toStdString())},
                 {"groupId", groupId.isEmpty() ? Json(nullptr) : Json(groupId.toStdString())},
                 {"isAdmin", false},
-                {"isNewUser", false},
+                {"isNewUser", creating_},
                 {"entrepotIds", entrepots}};
     if (groupId.isEmpty()) result["directPermissions"] = editor_->permissions().toJson();
-    result["password"] = password.toStdString();
+    if (creating_)
+        result["personnelId"] = selectedPersonnel_->id;
+    else
+        result["password"] = password.toStdString();
     onSubmit_(result);
     accept();
     return true;

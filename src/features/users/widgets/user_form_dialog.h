@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "features/personnel/models/personnel.h"
 #include "features/users/models/app_module.h"
 #include "features/users/models/permission_group.h"
 #include "features/stocks/models/entrepot.h"
@@ -22,14 +23,23 @@ class PermissionEditor;
 
 // The form of an account: user name, an optional new password, the group
 // or the direct permissions. It stores nothing: the result map goes to the
-// callback, and the dialog closes after it returned. (New accounts are
-// made from the staff module, which brings its own candidates.)
+// callback, and the dialog closes after it returned. Built with staff
+// members instead of an account, it creates the account of one of them.
 class UserFormDialog : public QDialog {
     Q_OBJECT
 public:
     using SubmitAction = std::function<void(const Json& result)>;
     UserFormDialog(User user, std::vector<PermissionGroup> groups, std::vector<AppModule> modules, SubmitAction onSubmit,
                    QWidget* parent = nullptr);
+    // Creation, for one of the staff members offered (those without an account).
+    UserFormDialog(std::vector<personnel::Personnel> personnels, std::vector<PermissionGroup> groups,
+                   std::vector<AppModule> modules, SubmitAction onSubmit, QWidget* parent = nullptr);
+
+    bool creating() const { return creating_; }
+    // Chooses the staff member and proposes its user name ("a.cdef" for Ab
+    // Cd Ef), replacing the field's text.
+    void choosePersonnel(const personnel::Personnel& p);
+    const std::optional<personnel::Personnel>& selectedPersonnel() const { return selectedPersonnel_; }
 
     PermissionEditor* editor() const { return editor_; }
     bool submit();
@@ -40,15 +50,23 @@ public:
     const std::vector<std::string>& selectedEntrepotIds() const { return selectedEntrepotIds_; }
 
 private:
+    void build(std::vector<AppModule> modules);
     void groupChanged();
 
     User user_;
+    bool creating_ = false;
+    std::vector<personnel::Personnel> personnels_;
+    std::optional<personnel::Personnel> selectedPersonnel_;
+    QLineEdit* personnelSearch_ = nullptr;
+    QLabel* personnelError_ = nullptr;
+    QWidget* selectedBox_ = nullptr;
+    QLabel* selectedText_ = nullptr;
     std::vector<PermissionGroup> groups_;
     SubmitAction onSubmit_;
     QLineEdit* username_;
-    QLineEdit* password_;
+    QLineEdit* password_ = nullptr;
     QLabel* usernameError_;
-    QLabel* passwordError_;
+    QLabel* passwordError_ = nullptr;
     QComboBox* group_;
     QLabel* inheritedNote_;
     PermissionEditor* editor_;

@@ -1,0 +1,149 @@
+// "Nouvel utilisateur" on the users screen: the staff members offered, the
+// two warnings, and a creation with a group, its password never sent.
+#include <QComboBox>
+#include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "core/widgets/message_bar.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
+#include "features/users/screens/users_management_screen.h"
+#include "features/users/services/users_test_fixture.h"
+#include "features/users/widgets/user_form_dialog.h"
+
+namespace tavrin::users {
+namespace {
+
+class UsersCreationTest : public testing::UsersServiceTest {
+protected:
+    void SetUp() override {
+        UsersServiceTest::SetUp();
+        service->addPermissionGroup(PermissionGroup{.id = "g-vente", .name = "Vente", .permissions = PermissionMap{{"clients", {"consulter"}}},
+                                                    .createdAt = DateTime::now()});
+        users->initialize();
+        signInAs(User{.id = "u-boss", .username = "chef", .firstName = "Claire", .isAdmin = true});
+    }
+    void TearDown() override {
+        personnel::setPersonnelWelcomeSenders({});
+        screen.reset();
+        UsersServiceTest::TearDown();
+    }
+    UsersManagementScreen* open() {
+        screen = std::make_unique<UsersManagementScreen>(UsersManagementScreen::Options{
+            .users = users.get(),
+            .database = service.get(),
+            .openDialog = [this](QWidget* d) { form = qobject_cast<UserFormDialog*>(d); },
+            .refreshCounter = &refresh,
+            .gestionEntrepots = [] { return false; },
+            .worker = [](std::function<void()> work, std::function<void()> done) {
+                work();
+                done();
+            }});
+        screen->resize(1280, 800);
+        screen->show();
+        return screen.get();
+    }
+    personnel::Personnel member(std::int64_t id, const std::string& prenom, const std::string& nom, const std::string& email,
+                                const std::string& tel = "") {
+        personnel::Personnel p;
+        p.id = id;
+        p.prenom = prenom;
+        p.nom = nom;
+        p.email = email;
+        p.telephone = tel;
+        p.poste = "Serveur";
+        p.statut = "Actif";
+        service->addPersonnel(p);
+        return p;
+    }
+    void link(std::int64_t id, const std::string& username) {
+        addAccount(User{.id = "u-" + username, .username = username, .personnelId = id});
+    }
+    QString bar() { return MessageBar::of(screen.get())->text(); }
+
+    PostedValueNotifier<int> refresh{0};
+    std::unique_ptr<UsersManagementScreen> screen;
+    QPointer<UserFormDialog> form;
+};
+
+TEST_F(UsersCreationTest, WarningsWhenNoStaffMemberIsLeft) {
+    open()->showAddUserDialog();
+    EXPECT_EQ(bar(), QStringLiteral("Aucun personnel trouvé dans le système. Créez d'abord un personnel."));
+    EXPECT_FALSE(form);
+
+    member(1, "Ana", "Martin", "ana@x.test");
+    member(2, "Ben", "Petit", "ben@x.test");
+    link(1, "ana");
+    link(2, "ben");
+    addAccount(User{.id = "u-ghost", .username = "ghost", .personnelId = 9});
+    screen->showAddUserDialog();
+    EXPECT_EQ(bar(), QStringLiteral("Tous les personnels ont déjà un compte utilisateur :\n\"ana\" → Ana Martin\n\"ben\" → Ben "
+                                    "Petit\n\"ghost\" → ID 9"));
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::warning);
+}
+
+TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
+    member(1, "Ana", "Martin", "ana@x.test");
+    member(2, "Ab", "Cd Ef", "ab@x.test", "0600");
+    link(1, "ana");
+    std::vector<std::string> sent;
+    personnel::setPersonnelWelcomeSenders(
+        {.email = [&](const std::string&, const std::string&, const std::string&, const std::string& u) {
+             sent.push_back("email:" + u);
+             return MessageResult::ok();
+         },
+         .whatsapp = [&](const std::string&, const std::string&, const std::string&, const std::string& u) {
+             sent.push_back("whatsapp:" + u);
+             return MessageResult::ok();
+         }});
+    open()->showAddUserDialog();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->creating());
+    EXPECT_FALSE(form->submit()) << "no staff member chosen";
+    EXPECT_EQ(form->findChild<QLabel*>("personnelError")->text(), "Veuillez selectionner un personnel");
+    auto* search = form->findChild<QLineEdit*>("personnelSearch");
+    EXPECT_EQ(search->completer()->model()->rowCount(), 1) << "only the member without an account";
+    form->choosePersonnel(personnel::Personnel{.id = 2, .nom = "Cd Ef", .prenom = "Ab", .email = "ab@x.test"});
+    EXPECT_EQ(form->findChild<QLineEdit*>("usernameController")->text(), "a.cdef");
+    auto* group = form->findChild<QComboBox*>("groupSelector");
+    group->setCurrentIndex(group->findData("g-vente"));
+    ASSERT_TRUE(form->submit());
+
+    const auto account = users->getUserByPersonnelId(2);
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->username, "a.cdef");
+    EXPECT_EQ(account->groupId, "g-vente");
+    EXPECT_TRUE(account->mustChangePassword);
+    EXPECT_EQ(sent, (std::vector<std::string>{"email:a.cdef", "whatsapp:a.cdef"}));
+    EXPECT_EQ(bar(), QStringLiteral("Utilisateur a.cdef créé.\nNotifications: Email, WhatsApp"));
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::success);
+
+    // The same name again: refused, red, nothing created.
+    member(3, "Al", "Cdef", "al@x.test");
+    screen->showAddUserDialog();
+    ASSERT_TRUE(form);
+    form->choosePersonnel(personnel::Personnel{.id = 3, .nom = "Cdef", .prenom = "Al", .email = "al@x.test"});
+    form->submit();
+    EXPECT_EQ(bar(), QStringLiteral("Erreur: Un utilisateur avec ce nom existe deja"));
+    EXPECT_FALSE(users->getUserByPersonnelId(3));
+}
+
+TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {
+    member(1, "Ana", "Martin", "ana@x.test", "0611");
+    addAccount(User{.id = "u-ana", .username = "ana", .firstName = "Ana", .phone = "0700", .personnelId = 1});
+    addAccount(User{.id = "u-lost", .username = "lost", .personnelId = 42});
+    open()->selectUser("u-ana");
+    QStringList shown;
+    for (auto* l : screen->findChild<QWidget*>("personalSection")->findChildren<QLabel*>()) shown << l->text();
+    for (const char* t : {"Poste", "Serveur", "Sexe", "Homme", "Type de contrat", "CDI", "Tél. professionnel", "0611"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(t))) << t;
+    screen->selectUser("u-lost");
+    shown.clear();
+    for (auto* l : screen->findChild<QWidget*>("personalSection")->findChildren<QLabel*>()) shown << l->text();
+    EXPECT_FALSE(shown.contains("Poste")) << "a missing member shows no staff rows";
+}
+
+}  // namespace
+}  // namespace tavrin::users
