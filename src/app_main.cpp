@@ -32,6 +32,7 @@
 #include "features/messagerie/screens/messagerie_screen.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/screens/parametres_screen.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/parametres/screens/parametres_screen_registration.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/couchdb_section.h"
@@ -92,6 +93,18 @@ void registerModuleScreens() {
         messagerie::registerMessagerieScreens(registry);
         achats::registerAchatsScreens(registry);
         personnel::registerPersonnelScreens(registry);
+        // A new member's account is announced through the messaging gateway.
+        personnel::setPersonnelWelcomeSenders({
+            .email = [](const std::string& email, const std::string& prenom, const std::string& nom,
+                        const std::string& username) {
+                return UserEmailExtension(MessagingService::instance()).sendWelcomeEmail(email, prenom, nom, username);
+            },
+            .whatsapp = [](const std::string& prenom, const std::string& nom, const std::string& telephone,
+                           const std::string& username) {
+                return UserEmailExtension(MessagingService::instance())
+                    .sendWelcomeWhatsApp(prenom, nom, telephone, username);
+            },
+        });
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
