@@ -4,6 +4,7 @@
 // with their shared vertical position.
 #include "features/projets/screens/projet_detail_screen.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
