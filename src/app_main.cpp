@@ -43,6 +43,7 @@
 #include "features/catalogue/screens/catalogue_form_openers.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
+#include "features/conversation/screens/conversation_screens_registration.h"
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
 #include "features/clients/services/client_directory_lan_operations.h"
@@ -79,6 +80,7 @@ void registerModuleScreens() {
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
+        conversation::registerConversationScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
