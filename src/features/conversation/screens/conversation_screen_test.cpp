@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "core/services/app_terminology_service.h"
+#include "core/theme/app_theme.h"
+#include "features/notifications/widgets/notification_bell.h"
+#include "features/notifications/widgets/notification_center.h"
+#include "features/notifications/widgets/notification_palette.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/conversation/services/chat_service.h"
@@ -234,6 +238,53 @@ TEST_F(ConvScreenTest, ThePickerOffersActiveOthersAndOpensTheirConversation) {
     EXPECT_EQ(screen->selectedConversation()->otherParticipantId("ua"), "uc");
     EXPECT_EQ(find<QLabel>("chatHeaderName")->text(), "codou sarr");
     EXPECT_EQ(service->getConversations().size(), 1u);
+}
+
+// Pictures of the chat page, the bell and the centre for a look by eye,
+// written only when TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(ConvScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    const auto conv = withBala();
+    balaChat->loadConversations();
+    clock->set(DateTime::local(2025, 5, 5, 18, 40));
+    balaChat->sendMessage(conv.id, "ua", "ub", "Bala Ndiaye", "Bonsoir Awa, la livraison de demain est confirmée ?");
+    clock->set(DateTime::local(2025, 5, 6, 9, 5));
+    chat->loadConversations();
+    chat->sendMessage(conv.id, "ub", "ua", "Awa Diop", "Oui, le camion part à 8 h. Je t'envoie le bon de livraison dans la matinée.");
+    clock->set(DateTime::local(2025, 5, 6, 9, 12));
+    balaChat->sendMessage(conv.id, "ua", "ub", "Bala Ndiaye", "Parfait, merci !");
+    chat->getOrCreateConversation("Awa Diop", "codou sarr", "ua", "uc");
+    open();
+    for (const auto& c : screen->displayedConversations())
+        if (c.id == conv.id) screen->selectConversation(c);
+    convScreenWait();
+    QTest::qWait(300);
+    screen->grab().save(dir + "/conversation.png");
+
+    notif->createNotification({.userId = "ua", .type = notifications::NotificationType::ticketAssigned,
+                               .title = QString::fromUtf8("Nouveau ticket assigné").toStdString(),
+                               .message = "Ticket TK-0042: imprimante du comptoir en panne"});
+    clock->advance(std::chrono::minutes(5));
+    notif->createNotification({.userId = "ua", .type = notifications::NotificationType::leadAssigned,
+                               .title = QString::fromUtf8("Lead assigné").toStdString(),
+                               .message = "Lead: Equipement de la boutique de Thies, 12 caisses et leur maintenance sur deux ans"});
+    QWidget window;
+    window.resize(1280, 800);
+    window.setStyleSheet("background: #F4F6FA;");
+    auto* box = notifications::notificationBellBox("ua", notifications::NotificationPalette::erpBell, &window, notif.get());
+    box->move(1180, 18);
+    window.show();
+    convScreenWait();
+    auto* bell = box->findChild<notifications::NotificationBell*>();
+    box->grab().scaled(108, 108).save(dir + "/bell.png");
+    bell->openCenter();
+    convScreenWait();
+    QTest::qWait(100);
+    bell->centerDialog()->grab().save(dir + "/centre.png");
+    bell->centerDialog()->reject();
+    convScreenWait();
 }
 
 TEST(ConvFormattingTest, DatesTimesAndAvatars) {

@@ -211,14 +211,15 @@ void NotificationBell::openCenter() {
 
 namespace tavrin::notifications {
 
-QWidget* notificationBellBox(const std::string& userId, QRgb iconColor, QWidget* parent) {
+QWidget* notificationBellBox(const std::string& userId, QRgb iconColor, QWidget* parent, NotificationService* service) {
     auto* box = new QWidget(parent);
     box->setObjectName("notificationBellBox");
     box->setFixedSize(36, 36);
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#notificationBellBox { border: 1px solid %1; border-radius: 10px; }")
                            .arg(QColor::fromRgba(NotificationPalette::panelBorder).name()));
-    new NotificationBell(userId, iconColor, box);
+    auto* bell = new NotificationBell(userId, iconColor, box, service);
+    bell->move(0, 0);
     return box;
 }
 

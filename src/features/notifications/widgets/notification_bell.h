@@ -74,6 +74,7 @@ namespace tavrin::notifications {
 
 // The top bars' framed 36 px square holding the user's bell
 // (object name "notificationBellBox").
-QWidget* notificationBellBox(const std::string& userId, QRgb iconColor, QWidget* parent);
+QWidget* notificationBellBox(const std::string& userId, QRgb iconColor, QWidget* parent,
+                             NotificationService* service = nullptr);
 
 }  // namespace tavrin::notifications

@@ -247,9 +247,10 @@ NotificationCenter::NotificationCenter(std::string userId, QWidget* context, Not
     hr->addWidget(notifCentreLabel(QStringLiteral("Notifications"), 16, QFont::DemiBold, P::title, header));
     pill_ = notifCentreLabel({}, 11, QFont::DemiBold, 0xFFFFFFFF, header);
     pill_->setObjectName("unreadPill");
-    pill_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 1px 7px;")
+    pill_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 9px; padding: 0 7px;")
                              .arg(QColor::fromRgba(P::badgeRed).name()));
-    hr->addWidget(pill_);
+    pill_->setFixedHeight(18);
+    hr->addWidget(pill_, 0, Qt::AlignVCenter);
     hr->addStretch(1);
     markAll_ = new QPushButton(QStringLiteral("Tout marquer lu"), header);
     markAll_->setObjectName("markAllButton");
