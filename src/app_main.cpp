@@ -48,6 +48,7 @@
 #include "features/catalogue/screens/catalogue_form_openers.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
+#include "features/conversation/screens/conversation_screens_registration.h"
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/projets/screens/projets_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
@@ -105,6 +106,7 @@ void registerModuleScreens() {
                     .sendWelcomeWhatsApp(prenom, nom, telephone, username);
             },
         });
+        conversation::registerConversationScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -71,6 +71,27 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
             res.status = 500;
             return;
         }
+        const std::string* mergeKey = nullptr;
+        for (const auto& [prefix, key] : mergedPrefixes_)
+            if (file.starts_with(prefix)) mergeKey = &key;
+        if (mergeKey && (!body.contains("_rev") || body["_rev"] == revText(doc.rev))) {
+            Json& held = doc.members[*mergeKey];
+            if (!held.is_array()) held = Json::array();
+            for (const Json& record : body.value(*mergeKey, Json::array())) {
+                bool replaced = false;
+                for (Json& h : held)
+                    if (h.value("id", Json()) == record.value("id", Json())) {
+                        h = record;
+                        replaced = true;
+                    }
+                if (!replaced) held.push_back(record);
+            }
+            ++doc.rev;
+            res.status = 201;
+            res.set_content(Json({{"ok", true}, {"id", "col:" + file}, {"rev", revText(doc.rev)}}).dump(),
+                            "application/json");
+            return;
+        }
         if (!body.contains("_rev") || body["_rev"] != revText(doc.rev)) {
             res.status = 409;
             res.set_content(R"({"error":"conflict"})", "application/json");
@@ -172,6 +193,11 @@ void LanStandInServer::delayGet(const std::string& file, std::chrono::millisecon
 void LanStandInServer::conflictNextPuts(const std::string& file, int n) {
     std::lock_guard lock(mutex_);
     conflicts_[file] = n;
+}
+
+void LanStandInServer::mergeRecords(const std::string& filePrefix, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    mergedPrefixes_[filePrefix] = key;
 }
 
 void LanStandInServer::failPuts(int status) {

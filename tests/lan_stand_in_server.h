@@ -58,6 +58,10 @@ public:
     // Every PUT answers this status.
     void failPuts(int status);
     void setRoot(std::string body, int status = 200);
+    // Documents whose names start with filePrefix behave as the server's
+    // partial lists: a PUT merges its records under key by "id" into the
+    // stored ones (deleting none), and one without "_rev" is accepted.
+    void mergeRecords(const std::string& filePrefix, const std::string& key);
     // The change feed: the n-th GET of "_changes" gets the n-th queued
     // answer (status and raw body), waiting while it is not queued yet;
     // status 0 never answers (until the stand-in stops). Recorded with its
@@ -87,6 +91,7 @@ private:
     std::map<std::string, int> conflicts_;
     std::map<std::string, std::int64_t> sequences_;
     int failedPutStatus_ = 0;
+    std::map<std::string, std::string> mergedPrefixes_;  // prefix -> key
     std::string requiredAuth_;
     std::string rootBody_;
     int rootStatus_ = 200;

@@ -122,6 +122,29 @@ Json DataRepositoryCore::readDocumentForWrite(const std::string& file) {
     return std::move(*doc);
 }
 
+std::optional<Json> DataRepositoryCore::readFresh(const std::string& file) {
+    const LanEndpoint endpoint = requireEndpoint();
+    forget(file);
+    const LanResponse response = lanRequest(endpoint, "GET", kDataRepositoryDocPrefix + file, {}, options_.readTimeout);
+    if (response.status == 404) return std::nullopt;
+    if (response.status != 200) throw LanWriteError("Erreur serveur: " + std::to_string(response.status));
+    auto doc = dataRepositoryParseObject(response.body);
+    if (!doc) throw LanWriteError(kReadFailed);
+    remember(file, response.body);
+    return doc;
+}
+
+int DataRepositoryCore::putRecords(const std::string& file, const std::string& key, Json records,
+                                   const std::string& rev) {
+    Json body = Json::object();
+    if (!rev.empty()) body["_rev"] = rev;
+    body[key] = std::move(records);
+    // The body is not the whole document: never cache it as the server's copy.
+    const int status = putDocument(file, std::move(body), /*cache=*/false);
+    forget(file);
+    return status;
+}
+
 std::string DataRepositoryCore::currentRevision(const std::string& file) {
     return revisionOf(readDocumentForWrite(file));
 }

@@ -192,6 +192,25 @@ public:
         raiseForStatus(putDocument(file, body, /*cache=*/false));
     }
 
+    // --- documents whose writers send only what they touched ----------------
+    // A fresh read (the cached copy forgotten first) that raises instead of
+    // answering an empty list: none when the server has no such document
+    // (404); kNotConnected, the connection's error, "Erreur serveur: " +
+    // status for any other status, kReadFailed for a body that is not an
+    // object. The copy read is kept, so that a write names its revision.
+    std::optional<Json> readFresh(const std::string& file);
+    // PUTs exactly the given records under key, at rev when it is not empty;
+    // answers the status (409 included). Raises kNotConnected or the
+    // connection's error.
+    int putRecords(const std::string& file, const std::string& key, Json records, const std::string& rev);
+    // Runs attempt (which answers a status) again on a fresh copy while the
+    // server answers 409, as modifyList does; raises "Erreur serveur: " +
+    // status for anything but 200 or 201.
+    void retryWhileConflicting(const std::string& file, const std::function<int()>& attempt) {
+        retryOnConflict(file, attempt);
+    }
+    static std::string revisionIn(const Json& doc) { return revisionOf(doc); }
+
     // --- families of typed operations ----------------------------------------
     // Each reads the list for a write and saves it whole at that revision
     // (re-applied on conflict, see modifyList); records match by "id".

@@ -48,11 +48,15 @@ Document chatMessagesDocument() {
         Strategy::partialNewOnly,
         [](S& s, const Json& j, bool matched) {
             auto body = decode<conversation::InternalMessage>(j);
+            // A new-only write needs only to know which of the ids sent are
+            // stored already: a send never reads the rest of a long conversation.
             std::vector<conversation::InternalMessage> stored;
-            std::set<std::string> conversations;
-            for (const auto& m : body)
-                if (conversations.insert(m.conversationId).second)
-                    for (auto& held : s.getChatMessagesByConversation(m.conversationId)) stored.push_back(std::move(held));
+            std::set<std::string> asked;
+            for (const auto& m : body) {
+                if (m.id.empty() || !asked.insert(m.id).second) continue;
+                if (s.isar().collection<ChatMessageIsar>().query().where(ChatMessageIsar::businessIdEqualTo(m.id)).findFirst())
+                    stored.push_back(m);
+            }
             auto p = plan(std::move(body), std::move(stored), matched, Strategy::partialNewOnly);
             for (const auto& m : p.writes) s.addChatMessage(m);
         },

@@ -15,6 +15,8 @@
 #include "core/widgets/synced_image_widget.h"
 #include "features/home/widgets/erp_avatar.h"
 #include "features/home/widgets/home_cards.h"
+#include "features/notifications/widgets/notification_bell.h"
+#include "features/notifications/widgets/notification_palette.h"
 #include "platform/clock.h"
 
 namespace tavrin::home {
@@ -324,6 +326,11 @@ void DashboardTopbar::setInputs(DashboardTopbarInputs inputs) {
     });
     row->addWidget(gear);
     row->addSpacing(8);
+    if (in_.userId) {
+        row->addWidget(notifications::notificationBellBox(*in_.userId, notifications::NotificationPalette::dashboardBell,
+                                                          content_));
+        row->addSpacing(8);
+    }
 
     auto* chip = new QWidget(content_);
     chip->setObjectName("userChip");

@@ -19,6 +19,8 @@
 #include "features/home/widgets/erp_avatar.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
+#include "features/notifications/widgets/notification_bell.h"
+#include "features/notifications/widgets/notification_palette.h"
 
 namespace tavrin::home {
 namespace {
@@ -290,6 +292,20 @@ void ErpTopbar::setInputs(TopbarInputs inputs) {
     groupName_->setText(inputs_.groupName);
     groupName_->setVisible(!inputs_.groupName.isEmpty());
     chipTexts_->setVisible(!tablet);
+    placeBell();
+}
+
+// The bell of the signed-in user, before the user chip; none without a user.
+void ErpTopbar::placeBell() {
+    auto* current = findChild<QWidget*>(QStringLiteral("notificationBellBox"), Qt::FindDirectChildrenOnly);
+    const QString user = inputs_.userId ? QString::fromStdString(*inputs_.userId) : QString();
+    if (current && current->property("bellUser").toString() == user) return;
+    delete current;
+    if (user.isEmpty()) return;
+    auto* box = notifications::notificationBellBox(*inputs_.userId, notifications::NotificationPalette::erpBell, this);
+    box->setProperty("bellUser", user);
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(findChild<QWidget*>(QStringLiteral("userChip"))), box, 0, Qt::AlignVCenter);
 }
 
 void ErpTopbar::paintEvent(QPaintEvent*) {

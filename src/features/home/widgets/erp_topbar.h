@@ -117,6 +117,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void placeBell();
+
     TopbarInputs inputs_;
     QWidget* logo_;
     QLabel* company_;

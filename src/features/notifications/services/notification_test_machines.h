@@ -1,0 +1,77 @@
+#pragma once
+
+// The site's LAN server on loopback at a free port over a real database
+// file, and machines connected to it with connections of their own, for the
+// tests of the services that read and write its documents themselves.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "platform/dispatcher.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing::notif_lan {
+
+struct SiteServer {
+    SiteServer() {
+        db.initialize(true, false);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+    }
+    ~SiteServer() {
+        server.reset();
+        db.switchToClientMode();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+};
+
+// A machine's LAN connection: to the site server with its own credential, or
+// to any URL (a stand-in) without one.
+struct SiteConnection {
+    explicit SiteConnection(SiteServer& s) {
+        const auto credential = s.server->localCredential();
+        if (!connection.connect(s.url(), credential.first, credential.second))
+            throw std::runtime_error("connexion LAN refusée");
+    }
+    explicit SiteConnection(const std::string& url) {
+        if (!connection.connect(url, "", "")) throw std::runtime_error("connexion LAN refusée");
+    }
+    SiteConnection() = default;
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+};
+
+// Emissions land here; a test drains them as the main loop would.
+struct ManualMainLoop {
+    ManualMainLoop() { Dispatcher::setMain(dispatcher); }
+    ~ManualMainLoop() {
+        dispatcher->drain();
+        Dispatcher::setMain(nullptr);
+    }
+    std::shared_ptr<ManualDispatcher> dispatcher = std::make_shared<ManualDispatcher>();
+};
+
+}  // namespace tavrin::testing::notif_lan
