@@ -351,7 +351,9 @@ void ClientDetailScreen::redraw() {
     refreshHeader();
     corps_->setCurrentIndex(isLoading_ ? 0 : 1);
     tabBar_->setExpanding(device_ != DeviceType::mobile);
-    tabBar_->setUsesScrollButtons(device_ == DeviceType::mobile);
+    // Scroll buttons whenever the seven tabs do not fit, so the bar never
+    // holds the window wider than it is.
+    tabBar_->setUsesScrollButtons(true);
     if (isLoading_) return;
     // Only the tab on display is drawn; the others are drawn when chosen.
     switch (currentTab()) {
