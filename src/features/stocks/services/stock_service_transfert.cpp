@@ -10,6 +10,7 @@
 #include "features/stocks/models/transfert_stock_emplacement.h"
 #include "features/stocks/services/bon_stock_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_service_batch.h"
 #include "features/stocks/services/stock_service.h"
 
 namespace tavrin::stocks {
