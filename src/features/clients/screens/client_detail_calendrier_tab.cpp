@@ -61,10 +61,7 @@ QWidget* cdcaActivite(const crm::Activite& a) {
         v->addWidget(d);
     }
     if (a.lieu && !a.lieu->empty()) {
-        auto* l = new QLabel(AppTheme::iconText("location_on") + " " + QString::fromStdString(*a.lieu), w);
-        l->setObjectName("lieu");
-        l->setStyleSheet(QString("font-family: '%1', '%2'; color: #616161;").arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
-        v->addWidget(l);
+        v->addWidget(clientDetailIconText("location_on", QString::fromStdString(*a.lieu), "lieu", QColor(0x61, 0x61, 0x61), false, 16));
     }
     const QColor sc = QColor::fromRgba(crm::statutActiviteColor(a.statut));
     auto* statut = new QLabel(QString::fromUtf8(std::string(crm::statutActiviteLabel(a.statut))), w);
@@ -108,11 +105,8 @@ void ClientDetailCalendrierTab::setData(const ClientDetailData& data) {
     connect(ajouter, &QPushButton::clicked, this, &ClientDetailCalendrierTab::ouvrirAjout);
     children << ajouter;
     if (data.activites.empty()) {
-        auto* vide = new QLabel(AppTheme::iconText("event") + "\n" + QString::fromUtf8("Aucune activité programmée"));
-        vide->setObjectName("aucuneActivite");
-        vide->setAlignment(Qt::AlignCenter);
-        vide->setStyleSheet(QString("color: #8A8A8A; font-family: '%1', '%2';").arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
-        children << vide;
+        children << clientDetailIconText("event", QString::fromUtf8("Aucune activité programmée"), "aucuneActivite",
+                                         QColor(0x8A, 0x8A, 0x8A), true, 36);
     } else {
         // Days from the earliest; within a day the order of the list (latest start first).
         std::map<std::tuple<int, int, int>, std::vector<const crm::Activite*>> jours;

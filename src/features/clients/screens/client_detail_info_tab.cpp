@@ -102,17 +102,17 @@ QLabel* cdiVide(const QString& text) {
 
 QWidget* cdiChip(const char* icon, const QString& label, bool accepte) {
     const QColor c = QColor::fromRgba(accepte ? cdiAccent : AppTheme::failure);
-    auto* chip = new QLabel(AppTheme::iconText(icon) + " " + label);
-    chip->setObjectName(QString("preference") + label);
-    chip->setProperty("accepte", accepte);
+    auto* chip = clientDetailIconText(icon, label, QString("preference") + label, c, false, 16);
+    auto* texte = chip->findChild<QLabel*>(QString("preference") + label);
+    texte->setProperty("accepte", accepte);
     chip->setToolTip(label);
-    chip->setStyleSheet(QString("QLabel { color: %1; background: rgba(%2,%3,%4,24); border-radius: 12px; padding: 4px 10px; "
-                                "font-family: '%5', '%6'; }")
-                            .arg(c.name())
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->layout()->setContentsMargins(10, 4, 10, 4);
+    chip->setStyleSheet(QString("QWidget#%1 { background: rgba(%2,%3,%4,24); border-radius: 12px; }")
+                            .arg(chip->objectName())
                             .arg(c.red())
                             .arg(c.green())
-                            .arg(c.blue())
-                            .arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
+                            .arg(c.blue()));
     return chip;
 }
 
@@ -150,10 +150,17 @@ QWidget* cdiMouvement(const MouvementCompteClient& m) {
     badges->addStretch(1);
     v->addLayout(badges);
     h->addLayout(v, 1);
+    // The date stands at the right of the title row, so a phone's width holds the whole entry.
     auto* date = new QLabel(ventes::cashDayTimeText(m.createdAt), w);
     date->setObjectName("date");
     date->setStyleSheet("color: #8A8A8A;");
-    h->addWidget(date, 0, Qt::AlignTop);
+    date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* ligneTitre = new QHBoxLayout;
+    v->removeWidget(titre);
+    titre->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ligneTitre->addWidget(titre, 1);
+    ligneTitre->addWidget(date);
+    v->insertLayout(0, ligneTitre);
     return w;
 }
 
@@ -289,6 +296,7 @@ ClientDetailInfoTab::ClientDetailInfoTab(Client client, std::vector<ChampPersonn
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(scroll_);
     thread_ = new CommentaireThread(comments, "client", client_.id, "Aucun commentaire pour l'instant.");
     thread_->loadCommentaires();
@@ -378,7 +386,10 @@ QWidget* ClientDetailInfoTab::buildOverview() {
     auto* card = cdiCarte("overviewCard");
     overviewLayout_ = new QVBoxLayout(card);
     overviewLayout_->setContentsMargins(16, 12, 16, 12);
-    auto* chips = new QHBoxLayout;
+    // Two rows of two on a phone, so the chips never widen the page.
+    auto* chips = new QGridLayout;
+    chips->setSpacing(6);
+    const int parLigne = device_ == DeviceType::mobile ? 2 : 4;
     const char* noms[] = {"Général", "Autres informations", "Programme de fidélité", "Tiers payant"};
     const QColor accent = QColor::fromRgba(cdiAccent);
     for (int i = 0; i < 4; ++i) {
@@ -388,14 +399,23 @@ QWidget* ClientDetailInfoTab::buildOverview() {
         b->setCheckable(true);
         b->setChecked(i == selectedOverview_);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QString("QPushButton { border: 1px solid #E0E0E0; border-radius: 14px; padding: 5px 12px; "
+        if (parLigne == 2) {
+            b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            b->setFont(AppTheme::textFont(12, QFont::DemiBold));
+        }
+        b->setStyleSheet(QString("QPushButton { border: 1px solid #E0E0E0; border-radius: 14px; padding: 5px %2; "
                                  "background: white; color: #424242; } QPushButton:checked { background: %1; color: white; "
                                  "border-color: %1; }")
-                             .arg(accent.name()));
+                             .arg(accent.name(), parLigne == 2 ? "2px; font-size: 11px" : "10px"));
         connect(b, &QPushButton::clicked, this, [this, i] { selectOverview(i); });
-        chips->addWidget(b);
+        chips->addWidget(b, i / parLigne, i % parLigne);
     }
-    chips->addStretch(1);
+    if (parLigne == 2) {
+        chips->setColumnStretch(0, 1);
+        chips->setColumnStretch(1, 1);
+    } else {
+        chips->setColumnStretch(parLigne, 1);
+    }
     overviewLayout_->addLayout(chips);
     auto* rule = new QFrame(card);
     rule->setFrameShape(QFrame::HLine);

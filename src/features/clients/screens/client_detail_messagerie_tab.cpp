@@ -122,15 +122,18 @@ ClientDetailMessageDialog::ClientDetailMessageDialog(Client client, ClientDetail
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(20, 18, 20, 16);
     v->setSpacing(10);
-    auto* titre = new QLabel(AppTheme::iconText("message") + "  Envoyer un message", this);
-    titre->setStyleSheet(QString("font-family: '%1', '%2'; font-size: 17px; font-weight: 700; padding-bottom: 8px; "
-                                 "border-bottom: 1px dashed #BDBDBD;")
-                             .arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
+    auto* titre = clientDetailIconText("message", "Envoyer un message", "titre", QColor(0x00, 0x66, 0x99), false, 22);
+    titre->findChild<QLabel*>("titre")->setFont(AppTheme::textFont(17, QFont::Bold));
     v->addWidget(titre);
-    auto* qui = new QLabel(AppTheme::iconText("person") + "  " + QString::fromStdString(client_.nom), this);
-    qui->setObjectName("destinataire");
-    qui->setStyleSheet(QString("font-family: '%1', '%2'; background: #F1F7FA; border-radius: 8px; padding: 8px 10px;")
-                           .arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
+    auto* regle = new QFrame(this);
+    regle->setObjectName("regle");
+    regle->setFixedHeight(1);
+    regle->setStyleSheet("QFrame#regle { border-top: 1px dashed #BDBDBD; }");
+    v->addWidget(regle);
+    auto* qui = clientDetailIconText("person", QString::fromStdString(client_.nom), "destinataire", QColor(0x33, 0x33, 0x33));
+    qui->setAttribute(Qt::WA_StyledBackground);
+    qui->setStyleSheet("QWidget#destinataireBloc { background: #F1F7FA; border-radius: 8px; }");
+    qui->layout()->setContentsMargins(10, 8, 10, 8);
     v->addWidget(qui);
     v->addWidget(new QLabel("Type de message", this));
     canal_ = new QComboBox(this);
@@ -246,11 +249,7 @@ void ClientDetailMessagerieTab::setData(const ClientDetailData& data, bool canSe
         children << nouveau;
     }
     if (data.campagnes.empty()) {
-        auto* vide = new QLabel(AppTheme::iconText("campaign") + "\nAucune campagne");
-        vide->setObjectName("aucuneCampagne");
-        vide->setAlignment(Qt::AlignCenter);
-        vide->setStyleSheet(QString("color: #8A8A8A; font-family: '%1', '%2';").arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
-        children << vide;
+        children << clientDetailIconText("campaign", "Aucune campagne", "aucuneCampagne", QColor(0x8A, 0x8A, 0x8A), true, 36);
     }
     for (const auto& k : data.campagnes) children << cdmCampagne(k);
     auto* page = new QWidget;

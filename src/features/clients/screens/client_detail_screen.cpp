@@ -276,8 +276,10 @@ ClientDetailScreen::ClientDetailScreen(Client client, std::vector<ChampPersonnal
     calendrier_->setOnAdded(reload);
     compte_->setOnDeposited(reload);
 
+    // A page covered by another (a form opened from the file) waits: the
+    // file reloads when that form closes.
     refreshSub_ = services_.clients.refresh().listen([self](const int&) {
-        if (self && !self->closing_) self->loadData();
+        if (self && !self->closing_ && self->isVisible()) self->loadData();
     });
     terminologySub_ = AppTerminologyService::instance().changeCounter().addListener([self](const int&) {
         if (self) self->refreshHeader();

@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "core/theme/app_theme.h"
+#include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/compte_client_screen.h"
 
 namespace tavrin::clients {
@@ -107,11 +108,7 @@ private:
 
 CompteMouvementsList::CompteMouvementsList(QWidget* parent) : QStackedWidget(parent) {
     setObjectName("mouvementsListe");
-    auto* vide = new QLabel(AppTheme::iconText("receipt_long") + "\nAucun mouvement", this);
-    vide->setObjectName("aucunMouvement");
-    vide->setAlignment(Qt::AlignCenter);
-    vide->setStyleSheet(QString("color: #8A8A8A; font-family: '%1', '%2';").arg(AppTheme::iconFontFamily(), AppTheme::textFontFamily()));
-    addWidget(vide);
+    addWidget(clientDetailIconText("receipt_long", "Aucun mouvement", "aucunMouvement", QColor(0x8A, 0x8A, 0x8A), true, 40));
     model_ = new CompteMouvementsModel(this);
     vue_ = new QListView(this);
     vue_->setObjectName("mouvements");
