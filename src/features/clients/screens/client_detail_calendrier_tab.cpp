@@ -100,7 +100,7 @@ ClientDetailCalendrierTab::ClientDetailCalendrierTab(Client client, ClientDetail
 
 void ClientDetailCalendrierTab::setData(const ClientDetailData& data) {
     QList<QWidget*> children;
-    auto* ajouter = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 18), QString::fromUtf8("Ajouter une activité"));
+    auto* ajouter = new QPushButton(AppTheme::icon("add", Qt::white, 18), QString::fromUtf8("Ajouter une activité"));
     ajouter->setObjectName("ajouterActivite");
     connect(ajouter, &QPushButton::clicked, this, &ClientDetailCalendrierTab::ouvrirAjout);
     children << ajouter;

@@ -168,7 +168,7 @@ void ClientDetailFacturationTab::setData(const ClientDetailData& data, DeviceTyp
     v->addWidget(clientDetailBuildSection({grille}, "insights", "Vue d'ensemble", {}, device));
 
     auto bouton = [this](const QString& text, const char* name, auto fn) {
-        auto* b = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 16), text);
+        auto* b = new QPushButton(AppTheme::icon("add", Qt::white, 16), text);
         b->setObjectName(name);
         connect(b, &QPushButton::clicked, this, fn);
         return b;

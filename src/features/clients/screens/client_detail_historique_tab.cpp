@@ -4,8 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/currency/app_constants.h"
@@ -51,6 +53,9 @@ ClientDetailHistoriqueTab::ClientDetailHistoriqueTab(QWidget* parent) : QWidget(
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     v->addWidget(scroll_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= scroll_->verticalScrollBar()->maximum() - 400) construireSuite();
+    });
     setData({});
 }
 
@@ -166,12 +171,22 @@ void ClientDetailHistoriqueTab::setData(const ClientDetailData& data) {
         v->addWidget(t, 0, Qt::AlignHCenter);
         v->addStretch(1);
     } else {
-        for (const auto& t : data.transactions) v->addWidget(buildTransactionCard(t));
         v->addStretch(1);
     }
     auto* old = scroll_->takeWidget();
     scroll_->setWidget(page);
     delete old;
+    transactions_ = data.transactions;
+    construites_ = 0;
+    cartes_ = data.transactions.empty() ? nullptr : v;
+    construireSuite();
+}
+
+void ClientDetailHistoriqueTab::construireSuite() {
+    if (!cartes_) return;
+    const int fin = std::min<int>(construites_ + kCartesParPage, static_cast<int>(transactions_.size()));
+    for (; construites_ < fin; ++construites_)
+        cartes_->insertWidget(construites_, buildTransactionCard(transactions_[static_cast<std::size_t>(construites_)]));
 }
 
 }  // namespace tavrin::clients

@@ -243,7 +243,7 @@ ClientDetailMessagerieTab::ClientDetailMessagerieTab(Client client, ClientDetail
 void ClientDetailMessagerieTab::setData(const ClientDetailData& data, bool canSendMessage) {
     QList<QWidget*> children;
     if (canSendMessage) {
-        auto* nouveau = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 18), "Nouveau message");
+        auto* nouveau = new QPushButton(AppTheme::icon("add", Qt::white, 18), "Nouveau message");
         nouveau->setObjectName("nouveauMessage");
         connect(nouveau, &QPushButton::clicked, this, &ClientDetailMessagerieTab::ouvrirEnvoi);
         children << nouveau;

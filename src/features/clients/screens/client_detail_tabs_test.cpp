@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFrame>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/currency/app_constants.h"
 #include "features/clients/screens/client_detail_calendrier_tab.h"
@@ -103,6 +107,24 @@ TEST(ClientDetailHistorique, ASaleCardShowsThreeLinesTheDiscountAndTheTotal) {
     EXPECT_EQ(card->findChild<QWidget*>("remise")->findChild<QLabel*>("label")->text(), "Remise (10.0%)");
     EXPECT_EQ(valeur("remise"), "-" + QString::fromStdString(AppConstants::formatCurrency(100)));
     EXPECT_EQ(valeur("total"), QString::fromStdString(AppConstants::formatCurrency(900)));
+}
+
+TEST(ClientDetailHistorique, CardsComeAPageAtATimeAsTheListScrolls) {
+    ClientDetailHistoriqueTab tab;
+    tab.resize(900, 700);
+    tab.show();
+    tab.setData({});
+    EXPECT_TRUE(tab.findChild<QLabel*>("aucunHistorique"));
+    std::vector<ventes::Vente> ventes;
+    for (int i = 0; i < 45; ++i) ventes.push_back(cdttVente(("T" + std::to_string(i)).c_str(), ventes::StatutVente::payee, {}));
+    tab.setData(cdttData(std::move(ventes), {}));
+    EXPECT_EQ(tab.findChildren<QFrame*>("transactionCard").size(), ClientDetailHistoriqueTab::kCartesParPage);
+    auto* bar = tab.findChild<QScrollArea*>()->verticalScrollBar();
+    for (int i = 0; i < 3 && bar->maximum() == 0; ++i) QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(tab.findChildren<QFrame*>("transactionCard").size(), 45);
+    EXPECT_FALSE(tab.findChild<QLabel*>("aucunHistorique"));
 }
 
 TEST(ClientDetailInfos, CustomValuesFormattedByTheirDefinition) {
