@@ -11,12 +11,14 @@
 #include "core/currency/app_constants.h"
 #include "core/widgets/commentaire_thread.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/page_stack.h"
 #include "features/clients/screens/client_detail_calendrier_tab.h"
 #include "features/clients/screens/client_detail_compte_tab.h"
 #include "features/clients/screens/client_detail_facturation_tab.h"
 #include "features/clients/screens/client_detail_historique_tab.h"
 #include "features/clients/screens/client_detail_info_tab.h"
 #include "features/clients/screens/client_detail_messagerie_tab.h"
+#include "features/clients/screens/client_detail_openers.h"
 #include "features/clients/screens/client_detail_statistiques_tab.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/crm/services/activite_service.h"
@@ -385,6 +387,63 @@ TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageOnTheServerAndShowsThe
             << MessageBar::of(&ecran)->text().toStdString();
     }
     clientScreensAttendre();
+}
+
+}  // namespace
+}  // namespace tavrin::clients
+
+namespace tavrin::clients {
+namespace {
+
+TEST(ClientDetailScreenLan, AClientMachineWithoutItsServerSaysSoAndKeepsTheDialogOpen) {
+    testing::client_screens::ClientsServeur serveur;
+    // A port nobody listens on: every read and write of the client machine fails.
+    testing::client_screens::ClientsPoste poste(serveur, false, "http://127.0.0.1:1");
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    Client awa{.id = "cli-1", .code = "CLI000001", .nom = "Awa"};
+    awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
+    ClientDetailScreen ecran(awa, {}, svc.services());
+    ecran.resize(1280, 800);
+    ecran.show();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_FALSE(ecran.isLoading()) << "the tabs show what could be read";
+    EXPECT_TRUE(MessageBar::of(&ecran)->text().startsWith("Erreur lors du chargement: ")) << MessageBar::of(&ecran)->text().toStdString();
+
+    ecran.messagerieTab()->ouvrirEnvoi();
+    auto* d = ecran.messagerieTab()->envoiOuvert();
+    d->texte()->setPlainText("Bonjour");
+    d->envoyer();
+    testing::client_screens::clientScreensAttendre();
+    ASSERT_EQ(ecran.messagerieTab()->envoiOuvert(), d) << "still open with its inputs";
+    EXPECT_EQ(d->texte()->toPlainText(), "Bonjour");
+    EXPECT_TRUE(d->boutonEnvoyer()->isEnabled());
+    EXPECT_TRUE(MessageBar::of(d)->text().startsWith("Erreur lors de l'envoi: ")) << MessageBar::of(d)->text().toStdString();
+}
+
+TEST(ClientDetailOpener, OpensOnThePageStackAndTellsTheOpenerWhenLeft) {
+    testing::client_screens::ClientsServeur serveur;
+    testing::client_screens::ClientsPoste poste(serveur, true, serveur.url());
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    const ClientDetailServices services = svc.services();
+    setClientDetailOpenerServicesForTests(&services);
+    auto* accueil = new QWidget;
+    PageStack pile(accueil);
+    pile.resize(1280, 800);
+    pile.show();
+    std::vector<bool> fermetures;
+    openClientDetail(accueil, Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa"},
+                     [&](bool reload) { fermetures.push_back(reload); });
+    ASSERT_EQ(pile.depth(), 2);
+    auto* fiche = qobject_cast<ClientDetailScreen*>(pile.top());
+    ASSERT_TRUE(fiche);
+    testing::client_screens::clientScreensAttendre();
+    fiche->findChild<QPushButton*>("retour")->click();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_EQ(pile.depth(), 1);
+    EXPECT_EQ(fermetures, (std::vector<bool>{false}));
+    setClientDetailOpenerServicesForTests(nullptr);
 }
 
 }  // namespace
