@@ -428,6 +428,16 @@ std::vector<devis::Devis> IsarVentesOperations::getDevis() {
     return family::list<DevisModuleKind>(s);
 }
 
+std::vector<devis::Devis> IsarVentesOperations::getDevisByClient(const std::string& clientId) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getDevis();
+        std::erase_if(all, [&](const devis::Devis& d) { return d.clientId != clientId; });
+        return all;
+    }
+    return family::list<DevisModuleKind>(s, DevisIsar::clientIdEqualTo(clientId));
+}
+
 std::int64_t IsarVentesOperations::countDevis() {
     auto& s = service();
     if (!s.hasDatabase()) return static_cast<std::int64_t>(getDevis().size());

@@ -134,6 +134,10 @@ public:
     std::vector<devis::Devis> getDevis();
     std::int64_t countDevis();
     std::optional<devis::Devis> getDevisById(const std::string& id);
+    // The quotes of one client, through the clientId index on a server
+    // machine (the repository's list, filtered, on a client machine), in the
+    // kind's order.
+    std::vector<devis::Devis> getDevisByClient(const std::string& clientId);
     void addDevis(const devis::Devis& d);
     // Replaces the stored quote of the same identifier (or stores it); its
     // change event says "update" either way.

@@ -1,5 +1,7 @@
 #include "core/repository/data_repository.h"
 
+#include "core/database/isar_database_service_native.h"
+
 namespace tavrin {
 
 DataRepository& DataRepository::instance() {
@@ -40,6 +42,8 @@ void DataRepository::updateStock(const std::string& articleId, double quantite) 
 }
 
 std::vector<ventes::Vente> DataRepository::getVentesByClient(const std::string& clientId) {
+    // The server machine reads its own file through the client index.
+    if (IsarDatabaseService* db = core_.openDatabase()) return db->getVentesByClient(clientId);
     auto all = getVentes();
     std::erase_if(all, [&](const ventes::Vente& v) { return !v.clientId || *v.clientId != clientId; });
     return all;

@@ -50,7 +50,9 @@ public:
     std::int64_t nextSequenceBlock(const std::string& counter, const std::string& key, std::int64_t count) override;
     Json runOperation(const std::string& name, const std::string& key, const Json& args) override;
 
-    // The sales of one client, in the order getVentes gives; sales without a client are skipped.
+    // The sales of one client; sales without a client are skipped. The server
+    // machine reads them through its clientId index (newest first), a client
+    // machine filters the server's list (in the order getVentes gives).
     std::vector<ventes::Vente> getVentesByClient(const std::string& clientId);
 
     // Over the LAN the changed article list also goes to the article channel.

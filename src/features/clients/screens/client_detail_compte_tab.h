@@ -13,9 +13,10 @@
 class QDialog;
 class QLabel;
 class QVBoxLayout;
-class QStackedWidget;
 
 namespace tavrin::clients {
+
+class CompteMouvementsList;
 
 // The account tab of the client file: the balance its movements make, the
 // deposit button, and one tile per movement, newest first.
@@ -42,8 +43,7 @@ private:
     QWidget* band_;
     QLabel* icone_;
     QLabel* valeur_;
-    QStackedWidget* liste_;
-    QVBoxLayout* tuiles_;
+    CompteMouvementsList* liste_;
 };
 
 }  // namespace tavrin::clients

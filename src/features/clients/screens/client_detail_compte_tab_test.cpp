@@ -9,6 +9,7 @@
 #include "features/clients/screens/client_detail_sections.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/widgets/compte_mouvements_list.h"
 
 namespace tavrin::clients {
 namespace {
@@ -63,10 +64,11 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
     tab.setData(awa, mouvements);
     EXPECT_EQ(tab.findChild<QLabel*>("solde")->text(), "-2000 FCFA");
     EXPECT_EQ(tab.findChild<QLabel*>("soldeIcone")->property("iconName").toString(), "warning");
-    const auto tuiles = tab.findChildren<QWidget*>("mouvement");
+    const auto tuiles = tab.findChild<CompteMouvementsList*>()->shownTexts();
     ASSERT_EQ(tuiles.size(), 2);
-    EXPECT_EQ(tuiles[0]->findChild<QLabel*>("montant")->text(), "-7000 FCFA");
-    EXPECT_EQ(tuiles[1]->findChild<QLabel*>("titre")->text(), QString::fromUtf8("Dépôt"));
+    EXPECT_TRUE(tuiles[0].contains("| -7000 FCFA | Solde: -2000")) << tuiles[0].toStdString();
+    EXPECT_TRUE(tuiles[1].startsWith(QString::fromUtf8("Dépôt |"))) << "titled by its origin";
+    EXPECT_FALSE(tab.findChild<QLabel*>("aucunMouvement")->isVisible());
 
     int reloads = 0;
     tab.setOnDeposited([&] { ++reloads; });

@@ -91,6 +91,32 @@ QWidget* clientDetailBuildStatRow(const QString& label, const QString& value) {
     return row;
 }
 
+QWidget* clientDetailIconText(const char* icon, const QString& text, const QString& name, const QColor& color, bool stacked,
+                              int iconPx) {
+    auto* w = new QWidget;
+    w->setObjectName(name + "Bloc");
+    QBoxLayout* box = stacked ? static_cast<QBoxLayout*>(new QVBoxLayout(w)) : new QHBoxLayout(w);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(stacked ? 6 : 4);
+    auto* i = new QLabel(AppTheme::iconText(icon), w);
+    i->setObjectName("icone");
+    i->setFont(AppTheme::iconFont(iconPx));
+    i->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(color.name()));
+    auto* t = new QLabel(text, w);
+    t->setObjectName(name);
+    t->setStyleSheet(QString("color: %1; background: transparent; border: none;").arg(color.name()));
+    if (stacked) {
+        box->addStretch(1);
+        box->addWidget(i, 0, Qt::AlignHCenter);
+        box->addWidget(t, 0, Qt::AlignHCenter);
+        box->addStretch(1);
+    } else {
+        box->addWidget(i);
+        box->addWidget(t, 1);
+    }
+    return w;
+}
+
 double clientDetailSoldeMouvements(const std::vector<MouvementCompteClient>& mouvements) {
     double solde = 0;
     for (const auto& m : mouvements) solde += m.type == TypeMouvementCompte::credit ? m.montant : -m.montant;

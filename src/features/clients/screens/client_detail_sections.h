@@ -24,6 +24,12 @@ QWidget* clientDetailBuildSection(const QList<QWidget*>& children, const char* i
 // and bold at the right.
 QWidget* clientDetailBuildStatRow(const QString& label, const QString& value);
 
+// An icon beside a text (above it when `stacked`), each in its own font so
+// that the icon font never turns the words into pictures. The text label
+// carries `name`; `color` tints both.
+QWidget* clientDetailIconText(const char* icon, const QString& text, const QString& name, const QColor& color,
+                              bool stacked = false, int iconPx = 18);
+
 // The account's balance as its movements make it: credits less debits from
 // zero, whatever balance the client record holds.
 double clientDetailSoldeMouvements(const std::vector<MouvementCompteClient>& mouvements);

@@ -518,11 +518,11 @@ TEST(ClientScreensRegistration, TheDirectoryOpensFromTheClientsEntries) {
     EXPECT_EQ(registry.settingsModuleCode("ClientScreen"), "clients");
     const auto shown = registry.registeredOnly(home::homeRegistry());
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const auto& e) { return e.screenId == "ClientScreen"; }));
-    // The form, the account, the deposit and the message history exist: their
-    // entries show; the client file and the payers come later and stay hidden.
+    // The form, the file, the account, the deposit and the message history
+    // exist: their entries show; the payers come later and stay hidden.
     const auto& o = ClientScreen::openers();
-    EXPECT_TRUE(o.form && o.compte && o.depot && o.historique);
-    EXPECT_FALSE(o.detail || o.tiersPayants);
+    EXPECT_TRUE(o.form && o.detail && o.compte && o.depot && o.historique);
+    EXPECT_FALSE(o.tiersPayants);
     ClientScreen::openers() = {};
 }
 

@@ -1,6 +1,7 @@
 #include "features/clients/screens/clients_screens_registration.h"
 
 #include "core/screens/module_screen_registry.h"
+#include "features/clients/screens/client_detail_openers.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/compte_client_screen.h"
@@ -15,6 +16,9 @@ void installClientFormOpeners() {
         auto* form = new ClientFormScreen(client);
         if (done) QObject::connect(form, &ClientFormScreen::saved, form, [done](const Client&) { done(true); });
         return form;
+    };
+    o.detail = [](const Client& client, std::function<void(bool)> done) -> QWidget* {
+        return newClientDetail(client, std::move(done));
     };
     o.compte = [](const Client& client) -> QWidget* { return new CompteClientScreen(client); };
     o.depot = [](const Client& client) -> QDialog* { return new DepotSoldeDialog(client); };

@@ -6,7 +6,7 @@ class ModuleScreenRegistry;
 
 namespace tavrin::clients {
 
-// The directory's client form, account screen, deposit and message history.
+// The directory's client form, client file, account screen, deposit and message history.
 void installClientFormOpeners();
 // The client directory, the page of the clients module, with its openers.
 void registerClientsScreens(ModuleScreenRegistry& registry);

@@ -1,15 +1,10 @@
 #include "features/clients/screens/compte_client_screen.h"
 
 #include <QApplication>
-#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -19,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/widgets/compte_mouvements_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::clients {
@@ -26,16 +22,6 @@ namespace tavrin::clients {
 namespace {
 
 QString ccsEntier(double v) { return QString::number(std::llround(v)); }
-
-const char* ccsIconeOrigine(OrigineM o) {
-    switch (o) {
-    case OrigineM::vente: return "point_of_sale";
-    case OrigineM::depot: return "savings";
-    case OrigineM::remboursement: return "undo";
-    case OrigineM::ajustement: return "tune";
-    }
-    return "tune";
-}
 
 QString ccsLabelOrigine(OrigineM o) {
     switch (o) {
@@ -46,83 +32,6 @@ QString ccsLabelOrigine(OrigineM o) {
     }
     return "";
 }
-
-}  // namespace
-
-class CompteMouvementsModel : public QAbstractListModel {
-public:
-    using QAbstractListModel::QAbstractListModel;
-    void set(std::vector<MouvementCompteClient> v) {
-        beginResetModel();
-        rows_ = std::move(v);
-        endResetModel();
-    }
-    const MouvementCompteClient& at(int i) const { return rows_.at(static_cast<std::size_t>(i)); }
-    int rowCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : static_cast<int>(rows_.size()); }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (role != Qt::DisplayRole || !i.isValid()) return {};
-        const auto t = CompteClientScreen::tuile(at(i.row()));
-        return QStringList{t.titre, t.note, t.date, t.montant, t.solde}.join("\n");
-    }
-
-private:
-    std::vector<MouvementCompteClient> rows_;
-};
-
-namespace {
-
-class CompteTuileDelegate : public QStyledItemDelegate {
-public:
-    CompteTuileDelegate(CompteMouvementsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const auto t = CompteClientScreen::tuile(model_->at(index.row()));
-        return {option.rect.width(), t.note.isEmpty() ? 72 : 92};
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const auto& m = model_->at(index.row());
-        const auto t = CompteClientScreen::tuile(m);
-        const QColor c = QColor::fromRgba(t.credit ? AppTheme::success : AppTheme::failure);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(option.rect).adjusted(12, 4, -12, -4);
-        QPainterPath path;
-        path.addRoundedRect(r, 10, 10);
-        p->fillPath(path, Qt::white);
-        p->setPen(QPen(QColor(0xEC, 0xEC, 0xEC), 1));
-        p->drawPath(path);
-        const QRectF disc(r.left() + 12, r.center().y() - 20, 40, 40);
-        QColor tint = c;
-        tint.setAlpha(30);
-        p->setPen(Qt::NoPen);
-        p->setBrush(tint);
-        p->drawEllipse(disc);
-        p->setFont(AppTheme::iconFont(22));
-        p->setPen(c);
-        p->drawText(disc, Qt::AlignCenter, AppTheme::iconText(ccsIconeOrigine(m.origine)));
-        const double x = disc.right() + 12;
-        const double right = r.right() - 12;
-        double y = r.top() + 12;
-        p->setFont(AppTheme::textFont(14, QFont::DemiBold));
-        p->setPen(QColor::fromRgba(AppTheme::onSurface));
-        p->drawText(QRectF(x, y, right - x - 150, 20), Qt::AlignLeft | Qt::AlignVCenter, t.titre);
-        p->setFont(AppTheme::textFont(14, QFont::DemiBold));
-        p->setPen(c);
-        p->drawText(QRectF(right - 150, y, 150, 20), Qt::AlignRight | Qt::AlignVCenter, t.montant);
-        y += 22;
-        p->setFont(AppTheme::textFont(12));
-        p->setPen(QColor::fromRgba(AppTheme::mutedText));
-        p->drawText(QRectF(right - 150, y, 150, 18), Qt::AlignRight | Qt::AlignVCenter, t.solde);
-        if (!t.note.isEmpty()) {
-            p->drawText(QRectF(x, y, right - x - 150, 18), Qt::AlignLeft | Qt::AlignVCenter, t.note);
-            y += 20;
-        }
-        p->drawText(QRectF(x, y, right - x - 150, 18), Qt::AlignLeft | Qt::AlignVCenter, t.date);
-        p->restore();
-    }
-
-private:
-    CompteMouvementsModel* model_;
-};
 
 }  // namespace
 
@@ -203,22 +112,7 @@ CompteClientScreen::CompteClientScreen(Client client, ClientScreensServices serv
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet("color: #EBEBEB;");
     cv->addWidget(line);
-    liste_ = new QStackedWidget(contenu);
-    auto* vide = new QLabel(AppTheme::iconText("receipt_long") + "\nAucun mouvement", liste_);
-    vide->setObjectName("aucunMouvement");
-    vide->setAlignment(Qt::AlignCenter);
-    vide->setStyleSheet("color: #8A8A8A;");
-    liste_->addWidget(vide);
-    model_ = new CompteMouvementsModel(this);
-    vue_ = new QListView(liste_);
-    vue_->setObjectName("mouvements");
-    vue_->setModel(model_);
-    vue_->setItemDelegate(new CompteTuileDelegate(model_, vue_));
-    vue_->setFrameShape(QFrame::NoFrame);
-    vue_->setStyleSheet("QListView { background: transparent; }");
-    vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    vue_->setSelectionMode(QAbstractItemView::NoSelection);
-    liste_->addWidget(vue_);
+    liste_ = new CompteMouvementsList(contenu);
     cv->addWidget(liste_, 1);
     pile_->addWidget(contenu);
     root->addWidget(pile_, 1);
@@ -279,8 +173,7 @@ void CompteClientScreen::redraw() {
     soldeValeur_->setText(DepotSoldeDialog::soldeTexte(client_.solde));
     soldeValeur_->setStyleSheet(QString("color: %1;").arg(c.name()));
     solder_->setVisible(!positif);
-    model_->set(mouvements_);
-    liste_->setCurrentIndex(mouvements_.empty() ? 0 : 1);
+    liste_->setMouvements(mouvements_);
 }
 
 void CompteClientScreen::ouvrirDepot() {

@@ -12,13 +12,12 @@
 #include "platform/subscription.h"
 
 class QLabel;
-class QListView;
 class QPushButton;
 class QStackedWidget;
 
 namespace tavrin::clients {
 
-class CompteMouvementsModel;
+class CompteMouvementsList;
 
 // One client's account: the stored balance and the movements, newest first,
 // with the deposit action. Reads run on a worker; a failed read keeps what
@@ -68,9 +67,7 @@ private:
     QLabel* soldeIcone_;
     QLabel* soldeValeur_;
     QPushButton* solder_;
-    QStackedWidget* liste_;
-    QListView* vue_;
-    CompteMouvementsModel* model_;
+    CompteMouvementsList* liste_;
 };
 
 }  // namespace tavrin::clients

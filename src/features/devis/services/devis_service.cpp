@@ -64,8 +64,7 @@ std::optional<Devis> DevisService::getDevisById(const std::string& id) { return 
 
 std::vector<Devis> DevisService::getDevisByClient(const std::string& clientId) {
     std::vector<Devis> out;
-    for (auto& d : db().getDevis())
-        if (d.clientId == clientId) out.push_back(std::move(d));
+    for (auto& d : db().getDevisByClient(clientId)) out.push_back(std::move(d));
     std::stable_sort(out.begin(), out.end(), [](const Devis& a, const Devis& b) { return a.dateDevis > b.dateDevis; });
     return out;
 }

@@ -143,3 +143,24 @@ TEST_F(DevisServiceTest, TheInvoicingCopyIsReadNewestFirst) {
 
 }  // namespace
 }  // namespace tavrin::devis
+
+namespace tavrin::devis {
+namespace {
+
+TEST_F(DevisServiceTest, AClientsQuotesNewestFirstThroughItsIndex) {
+    Devis ancien = stocker("d1");
+    Devis recent = stocker("d2");
+    recent.dateDevis = ancien.dateDevis + 1h;
+    ds->updateDevis(recent);
+    Devis autre = stocker("d3");
+    autre.clientId = "cli_2";
+    ds->updateDevis(autre);
+    const auto miens = ds->getDevisByClient("cli_1");
+    ASSERT_EQ(miens.size(), 2u);
+    EXPECT_EQ(miens[0].id, "d2");
+    EXPECT_EQ(miens[1].id, "d1");
+    EXPECT_TRUE(ds->getDevisByClient("cli_inconnu").empty());
+}
+
+}  // namespace
+}  // namespace tavrin::devis

@@ -189,9 +189,21 @@ std::vector<Facture> FacturationService::getFacturesByOrigineId(const std::strin
 }
 
 std::vector<Facture> FacturationService::getFacturesByClient(const std::string& clientId) {
+    auto& d = db();
     std::vector<Facture> out;
-    for (auto& f : db().getAllFactures())
-        if (f.clientId == clientId) out.push_back(std::move(f));
+    if (d.hasDatabase()) {
+        // Through the client index: the client file reads it at each opening.
+        auto rows = d.isar()
+                        .collection<FactureIsar>()
+                        .query()
+                        .where(store::Filter::equalTo("clientId", clientId))
+                        .findAll();
+        out.reserve(rows.size());
+        for (const auto& row : rows) out.push_back(row.toDomain());
+    } else {
+        for (auto& f : d.getAllFactures())
+            if (f.clientId == clientId) out.push_back(std::move(f));
+    }
     std::stable_sort(out.begin(), out.end(), plusRecentDabord);
     return out;
 }

@@ -12,7 +12,7 @@ const store::CollectionSchema<DevisIsar>& DevisIsar::schema() {
         prop("businessId", &D::businessId, Index::uniqueReplace()),
         prop("numero", &D::numero, Index::value()),
         prop("type", &D::type),
-        prop("clientId", &D::clientId),
+        prop("clientId", &D::clientId, Index::hash()),
         prop("clientNom", &D::clientNom),
         prop("clientAdresseJson", &D::clientAdresseJson),
         prop("clientEmail", &D::clientEmail),

@@ -54,6 +54,7 @@ struct DevisIsar {
     // Throws JsonReadError when the stored address is not an address object.
     devis::Devis toDomain() const;
 
+    static store::Filter clientIdEqualTo(const std::string& value) { return store::Filter::equalTo("clientId", value); }
     static store::Filter businessIdEqualTo(const std::string& value) {
         return store::Filter::equalTo("businessId", value);
     }

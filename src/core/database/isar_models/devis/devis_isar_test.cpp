@@ -46,6 +46,8 @@ TEST_F(DevisIsarTest, PropertiesInNameOrder) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(s.propertyId(expected[i]), static_cast<int>(i));
     EXPECT_EQ(s.columns().size(), expected.size());
     EXPECT_THROW(s.readProperty(DevisIsar{}, 29), store::StoreError);
+    // The client file reads a client's quotes through it.
+    EXPECT_EQ(s.column("clientId").index.type, store::Index::Type::hash);
 
     const std::vector<std::string> ligne = {"articleId", "code", "compteComptable", "description", "id",
                                             "prixUnitaireHT", "quantite", "remise", "remiseType", "tauxTva",

@@ -1,0 +1,450 @@
+#include "features/clients/screens/client_detail_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "core/currency/app_constants.h"
+#include "core/widgets/commentaire_thread.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/page_stack.h"
+#include "features/clients/screens/client_detail_calendrier_tab.h"
+#include "features/clients/screens/client_detail_compte_tab.h"
+#include "features/clients/screens/client_detail_facturation_tab.h"
+#include "features/clients/screens/client_detail_historique_tab.h"
+#include "features/clients/screens/client_detail_info_tab.h"
+#include "features/clients/screens/client_detail_messagerie_tab.h"
+#include "features/clients/screens/client_detail_openers.h"
+#include "features/clients/screens/client_detail_statistiques_tab.h"
+#include "features/clients/screens/client_screens_test_fixture.h"
+#include "features/crm/services/activite_service.h"
+#include "features/crm/services/crm_activity_service.h"
+#include "features/crm/widgets/activite_form_dialog.h"
+#include "features/devis/services/devis_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::clients {
+namespace {
+
+using testing::client_screens::clientScreensAttendre;
+using testing::client_screens::ClientsPoste;
+using testing::client_screens::ClientsServeur;
+
+// One machine's client file services over the test server.
+struct CdstServices {
+    explicit CdstServices(ClientsPoste& p)
+        : poste(p),
+          stockage(crm::CrmActivityService::Options{.database = &p.db}),
+          activites(crm::ActiviteService::Options{.storage = &stockage}),
+          facturation(facturation::FacturationService::Options{.database = &p.db, .users = p.users.get()}),
+          devis(devis::DevisService::Options{.database = &p.db, .facturation = &facturation}) {}
+    ClientDetailServices services() {
+        return {.clients = poste.services(),
+                .repository = &poste.repository,
+                .activites = &activites,
+                .facturation = &facturation,
+                .devis = &devis};
+    }
+    ClientsPoste& poste;
+    crm::CrmActivityService stockage;
+    crm::ActiviteService activites;
+    facturation::FacturationService facturation;
+    devis::DevisService devis;
+};
+
+class ClientDetailScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppConstants::resetToDefaults();
+        poste = std::make_unique<ClientsPoste>(serveur, true, serveur.url());
+        ASSERT_TRUE(poste->connected);
+        poste->loginAdmin();
+        svc = std::make_unique<CdstServices>(*poste);
+        awa = Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa", .groupeId = "grp-absent", .solde = 500};
+        awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}},
+                                            {"telephones", MapChamps{{"Mobile", "+237 690 00 00 00"}}}};
+        serveur.db.addClientModel(awa);
+    }
+    void TearDown() override {
+        ecran.reset();
+        clientScreensAttendre();
+        svc.reset();
+        poste.reset();
+        AppConstants::resetToDefaults();
+    }
+    void ouvrir(int largeur = 1280) {
+        ecran = std::make_unique<ClientDetailScreen>(awa, std::vector<ChampPersonnalise>{}, svc->services(),
+                                                     [this](bool reload) { fermetures.push_back(reload); });
+        ecran->resize(largeur, 800);
+        ecran->show();
+        clientScreensAttendre();
+    }
+    QString message() { return MessageBar::of(ecran.get())->text(); }
+    void vente(const char* ref, ventes::StatutVente st, double prix, int jour) {
+        serveur.db.addVente({.id = std::string("v-") + ref,
+                             .reference = ref,
+                             .clientId = "cli-1",
+                             .date = DateTime::local(2026, 3, jour, 10),
+                             .lignes = {ventes::LigneVente{.id = "l", .articleNom = "Riz", .quantite = 1, .prixUnitaireHT = prix}},
+                             .statut = st});
+    }
+    facturation::Facture facture(const char* numero, int jour, double regle = 0) {
+        facturation::Facture f;
+        f.id = std::string("f-") + numero;
+        f.numero = numero;
+        f.clientId = "cli-1";
+        f.statut = facturation::StatutFacture::partiellementPayee;
+        f.dateFacture = DateTime::local(2026, 3, jour, 9);
+        f.lignes = {facturation::LigneFacture{.id = "l", .quantite = 1, .prixUnitaireHT = 1000, .tauxTva = 0}};
+        f.montantRegle = regle;
+        serveur.db.addFacture(f);
+        return f;
+    }
+
+    testing::ScopedTimeZone tz{"Africa/Douala"};
+    ClientsServeur serveur;
+    std::unique_ptr<ClientsPoste> poste;
+    std::unique_ptr<CdstServices> svc;
+    Client awa;
+    std::unique_ptr<ClientDetailScreen> ecran;
+    std::vector<bool> fermetures;
+};
+
+TEST_F(ClientDetailScreenTest, OpensOnTheLoadedFileWithItsSevenTabs) {
+    vente("TKT1", ventes::StatutVente::payee, 100000, 3);
+    vente("TKT2", ventes::StatutVente::validee, 25400, 4);
+    serveur.db.addVente({.id = "v-autre", .reference = "TKT9", .clientId = "cli-2", .date = DateTime::local(2026, 3, 4)});
+    facture("TKT1", 3);  // the first sale's own invoice: one purchase
+    serveur.db.enregistrerMouvement({.id = "m1", .clientId = "cli-1", .type = TypeMouvementCompte::credit, .montant = 5000,
+                                         .soldeApres = 5000, .origine = OrigineM::depot,
+                                         .createdAt = DateTime::local(2026, 3, 1, 8)});
+    serveur.db.enregistrerMouvement({.id = "m2", .clientId = "cli-1", .type = TypeMouvementCompte::debit, .montant = 7000,
+                                         .soldeApres = -2000, .origine = OrigineM::vente,
+                                         .createdAt = DateTime::local(2026, 3, 2, 8)});
+    ouvrir();
+    ASSERT_FALSE(ecran->isLoading());
+    auto* bar = ecran->findChild<QTabBar*>("tabBar");
+    QStringList tabs;
+    for (int i = 0; i < bar->count(); ++i) tabs << bar->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Infos", "Facturation", "Messagerie", "Calendrier", "Historique", "Statistiques", "Compte"}));
+    EXPECT_EQ(ecran->findChild<QLabel*>("titre")->text(), "Fiche client");
+    EXPECT_EQ(ecran->findChild<QLabel*>("nbVentes")->text(), "2");
+    EXPECT_EQ(ecran->data().transactions.size(), 2u) << "the invoice numbered as a sale is that sale";
+    EXPECT_EQ(ecran->data().factures.size(), 1u);
+    EXPECT_EQ(ecran->findChild<QLabel*>("totalAchats")->text(), QString::fromStdString(AppConstants::formatCurrency(125400)));
+    EXPECT_TRUE(ecran->findChild<QPushButton*>("modifier")->isVisible());
+
+    // A group not found shows its id; the contact card with its consent chips.
+    auto* info = ecran->infoTab();
+    auto rows = info->findChild<QWidget*>("overviewRows")->findChildren<QLabel*>("infoValeur");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1]->text(), "grp-absent");
+    ASSERT_TRUE(info->findChild<QLabel*>("preferenceEmail"));
+    EXPECT_FALSE(info->findChild<QLabel*>("preferenceEmail")->property("accepte").toBool());
+    EXPECT_TRUE(info->findChild<QLabel*>("preferenceWhatsApp")->property("accepte").toBool());
+    info->selectOverview(1);
+    EXPECT_EQ(info->findChild<QWidget*>("overviewRows")->findChild<QLabel*>("sectionVide")->text(),
+              "Aucune autre information disponible");
+    info->selectOverview(3);
+    EXPECT_EQ(info->findChild<QWidget*>("overviewRows")->findChild<QLabel*>("sectionVide")->text(),
+              "Aucune information de tiers payant");
+    EXPECT_TRUE(info->findChild<QWidget*>("timelineCount"));
+    const auto timeline = info->findChildren<QWidget*>("timelineMouvement");
+    ASSERT_EQ(timeline.size(), 2);
+    EXPECT_EQ(timeline[0]->findChild<QLabel*>("titre")->text(), "Vente") << "newest first";
+
+    // The account's balance comes from the movements, not the record's 500.
+    ecran->selectTab(ClientDetailScreen::compte);
+    EXPECT_EQ(ecran->compteTab()->findChild<QLabel*>("solde")->text(), "-2000 FCFA");
+
+    // A narrow window writes the total in thousands.
+    ecran->resize(420, 800);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ecran->width(), 420);
+    EXPECT_EQ(ecran->findChild<QLabel*>("totalAchats")->text(), "125k");
+}
+
+TEST_F(ClientDetailScreenTest, WithoutTheEditRightNoModifierAndAnEditClosesTheFile) {
+    poste->users->setCurrentUser(users::User{.id = "u2", .firstName = "Moussa", .lastName = "Bello"});
+    ouvrir();
+    EXPECT_FALSE(ecran->canEdit());
+    EXPECT_FALSE(ecran->canSendMessage());
+    EXPECT_FALSE(ecran->findChild<QPushButton*>("modifier")->isVisible());
+    ecran->selectTab(ClientDetailScreen::messagerie);
+    EXPECT_FALSE(ecran->messagerieTab()->findChild<QPushButton*>("nouveauMessage"));
+    EXPECT_TRUE(ecran->messagerieTab()->findChild<QLabel*>("aucuneCampagne"));
+
+    poste->loginAdmin();
+    ecran.reset();
+    fermetures.clear();
+    ouvrir();
+    auto formOuvert = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<ClientFormScreen*>(w)) return f;
+        return static_cast<ClientFormScreen*>(nullptr);
+    };
+    ecran->editClient();
+    auto* form = formOuvert();
+    ASSERT_TRUE(form);
+    delete form;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fermetures.empty()) << "left without a save: the file stays";
+    ecran->editClient();
+    form = formOuvert();
+    ASSERT_TRUE(form);
+    emit form->saved(awa);
+    delete form;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fermetures, (std::vector<bool>{true}));
+}
+
+TEST_F(ClientDetailScreenTest, BillingListsThreeInvoicesAndReleasesADepositBalance) {
+    for (int j = 1; j <= 5; ++j) facture(("FAC-" + std::to_string(j)).c_str(), j, j == 5 ? 400 : 0);
+    facturation::Facture dejaAutorisee = facture("FAC-6", 6, 300);
+    dejaAutorisee.soldeAutoriseEnTresorerie = true;
+    serveur.db.updateFacture(dejaAutorisee);
+    ouvrir();
+    ecran->selectTab(ClientDetailScreen::facturation);
+    auto* tab = ecran->facturationTab();
+    EXPECT_EQ(tab->findChild<QLabel*>("nbFactures")->text(), "0") << "counted from the sales";
+    const auto cartes = tab->findChildren<QFrame*>("documentCard");
+    ASSERT_EQ(cartes.size(), 3);
+    EXPECT_EQ(cartes[0]->property("numero").toString(), "FAC-6");
+    EXPECT_EQ(tab->findChild<QPushButton*>("autresFactures")->text(), "Voir les 3 autres factures");
+    // Authorised without a date: locked text, in blue, no button.
+    auto* ligne6 = cartes[0]->findChild<QLabel*>("ligneAcompte");
+    EXPECT_EQ(ligne6->text(), QString::fromUtf8("Solde trésorerie verrouillé"));
+    EXPECT_TRUE(ligne6->property("autorise").toBool());
+    EXPECT_FALSE(cartes[0]->findChild<QPushButton*>("solder"));
+    EXPECT_FALSE(cartes[2]->findChild<QLabel*>("ligneAcompte")) << "nothing paid: no deposit line";
+
+    auto* solder = cartes[1]->findChild<QPushButton*>("solder");
+    ASSERT_TRUE(solder);
+    solder->click();
+    clientScreensAttendre();
+    EXPECT_EQ(message(), QString::fromUtf8("Solde autorisé pour FAC-5. La trésorerie peut maintenant encaisser le reste."));
+    const auto stockee = *serveur.db.getFactureById("f-FAC-5");
+    EXPECT_TRUE(stockee.soldeAutoriseEnTresorerie);
+    ASSERT_TRUE(stockee.notesInternes);
+    EXPECT_NE(stockee.notesInternes->find("Solde autorisé depuis la fiche client par Awa Diop."), std::string::npos);
+    const auto apres = ecran->facturationTab()->findChildren<QFrame*>("documentCard");
+    EXPECT_TRUE(apres[1]->findChild<QLabel*>("ligneAcompte")->text().startsWith(QString::fromUtf8("Solde autorisé le ")));
+
+    // A refusal is said; the invoice keeps its state.
+    tab = ecran->facturationTab();
+    tab->autoriserSolde(*serveur.db.getFactureById("f-FAC-1"));
+    clientScreensAttendre();
+    EXPECT_EQ(message(), "Impossible d'autoriser le solde: Cette facture n'est pas en acompte");
+    poste->users->logout();
+    tab->autoriserSolde(stockee);
+    EXPECT_EQ(message(), "Utilisateur introuvable");
+}
+
+TEST_F(ClientDetailScreenTest, TheSendDialogChecksThenRecordsOneMessage) {
+    ouvrir();
+    ecran->selectTab(ClientDetailScreen::messagerie);
+    ecran->messagerieTab()->findChild<QPushButton*>("nouveauMessage")->click();
+    auto* d = ecran->messagerieTab()->envoiOuvert();
+    ASSERT_TRUE(d);
+    auto barre = [d] { return MessageBar::of(d)->text(); };
+    d->texte()->setPlainText("   ");
+    d->envoyer();
+    EXPECT_EQ(barre(), "Veuillez entrer un message");
+
+    Client sansContact = awa;
+    sansContact.champsPersonnalises = {};
+    ClientDetailMessageDialog vide(sansContact, svc->services());
+    vide.texte()->setPlainText("Bonjour");
+    for (const auto& [type, texte] : {std::pair{MessageType::email, "Pas de email pour ce client"},
+                                      std::pair{MessageType::sms, "Pas de SMS pour ce client"},
+                                      std::pair{MessageType::whatsapp, "Pas de WhatsApp pour ce client"}}) {
+        vide.choisirType(type);
+        vide.envoyer();
+        EXPECT_EQ(MessageBar::of(&vide)->text(), texte);
+    }
+    EXPECT_EQ(serveur.db.getMessagesByClient("cli-1").size(), 0u);
+
+    // The subject typed under e-mail goes with the SMS; a double click records once.
+    d->sujet()->setText("Promo");
+    d->choisirType(MessageType::sms);
+    EXPECT_FALSE(d->sujet()->isVisible());
+    d->texte()->setPlainText("  Bonjour Awa  ");
+    int reloads = ecran->loads();
+    d->boutonEnvoyer()->click();
+    EXPECT_FALSE(d->boutonEnvoyer()->isEnabled());
+    d->boutonEnvoyer()->click();
+    clientScreensAttendre();
+    const auto stored = serveur.db.getMessagesByClient("cli-1");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].objet, "Promo");
+    EXPECT_EQ(stored[0].contenu, "Bonjour Awa");
+    EXPECT_EQ(stored[0].type, MessageType::sms);
+    EXPECT_EQ(stored[0].id.rfind("msg-", 0), 0u);
+    EXPECT_EQ(message(), QString::fromUtf8("Message envoyé et sauvegardé"));
+    EXPECT_GT(ecran->loads(), reloads);
+    EXPECT_FALSE(ecran->messagerieTab()->envoiOuvert()) << "closed once recorded";
+
+    ecran->messagerieTab()->ouvrirEnvoi();
+    d = ecran->messagerieTab()->envoiOuvert();
+    d->texte()->setPlainText("Sans sujet");
+    d->envoyer();
+    clientScreensAttendre();
+    const auto deux = serveur.db.getMessagesByClient("cli-1");
+    ASSERT_EQ(deux.size(), 2u);
+    for (const auto& m : deux) {
+        if (m.contenu == "Sans sujet") {
+            EXPECT_FALSE(m.objet);
+        }
+    }
+}
+
+TEST_F(ClientDetailScreenTest, CalendarGroupsByDayAndListsAnAddedActivity) {
+    auto activite = [&](const char* id, const char* nom, int jour, int heure) {
+        serveur.db.addActivite({.id = id, .titre = id, .dateDebut = DateTime::local(2026, 3, jour, heure),
+                                .dateFin = DateTime::local(2026, 3, jour, heure + 1), .clientNom = nom,
+                                .dateCreation = DateTime::local(2026, 2, 1)});
+    };
+    activite("a-3mars", "Awa", 3, 9);
+    activite("a-1mars-matin", "Awa", 1, 8);
+    activite("a-1mars-soir", "Awa", 1, 17);
+    activite("a-autre", "Bintou", 2, 9);
+    ouvrir();
+    ecran->selectTab(ClientDetailScreen::calendrier);
+    auto* tab = ecran->calendrierTab();
+    QStringList jours;
+    for (auto* l : tab->findChildren<QLabel*>("jour")) jours << l->text();
+    EXPECT_EQ(jours, (QStringList{"dimanche 01 mars 2026", "mardi 03 mars 2026"}));
+    QStringList titres;
+    for (auto* a : tab->findChildren<QWidget*>("activite")) titres << a->property("titre").toString();
+    EXPECT_EQ(titres, (QStringList{"a-1mars-soir", "a-1mars-matin", "a-3mars"}));
+
+    tab->ouvrirAjout();
+    auto* form = qobject_cast<crm::ActiviteFormDialog*>(tab->ajoutOuvert());
+    ASSERT_TRUE(form);
+    form->save();
+    clientScreensAttendre();
+    EXPECT_EQ(ecran->data().activites.size(), 4u);
+    EXPECT_EQ(ecran->findChild<QLabel*>("nbActivites")->text(), "4");
+}
+
+TEST_F(ClientDetailScreenTest, CommentsThroughTheSharedThread) {
+    ouvrir();
+    auto* thread = ecran->commentaires();
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(thread->targetType(), "client");
+    EXPECT_EQ(thread->targetId(), "cli-1");
+    for (const char* t : {"Un", "Deux", "Trois"}) {
+        thread->field()->setPlainText(t);
+        thread->submitCommentaire();
+    }
+    thread->field()->setPlainText("   ");
+    thread->submitCommentaire();
+    EXPECT_EQ(thread->commentaires().size(), 3u);
+    EXPECT_EQ(serveur.db.getCommentaires("cli-1", "client").size(), 3u);
+    auto* toggle = thread->findChild<QPushButton*>("commentairesToggle");
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), "Voir plus (1)");
+    // A reload of the file keeps the thread and what is typed in it.
+    thread->field()->setPlainText("en cours");
+    ecran->loadData();
+    clientScreensAttendre();
+    EXPECT_EQ(ecran->commentaires(), thread);
+    EXPECT_EQ(thread->field()->toPlainText(), "en cours");
+}
+
+TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageOnTheServerAndShowsTheCommentRefusal) {
+    ClientsServeur serveur;
+    serveur.db.addClientModel({.id = "cli-1", .code = "CLI000001", .nom = "Awa"});
+    ClientsPoste poste(serveur, false, serveur.url());
+    ASSERT_TRUE(poste.connected);
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    Client awa = *serveur.db.getClientModelById("cli-1");
+    awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
+    {
+        ClientDetailScreen ecran(awa, {}, svc.services());
+        ecran.resize(1280, 800);
+        ecran.show();
+        clientScreensAttendre();
+        EXPECT_FALSE(ecran.isLoading());
+        ecran.messagerieTab()->ouvrirEnvoi();
+        auto* d = ecran.messagerieTab()->envoiOuvert();
+        d->texte()->setPlainText("Bonjour");
+        d->envoyer();
+        clientScreensAttendre();
+        EXPECT_EQ(serveur.db.getMessagesByClient("cli-1").size(), 1u);
+
+        auto* thread = ecran.commentaires();
+        thread->field()->setPlainText("Sur le poste");
+        thread->submitCommentaire();
+        EXPECT_TRUE(thread->commentaires().empty()) << "nothing listed that was not stored";
+        EXPECT_TRUE(MessageBar::of(&ecran)->text().contains(QString::fromUtf8("Opération non disponible")))
+            << MessageBar::of(&ecran)->text().toStdString();
+    }
+    clientScreensAttendre();
+}
+
+}  // namespace
+}  // namespace tavrin::clients
+
+namespace tavrin::clients {
+namespace {
+
+TEST(ClientDetailScreenLan, AClientMachineWithoutItsServerSaysSoAndKeepsTheDialogOpen) {
+    testing::client_screens::ClientsServeur serveur;
+    // A port nobody listens on: every read and write of the client machine fails.
+    testing::client_screens::ClientsPoste poste(serveur, false, "http://127.0.0.1:1");
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    Client awa{.id = "cli-1", .code = "CLI000001", .nom = "Awa"};
+    awa.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
+    ClientDetailScreen ecran(awa, {}, svc.services());
+    ecran.resize(1280, 800);
+    ecran.show();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_FALSE(ecran.isLoading()) << "the tabs show what could be read";
+    EXPECT_TRUE(MessageBar::of(&ecran)->text().startsWith("Erreur lors du chargement: ")) << MessageBar::of(&ecran)->text().toStdString();
+
+    ecran.messagerieTab()->ouvrirEnvoi();
+    auto* d = ecran.messagerieTab()->envoiOuvert();
+    d->texte()->setPlainText("Bonjour");
+    d->envoyer();
+    testing::client_screens::clientScreensAttendre();
+    ASSERT_EQ(ecran.messagerieTab()->envoiOuvert(), d) << "still open with its inputs";
+    EXPECT_EQ(d->texte()->toPlainText(), "Bonjour");
+    EXPECT_TRUE(d->boutonEnvoyer()->isEnabled());
+    EXPECT_TRUE(MessageBar::of(d)->text().startsWith("Erreur lors de l'envoi: ")) << MessageBar::of(d)->text().toStdString();
+}
+
+TEST(ClientDetailOpener, OpensOnThePageStackAndTellsTheOpenerWhenLeft) {
+    testing::client_screens::ClientsServeur serveur;
+    testing::client_screens::ClientsPoste poste(serveur, true, serveur.url());
+    poste.loginAdmin();
+    CdstServices svc(poste);
+    const ClientDetailServices services = svc.services();
+    setClientDetailOpenerServicesForTests(&services);
+    auto* accueil = new QWidget;
+    PageStack pile(accueil);
+    pile.resize(1280, 800);
+    pile.show();
+    std::vector<bool> fermetures;
+    openClientDetail(accueil, Client{.id = "cli-1", .code = "CLI000001", .nom = "Awa"},
+                     [&](bool reload) { fermetures.push_back(reload); });
+    ASSERT_EQ(pile.depth(), 2);
+    auto* fiche = qobject_cast<ClientDetailScreen*>(pile.top());
+    ASSERT_TRUE(fiche);
+    testing::client_screens::clientScreensAttendre();
+    fiche->findChild<QPushButton*>("retour")->click();
+    testing::client_screens::clientScreensAttendre();
+    EXPECT_EQ(pile.depth(), 1);
+    EXPECT_EQ(fermetures, (std::vector<bool>{false}));
+    setClientDetailOpenerServicesForTests(nullptr);
+}
+
+}  // namespace
+}  // namespace tavrin::clients
