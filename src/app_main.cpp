@@ -45,6 +45,7 @@
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
+#include "features/comptabilite/screens/comptabilite_screens_registration.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -79,6 +80,7 @@ void registerModuleScreens() {
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
+        comptabilite::registerComptabiliteScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });
