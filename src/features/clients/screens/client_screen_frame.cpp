@@ -9,12 +9,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "core/responsive/device_type.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_filter_dropdown.h"
 #include "features/clients/screens/client_kanban_view.h"

@@ -1,11 +1,19 @@
 #include "features/comptabilite/screens/comptabilite_screens_registration.h"
 
 #include "core/screens/module_screen_registry.h"
+#include "features/comptabilite/screens/balance_screen.h"
+#include "features/comptabilite/screens/comptabilite_home_screen.h"
 #include "features/comptabilite/screens/plan_comptable_screen.h"
 
 namespace tavrin::comptabilite {
 
 void registerComptabiliteScreens(ModuleScreenRegistry& registry) {
+    auto& o = ComptabiliteHomeScreen::openers();
+    o.planComptable = []() -> QWidget* { return new PlanComptableScreen; };
+    o.balance = []() -> QWidget* { return new BalanceScreen; };
+    registry.add({.screenId = "ComptabiliteHomeScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new ComptabiliteHomeScreen; },
+                  .settingsModuleCode = "comptabilite"});
     registry.add({.screenId = "PlanComptableScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new PlanComptableScreen; },
                   .settingsModuleCode = "comptabilite"});

@@ -213,16 +213,6 @@ void pcsTrier(std::vector<Compte>& comptes) {
                      [](const Compte& a, const Compte& b) { return a.numero < b.numero; });
 }
 
-QToolButton* pcsAction(const char* name, const char* icon, const QString& tip) {
-    auto* b = new QToolButton;
-    b->setObjectName(name);
-    b->setAutoRaise(true);
-    b->setIcon(AppTheme::icon(icon, QColor(AppTheme::onPrimary), 22));
-    b->setIconSize(QSize(22, 22));
-    b->setToolTip(tip);
-    return b;
-}
-
 FileSelector& pcsFichiers(FileSelector* f) {
     static QtFileSelector qt;
     return f ? *f : qt;
@@ -247,10 +237,10 @@ PlanComptableScreen::PlanComptableScreen(PlanComptableScreenServices services, Q
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     bande->addWidget(titre);
     bande->addStretch();
-    auto* actualiser = pcsAction("refreshButton", "refresh", QStringLiteral("Actualiser"));
+    auto* actualiser = actionBandeau("refreshButton", "refresh", QStringLiteral("Actualiser"));
     connect(actualiser, &QToolButton::clicked, this, [this] { loadData(); });
     bande->addWidget(actualiser);
-    auto* importer = pcsAction("importButton", "upload_file", QStringLiteral("Importer"));
+    auto* importer = actionBandeau("importButton", "upload_file", QStringLiteral("Importer"));
     importer->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(importer);
     menu->setObjectName("importMenu");
@@ -259,10 +249,10 @@ PlanComptableScreen::PlanComptableScreen(PlanComptableScreenServices services, Q
     menu->addAction(QStringLiteral("Charger un modèle"), this, [this] { chargerModele(); });
     importer->setMenu(menu);
     bande->addWidget(importer);
-    auto* exporter = pcsAction("exportButton", "download", QStringLiteral("Exporter en CSV"));
+    auto* exporter = actionBandeau("exportButton", "download", QStringLiteral("Exporter en CSV"));
     connect(exporter, &QToolButton::clicked, this, [this] { this->exporter(); });
     bande->addWidget(exporter);
-    auto* ajouter = pcsAction("addButton", "add", QStringLiteral("Ajouter un compte"));
+    auto* ajouter = actionBandeau("addButton", "add", QStringLiteral("Ajouter un compte"));
     connect(ajouter, &QToolButton::clicked, this, [this] { openCompteForm(std::nullopt); });
     bande->addWidget(ajouter);
 
@@ -284,36 +274,7 @@ PlanComptableScreen::PlanComptableScreen(PlanComptableScreenServices services, Q
     connect(searchInput_, &QLineEdit::textChanged, this, [this](const QString& t) { setSearchText(t); });
     col->addWidget(searchInput_);
 
-    auto* puces = new QWidget;
-    auto* rangee = new QHBoxLayout(puces);
-    rangee->setContentsMargins(0, 0, 0, 0);
-    rangee->setSpacing(6);
-    auto puce = [&](const QString& texte, const QString& name, std::optional<ClasseCompte> classe) {
-        auto* b = new QPushButton(texte);
-        b->setObjectName(name);
-        b->setCheckable(true);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 14px; "
-                                        "padding: 4px 12px; color: #333333; }"
-                                        "QPushButton:checked { background: %2; color: white; border-color: %2; }")
-                             .arg(QColor(AppTheme::fieldBorder).name(), QColor(AppTheme::primary).name()));
-        connect(b, &QPushButton::clicked, this, [this, classe] { setClasseFilter(classe); });
-        rangee->addWidget(b);
-        chips_.push_back(b);
-    };
-    puce(QStringLiteral("Tous"), QStringLiteral("chip_tous"), std::nullopt);
-    for (ClasseCompte k : kClassesComptes)
-        puce(libelleClasse(k), QStringLiteral("chip_%1").arg(QChar(chiffreClasse(k))), k);
-    rangee->addStretch();
-    auto* defile = new QScrollArea;
-    defile->setObjectName("chipsScroll");
-    defile->setWidget(puces);
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defile->setFixedHeight(puces->sizeHint().height() + 14);
-    defile->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    col->addWidget(defile);
+    col->addWidget(puceClasses(chips_, [this](std::optional<ClasseCompte> k) { setClasseFilter(k); }));
 
     auto* contenu = new QStackedWidget;
     contenu->setObjectName("listStack");
@@ -414,8 +375,7 @@ void PlanComptableScreen::applyFilters() {
             continue;
         affiches_.push_back(c);
     }
-    for (std::size_t i = 0; i < chips_.size(); ++i)
-        chips_[i]->setChecked(i == 0 ? !classeFilter_ : classeFilter_ && kClassesComptes[i - 1] == *classeFilter_);
+    cocherPuceClasse(chips_, classeFilter_);
     model_->setComptes(affiches_);
     auto* contenu = static_cast<QStackedWidget*>(list_->parentWidget());
     if (affiches_.empty()) {
