@@ -11,6 +11,7 @@
 #include "features/stocks/services/bon_stock_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/stocks/services/stock_service.h"
+#include "features/stocks/services/stock_service_batch.h"
 
 namespace tavrin::stocks {
 
