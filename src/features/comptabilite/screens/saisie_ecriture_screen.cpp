@@ -393,6 +393,12 @@ void SaisieEcritureScreen::rebuildCards() {
 void SaisieEcritureScreen::refreshCard(int index, const char* typed) {
     if (auto* item = cards_->itemAt(index); item && item->widget()) {
         const auto& l = lignes_[static_cast<std::size_t>(index)];
+        if (auto* box = item->widget()->findChild<QComboBox*>("compteCombo"); box && l.compte)
+            for (std::size_t k = 0; k < comptes_.size(); ++k)
+                if (comptes_[k].id == l.compte->id && box->currentIndex() != static_cast<int>(k))
+                    box->setCurrentIndex(static_cast<int>(k));
+        if (auto* lib = item->widget()->findChild<QLineEdit*>("ligneLibelle"); lib && lib->text() != l.libelle)
+            lib->setText(l.libelle);
         for (const char* name : {"debitInput", "creditInput"}) {
             if (typed && std::string_view(typed) == name) continue;
             const auto& v = std::string_view(name) == "debitInput" ? l.debit : l.credit;
