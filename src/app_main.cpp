@@ -54,6 +54,7 @@
 #include "features/clients/screens/clients_screens_registration.h"
 #include "features/clients/screens/tiers_payants_screens_registration.h"
 #include "features/clients/services/tiers_payant_echeances.h"
+#include "features/comptabilite/screens/comptabilite_screens_registration.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -107,6 +108,7 @@ void registerModuleScreens() {
             },
         });
         conversation::registerConversationScreens(registry);
+        comptabilite::registerComptabiliteScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

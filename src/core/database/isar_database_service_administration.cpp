@@ -448,9 +448,11 @@ std::vector<Ecriture> adminRapportEcritures(DataRepositoryAdministration& repo, 
 }
 
 // The lines are stored as a JSON array per entry: SQLite walks them with
-// json_each over the date index, without decoding an entry.
-const char* const kAdminRapportPostees = "e.\"date\" BETWEEN ? AND ? AND e.\"statut\" IN ('validee', 'cloturee') "
-                                         "AND json_valid(e.\"lignes\")";
+// json_each over the date index, without decoding an entry. The JSON parse
+// is the whole cost of these reads, so the lines are parsed once, by
+// json_each: a lines column that is not JSON makes the read fail rather
+// than leave the entry's amounts out of the books unseen.
+const char* const kAdminRapportPostees = "e.\"date\" BETWEEN ? AND ? AND e.\"statut\" IN ('validee', 'cloturee')";
 
 }  // namespace
 

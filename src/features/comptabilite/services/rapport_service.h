@@ -65,6 +65,9 @@ struct BilanData {
 // from the line's number and label; inactive accounts keep their movements.
 // So the trial balance is even whenever the entries are, and the balance
 // sheet's two sides agree. On a client machine a failed read raises.
+//
+// It only reads and keeps no state between calls, so the screens call it
+// on their worker threads (a year of entries is a long read).
 class RapportService {
 public:
     static RapportService& instance();

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QColor>
+#include <QDate>
+#include <QString>
+
+#include <array>
+
+#include "features/comptabilite/models/compte.h"
+#include "platform/date_time.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace tavrin::comptabilite {
+
+// The classes in their order, as the chart, the account form and the
+// ledger show them.
+inline constexpr std::array<ClasseCompte, 8> kClassesComptes = {
+    ClasseCompte::classe1_capitaux,   ClasseCompte::classe2_immobilisations, ClasseCompte::classe3_stocks,
+    ClasseCompte::classe4_tiers,      ClasseCompte::classe5_tresorerie,      ClasseCompte::classe6_charges,
+    ClasseCompte::classe7_produits,   ClasseCompte::classe8_special,
+};
+
+// "Classe 6 - Charges".
+QString libelleClasse(ClasseCompte classe);
+// The first digit of the class's account numbers: '1' to '8'.
+char chiffreClasse(ClasseCompte classe);
+// "Détail" or "Titrage".
+QString libelleTypeCompte(TypeCompte type);
+
+// A chosen start day: that day at 00:00 local.
+DateTime debutDuJour(const QDate& jour);
+// A chosen end day counts whole: the last millisecond before the next local
+// midnight, so that a day of 23 or 25 hours is whole too.
+DateTime finDuJour(const QDate& jour);
+QDate jourLocal(const DateTime& t);
+// "dd/MM/yyyy" in local time.
+QString texteJour(const DateTime& t);
+// The accounting screens' amounts: French grouping, the symbol after the
+// amount, decimals by the switch; a negative amount keeps its minus.
+QString texteMontant(double montant);
+// A share of a total: one decimal and a point ("12.5%").
+QString textePourcentage(double part);
+// The badge colour of a journal code ("VT" green, "AC" orange, ...).
+QColor couleurJournal(const std::string& code);
+
+// A white icon action of a screen's title band.
+QToolButton* actionBandeau(const char* name, const char* icon, const QString& tip);
+// The outlined calendar button of a date filter.
+QPushButton* boutonDate(const char* name);
+// The class chips "Tous" ("chip_tous") then one per class ("chip_1".."chip_8"),
+// in a row that scrolls sideways; a tap hands its class (none for "Tous").
+QWidget* puceClasses(std::vector<QPushButton*>& puces, std::function<void(std::optional<ClasseCompte>)> choisir);
+void cocherPuceClasse(const std::vector<QPushButton*>& puces, std::optional<ClasseCompte> classe);
+// A picker in French on the held day (today when none), within 2020 to 2030.
+std::optional<QDate> choisirJourCompta(QWidget* parent, const std::optional<DateTime>& tenu);
+
+// Opens a page over `from`: on the shell's page stack, else as a window.
+void ouvrirPageCompta(QWidget* from, QWidget* page);
+
+}  // namespace tavrin::comptabilite

@@ -1,0 +1,223 @@
+// The journal entry screen driven as a user keys an entry: the fresh form,
+// lines that keep their own values, the balance shown, the save refusals in
+// order, what is stored, and a refresh elsewhere that keeps the input.
+#include "features/comptabilite/screens/saisie_ecriture_screen.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "comptabilite_screens_test_fixture.h"
+#include "core/currency/app_constants.h"
+#include "features/comptabilite/screens/comptabilite_screen_support.h"
+#include "features/users/services/user_service.h"
+
+namespace tavrin::comptabilite::screens_testing {
+namespace {
+
+class SaisieScreenTest : public ComptaScreenTest {
+protected:
+    void SetUp() override {
+        ComptaScreenTest::SetUp();
+        users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
+        users::User u;
+        u.id = "u_awa";
+        u.firstName = "Awa";
+        u.lastName = "Diallo";
+        users->setCurrentUser(u);
+        seed();
+    }
+    void closeScreens() override {
+        screen.reset();
+        users.reset();
+        AppConstants::resetToDefaults();
+    }
+    void open() {
+        screen = std::make_unique<SaisieEcritureScreen>(
+            SaisieEcritureServices{.compta = compta.get(), .users = users.get(), .refreshCounter = &refresh});
+        screen->resize(1280, 800);
+        screen->show();
+        settle();
+    }
+    QWidget* carte(int i) const { return screen->findChild<QWidget*>(QStringLiteral("ligneCard_%1").arg(i)); }
+    QLineEdit* champ(int i, const char* name) const { return carte(i)->findChild<QLineEdit*>(name); }
+    void taper(int i, const char* name, const QString& t) {
+        QLineEdit* e = champ(i, name);
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Backspace);
+        // Key events with their text: the test helper refuses non-ASCII keys.
+        for (const QChar ch : t) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(e, &press);
+        }
+    }
+    int compteIndex(const std::string& numero) const {
+        for (std::size_t k = 0; k < screen->comptes().size(); ++k)
+            if (screen->comptes()[k].numero == numero) return static_cast<int>(k);
+        return -1;
+    }
+    void ligne(int i, const std::string& numero, const QString& libelle, const QString& debit, const QString& credit) {
+        screen->setCompte(i, compteIndex(numero));
+        taper(i, "ligneLibelle", libelle);
+        if (!debit.isEmpty()) taper(i, "debitInput", debit);
+        if (!credit.isEmpty()) taper(i, "creditInput", credit);
+    }
+    std::vector<Ecriture> manuelles() {
+        auto all = ecritures();
+        std::erase_if(all, [](const Ecriture& e) { return e.createdBy != "u_awa"; });
+        return all;
+    }
+
+    std::unique_ptr<users::UserService> users;
+    std::unique_ptr<SaisieEcritureScreen> screen;
+};
+
+TEST_F(SaisieScreenTest, FreshFormAndLinesThatKeepTheirOwnValues) {
+    AppConstants::setShowDecimals(true);
+    open();
+    ASSERT_TRUE(screen->journal());
+    EXPECT_EQ(screen->journal()->code, "OD");
+    EXPECT_EQ(screen->findChild<QComboBox*>("journalCombo")->currentText().left(5), "OD - ");
+    EXPECT_EQ(screen->findChild<QPushButton*>("dateButton")->text(), "15/03/2026");
+    EXPECT_EQ(screen->lignes().size(), 2u);
+    EXPECT_EQ(texte(screen.get(), "statutLabel"), "✓ Équilibrée");
+    EXPECT_EQ(texte(screen.get(), "totalDebit"), texteMontant(0));
+
+    // The filter keeps digits, one point and two decimals.
+    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("12.345"), "12.34");
+    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("-5"), "");
+    EXPECT_EQ(SaisieEcritureScreen::filtreMontant("7a8"), "7");
+    taper(0, "debitInput", "12.345");
+    EXPECT_EQ(champ(0, "debitInput")->text(), "12.34");
+
+    // A debit above 0 clears the credit shown.
+    taper(0, "creditInput", "50");
+    EXPECT_EQ(champ(0, "debitInput")->text(), "");
+    taper(0, "debitInput", "100");
+    EXPECT_EQ(champ(0, "creditInput")->text(), "");
+    EXPECT_FALSE(screen->lignes()[0].credit);
+    taper(1, "creditInput", "99.99");
+    EXPECT_EQ(texte(screen.get(), "statutLabel"), "⚠ Non équilibrée");
+    EXPECT_EQ(texte(screen.get(), "ecartLabel"), "Écart: " + texteMontant(0.01));
+
+    // Removing the first of three: the cards show the former second and third.
+    screen->addLigne();
+    taper(2, "ligneLibelle", "troisième");
+    screen->findChild<QWidget*>("ligneCard_0")->findChild<QPushButton*>("deleteLigneButton")->click();
+    ASSERT_EQ(screen->lignes().size(), 2u);
+    EXPECT_EQ(champ(0, "creditInput")->text(), "99.99");
+    EXPECT_EQ(champ(1, "ligneLibelle")->text(), "troisième");
+    screen->removeLigne(0);
+    EXPECT_EQ(barre(screen.get()), "Une écriture doit avoir au moins 2 lignes");
+    EXPECT_EQ(screen->lignes().size(), 2u);
+
+    // 0.1 + 0.2 against 0.3 balances.
+    screen->addLigne();
+    taper(0, "creditInput", "0.3");
+    taper(1, "debitInput", "0.1");
+    taper(2, "debitInput", "0.2");
+    EXPECT_TRUE(screen->equilibree());
+    EXPECT_EQ(texte(screen.get(), "statutLabel"), "✓ Équilibrée");
+}
+
+TEST_F(SaisieScreenTest, SaveRefusalsInOrderThenStoredEntries) {
+    open();
+    struct Cas {
+        std::function<void()> faire;
+        QString attendu;
+    };
+    const std::vector<Cas> cas = {
+        {[&] {}, "Le libellé est requis"},
+        {[&] { screen->findChild<QLineEdit*>("libelleInput")->setText("Loyer de mars"); }, "Ligne 1: Compte requis"},
+        {[&] { screen->setCompte(0, compteIndex("615000")); }, "Ligne 1: Libellé requis"},
+        {[&] { taper(0, "ligneLibelle", "Loyer"); }, "Ligne 1: Débit ou crédit requis"},
+        {[&] {
+             taper(0, "debitInput", "500");
+             screen->setCompte(1, compteIndex("512000"));
+             taper(1, "ligneLibelle", " ");
+         },
+         "Ligne 2: Libellé requis"},
+        {[&] { taper(1, "ligneLibelle", "Banque"); }, "Ligne 2: Débit ou crédit requis"},
+        {[&] { taper(1, "creditInput", "400"); }, "L'écriture doit être équilibrée (débit = crédit)"},
+    };
+    for (const auto& k : cas) {
+        k.faire();
+        screen->save(false);
+        const QString vu = k.attendu.startsWith("Le libellé") ? texte(screen.get(), "libelleError") : barre(screen.get());
+        EXPECT_EQ(vu, k.attendu);
+        EXPECT_TRUE(manuelles().empty());
+    }
+    // No user: refused, input kept, and the number drawn leaves a gap.
+    taper(1, "creditInput", "500");
+    users->logout();
+    screen->findChild<QPushButton*>("validerButton")->click();
+    EXPECT_EQ(barre(screen.get()), "Erreur: Utilisateur non connecté");
+    EXPECT_EQ(screen->findChild<QLineEdit*>("libelleInput")->text(), "Loyer de mars");
+    EXPECT_TRUE(screen->findChild<QPushButton*>("validerButton")->isVisibleTo(screen.get()));
+
+    users::User u;
+    u.id = "u_awa";
+    u.firstName = "Awa";
+    u.lastName = "Diallo";
+    users->setCurrentUser(u);
+    screen->setDate(DateTime::local(2026, 3, 1));
+    bool saved = false;
+    screen->onSaved = [&] { saved = true; };
+    screen->findChild<QPushButton*>("validerButton")->click();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(barre(screen.get()), "Écriture validée avec succès");
+    const auto stored = manuelles();
+    ASSERT_EQ(stored.size(), 1u);
+    const Ecriture& e = stored[0];
+    EXPECT_EQ(e.numero, "OD-2026-00001");
+    EXPECT_EQ(e.statut, StatutEcriture::validee);
+    EXPECT_EQ(e.date, DateTime::local(2026, 3, 1));
+    EXPECT_EQ(e.libelle, "Loyer de mars");
+    EXPECT_TRUE(e.id.starts_with("ecr_"));
+    EXPECT_EQ(e.createdByName, "Awa Diallo");
+    EXPECT_EQ(e.validatedBy, "u_awa");
+    EXPECT_EQ(e.validatedAt, DateTime::now());
+    ASSERT_EQ(e.lignes.size(), 2u);
+    const std::string ms = std::to_string(DateTime::now().millisecondsSinceEpoch());
+    EXPECT_EQ(e.lignes[0].id, "lig_" + ms + "_0");
+    EXPECT_EQ(e.lignes[1].id, "lig_" + ms + "_1");
+    EXPECT_EQ(e.lignes[0].compteNumero, "615000");
+    EXPECT_EQ(e.lignes[1].libelle, "Banque");
+    EXPECT_DOUBLE_EQ(e.lignes[1].credit, 500);
+}
+
+TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeepsTheInput) {
+    clock->set(DateTime::local(2025, 1, 10, 9, 0));
+    open();
+    const auto bq = std::find_if(screen->journaux().begin(), screen->journaux().end(),
+                                 [](const Journal& j) { return j.code == "BQ"; });
+    screen->chooseJournal(static_cast<int>(bq - screen->journaux().begin()));
+    screen->findChild<QLineEdit*>("libelleInput")->setText("Frais bancaires");
+    ligne(0, "626000", "Frais", "15", "");
+    ligne(1, "512000", "Banque", "", "15");
+    // A write on another till: the lists are renewed, the entry stays as keyed.
+    service->addCompte(Compte{.id = "compte_627100", .numero = "627100", .libelle = "Agios",
+                              .classe = ClasseCompte::classe6_charges});
+    refresh.set(1);
+    settle();
+    EXPECT_EQ(screen->journal()->code, "BQ");
+    ASSERT_EQ(screen->lignes().size(), 2u);
+    EXPECT_EQ(champ(1, "creditInput")->text(), "15");
+    EXPECT_NE(compteIndex("627100"), -1);
+    screen->setDate(DateTime::local(2024, 12, 31));
+    screen->findChild<QPushButton*>("brouillonButton")->click();
+    const auto stored = manuelles();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].numero, "BQ-2025-00001");
+    EXPECT_EQ(stored[0].statut, StatutEcriture::brouillon);
+    EXPECT_FALSE(stored[0].validatedAt);
+    EXPECT_FALSE(stored[0].validatedBy);
+    EXPECT_EQ(barre(screen.get()), "Écriture enregistrée en brouillon");
+}
+
+}  // namespace
+}  // namespace tavrin::comptabilite::screens_testing
