@@ -1,10 +1,14 @@
 // "Nouvel utilisateur" on the users screen: the staff members offered, the
 // two warnings, and a creation with a group, its password never sent.
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFile>
+#include <QImage>
 #include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "core/widgets/message_bar.h"
@@ -143,6 +147,49 @@ TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {
     shown.clear();
     for (auto* l : screen->findChild<QWidget*>("personalSection")->findChildren<QLabel*>()) shown << l->text();
     EXPECT_FALSE(shown.contains("Poste")) << "a missing member shows no staff rows";
+}
+
+// The linked member's photo replaces the initials in the row and the top
+// card; a text file, a device or a missing file leave the initials.
+TEST_F(UsersCreationTest, RowsAndTopCardShowTheLinkedStaffPhoto) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath("ana.png");
+    QImage red(60, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(png));
+    const QString text = dir.filePath("note.png");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+    const std::pair<std::string, std::string> cases[] = {
+        {"ana", png.toStdString()}, {"ben", text.toStdString()}, {"cid", "/dev/zero"}, {"dan", dir.filePath("none.png").toStdString()}};
+    std::int64_t id = 1;
+    for (const auto& [username, avatar] : cases) {
+        personnel::Personnel p = member(id, username, "X", username + "@x.test");
+        p.avatar = avatar;
+        service->updatePersonnel(p);
+        addAccount(User{.id = "u-" + username, .username = username, .firstName = username, .personnelId = id});
+        ++id;
+    }
+    open();
+    for (const auto& [username, avatar] : cases) {
+        screen->selectUser("u-" + username);
+        auto* card = screen->findChild<QWidget*>("userAvatar");
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->property("hasPhoto").toBool(), username == "ana") << username;
+    }
+    // The painted row: the circle's centre is the photo's red for Ana only.
+    auto* list = screen->findChild<QAbstractItemView*>("userList");
+    ASSERT_TRUE(list);
+    const QImage shot = list->viewport()->grab().toImage();
+    int redRows = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        const QColor c = shot.pixelColor(list->viewport()->width() > 40 ? 30 : 0, y);
+        if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++redRows;
+    }
+    EXPECT_GT(redRows, 20) << "one 48 px circle of red";
+    EXPECT_LT(redRows, 60) << "and only one";
 }
 
 }  // namespace

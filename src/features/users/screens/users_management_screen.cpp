@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/image_sync_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_badge.h"
@@ -48,18 +50,30 @@ constexpr QRgb kGrey = 0xFF9E9E9E;
 
 // The initials avatar: a circle of the group colour at 10 %, the letters
 // in that colour (grey for an inactive account), and the status dot.
-void paintAvatar(QPainter& p, const QRectF& r, const QString& initials, QColor color, bool active) {
+// A linked staff member's photo, when decoded, takes the circle's place.
+void paintAvatar(QPainter& p, const QRectF& r, const QString& initials, QColor color, bool active,
+                 const QImage* photo = nullptr) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = active ? color : QColor(kGrey);
-    QColor tint = ink;
-    tint.setAlphaF(0.10);
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint);
-    p.drawEllipse(r);
-    p.setPen(ink);
-    p.setFont(AppTheme::textFont(static_cast<int>(r.height() * 0.36), QFont::Bold));
-    p.drawText(r, Qt::AlignCenter, initials);
+    if (photo && !photo->isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath circle;
+        circle.addEllipse(r);
+        p.save();
+        p.setClipPath(circle, Qt::IntersectClip);
+        p.drawImage(r, *photo);
+        p.restore();
+    } else {
+        const QColor ink = active ? color : QColor(kGrey);
+        QColor tint = ink;
+        tint.setAlphaF(0.10);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawEllipse(r);
+        p.setPen(ink);
+        p.setFont(AppTheme::textFont(static_cast<int>(r.height() * 0.36), QFont::Bold));
+        p.drawText(r, Qt::AlignCenter, initials);
+    }
     const qreal d = r.height() * 0.28;
     const QRectF dot(r.right() - d, r.bottom() - d, d, d);
     p.setPen(QPen(Qt::white, 2));
@@ -70,22 +84,57 @@ void paintAvatar(QPainter& p, const QRectF& r, const QString& initials, QColor c
 
 class AvatarWidget : public QWidget {
 public:
-    AvatarWidget(QString initials, QColor color, bool active, int size)
-        : initials_(std::move(initials)), color_(color), active_(active) {
+    AvatarWidget(QString initials, QColor color, bool active, int size, QImage photo = {})
+        : initials_(std::move(initials)), color_(color), active_(active), photo_(std::move(photo)) {
         setFixedSize(size, size);
+        setProperty("hasPhoto", !photo_.isNull());
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        paintAvatar(p, QRectF(rect()).adjusted(1, 1, -1, -1), initials_, color_, active_);
+        paintAvatar(p, QRectF(rect()).adjusted(1, 1, -1, -1), initials_, color_, active_, &photo_);
     }
 
 private:
     QString initials_;
     QColor color_;
     bool active_;
+    QImage photo_;
 };
+
+// Reads a staff photo the way the synced pictures resolve it (web address,
+// managed file name of the staff category, or a local path) and crops it to
+// a square for the circles; a missing or undecodable one gives a null image.
+QImage decodeStaffPhoto(const std::string& text) {
+    constexpr int kSide = 144;  // twice the largest circle, for sharp high-density screens
+    constexpr std::uintmax_t kMaxBytes = 20u * 1024 * 1024;
+    QImage img;
+    try {
+        std::optional<std::filesystem::path> file;
+        std::optional<std::string> bytes;
+        if (ImageSyncService::isWebUrl(text)) {
+            file = ImageSyncService::instance().resolveUrl("personnel", text);
+            if (!file) bytes = ImageSyncService::instance().fetchWebImage(text);
+        } else if (ImageSyncService::isManagedFilename(text)) {
+            file = ImageSyncService::instance().resolveImage("personnel", text);
+        } else {
+            file = std::filesystem::path(text);
+        }
+        std::error_code error;
+        // A regular file of a sane size only: a device or a pipe named by a
+        // record would never end its read.
+        if (file && std::filesystem::is_regular_file(*file, error) && std::filesystem::file_size(*file, error) <= kMaxBytes)
+            img.load(QString::fromStdString(file->string()));
+        else if (bytes)
+            img.loadFromData(QByteArray::fromStdString(*bytes));
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (img.isNull()) return {};
+    img = img.scaled(kSide, kSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return img.copy((img.width() - kSide) / 2, (img.height() - kSide) / 2, kSide, kSide);
+}
 
 QPushButton* actionButton(const char* name, const char* icon, const QString& text, QColor color, bool filled) {
     auto* b = new QPushButton(text);
@@ -146,10 +195,11 @@ UsersManagementScreen::UsersManagementScreen(Options options, QWidget* parent)
 
     AdminListView::Look look;
     look.rowHeight = 68;
-    look.paint = [](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
+    look.paint = [this](QPainter& p, const QRect& r, const AdminRow& row, bool selected) {
         // texts: initials, full name, "@user", group name; colors: group; flags: active, admin, has group
         const QColor group = row.colors[0];
-        paintAvatar(p, QRectF(r.left(), r.center().y() - 24, 48, 48), row.texts[0], group, row.flags[0]);
+        paintAvatar(p, QRectF(r.left(), r.center().y() - 24, 48, 48), row.texts[0], group, row.flags[0],
+                    photoOf(row.id.toStdString()));
         const int x = r.left() + 60;
         const int right = r.right() - (selected ? 24 : 4);
         p.setFont(AppTheme::textFont(14, QFont::DemiBold));
@@ -276,6 +326,13 @@ void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
               [](const AppModule& a, const AppModule& b) { return text::toLower(a.name) < text::toLower(b.name); });
     if (loaded.entrepots) entrepots_ = std::move(*loaded.entrepots);
     staff_ = std::move(loaded.staff);
+    avatars_.clear();
+    for (const auto& u : users().visibleUsers()) {
+        if (!u.personnelId) continue;
+        for (const auto& member : staff_)
+            if (member.id == *u.personnelId && member.avatar && !member.avatar->empty()) avatars_[u.id] = *member.avatar;
+    }
+    loadPhotos();
     // After a tick the selected account shows what the other machine
     // stored; one deleted there leaves the pane.
     if (silent && selected_) {
@@ -365,6 +422,32 @@ void UsersManagementScreen::refreshList() {
     }
 }
 
+void UsersManagementScreen::loadPhotos() {
+    auto missing = std::make_shared<std::vector<std::string>>();
+    for (const auto& [id, text] : avatars_)
+        if (!photos_.contains(text) && std::find(missing->begin(), missing->end(), text) == missing->end())
+            missing->push_back(text);
+    if (missing->empty()) return;
+    auto decoded = std::make_shared<std::vector<QImage>>();
+    photoLoad_.start(
+        [missing, decoded] {
+            for (const auto& text : *missing) decoded->push_back(decodeStaffPhoto(text));
+        },
+        [this, missing, decoded] {
+            for (std::size_t i = 0; i < missing->size() && i < decoded->size(); ++i)
+                photos_[(*missing)[i]] = std::move((*decoded)[i]);
+            list_->viewport()->update();
+            refreshDetail();
+        });
+}
+
+const QImage* UsersManagementScreen::photoOf(const std::string& userId) const {
+    const auto avatar = avatars_.find(userId);
+    if (avatar == avatars_.end()) return nullptr;
+    const auto photo = photos_.find(avatar->second);
+    return photo == photos_.end() || photo->second.isNull() ? nullptr : &photo->second;
+}
+
 void UsersManagementScreen::selectUser(const std::string& id) {
     selected_.reset();
     for (const auto& u : users().visibleUsers())
@@ -394,7 +477,10 @@ QWidget* UsersManagementScreen::buildTopCard(const User& u) {
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
     const QColor color = groupColor(u.groupName);
-    row->addWidget(new AvatarWidget(qs(u.initials()), color, u.isActive, 72), 0, Qt::AlignTop);
+    const QImage* photo = photoOf(u.id);
+    auto* avatar = new AvatarWidget(qs(u.initials()), color, u.isActive, 72, photo ? *photo : QImage());
+    avatar->setObjectName("userAvatar");
+    row->addWidget(avatar, 0, Qt::AlignTop);
     auto* v = new QVBoxLayout;
     v->setSpacing(4);
     auto* nameRow = new QHBoxLayout;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/repository/posted_value_notifier.h"
@@ -111,6 +113,10 @@ private:
     void refreshList();
     void refreshDetail();
     void refreshCounters();
+    // The linked staff members' photos not decoded yet, decoded off the
+    // main thread; the rows and the top card show initials until then.
+    void loadPhotos();
+    const QImage* photoOf(const std::string& userId) const;
     QWidget* buildTopCard(const User& u);
     QWidget* buildPersonalSection(const User& u);
     QWidget* buildAccountSection(const User& u);
@@ -123,6 +129,9 @@ private:
     std::vector<AppModule> modules_;
     std::vector<stocks::Entrepot> entrepots_;
     std::vector<personnel::Personnel> staff_;
+    AdminScreenLoad photoLoad_{this, options_.worker};
+    std::unordered_map<std::string, QImage> photos_;        // staff photo text -> square picture (null: none)
+    std::unordered_map<std::string, std::string> avatars_;  // user id -> linked staff photo text
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
     QLabel* statTotal_;
