@@ -51,6 +51,7 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/tpe/screens/tpe_screen.h"
 #include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -79,6 +80,7 @@ void registerModuleScreens() {
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
         fournisseurs::registerFournisseursScreens(registry);
+        tpe::registerTpeScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

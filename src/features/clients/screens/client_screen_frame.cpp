@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 
+#include "core/responsive/device_type.h"
 #include "core/theme/app_theme.h"
 #include "features/clients/screens/client_filter_dropdown.h"
 #include "features/clients/screens/client_kanban_view.h"
