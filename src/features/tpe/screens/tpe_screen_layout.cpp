@@ -776,7 +776,12 @@ void TpeScreen::redrawList() {
     u.emptyState->setVisible(!_loading && _filtered.empty());
     u.listHost->setVisible(!_loading && !_filtered.empty());
     while (QLayoutItem* item = u.listGrid->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Later: the entry may be the one whose print button runs now.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     for (int c = 0; c < 6; ++c) u.listGrid->setColumnStretch(c, 0);

@@ -28,6 +28,16 @@ bool tpeStateContains(const std::string& text, const std::string& lowerQuery) {
     return tpeStateLower(text).find(lowerQuery) != std::string::npos;
 }
 
+// The same record, dates compared as instants: the store may hand a UTC
+// date back as a local one.
+TpeTransaction tpeStateUtc(TpeTransaction t) {
+    t.createdAt = t.createdAt.toUtc();
+    if (t.paidAt) t.paidAt = t.paidAt->toUtc();
+    if (t.expiresAt) t.expiresAt = t.expiresAt->toUtc();
+    return t;
+}
+bool tpeStateSame(const TpeTransaction& a, const TpeTransaction& b) { return tpeStateUtc(a) == tpeStateUtc(b); }
+
 }  // namespace
 
 DateTime tpeDebutDeJournee(const DateTime& d) {
@@ -132,7 +142,7 @@ TpeFusion tpeFusionner(const std::vector<TpeTransaction>& recus, const std::vect
                 r.status = s.status;
                 if (!r.paidAt) r.paidAt = s.paidAt;
             }
-            if (!(r == s)) f.ecrire.push_back(r);
+            if (!tpeStateSame(r, s)) f.ecrire.push_back(r);
         } else {
             f.ecrire.push_back(r);
         }
