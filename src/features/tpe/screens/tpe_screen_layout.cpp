@@ -106,6 +106,27 @@ TpeLayStat tpeLayStatCard(QWidget* parent, const char* name, const QString& titl
     return s;
 }
 
+QChart* tpeLayChart() {
+    auto* chart = new QChart;
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setAnimationOptions(QChart::SeriesAnimations);
+    chart->setAnimationDuration(150);
+    return chart;
+}
+
+// A fresh chart for each drawing: series removed from a chart whose
+// animation still runs leave that animation pointing at freed series.
+QChart* tpeLayRenew(QChartView* view) {
+    QChart* old = view->chart();
+    QChart* chart = tpeLayChart();
+    view->setChart(chart);
+    delete old;
+    return chart;
+}
+
 }  // namespace
 
 struct TpeScreen::Ui {
@@ -360,14 +381,7 @@ void TpeScreen::buildUi() {
         view->setRenderHint(QPainter::Antialiasing);
         view->setFixedHeight(160);
         view->setFrameShape(QFrame::NoFrame);
-        auto* chart = new QChart;
-        chart->legend()->hide();
-        chart->setBackgroundVisible(false);
-        chart->setMargins(QMargins(0, 0, 0, 0));
-        chart->layout()->setContentsMargins(0, 0, 0, 0);
-        chart->setAnimationOptions(QChart::SeriesAnimations);
-        chart->setAnimationDuration(150);
-        view->setChart(chart);
+        view->setChart(tpeLayChart());
         return view;
     };
     auto emptyLabel = [](const QString& t, QWidget* parent, const char* name) {
@@ -663,12 +677,7 @@ void TpeScreen::redrawStats(const TpeChiffres& c) {
 void TpeScreen::redrawCharts(const TpeChiffres& c, const std::map<std::string, double>& daily) {
     Ui& u = *ui_;
     // Line chart.
-    QChart* chart = u.lineView->chart();
-    chart->removeAllSeries();
-    for (auto* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
+    QChart* chart = tpeLayRenew(u.lineView);
     u.pointTips.clear();
     u.lineStack->setCurrentIndex(daily.empty() ? 0 : 1);
     if (!daily.empty()) {
@@ -737,8 +746,7 @@ void TpeScreen::redrawCharts(const TpeChiffres& c, const std::map<std::string, d
     }
 
     // Ring.
-    QChart* pie = u.pieView->chart();
-    pie->removeAllSeries();
+    QChart* pie = tpeLayRenew(u.pieView);
     const int total = c.carte + c.mobileMoney;
     u.pieStack->setCurrentIndex(total == 0 ? 0 : 1);
     QStringList labels;

@@ -423,3 +423,31 @@ TEST(TpeEntries, StatusesSubjectsAndDatesAsTheyShow) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A client machine's page stores the service's list on the server through
+// its transactions document; a second identical sync sends no write.
+TEST_F(TpeScreenTest, AClientMachineStoresThroughTheServerAndAnIdenticalSyncWritesNothing) {
+    stock_lan::PosteClient poste(serveur.proxy->url(), serveur.server->localCredential());
+    ASSERT_TRUE(poste.connected);
+    api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("R1", "pending"), tpeScrT("R2", "SUCCESSFUL")}));
+    auto s = services();
+    s.ventes = &poste.repository;
+    s.clients = &poste.repository;
+    screen = std::make_unique<TpeScreen>(s);
+    screen->show();
+    settle();
+    ASSERT_EQ(serveur.db.getTpeTransactions().size(), 2u);
+    const int afterFirst = watchWrites();
+    EXPECT_GT(afterFirst, 0);
+    screen->_loadTransactions(false);
+    settle();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), 2u);
+    EXPECT_EQ(watchWrites(), afterFirst);
+    EXPECT_EQ(screen->transactions().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
