@@ -110,6 +110,7 @@ QChart* tpeLayChart() {
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
+    chart->setPlotAreaBackgroundVisible(false);
     chart->setMargins(QMargins(0, 0, 0, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::SeriesAnimations);
@@ -373,6 +374,7 @@ void TpeScreen::buildUi() {
         col->setContentsMargins(16, 14, 16, 14);
         col->addWidget(ui::texte(title, 14, QFont::Bold, AppTheme::onSurface, card));
         col->addWidget(ui::texte(sub, 11, QFont::Normal, AppTheme::mutedText, card));
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         return std::pair{card, col};
     };
     auto plainView = [](QWidget* parent, const char* name) {
@@ -423,6 +425,7 @@ void TpeScreen::buildUi() {
         u.legendMomo = legend(ui::kOrange, "pieLegendMomo");
         col->addLayout(legends);
     }
+    charts->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     u.column->addWidget(charts);
 
     // Transactions.
@@ -725,6 +728,10 @@ void TpeScreen::redrawCharts(const TpeChiffres& c, const std::map<std::string, d
         axisY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         for (int k = 0; k * step <= top + 1e-9 && k < 8; ++k) axisY->append(tpeLayMoney(k * step), k * step);
         axisY->setRange(0, top);
+        axisY->setTruncateLabels(false);
+        axisY->setLabelsFont(AppTheme::textFont(10));
+        axisX->setLabelsFont(AppTheme::textFont(10));
+        axisX->setTruncateLabels(false);
         axisY->setLineVisible(false);
         axisX->setRange(0, std::max(0, i - 1));
         if (i == 1) axisX->setRange(-0.5, 0.5);
