@@ -324,21 +324,24 @@ TpeCreateTransactionDialog::TpeCreateTransactionDialog(Options options, QWidget*
     };
     compte_ = field(QString::fromUtf8("N° compte Tavrin du payeur"),
                     {.hint = QStringLiteral("0XX XX XX XX"), .prefixIcon = "phone",
-                     .keyboardType = LumoKeyboardType::phone, .validator = [](const QString& t) -> std::optional<QString> {
+                     .keyboardType = LumoKeyboardType::phone, .validator = [this](const QString& t) -> std::optional<QString> {
+                         if (!checked_) return std::nullopt;
                          const QString e = checkCompte(t);
                          return e.isEmpty() ? std::nullopt : std::optional(e);
                      }});
     compte_->setObjectName(QStringLiteral("compteField"));
     montant_ = field(QStringLiteral("Montant (FCFA)"),
                      {.hint = QStringLiteral("0"), .prefixIcon = "payments", .keyboardType = LumoKeyboardType::number,
-                      .validator = [](const QString& t) -> std::optional<QString> {
+                      .validator = [this](const QString& t) -> std::optional<QString> {
+                          if (!checked_) return std::nullopt;
                           const QString e = checkMontant(t);
                           return e.isEmpty() ? std::nullopt : std::optional(e);
                       }});
     montant_->setObjectName(QStringLiteral("montantField"));
     document_ = field(QString::fromUtf8("N° Document"),
                       {.hint = QStringLiteral("DOC-001"), .prefixIcon = "receipt",
-                       .validator = [](const QString& t) -> std::optional<QString> {
+                       .validator = [this](const QString& t) -> std::optional<QString> {
+                           if (!checked_) return std::nullopt;
                            const QString e = checkDocument(t);
                            return e.isEmpty() ? std::nullopt : std::optional(e);
                        }});
@@ -416,6 +419,7 @@ void TpeCreateTransactionDialog::onCreate() {
 
 void TpeCreateTransactionDialog::_submit() {
     if (sending_) return;
+    checked_ = true;  // the messages show from the first attempt on
     const bool ok = checkCompte(compte_->text()).isEmpty() & checkMontant(montant_->text()).isEmpty() &
                     checkDocument(document_->text()).isEmpty();
     for (auto* f : {compte_, montant_, document_}) f->revalidate();

@@ -132,6 +132,7 @@ private:
     Options options_;
     std::string mode_ = kModeMomo;
     bool sending_ = false;
+    bool checked_ = false;
     std::optional<QString> error_;
     std::optional<clients::Client> selected_;
     std::vector<clients::Client> own_;

@@ -81,6 +81,10 @@ TEST(TpeCreateDialog, ClientSuggestionsSelectionAndCreation) {
                                            formDone = std::move(done);
                                        }});
     dialog.show();
+    EXPECT_EQ(dialog.montantField()->errorText(), "");  // nothing said before a first attempt
+    dialog._submit();
+    EXPECT_EQ(dialog.montantField()->errorText(), "Requis");
+    EXPECT_FALSE(dialog.sending());
     dialog.compteField()->setText("0999");
     auto* field = dialog.clientField();
     field->_select(list[0]);  // no phone: the typed account stays
