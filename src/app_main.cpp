@@ -62,6 +62,7 @@
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/screens/personnel_screens_registration.h"
 #include "features/personnel/services/personnel_lan_operations.h"
+#include "features/tpe/screens/tpe_screen.h"
 #include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -109,6 +110,7 @@ void registerModuleScreens() {
         });
         conversation::registerConversationScreens(registry);
         comptabilite::registerComptabiliteScreens(registry);
+        tpe::registerTpeScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -388,6 +388,8 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchChampsPersonnalises(clearThenNotify));
     // Sales are read from the local database here, never from the cache.
     subscriptions.push_back(db->watchVentes([this] { watcherNotify(); }));
+    // Payment transactions too: the payment page reloads on the poller's and the sync's writes.
+    subscriptions.push_back(db->watchTpeTransactions([this] { watcherNotify(); }));
     // The server's own stock screens reload on a client's warehouse,
     // location or stock row change.
     subscriptions.push_back(db->watchEntrepots(clearThenNotify));

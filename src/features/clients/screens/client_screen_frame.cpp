@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "features/users/services/user_service.h"
 #include "platform/plugins/plugins.h"
 #include "platform/preferences.h"
 
@@ -157,8 +158,25 @@ std::vector<TpeTransaction> TpeService::getTransactions(const std::string& nomMa
 
 std::int64_t TpeService::getTimerPolling() const { return prefs().getInt(kTimerPollingPreference).value_or(15); }
 std::int64_t TpeService::getDelaiMax() const { return prefs().getInt(kDelaiMaxPreference).value_or(300); }
-void TpeService::setTimerPolling(std::int64_t seconds) const { prefs().setInt(kTimerPollingPreference, seconds); }
-void TpeService::setDelaiMax(std::int64_t seconds) const { prefs().setInt(kDelaiMaxPreference, seconds); }
+void TpeService::verifierAdmin() const {
+    bool admin = false;
+    if (options_.isAdmin) {
+        admin = options_.isAdmin();
+    } else {
+        // The account's own flag: a place in an administrators' group is not enough here.
+        const auto& user = users::UserService::instance().currentUser();
+        admin = user && user->isAdmin;
+    }
+    if (!admin) throw std::runtime_error(kPermissionRefusee);
+}
+void TpeService::setTimerPolling(std::int64_t seconds) const {
+    verifierAdmin();
+    prefs().setInt(kTimerPollingPreference, seconds);
+}
+void TpeService::setDelaiMax(std::int64_t seconds) const {
+    verifierAdmin();
+    prefs().setInt(kDelaiMaxPreference, seconds);
+}
 
 std::string TpeService::encodeUriComponent(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,6 +69,9 @@ public:
         std::string extraCaCertificate{};    // a PEM file trusted beside the system's, for tests
         // A token already read (see resolved()); the key store is then not asked.
         std::optional<std::optional<std::string>> token{};
+        // Whether the signed-in account may change the settings; none: its
+        // own isAdmin flag in the process-wide user service.
+        std::function<bool()> isAdmin{};
     };
     TpeService() = default;
     explicit TpeService(Options options) : options_(std::move(options)) {}
@@ -87,8 +91,13 @@ public:
 
     std::int64_t getTimerPolling() const;
     std::int64_t getDelaiMax() const;
+    // Refused ("Vous n'avez pas la permission d'effectuer cette action")
+    // unless the signed-in account is itself an administrator.
     void setTimerPolling(std::int64_t seconds) const;
     void setDelaiMax(std::int64_t seconds) const;
+    static constexpr const char* kPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+    // The preferences the service reads (the platform's unless given).
+    Preferences& preferences() const { return prefs(); }
 
     // The creation body, keys in the service's order.
     static std::string creationBody(const std::string& phoneNumber, double amount, const std::string& nomMarchand,
@@ -104,6 +113,7 @@ private:
     };
     Reply send(bool post, const std::string& path, const std::string& body) const;
     Preferences& prefs() const;
+    void verifierAdmin() const;
 
     Options options_{};
 };

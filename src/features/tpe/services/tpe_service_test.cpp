@@ -158,8 +158,23 @@ TEST_F(TpeServiceTest, ListFailures) {
     }
 }
 
-TEST_F(TpeServiceTest, PreferencesDefaultAndStoreWhatTheyGet) {
-    const TpeService s = service(api.url());
+TEST_F(TpeServiceTest, PreferencesDefaultAndStoreWhatTheyGetForAnAdministratorOnly) {
+    TpeService::Options refus{.baseUrl = api.url(), .keys = &keys, .preferences = &prefs,
+                              .isAdmin = [] { return false; }};
+    for (const auto& set : {std::function<void(const TpeService&)>([](const TpeService& s) { s.setDelaiMax(10); }),
+                            std::function<void(const TpeService&)>([](const TpeService& s) { s.setTimerPolling(5); })}) {
+        try {
+            set(TpeService(refus));
+            ADD_FAILURE() << "accepté";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), TpeService::kPermissionRefusee);
+        }
+    }
+    EXPECT_FALSE(prefs.containsKey("tpe_delai_max"));
+    EXPECT_FALSE(prefs.containsKey("tpe_timer_polling"));
+    TpeService::Options admin = refus;
+    admin.isAdmin = [] { return true; };
+    const TpeService s(admin);
     EXPECT_EQ(s.getTimerPolling(), 15);
     EXPECT_EQ(s.getDelaiMax(), 300);
     s.setTimerPolling(0);
