@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -246,6 +247,11 @@ void TiersPayantListScreen::buildFrame() {
     for (const auto& [mode, info] : modes) {
         auto* b = tplButton((std::string("view_") + info.first).c_str(), info.first, info.second);
         b->setCheckable(true);
+        // The chosen view's button is filled: its icon turns white with its text.
+        QIcon icon;
+        icon.addPixmap(AppTheme::icon(info.second, QColor(tplAccent), 16).pixmap(16), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(AppTheme::icon(info.second, QColor(Qt::white), 16).pixmap(16), QIcon::Normal, QIcon::On);
+        b->setIcon(icon);
         connect(b, &QPushButton::clicked, this, [this, mode = mode] { setViewMode(mode); });
         viewButtons_.push_back(b);
         vb->addWidget(b);

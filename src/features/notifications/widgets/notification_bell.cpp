@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <mutex>
 
@@ -30,29 +31,25 @@ std::function<void()>& notifBellSoundSlot() {
     return sound;
 }
 
-// Covers the window with a transparent layer; a press outside the panel
-// closes it. The panel hangs 60 px from the top and 16 px from the right.
+// The panel as a popup of its own size, 60 px from the window's top and
+// 16 px from its right: the system closes it on a press outside. (A
+// transparent layer over the whole window would show black wherever the
+// desktop runs without a compositor.)
 class NotifBellCentreDialog : public QDialog {
 public:
-    NotifBellCentreDialog(QWidget* window, NotificationCenter* centre) : QDialog(window), centre_(centre) {
+    NotifBellCentreDialog(QWidget* window, NotificationCenter* centre) : QDialog(window) {
         setObjectName("notificationCenterDialog");
-        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_DeleteOnClose);
-        centre_->setParent(this);
-        const QRect area = window ? QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) : QRect(0, 0, 1280, 800);
-        setGeometry(area);
-        centre_->move(area.width() - NotificationCenter::kWidth - 16, 60);
+        setStyleSheet(QStringLiteral("#notificationCenterDialog { background: white; }"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // The popup follows the panel's height as its list fills.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(centre);
+        const QPoint topRight = window ? window->mapToGlobal(QPoint(window->width(), 0)) : QPoint(1280, 0);
+        move(topRight.x() - NotificationCenter::kWidth - 16, topRight.y() + 60);
     }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        if (!centre_->geometry().contains(e->position().toPoint())) reject();
-    }
-    void resizeEvent(QResizeEvent*) override { centre_->move(width() - NotificationCenter::kWidth - 16, 60); }
-
-private:
-    NotificationCenter* centre_;
 };
 
 }  // namespace
@@ -204,7 +201,7 @@ void NotificationBell::openCenter() {
     dialog_ = dialog;
     connect(centre, &NotificationCenter::closeRequested, dialog, &QDialog::accept);
     connect(dialog, &QDialog::finished, this, [this] { recount(); });
-    dialog->open();
+    dialog->show();
 }
 
 }  // namespace tavrin::notifications
