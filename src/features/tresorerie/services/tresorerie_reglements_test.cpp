@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "facturation_service_fixture.h"
+#include "features/facturation/services/facturation_service_fixture.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 namespace tavrin::tresorerie {
@@ -92,7 +92,7 @@ TEST_F(TresoReglementsTest, CashInsSettleTheInvoiceAndPostOnTheAccountThatMovedT
     EXPECT_EQ(op->factureId, "f1");
     EXPECT_EQ(op->categorie, CategorieOperation::reglementClient);
     EXPECT_EQ(op->libelle, "Encaissement - Awa (FAC-f1)");
-    EXPECT_EQ(op->dateOperation, maintenant());
+    EXPECT_EQ(us(op->dateOperation), us(maintenant()));
 
     encaisser("ca", "f1", 600, ModeReglement::virement);  // a transfer keyed into the till
     f = *fs->getFactureById("f1");
@@ -261,7 +261,7 @@ TEST_F(TresoReglementsTest, ReconciliationLinksEachSettlementOnceAndUndoes) {
     const auto o1 = *paie->getOperationById("o1");
     EXPECT_TRUE(o1.estRapprochee);
     EXPECT_EQ(o1.reglementId, "r1");
-    EXPECT_EQ(o1.dateRapprochement, maintenant());
+    EXPECT_EQ(us(*o1.dateRapprochement), us(maintenant()));
     EXPECT_EQ(ids(paie->getOperationsNonRapprochees()), (std::vector<std::string>{"o2"}));
     EXPECT_EQ(ids(paie->getReglementsNonRapproches()), (std::vector<std::string>{"r2"}));
     EXPECT_EQ(paie->getOperationsRapprochees().size(), 2u);
