@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "features/facturation/services/facturation_service_fixture.h"
+#include "features/home/screens/home_figures.h"
+#include "features/tresorerie/services/treasury_figure_sources.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 namespace tavrin::tresorerie {
@@ -340,6 +342,20 @@ TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
 
     EXPECT_EQ(fenetreMois(DateTime::local(2026, 12, 31, 12)),
               (std::pair{DateTime::local(2026, 12, 1), DateTime::local(2027, 1, 1)}));
+}
+
+TEST_F(TresoReglementsTest, TheHomePagesReadTheTreasuryFigures) {
+    home::FigureSources sources;
+    installTreasuryFigureSources(sources, [this]() -> TresorerieService& { return *paie; });
+    tresoFacture("f1", 1000);
+    encaisser("ca", "f1", 250);
+    ASSERT_TRUE(sources.treasuryStats);
+    const Json t = sources.treasuryStats();
+    EXPECT_DOUBLE_EQ(t.at("soldeTotal").get<double>(), 1250);
+    EXPECT_DOUBLE_EQ(t.at("entreeMois").get<double>(), 250);
+    EXPECT_DOUBLE_EQ(t.at("sortieMois").get<double>(), 0);
+    ASSERT_EQ(sources.dashboardInitializers.size(), 1u);
+    sources.dashboardInitializers[0]();
 }
 
 }  // namespace

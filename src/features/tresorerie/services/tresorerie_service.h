@@ -81,6 +81,9 @@ public:
     TresorerieService(const TresorerieService&) = delete;
     TresorerieService& operator=(const TresorerieService&) = delete;
 
+    // Nothing to set up: the dashboards call it before their first load.
+    void initialize() {}
+
     // --- accounts -------------------------------------------------------------------
     std::vector<CompteTresorerie> getComptes();
     std::optional<CompteTresorerie> getCompteById(const std::string& id);
