@@ -403,6 +403,11 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchCompetences(clearThenNotify));
     subscriptions.push_back(db->watchPersonnelCompetences(clearThenNotify));
     subscriptions.push_back(db->watchPointages(clearThenNotify));
+    // The server's treasury and invoice screens follow a client's payment.
+    subscriptions.push_back(db->watchComptesTresorerie(clearThenNotify));
+    subscriptions.push_back(db->watchOperationsTresorerie(clearThenNotify));
+    subscriptions.push_back(db->watchFactures(clearThenNotify));
+    subscriptions.push_back(db->watchReglements(clearThenNotify));
     std::lock_guard lock(watchersMutex_);
     for (auto& s : subscriptions) watcherSubscriptions_.push_back(std::move(s));
 }

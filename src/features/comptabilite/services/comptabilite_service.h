@@ -25,6 +25,7 @@ struct MouvementStock;
 }
 namespace tavrin::tresorerie {
 struct OperationTresorerie;
+struct CompteTresorerie;
 }
 namespace tavrin::ventes {
 struct SessionCaisse;
@@ -113,7 +114,11 @@ public:
     void genererEcritureVente(const ventes::Vente& vente);
     void genererEcritureFermetureCaisse(const ventes::SessionCaisse& session);
     void genererEcritureFacture(const facturation::Facture& facture);
-    void genererEcritureReglement(const facturation::Reglement& reglement);
+    // With the treasury account that moved the money, the entry posts on it
+    // (a bank account on the bank's role or 512000 in "BQ", any other on the
+    // cash role or 530000 in "CA") whatever the payment mode says.
+    void genererEcritureReglement(const facturation::Reglement& reglement,
+                                  const tresorerie::CompteTresorerie* compteTresorerie = nullptr);
     void genererEcritureOperation(const tresorerie::OperationTresorerie& operation);
     void genererEcritureMouvementStock(const stocks::MouvementStock& mouvement);
 

@@ -6,6 +6,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -65,12 +66,15 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
     posterEcritureAuto(e);
 }
 
-void ComptabiliteService::genererEcritureReglement(const facturation::Reglement& r) {
+void ComptabiliteService::genererEcritureReglement(const facturation::Reglement& r,
+                                                   const tresorerie::CompteTresorerie* compteTresorerie) {
     if (r.statut != facturation::StatutReglement::valide)
         throw std::runtime_error("Le règlement doit être validé pour générer une écriture");
     using facturation::ModeReglement;
-    const bool banque = r.modeReglement == ModeReglement::virement || r.modeReglement == ModeReglement::cheque ||
-                        r.modeReglement == ModeReglement::carteBancaire;
+    const bool banque = compteTresorerie
+                            ? compteTresorerie->type == tresorerie::TypeCompte::banque
+                            : (r.modeReglement == ModeReglement::virement || r.modeReglement == ModeReglement::cheque ||
+                               r.modeReglement == ModeReglement::carteBancaire);
     const std::string code = banque ? "BQ" : "CA";
     const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
     const auto tresorerie =

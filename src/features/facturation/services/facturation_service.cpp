@@ -155,6 +155,12 @@ void FacturationService::addReglement(const Reglement& r, bool poster) {
     bump();
 }
 
+void FacturationService::addReglementTresorerie(const Reglement& r, const tresorerie::CompteTresorerie& compte) {
+    db().addReglement(r);
+    if (r.statut == StatutReglement::valide) compta().genererEcritureReglement(r, &compte);
+    bump();
+}
+
 void FacturationService::posterReglement(const Reglement& r) {
     if (r.statut != StatutReglement::valide) return;
     try {

@@ -28,6 +28,9 @@ class UserService;
 namespace tavrin::comptabilite {
 class ComptabiliteService;
 }
+namespace tavrin::tresorerie {
+struct CompteTresorerie;
+}
 namespace tavrin::ventes {
 struct Vente;
 struct Paiement;
@@ -84,6 +87,10 @@ public:
     // Stores the settlement and posts the entry of a validated one (a posting
     // failure is dropped); poster false stores it without an entry.
     void addReglement(const Reglement& r, bool poster = true);
+    // A treasury payment: the entry posts on the account that moved the
+    // money, and its failure passes on (inside the caller's transaction,
+    // nothing of the payment stays).
+    void addReglementTresorerie(const Reglement& r, const tresorerie::CompteTresorerie& compte);
 
     std::vector<Facture> getFactures();
     std::optional<Facture> getFactureById(const std::string& id);

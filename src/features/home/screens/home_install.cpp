@@ -16,6 +16,7 @@
 #include "features/personnel/services/staff_figure_sources.h"
 #include "features/pointage/services/pointage_figure_sources.h"
 #include "features/stocks/services/stock_figure_sources.h"
+#include "features/tresorerie/services/treasury_figure_sources.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/plugins/plugins.h"
@@ -46,6 +47,7 @@ void installHomeViews() {
     stocks::installStockFigureSources(sources);
     personnel::installStaffFigureSources(sources);
     pointage::installTimeClockFigureSources(sources);
+    tresorerie::installTreasuryFigureSources(sources);
     if (!sources.supplierStats) sources.supplierStats = [] { return fournisseurs::FournisseurService::instance().getStats(); };
     sources.dashboardInitializers.push_back([] { facturation::FacturationService::instance().initialize(); });
     setHomeViewFactories(

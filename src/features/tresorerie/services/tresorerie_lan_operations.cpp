@@ -6,6 +6,9 @@
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "platform/enum_table.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 namespace tavrin::tresorerie {
@@ -13,9 +16,14 @@ namespace tavrin::tresorerie {
 namespace {
 
 LanOperationRegistry::Handler tresorerieRegle(std::function<Json(TresorerieService&, const Json&)> f) {
-    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // The rights are those of the asking account, not of whoever sits at the server.
+        const auto acteur = users::acteurDeLOperation(db, caller);
         comptabilite::ComptabiliteService compta(db);
-        TresorerieService tresorerie(db, compta);
+        facturation::FacturationService fs(facturation::FacturationService::Options{
+            .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        TresorerieService tresorerie(db, compta,
+                                     TresorerieDependances{.facturation = &fs, .acteur = [acteur] { return acteur; }});
         try {
             return f(tresorerie, args);
         } catch (const std::runtime_error& e) {
@@ -39,6 +47,32 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpApprouverVirement, tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.approuverDemandeVirement(OperationTresorerie::fromJson(a.at("demande")),
                                                 json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""));
+                     return Json::object();
+                 }));
+    registry.add(kOpEnregistrerPaiement, tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     const auto reference = json::optString(a, "reference");
+                     const double montant = json::requireDouble(a, "montant");
+                     const std::string idPaiement = json::requireString(a, "idPaiement");
+                     if (idPaiement.empty()) throw std::runtime_error("Identifiant de paiement manquant");
+                     if (a.value("encaissement", true))
+                         t.enregistrerEncaissement(
+                             json::requireString(a, "compteId"), json::stringOr(a, "userId", ""),
+                             json::stringOr(a, "userName", ""), json::requireString(a, "factureId"),
+                             enumFromNameOr(json::stringOr(a, "mode", "especes"), facturation::ModeReglement::especes),
+                             montant, reference, idPaiement);
+                     else
+                         t.enregistrerDecaissement(json::requireString(a, "compteId"), json::stringOr(a, "userId", ""),
+                                                   json::stringOr(a, "userName", ""),
+                                                   json::requireString(a, "factureId"), reference, montant,
+                                                   idPaiement);
+                     return Json::object();
+                 }));
+    registry.add(kOpRapprocher, tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     t.rapprocher(json::requireString(a, "operationId"), json::requireString(a, "reglementId"));
+                     return Json::object();
+                 }));
+    registry.add(kOpDissocier, tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     t.dissocierRapprochement(json::requireString(a, "operationId"));
                      return Json::object();
                  }));
 }

@@ -14,6 +14,10 @@ namespace tavrin::tresorerie {
 inline constexpr const char* kOpAjouterOperation = "tresorerie.addOperation";
 inline constexpr const char* kOpModifierOperation = "tresorerie.updateOperation";
 inline constexpr const char* kOpApprouverVirement = "tresorerie.approuverDemandeVirement";
+// A cash-in or cash-out: settlement, entry, operation, balance and invoice.
+inline constexpr const char* kOpEnregistrerPaiement = "tresorerie.enregistrerPaiement";
+inline constexpr const char* kOpRapprocher = "tresorerie.rapprocher";
+inline constexpr const char* kOpDissocier = "tresorerie.dissocierRapprochement";
 
 void registerTresorerieLanOperations(LanOperationRegistry& registry);
 

@@ -33,8 +33,9 @@ TresorerieService& TresorerieService::instance() {
     return service;
 }
 
-TresorerieService::TresorerieService(IsarDatabaseService& db, comptabilite::ComptabiliteService& comptabilite)
-    : db_(db), comptabilite_(comptabilite) {}
+TresorerieService::TresorerieService(IsarDatabaseService& db, comptabilite::ComptabiliteService& comptabilite,
+                                     TresorerieDependances dependances)
+    : db_(db), comptabilite_(comptabilite), dependances_(std::move(dependances)) {}
 
 DateTime TresorerieService::maintenant() const { return MongoSyncService::now(); }
 

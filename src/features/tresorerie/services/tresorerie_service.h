@@ -1,11 +1,19 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
+#include "features/facturation/models/facture.h"
+#include "features/facturation/models/mode_reglement.h"
+#include "features/facturation/models/reglement.h"
+#include "features/parametres/models/parametres_generaux.h"
+#include "features/users/models/user.h"
 #include "platform/date_time.h"
 
 namespace tavrin {
@@ -13,6 +21,9 @@ class IsarDatabaseService;
 }
 namespace tavrin::comptabilite {
 class ComptabiliteService;
+}
+namespace tavrin::facturation {
+class FacturationService;
 }
 
 namespace tavrin::tresorerie {
@@ -24,6 +35,33 @@ struct AjoutOperation {
     // operation moves the balance but asks for no journal entry.
     bool sansEcriture = false;
 };
+
+inline constexpr const char* kModuleTresorerie = "tresorerie";
+inline constexpr const char* kTresoPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
+
+// What the service uses beyond the store and the books; each one left empty
+// is the process-wide one (the signed-in user, the held settings).
+struct TresorerieDependances {
+    facturation::FacturationService* facturation = nullptr;
+    // Who acts: rights are checked for this user before any write.
+    std::function<std::optional<users::User>()> acteur{};
+    // The settings whose currencies convert the balances and flows.
+    std::function<std::optional<parametres::ParametresGeneraux>()> parametres{};
+};
+
+// A flow total per category label, in the order the labels first occur.
+using FluxParCategorie = std::vector<std::pair<std::string, double>>;
+
+// "Règlement client", "Frais généraux"...
+std::string libelleCategorie(CategorieOperation categorie);
+
+// The amount of the given currency in the main currency of these settings
+// (compared by symbol; a currency outside the three counts as the main one).
+double versDevisePrincipale(const parametres::ParametresGeneraux& p, std::string_view devise, double montant);
+
+// [first day 00:00, first day of the next month 00:00), local time, of the
+// month holding the instant.
+std::pair<DateTime, DateTime> fenetreMois(const DateTime& instant);
 
 // The treasury: cash, bank and mobile-money accounts, their operations and
 // balances, and transfers between two accounts of the business. Keeps
@@ -38,9 +76,13 @@ struct AjoutOperation {
 class TresorerieService {
 public:
     static TresorerieService& instance();
-    TresorerieService(IsarDatabaseService& db, comptabilite::ComptabiliteService& comptabilite);
+    TresorerieService(IsarDatabaseService& db, comptabilite::ComptabiliteService& comptabilite,
+                      TresorerieDependances dependances = {});
     TresorerieService(const TresorerieService&) = delete;
     TresorerieService& operator=(const TresorerieService&) = delete;
+
+    // Nothing to set up: the dashboards call it before their first load.
+    void initialize() {}
 
     // --- accounts -------------------------------------------------------------------
     std::vector<CompteTresorerie> getComptes();
@@ -84,13 +126,71 @@ public:
     void approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
                                   const std::string& userName);
 
+    // --- invoice cash-in and cash-out -----------------------------------------------------
+    // Customer invoices neither draft nor cancelled: those with more than
+    // 0.01 left first, then the latest dateFacture first.
+    std::vector<facturation::Facture> getFacturesEncaissement();
+    // Supplier invoices neither draft, cancelled nor paid, latest first.
+    std::vector<facturation::Facture> getFacturesFournisseurNonReglees();
+    // One payment: the settlement with its entry (on the account that moved
+    // the money), the validated operation already reconciled, the balance
+    // and the invoice, as one transaction on the server machine. idPaiement
+    // is the tail the caller drew once for this payment (a timedId without
+    // its "reg_"): a press repeated after a lost answer meets the payment
+    // already stored and stores nothing more. Empty: drawn here.
+    void enregistrerEncaissement(const std::string& compteId, const std::string& userId,
+                                 const std::string& userName, const std::string& factureId,
+                                 facturation::ModeReglement mode, double montant,
+                                 const std::optional<std::string>& reference,
+                                 const std::string& idPaiement = {});
+    void enregistrerDecaissement(const std::string& compteId, const std::string& userId,
+                                 const std::string& userName, const std::string& factureId,
+                                 const std::optional<std::string>& reference, double montant,
+                                 const std::string& idPaiement = {});
+    // A payment's id tail ("1735689600000_3f2b8c1e"), drawn once per payment.
+    static std::string nouvelIdPaiement(const DateTime& now);
+
+    // --- reconciliation --------------------------------------------------------------------
+    // Validated operations not reconciled, latest first.
+    std::vector<OperationTresorerie> getOperationsNonRapprochees();
+    // Validated settlements that no operation names.
+    std::vector<facturation::Reglement> getReglementsNonRapproches();
+    // Every operation whose estRapprochee is set, latest first.
+    std::vector<OperationTresorerie> getOperationsRapprochees();
+    // Refused unless the operation is validated and not reconciled and the
+    // settlement validated and named by no operation.
+    void rapprocher(const std::string& operationId, const std::string& reglementId);
+    void dissocierRapprochement(const std::string& operationId);
+
+    // --- statistics ------------------------------------------------------------------------
+    // "soldeTotal" (active accounts, converted into the main currency),
+    // "nbComptes", "entreeMois", "sortieMois", "soldeNetMois".
+    std::map<std::string, double> getTresorerieStats();
+    // "entrees", "sorties", "net" of the current month, converted.
+    std::map<std::string, double> getFluxMois();
+    // Signed sums of the validated operations of the period, bounds included, not converted.
+    FluxParCategorie getFluxParCategorie(const DateTime& start, const DateTime& end);
+
 private:
+    struct Paiement {
+        bool encaissement = true;
+        std::string compteId, userId, userName, factureId;
+        facturation::ModeReglement mode = facturation::ModeReglement::especes;
+        double montant = 0;
+        std::optional<std::string> reference;
+        std::string idPaiement;
+    };
+    void enregistrerPaiement(const Paiement& p);
+    void exigerDroit(const char* feature) const;
+    facturation::FacturationService& facturation() const;
+    parametres::ParametresGeneraux parametres() const;
     void effacerAutresDefauts(const CompteTresorerie& compte);
     void demanderEcriture(const OperationTresorerie& operation);
     DateTime maintenant() const;
 
     IsarDatabaseService& db_;
     comptabilite::ComptabiliteService& comptabilite_;
+    TresorerieDependances dependances_;
 };
 
 }  // namespace tavrin::tresorerie

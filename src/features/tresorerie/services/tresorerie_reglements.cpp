@@ -1,0 +1,355 @@
+// Invoice cash-in and cash-out, reconciliation and statistics of the treasury.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "core/currency/app_constants.h"
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "platform/enum_table.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::tresorerie {
+
+using facturation::CategorieFacture;
+using facturation::Facture;
+using facturation::Reglement;
+using facturation::StatutFacture;
+using facturation::StatutReglement;
+
+std::string libelleCategorie(CategorieOperation categorie) {
+    switch (categorie) {
+        case CategorieOperation::reglementClient: return "Règlement client";
+        case CategorieOperation::paiementFournisseur: return "Paiement fournisseur";
+        case CategorieOperation::virement: return "Virement interne";
+        case CategorieOperation::fraisGeneraux: return "Frais généraux";
+        case CategorieOperation::salaires: return "Salaires";
+        case CategorieOperation::autreEntree: return "Autre entrée";
+        case CategorieOperation::autreSortie: return "Autre sortie";
+    }
+    return "Autre entrée";
+}
+
+double versDevisePrincipale(const parametres::ParametresGeneraux& p, std::string_view devise, double montant) {
+    const std::string symbole = AppConstants::codeToSymbol(devise);
+    if (symbole == AppConstants::codeToSymbol(p.identite.devisePrincipale)) return montant;
+    if (symbole == AppConstants::codeToSymbol(p.tauxChange.devise2)) return montant * p.tauxChange.tauxDevise2;
+    if (symbole == AppConstants::codeToSymbol(p.tauxChange.devise3)) return montant * p.tauxChange.tauxDevise3;
+    return montant;
+}
+
+std::pair<DateTime, DateTime> fenetreMois(const DateTime& instant) {
+    const DateTime local = instant.toLocal();
+    const int annee = local.year();
+    const int mois = local.month();
+    // Up to the next month's first instant, excluded: nothing of the last
+    // second of the month falls between two windows.
+    return {DateTime::local(annee, mois, 1), mois == 12 ? DateTime::local(annee + 1, 1, 1)
+                                                        : DateTime::local(annee, mois + 1, 1)};
+}
+
+// --- dependencies ------------------------------------------------------------------------
+
+void TresorerieService::exigerDroit(const char* feature) const {
+    const auto user = dependances_.acteur ? dependances_.acteur() : users::UserService::instance().currentUser();
+    if (!user || !(user->isAdmin || user->hasFeaturePermission(kModuleTresorerie, feature)))
+        throw std::runtime_error(kTresoPermissionRefusee);
+}
+
+facturation::FacturationService& TresorerieService::facturation() const {
+    return dependances_.facturation ? *dependances_.facturation : facturation::FacturationService::instance();
+}
+
+parametres::ParametresGeneraux TresorerieService::parametres() const {
+    // The held copy, never AppConstants: a worker thread computes the figures.
+    auto p = dependances_.parametres ? dependances_.parametres()
+                                     : parametres::ParametresService::instance().parametresGeneraux();
+    return p ? *p : parametres::ParametresGeneraux::defaut();
+}
+
+// --- cash-in and cash-out ----------------------------------------------------------------
+
+std::vector<Facture> TresorerieService::getFacturesEncaissement() {
+    std::vector<Facture> out;
+    for (auto& f : facturation().getFactures())
+        if (f.categorie == CategorieFacture::client && f.statut != StatutFacture::brouillon &&
+            f.statut != StatutFacture::annulee)
+            out.push_back(std::move(f));
+    std::stable_sort(out.begin(), out.end(), [](const Facture& a, const Facture& b) {
+        const bool ra = a.montantRestant() > 0.01;
+        const bool rb = b.montantRestant() > 0.01;
+        if (ra != rb) return ra;
+        return a.dateFacture > b.dateFacture;
+    });
+    return out;
+}
+
+std::vector<Facture> TresorerieService::getFacturesFournisseurNonReglees() {
+    std::vector<Facture> out;
+    for (auto& f : facturation().getFactures())
+        if (f.categorie == CategorieFacture::fournisseur && f.statut != StatutFacture::brouillon &&
+            f.statut != StatutFacture::annulee && f.statut != StatutFacture::payee)
+            out.push_back(std::move(f));
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Facture& a, const Facture& b) { return a.dateFacture > b.dateFacture; });
+    return out;
+}
+
+std::string TresorerieService::nouvelIdPaiement(const DateTime& now) { return timedId("reg", now).substr(4); }
+
+void TresorerieService::enregistrerEncaissement(const std::string& compteId, const std::string& userId,
+                                                const std::string& userName, const std::string& factureId,
+                                                facturation::ModeReglement mode, double montant,
+                                                const std::optional<std::string>& reference,
+                                                const std::string& idPaiement) {
+    enregistrerPaiement(Paiement{.encaissement = true, .compteId = compteId, .userId = userId,
+                                 .userName = userName, .factureId = factureId, .mode = mode, .montant = montant,
+                                 .reference = reference, .idPaiement = idPaiement});
+}
+
+void TresorerieService::enregistrerDecaissement(const std::string& compteId, const std::string& userId,
+                                                const std::string& userName, const std::string& factureId,
+                                                const std::optional<std::string>& reference, double montant,
+                                                const std::string& idPaiement) {
+    enregistrerPaiement(Paiement{.encaissement = false, .compteId = compteId, .userId = userId,
+                                 .userName = userName, .factureId = factureId,
+                                 .mode = facturation::ModeReglement::virement, .montant = montant,
+                                 .reference = reference, .idPaiement = idPaiement});
+}
+
+void TresorerieService::enregistrerPaiement(const Paiement& p) {
+    exigerDroit(p.encaissement ? "enregistrer_encaissement" : "enregistrer_decaissement");
+    // One clock reading for every date and identifier of the payment.
+    const DateTime now = maintenant();
+    const std::string tail = p.idPaiement.empty() ? nouvelIdPaiement(now) : p.idPaiement;
+
+    if (!db_.hasDatabase()) {
+        // The server runs the whole payment in its transaction, once for the
+        // payment's key: a press repeated after a lost answer stores nothing more.
+        LanOperationKeyScope cle("paiement_" + tail);
+        tresorerieSurServeur(db_, kOpEnregistrerPaiement,
+                             Json{{"encaissement", p.encaissement},
+                                  {"compteId", p.compteId},
+                                  {"userId", p.userId},
+                                  {"userName", p.userName},
+                                  {"factureId", p.factureId},
+                                  {"mode", enumToString(p.mode)},
+                                  {"montant", p.montant},
+                                  {"reference", p.reference ? Json(*p.reference) : Json()},
+                                  {"idPaiement", tail}});
+        return;
+    }
+
+    const std::string reglementId = "reg_" + tail;
+    auto& fs = facturation();
+    db_.runInWriteTransaction([&] {
+        // Read inside the write: two payments of one invoice see each other.
+        const auto facture = fs.getFactureById(p.factureId);
+        if (!facture) throw std::runtime_error("Facture non trouvée");
+        if (!p.encaissement && facture->categorie != CategorieFacture::fournisseur)
+            throw std::runtime_error("Cette facture n'est pas une facture fournisseur");
+        // The whole payment is one transaction: its settlement on the invoice
+        // means everything of it is stored.
+        if (std::find(facture->reglementIds.begin(), facture->reglementIds.end(), reglementId) !=
+            facture->reglementIds.end())
+            return;
+        const auto compte = getCompteById(p.compteId);
+        if (!compte) throw std::runtime_error("Compte non trouvé");
+        if (!(p.montant > 0) || !std::isfinite(p.montant)) throw std::runtime_error("Le montant doit être positif");
+        if (p.montant > facture->montantRestant() + 0.01) throw std::runtime_error("Le montant dépasse le reste à payer");
+
+        const Reglement reglement{
+            .id = reglementId,
+            .numero = fs.generateNumeroReglement(),
+            .type = p.encaissement ? facturation::TypeReglement::encaissement
+                                   : facturation::TypeReglement::remboursement,
+            .clientId = facture->clientId,
+            .clientNom = facture->clientNom,
+            .dateReglement = now,
+            .montant = p.montant,
+            .modeReglement = p.mode,
+            .reference = p.reference,
+            .affectations = {facturation::AffectationReglement{
+                .factureId = facture->id, .factureNumero = facture->numero, .montantAffecte = p.montant}},
+            .statut = StatutReglement::valide,
+            .createdBy = p.userId,
+            .createdByName = p.userName,
+            .createdAt = now,
+            .updatedAt = now,
+        };
+        // An entry that cannot be posted fails the payment.
+        fs.addReglementTresorerie(reglement, *compte);
+
+        const OperationTresorerie operation{
+            .id = "op_" + tail,
+            .numero = generateNumeroOperation(),
+            .type = p.encaissement ? TypeOperation::entree : TypeOperation::sortie,
+            .categorie = p.encaissement ? CategorieOperation::reglementClient : CategorieOperation::paiementFournisseur,
+            .compteId = compte->id,
+            .compteNom = compte->nom,
+            .dateOperation = now,
+            .montant = p.montant,
+            .libelle = std::string(p.encaissement ? "Encaissement - " : "Décaissement - ") + facture->clientNom +
+                       " (" + facture->numero + ")",
+            .reference = p.reference,
+            .reglementId = reglementId,
+            .factureId = facture->id,
+            .tiersNom = facture->clientNom,
+            .tiersId = facture->clientId,
+            .statut = StatutOperation::validee,
+            .estRapprochee = true,
+            .dateRapprochement = now,
+            .createdBy = p.userId,
+            .createdByName = p.userName,
+            .createdAt = now,
+            .updatedAt = now,
+        };
+        // The settlement's entry holds the money: the operation asks for none.
+        db_.addOperationTresorerie(operation);
+        recalculerSoldeCompte(compte->id);
+
+        const double regle = facture->montantRegle + p.montant;
+        StatutFacture statut = facture->statut;
+        if (regle >= facture->totalTTC() - 0.01)
+            statut = StatutFacture::payee;
+        else if (regle > 0)
+            statut = StatutFacture::partiellementPayee;
+        auto ids = facture->reglementIds;
+        ids.push_back(reglementId);
+        fs.updateFacture(facture->copyWith({.montantRegle = regle, .reglementIds = ids, .statut = statut,
+                                            .updatedAt = now}));
+    });
+}
+
+// --- reconciliation ----------------------------------------------------------------------
+
+std::vector<OperationTresorerie> TresorerieService::getOperationsNonRapprochees() {
+    std::vector<OperationTresorerie> out;
+    for (auto& o : getOperations())
+        if (o.statut == StatutOperation::validee && !o.estRapprochee) out.push_back(std::move(o));
+    return out;
+}
+
+std::vector<Reglement> TresorerieService::getReglementsNonRapproches() {
+    auto reglements = facturation().getReglements();
+    std::set<std::string> nommes;
+    for (const auto& o : getOperations())
+        if (o.reglementId) nommes.insert(*o.reglementId);
+    std::vector<Reglement> out;
+    for (auto& r : reglements)
+        if (r.statut == StatutReglement::valide && !nommes.contains(r.id)) out.push_back(std::move(r));
+    return out;
+}
+
+std::vector<OperationTresorerie> TresorerieService::getOperationsRapprochees() {
+    // Every reconciled operation, with or without its settlement: each
+    // validated operation is in exactly one of the two lists.
+    std::vector<OperationTresorerie> out;
+    for (auto& o : getOperations())
+        if (o.estRapprochee) out.push_back(std::move(o));
+    return out;
+}
+
+void TresorerieService::rapprocher(const std::string& operationId, const std::string& reglementId) {
+    exigerDroit("rapprocher");
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpRapprocher, Json{{"operationId", operationId}, {"reglementId", reglementId}});
+        return;
+    }
+    auto& fs = facturation();
+    db_.runInWriteTransaction([&] {
+        // Both records read in the write: two users cannot link one settlement twice.
+        const auto operation = getOperationById(operationId);
+        if (!operation || operation->statut != StatutOperation::validee)
+            throw std::runtime_error("Opération introuvable");
+        if (operation->estRapprochee) throw std::runtime_error("Cette opération est déjà rapprochée");
+        const auto reglements = fs.getReglements();
+        const auto r = std::find_if(reglements.begin(), reglements.end(),
+                                    [&](const Reglement& x) { return x.id == reglementId; });
+        if (r == reglements.end() || r->statut != StatutReglement::valide)
+            throw std::runtime_error("Règlement introuvable");
+        for (const auto& o : getOperations())
+            if (o.reglementId == reglementId) throw std::runtime_error("Ce règlement est déjà rapproché");
+        const DateTime now = maintenant();
+        db_.updateOperationTresorerie(operation->copyWith(
+            now, {.reglementId = std::optional<std::string>(reglementId), .estRapprochee = true,
+                  .dateRapprochement = std::optional<DateTime>(now)}));
+    });
+}
+
+void TresorerieService::dissocierRapprochement(const std::string& operationId) {
+    exigerDroit("dissocier_rapprochement");
+    if (!db_.hasDatabase()) {
+        tresorerieSurServeur(db_, kOpDissocier, Json{{"operationId", operationId}});
+        return;
+    }
+    db_.runInWriteTransaction([&] {
+        const auto operation = getOperationById(operationId);
+        if (!operation) throw std::runtime_error("Opération introuvable");
+        db_.updateOperationTresorerie(operation->copyWith(
+            maintenant(), {.reglementId = std::optional<std::string>(), .estRapprochee = false,
+                           .dateRapprochement = std::optional<DateTime>()}));
+    });
+}
+
+// --- statistics --------------------------------------------------------------------------
+
+std::map<std::string, double> TresorerieService::getTresorerieStats() {
+    const auto p = parametres();
+    double total = 0;
+    double nb = 0;
+    for (const auto& c : getComptes()) {
+        if (!c.estActif) continue;
+        total += versDevisePrincipale(p, c.devise, c.soldeCourant);
+        ++nb;
+    }
+    const auto flux = getFluxMois();
+    const auto valeur = [&](const char* k) {
+        const auto it = flux.find(k);
+        return it == flux.end() ? 0.0 : it->second;
+    };
+    return {{"soldeTotal", total},
+            {"nbComptes", nb},
+            {"entreeMois", valeur("entrees")},
+            {"sortieMois", valeur("sorties")},
+            {"soldeNetMois", valeur("net")}};
+}
+
+std::map<std::string, double> TresorerieService::getFluxMois() {
+    const auto p = parametres();
+    const auto [debut, fin] = fenetreMois(maintenant());
+    std::map<std::string, std::string> devises;
+    for (const auto& c : getComptes()) devises[c.id] = c.devise;
+    double entrees = 0;
+    double sorties = 0;
+    // The store's date-range read, which a client machine answers from the server's list.
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(debut, fin)) {
+        if (o.statut != StatutOperation::validee || o.dateOperation >= fin) continue;
+        const auto it = devises.find(o.compteId);
+        const double montant = it == devises.end() ? o.montant : versDevisePrincipale(p, it->second, o.montant);
+        (o.type == TypeOperation::entree ? entrees : sorties) += montant;
+    }
+    return {{"entrees", entrees}, {"sorties", sorties}, {"net", entrees - sorties}};
+}
+
+FluxParCategorie TresorerieService::getFluxParCategorie(const DateTime& start, const DateTime& end) {
+    FluxParCategorie out;
+    for (const auto& o : db_.getOperationsTresorerieByDateRange(start, end)) {
+        if (o.statut != StatutOperation::validee) continue;
+        const std::string libelle = libelleCategorie(o.categorie);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == libelle; });
+        if (it == out.end()) it = out.insert(out.end(), {libelle, 0.0});
+        it->second += o.montantSigne();
+    }
+    return out;
+}
+
+}  // namespace tavrin::tresorerie

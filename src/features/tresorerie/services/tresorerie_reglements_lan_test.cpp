@@ -1,0 +1,163 @@
+// Client machines paying invoices and reading the treasury figures through
+// the site's real LAN server on loopback, whose database is a real file.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "features/facturation/services/facturation_service_fixture.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "platform/plugins/secure_key_store.h"
+#include "recording_data_repository.h"
+
+namespace tavrin::tresorerie {
+namespace {
+
+using facturation::CategorieFacture;
+using facturation::Facture;
+using facturation::ModeReglement;
+using facturation::StatutFacture;
+
+// A client machine's repository for the treasury documents over the real
+// LAN client core; every other call records.
+class TresoLanRepositoryStandIn final : public DataRepositoryInterface,
+                                        public testing::RecordingRepositoryVentes,
+                                        public testing::RecordingRepositoryFacturation,
+                                        public testing::RecordingRepositoryCatalogue,
+                                        public testing::RecordingRepositoryStocks,
+                                        public testing::RecordingRepositoryClients,
+                                        public testing::RecordingRepositoryCrm,
+                                        public testing::RecordingRepositoryPersonnel,
+                                        public testing::RecordingRepositoryAdministration {
+public:
+    explicit TresoLanRepositoryStandIn(DataRepositoryCore& core) : core_(core) {}
+    std::int64_t nextSequence(const std::string& counter, const std::string& key) override {
+        return core_.nextSequence(counter, key);
+    }
+    Json runOperation(const std::string& name, const std::string& key, const Json& args) override {
+        return core_.runOperation(name, key, args);
+    }
+    std::vector<CompteTresorerie> getComptesTresorerie() override {
+        return core_.readAll<CompteTresorerie>("comptes_tresorerie.json", "comptes_tresorerie");
+    }
+    std::vector<OperationTresorerie> getOperationsTresorerie() override {
+        return core_.readAll<OperationTresorerie>("operations_tresorerie.json", "operations_tresorerie");
+    }
+
+private:
+    DataRepositoryCore& core_;
+};
+
+struct TresoPosteClient {
+    TresoPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
+                     const std::filesystem::path& folder)
+        : prefs(folder / "preferences.json") {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    Preferences prefs;
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    DataRepositoryCore core{{.connection = &connection}};
+    TresoLanRepositoryStandIn repository{core};
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+    comptabilite::ComptabiliteService compta{db};
+    parametres::ParametresGeneraux reglages = [] {
+        auto p = parametres::ParametresGeneraux::defaut();
+        p.tauxChange.tauxDevise2 = 2;
+        return p;
+    }();
+    TresorerieService treso{db, compta,
+                            TresorerieDependances{
+                                .acteur = [] { return std::optional(users::User{.id = "a", .isAdmin = true}); },
+                                .parametres = [this] { return std::optional(reglages); }}};
+};
+
+class TresoReglementsLanTest : public facturation::testing::FacturationServiceTest {
+protected:
+    void SetUp() override {
+        FacturationServiceTest::SetUp();
+        registerTresorerieLanOperations(LanOperationRegistry::instance());
+        service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+                                                      .type = TypeCompte::banque, .soldeInitial = 100,
+                                                      .soldeCourant = 100});
+        service->addCompteTresorerie(CompteTresorerie{.id = "eur", .numero = "BQ-002", .nom = "Euros",
+                                                      .type = TypeCompte::banque, .soldeInitial = 10,
+                                                      .soldeCourant = 10, .devise = "EUR"});
+        Facture f{.id = "f1", .numero = "FAC-1", .clientId = "cli", .clientNom = "Awa",
+                  .dateFacture = maintenant(), .dateEcheance = maintenant(),
+                  .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
+                                                       .prixUnitaireHT = 1000, .tauxTva = 0}},
+                  .statut = StatutFacture::validee, .createdAt = maintenant(), .updatedAt = maintenant()};
+        fs->addFacture(f);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+    }
+    void TearDown() override {
+        clients.clear();
+        server.reset();
+        FacturationServiceTest::TearDown();
+    }
+    TresoPosteClient& client() {
+        const auto folder = dir.path() / ("treso_client" + std::to_string(clients.size()));
+        std::filesystem::create_directories(folder);
+        clients.push_back(std::make_unique<TresoPosteClient>(
+            "http://127.0.0.1:" + std::to_string(server->port()), server->localCredential(), folder));
+        EXPECT_TRUE(clients.back()->connected);
+        return *clients.back();
+    }
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::vector<std::unique_ptr<TresoPosteClient>> clients;
+};
+
+TEST_F(TresoReglementsLanTest, ClientPaymentsLandWholeOnceAndNeverExceedTheInvoice) {
+    auto& a = client();
+    auto& b = client();
+    const std::string id = TresorerieService::nouvelIdPaiement(maintenant());
+    a.treso.enregistrerEncaissement("bq", "u1", "Awa", "f1", ModeReglement::especes, 600, std::nullopt, id);
+    // The same press again, as after a lost answer: nothing more.
+    a.treso.enregistrerEncaissement("bq", "u1", "Awa", "f1", ModeReglement::especes, 600, std::nullopt, id);
+    EXPECT_EQ(refus([&] {
+                  b.treso.enregistrerEncaissement("bq", "u2", "Bio", "f1", ModeReglement::especes, 600, std::nullopt);
+              }),
+              "Le montant dépasse le reste à payer");
+
+    const auto f = *fs->getFactureById("f1");
+    EXPECT_DOUBLE_EQ(f.montantRegle, 600);
+    EXPECT_EQ(f.statut, StatutFacture::partiellementPayee);
+    EXPECT_EQ(fs->getReglements().size(), 1u);
+    EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 700);
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"512000:600:0", "411000:0:600"}));
+
+    // A client machine computes the figures from the server's lists.
+    const auto stats = b.treso.getTresorerieStats();
+    EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), 700 + 10 * 2);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), 600);
+
+    // Reconciliation goes through the server's checks too.
+    service->addOperationTresorerie(OperationTresorerie{.id = "o9", .numero = "OPT-9", .compteId = "bq",
+                                                        .dateOperation = maintenant(), .montant = 5,
+                                                        .libelle = "o9", .statut = StatutOperation::validee});
+    EXPECT_EQ(refus([&] { b.treso.rapprocher("o9", f.reglementIds[0]); }), "Ce règlement est déjà rapproché");
+    b.treso.dissocierRapprochement("op_" + f.reglementIds[0].substr(4));
+    a.treso.rapprocher("o9", f.reglementIds[0]);
+    EXPECT_EQ(refus([&] { b.treso.rapprocher("op_" + f.reglementIds[0].substr(4), f.reglementIds[0]); }),
+              "Ce règlement est déjà rapproché");
+    EXPECT_EQ(service->getOperationTresorerieById("o9")->reglementId, f.reglementIds[0]);
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie

@@ -1,0 +1,362 @@
+// Cash-in, cash-out, reconciliation and statistics on a real database file,
+// with the real invoicing service and posting core.
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "features/facturation/services/facturation_service_fixture.h"
+#include "features/home/screens/home_figures.h"
+#include "features/tresorerie/services/treasury_figure_sources.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+
+namespace tavrin::tresorerie {
+namespace {
+
+using facturation::CategorieFacture;
+using facturation::Facture;
+using facturation::ModeReglement;
+using facturation::StatutFacture;
+
+class TresoReglementsTest : public facturation::testing::FacturationServiceTest {
+protected:
+    void SetUp() override {
+        FacturationServiceTest::SetUp();
+        acteur = users::User{.id = "u_admin", .username = "admin", .isAdmin = true};
+        reglages = parametres::ParametresGeneraux::defaut();
+        reglages.tauxChange.devise2 = "EUR";
+        reglages.tauxChange.tauxDevise2 = 2.5;
+        paie = std::make_unique<TresorerieService>(
+            *service, *compta,
+            TresorerieDependances{.facturation = fs.get(),
+                                  .acteur = [this] { return acteur; },
+                                  .parametres = [this] { return std::optional(reglages); }});
+        service->addCompteTresorerie(tresoCompte("bq", TypeCompte::banque, 1000));
+        service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 0));
+    }
+    void TearDown() override {
+        paie.reset();
+        FacturationServiceTest::TearDown();
+    }
+    static CompteTresorerie tresoCompte(const std::string& id, TypeCompte type, double solde,
+                                        const std::string& devise = "FCFA") {
+        return CompteTresorerie{.id = id, .numero = id + "-001", .nom = "Compte " + id, .type = type,
+                                .soldeInitial = solde, .soldeCourant = solde, .devise = devise};
+    }
+    Facture tresoFacture(const std::string& id, double total,
+                         CategorieFacture categorie = CategorieFacture::client) {
+        Facture f{.id = id, .numero = "FAC-" + id, .categorie = categorie,
+                  .clientId = "cli_1", .clientNom = "Awa", .dateFacture = maintenant(), .dateEcheance = maintenant(),
+                  .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
+                                                       .prixUnitaireHT = total, .tauxTva = 0}},
+                  .statut = StatutFacture::validee,
+                  .createdAt = maintenant(), .updatedAt = maintenant()};
+        fs->addFacture(f);
+        return f;
+    }
+    void encaisser(const std::string& compte, const std::string& facture, double montant,
+                   ModeReglement mode = ModeReglement::especes, const std::string& id = {}) {
+        paie->enregistrerEncaissement(compte, "u1", "Awa", facture, mode, montant, "REF", id);
+    }
+    double tresoSolde(const std::string& id) { return service->getCompteTresorerieById(id)->soldeCourant; }
+    OperationTresorerie tresoOperation(const std::string& id, double montant, StatutOperation statut,
+                                       const DateTime& date, TypeOperation type = TypeOperation::entree,
+                                       CategorieOperation categorie = CategorieOperation::autreEntree,
+                                       const std::string& compteId = "ca") {
+        return OperationTresorerie{.id = id, .numero = "OPT-" + id, .type = type, .categorie = categorie,
+                                   .compteId = compteId, .compteNom = "Caisse", .dateOperation = date,
+                                   .montant = montant, .libelle = id, .statut = statut};
+    }
+
+    std::optional<users::User> acteur;
+    parametres::ParametresGeneraux reglages;
+    std::unique_ptr<TresorerieService> paie;
+};
+
+// --- cash-in and cash-out -------------------------------------------------------------------
+
+TEST_F(TresoReglementsTest, CashInsSettleTheInvoiceAndPostOnTheAccountThatMovedTheMoney) {
+    tresoFacture("f1", 1000);
+    encaisser("bq", "f1", 400);  // "Espèces" into a bank account
+    auto f = *fs->getFactureById("f1");
+    EXPECT_DOUBLE_EQ(f.montantRegle, 400);
+    EXPECT_EQ(f.statut, StatutFacture::partiellementPayee);
+    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1400);
+    ASSERT_EQ(f.reglementIds.size(), 1u);
+    const std::string reg = f.reglementIds[0];
+    const auto op = paie->getOperationById("op_" + reg.substr(4));
+    ASSERT_TRUE(op) << "the operation shares the settlement's time and suffix";
+    EXPECT_EQ(op->statut, StatutOperation::validee);
+    EXPECT_TRUE(op->estRapprochee);
+    EXPECT_EQ(op->reglementId, reg);
+    EXPECT_EQ(op->factureId, "f1");
+    EXPECT_EQ(op->categorie, CategorieOperation::reglementClient);
+    EXPECT_EQ(op->libelle, "Encaissement - Awa (FAC-f1)");
+    EXPECT_EQ(us(op->dateOperation), us(maintenant()));
+
+    encaisser("ca", "f1", 600, ModeReglement::virement);  // a transfer keyed into the till
+    f = *fs->getFactureById("f1");
+    EXPECT_DOUBLE_EQ(f.montantRegle, 1000);
+    EXPECT_EQ(f.statut, StatutFacture::payee);
+    ASSERT_EQ(f.reglementIds.size(), 2u);
+    EXPECT_EQ(f.reglementIds[0], reg);
+    EXPECT_EQ(fs->getReglements().size(), 2u);
+
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(ecritures().size(), 2u) << "the operations ask for no entry of their own";
+    EXPECT_EQ(entries[0].journalCode, "BQ");
+    EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"512000:400:0", "411000:0:400"}));
+    EXPECT_EQ(entries[1].journalCode, "CA");
+    EXPECT_EQ(lignes(entries[1]), (std::vector<std::string>{"530000:600:0", "411000:0:600"}));
+    EXPECT_TRUE(paie->getOperationsNonRapprochees().empty());
+    EXPECT_TRUE(paie->getReglementsNonRapproches().empty());
+}
+
+TEST_F(TresoReglementsTest, ACashOutPaysTheSupplierFromTheAccount) {
+    tresoFacture("ff", 500, CategorieFacture::fournisseur);
+    paie->enregistrerDecaissement("bq", "u1", "Awa", "ff", std::nullopt, 500);
+    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 500);
+    EXPECT_EQ(fs->getFactureById("ff")->statut, StatutFacture::payee);
+    const auto r = fs->getReglements().at(0);
+    EXPECT_EQ(r.type, facturation::TypeReglement::remboursement);
+    EXPECT_EQ(r.modeReglement, ModeReglement::virement);
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].journalCode, "BQ");
+    EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"401000:500:0", "512000:0:500"}));
+    const auto op = paie->getOperations().at(0);
+    EXPECT_EQ(op.type, TypeOperation::sortie);
+    EXPECT_EQ(op.categorie, CategorieOperation::paiementFournisseur);
+    EXPECT_EQ(op.libelle, "Décaissement - Awa (FAC-ff)");
+    EXPECT_TRUE(paie->getFacturesFournisseurNonReglees().empty()) << "paid";
+
+    // From the till, the cash account is credited even though the mode is a transfer.
+    tresoFacture("ff2", 80, CategorieFacture::fournisseur);
+    paie->enregistrerDecaissement("ca", "u1", "Awa", "ff2", std::nullopt, 30);
+    EXPECT_EQ(lignes(ecrituresDuReglement().at(1)), (std::vector<std::string>{"401000:30:0", "530000:0:30"}));
+    EXPECT_EQ(paie->getFacturesFournisseurNonReglees().size(), 1u) << "partly paid stays";
+}
+
+TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
+    tresoFacture("f1", 1000);
+    tresoFacture("f2", 100);
+    encaisser("ca", "f2", 0.01);
+    tresoFacture("ff", 10, CategorieFacture::fournisseur);
+    const auto avant = fs->getReglements().size();
+    struct Cas {
+        std::function<void()> f;
+        std::string message;
+    };
+    const std::vector<Cas> cas{
+        {[&] { encaisser("nope", "absente", 10); }, "Facture non trouvée"},
+        {[&] { encaisser("nope", "f1", 10); }, "Compte non trouvé"},
+        {[&] { encaisser("ca", "f1", 0); }, "Le montant doit être positif"},
+        {[&] { encaisser("ca", "f1", -5); }, "Le montant doit être positif"},
+        {[&] { encaisser("ca", "f2", 100.01); }, "Le montant dépasse le reste à payer"},
+        {[&] { paie->enregistrerDecaissement("nope", "u", "U", "f1", std::nullopt, 10); },
+         "Cette facture n'est pas une facture fournisseur"},
+    };
+    for (const auto& c : cas) EXPECT_EQ(refus(c.f), c.message);
+    EXPECT_EQ(fs->getReglements().size(), avant);
+
+    // 0.01 over what remains is tolerated.
+    encaisser("ca", "f2", 99.99 + 0.01);
+    EXPECT_EQ(fs->getFactureById("f2")->statut, StatutFacture::payee);
+
+    // Rights: the key of the payment, an administrator, nobody.
+    acteur = users::User{.id = "u2", .username = "caissier"};
+    EXPECT_EQ(refus([&] { encaisser("ca", "f1", 10); }), kTresoPermissionRefusee);
+    acteur->directPermissions.set("tresorerie", {"enregistrer_encaissement"});
+    encaisser("ca", "f1", 10);
+    EXPECT_EQ(refus([&] { paie->enregistrerDecaissement("ca", "u", "U", "ff", std::nullopt, 5); }),
+              kTresoPermissionRefusee);
+    acteur.reset();
+    EXPECT_EQ(refus([&] { encaisser("ca", "f1", 10); }), kTresoPermissionRefusee);
+    EXPECT_DOUBLE_EQ(fs->getFactureById("f1")->montantRegle, 10);
+}
+
+TEST_F(TresoReglementsTest, AnEntryThatCannotBePostedFailsThePaymentWhole) {
+    tresoFacture("f1", 1000);
+    sansCompte("411000");
+    EXPECT_EQ(refus([&] { encaisser("bq", "f1", 400); }), "Compte Clients introuvable");
+    EXPECT_TRUE(fs->getReglements().empty());
+    EXPECT_TRUE(paie->getOperations().empty());
+    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1000);
+    const auto f = *fs->getFactureById("f1");
+    EXPECT_DOUBLE_EQ(f.montantRegle, 0);
+    EXPECT_TRUE(f.reglementIds.empty());
+}
+
+TEST_F(TresoReglementsTest, ARepeatedPressStoresOnePaymentAndTwoPaymentsNeverExceedTheInvoice) {
+    tresoFacture("f1", 1000);
+    const std::string id = TresorerieService::nouvelIdPaiement(maintenant());
+    encaisser("ca", "f1", 300, ModeReglement::especes, id);
+    encaisser("ca", "f1", 300, ModeReglement::especes, id);
+    EXPECT_EQ(fs->getReglements().size(), 1u);
+    EXPECT_DOUBLE_EQ(tresoSolde("ca"), 300);
+
+    tresoFacture("f2", 1000);
+    std::atomic<int> refuses{0};
+    const auto payer = [&] {
+        try {
+            encaisser("ca", "f2", 600);
+        } catch (const std::runtime_error&) {
+            ++refuses;
+        }
+    };
+    std::thread a(payer), b(payer);
+    a.join();
+    b.join();
+    EXPECT_EQ(refuses.load(), 1);
+    const auto f = *fs->getFactureById("f2");
+    EXPECT_DOUBLE_EQ(f.montantRegle, 600);
+    EXPECT_EQ(f.reglementIds.size(), 1u);
+    EXPECT_DOUBLE_EQ(tresoSolde("ca"), 900);
+}
+
+TEST_F(TresoReglementsTest, CashInListPutsWhatRemainsFirst) {
+    clock->set(DateTime::local(2026, 3, 1));
+    tresoFacture("ancienne", 100);
+    clock->set(DateTime::local(2026, 3, 10));
+    tresoFacture("payee", 100);
+    encaisser("ca", "payee", 100);
+    clock->set(DateTime::local(2026, 3, 5));
+    tresoFacture("recente", 100);
+    tresoFacture("ff", 100, CategorieFacture::fournisseur);
+    std::vector<std::string> ids;
+    for (const auto& f : paie->getFacturesEncaissement()) ids.push_back(f.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"recente", "ancienne", "payee"}));
+}
+
+// --- reconciliation ---------------------------------------------------------------------------
+
+TEST_F(TresoReglementsTest, ReconciliationLinksEachSettlementOnceAndUndoes) {
+    const DateTime jour = DateTime::local(2026, 3, 10);
+    service->addOperationTresorerie(tresoOperation("o1", 10000, StatutOperation::validee, jour));
+    service->addOperationTresorerie(tresoOperation("o2", 50, StatutOperation::validee, jour));
+    service->addOperationTresorerie(tresoOperation("brouillon", 50, StatutOperation::brouillon, jour));
+    auto orphan = tresoOperation("orphan", 70, StatutOperation::validee, jour);
+    orphan.estRapprochee = true;  // reconciled, its settlement link lost
+    service->addOperationTresorerie(orphan);
+    const auto reglement = [&](const std::string& id, facturation::StatutReglement statut) {
+        service->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .clientNom = "Awa",
+                                                     .dateReglement = jour, .montant = 9990, .statut = statut});
+    };
+    reglement("r1", facturation::StatutReglement::valide);
+    reglement("r2", facturation::StatutReglement::valide);
+    reglement("rb", facturation::StatutReglement::brouillon);
+    reglement("ra", facturation::StatutReglement::annule);
+
+    const auto ids = [](const auto& v) {
+        std::vector<std::string> out;
+        for (const auto& x : v) out.push_back(x.id);
+        return out;
+    };
+    EXPECT_EQ(ids(paie->getOperationsNonRapprochees()), (std::vector<std::string>{"o1", "o2"}));
+    EXPECT_EQ(ids(paie->getReglementsNonRapproches()), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(ids(paie->getOperationsRapprochees()), (std::vector<std::string>{"orphan"}));
+
+    paie->rapprocher("o1", "r1");
+    const auto o1 = *paie->getOperationById("o1");
+    EXPECT_TRUE(o1.estRapprochee);
+    EXPECT_EQ(o1.reglementId, "r1");
+    EXPECT_EQ(us(*o1.dateRapprochement), us(maintenant()));
+    EXPECT_EQ(ids(paie->getOperationsNonRapprochees()), (std::vector<std::string>{"o2"}));
+    EXPECT_EQ(ids(paie->getReglementsNonRapproches()), (std::vector<std::string>{"r2"}));
+    EXPECT_EQ(paie->getOperationsRapprochees().size(), 2u);
+
+    EXPECT_EQ(refus([&] { paie->rapprocher("o2", "r1"); }), "Ce règlement est déjà rapproché");
+    EXPECT_EQ(refus([&] { paie->rapprocher("o1", "r2"); }), "Cette opération est déjà rapprochée");
+    EXPECT_EQ(refus([&] { paie->rapprocher("absente", "r2"); }), "Opération introuvable");
+    EXPECT_EQ(refus([&] { paie->rapprocher("brouillon", "r2"); }), "Opération introuvable");
+    EXPECT_EQ(refus([&] { paie->rapprocher("o2", "rb"); }), "Règlement introuvable");
+    EXPECT_EQ(refus([&] { paie->rapprocher("o2", "absent"); }), "Règlement introuvable");
+    EXPECT_EQ(refus([&] { paie->dissocierRapprochement("absente"); }), "Opération introuvable");
+
+    paie->dissocierRapprochement("o1");
+    const auto libre = *paie->getOperationById("o1");
+    EXPECT_FALSE(libre.estRapprochee);
+    EXPECT_FALSE(libre.reglementId);
+    EXPECT_FALSE(libre.dateRapprochement);
+    EXPECT_EQ(ids(paie->getReglementsNonRapproches()), (std::vector<std::string>{"r1", "r2"}));
+
+    acteur = users::User{.id = "u2", .username = "compta"};
+    acteur->directPermissions.set("tresorerie", {"rapprocher"});
+    paie->rapprocher("o1", "r1");
+    EXPECT_EQ(refus([&] { paie->dissocierRapprochement("o1"); }), kTresoPermissionRefusee);
+    acteur.reset();
+    EXPECT_EQ(refus([&] { paie->rapprocher("o2", "r2"); }), kTresoPermissionRefusee);
+    EXPECT_TRUE(paie->getOperationById("o1")->estRapprochee);
+}
+
+// --- statistics -------------------------------------------------------------------------------
+
+TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
+    TresorerieService vide(*service, *compta,
+                           TresorerieDependances{.facturation = fs.get(), .parametres = [this] { return std::optional(reglages); }});
+    service->deleteCompteTresorerie("bq");
+    service->deleteCompteTresorerie("ca");
+    auto zero = vide.getTresorerieStats();
+    EXPECT_EQ(zero, (std::map<std::string, double>{{"soldeTotal", 0}, {"nbComptes", 0}, {"entreeMois", 0},
+                                                   {"sortieMois", 0}, {"soldeNetMois", 0}}));
+
+    service->addCompteTresorerie(tresoCompte("ca", TypeCompte::caisse, 1000));
+    service->addCompteTresorerie(tresoCompte("eur", TypeCompte::banque, 100, "EUR"));
+    auto off = tresoCompte("off", TypeCompte::banque, 5000);
+    off.estActif = false;
+    service->addCompteTresorerie(off);
+
+    // The clock sits on the month's last second; the flows of March only.
+    clock->set(DateTime::local(2026, 3, 31, 23, 59, 59));
+    service->addOperationTresorerie(
+        tresoOperation("e1", 100, StatutOperation::validee, DateTime::local(2026, 3, 31, 23, 59, 59), TypeOperation::entree,
+                       CategorieOperation::autreEntree, "eur"));
+    service->addOperationTresorerie(tresoOperation("d1", 100, StatutOperation::brouillon, DateTime::local(2026, 3, 2),
+                                                   TypeOperation::entree, CategorieOperation::autreEntree, "eur"));
+    service->addOperationTresorerie(tresoOperation("f1", 300, StatutOperation::validee, DateTime::local(2026, 3, 1),
+                                                   TypeOperation::sortie, CategorieOperation::fraisGeneraux));
+    service->addOperationTresorerie(tresoOperation("f2", 200, StatutOperation::validee, DateTime::local(2026, 3, 9),
+                                                   TypeOperation::sortie, CategorieOperation::fraisGeneraux));
+    service->addOperationTresorerie(tresoOperation("a1", 50, StatutOperation::validee, DateTime::local(2026, 3, 8),
+                                                   TypeOperation::entree, CategorieOperation::autreEntree));
+    // The next month's first half-second belongs to April, and the last
+    // half-second of March to March.
+    auto avril = tresoOperation("avril", 7, StatutOperation::validee, DateTime::local(2026, 4, 1));
+    service->addOperationTresorerie(avril);
+    auto fin = tresoOperation("fin", 1, StatutOperation::validee,
+                              DateTime::fromMicrosecondsSinceEpoch(DateTime::local(2026, 4, 1).microsecondsSinceEpoch() - 500000));
+    service->addOperationTresorerie(fin);
+
+    const auto stats = vide.getTresorerieStats();
+    EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), 1000 + 100 * 2.5);
+    EXPECT_DOUBLE_EQ(stats.at("nbComptes"), 2);
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), 250 + 50 + 1);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 500);
+    EXPECT_DOUBLE_EQ(stats.at("soldeNetMois"), 301 - 500);
+
+    const auto flux = vide.getFluxParCategorie(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 9, 23, 59, 59));
+    EXPECT_EQ(flux, (FluxParCategorie{{"Frais généraux", -500}, {"Autre entrée", 50}}));
+
+    EXPECT_EQ(fenetreMois(DateTime::local(2026, 12, 31, 12)),
+              (std::pair{DateTime::local(2026, 12, 1), DateTime::local(2027, 1, 1)}));
+}
+
+TEST_F(TresoReglementsTest, TheHomePagesReadTheTreasuryFigures) {
+    home::FigureSources sources;
+    installTreasuryFigureSources(sources, [this]() -> TresorerieService& { return *paie; });
+    tresoFacture("f1", 1000);
+    encaisser("ca", "f1", 250);
+    ASSERT_TRUE(sources.treasuryStats);
+    const Json t = sources.treasuryStats();
+    EXPECT_DOUBLE_EQ(t.at("soldeTotal").get<double>(), 1250);
+    EXPECT_DOUBLE_EQ(t.at("entreeMois").get<double>(), 250);
+    EXPECT_DOUBLE_EQ(t.at("sortieMois").get<double>(), 0);
+    ASSERT_EQ(sources.dashboardInitializers.size(), 1u);
+    sources.dashboardInitializers[0]();
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
