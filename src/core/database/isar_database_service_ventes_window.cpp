@@ -416,6 +416,10 @@ std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowL
 std::vector<VenteWindowRow::Ligne> windowLignes(WindowListScanner& scanner, const SqlValue& stored) {
     if (const auto* text = std::get_if<std::string>(&stored))
         if (auto fast = windowScanLignes(scanner, *text)) return std::move(*fast);
+    // Text that is not JSON at all would read as a sale without lines, which
+    // the figures would count as a sale of nothing: the row is left out instead.
+    if (std::holds_alternative<std::string>(stored) && !store::detail::parseStoredJson(stored))
+        throw JsonReadError("lignes", "texte JSON illisible");
     std::vector<VenteWindowRow::Ligne> out;
     for (const auto& l : store::StoreCodec<std::vector<LigneVenteEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<LigneVenteEmbedded>>()))
