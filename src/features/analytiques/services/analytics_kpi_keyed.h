@@ -61,4 +61,32 @@ inline DateTime kpiLocalMidnight(std::int64_t civilDay) {
     return DateTime::local(year, month, day);
 }
 
+// The local calendar day and hour of instants met mostly in order (a window
+// newest first): the zone is asked once per quarter hour met, since every
+// zone's offset changes on a quarter-hour boundary, instead of once a sale.
+class KpiLocalClock {
+public:
+    struct Parts {
+        std::int64_t civilDay = 0;
+        int hour = 0;
+    };
+    const Parts& of(const DateTime& d) {
+        constexpr std::int64_t kSlot = 15LL * 60 * 1000000;
+        const std::int64_t us = d.microsecondsSinceEpoch();
+        const std::int64_t slot = (us >= 0 ? us : us - kSlot + 1) / kSlot;
+        if (slot != slot_ || !known_) {
+            const DateTime l = DateTime::fromMicrosecondsSinceEpoch(slot * kSlot).toLocal();
+            parts_ = {kpiCivilDay(l), l.hour()};
+            slot_ = slot;
+            known_ = true;
+        }
+        return parts_;
+    }
+
+private:
+    std::int64_t slot_ = 0;
+    bool known_ = false;
+    Parts parts_;
+};
+
 }  // namespace tavrin::analytiques::kpi

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <span>
 
 #include "core/database/isar_database_service_native.h"
@@ -19,7 +20,7 @@ using std::chrono::seconds;
 
 // Below this span a window is read in one go: splitting costs more than it gives.
 constexpr auto kKpiSplitSpan = hours(24 * 14);
-constexpr int kKpiReadParts = 4;
+constexpr int kKpiReadParts = 8;
 
 // The sales of [a, b] inside rows read newest first over a wider range: a
 // contiguous run, in the same order as a read of [a, b] alone.
@@ -369,7 +370,12 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
     const bool joined = !(fin < debut);
     const DateTime from = joined ? std::min(dp, d7) : debut;
 
-    auto ventesF = kpiStart<std::vector<VenteWindowRow>>(par, [&] { return readVentes(from, fin); });
+    // The period on its own set of readers, the earlier dates beside it, so
+    // that an empty year before does not idle half the readers.
+    auto ventesF = kpiStart<std::vector<VenteWindowRow>>(par, [&] { return readVentes(joined ? debut : from, fin); });
+    auto avantF = kpiStart<std::vector<VenteWindowRow>>(par, [&] {
+        return joined ? readVentes(from, debut - std::chrono::microseconds(1)) : std::vector<VenteWindowRow>{};
+    });
     auto sessionsF = kpiStart<std::vector<KpiSession>>(par, [&] { return sessionsPeriod(debut, fin); });
     auto devisF = kpiStart<std::vector<KpiDevis>>(par, [&] { return devisPeriod(debut, fin); });
     auto leadsF = kpiStart<std::vector<KpiLead>>(par, [&] { return leadsPeriod(debut, fin); });
@@ -383,13 +389,18 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
     }
     // Every part finishes before the first failure is passed on.
     ventesF.wait();
+    avantF.wait();
     sessionsF.wait();
     devisF.wait();
     leadsF.wait();
     prospectsF.wait();
     ticketsF.wait();
     catalogueF.wait();
-    const auto allRows = ventesF.get();
+    auto allRows = ventesF.get();
+    {
+        auto avant = avantF.get();
+        std::move(avant.begin(), avant.end(), std::back_inserter(allRows));
+    }
     const auto sessions = sessionsF.get();
     const auto devis = devisF.get();
     const auto leads = leadsF.get();
@@ -401,51 +412,65 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
     const std::span<const VenteWindowRow> previous = joined ? kpiSlice(allRows, dp, fp) : std::span(previousRows);
     const std::span<const VenteWindowRow> week = joined ? kpiSlice(allRows, d7, f7) : std::span(weekRows);
 
+    // Four independent groups of rules, each filling its own members.
     AnalyticsIndicateurs r;
-    r.nombreVentes = kpi::nombreVentes(ventes);
-    r.totalCA = kpi::totalCA(ventes);
-    r.caComparaisonSemaines = kpi::caComparaisonSemaines(r.totalCA, kpi::totalCA(week));
-    r.caCroissance = kpi::caCroissance(r.totalCA, kpi::totalCA(previous));
-    r.mrr = kpi::mrr(r.totalCA, debut, fin);
-    r.nombreVentesParJour = kpi::nombreVentesParJour(ventes, debut, fin);
-    r.ventesParHeure = kpi::ventesParHeure(ventes);
-    r.lignesMoyenParVente = kpi::lignesMoyenParVente(ventes);
-    r.margeBrute = kpi::margeBrute(ventes);
-    r.tauxMargeBrute = kpi::tauxMargeBrute(r.totalCA, r.margeBrute);
-    r.caByCategory = kpi::caByCategory(ventes, cat);
-    r.topArticles = kpi::topArticles(ventes);
-    r.caEvolution = kpi::caEvolution(ventes, debut, fin);
-    r.nombreAnnulations = kpi::nombreAnnulations(ventes);
-    r.montantAnnulations = kpi::montantAnnulations(ventes);
-    r.tauxAnnulation = kpi::tauxAnnulation(ventes);
-    r.stats = kpi::statsGlobal(ventes, sessions);
-
-    r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
-    r.ecartCaisseMoyen = kpi::ecartCaisseMoyen(sessions);
-    r.ecartCaissePercentageByAgent = kpi::ecartCaissePercentageByAgent(sessions);
-    r.ouverturesParAgent = kpi::ouverturesParAgent(sessions);
-    r.heureOuvertureMoyenne = kpi::heureOuvertureMoyenne(sessions);
-    r.heureFermetureMoyenne = kpi::heureFermetureMoyenne(sessions);
-    r.caByPersonnel = kpi::caByPersonnel(ventes);
-    r.nbVentesByPersonnel = kpi::nombreVentesByPersonnel(ventes);
-    r.caMoyenByPersonnel = kpi::caMoyenByPersonnel(r.caByPersonnel, r.nbVentesByPersonnel);
-    r.annulationsParAgent = kpi::annulationsParAgent(ventes);
-
-    r.topClients = kpi::topClients(ventes);
-    r.tauxFidelite = kpi::tauxFidelite(r.topClients);
-    r.clientSegmentation = kpi::clientSegmentation(r.topClients);
-    r.montantMoyenParClient = kpi::montantMoyenParClient(ventes);
-    r.nombreClientsUniques = kpi::nombreClientsUniques(ventes);
-    r.leadStatusDistribution = kpi::leadStatusDistribution(leads);
-    r.montantEstimeProspects = kpi::montantEstimeProspects(leads);
-    r.prospectsParAgent = kpi::prospectsParAgent(leads);
-    r.tauxConversionProspect = kpi::tauxConversionProspect(prospects);
-    r.ticketsParAgent = kpi::ticketsParAgent(tickets);
-    r.nombreTicketsResolved = kpi::ticketsResolved(tickets);
-    r.tempsResolutionParPriorite = kpi::tempsResolutionParPriorite(tickets);
-    r.montantTotalDevis = kpi::montantTotalDevis(devis);
-    r.tauxConversionDevis = kpi::tauxConversionDevis(devis);
-    r.devisParAgent = kpi::devisParAgent(devis);
+    auto ventesRules = [&] {
+        r.nombreVentes = kpi::nombreVentes(ventes);
+        r.totalCA = kpi::totalCA(ventes);
+        r.caComparaisonSemaines = kpi::caComparaisonSemaines(r.totalCA, kpi::totalCA(week));
+        r.caCroissance = kpi::caCroissance(r.totalCA, kpi::totalCA(previous));
+        r.mrr = kpi::mrr(r.totalCA, debut, fin);
+        r.nombreVentesParJour = kpi::nombreVentesParJour(ventes, debut, fin);
+        r.lignesMoyenParVente = kpi::lignesMoyenParVente(ventes);
+        r.margeBrute = kpi::margeBrute(ventes);
+        r.tauxMargeBrute = kpi::tauxMargeBrute(r.totalCA, r.margeBrute);
+        r.nombreAnnulations = kpi::nombreAnnulations(ventes);
+        r.montantAnnulations = kpi::montantAnnulations(ventes);
+        r.tauxAnnulation = kpi::tauxAnnulation(ventes);
+        r.stats = kpi::statsGlobal(ventes, sessions);
+        r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
+        r.ecartCaisseMoyen = kpi::ecartCaisseMoyen(sessions);
+        r.ecartCaissePercentageByAgent = kpi::ecartCaissePercentageByAgent(sessions);
+        r.ouverturesParAgent = kpi::ouverturesParAgent(sessions);
+        r.heureOuvertureMoyenne = kpi::heureOuvertureMoyenne(sessions);
+        r.heureFermetureMoyenne = kpi::heureFermetureMoyenne(sessions);
+    };
+    auto articlesRules = [&] {
+        r.caByCategory = kpi::caByCategory(ventes, cat);
+        r.topArticles = kpi::topArticles(ventes);
+    };
+    auto joursRules = [&] {
+        r.ventesParHeure = kpi::ventesParHeure(ventes);
+        r.caEvolution = kpi::caEvolution(ventes, debut, fin);
+        r.caByPersonnel = kpi::caByPersonnel(ventes);
+        r.nbVentesByPersonnel = kpi::nombreVentesByPersonnel(ventes);
+        r.caMoyenByPersonnel = kpi::caMoyenByPersonnel(r.caByPersonnel, r.nbVentesByPersonnel);
+        r.annulationsParAgent = kpi::annulationsParAgent(ventes);
+    };
+    auto clientsRules = [&] {
+        r.topClients = kpi::topClients(ventes);
+        r.tauxFidelite = kpi::tauxFidelite(r.topClients);
+        r.clientSegmentation = kpi::clientSegmentation(r.topClients);
+        r.montantMoyenParClient = kpi::montantMoyenParClient(ventes);
+        r.nombreClientsUniques = kpi::nombreClientsUniques(ventes);
+        r.leadStatusDistribution = kpi::leadStatusDistribution(leads);
+        r.montantEstimeProspects = kpi::montantEstimeProspects(leads);
+        r.prospectsParAgent = kpi::prospectsParAgent(leads);
+        r.tauxConversionProspect = kpi::tauxConversionProspect(prospects);
+        r.ticketsParAgent = kpi::ticketsParAgent(tickets);
+        r.nombreTicketsResolved = kpi::ticketsResolved(tickets);
+        r.tempsResolutionParPriorite = kpi::tempsResolutionParPriorite(tickets);
+        r.montantTotalDevis = kpi::montantTotalDevis(devis);
+        r.tauxConversionDevis = kpi::tauxConversionDevis(devis);
+        r.devisParAgent = kpi::devisParAgent(devis);
+    };
+    auto g1 = kpiStart<void>(par, articlesRules);
+    auto g2 = kpiStart<void>(par, joursRules);
+    auto g3 = kpiStart<void>(par, clientsRules);
+    ventesRules();
+    g1.get();
+    g2.get();
+    g3.get();
     return r;
 }
 

@@ -140,7 +140,7 @@ BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->It
 void BM_AnalyticsWindowReadOfAYear(benchmark::State& state) {
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
-    static const char* const names[] = {"ventes (4 lecteurs)", "ventes (1 lecteur)", "sessions", "leads",
+    static const char* const names[] = {"ventes (8 lecteurs)", "ventes (1 lecteur)", "sessions", "leads",
                                         "prospects", "tickets", "devis", "catalogue"};
     state.SetLabel(names[state.range(0)]);
     for (auto _ : state) {

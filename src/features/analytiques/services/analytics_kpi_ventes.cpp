@@ -58,8 +58,9 @@ double nombreVentesParJour(const Ventes& v, const DateTime& debut, const DateTim
 KpiMap<int, std::int64_t> ventesParHeure(const Ventes& v) {
     KpiMap<int, std::int64_t> out;
     for (int h = 0; h < 24; ++h) out.emplace_back(h, 0);
+    KpiLocalClock clock;
     for (const auto& s : v)
-        if (estPayee(s)) ++out[static_cast<std::size_t>(s.date.toLocal().hour())].second;
+        if (estPayee(s)) ++out[static_cast<std::size_t>(clock.of(s.date).hour)].second;
     return out;
 }
 
@@ -132,8 +133,9 @@ std::vector<TopArticle> topArticles(const Ventes& v) {
 
 std::vector<CAJour> caEvolution(const Ventes& v, const DateTime& debut, const DateTime& fin) {
     std::unordered_map<std::int64_t, double> parJour;
+    KpiLocalClock clock;
     for (const auto& s : v)
-        if (estPayee(s)) parJour[kpiCivilDay(s.date.toLocal())] += montant(s);
+        if (estPayee(s)) parJour[clock.of(s.date).civilDay] += montant(s);
     // Every calendar day of the period, stepped on the calendar (a 23- or
     // 25-hour day is still one day).
     const std::int64_t first = kpiCivilDay(debut.toLocal()), last = kpiCivilDay(fin.toLocal());
