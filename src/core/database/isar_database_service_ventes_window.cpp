@@ -416,10 +416,6 @@ std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowL
 std::vector<VenteWindowRow::Ligne> windowLignes(WindowListScanner& scanner, const SqlValue& stored) {
     if (const auto* text = std::get_if<std::string>(&stored))
         if (auto fast = windowScanLignes(scanner, *text)) return std::move(*fast);
-    // Text that is not JSON at all would read as a sale without lines, which
-    // the figures would count as a sale of nothing: the row is left out instead.
-    if (std::holds_alternative<std::string>(stored) && !store::detail::parseStoredJson(stored))
-        throw JsonReadError("lignes", "texte JSON illisible");
     std::vector<VenteWindowRow::Ligne> out;
     for (const auto& l : store::StoreCodec<std::vector<LigneVenteEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<LigneVenteEmbedded>>()))
@@ -470,7 +466,12 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
                 r.clientNom = StoreCodec<OptText>::fromSql(st.column(4), store::detail::noFallback<OptText>());
                 r.validatedBy = StoreCodec<OptText>::fromSql(st.column(5), store::detail::noFallback<OptText>());
                 r.remiseGlobale = StoreCodec<double>::fromSql(st.column(6), store::detail::noFallback<double>());
-                r.lignes = windowLignes(scanner, st.column(7));
+                const SqlValue lignes = st.column(7);
+                r.lignes = windowLignes(scanner, lignes);
+                // Read as the store reads it (no lines), but marked, so that a
+                // figure can leave it out rather than count a sale of nothing.
+                r.lignesIllisibles = r.lignes.empty() && std::holds_alternative<std::string>(lignes) &&
+                                     !store::detail::parseStoredJson(lignes);
                 r.paiements = windowPaiements(scanner, st.column(8));
                 r.createdByName = StoreCodec<std::string>::fromSql(st.column(9), std::string());
             } catch (const JsonReadError& e) {

@@ -63,8 +63,22 @@ std::pair<DateTime, DateTime> AnalyticsKpiService::semainePrecedente(const DateT
 
 // --- windows ------------------------------------------------------------------------------
 
+namespace {
+
+// A sale whose stored lines cannot be read is left out of every figure,
+// rather than counted as a sale of nothing.
+std::vector<VenteWindowRow> kpiReadable(std::vector<VenteWindowRow> rows) {
+    std::erase_if(rows, [](const VenteWindowRow& r) {
+        if (r.lignesIllisibles) log::warning("Indicateurs : vente " + r.id + " ignorée, lignes illisibles");
+        return r.lignesIllisibles;
+    });
+    return rows;
+}
+
+}  // namespace
+
 std::vector<VenteWindowRow> AnalyticsKpiService::readVentes(const DateTime& start, const DateTime& end) const {
-    if (!parallel() || end - start < kKpiSplitSpan) return db_.readVentesWindow(start, end);
+    if (!parallel() || end - start < kKpiSplitSpan) return kpiReadable(db_.readVentesWindow(start, end));
     // Consecutive date ranges, each on a reader of its own; the newest range
     // comes first, so the whole keeps the one read's order (equal dates stay
     // within one range).
@@ -76,8 +90,8 @@ std::vector<VenteWindowRow> AnalyticsKpiService::readVentes(const DateTime& star
         const std::int64_t hi = std::min(b, lo + step - 1);
         if (lo > b) continue;
         parts.push_back(std::async(std::launch::async, [this, lo, hi, utc = start.isUtc()] {
-            return db_.readVentesWindow(DateTime::fromMicrosecondsSinceEpoch(lo, utc),
-                                        DateTime::fromMicrosecondsSinceEpoch(hi, utc));
+            return kpiReadable(db_.readVentesWindow(DateTime::fromMicrosecondsSinceEpoch(lo, utc),
+                                                    DateTime::fromMicrosecondsSinceEpoch(hi, utc)));
         }));
     }
     for (auto& p : parts) p.wait();
