@@ -131,6 +131,15 @@ struct ChatMessageKind {
 // a write reaching this service there would otherwise be lost in silence.
 void refuseChatOnClientMachine() { throw DatabaseStateError(IsarDatabaseService::kClientModeUnavailable); }
 
+// A client machine's range read: the repository's list kept from start to
+// end, both included, newest first, equal dates in list order.
+template <class T, class DateOf>
+std::vector<T> crmWithinNewestFirst(std::vector<T> list, const DateTime& start, const DateTime& end, DateOf dateOf) {
+    std::erase_if(list, [&](const T& x) { return dateOf(x) < start || dateOf(x) > end; });
+    std::stable_sort(list.begin(), list.end(), [&](const T& a, const T& b) { return dateOf(a) > dateOf(b); });
+    return list;
+}
+
 template <class T>
 std::optional<T> crmFirstWithId(const std::vector<T>& list, const std::string& id) {
     for (const auto& r : list)
@@ -152,6 +161,14 @@ std::vector<crm::Prospect> IsarCrmOperations::getProspects() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getProspects();
     return family::list<ProspectKind>(s);
+}
+
+std::vector<crm::Prospect> IsarCrmOperations::getProspectsByDateRange(const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return crmWithinNewestFirst(s.repository().getProspects(), start, end, [](const auto& p) { return p.dateCreation; });
+    return family::list<ProspectKind>(s, store::Filter::between("dateCreation", start, end),
+                                      std::vector<store::Sort>{store::Sort::desc("dateCreation")});
 }
 
 std::int64_t IsarCrmOperations::countProspects() {
@@ -319,6 +336,14 @@ std::vector<crm::Lead> IsarCrmOperations::getLeads() {
     return family::list<LeadKind>(s);
 }
 
+std::vector<crm::Lead> IsarCrmOperations::getLeadsByDateRange(const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return crmWithinNewestFirst(s.repository().getLeads(), start, end, [](const auto& l) { return l.dateCreation; });
+    return family::list<LeadKind>(s, store::Filter::between("dateCreation", start, end),
+                                  std::vector<store::Sort>{LeadIsar::sortByDateCreationDesc()});
+}
+
 std::int64_t IsarCrmOperations::countLeads() {
     auto& s = service();
     if (!s.hasDatabase()) return static_cast<std::int64_t>(getLeads().size());
@@ -353,6 +378,14 @@ std::vector<crm::Ticket> IsarCrmOperations::getTickets() {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getTickets();
     return family::list<TicketKind>(s);
+}
+
+std::vector<crm::Ticket> IsarCrmOperations::getTicketsByDateRange(const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return crmWithinNewestFirst(s.repository().getTickets(), start, end, [](const auto& t) { return t.dateCreation; });
+    return family::list<TicketKind>(s, store::Filter::between("dateCreation", start, end),
+                                    std::vector<store::Sort>{TicketIsar::sortByDateCreationDesc()});
 }
 
 std::int64_t IsarCrmOperations::countTickets() {

@@ -34,6 +34,8 @@ public:
     // --- prospects
     Subscription watchProspects(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Prospect> getProspects();
+    // As getLeadsByDateRange, on the prospects' creation date.
+    std::vector<crm::Prospect> getProspectsByDateRange(const DateTime& start, const DateTime& end);
     std::int64_t countProspects();
     std::optional<crm::Prospect> getProspectById(const std::string& id);
     void addProspect(const crm::Prospect& p);
@@ -59,6 +61,10 @@ public:
     Subscription watchLeads(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Lead> getLeads();
     std::int64_t countLeads();
+    // Leads created between start and end, both included, newest first (ties
+    // in storage order), through the creation-date index; on a client machine
+    // the repository's leads filtered the same way, newest first, ties in list order.
+    std::vector<crm::Lead> getLeadsByDateRange(const DateTime& start, const DateTime& end);
     void addLead(const crm::Lead& l);
     void updateLead(const crm::Lead& l);
     void deleteLead(const std::string& id);
@@ -67,6 +73,8 @@ public:
     Subscription watchTickets(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<crm::Ticket> getTickets();
     std::int64_t countTickets();
+    // As getLeadsByDateRange, on the tickets' creation date.
+    std::vector<crm::Ticket> getTicketsByDateRange(const DateTime& start, const DateTime& end);
     void addTicket(const crm::Ticket& t);
     void updateTicket(const crm::Ticket& t);
     void deleteTicket(const std::string& id);

@@ -210,6 +210,19 @@ std::vector<facturation::Devis> IsarFacturationOperations::getAllDevisFacturatio
     return family::list<DevisFacturationKind>(s);
 }
 
+std::vector<facturation::Devis> IsarFacturationOperations::getDevisFacturationByDateRange(const DateTime& start,
+                                                                                        const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto list = s.repository().getAllDevisFacturation();
+        std::erase_if(list, [&](const auto& d) { return d.dateDevis < start || d.dateDevis > end; });
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.dateDevis > b.dateDevis; });
+        return list;
+    }
+    return family::list<DevisFacturationKind>(s, store::Filter::between("dateDevis", start, end),
+                                              std::vector<store::Sort>{store::Sort::desc("dateDevis")});
+}
+
 std::int64_t IsarFacturationOperations::countDevisFacturation() {
     auto& s = service();
     if (!s.hasDatabase()) return static_cast<std::int64_t>(getAllDevisFacturation().size());

@@ -42,6 +42,10 @@ public:
     Subscription watchDevisFacturation(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Devis> getAllDevisFacturation();
     std::int64_t countDevisFacturation();
+    // Invoicing quotes dated (dateDevis) between start and end, both included,
+    // newest first (ties in storage order), through the date index; on a client
+    // machine the repository's quotes filtered the same way, ties in list order.
+    std::vector<facturation::Devis> getDevisFacturationByDateRange(const DateTime& start, const DateTime& end);
     void addDevisFacturation(const facturation::Devis& d);
     void updateDevisFacturation(const facturation::Devis& d);
     void deleteDevisFacturation(const std::string& id);

@@ -33,6 +33,7 @@ struct VenteWindowRow {
         double quantite = 0;
         double prixUnitaireHT = 0;
         double remise = 0;
+        std::optional<double> prixAchat;
         double montantHT() const;
     };
     struct Paiement {
@@ -45,9 +46,12 @@ struct VenteWindowRow {
     std::optional<std::string> clientId;
     std::optional<std::string> clientNom;
     std::optional<std::string> validatedBy;
+    std::string createdByName;
     double remiseGlobale = 0;
     std::vector<Ligne> lignes;
     std::vector<Paiement> paiements;
+    // The stored lines were not JSON text (server machine only): read as none.
+    bool lignesIllisibles = false;
 
     double sousTotal() const;
     double remiseMontant() const;
@@ -79,7 +83,8 @@ public:
     // The same sales, in the same order, read for the figures: on a server
     // machine through the date index, only the columns the figures use, the
     // lines and payments scanned once from their stored text; on a client
-    // machine from the repository's sales.
+    // machine from the repository's sales. A row whose stored text the store's
+    // decoding refuses is left out with a diagnostic, as the full read leaves it out.
     std::vector<VenteWindowRow> readVentesWindow(const DateTime& start, const DateTime& end);
     // The quantity of every article over the lines of all stored sales,
     // whatever their status, summed in one read (lines without an article

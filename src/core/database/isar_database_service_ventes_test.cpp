@@ -207,10 +207,10 @@ std::string windowText(const VenteWindowRow& r) {
     auto opt = [](const std::optional<std::string>& t) { return t ? "'" + *t + "'" : std::string("-"); };
     std::string out = r.id + " " + std::to_string(r.date.microsecondsSinceEpoch()) + " " +
                       std::string(enumName(r.statut)) + " " + opt(r.clientId) + " " + opt(r.clientNom) + " " +
-                      opt(r.validatedBy) + " " + num(r.remiseGlobale) + " lignes:";
+                      opt(r.validatedBy) + " " + r.createdByName + " " + num(r.remiseGlobale) + " lignes:";
     for (const auto& l : r.lignes)
         out += " [" + l.articleId + "|" + l.articleNom + "|" + num(l.quantite) + "|" + num(l.prixUnitaireHT) + "|" +
-               num(l.remise) + "]";
+               num(l.remise) + "|" + (l.prixAchat ? num(*l.prixAchat) : std::string("-")) + "]";
     out += " paiements:";
     for (const auto& p : r.paiements) out += " [" + std::string(enumName(p.type)) + "|" + num(p.montant) + "]";
     return out;

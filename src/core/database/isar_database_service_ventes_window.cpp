@@ -16,6 +16,7 @@
 #include "core/database/isar_database_service_ventes.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "platform/log.h"
 #include "platform/sqlite.h"
 
 namespace tavrin {
@@ -35,11 +36,12 @@ double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGloba
 
 VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
     VenteWindowRow out{.id = v.id, .date = v.date, .statut = v.statut, .clientId = v.clientId,
-                       .clientNom = v.clientNom, .validatedBy = v.validatedBy, .remiseGlobale = v.remiseGlobale};
+                       .clientNom = v.clientNom, .validatedBy = v.validatedBy, .createdByName = v.createdByName,
+                       .remiseGlobale = v.remiseGlobale};
     out.lignes.reserve(v.lignes.size());
     for (const auto& l : v.lignes)
         out.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
-                              .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise});
+                              .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat});
     out.paiements.reserve(v.paiements.size());
     for (const auto& p : v.paiements) out.paiements.push_back({.type = p.type, .montant = p.montant});
     return out;
@@ -372,7 +374,8 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
     const bool ok = scanner.scan(
         [&](bool object) { out.push_back(object ? absent : VenteWindowRow::Ligne{}); },
         [](std::string_view k) {
-            return k == "articleId" || k == "articleNom" || k == "quantite" || k == "prixUnitaireHT" || k == "remise";
+            return k == "articleId" || k == "articleNom" || k == "quantite" || k == "prixUnitaireHT" || k == "remise" ||
+                   k == "prixAchat";
         },
         [&](std::string_view k, const WindowScalar& v) {
             auto& l = out.back();
@@ -380,6 +383,8 @@ std::optional<std::vector<VenteWindowRow::Ligne>> windowScanLignes(WindowListSca
             else if (k == "articleNom") l.articleNom = v.asText();
             else if (k == "quantite") l.quantite = v.asDouble();
             else if (k == "prixUnitaireHT") l.prixUnitaireHT = v.asDouble();
+            else if (k == "prixAchat") l.prixAchat = v.kind == WindowScalar::Kind::null ? std::nullopt
+                                                                                       : std::optional<double>(v.asDouble());
             else l.remise = v.asDouble();
         });
     if (!ok) return std::nullopt;
@@ -415,7 +420,7 @@ std::vector<VenteWindowRow::Ligne> windowLignes(WindowListScanner& scanner, cons
     for (const auto& l : store::StoreCodec<std::vector<LigneVenteEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<LigneVenteEmbedded>>()))
         out.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
-                       .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise});
+                       .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat});
     return out;
 }
 
@@ -444,7 +449,7 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
     // The full read's condition and order, so that both serve the same sales in the same order.
     std::vector<SqlValue> params;
     const std::string sql = "SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", \"validatedBy\", "
-                            "\"remiseGlobale\", \"lignes\", \"paiements\" FROM " + schema.sql().table + " WHERE " +
+                            "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\" FROM " + schema.sql().table + " WHERE " +
                             VenteIsar::dateBetween(start, end).toSql(schema, params) +
                             store::detail::sortSql(schema, {VenteIsar::sortByDateDesc()});
     WindowListScanner scanner;
@@ -454,14 +459,26 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
         while (st.step()) {
             VenteWindowRow r;
             r.id = StoreCodec<std::string>::fromSql(st.column(0), store::detail::noFallback<std::string>());
-            r.date = StoreCodec<DateTime>::fromSql(st.column(1), store::detail::noFallback<DateTime>());
-            r.statut = StoreCodec<ventes::StatutVente>::fromSql(st.column(2), ventes::StatutVente::brouillon);
-            r.clientId = StoreCodec<OptText>::fromSql(st.column(3), store::detail::noFallback<OptText>());
-            r.clientNom = StoreCodec<OptText>::fromSql(st.column(4), store::detail::noFallback<OptText>());
-            r.validatedBy = StoreCodec<OptText>::fromSql(st.column(5), store::detail::noFallback<OptText>());
-            r.remiseGlobale = StoreCodec<double>::fromSql(st.column(6), store::detail::noFallback<double>());
-            r.lignes = windowLignes(scanner, st.column(7));
-            r.paiements = windowPaiements(scanner, st.column(8));
+            try {
+                r.date = StoreCodec<DateTime>::fromSql(st.column(1), store::detail::noFallback<DateTime>());
+                r.statut = StoreCodec<ventes::StatutVente>::fromSql(st.column(2), ventes::StatutVente::brouillon);
+                r.clientId = StoreCodec<OptText>::fromSql(st.column(3), store::detail::noFallback<OptText>());
+                r.clientNom = StoreCodec<OptText>::fromSql(st.column(4), store::detail::noFallback<OptText>());
+                r.validatedBy = StoreCodec<OptText>::fromSql(st.column(5), store::detail::noFallback<OptText>());
+                r.remiseGlobale = StoreCodec<double>::fromSql(st.column(6), store::detail::noFallback<double>());
+                const SqlValue lignes = st.column(7);
+                r.lignes = windowLignes(scanner, lignes);
+                // Read as the store reads it (no lines), but marked, so that a
+                // figure can leave it out rather than count a sale of nothing.
+                r.lignesIllisibles = r.lignes.empty() && std::holds_alternative<std::string>(lignes) &&
+                                     !store::detail::parseStoredJson(lignes);
+                r.paiements = windowPaiements(scanner, st.column(8));
+                r.createdByName = StoreCodec<std::string>::fromSql(st.column(9), std::string());
+            } catch (const JsonReadError& e) {
+                // One bad row never hides the others, as in the full read.
+                log::warning("Ligne illisible ignorée dans ventes (" + r.id + ") : " + e.what());
+                continue;
+            }
             out.push_back(std::move(r));
         }
         st.reset();

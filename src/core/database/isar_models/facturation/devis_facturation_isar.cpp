@@ -16,7 +16,7 @@ const store::CollectionSchema<DevisFacturationIsar>& DevisFacturationIsar::schem
         prop("clientEmail", &DevisFacturationIsar::clientEmail),
         prop("clientTelephone", &DevisFacturationIsar::clientTelephone),
         prop("clientTva", &DevisFacturationIsar::clientTva),
-        prop("dateDevis", &DevisFacturationIsar::dateDevis),
+        prop("dateDevis", &DevisFacturationIsar::dateDevis, Index::value()),
         prop("dateValidite", &DevisFacturationIsar::dateValidite),
         prop("dureeValidite", &DevisFacturationIsar::dureeValidite),
         prop("lignes", &DevisFacturationIsar::lignes),

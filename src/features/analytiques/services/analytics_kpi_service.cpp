@@ -1,0 +1,491 @@
+#include "features/analytiques/services/analytics_kpi_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iterator>
+#include <span>
+
+#include "core/database/isar_database_service_native.h"
+#include "features/analytiques/services/analytics_kpi_rules.h"
+#include "features/crm/leads/models/lead.h"
+#include "platform/log.h"
+
+namespace tavrin::analytiques {
+
+namespace {
+
+using std::chrono::hours;
+using std::chrono::seconds;
+
+// Below this span a window is read in one go: splitting costs more than it gives.
+constexpr auto kKpiSplitSpan = hours(24 * 14);
+constexpr int kKpiReadParts = 8;
+
+// The sales of [a, b] inside rows read newest first over a wider range: a
+// contiguous run, in the same order as a read of [a, b] alone.
+std::span<const VenteWindowRow> kpiSlice(const std::vector<VenteWindowRow>& rows, const DateTime& a,
+                                         const DateTime& b) {
+    const auto first = std::partition_point(rows.begin(), rows.end(), [&](const VenteWindowRow& r) { return r.date > b; });
+    const auto last = std::partition_point(first, rows.end(), [&](const VenteWindowRow& r) { return r.date >= a; });
+    return {first, last};
+}
+
+template <class T>
+std::future<T> kpiStart(bool parallel, std::function<T()> fn) {
+    return std::async(parallel ? std::launch::async : std::launch::deferred, std::move(fn));
+}
+
+}  // namespace
+
+AnalyticsKpiService& AnalyticsKpiService::instance() {
+    static AnalyticsKpiService service(IsarDatabaseService::instance());
+    return service;
+}
+
+AnalyticsKpiService::AnalyticsKpiService(IsarDatabaseService& db) : db_(db) {}
+
+bool AnalyticsKpiService::parallel() const {
+    // The local file takes readers on several threads; a client machine's
+    // lists are already in memory and gain nothing from it.
+    return db_.hasDatabase();
+}
+
+std::pair<DateTime, DateTime> AnalyticsKpiService::periodePrecedente(const DateTime& debut, const DateTime& fin) {
+    // The window of equal length that ends just before debut, so that a
+    // one-day period compares with the day before.
+    return {debut - (fin - debut) - seconds(1), debut - seconds(1)};
+}
+
+std::pair<DateTime, DateTime> AnalyticsKpiService::semainePrecedente(const DateTime& debut, const DateTime& fin) {
+    return {debut - hours(24 * 7), fin - hours(24 * 7)};
+}
+
+// --- windows ------------------------------------------------------------------------------
+
+namespace {
+
+// A sale whose stored lines cannot be read is left out of every figure,
+// rather than counted as a sale of nothing.
+std::vector<VenteWindowRow> kpiReadable(std::vector<VenteWindowRow> rows) {
+    std::erase_if(rows, [](const VenteWindowRow& r) {
+        if (r.lignesIllisibles) log::warning("Indicateurs : vente " + r.id + " ignorée, lignes illisibles");
+        return r.lignesIllisibles;
+    });
+    return rows;
+}
+
+}  // namespace
+
+std::vector<VenteWindowRow> AnalyticsKpiService::readVentes(const DateTime& start, const DateTime& end) const {
+    if (!parallel() || end - start < kKpiSplitSpan) return kpiReadable(db_.readVentesWindow(start, end));
+    // Consecutive date ranges, each on a reader of its own; the newest range
+    // comes first, so the whole keeps the one read's order (equal dates stay
+    // within one range).
+    const std::int64_t a = start.microsecondsSinceEpoch(), b = end.microsecondsSinceEpoch();
+    const std::int64_t step = (b - a) / kKpiReadParts + 1;
+    std::vector<std::future<std::vector<VenteWindowRow>>> parts;
+    for (int i = kKpiReadParts - 1; i >= 0; --i) {
+        const std::int64_t lo = a + step * i;
+        const std::int64_t hi = std::min(b, lo + step - 1);
+        if (lo > b) continue;
+        parts.push_back(std::async(std::launch::async, [this, lo, hi, utc = start.isUtc()] {
+            return kpiReadable(db_.readVentesWindow(DateTime::fromMicrosecondsSinceEpoch(lo, utc),
+                                                    DateTime::fromMicrosecondsSinceEpoch(hi, utc)));
+        }));
+    }
+    for (auto& p : parts) p.wait();
+    std::vector<std::vector<VenteWindowRow>> read;
+    for (auto& p : parts) read.push_back(p.get());
+    std::size_t total = 0;
+    for (const auto& r : read) total += r.size();
+    std::vector<VenteWindowRow> out;
+    out.reserve(total);
+    for (auto& r : read) std::move(r.begin(), r.end(), std::back_inserter(out));
+    return out;
+}
+
+std::vector<VenteWindowRow> AnalyticsKpiService::ventesPeriod(const DateTime& debut, const DateTime& fin) const {
+    return readVentes(debut, fin);
+}
+
+std::vector<KpiSession> AnalyticsKpiService::sessionsPeriod(const DateTime& debut, const DateTime& fin) const {
+    std::vector<KpiSession> out;
+    for (const auto& s : db_.getSessionsCaisseByDateRange(debut, fin))
+        out.push_back({.dateOuverture = s.dateOuverture, .dateFermeture = s.dateFermeture,
+                       .caissierNom = s.caissierNom, .fondCaisseInitial = s.fondCaisseInitial,
+                       .ecartCaisse = s.ecartCaisse});
+    return out;
+}
+
+std::vector<KpiDevis> AnalyticsKpiService::devisPeriod(const DateTime& debut, const DateTime& fin) const {
+    std::vector<KpiDevis> out;
+    for (const auto& d : db_.getDevisFacturationByDateRange(debut, fin))
+        out.push_back({.dateDevis = d.dateDevis, .statut = d.statut, .createdByName = d.createdByName,
+                       .totalTTC = d.totalTTC()});
+    return out;
+}
+
+std::vector<KpiLead> AnalyticsKpiService::leadsPeriod(const DateTime& debut, const DateTime& fin) const {
+    std::vector<KpiLead> out;
+    try {
+        for (const auto& l : db_.getLeadsByDateRange(debut, fin))
+            out.push_back({.dateCreation = l.dateCreation, .statusLabel = std::string(crm::leadStatusLabel(l.status)),
+                           .montantEstime = l.montantEstime, .agentNom = l.agentNom});
+    } catch (const std::exception& e) {
+        log::warning(std::string("Indicateurs : lecture des leads impossible : ") + e.what());
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<KpiProspect> AnalyticsKpiService::prospectsPeriod(const DateTime& debut, const DateTime& fin) const {
+    std::vector<KpiProspect> out;
+    try {
+        for (const auto& p : db_.getProspectsByDateRange(debut, fin))
+            out.push_back({.dateCreation = p.dateCreation, .statut = p.statut});
+    } catch (const std::exception& e) {
+        log::warning(std::string("Indicateurs : lecture des prospects impossible : ") + e.what());
+        out.clear();
+    }
+    return out;
+}
+
+std::vector<KpiTicket> AnalyticsKpiService::ticketsPeriod(const DateTime& debut, const DateTime& fin) const {
+    std::vector<KpiTicket> out;
+    try {
+        for (const auto& t : db_.getTicketsByDateRange(debut, fin))
+            out.push_back({.dateCreation = t.dateCreation, .dateResolution = t.dateResolution, .statut = t.statut,
+                           .priorite = t.priorite, .agentNom = t.agentNom});
+    } catch (const std::exception& e) {
+        log::warning(std::string("Indicateurs : lecture des tickets impossible : ") + e.what());
+        out.clear();
+    }
+    return out;
+}
+
+KpiCatalogue AnalyticsKpiService::catalogue() const {
+    KpiCatalogue out;
+    for (const auto& a : db_.getArticles()) out.articleCategories.emplace_back(a.id, a.categorieId);
+    for (const auto& c : db_.getCategories()) out.categoryNames.emplace_back(c.id, c.nom);
+    return out;
+}
+
+// --- sales --------------------------------------------------------------------------------
+
+std::int64_t AnalyticsKpiService::getNombreVentesForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::nombreVentes(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTotalCAForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::totalCA(ventesPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getCAComparaisonSemainesForPeriod(const DateTime& debut,
+                                                                                   const DateTime& fin) const {
+    const auto [d7, f7] = semainePrecedente(debut, fin);
+    const auto [actuelle, precedente] = kpiWaitBoth<double, double>(
+        [&] { return getTotalCAForPeriod(debut, fin); }, [&] { return getTotalCAForPeriod(d7, f7); }, parallel());
+    return kpi::caComparaisonSemaines(actuelle, precedente);
+}
+
+double AnalyticsKpiService::getCACroissanceForPeriod(const DateTime& debut, const DateTime& fin) const {
+    const auto [dp, fp] = periodePrecedente(debut, fin);
+    const auto [actuel, precedent] = kpiWaitBoth<double, double>(
+        [&] { return getTotalCAForPeriod(debut, fin); }, [&] { return getTotalCAForPeriod(dp, fp); }, parallel());
+    return kpi::caCroissance(actuel, precedent);
+}
+
+double AnalyticsKpiService::getMRREstime(const DateTime& debut, const DateTime& fin) const {
+    return kpi::mrr(getTotalCAForPeriod(debut, fin), debut, fin);
+}
+
+double AnalyticsKpiService::getNombreVentesByDayForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::nombreVentesParJour(ventesPeriod(debut, fin), debut, fin);
+}
+
+KpiMap<int, std::int64_t> AnalyticsKpiService::getVentesParHeureForPeriod(const DateTime& debut,
+                                                                          const DateTime& fin) const {
+    return kpi::ventesParHeure(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getNombreLignesMoyenParVenteForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::lignesMoyenParVente(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getMargeBruteForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::margeBrute(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTauxMargeBruteForPeriod(const DateTime& debut, const DateTime& fin) const {
+    const auto ventes = ventesPeriod(debut, fin);
+    return kpi::tauxMargeBrute(kpi::totalCA(ventes), kpi::margeBrute(ventes));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getCAByCategoryForPeriod(const DateTime& debut,
+                                                                          const DateTime& fin) const {
+    const auto ventes = ventesPeriod(debut, fin);
+    return kpi::caByCategory(ventes, catalogue());
+}
+
+std::vector<TopArticle> AnalyticsKpiService::getTopArticlesForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::topArticles(ventesPeriod(debut, fin));
+}
+
+std::vector<CAJour> AnalyticsKpiService::getCAEvolutionForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::caEvolution(ventesPeriod(debut, fin), debut, fin);
+}
+
+std::int64_t AnalyticsKpiService::getNombreAnnulationsForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::nombreAnnulations(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getMontantAnnulationsForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::montantAnnulations(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTauxAnnulationForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::tauxAnnulation(ventesPeriod(debut, fin));
+}
+
+StatsGlobal AnalyticsKpiService::getStatsGlobalForPeriod(const DateTime& debut, const DateTime& fin) const {
+    const auto [ventes, sessions] = kpiWaitBoth<std::vector<VenteWindowRow>, std::vector<KpiSession>>(
+        [&] { return ventesPeriod(debut, fin); }, [&] { return sessionsPeriod(debut, fin); }, parallel());
+    return kpi::statsGlobal(ventes, sessions);
+}
+
+// --- cash desk and staff ----------------------------------------------------------------------
+
+double AnalyticsKpiService::getTauxUtilisationCaisseForPeriod(const DateTime& debut, const DateTime& fin) const {
+    const auto [sessions, ventes] = kpiWaitBoth<std::vector<KpiSession>, std::int64_t>(
+        [&] { return sessionsPeriod(debut, fin); }, [&] { return getNombreVentesForPeriod(debut, fin); }, parallel());
+    return kpi::tauxUtilisationCaisse(ventes, sessions.size());
+}
+
+double AnalyticsKpiService::getEcartCaisseMoyenForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::ecartCaisseMoyen(sessionsPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getEcartCaissePercentageByAgentForPeriod(const DateTime& debut,
+                                                                                          const DateTime& fin) const {
+    return kpi::ecartCaissePercentageByAgent(sessionsPeriod(debut, fin));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getOuverturesCaisseByAgentForPeriod(const DateTime& debut,
+                                                                                           const DateTime& fin) const {
+    return kpi::ouverturesParAgent(sessionsPeriod(debut, fin));
+}
+
+std::string AnalyticsKpiService::getHeureOuvertureMoyenneForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::heureOuvertureMoyenne(sessionsPeriod(debut, fin));
+}
+
+std::string AnalyticsKpiService::getHeureFermetureMoyenneForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::heureFermetureMoyenne(sessionsPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getCAByPersonnelForPeriod(const DateTime& debut,
+                                                                           const DateTime& fin) const {
+    return kpi::caByPersonnel(ventesPeriod(debut, fin));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreVentesByPersonnelForPeriod(const DateTime& debut,
+                                                                                           const DateTime& fin) const {
+    return kpi::nombreVentesByPersonnel(ventesPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getCAMoyenByPersonnelForPeriod(const DateTime& debut,
+                                                                                const DateTime& fin) const {
+    const auto ventes = ventesPeriod(debut, fin);
+    return kpi::caMoyenByPersonnel(kpi::caByPersonnel(ventes), kpi::nombreVentesByPersonnel(ventes));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreAnnulationsParAgentForPeriod(
+    const DateTime& debut, const DateTime& fin) const {
+    return kpi::annulationsParAgent(ventesPeriod(debut, fin));
+}
+
+// --- clients, CRM, support, quotes ----------------------------------------------------------------
+
+std::vector<TopClient> AnalyticsKpiService::getTopClientsForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::topClients(ventesPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTauxFideliteClientForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::tauxFidelite(getTopClientsForPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getClientSegmentationForPeriod(const DateTime& debut,
+                                                                                const DateTime& fin) const {
+    return kpi::clientSegmentation(getTopClientsForPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getMontantMoyenParClientForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::montantMoyenParClient(ventesPeriod(debut, fin));
+}
+
+std::int64_t AnalyticsKpiService::getNombreClientsUniquesForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::nombreClientsUniques(ventesPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getLeadStatusDistributionForPeriod(const DateTime& debut,
+                                                                                    const DateTime& fin) const {
+    return kpi::leadStatusDistribution(leadsPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getMontantEstimeProspectsForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::montantEstimeProspects(leadsPeriod(debut, fin));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreProspectsByAgentForPeriod(const DateTime& debut,
+                                                                                          const DateTime& fin) const {
+    return kpi::prospectsParAgent(leadsPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTauxConversionProspectForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::tauxConversionProspect(prospectsPeriod(debut, fin));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreTicketsByAgentForPeriod(const DateTime& debut,
+                                                                                        const DateTime& fin) const {
+    return kpi::ticketsParAgent(ticketsPeriod(debut, fin));
+}
+
+std::int64_t AnalyticsKpiService::getNombreTicketsResolvedForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::ticketsResolved(ticketsPeriod(debut, fin));
+}
+
+KpiMap<std::string, double> AnalyticsKpiService::getTempsResolutionParPrioriteForPeriod(const DateTime& debut,
+                                                                                        const DateTime& fin) const {
+    return kpi::tempsResolutionParPriorite(ticketsPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getMontantTotalDevisForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::montantTotalDevis(devisPeriod(debut, fin));
+}
+
+double AnalyticsKpiService::getTauxConversionDevisForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return kpi::tauxConversionDevis(devisPeriod(debut, fin));
+}
+
+KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreDevisByAgentForPeriod(const DateTime& debut,
+                                                                                      const DateTime& fin) const {
+    return kpi::devisParAgent(devisPeriod(debut, fin));
+}
+
+// --- the one-read load ------------------------------------------------------------------------------
+
+AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const {
+    const bool par = parallel();
+    const auto [dp, fp] = periodePrecedente(debut, fin);
+    const auto [d7, f7] = semainePrecedente(debut, fin);
+    // The period, the window just before it and the week before are one
+    // run of dates when the period is not reversed: read it once and slice.
+    const bool joined = !(fin < debut);
+    const DateTime from = joined ? std::min(dp, d7) : debut;
+
+    // The period on its own set of readers, the earlier dates beside it, so
+    // that an empty year before does not idle half the readers.
+    auto ventesF = kpiStart<std::vector<VenteWindowRow>>(par, [&] { return readVentes(joined ? debut : from, fin); });
+    auto avantF = kpiStart<std::vector<VenteWindowRow>>(par, [&] {
+        return joined ? readVentes(from, debut - std::chrono::microseconds(1)) : std::vector<VenteWindowRow>{};
+    });
+    auto sessionsF = kpiStart<std::vector<KpiSession>>(par, [&] { return sessionsPeriod(debut, fin); });
+    auto devisF = kpiStart<std::vector<KpiDevis>>(par, [&] { return devisPeriod(debut, fin); });
+    auto leadsF = kpiStart<std::vector<KpiLead>>(par, [&] { return leadsPeriod(debut, fin); });
+    auto prospectsF = kpiStart<std::vector<KpiProspect>>(par, [&] { return prospectsPeriod(debut, fin); });
+    auto ticketsF = kpiStart<std::vector<KpiTicket>>(par, [&] { return ticketsPeriod(debut, fin); });
+    auto catalogueF = kpiStart<KpiCatalogue>(par, [&] { return catalogue(); });
+    std::vector<VenteWindowRow> previousRows, weekRows;
+    if (!joined) {
+        previousRows = readVentes(dp, fp);
+        weekRows = readVentes(d7, f7);
+    }
+    // Every part finishes before the first failure is passed on.
+    ventesF.wait();
+    avantF.wait();
+    sessionsF.wait();
+    devisF.wait();
+    leadsF.wait();
+    prospectsF.wait();
+    ticketsF.wait();
+    catalogueF.wait();
+    auto allRows = ventesF.get();
+    {
+        auto avant = avantF.get();
+        std::move(avant.begin(), avant.end(), std::back_inserter(allRows));
+    }
+    const auto sessions = sessionsF.get();
+    const auto devis = devisF.get();
+    const auto leads = leadsF.get();
+    const auto prospects = prospectsF.get();
+    const auto tickets = ticketsF.get();
+    const auto cat = catalogueF.get();
+
+    const std::span<const VenteWindowRow> ventes = joined ? kpiSlice(allRows, debut, fin) : std::span(allRows);
+    const std::span<const VenteWindowRow> previous = joined ? kpiSlice(allRows, dp, fp) : std::span(previousRows);
+    const std::span<const VenteWindowRow> week = joined ? kpiSlice(allRows, d7, f7) : std::span(weekRows);
+
+    // Four independent groups of rules, each filling its own members.
+    AnalyticsIndicateurs r;
+    auto ventesRules = [&] {
+        r.nombreVentes = kpi::nombreVentes(ventes);
+        r.totalCA = kpi::totalCA(ventes);
+        r.caComparaisonSemaines = kpi::caComparaisonSemaines(r.totalCA, kpi::totalCA(week));
+        r.caCroissance = kpi::caCroissance(r.totalCA, kpi::totalCA(previous));
+        r.mrr = kpi::mrr(r.totalCA, debut, fin);
+        r.nombreVentesParJour = kpi::nombreVentesParJour(ventes, debut, fin);
+        r.lignesMoyenParVente = kpi::lignesMoyenParVente(ventes);
+        r.margeBrute = kpi::margeBrute(ventes);
+        r.tauxMargeBrute = kpi::tauxMargeBrute(r.totalCA, r.margeBrute);
+        r.nombreAnnulations = kpi::nombreAnnulations(ventes);
+        r.montantAnnulations = kpi::montantAnnulations(ventes);
+        r.tauxAnnulation = kpi::tauxAnnulation(ventes);
+        r.stats = kpi::statsGlobal(ventes, sessions);
+        r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
+        r.ecartCaisseMoyen = kpi::ecartCaisseMoyen(sessions);
+        r.ecartCaissePercentageByAgent = kpi::ecartCaissePercentageByAgent(sessions);
+        r.ouverturesParAgent = kpi::ouverturesParAgent(sessions);
+        r.heureOuvertureMoyenne = kpi::heureOuvertureMoyenne(sessions);
+        r.heureFermetureMoyenne = kpi::heureFermetureMoyenne(sessions);
+    };
+    auto articlesRules = [&] {
+        r.caByCategory = kpi::caByCategory(ventes, cat);
+        r.topArticles = kpi::topArticles(ventes);
+    };
+    auto joursRules = [&] {
+        r.ventesParHeure = kpi::ventesParHeure(ventes);
+        r.caEvolution = kpi::caEvolution(ventes, debut, fin);
+        r.caByPersonnel = kpi::caByPersonnel(ventes);
+        r.nbVentesByPersonnel = kpi::nombreVentesByPersonnel(ventes);
+        r.caMoyenByPersonnel = kpi::caMoyenByPersonnel(r.caByPersonnel, r.nbVentesByPersonnel);
+        r.annulationsParAgent = kpi::annulationsParAgent(ventes);
+    };
+    auto clientsRules = [&] {
+        r.topClients = kpi::topClients(ventes);
+        r.tauxFidelite = kpi::tauxFidelite(r.topClients);
+        r.clientSegmentation = kpi::clientSegmentation(r.topClients);
+        r.montantMoyenParClient = kpi::montantMoyenParClient(ventes);
+        r.nombreClientsUniques = kpi::nombreClientsUniques(ventes);
+        r.leadStatusDistribution = kpi::leadStatusDistribution(leads);
+        r.montantEstimeProspects = kpi::montantEstimeProspects(leads);
+        r.prospectsParAgent = kpi::prospectsParAgent(leads);
+        r.tauxConversionProspect = kpi::tauxConversionProspect(prospects);
+        r.ticketsParAgent = kpi::ticketsParAgent(tickets);
+        r.nombreTicketsResolved = kpi::ticketsResolved(tickets);
+        r.tempsResolutionParPriorite = kpi::tempsResolutionParPriorite(tickets);
+        r.montantTotalDevis = kpi::montantTotalDevis(devis);
+        r.tauxConversionDevis = kpi::tauxConversionDevis(devis);
+        r.devisParAgent = kpi::devisParAgent(devis);
+    };
+    auto g1 = kpiStart<void>(par, articlesRules);
+    auto g2 = kpiStart<void>(par, joursRules);
+    auto g3 = kpiStart<void>(par, clientsRules);
+    ventesRules();
+    g1.get();
+    g2.get();
+    g3.get();
+    return r;
+}
+
+}  // namespace tavrin::analytiques

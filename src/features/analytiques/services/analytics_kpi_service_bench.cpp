@@ -1,0 +1,188 @@
+// The analytics load of a busy year: 200 000 three-line sales by 50 sellers
+// for 5 000 clients, 1 000 cash sessions, and leads, prospects, tickets and
+// quotes in proportion; every indicator of the period through the one-read
+// load. Beside it each window's read alone, and the floor under the sales
+// window: the same columns of the same rows stepped in raw SQLite.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/isar_models/crm/prospect_isar.h"
+#include "core/database/isar_models/crm/ticket_isar.h"
+#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/services/sync_change_log_service.h"
+#include "features/analytiques/services/analytics_kpi_service.h"
+#include "platform/preferences.h"
+#include "platform/sqlite.h"
+
+namespace tavrin::analytiques {
+namespace {
+
+constexpr std::int64_t kKpiBenchSales = 200000;
+
+struct KpiBenchShop {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-analytics";
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> service;
+    const DateTime debut = DateTime::local(2025, 1, 1);
+    const DateTime fin = DateTime::local(2025, 12, 31, 23, 59, 59);
+
+    KpiBenchShop() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        service = std::make_unique<IsarDatabaseService>(
+            IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
+        service->initialize(true, false);
+        fill();
+    }
+    ~KpiBenchShop() {
+        service->switchToClientMode();
+        service.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    DateTime at(std::int64_t i, std::int64_t n) const {
+        const std::int64_t span = fin.microsecondsSinceEpoch() - debut.microsecondsSinceEpoch();
+        return DateTime::fromMicrosecondsSinceEpoch(debut.microsecondsSinceEpoch() + span / n * i);
+    }
+
+    void fill() {
+        store::Store& db = service->isar();
+        db.writeTxn([&] {
+            auto ventesCol = db.collection<VenteIsar>();
+            for (std::int64_t i = 0; i < kKpiBenchSales; ++i) {
+                ventes::Vente v;
+                v.id = "v" + std::to_string(i);
+                v.reference = "T-" + std::to_string(i);
+                v.date = at(i, kKpiBenchSales);
+                v.createdAt = v.date;
+                v.statut = i % 20 == 0 ? ventes::StatutVente::annulee : ventes::StatutVente::payee;
+                v.createdByName = "Vendeur " + std::to_string(i % 50);
+                v.clientId = "cli-" + std::to_string(i % 5000);
+                v.clientNom = "Client " + std::to_string(i % 5000);
+                for (int l = 0; l < 3; ++l)
+                    v.lignes.push_back({.id = v.id + "-" + std::to_string(l),
+                                        .articleId = "a" + std::to_string((i + l) % 300),
+                                        .articleNom = "Article " + std::to_string((i + l) % 300),
+                                        .quantite = 1.0 + l, .prixUnitaireHT = 500.0 + l * 100,
+                                        .prixAchat = 300.0 + l * 50, .remise = l == 2 ? 10.0 : 0.0});
+                v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 1400});
+                auto row = VenteIsar::fromDomain(v);
+                ventesCol.put(row);
+            }
+            auto sessionsCol = db.collection<SessionCaisseIsar>();
+            for (std::int64_t i = 0; i < 1000; ++i) {
+                ventes::SessionCaisse s{.id = "s" + std::to_string(i), .reference = "POS-" + std::to_string(i),
+                                        .dateOuverture = at(i, 1000), .fondCaisseInitial = 10000,
+                                        .caissierNom = "Vendeur " + std::to_string(i % 50)};
+                s.dateFermeture = s.dateOuverture + std::chrono::hours(9);
+                s.ecartCaisse = static_cast<double>(i % 7) * 100 - 300;
+                auto row = SessionCaisseIsar::fromDomain(s);
+                sessionsCol.put(row);
+            }
+            auto leadsCol = db.collection<LeadIsar>();
+            auto prospectsCol = db.collection<ProspectIsar>();
+            auto ticketsCol = db.collection<TicketIsar>();
+            auto devisCol = db.collection<DevisFacturationIsar>();
+            for (std::int64_t i = 0; i < 2000; ++i) {
+                const DateTime d = at(i, 2000);
+                const std::string n = std::to_string(i);
+                auto lead = LeadIsar::fromDomain({.id = "l" + n, .titre = "Lead " + n, .montantEstime = 1000,
+                                                  .status = static_cast<crm::LeadStatus>(i % 8),
+                                                  .agentNom = "Vendeur " + std::to_string(i % 50), .dateCreation = d});
+                leadsCol.put(lead);
+                auto prospect = ProspectIsar::fromDomain(
+                    {.id = "p" + n, .nom = "P" + n, .statut = static_cast<crm::ProspectStatut>(i % 4),
+                     .dateCreation = d, .derniereActivite = d});
+                prospectsCol.put(prospect);
+                auto ticket = TicketIsar::fromDomain(
+                    {.id = "t" + n, .numero = "TK-" + n, .sujet = "Sujet", .priorite = static_cast<crm::PrioriteTicket>(i % 5),
+                     .statut = static_cast<crm::StatutTicket>(i % 6), .dateCreation = d, .dateModification = d,
+                     .dateResolution = d + std::chrono::minutes(95)});
+                ticketsCol.put(ticket);
+                facturation::Devis q;
+                q.id = "d" + n;
+                q.numero = "DEV-" + n;
+                q.dateDevis = d;
+                q.statut = static_cast<facturation::StatutDevis>(i % 6);
+                q.createdByName = "Vendeur " + std::to_string(i % 50);
+                q.lignes.push_back({.id = q.id + "-l", .quantite = 2, .prixUnitaireHT = 5000});
+                auto devis = DevisFacturationIsar::fromDomain(q);
+                devisCol.put(devis);
+            }
+        });
+    }
+};
+
+KpiBenchShop& kpiBenchShop() {
+    static KpiBenchShop shop;
+    return shop;
+}
+
+void BM_AnalyticsSalesIndicatorsOfAYear(benchmark::State& state) {
+    auto& shop = kpiBenchShop();
+    AnalyticsKpiService kpis(*shop.service);
+    for (auto _ : state) {
+        auto all = kpis.getIndicateursForPeriod(shop.debut, shop.fin);
+        benchmark::DoNotOptimize(all);
+    }
+}
+BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Each window of the load, read alone.
+void BM_AnalyticsWindowReadOfAYear(benchmark::State& state) {
+    auto& shop = kpiBenchShop();
+    AnalyticsKpiService kpis(*shop.service);
+    static const char* const names[] = {"ventes (8 lecteurs)", "ventes (1 lecteur)", "sessions", "leads",
+                                        "prospects", "tickets", "devis", "catalogue"};
+    state.SetLabel(names[state.range(0)]);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+            case 0: benchmark::DoNotOptimize(kpis.ventesPeriod(shop.debut, shop.fin)); break;
+            case 1: benchmark::DoNotOptimize(shop.service->readVentesWindow(shop.debut, shop.fin)); break;
+            case 2: benchmark::DoNotOptimize(kpis.sessionsPeriod(shop.debut, shop.fin)); break;
+            case 3: benchmark::DoNotOptimize(kpis.leadsPeriod(shop.debut, shop.fin)); break;
+            case 4: benchmark::DoNotOptimize(kpis.prospectsPeriod(shop.debut, shop.fin)); break;
+            case 5: benchmark::DoNotOptimize(kpis.ticketsPeriod(shop.debut, shop.fin)); break;
+            case 6: benchmark::DoNotOptimize(kpis.devisPeriod(shop.debut, shop.fin)); break;
+            default: benchmark::DoNotOptimize(kpis.catalogue()); break;
+        }
+    }
+}
+BENCHMARK(BM_AnalyticsWindowReadOfAYear)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The floor: the sales window's columns of the same rows through the same
+// index, stepped in raw SQLite on one connection and copied out, nothing decoded.
+void BM_AnalyticsRawSalesColumnsOfAYear(benchmark::State& state) {
+    auto& shop = kpiBenchShop();
+    SqliteConnection c(shop.service->isar().path().string(), SqliteConnection::Mode::readWrite);
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        std::int64_t rows = 0;
+        auto& st = c.prepare("SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", "
+                             "\"validatedBy\", \"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\" "
+                             "FROM \"VenteIsar\" WHERE \"date\" BETWEEN ? AND ? ORDER BY \"date\" DESC, \"id\" ASC");
+        st.bindAll({shop.debut.microsecondsSinceEpoch(), shop.fin.microsecondsSinceEpoch()});
+        while (st.step()) {
+            ++rows;
+            for (int i = 0; i < 10; ++i) {
+                const SqlValue v = st.column(i);
+                if (const auto* t = std::get_if<std::string>(&v)) bytes += t->size();
+            }
+        }
+        st.reset();
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_AnalyticsRawSalesColumnsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+}  // namespace tavrin::analytiques

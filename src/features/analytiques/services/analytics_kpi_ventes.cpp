@@ -1,0 +1,177 @@
+// Sales indicators: turnover, counts, hours, margins, categories, articles,
+// turnover per day and cancellations.
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "features/analytiques/services/analytics_kpi_keyed.h"
+#include "features/analytiques/services/analytics_kpi_rules.h"
+
+namespace tavrin::analytiques::kpi {
+
+bool estPayee(const VenteWindowRow& v) { return v.statut == ventes::StatutVente::payee; }
+bool estAnnulee(const VenteWindowRow& v) { return v.statut == ventes::StatutVente::annulee; }
+double montant(const VenteWindowRow& v) { return v.sousTotal() - v.remiseMontant(); }
+
+std::int64_t nombreJours(const DateTime& debut, const DateTime& fin) {
+    // Counted on the local calendar, so that a daylight-saving change inside
+    // the period neither adds nor drops a day.
+    const DateTime a = debut.toLocal(), b = fin.toLocal();
+    std::int64_t days = kpiCivilDay(b) - kpiCivilDay(a);
+    const std::int64_t ta = kpiTimeOfDay(a), tb = kpiTimeOfDay(b);
+    if (days > 0 && tb < ta) --days;
+    if (days < 0 && tb > ta) ++days;
+    return days + 1;
+}
+
+std::int64_t nombreVentes(const Ventes& v) {
+    return std::count_if(v.begin(), v.end(), estPayee);
+}
+
+double totalCA(const Ventes& v) {
+    double ca = 0;
+    for (const auto& s : v)
+        if (estPayee(s)) ca += montant(s);
+    return ca;
+}
+
+KpiMap<std::string, double> caComparaisonSemaines(double actuelle, double precedente) {
+    return {{"actuelle", actuelle}, {"precedente", precedente}};
+}
+
+double caCroissance(double actuel, double precedent) {
+    if (precedent == 0) return actuel > 0 ? 100.0 : 0.0;
+    return (actuel - precedent) / precedent * 100;
+}
+
+double mrr(double ca, const DateTime& debut, const DateTime& fin) {
+    const std::int64_t n = nombreJours(debut, fin);
+    return n <= 0 ? 0.0 : ca / static_cast<double>(n) * 30;
+}
+
+double nombreVentesParJour(const Ventes& v, const DateTime& debut, const DateTime& fin) {
+    const std::int64_t n = nombreJours(debut, fin);
+    return n <= 0 ? 0.0 : static_cast<double>(nombreVentes(v)) / static_cast<double>(n);
+}
+
+KpiMap<int, std::int64_t> ventesParHeure(const Ventes& v) {
+    KpiMap<int, std::int64_t> out;
+    for (int h = 0; h < 24; ++h) out.emplace_back(h, 0);
+    KpiLocalClock clock;
+    for (const auto& s : v)
+        if (estPayee(s)) ++out[static_cast<std::size_t>(clock.of(s.date).hour)].second;
+    return out;
+}
+
+double lignesMoyenParVente(const Ventes& v) {
+    std::int64_t ventesPayees = 0;
+    std::size_t lignes = 0;
+    for (const auto& s : v)
+        if (estPayee(s)) {
+            ++ventesPayees;
+            lignes += s.lignes.size();
+        }
+    return ventesPayees == 0 ? 0.0 : static_cast<double>(lignes) / static_cast<double>(ventesPayees);
+}
+
+double margeBrute(const Ventes& v) {
+    // Each line's real quantity: a half unit sold earns half its margin.
+    double marge = 0;
+    for (const auto& s : v)
+        if (estPayee(s))
+            for (const auto& l : s.lignes) marge += (l.prixUnitaireHT - l.prixAchat.value_or(0)) * l.quantite;
+    return marge;
+}
+
+double tauxMargeBrute(double ca, double marge) { return ca > 0 ? marge / ca * 100 : 0.0; }
+
+KpiMap<std::string, double> caByCategory(const Ventes& v, const KpiCatalogue& catalogue) {
+    std::unordered_map<std::string, std::optional<std::string>> categorieOf;  // article id -> categorieId
+    for (const auto& [id, categorieId] : catalogue.articleCategories) categorieOf.emplace(id, categorieId);
+    std::unordered_map<std::string, std::string> nomOf;
+    for (const auto& [id, nom] : catalogue.categoryNames) nomOf.emplace(id, nom);
+
+    KpiKeyed<std::string, double> out;
+    for (const auto& s : v) {
+        if (!estPayee(s)) continue;
+        for (const auto& l : s.lignes) {
+            const auto article = categorieOf.find(l.articleId);
+            const std::optional<std::string> categorieId =
+                article == categorieOf.end() ? std::optional<std::string>("autres") : article->second;
+            const auto nom = categorieId ? nomOf.find(*categorieId) : nomOf.end();
+            out.at(nom == nomOf.end() ? std::string("Autres") : nom->second) += l.prixUnitaireHT * l.quantite;
+        }
+    }
+    return out.take();
+}
+
+std::vector<TopArticle> topArticles(const Ventes& v) {
+    struct Acc {
+        double ca = 0;
+        double quantite = 0;
+        std::string nom;
+    };
+    KpiKeyed<std::string, Acc> acc;
+    for (const auto& s : v) {
+        if (!estPayee(s)) continue;
+        for (const auto& l : s.lignes) {
+            const double pq = l.prixUnitaireHT * l.quantite;
+            auto& a = acc.at(l.articleId);
+            a.ca += pq - l.remise / 100 * pq;
+            a.quantite += l.quantite;
+            a.nom = l.articleNom;
+        }
+    }
+    std::vector<TopArticle> out;
+    for (auto& [id, a] : acc.take())
+        // The real quantities summed, then made whole once.
+        out.push_back({.ca = a.ca, .id = id, .nom = std::move(a.nom), .quantite = static_cast<std::int64_t>(std::trunc(a.quantite))});
+    std::stable_sort(out.begin(), out.end(), [](const TopArticle& a, const TopArticle& b) { return a.ca > b.ca; });
+    return out;
+}
+
+std::vector<CAJour> caEvolution(const Ventes& v, const DateTime& debut, const DateTime& fin) {
+    std::unordered_map<std::int64_t, double> parJour;
+    KpiLocalClock clock;
+    for (const auto& s : v)
+        if (estPayee(s)) parJour[clock.of(s.date).civilDay] += montant(s);
+    // Every calendar day of the period, stepped on the calendar (a 23- or
+    // 25-hour day is still one day).
+    const std::int64_t first = kpiCivilDay(debut.toLocal()), last = kpiCivilDay(fin.toLocal());
+    for (std::int64_t d = first; d <= last; ++d) parJour.try_emplace(d, 0.0);
+    std::vector<std::int64_t> jours;
+    jours.reserve(parJour.size());
+    for (const auto& [d, ca] : parJour) jours.push_back(d);
+    std::sort(jours.begin(), jours.end());
+    std::vector<CAJour> out;
+    out.reserve(jours.size());
+    for (const std::int64_t d : jours) out.push_back({.ca = parJour[d], .date = kpiLocalMidnight(d)});
+    return out;
+}
+
+std::int64_t nombreAnnulations(const Ventes& v) { return std::count_if(v.begin(), v.end(), estAnnulee); }
+
+double montantAnnulations(const Ventes& v) {
+    double total = 0;
+    for (const auto& s : v)
+        if (estAnnulee(s)) total += montant(s);
+    return total;
+}
+
+double tauxAnnulation(const Ventes& v) {
+    return v.empty() ? 0.0 : static_cast<double>(nombreAnnulations(v)) / static_cast<double>(v.size()) * 100;
+}
+
+StatsGlobal statsGlobal(const Ventes& v, const std::vector<KpiSession>& sessions) {
+    StatsGlobal out{.ca = totalCA(v), .nbAnnulations = nombreAnnulations(v), .nbVentes = nombreVentes(v)};
+    out.ticketMoyen = out.nbVentes >= 1 ? out.ca / static_cast<double>(out.nbVentes) : 0.0;
+    if (!sessions.empty()) {
+        double fonds = 0;
+        for (const auto& s : sessions) fonds += s.fondCaisseInitial;
+        out.fondsCaisseMoyen = fonds / static_cast<double>(sessions.size());
+    }
+    return out;
+}
+
+}  // namespace tavrin::analytiques::kpi
