@@ -284,27 +284,32 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         const QRectF whole = r.adjusted(16, 8, -12, -8);
         // Name, code and prices after the picture.
         const QRectF inner = whole.adjusted(picture.width() + 10, 0, 0, 0);
+        // The price and stock column takes what its texts need (clear of the
+        // tick badge at the top right); name, code and chips the rest.
+        const QString price = fmtNum(a.prixVente) + " " + ssCurrency();
+        const QString stockText = status == StockStatus::rupture ? stockStatusText(status) : qty + " en stock";
+        const qreal rightWidth = std::min<qreal>(
+            inner.width() * 0.5,
+            std::max(QFontMetrics(bold).horizontalAdvance(price), QFontMetrics(small).horizontalAdvance(stockText)) + 4);
+        const QRectF right(inner.right() - 24 - rightWidth, inner.top(), rightWidth, inner.height());
+        const qreal leftWidth = right.left() - 8 - inner.left();
         p->setFont(bold);
         p->setPen(QColor::fromRgba(AppTheme::onSurface));
-        p->drawText(QRectF(inner.left(), inner.top(), inner.width() * 0.6, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(inner.width() * 0.6)));
+        p->drawText(QRectF(inner.left(), inner.top(), leftWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(leftWidth)));
         p->setFont(small);
         p->setPen(grey);
-        p->drawText(QRectF(inner.left(), inner.top() + 26, inner.width() * 0.6, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRectF(inner.left(), inner.top() + 26, leftWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QString::fromStdString(a.code));
         const qreal afterCode = inner.left() + QFontMetrics(small).horizontalAdvance(QString::fromStdString(a.code)) + 12;
-        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + inner.width() * 0.6,
-                     warehouseChips(screen_->data(), a, true), small);
-        // Clear of the tick badge at the top right.
-        const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4 - 24, inner.height());
+        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + leftWidth, warehouseChips(screen_->data(), a, true),
+                     small);
         p->setPen(QColor::fromRgba(pal::accent));
         p->setFont(bold);
-        p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
-                    fmtNum(a.prixVente) + " " + ssCurrency());
+        p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter, price);
         p->setFont(small);
         p->setPen(colour);
-        p->drawText(right.adjusted(0, right.height() / 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter,
-                    status == StockStatus::rupture ? stockStatusText(status) : qty + " en stock");
+        p->drawText(right.adjusted(0, right.height() / 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, stockText);
     }
     if (selected) {
         const QRectF badge(r.right() - 26, r.top() + 6, 20, 20);
