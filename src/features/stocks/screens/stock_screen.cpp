@@ -634,6 +634,7 @@ QWidget* StockScreen::buildCenter() {
     v->addWidget(buildDashboard());
 
     articleStack_ = new QStackedWidget;
+    articleStack_->setObjectName("articleArea");
     model_ = new StockArticleModel(this);
     view_ = new QListView;
     view_->setObjectName("articleView");
@@ -965,10 +966,15 @@ void StockScreen::setSearch(const QString& text) {
 }
 
 void StockScreen::setViewMode(StockViewMode mode) {
-    viewMode_ = mode;
     const char* name = mode == StockViewMode::grid ? "viewGrid" : mode == StockViewMode::list ? "viewList" : "viewKanban";
     if (auto* b = viewToggle_->findChild<QToolButton*>(name)) b->setChecked(true);
-    redraw();
+    const auto apply = [this, mode] {
+        viewMode_ = mode;
+        redraw();
+    };
+    // The view shown gives way to the new one with a short fade.
+    if (mode != viewMode_) crossFade(articleStack_, apply, 200);
+    else apply();
 }
 
 void StockScreen::rebuildKanban(const std::vector<const catalogue::Article*>& rows) {
@@ -1479,6 +1485,11 @@ QWidget* StockScreen::buildDashboard() {
 
     chartArea_ = new QStackedWidget;
     chartArea_->setObjectName("chartArea");
+    chartsHeight_ = new QVariantAnimation(chartArea_);
+    chartsHeight_->setDuration(kSsdChartsFadeMs);
+    chartsHeight_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(chartsHeight_, &QVariantAnimation::valueChanged, chartArea_,
+            [this](const QVariant& v) { chartArea_->setFixedHeight(v.toInt()); });
     auto* open = new QWidget;
     auto* row = new QHBoxLayout(open);
     row->setContentsMargins(0, 0, 0, 0);
@@ -1569,10 +1580,24 @@ void StockScreen::refreshDashboard() {
     // No chart area on a narrow window.
     chartArea_->setVisible(!mobile_);
     const bool open = showCharts_ && hasCharts;
-    if (chartsOnScreen_ && chartArea_->isVisible()) crossFadeStack(chartArea_, open ? 0 : 1, kSsdChartsFadeMs);
-    else chartArea_->setCurrentIndex(open ? 0 : 1);
-    // The band keeps its own height: the article views take the rest.
-    chartArea_->setFixedHeight(open ? 200 : 44);
+    // The band keeps its own height (the article views take the rest); on
+    // screen it grows or shrinks to it along the fade.
+    const int page = open ? 0 : 1;
+    const int height = open ? 200 : 44;
+    if (chartsOnScreen_ && chartArea_->isVisible() && chartArea_->currentIndex() != page) {
+        crossFadeStack(chartArea_, page, kSsdChartsFadeMs);
+        chartsHeight_->stop();
+        chartsHeight_->setStartValue(chartArea_->height());
+        chartsHeight_->setEndValue(height);
+        chartsHeight_->start();
+    } else {
+        chartArea_->setCurrentIndex(page);
+        const bool toHeight = chartsHeight_->state() == QAbstractAnimation::Running && chartsHeight_->endValue().toInt() == height;
+        if (!toHeight) {
+            chartsHeight_->stop();
+            chartArea_->setFixedHeight(height);
+        }
+    }
     chartsClosedText_->setText(hasCharts ? "Les graphiques restent disponibles a la demande pour garder cette page plus lisible."
                                          : "Aucune donnee analytique exploitable pour le moment.");
     familleCard_->setVisible(familyChart);

@@ -269,6 +269,7 @@ private:
     bool kpiMobile_ = false;
     QStackedWidget* chartArea_ = nullptr;
     bool chartsOnScreen_ = false;
+    QVariantAnimation* chartsHeight_ = nullptr;
     QWidget* familleCard_ = nullptr;
     StockDonutChart* donut_ = nullptr;
     QLabel* priceTitle_ = nullptr;

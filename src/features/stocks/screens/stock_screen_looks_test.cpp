@@ -10,6 +10,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QtMath>
 
 #include <map>
@@ -44,7 +45,7 @@ protected:
     QImage viewPicture(StockScreen* s) { return articleView(s)->viewport()->grab().toImage(); }
 };
 
-TEST_F(StockLooksTest, TheChartAreaCrossFadesBetweenItsFormsWithoutHoldingThePointer) {
+TEST_F(StockLooksTest, TheChartAreaAndTheArticleViewsCrossFadeWithoutHoldingThePointer) {
     seedTwoFamilies();
     auto screen = openScreen();
     auto* area = screen->findChild<QStackedWidget*>("chartArea");
@@ -65,10 +66,23 @@ TEST_F(StockLooksTest, TheChartAreaCrossFadesBetweenItsFormsWithoutHoldingThePoi
         QTest::mouseClick(screen->findChild<QPushButton*>("statLowCard"), Qt::LeftButton);
         EXPECT_TRUE(screen->filters().lowStock);
         QTest::mouseClick(screen->findChild<QPushButton*>("statLowCard"), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fadeOverlay(area); }, 3000));
+        const int height = expectedPage == 0 ? 200 : 44;
+        EXPECT_NE(area->maximumHeight(), height) << "the band grows or shrinks along the fade";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fadeOverlay(area) && area->maximumHeight() == height; }, 3000));
         EXPECT_EQ(area->currentIndex(), expectedPage);
         EXPECT_EQ(area->currentWidget()->graphicsEffect(), nullptr) << "nothing is left on the page";
     }
+
+    // The article views cross-fade too; choosing the view shown changes nothing.
+    auto* views = screen->findChild<QStackedWidget*>("articleArea");
+    ASSERT_TRUE(views);
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewGrid"), Qt::LeftButton);
+    EXPECT_FALSE(fadeOverlay(views));
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewList"), Qt::LeftButton);
+    EXPECT_EQ(screen->viewMode(), StockViewMode::list);
+    ASSERT_TRUE(fadeOverlay(views));
+    EXPECT_TRUE(fadeOverlay(views)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fadeOverlay(views); }, 3000));
 
     // A switch out of sight (exit mode hides the dashboard) does not fade.
     screen->startMode();

@@ -60,6 +60,12 @@ TEST_F(StockScreensTest, Screenshots) {
         QApplication::sendEvent(donut->viewport(), &move);
         screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard_donut.png");
     }
+    // Mid-way through the chart area's fade to its closed form, then back.
+    screen->toggleCharts();
+    QTest::qWait(100);
+    screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard_fading.png");
+    screen->toggleCharts();
+    QTest::qWait(300);
     // Mid-way through the grid's entrance.
     screen->loadData();
     settle();

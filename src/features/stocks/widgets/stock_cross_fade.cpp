@@ -9,18 +9,16 @@
 
 namespace tavrin::stocks {
 
-void crossFadeStack(QStackedWidget* stack, int index, int ms) {
-    if (stack->currentIndex() == index) return;
-    QWidget* leaving = stack->currentWidget();
-    // A fade still running ends now: its picture is of an older page.
-    if (auto* previous = stack->findChild<QLabel*>("crossFadeOverlay", Qt::FindDirectChildrenOnly)) delete previous;
-    if (!leaving || !stack->isVisible() || ms <= 0) {
-        stack->setCurrentIndex(index);
+void crossFade(QWidget* host, const std::function<void()>& change, int ms) {
+    // A fade still running ends now: its picture is of an older state.
+    if (auto* previous = host->findChild<QLabel*>("crossFadeOverlay", Qt::FindDirectChildrenOnly)) delete previous;
+    if (!host->isVisible() || ms <= 0) {
+        change();
         return;
     }
-    const QPixmap picture = leaving->grab();
-    stack->setCurrentIndex(index);
-    auto* overlay = new QLabel(stack);
+    const QPixmap picture = host->grab();
+    change();
+    auto* overlay = new QLabel(host);
     overlay->setObjectName("crossFadeOverlay");
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     overlay->setPixmap(picture);
@@ -43,6 +41,15 @@ void crossFadeStack(QStackedWidget* stack, int index, int ms) {
         gone->deleteLater();
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void crossFadeStack(QStackedWidget* stack, int index, int ms) {
+    if (stack->currentIndex() == index) return;
+    if (!stack->currentWidget()) {
+        stack->setCurrentIndex(index);
+        return;
+    }
+    crossFade(stack, [stack, index] { stack->setCurrentIndex(index); }, ms);
 }
 
 }  // namespace tavrin::stocks
