@@ -27,11 +27,15 @@ namespace {
 constexpr QRgb kSdcDarkText = 0xFF1F2937;
 // The legend names this many parts; further slices are drawn without a row.
 constexpr int kSdcLegendRows = 7;
+// The hovered slice's glow: a soft border this wide.
+constexpr int kSdcGlowWidth = 6;
 
 QColor sdcFaded(QColor c, double alpha) {
     c.setAlphaF(static_cast<float>(alpha));
     return c;
 }
+
+QColor sdcGlow(const QColor& c) { return sdcFaded(c.lighter(135), 0.45); }
 
 // A chart on a white card: no frame, no margins, no animation (a redraw of
 // the screen must not replay one), the view painting nothing of its own.
@@ -140,9 +144,11 @@ void StockDonutChart::styleSlices() {
         const bool on = highlighted_ == i;
         const QColor colour = pal::chartColor(i);
         s->setColor(on ? colour : sdcFaded(colour, 0.82));
-        // A white border draws the gap between neighbouring slices.
-        s->setBorderColor(Qt::white);
-        s->setBorderWidth(2);
+        // A white border draws the gap between neighbouring slices; the
+        // hovered slice glows instead: a wide, soft border of its lighter
+        // colour around it.
+        s->setBorderColor(on ? sdcGlow(colour) : QColor(Qt::white));
+        s->setBorderWidth(on ? kSdcGlowWidth : 2);
         s->setExploded(on);
         s->setExplodeDistanceFactor(0.07);
         if (i < markers.size()) {

@@ -18,6 +18,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
@@ -27,11 +31,13 @@
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/catalogue/screens/catalogue_views.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/widgets/quantite_stepper.h"
 #include "features/stocks/widgets/sel_item.h"
+#include "features/stocks/widgets/stock_cross_fade.h"
 #include "features/stocks/widgets/stock_palette.h"
 #include "features/users/services/user_service.h"
 
@@ -43,6 +49,13 @@ StockStatus stockStatus(double q, double s) {
     if (q <= 0) return StockStatus::rupture;
     if (q <= s) return StockStatus::bas;
     return StockStatus::enStock;
+}
+
+GridEntrance gridEntrance(double v, int index) {
+    const double a = 0.015 * index;
+    const double t = std::clamp((v - a) / (1 - a + 0.001), 0.0, 1.0);
+    const double eased = 1 - std::pow(1 - t, 3);
+    return {.opacity = t, .shift = (1 - eased) * 12};
 }
 
 QString stockStatusText(StockStatus s) {
@@ -162,6 +175,38 @@ static void ssPaintChips(QPainter* p, QPointF start, qreal maxRight, const std::
     }
 }
 
+QRectF StockArticleDelegate::pictureRect(const QRectF& itemRect, bool grid) {
+    const QRectF r = itemRect.adjusted(4, 4, -4, -4);
+    return grid ? QRectF(r.left() + 14, r.top() + 10, 36, 36) : QRectF(r.left() + 16, r.top() + 10, 44, 44);
+}
+
+// The article's picture over r, cropped to cover it; the grey stock icon on
+// a light box while there is none, while it is read and when it cannot be read.
+static void ssPaintPicture(QPainter* p, catalogue::CatalogueImageCache* cache, const catalogue::Article& a, const QRectF& r) {
+    const QImage* img = nullptr;
+    if (cache && a.image && !a.image->empty()) {
+        catalogue::CatalogueImageCache::State state;
+        img = cache->image(*a.image, &state);
+    }
+    QPainterPath clip;
+    clip.addRoundedRect(r, 8, 8);
+    p->save();
+    p->setClipPath(clip, Qt::IntersectClip);
+    if (img) {
+        const QSizeF scaled = QSizeF(img->size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->drawImage(QRectF(r.center().x() - scaled.width() / 2, r.center().y() - scaled.height() / 2, scaled.width(),
+                            scaled.height()),
+                     *img);
+    } else {
+        p->fillRect(r, QColor::fromRgba(pal::tintedBackground));
+        const int side = static_cast<int>(std::min(r.width(), r.height()) / 2);
+        const QRect icon(static_cast<int>(r.center().x()) - side / 2, static_cast<int>(r.center().y()) - side / 2, side, side);
+        AppTheme::icon("inventory_2", QColor::fromRgba(pal::greyText), side).paint(p, icon);
+    }
+    p->restore();
+}
+
 QSize StockArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     // Room for the warehouse chips once there is more than one warehouse.
     if (screen_->viewMode() == StockViewMode::grid) return {200, screen_->data().entrepots.size() > 1 ? 172 : 150};
@@ -181,7 +226,13 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const QRectF r = QRectF(option.rect).adjusted(4, 4, -4, -4);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    if (dimmed) p->setOpacity(0.45);
+    double opacity = dimmed ? 0.45 : 1.0;
+    if (grid && screen_->entranceRunning()) {
+        const GridEntrance e = gridEntrance(screen_->entranceValue(), index.row());
+        opacity *= e.opacity;
+        p->translate(0, e.shift);
+    }
+    if (opacity < 1) p->setOpacity(opacity);
     QPainterPath card;
     card.addRoundedRect(r, 10, 10);
     p->fillPath(card, Qt::white);
@@ -200,10 +251,14 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const QString qty = QString::number(static_cast<long long>(std::trunc(q)));
     if (grid) {
         const QRectF inner = r.adjusted(14, 10, -10, -10);
+        const QRectF picture = pictureRect(option.rect, true);
+        ssPaintPicture(p, screen_->imageCache(), a, picture);
+        const qreal nameLeft = picture.right() + 8;
+        const qreal nameWidth = inner.right() - 20 - nameLeft;
         p->setFont(bold);
         p->setPen(QColor::fromRgba(AppTheme::onSurface));
-        p->drawText(QRectF(inner.left(), inner.top(), inner.width() - 20, 38), Qt::TextWordWrap | Qt::AlignLeft,
-                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, inner.width() * 2 - 40));
+        p->drawText(QRectF(nameLeft, inner.top(), nameWidth, 38), Qt::TextWordWrap | Qt::AlignLeft,
+                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(nameWidth * 2 - 20)));
         p->setFont(small);
         p->setPen(grey);
         p->drawText(QRectF(inner.left(), inner.top() + 40, inner.width(), 16), QString::fromStdString(a.code));
@@ -224,28 +279,37 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         ssPaintChips(p, QPointF(inner.left(), block.bottom() + 6), inner.right(),
                      warehouseChips(screen_->data(), a, false), small);
     } else {
-        const QRectF inner = r.adjusted(16, 8, -12, -8);
+        const QRectF picture = pictureRect(option.rect, false);
+        ssPaintPicture(p, screen_->imageCache(), a, picture);
+        const QRectF whole = r.adjusted(16, 8, -12, -8);
+        // Name, code and prices after the picture.
+        const QRectF inner = whole.adjusted(picture.width() + 10, 0, 0, 0);
+        // The price and stock column takes what its texts need (clear of the
+        // tick badge at the top right); name, code and chips the rest.
+        const QString price = fmtNum(a.prixVente) + " " + ssCurrency();
+        const QString stockText = status == StockStatus::rupture ? stockStatusText(status) : qty + " en stock";
+        const qreal rightWidth = std::min<qreal>(
+            inner.width() * 0.5,
+            std::max(QFontMetrics(bold).horizontalAdvance(price), QFontMetrics(small).horizontalAdvance(stockText)) + 4);
+        const QRectF right(inner.right() - 24 - rightWidth, inner.top(), rightWidth, inner.height());
+        const qreal leftWidth = right.left() - 8 - inner.left();
         p->setFont(bold);
         p->setPen(QColor::fromRgba(AppTheme::onSurface));
-        p->drawText(QRectF(inner.left(), inner.top(), inner.width() * 0.6, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(inner.width() * 0.6)));
+        p->drawText(QRectF(inner.left(), inner.top(), leftWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(leftWidth)));
         p->setFont(small);
         p->setPen(grey);
-        p->drawText(QRectF(inner.left(), inner.top() + 26, inner.width() * 0.6, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRectF(inner.left(), inner.top() + 26, leftWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QString::fromStdString(a.code));
         const qreal afterCode = inner.left() + QFontMetrics(small).horizontalAdvance(QString::fromStdString(a.code)) + 12;
-        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + inner.width() * 0.6,
-                     warehouseChips(screen_->data(), a, true), small);
-        // Clear of the tick badge at the top right.
-        const QRectF right(inner.left() + inner.width() * 0.6, inner.top(), inner.width() * 0.4 - 24, inner.height());
+        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + leftWidth, warehouseChips(screen_->data(), a, true),
+                     small);
         p->setPen(QColor::fromRgba(pal::accent));
         p->setFont(bold);
-        p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter,
-                    fmtNum(a.prixVente) + " " + ssCurrency());
+        p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter, price);
         p->setFont(small);
         p->setPen(colour);
-        p->drawText(right.adjusted(0, right.height() / 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter,
-                    status == StockStatus::rupture ? stockStatusText(status) : qty + " en stock");
+        p->drawText(right.adjusted(0, right.height() / 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, stockText);
     }
     if (selected) {
         const QRectF badge(r.right() - 26, r.top() + 6, 20, 20);
@@ -306,6 +370,18 @@ StockScreen::StockScreen(StockScreenServices services, QWidget* parent) : QWidge
                             .arg(pal::css(pal::accent)));
     connect(fab_, &QPushButton::clicked, this, [this] { startMode(); });
     fab_->hide();
+
+    images_ = new catalogue::CatalogueImageCache(this, services_.images);
+    // A picture ready repaints the cards; nothing is rebuilt.
+    images_->changed = [this] { repaintArticles(); };
+    entrance_ = new QVariantAnimation(this);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    entrance_->setDuration(600);
+    // Painting only: the cards take taps all along.
+    connect(entrance_, &QVariantAnimation::valueChanged, this, [this] {
+        if (viewMode_ == StockViewMode::grid) view_->viewport()->update();
+    });
 
     reloadTimer_ = new QTimer(this);
     reloadTimer_->setSingleShot(true);
@@ -558,6 +634,7 @@ QWidget* StockScreen::buildCenter() {
     v->addWidget(buildDashboard());
 
     articleStack_ = new QStackedWidget;
+    articleStack_->setObjectName("articleArea");
     model_ = new StockArticleModel(this);
     view_ = new QListView;
     view_->setObjectName("articleView");
@@ -809,6 +886,11 @@ void StockScreen::loadData(bool silent) {
                     ++self->visibleLoads_;
                 }
                 self->redraw();
+                // A visible load replays the cards' entrance; a silent one does not.
+                if (!silent) {
+                    self->entrance_->stop();
+                    self->entrance_->start();
+                }
             };
         },
         [self, silent](const QString& error) {
@@ -884,10 +966,15 @@ void StockScreen::setSearch(const QString& text) {
 }
 
 void StockScreen::setViewMode(StockViewMode mode) {
-    viewMode_ = mode;
     const char* name = mode == StockViewMode::grid ? "viewGrid" : mode == StockViewMode::list ? "viewList" : "viewKanban";
     if (auto* b = viewToggle_->findChild<QToolButton*>(name)) b->setChecked(true);
-    redraw();
+    const auto apply = [this, mode] {
+        viewMode_ = mode;
+        redraw();
+    };
+    // The view shown gives way to the new one with a short fade.
+    if (mode != viewMode_) crossFade(articleStack_, apply, 200);
+    else apply();
 }
 
 void StockScreen::rebuildKanban(const std::vector<const catalogue::Article*>& rows) {
@@ -997,6 +1084,17 @@ void StockScreen::cancelMode() {
     exitMode_ = false;
     selection_.clear();
     redraw();
+}
+
+double StockScreen::entranceValue() const {
+    return entranceRunning() ? entrance_->currentValue().toDouble() : 1.0;
+}
+
+bool StockScreen::entranceRunning() const { return entrance_ && entrance_->state() == QAbstractAnimation::Running; }
+
+void StockScreen::repaintArticles() {
+    view_->viewport()->update();
+    for (auto* cards : kanbanRow_->findChildren<QListView*>("kanbanCards")) cards->viewport()->update();
 }
 
 bool StockScreen::isSelected(const std::string& articleId) const {
@@ -1165,6 +1263,8 @@ void StockScreen::syncSelection() {
 }
 
 void StockScreen::redraw() {
+    // Only a chart area already on screen fades from one form to the other.
+    chartsOnScreen_ = chartArea_->isVisible();
     const auto& rows = filteredArticles();
     const bool empty = rows.empty();
     refreshTopBar();
@@ -1284,6 +1384,9 @@ constexpr SsdKpi kSsdKpis[] = {{"statTotal", "Total articles", "inventory_2", pa
                                {"statOut", "Rupture", "remove_shopping_cart", pal::rupture},
                                {"statValue", "Valeur stock", "account_balance_wallet", pal::enStock}};
 
+// The chart area's change between its open and closed forms.
+constexpr int kSsdChartsFadeMs = 220;
+
 // A redraw runs at every keystroke: a style sheet set again restyles its
 // widget, so only a changed one is set.
 void ssdStyle(QWidget* w, const QString& css) {
@@ -1382,6 +1485,11 @@ QWidget* StockScreen::buildDashboard() {
 
     chartArea_ = new QStackedWidget;
     chartArea_->setObjectName("chartArea");
+    chartsHeight_ = new QVariantAnimation(chartArea_);
+    chartsHeight_->setDuration(kSsdChartsFadeMs);
+    chartsHeight_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(chartsHeight_, &QVariantAnimation::valueChanged, chartArea_,
+            [this](const QVariant& v) { chartArea_->setFixedHeight(v.toInt()); });
     auto* open = new QWidget;
     auto* row = new QHBoxLayout(open);
     row->setContentsMargins(0, 0, 0, 0);
@@ -1472,9 +1580,24 @@ void StockScreen::refreshDashboard() {
     // No chart area on a narrow window.
     chartArea_->setVisible(!mobile_);
     const bool open = showCharts_ && hasCharts;
-    chartArea_->setCurrentIndex(open ? 0 : 1);
-    // The band keeps its own height: the article views take the rest.
-    chartArea_->setFixedHeight(open ? 200 : 44);
+    // The band keeps its own height (the article views take the rest); on
+    // screen it grows or shrinks to it along the fade.
+    const int page = open ? 0 : 1;
+    const int height = open ? 200 : 44;
+    if (chartsOnScreen_ && chartArea_->isVisible() && chartArea_->currentIndex() != page) {
+        crossFadeStack(chartArea_, page, kSsdChartsFadeMs);
+        chartsHeight_->stop();
+        chartsHeight_->setStartValue(chartArea_->height());
+        chartsHeight_->setEndValue(height);
+        chartsHeight_->start();
+    } else {
+        chartArea_->setCurrentIndex(page);
+        const bool toHeight = chartsHeight_->state() == QAbstractAnimation::Running && chartsHeight_->endValue().toInt() == height;
+        if (!toHeight) {
+            chartsHeight_->stop();
+            chartArea_->setFixedHeight(height);
+        }
+    }
     chartsClosedText_->setText(hasCharts ? "Les graphiques restent disponibles a la demande pour garder cette page plus lisible."
                                          : "Aucune donnee analytique exploitable pour le moment.");
     familleCard_->setVisible(familyChart);

@@ -31,9 +31,16 @@ class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace tavrin {
 template <class T>
 class ValueNotifier;
+class ImageSyncService;
+}
+
+namespace tavrin::catalogue {
+class CatalogueImageCache;
 }
 
 namespace tavrin::stocks {
@@ -53,6 +60,8 @@ struct StockScreenServices {
     std::function<std::optional<bool>()> gestionFamilles{};
     PostedValueNotifier<int>* refreshCounter = nullptr;
     ValueNotifier<std::int64_t>* stockCounter = nullptr;
+    // Resolves managed and web picture names; null: the process-wide one.
+    ImageSyncService* images = nullptr;
 };
 
 // The pages the stock screen opens that other parts of the application
@@ -91,10 +100,21 @@ public:
     explicit StockArticleDelegate(StockScreen* screen) : screen_(screen) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where an item's picture goes, given the item's rectangle.
+    static QRectF pictureRect(const QRectF& itemRect, bool grid);
 
 private:
     StockScreen* screen_;
 };
+
+// How far a grid card is into its entrance, from the screen's entrance
+// value v (0 to 1) and the card's position: later cards start a little
+// later, and from position 67 on a card shows at once.
+struct GridEntrance {
+    double opacity = 1;
+    double shift = 0;  // pixels down
+};
+GridEntrance gridEntrance(double v, int index);
 
 // The stock status of a quantity against its threshold.
 enum class StockStatus { rupture, bas, enStock };
@@ -160,6 +180,11 @@ public:
     bool isSelected(const std::string& articleId) const;
     // How many visible loads ran to their end (tests follow the folding).
     int visibleLoads() const { return visibleLoads_; }
+    // The grid's entrance, replayed at the end of every visible load: 0 to 1,
+    // 1 once it has run.
+    double entranceValue() const;
+    bool entranceRunning() const;
+    catalogue::CatalogueImageCache* imageCache() const { return images_; }
 
     // Reads the rights and settings again (the settings listener runs it).
     void loadPerms();
@@ -243,6 +268,8 @@ private:
     std::vector<QPushButton*> kpiCards_;
     bool kpiMobile_ = false;
     QStackedWidget* chartArea_ = nullptr;
+    bool chartsOnScreen_ = false;
+    QVariantAnimation* chartsHeight_ = nullptr;
     QWidget* familleCard_ = nullptr;
     StockDonutChart* donut_ = nullptr;
     QLabel* priceTitle_ = nullptr;
@@ -251,6 +278,9 @@ private:
     QLabel* chartsClosedText_ = nullptr;
     QStackedWidget* articleStack_ = nullptr;
     QListView* view_ = nullptr;
+    QVariantAnimation* entrance_ = nullptr;
+    catalogue::CatalogueImageCache* images_ = nullptr;
+    void repaintArticles();
     // The board: one column per family, each a list of painted cards.
     QWidget* kanbanRow_ = nullptr;
     QLabel* kanbanEmpty_ = nullptr;

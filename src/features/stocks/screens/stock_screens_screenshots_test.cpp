@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QMouseEvent>
+#include <QPieSeries>
 #include <QStackedBarSeries>
+#include <QTest>
 
 #include "features/stocks/screens/stock_screen.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
@@ -31,7 +33,16 @@ TEST_F(StockScreensTest, Screenshots) {
     service->addEmplacement(Emplacement{.id = "EB", .entrepotId = "W2", .code = "EB", .nom = "Comptoir", .createdAt = DateTime::now()});
     for (const char* id : {"a0", "a1", "a4"}) row(id, "EB", 6);
     QDir().mkpath(dir);
+    // One card with a picture.
+    QImage picture(80, 80, QImage::Format_RGB32);
+    picture.fill(QColor(0xE8, 0x8E, 0x2B));
+    const QString pictureFile = dir + "/stock_picture.png";
+    picture.save(pictureFile);
+    catalogue::Article withPicture = *service->getArticleById("a0");
+    withPicture.image = pictureFile.toStdString();
+    service->updateArticle(withPicture);
     auto screen = openScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->entranceRunning(); }, 3000));
     screen->grab().save(dir + "/stock_screen_grid.png");
     // The dashboard with a bar hovered.
     if (auto* bars = screen->findChild<StockBarChart*>()) {
@@ -40,6 +51,27 @@ TEST_F(StockScreensTest, Screenshots) {
         QApplication::sendEvent(bars->viewport(), &move);
         screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard.png");
     }
+    // The family donut with its slice hovered.
+    if (auto* donut = screen->findChild<StockDonutChart*>()) {
+        const QRectF plot = donut->chart()->plotArea();
+        const double outer = std::min(plot.width(), plot.height()) / 2 * donut->series()->pieSize();
+        const QPoint p = donut->mapFromScene(donut->chart()->mapToScene(plot.center() + QPointF(0.05 * outer, -0.78 * outer)));
+        QMouseEvent move(QEvent::MouseMove, p, donut->viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(donut->viewport(), &move);
+        screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard_donut.png");
+    }
+    // Mid-way through the chart area's fade to its closed form, then back.
+    screen->toggleCharts();
+    QTest::qWait(100);
+    screen->findChild<QWidget*>("dashboard")->grab().save(dir + "/stock_dashboard_fading.png");
+    screen->toggleCharts();
+    QTest::qWait(300);
+    // Mid-way through the grid's entrance.
+    screen->loadData();
+    settle();
+    QTest::qWait(150);
+    screen->grab().save(dir + "/stock_screen_entrance.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->entranceRunning(); }, 3000));
     screen->setViewMode(StockViewMode::list);
     settle();
     screen->grab().save(dir + "/stock_screen_list.png");

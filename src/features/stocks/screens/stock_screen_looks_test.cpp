@@ -1,0 +1,222 @@
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtMath>
+
+#include <map>
+
+#include "features/catalogue/screens/catalogue_views.h"
+#include "features/stocks/screens/stock_dashboard_charts.h"
+#include "features/stocks/screens/stock_screen.h"
+#include "features/stocks/screens/stock_screen_test_fixture.h"
+#include "features/stocks/widgets/stock_palette.h"
+
+namespace tavrin::stocks::stockscreen_testing {
+namespace {
+
+class StockLooksTest : public StockScreensTest {
+protected:
+    void seedTwoFamilies() {
+        for (const char* f : {"F1", "F2"}) {
+            service->addFamille({.id = f, .code = f, .nom = std::string("Famille ") + f, .createdAt = DateTime::now(),
+                                 .updatedAt = DateTime::now()});
+            service->addCategorie({.id = std::string("K") + f, .familleId = f, .code = std::string("K") + f, .nom = "Cat",
+                                   .createdAt = DateTime::now(), .updatedAt = DateTime::now()});
+        }
+        good("a", "Jus", 400, "KF1");
+        good("b", "Eau", 1000, "KF1");
+        good("c", "Riz", 6000, "KF2");
+        for (const char* id : {"a", "b", "c"}) row(id, "E1", 5);
+    }
+    static QLabel* fadeOverlay(QWidget* stack) {
+        return stack->findChild<QLabel*>("crossFadeOverlay", Qt::FindDirectChildrenOnly);
+    }
+    QListView* articleView(StockScreen* s) { return s->findChild<QListView*>("articleView"); }
+    QImage viewPicture(StockScreen* s) { return articleView(s)->viewport()->grab().toImage(); }
+};
+
+TEST_F(StockLooksTest, TheChartAreaAndTheArticleViewsCrossFadeWithoutHoldingThePointer) {
+    seedTwoFamilies();
+    auto screen = openScreen();
+    auto* area = screen->findChild<QStackedWidget*>("chartArea");
+    auto* toggle = screen->findChild<QPushButton*>("chartsToggle");
+    ASSERT_TRUE(area && toggle);
+    EXPECT_FALSE(fadeOverlay(area)) << "the first load shows the charts without a fade";
+
+    for (int expectedPage : {1, 0}) {
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        EXPECT_EQ(area->currentIndex(), expectedPage) << "the new form is in place at once";
+        QLabel* overlay = fadeOverlay(area);
+        ASSERT_TRUE(overlay) << "the form it leaves fades out over it";
+        EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+        ASSERT_TRUE(effect);
+        EXPECT_GT(effect->opacity(), 0.5);
+        // A tap while it fades reaches the stock cards below the chart area.
+        QTest::mouseClick(screen->findChild<QPushButton*>("statLowCard"), Qt::LeftButton);
+        EXPECT_TRUE(screen->filters().lowStock);
+        QTest::mouseClick(screen->findChild<QPushButton*>("statLowCard"), Qt::LeftButton);
+        const int height = expectedPage == 0 ? 200 : 44;
+        EXPECT_NE(area->maximumHeight(), height) << "the band grows or shrinks along the fade";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fadeOverlay(area) && area->maximumHeight() == height; }, 3000));
+        EXPECT_EQ(area->currentIndex(), expectedPage);
+        EXPECT_EQ(area->currentWidget()->graphicsEffect(), nullptr) << "nothing is left on the page";
+    }
+
+    // The article views cross-fade too; choosing the view shown changes nothing.
+    auto* views = screen->findChild<QStackedWidget*>("articleArea");
+    ASSERT_TRUE(views);
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewGrid"), Qt::LeftButton);
+    EXPECT_FALSE(fadeOverlay(views));
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewList"), Qt::LeftButton);
+    EXPECT_EQ(screen->viewMode(), StockViewMode::list);
+    ASSERT_TRUE(fadeOverlay(views));
+    EXPECT_TRUE(fadeOverlay(views)->testAttribute(Qt::WA_TransparentForMouseEvents));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fadeOverlay(views); }, 3000));
+
+    // A switch out of sight (exit mode hides the dashboard) does not fade.
+    screen->startMode();
+    screen->toggleCharts();
+    EXPECT_FALSE(fadeOverlay(area));
+}
+
+TEST_F(StockLooksTest, TheHoveredFamilySliceGlowsInItsOwnColour) {
+    seedTwoFamilies();
+    auto screen = openScreen();
+    auto* donut = screen->findChild<StockDonutChart*>();
+    ASSERT_TRUE(donut);
+    const auto slices = donut->series()->slices();
+    ASSERT_EQ(slices.size(), 2);
+    // The middle of the second part's ring.
+    const QRectF plot = donut->chart()->plotArea();
+    const double outer = std::min(plot.width(), plot.height()) / 2 * donut->series()->pieSize();
+    const double angle = qDegreesToRadians(slices[1]->startAngle() + slices[1]->angleSpan() / 2);
+    const QPointF inChart = plot.center() + QPointF(0.78 * outer * std::sin(angle), -0.78 * outer * std::cos(angle));
+    const QPoint at = donut->mapFromScene(donut->chart()->mapToScene(inChart));
+    QMouseEvent move(QEvent::MouseMove, at, donut->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(donut->viewport(), &move);
+    ASSERT_EQ(donut->highlighted(), 1);
+
+    QPieSlice* on = slices[1];
+    QPieSlice* off = slices[0];
+    const QColor own = stock_palette::chartColor(1);
+    EXPECT_TRUE(on->isExploded());
+    EXPECT_GT(on->borderWidth(), off->borderWidth()) << "a wide halo";
+    EXPECT_GT(on->borderColor().lightness(), own.lightness()) << "lighter than the slice";
+    EXPECT_LT(on->borderColor().alpha(), 255) << "soft";
+    EXPECT_EQ(on->borderColor().hue(), own.hue()) << "in the slice's own colour";
+    EXPECT_EQ(off->borderColor(), QColor(Qt::white)) << "the others keep their white gap";
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(donut, &leave);
+    EXPECT_EQ(on->borderColor(), QColor(Qt::white));
+    EXPECT_EQ(on->borderWidth(), off->borderWidth());
+}
+
+TEST_F(StockLooksTest, CardsShowTheArticlePictureOnceReadAndTheStockIconOtherwise) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("jus.png");
+    QImage red(80, 80, QImage::Format_RGB32);
+    red.fill(QColor(220, 0, 0));
+    ASSERT_TRUE(red.save(file));
+    catalogue::Article withPicture = good("a", "Jus");
+    withPicture.image = file.toStdString();
+    service->updateArticle(withPicture);
+    catalogue::Article missing = good("b", "Eau");
+    missing.image = dir.filePath("absente.png").toStdString();
+    service->updateArticle(missing);
+    good("c", "Riz");  // no picture at all
+    for (const char* id : {"a", "b", "c"}) row(id, "E1", 5);
+    auto screen = openScreen();
+
+    for (StockViewMode mode : {StockViewMode::grid, StockViewMode::list}) {
+        screen->setViewMode(mode);
+        settle();  // the view lays its items out
+        QListView* view = articleView(screen.get());
+        auto* model = view->model();
+        const auto pictureOf = [&](int row) {
+            return StockArticleDelegate::pictureRect(view->visualRect(model->index(row, 0)), mode == StockViewMode::grid);
+        };
+        catalogue::CatalogueImageCache::State state{};
+        // Read off the main thread: the cards repaint when it is there.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                screen->imageCache()->image(file.toStdString(), &state);
+                return state == catalogue::CatalogueImageCache::State::ready;
+            },
+            5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->entranceRunning(); }, 3000));
+        const QImage shot = viewPicture(screen.get());
+
+        std::map<std::string, int> rowOf;
+        for (int r = 0; r < model->rowCount(); ++r) rowOf[model->data(model->index(r, 0), Qt::UserRole).toString().toStdString()] = r;
+        const double dpr = shot.devicePixelRatio();
+        const auto pixel = [&](QPointF p) { return shot.pixelColor((p * dpr).toPoint()); };
+
+        const QRectF a = pictureOf(rowOf["a"]);
+        EXPECT_EQ(pixel(a.center()), QColor(220, 0, 0)) << "the article's picture";
+        for (const char* id : {"b", "c"}) {
+            const QRectF box = pictureOf(rowOf[id]);
+            EXPECT_EQ(pixel(box.topLeft() + QPointF(4, box.height() / 2)), QColor::fromRgb(stock_palette::tintedBackground))
+                << id << ": the placeholder box";
+            bool icon = false;
+            for (int y = int(box.top()); y < int(box.bottom()); ++y)
+                for (int x = int(box.left()); x < int(box.right()); ++x) icon = icon || pixel(QPointF(x, y)).lightness() < 180;
+            EXPECT_TRUE(icon) << id << ": its grey stock icon";
+        }
+    }
+}
+
+TEST_F(StockLooksTest, GridCardsEnterAfterEachVisibleLoadWithoutBlockingTaps) {
+    struct Case {
+        double v;
+        int index;
+        double opacity;
+        double shift;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 12},       // first card, at the start: hidden, 12 px low
+        {1, 0, 1, 0},        // at the end: in place
+        {0.5, 0, 0.5, 1.5},  // half way: 12 * (1 - 0.5)^3
+        {0.015, 1, 0, 12},   // the second card starts 0.015 later
+        {0, 67, 1, 0},       // from 67 on a card shows at once
+        {0.5, 200, 1, 0},
+    };
+    for (const auto& c : cases) {
+        const GridEntrance e = gridEntrance(c.v, c.index);
+        EXPECT_NEAR(e.opacity, c.opacity, 1e-3) << c.v << " " << c.index;
+        EXPECT_NEAR(e.shift, c.shift, 1e-2) << c.v << " " << c.index;
+    }
+
+    good("a", "Jus");
+    row("a", "E1", 5);
+    auto screen = openScreen();
+    EXPECT_TRUE(screen->entranceRunning()) << "the first visible load plays it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->entranceRunning(); }, 3000));
+    EXPECT_EQ(screen->entranceValue(), 1.0);
+    screen->loadData(true);
+    settle();
+    EXPECT_FALSE(screen->entranceRunning()) << "a silent reload does not replay it";
+
+    // A visible reload in exit mode replays it; a tap on a card while it runs picks it.
+    screen->startMode();
+    screen->loadData();
+    settle();
+    ASSERT_TRUE(screen->entranceRunning());
+    QListView* view = articleView(screen.get());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    EXPECT_EQ(screen->selection().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::stocks::stockscreen_testing
