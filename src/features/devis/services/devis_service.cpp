@@ -138,7 +138,11 @@ Devis DevisService::envoyerDevis(const std::string& id) {
 }
 
 Devis DevisService::accepterDevis(const std::string& id) {
-    facturation().exigerDroit("accepter_refuser_devis");
+    return accepterDevis(id, [this] { facturation().exigerDroit("accepter_refuser_devis"); });
+}
+
+Devis DevisService::accepterDevis(const std::string& id, const std::function<void()>& exigerDroit) {
+    exigerDroit();
     const Devis d = lire(id);
     if (d.statut != StatutDevis::envoye) throw std::runtime_error("Seul un devis envoyé peut être accepté");
     Devis a = d.copyWith({.statut = StatutDevis::accepte}, MongoSyncService::now());

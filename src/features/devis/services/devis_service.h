@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
 
     Devis envoyerDevis(const std::string& id);
     Devis accepterDevis(const std::string& id);
+    // The same on another module's road: exigerDroit checks that module's
+    // right in place of the invoicing one.
+    Devis accepterDevis(const std::string& id, const std::function<void()>& exigerDroit);
     Devis refuserDevis(const std::string& id, const std::string& raison);
     facturation::Facture convertirDevisEnFacture(const std::string& id);
     void deleteDevis(const std::string& id);

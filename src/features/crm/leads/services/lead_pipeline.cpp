@@ -1,0 +1,227 @@
+#include "features/crm/leads/services/lead_pipeline.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/clients/models/contact.h"
+#include "features/crm/leads/services/lead_service.h"
+#include "features/crm/services/prospect_service.h"
+#include "features/devis/services/devis_service.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "features/notifications/services/notification_service.h"
+#include "platform/log.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::crm {
+
+LeadPipeline::LeadPipeline(Lead lead, std::function<void(const Lead&)> onUpdated)
+    : LeadPipeline(std::move(lead), std::move(onUpdated), Services{}) {}
+
+LeadPipeline::LeadPipeline(Lead lead, std::function<void(const Lead&)> onUpdated, Services services)
+    : lead_(std::move(lead)), onUpdated_(std::move(onUpdated)), services_(std::move(services)) {
+    if (!services_.currentUser) services_.currentUser = crmLoggedInUser();
+}
+
+IsarDatabaseService& LeadPipeline::db() const {
+    return services_.database ? *services_.database : IsarDatabaseService::instance();
+}
+devis::DevisService& LeadPipeline::devisService() const {
+    return services_.devis ? *services_.devis : devis::DevisService::instance();
+}
+notifications::NotificationService& LeadPipeline::notices() const {
+    return services_.notifications ? *services_.notifications : notifications::NotificationService::instance();
+}
+const MessagingService& LeadPipeline::messaging() const {
+    return services_.messaging ? *services_.messaging : MessagingService::instance();
+}
+DateTime LeadPipeline::appNow() const { return services_.appClock ? services_.appClock() : MongoSyncService::now(); }
+void LeadPipeline::check(const char* feature) const { requireCrmRight(services_.currentUser, crmLeadRight(feature)); }
+
+std::string LeadPipeline::currentUserName() const {
+    const auto u = services_.currentUser();
+    return u ? u->fullName() : "Utilisateur inconnu";
+}
+
+std::string LeadPipeline::decimalText(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, r.ptr);
+    if (s.find_first_of(".eEni") == std::string::npos) s += ".0";
+    return s;
+}
+
+LeadHistoryEvent LeadPipeline::event(const std::string& action, std::string description, Json metadata) const {
+    const DateTime local = DateTime::now();
+    // The milliseconds alone would let two events of one millisecond share an id.
+    return LeadHistoryEvent{.id = LeadService::generateNewId(local),
+                            .action = action,
+                            .description = std::move(description),
+                            .date = local,
+                            .userId = std::nullopt,
+                            .userName = currentUserName(),
+                            .metadata = std::move(metadata)};
+}
+
+void LeadPipeline::publish(Lead next) {
+    lead_ = std::move(next);
+    if (onUpdated_) onUpdated_(lead_);
+}
+
+std::optional<LeadPipelineMessage> LeadPipeline::changeStatus(LeadStatus status) {
+    check("changer_statut");
+    const LeadStatus old = lead_.status;
+    std::optional<LeadPipelineMessage> message;
+    if (status == LeadStatus::qualifie && lead_.prospectId) message = convertProspectToClient();
+    auto history = lead_.history;
+    history.push_back(event("status_changed",
+                            "Statut changé de \"" + std::string(leadStatusLabel(old)) + "\" à \"" +
+                                std::string(leadStatusLabel(status)) + "\"",
+                            Json{{"oldStatus", std::string(enumName(old))}, {"newStatus", std::string(enumName(status))}}));
+    publish(lead_.copyWith({.status = status, .history = std::move(history), .updatedAt = appNow()}));
+    return message;
+}
+
+LeadPipelineMessage LeadPipeline::convertProspectToClient() {
+    try {
+        const auto prospect = db().getProspectById(*lead_.prospectId);
+        if (!prospect) throw std::runtime_error("Prospect non trouvé");
+        ProspectService({.database = services_.database, .currentUser = services_.currentUser})
+            .convertirEnClient(*prospect, crmRightLeadChangerStatut());
+    } catch (const std::exception& e) {
+        return {std::string("Erreur lors de la conversion: ") + e.what(), true};
+    }
+    try {
+        creerDevisAutomatique();
+        return {"Prospect converti en client et devis créé avec succès", false};
+    } catch (const std::exception& e) {
+        return {std::string("Prospect converti en client (devis non créé : ") + e.what() + ")", false};
+    }
+}
+
+std::string LeadPipeline::creerDevisAutomatique() {
+    const auto clients = db().getClients();
+    const auto client = std::find_if(clients.begin(), clients.end(),
+                                     [&](const clients::Contact& c) { return c.id == *lead_.prospectId; });
+    if (client == clients.end()) throw std::runtime_error("Client non trouvé");
+    const std::string numero = devisService().generateNumeroDevis(devis::TypeDevis::devis);
+    const auto user = services_.currentUser();
+    const DateTime local = DateTime::now();
+    std::string telephone;
+    if (client->telephone1 && !client->telephone1->empty()) telephone = *client->telephone1;
+    else if (client->telephone2) telephone = *client->telephone2;
+    const devis::Devis d{
+        .id = timedId("dev", local),
+        .numero = numero,
+        .type = devis::TypeDevis::devis,
+        .clientId = client->id,
+        .clientNom = client->nomComplet(),
+        .clientEmail = client->email.value_or(""),
+        .clientTelephone = telephone,
+        .dateDevis = local,
+        .dateValidite = local + std::chrono::seconds(2592000),
+        .dureeValidite = 30,
+        .remiseGlobale = 0,
+        .remiseGlobaleType = "pourcentage",
+        .statut = devis::StatutDevis::brouillon,
+        .devise = "XAF",
+        .tauxChange = 1,
+        .notes = "Devis créé automatiquement depuis le lead: " + lead_.titre,
+        .notesInternes = "Lead ID: " + lead_.id + "\nMontant estimé: " + decimalText(lead_.montantEstime) + " XAF",
+        .createdBy = user ? user->id : "system",
+        .createdByName = user ? user->fullName() : "Système",
+        .createdAt = local,
+        .updatedAt = appNow(),
+    };
+    devisService().addDevis(d);
+    publish(lead_.copyWith({.devisId = d.id, .updatedAt = appNow()}));
+    return d.id;
+}
+
+void LeadPipeline::changePriority(LeadPriority priorite) {
+    check("modifier");
+    auto history = lead_.history;
+    history.push_back(event("priority_changed",
+                            "Priorité changée de \"" + std::string(leadPriorityLabel(lead_.priorite)) + "\" à \"" +
+                                std::string(leadPriorityLabel(priorite)) + "\"",
+                            Json{{"oldPriority", std::string(enumName(lead_.priorite))},
+                                 {"newPriority", std::string(enumName(priorite))}}));
+    publish(lead_.copyWith({.priorite = priorite, .history = std::move(history), .updatedAt = appNow()}));
+}
+
+LeadPipelineMessage LeadPipeline::assignAgent(const users::User& agent) {
+    check("assigner");
+    const auto oldAgent = lead_.agentId;
+    publish(lead_.copyWith({.agentId = agent.id, .agentNom = agent.fullName(), .updatedAt = appNow()}));
+    try {
+        notifyAgentAssignment(agent, oldAgent);
+    } catch (const std::exception& e) {
+        log::warning(std::string("Notification d'assignation interrompue: ") + e.what());
+    }
+    return {"Nouvel agent notifié: " + agent.fullName(), false};
+}
+
+void LeadPipeline::notifyAgentAssignment(const users::User& agent, const std::optional<std::string>& oldAgentId) {
+    notices().createNotification({.userId = agent.id,
+                                  .type = notifications::NotificationType::leadAssigned,
+                                  .title = "Lead assigné",
+                                  .message = "Vous avez été assigné au lead: " + lead_.titre,
+                                  .targetId = lead_.id,
+                                  .metadata = Json{{"leadId", lead_.id},
+                                                   {"oldAgentId", oldAgentId ? Json(*oldAgentId) : Json()},
+                                                   {"newAgentId", agent.id}}});
+    std::optional<std::string> entreprise;
+    if (lead_.prospectId) {
+        try {
+            const auto p = db().getProspectById(*lead_.prospectId);
+            if (p && !p->entreprise.empty()) entreprise = p->entreprise;
+        } catch (...) {
+        }
+    }
+    const LeadNotificationExtension sends(messaging());
+    if (!agent.email.empty())
+        sends.sendLeadAssignmentEmail({.email = agent.email,
+                                       .firstName = agent.firstName,
+                                       .lastName = agent.lastName,
+                                       .description = lead_.description.value_or(""),
+                                       .priorite = std::string(leadPriorityLabel(lead_.priorite)),
+                                       .source = std::string(leadSourceLabel(lead_.source)),
+                                       .montantEstime = lead_.montantEstime,
+                                       .statut = std::string(leadStatusLabel(lead_.status)),
+                                       .titre = lead_.titre,
+                                       .probabilite = static_cast<int>(lead_.probabilite),
+                                       .entreprise = entreprise,
+                                       .prospect = lead_.prospectNom});
+    if (agent.phone && !agent.phone->empty())
+        sends.sendLeadAssignmentWhatsApp(agent.firstName, *agent.phone, std::string(leadPriorityLabel(lead_.priorite)),
+                                         lead_.titre, lead_.prospectNom, lead_.montantEstime);
+}
+
+void LeadPipeline::toggleActivityCompletion(const LeadActivity& activite) {
+    check("modifier");
+    auto activites = lead_.activites;
+    for (auto& a : activites)
+        if (a.id == activite.id) a = a.copyWith(!a.terminee);
+    publish(lead_.copyWith({.activites = std::move(activites), .updatedAt = appNow()}));
+}
+
+void LeadPipeline::deleteActivity(const LeadActivity& activite) {
+    check("modifier");
+    auto activites = lead_.activites;
+    std::erase_if(activites, [&](const LeadActivity& a) { return a.id == activite.id; });
+    publish(lead_.copyWith({.activites = std::move(activites), .updatedAt = appNow()}));
+}
+
+LeadPipelineMessage LeadPipeline::accepterDevis() {
+    try {
+        if (!lead_.devisId) throw std::runtime_error("Devis non trouvé");
+        const auto accepte = devisService().accepterDevis(*lead_.devisId, [this] { check("convertir_devis"); });
+        return {"Devis accepté : " + accepte.numero, false};
+    } catch (const std::exception& e) {
+        return {std::string("Erreur: ") + e.what(), true};
+    }
+}
+
+}  // namespace tavrin::crm
