@@ -1,6 +1,7 @@
 #include "features/projets/widgets/tache_list_todoist.h"
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
