@@ -28,6 +28,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/pointage/screens/pointage_detail_screen.h"
 #include "features/pointage/screens/pointage_import_screen.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/users/services/user_service.h"
@@ -143,8 +144,8 @@ void pointageMoisPrecedent(int& mois, int& annee) {
 PointageScreen::PointageScreen(PointageScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services),
-      service_(std::make_unique<PointageService>(std::vector<Pointage>{}, services_.db())),
-      staff_(std::make_unique<personnel::PersonnelService>(std::vector<personnel::Personnel>{}, services_.db())),
+      service_(std::make_shared<PointageService>(std::vector<Pointage>{}, services_.db())),
+      staff_(std::make_shared<personnel::PersonnelService>(std::vector<personnel::Personnel>{}, services_.db())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName(QStringLiteral("pointageScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -190,8 +191,8 @@ void PointageScreen::loadData(bool silent) {
         loading_ = true;
         body_->setCurrentIndex(0);
     }
-    PointageService* records = service_.get();
-    personnel::PersonnelService* staff = staff_.get();
+    std::shared_ptr<PointageService> records = service_;
+    std::shared_ptr<personnel::PersonnelService> staff = staff_;
     parametres::ParametresService* settings = &services_.parametresService();
     QPointer<PointageScreen> moi(this);
     load_->start([records, staff, settings, moi]() -> std::function<void()> {
@@ -284,7 +285,15 @@ QWidget* PointageScreen::navigateToDetail(const personnel::Personnel& p) {
         onOpenDetailForTests(p, mois_, annee_);
         return nullptr;
     }
-    return nullptr;
+    auto* detail = new PointageDetailScreen(p, mois_, annee_, services_);
+    if (PageStack* stack = ptsStackOf(this)) {
+        stack->push(detail);
+    } else {
+        detail->setAttribute(Qt::WA_DeleteOnClose);
+        detail->resize(size());
+        detail->show();
+    }
+    return detail;
 }
 
 QWidget* PointageScreen::buildAppBar() {

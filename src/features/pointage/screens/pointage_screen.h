@@ -121,8 +121,9 @@ private:
     void rebuildSidebarList();
 
     PointageScreenServices services_;
-    std::unique_ptr<PointageService> service_;
-    std::unique_ptr<personnel::PersonnelService> staff_;
+    // Shared with the load in flight, which may outlive the screen.
+    std::shared_ptr<PointageService> service_;
+    std::shared_ptr<personnel::PersonnelService> staff_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
     Subscription terminology_;
