@@ -1,4 +1,5 @@
 #include "features/pointage/screens/pointage_detail_screen.h"
+#include "features/pointage/screens/pointage_detail_charts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -201,6 +202,8 @@ void PointageDetailScreen::rebuild() {
     cv->setContentsMargins(16, 8, 16, 16);
     cv->setSpacing(16);
     cv->addWidget(buildSummaryStats());
+    cv->addWidget(pointageBuildPerformanceIndicators(records_, settings_));
+    cv->addWidget(new PointageChartsSection(records_, resume_, settings_));
     cv->addWidget(buildPointagesList());
     cv->addStretch(1);
     scroll->setWidget(colonne);

@@ -2,7 +2,14 @@
 // stored through the time-clock service, a fixed zone.
 #include "features/pointage/screens/pointage_detail_screen.h"
 
+#include <QAreaSeries>
+#include <QChartView>
 #include <QCoreApplication>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QProgressBar>
+#include <QScatterSeries>
+#include <QValueAxis>
 #include <QLabel>
 #include <QToolButton>
 
@@ -13,6 +20,7 @@
 #include "core/theme/lumo_badge.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/pointage/screens/pointage_detail_charts.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/dispatcher.h"
@@ -187,6 +195,113 @@ TEST_F(PointageDetailScreenTest, RefreshTickReloads) {
     settle();
     EXPECT_FALSE(s.loading());
     EXPECT_EQ(items().size(), 1);
+}
+
+}  // namespace
+}  // namespace tavrin::pointage
+
+namespace tavrin::pointage {
+namespace {
+
+// Series and axes live in the chart's scene, not in the widget tree.
+template <class T>
+T* ptdtChartPart(QWidget* root, const char* name) {
+    for (auto* view : root->findChildren<QChartView*>()) {
+        for (QAbstractSeries* sr : view->chart()->series()) {
+            if (sr->objectName() == QLatin1String(name)) return qobject_cast<T*>(sr);
+            if (auto* area = qobject_cast<QAreaSeries*>(sr); area && area->upperSeries()->objectName() == QLatin1String(name))
+                return qobject_cast<T*>(area->upperSeries());
+        }
+        for (QAbstractAxis* ax : view->chart()->axes())
+            if (ax->objectName() == QLatin1String(name)) return qobject_cast<T*>(ax);
+    }
+    return nullptr;
+}
+
+TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
+    parametres::ParametresPointage s;  // 8-hour day, 08:00, tolerance 5
+    auto rec = [](int d, int h1, int m1, int h2, bool absent = false) {
+        Pointage p;
+        p.personnelId = 1;
+        p.date = DateTime::local(2024, 3, d);
+        if (!absent) {
+            p.heureArrivee = DateTime::local(2024, 3, d, h1, m1);
+            p.heureDepart = DateTime::local(2024, 3, d, h2, 0);
+        }
+        p.estAbsent = absent;
+        return p;
+    };
+    auto label = [](QWidget* w, const char* name) {
+        auto* l = w->findChild<QLabel*>(QString::fromLatin1(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    };
+    {  // every record absent
+        const std::vector<Pointage> r{rec(4, 0, 0, 0, true), rec(5, 0, 0, 0, true)};
+        PointageChartsSection charts(r, {.joursAbsents = 2}, s);
+        EXPECT_EQ(charts.findChild<QChartView*>(QStringLiteral("barChartView")), nullptr);
+        auto* ring = ptdtChartPart<QPieSeries>(&charts, "arrivalsRing");
+        ASSERT_NE(ring, nullptr);
+        ASSERT_EQ(ring->count(), 1);
+        EXPECT_EQ(ring->slices()[0]->color(), QColor::fromRgba(0xFF7B1FA2));
+        EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("0%"));
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("-16.0h"));
+        std::unique_ptr<QWidget> ponct(pointageBuildPerformanceIndicators(r, s));
+        EXPECT_EQ(ponct->findChild<QWidget*>(QStringLiteral("ponctualiteBar")), nullptr);
+        EXPECT_EQ(label(ponct.get(), "ponctHeurePct"), QStringLiteral("0%"));
+    }
+    {  // a 13-hour day and a 7 h 40 one: 20 h 40 of 16 expected
+        const std::vector<Pointage> r{rec(4, 7, 0, 21), rec(5, 8, 20, 17)};
+        PointageChartsSection charts(r, {}, s);
+        auto* hours = ptdtChartPart<QAreaSeries>(&charts, "hoursArea");
+        ASSERT_NE(hours, nullptr);
+        const auto pts = hours->upperSeries()->points();
+        ASSERT_EQ(pts.size(), 2);
+        EXPECT_DOUBLE_EQ(pts[0].y(), 13.0);
+        auto* axis = ptdtChartPart<QValueAxis>(&charts, "hoursAxis");
+        EXPECT_DOUBLE_EQ(axis->max(), 12.0);
+        auto* target = ptdtChartPart<QLineSeries>(&charts, "targetSeries");
+        EXPECT_EQ(target->points(), (QList<QPointF>{{4, 8}, {5, 8}}));
+        EXPECT_EQ(target->pen().style(), Qt::CustomDashLine);
+        EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsAtTarget")->count(), 1);
+        EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsBelowTarget")->count(), 1);
+        EXPECT_EQ(label(&charts, "cumulRealise"), QStringLiteral("20.7h"));
+        EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("129%"));
+    }
+    {  // one complete record: singular words, 100 and 0; realised equal to expected
+        const std::vector<Pointage> r{rec(4, 8, 0, 17)};
+        std::unique_ptr<QWidget> ponct(pointageBuildPerformanceIndicators(r, s));
+        EXPECT_EQ(label(ponct.get(), "ponctualiteSubtitle"), QStringLiteral("Sur 1 jour travaillé ce mois"));
+        EXPECT_EQ(label(ponct.get(), "ponctHeurePct"), QStringLiteral("100%"));
+        EXPECT_EQ(label(ponct.get(), "ponctRetardPct"), QStringLiteral("0%"));
+        EXPECT_EQ(label(ponct.get(), "ponctHeureCount"), QStringLiteral("1 jour"));
+        PointageChartsSection charts(r, {}, s);
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+0.0h"));
+        EXPECT_EQ(charts.findChild<QProgressBar*>(QStringLiteral("cumulBar"))->value(), 1000);
+    }
+    {  // 09:10 against a 09:00 start adds 10 minutes
+        parametres::ParametresPointage neuf;
+        neuf.heureDebutPrevu = 9;
+        std::unique_ptr<QWidget> ponct(pointageBuildPerformanceIndicators({rec(4, 9, 10, 18)}, neuf));
+        EXPECT_EQ(label(ponct.get(), "ponctRetardTotal"), QStringLiteral("Total: 10min"));
+    }
+    {  // a planned day of 0: every dot green, "Écart" equals R with a plus
+        parametres::ParametresPointage zero;
+        zero.heureFinPrevu = 9;  // 08:00 to 09:00 less one hour
+        PointageChartsSection charts({rec(4, 8, 0, 12)}, {}, zero);
+        EXPECT_EQ(ptdtChartPart<QScatterSeries>(&charts, "dotsBelowTarget")->count(), 0);
+        EXPECT_EQ(label(&charts, "cumulEcart"), QStringLiteral("+3.0h"));
+        EXPECT_EQ(label(&charts, "cumulProgression"), QStringLiteral("0%"));
+    }
+    {  // widths
+        PointageChartsSection charts({rec(4, 8, 0, 17)}, {}, s);
+        charts.resize(800, 900);
+        charts.show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(charts.sideBySide());
+        charts.resize(801, 900);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(charts.sideBySide());
+    }
 }
 
 }  // namespace
