@@ -128,6 +128,7 @@ QWidget* ptcPieChart(const std::vector<Pointage>& records, const PointageResume&
         chart->setAnimationDuration(150);
         auto* view = new QChartView(chart);
         view->setObjectName(QStringLiteral("pieChartView"));
+        view->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         view->setRenderHint(QPainter::Antialiasing);
         view->setFixedHeight(200);
         auto* centre = new QWidget(view);
@@ -231,6 +232,10 @@ QWidget* ptcBarChart(const std::vector<Pointage>& records, const parametres::Par
         ax->setObjectName(QStringLiteral("dayAxis"));
         ax->setRange(points.front().x(), std::max(points.back().x(), points.front().x() + 1));
         ax->setLabelFormat(QStringLiteral("%d"));
+        // One label per whole day, never a repeated rounded one.
+        ax->setTickType(QValueAxis::TicksDynamic);
+        ax->setTickAnchor(points.front().x());
+        ax->setTickInterval(std::max(1.0, std::ceil((points.back().x() - points.front().x()) / 8.0)));
         ax->setGridLineVisible(false);
         ax->setLineVisible(false);
         chart->addAxis(ay, Qt::AlignLeft);
@@ -248,6 +253,7 @@ QWidget* ptcBarChart(const std::vector<Pointage>& records, const parametres::Par
             });
         auto* view = new QChartView(chart);
         view->setObjectName(QStringLiteral("barChartView"));
+        view->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         view->setRenderHint(QPainter::Antialiasing);
         view->setFixedHeight(200);
         v->addWidget(view);

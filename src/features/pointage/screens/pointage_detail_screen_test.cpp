@@ -11,6 +11,7 @@
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,34 @@ TEST(PointageDetailChartsTest, ChartsReadTheMonthRecords) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(charts.sideBySide());
     }
+}
+
+}  // namespace
+}  // namespace tavrin::pointage
+
+namespace tavrin::pointage {
+namespace {
+
+// Written only when TAVRIN_SCREENSHOT_DIR names a folder, to be checked by eye.
+TEST_F(PointageDetailScreenTest, ScreenshotsForReview) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    records->addPointage(ptdtJour(4, std::pair{8, 20}));
+    records->addPointage(ptdtJour(5, std::pair{8, 4}, std::pair{19, 0}));
+    records->addPointage(ptdtJour(6, std::pair{7, 40}));
+    auto absent = ptdtJour(7, std::nullopt, std::nullopt);
+    absent.estAbsent = true;
+    absent.motifAbsence = "Maladie";
+    records->addPointage(absent);
+    auto& s = open();
+    s.resize(1280, 1400);
+    settle();
+    QTest::qWait(400);  // the charts' short animations
+    s.grab().save(dir + QStringLiteral("/pointage_detail_wide.png"));
+    s.resize(700, 1800);
+    settle();
+    QTest::qWait(400);
+    s.grab().save(dir + QStringLiteral("/pointage_detail_narrow.png"));
 }
 
 }  // namespace

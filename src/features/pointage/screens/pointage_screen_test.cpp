@@ -310,3 +310,26 @@ TEST_F(PointageScreenTest, RefreshTickShowsAnotherMachinesRecordAndLateLoadsChan
 
 }  // namespace
 }  // namespace tavrin::pointage
+
+namespace tavrin::pointage {
+namespace {
+
+// Written only when TAVRIN_SCREENSHOT_DIR names a folder, to be checked by eye.
+TEST_F(PointageScreenTest, ScreenshotsForReview) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    records->addPointage(ptsJour(1, 2024, 3, 18, 8, 20, 0));
+    records->addPointage(ptsJour(2, 2024, 3, 18, 7, 40, 0, 19));
+    records->addPointage(ptsJour(1, 2024, 3, 19, 8, 0, 0));
+    records->addPointage(ptsJour(2, 2024, 3, 20, 8, 3, 0, 16));
+    auto& s = open();
+    day(18)->click();
+    settle();
+    s.grab().save(dir + QStringLiteral("/pointage_calendar.png"));
+    s.setCalendarMode(false);
+    settle();
+    s.grab().save(dir + QStringLiteral("/pointage_table.png"));
+}
+
+}  // namespace
+}  // namespace tavrin::pointage
