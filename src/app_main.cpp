@@ -61,6 +61,7 @@
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/screens/personnel_screens_registration.h"
+#include "features/pointage/screens/pointage_screens_registration.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/tpe/screens/tpe_screen.h"
 #include "features/tpe/widgets/tpe_result_modal.h"
@@ -96,6 +97,7 @@ void registerModuleScreens() {
         messagerie::registerMessagerieScreens(registry);
         achats::registerAchatsScreens(registry);
         personnel::registerPersonnelScreens(registry);
+        pointage::registerPointageScreens(registry);
         // A new member's account is announced through the messaging gateway.
         personnel::setPersonnelWelcomeSenders({
             .email = [](const std::string& email, const std::string& prenom, const std::string& nom,
