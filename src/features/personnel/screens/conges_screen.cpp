@@ -190,7 +190,7 @@ CongesScreen::CongesScreen(PersonnelScreenServices services, QWidget* parent)
     QColor choisi = QColor::fromRgba(palette::accent);
     choisi.setAlphaF(0.2f);
     annulesChip_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #D0D0D0; border-radius: 14px; padding: 4px 12px;"
-                                               " background: white; } QPushButton:checked { background: %1; }")
+                                               " background: white; color: #333333; min-width: 120px; } QPushButton:checked { background: %1; }")
                                     .arg(choisi.name(QColor::HexArgb)));
     connect(annulesChip_, &QPushButton::toggled, this, [this](bool on) { setAfficherAnnules(on); });
     filtres->addWidget(annulesChip_);

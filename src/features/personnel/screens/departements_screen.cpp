@@ -408,11 +408,17 @@ QWidget* DepartementsScreen::buildChartCard(const Department& d) {
     trait->setStyleSheet(QStringLiteral("color: #EEEEEE;"));
     v->addWidget(trait);
     const auto n = employees(d).size();
-    auto* membres = new QLabel(AppTheme::iconText("people") + QStringLiteral(" ") + QString::number(n) + QStringLiteral(" ") +
-                               (n <= 1 ? QStringLiteral("Membre") : QStringLiteral("Membres")));
+    auto* mh = new QHBoxLayout;
+    mh->addStretch();
+    auto* mi = new QLabel(AppTheme::iconText("people"));
+    mi->setFont(AppTheme::iconFont(16));
+    mi->setStyleSheet(QStringLiteral("color: %1;").arg(c.name()));
+    mh->addWidget(mi);
+    auto* membres = new QLabel(QString::number(n) + QStringLiteral(" ") + (n <= 1 ? QStringLiteral("Membre") : QStringLiteral("Membres")));
     membres->setObjectName(QStringLiteral("chartMembres"));
-    membres->setFont(AppTheme::iconFont(13));
-    v->addWidget(membres, 0, Qt::AlignHCenter);
+    mh->addWidget(membres);
+    mh->addStretch();
+    v->addLayout(mh);
     QPointer<DepartementsScreen> moi(this);
     auto* card = new LumoCard(inner, {.onTap = [moi, d] { if (moi) moi->openDetail(d); }});
     card->setFixedWidth(kDeptsCardWidth);

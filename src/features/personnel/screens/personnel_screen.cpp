@@ -227,7 +227,7 @@ void PersonnelHubScreen::redraw() {
         auto* b = items_[i];
         b->setChecked(on);
         b->setIcon(AppTheme::icon(it.icon, QColor::fromRgba(on ? palette::accent : palette::gris), 22));
-        b->setText(expanded_ ? QString::fromUtf8(it.label) + QStringLiteral("\n") + QString::fromUtf8(it.subtitle) +
+        b->setText(expanded_ ? QString::fromUtf8(it.label) + QStringLiteral("\n") + QString::fromUtf8(it.subtitle).replace(QStringLiteral("&"), QStringLiteral("&&")) +
                                    (on ? QStringLiteral("  ›") : QString())
                              : QString());
         b->setToolTip(expanded_ ? QString() : QString::fromUtf8(it.label));
