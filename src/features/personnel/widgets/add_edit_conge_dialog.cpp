@@ -155,7 +155,7 @@ AddEditCongeDialog::AddEditCongeDialog(std::optional<Conge> conge, std::vector<P
         b->setObjectName(name);
         b->setIcon(AppTheme::icon("calendar_today", QColor::fromRgba(palette::accent), 18));
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; border: 1px solid #E5E5E5;"
-                                        " border-radius: 8px; background: white; }"));
+                                        " border-radius: 8px; background: white; color: #222222; }"));
         connect(b, &QPushButton::clicked, this, pick);
         col->addWidget(b);
         periode->addLayout(col, 1);
