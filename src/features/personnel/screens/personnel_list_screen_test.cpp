@@ -228,8 +228,9 @@ TEST_F(PersonnelDirectoryTest, TheDashboardsStaffEntryFindsTheDirectory) {
     ModuleScreenRegistry registry;
     registerPersonnelScreens(registry);
     const std::vector<ModuleItem> items{ModuleItem{.screenId = "PersonnelScreen"}, ModuleItem{.screenId = "PersonnelHubScreen"}};
-    EXPECT_EQ(registry.registeredOnly(items).size(), 1u) << "the hub comes later";
+    EXPECT_EQ(registry.registeredOnly(items).size(), 2u) << "the directory and the staff hub";
     EXPECT_EQ(registry.settingsModuleCode("PersonnelScreen"), std::optional<std::string>("personnel"));
+    EXPECT_EQ(registry.settingsModuleCode("PersonnelHubScreen"), std::optional<std::string>("personnel"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
 
 namespace tavrin::personnel {
 
@@ -73,6 +74,45 @@ std::vector<Conge> CongeService::getCongesForPersonnel(std::int64_t personnelId)
     std::stable_sort(out.begin(), out.end(),
                      [](const Conge& a, const Conge& b) { return a.dateDebut.isAfter(b.dateDebut); });
     return out;
+}
+
+Conge CongeService::addConge(const Conge& c) {
+    const Conge stored = c.copyWith(
+        {.id = db_.nextIntegerId("conges"), .statut = StatutConge::actif, .dateCreation = MongoSyncService::now()});
+    db_.addConge(stored);
+    std::lock_guard lock(mutex_);
+    conges_.push_back(stored);
+    return stored;
+}
+
+void CongeService::updateConge(const Conge& c) {
+    if (!getCongeById(c.id)) return;
+    db_.updateConge(c);
+    std::lock_guard lock(mutex_);
+    for (auto& entry : conges_)
+        if (entry.id == c.id) {
+            entry = c;
+            break;
+        }
+}
+
+void CongeService::deleteConge(std::int64_t id) {
+    db_.deleteConge(id);
+    std::lock_guard lock(mutex_);
+    std::erase_if(conges_, [&](const Conge& c) { return c.id == id; });
+}
+
+void CongeService::annulerConge(std::int64_t id) {
+    const auto c = getCongeById(id);
+    if (!c || c->statut != StatutConge::actif) return;
+    updateConge(c->copyWith({.statut = StatutConge::annule}));
+}
+
+void CongeService::marquerNotificationEnvoyee(std::int64_t id, const std::string& channel) {
+    const auto c = getCongeById(id);
+    if (!c) return;
+    updateConge(c->copyWith(
+        {.notificationEnvoyee = true, .notificationChannel = channel, .notificationDate = MongoSyncService::now()}));
 }
 
 }  // namespace tavrin::personnel

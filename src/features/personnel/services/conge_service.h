@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "features/personnel/models/conge.h"
@@ -38,6 +39,23 @@ public:
     // The member's leaves, the latest start first (two leaves starting at
     // one moment keep their loaded order).
     std::vector<Conge> getCongesForPersonnel(std::int64_t personnelId) const;
+
+    // Writes reach the caller's failures; the list changes only after the
+    // database step succeeded. On a client machine the database forwards them.
+    //
+    // Stores a copy under an identifier the database draws, dated by the
+    // application clock and active; appended to the list and returned.
+    Conge addConge(const Conge& c);
+    // Stores the leave as given in place of the loaded one of its id;
+    // nothing when none is loaded.
+    void updateConge(const Conge& c);
+    // Deletes from the database, then every loaded leave of that id.
+    void deleteConge(std::int64_t id);
+    // An active loaded leave becomes cancelled; anything else is left.
+    void annulerConge(std::int64_t id);
+    // A loaded leave is stored as notified by the channel ("email" or
+    // "whatsapp") at the application clock's time.
+    void marquerNotificationEnvoyee(std::int64_t id, const std::string& channel);
 
 private:
     std::vector<Conge> terminerCongesExpires(std::vector<Conge> list);

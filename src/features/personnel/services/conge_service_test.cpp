@@ -108,5 +108,50 @@ TEST_F(CongeServiceTest, AFailedEndingEmptiesTheListAndKeepsTheEndingsBeforeIt) 
     EXPECT_EQ(storedStatut(3), StatutConge::actif) << "nothing after the failure";
 }
 
+TEST_F(CongeServiceTest, WritesDrawIdsAndChangeOnlyLoadedLeaves) {
+    CongeService conges({}, *service);
+    Conge demande{.id = 42, .personnelId = 7, .type = TypeConge::maladie, .dateDebut = DateTime::local(2025, 6, 10),
+                  .dateFin = DateTime::local(2025, 6, 12), .statut = StatutConge::annule,
+                  .dateCreation = DateTime::local(2020, 1, 1)};
+    const Conge premier = conges.addConge(demande);
+    EXPECT_EQ(premier.id, 1) << "the first of an empty database";
+    EXPECT_EQ(premier.statut, StatutConge::actif);
+    EXPECT_TRUE(premier.dateCreation.isAtSameMomentAs(DateTime::local(2025, 6, 2, 9, 0))) << "the application clock";
+    store(2, 7, DateTime::local(2025, 6, 20), DateTime::local(2025, 6, 21));
+    store(7, 7, DateTime::local(2025, 6, 20), DateTime::local(2025, 6, 21), StatutConge::termine);
+    conges.loadConges();
+    EXPECT_EQ(conges.addConge(demande).id, 8) << "after 1, 2 and 7";
+    EXPECT_EQ(conges.totalConges(), 4);
+    EXPECT_EQ(conges.conges().back().id, 8) << "appended";
+
+    // Not loaded, or not active: nothing moves, in memory or stored.
+    const auto avant = service->getConges();
+    conges.updateConge(demande.copyWith({.id = 99}));
+    conges.marquerNotificationEnvoyee(99, "email");
+    conges.annulerConge(7);
+    EXPECT_EQ(service->getConges(), avant);
+    EXPECT_EQ(conges.getCongeById(7)->statut, StatutConge::termine);
+
+    conges.annulerConge(8);
+    EXPECT_EQ(storedStatut(8), StatutConge::annule);
+    clock->set(DateTime::local(2025, 6, 3, 14, 5));
+    conges.marquerNotificationEnvoyee(1, "whatsapp");
+    const Conge marque = *conges.getCongeById(1);
+    EXPECT_TRUE(marque.notificationEnvoyee);
+    EXPECT_EQ(marque.notificationChannel, "whatsapp");
+    EXPECT_TRUE(marque.notificationDate->isAtSameMomentAs(DateTime::local(2025, 6, 3, 14, 5)));
+    conges.deleteConge(2);
+    EXPECT_FALSE(conges.getCongeById(2));
+    EXPECT_EQ(service->countConges(), 3);
+
+    // A refused write leaves the list as it was.
+    const std::string table = quoteIdentifier(CongeIsar::schema().name());
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec("CREATE TRIGGER refus_conge_w BEFORE UPDATE ON " + table + " BEGIN SELECT RAISE(ABORT, 'refus'); END;");
+    });
+    EXPECT_ANY_THROW(conges.annulerConge(1));
+    EXPECT_EQ(conges.getCongeById(1)->statut, StatutConge::actif);
+}
+
 }  // namespace
 }  // namespace tavrin::personnel
