@@ -1,5 +1,6 @@
 #include "features/tpe/widgets/tpe_no_internet_modal.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QUrl>
