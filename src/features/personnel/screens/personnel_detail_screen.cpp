@@ -26,6 +26,7 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/pointage/screens/pointage_screen.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -165,9 +166,9 @@ bool persDetUneMinute(Duration d) { return d >= std::chrono::minutes(1); }
 
 }  // namespace
 
+// One table of French day abbreviations for the staff file and the time clock.
 QString PersonnelDetailScreen::jourCourt(const DateTime& d) {
-    static const char* const kJours[] = {"lun.", "mar.", "mer.", "jeu.", "ven.", "sam.", "dim."};
-    return QString::fromUtf8(kJours[(d.weekday() - 1) % 7]) +
+    return pointage::pointageJourAbrege(d) +
            QStringLiteral(" %1/%2").arg(d.day(), 2, 10, QChar('0')).arg(d.month(), 2, 10, QChar('0'));
 }
 
