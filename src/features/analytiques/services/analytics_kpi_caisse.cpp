@@ -96,7 +96,7 @@ KpiMap<std::string, double> caMoyenByPersonnel(const KpiMap<std::string, double>
                                                const KpiMap<std::string, std::int64_t>& nombre) {
     KpiMap<std::string, double> out;
     for (const auto& [nom, total] : ca) {
-        const auto n = std::find_if(nombre.begin(), nombre.end(), [&](const auto& e) { return e.first == nom; });
+        const auto n = std::find_if(nombre.begin(), nombre.end(), [&key = nom](const auto& e) { return e.first == key; });
         const std::int64_t count = n == nombre.end() ? 0 : n->second;
         out.emplace_back(nom, count >= 1 ? total / static_cast<double>(count) : 0.0);
     }

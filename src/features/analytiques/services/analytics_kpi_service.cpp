@@ -185,14 +185,14 @@ KpiMap<std::string, double> AnalyticsKpiService::getCAComparaisonSemainesForPeri
                                                                                    const DateTime& fin) const {
     const auto [d7, f7] = semainePrecedente(debut, fin);
     const auto [actuelle, precedente] = kpiWaitBoth<double, double>(
-        [&] { return getTotalCAForPeriod(debut, fin); }, [&] { return getTotalCAForPeriod(d7, f7); }, parallel());
+        [&] { return getTotalCAForPeriod(debut, fin); }, [&, d7 = d7, f7 = f7] { return getTotalCAForPeriod(d7, f7); }, parallel());
     return kpi::caComparaisonSemaines(actuelle, precedente);
 }
 
 double AnalyticsKpiService::getCACroissanceForPeriod(const DateTime& debut, const DateTime& fin) const {
     const auto [dp, fp] = periodePrecedente(debut, fin);
     const auto [actuel, precedent] = kpiWaitBoth<double, double>(
-        [&] { return getTotalCAForPeriod(debut, fin); }, [&] { return getTotalCAForPeriod(dp, fp); }, parallel());
+        [&] { return getTotalCAForPeriod(debut, fin); }, [&, dp = dp, fp = fp] { return getTotalCAForPeriod(dp, fp); }, parallel());
     return kpi::caCroissance(actuel, precedent);
 }
 
