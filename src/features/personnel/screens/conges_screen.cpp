@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -30,6 +29,7 @@
 #include "features/personnel/widgets/conge_labels.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
 
@@ -143,14 +143,7 @@ CongesScreen::CongesScreen(PersonnelScreenServices services, QWidget* parent)
     racine->addWidget(barre);
 
     page_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("congesLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    page_->addWidget(attente);
+    page_->addWidget(personnelLoadingPage(QStringLiteral("congesLoading")));
 
     auto* contenu = new QWidget;
     auto* v = new QVBoxLayout(contenu);

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -26,6 +25,7 @@
 #include "features/personnel/widgets/department_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::personnel {
@@ -126,14 +126,7 @@ DepartementsScreen::DepartementsScreen(PersonnelScreenServices services, QWidget
     racine->addWidget(barre);
 
     page_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("deptsLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    page_->addWidget(attente);
+    page_->addWidget(personnelLoadingPage(QStringLiteral("deptsLoading")));
     auto* contenu = new QWidget;
     auto* v = new QVBoxLayout(contenu);
     v->setContentsMargins(16, 12, 16, 0);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -26,6 +25,7 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/pointage/screens/pointage_screen.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/users/services/user_service.h"
@@ -226,14 +226,7 @@ PersonnelDetailScreen::PersonnelDetailScreen(Personnel personnel, PersonnelScree
     racine->addWidget(barre);
 
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("detailLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(personnelLoadingPage(QStringLiteral("detailLoading")));
     racine->addWidget(body_, 1);
 
     follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(true); });

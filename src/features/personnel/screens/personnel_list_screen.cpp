@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -37,6 +36,7 @@
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_card.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
@@ -208,14 +208,7 @@ PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* pare
     racine->addWidget(barre);
 
     page_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("personnelLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    page_->addWidget(attente);
+    page_->addWidget(personnelLoadingPage(QStringLiteral("personnelLoading")));
 
     auto* annuaire = new QWidget;
     auto* v = new QVBoxLayout(annuaire);

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -19,6 +18,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/personnel_palette.h"
+#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::personnel {
@@ -131,14 +131,7 @@ PersonnelHubScreen::PersonnelHubScreen(PersonnelScreenServices services, QWidget
     racine->addWidget(separateur);
 
     area_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("hubLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    area_->addWidget(attente);
+    area_->addWidget(personnelLoadingPage(QStringLiteral("hubLoading")));
     racine->addWidget(area_, 1);
 
     follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(true); });
