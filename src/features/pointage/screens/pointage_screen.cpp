@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +51,24 @@ QString ptsCss(QRgb c) { return QColor::fromRgba(c).name(); }
 QString ptsCssA(QRgb c, double alpha) {
     const QColor q = QColor::fromRgba(c);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(alpha);
+}
+
+QColor ptsMix(QRgb from, QRgb to, double t) {
+    const QColor a = QColor::fromRgba(from), b = QColor::fromRgba(to);
+    auto m = [t](int x, int y) { return static_cast<int>(x + (y - x) * t + 0.5); };
+    return QColor(m(a.red(), b.red()), m(a.green(), b.green()), m(a.blue(), b.blue()));
+}
+
+// A view button at `t` between inactive (0) and active (1): the primary tint
+// grows to 12 %, the light border turns primary and 1.5 px, the grey text
+// primary and semi-bold.
+QString ptsToggleStyle(double t) {
+    const bool fort = t >= 0.5;
+    return QStringLiteral("QPushButton { background: %1; border: %2px solid %3; color: %4; font-weight: %5;"
+                          " border-radius: 6px; padding: 6px 12px; }")
+        .arg(ptsCssA(kPtsPrimary, 0.12 * t), fort ? QStringLiteral("1.5") : QStringLiteral("1"),
+             ptsMix(0xFFE0E0E0, kPtsPrimary, t).name(), ptsMix(kPtsGris, kPtsPrimary, t).name(),
+             fort ? QStringLiteral("600") : QStringLiteral("400"));
 }
 
 PageStack* ptsStackOf(QWidget* w) {
@@ -250,6 +269,7 @@ void PointageScreen::previousMonth() {
 }
 
 void PointageScreen::setCalendarMode(bool calendar) {
+    toggleChanged_ = calendar_ != calendar && isVisible();
     calendar_ = calendar;
     if (!calendar) selected_.reset();
     rebuild();
@@ -348,8 +368,30 @@ void PointageScreen::rebuild() {
     auto* rangee = new QHBoxLayout;
     rangee->setSpacing(0);
     sidebarList_ = nullptr;
-    if (calendar_ && selected_) {
-        rangee->addWidget(buildSidebar());
+    QWidget* ancienPanneau = content_ ? content_->findChild<QFrame*>(QStringLiteral("pointageSidebar")) : nullptr;
+    const bool panneau = calendar_ && selected_;
+    if (ancienPanneau && !panneau && isVisible()) {
+        // The panel's picture slides out where it stood, while the state it
+        // showed is already gone.
+        auto* fantome = new QLabel;
+        fantome->setObjectName(QStringLiteral("pointageSidebarClosing"));
+        fantome->setPixmap(ancienPanneau->grab());
+        fantome->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        fantome->setMinimumWidth(0);
+        rangee->addWidget(fantome);
+        auto* anim = new QPropertyAnimation(fantome, "maximumWidth", fantome);
+        anim->setDuration(220);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setStartValue(ancienPanneau->width());
+        anim->setEndValue(0);
+        connect(anim, &QPropertyAnimation::finished, fantome, [fantome] {
+            fantome->hide();
+            fantome->deleteLater();
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    if (panneau) {
+        rangee->addWidget(buildSidebar(/*animate=*/ancienPanneau == nullptr));
         auto* sep = new QFrame;
         sep->setFrameShape(QFrame::VLine);
         sep->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
@@ -431,23 +473,36 @@ QWidget* PointageScreen::buildViewToggleBar() {
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(16, 6, 16, 6);
     h->addStretch(1);
-    auto bouton = [this, h](const char* nom, const char* icon, const QString& texte, bool calendrier) {
+    std::vector<std::pair<QPushButton*, bool>> boutons;
+    auto bouton = [this, h, &boutons](const char* nom, const char* icon, const QString& texte, bool calendrier) {
         const bool actif = calendar_ == calendrier;
         auto* b = new QPushButton(texte);
         b->setObjectName(QString::fromLatin1(nom));
         b->setCheckable(true);
         b->setChecked(actif);
         b->setIcon(AppTheme::icon(icon, QColor::fromRgba(actif ? kPtsPrimary : kPtsGris), 18));
-        b->setStyleSheet(actif ? QStringLiteral("QPushButton { background: %1; border: 1.5px solid %2; color: %2;"
-                                                " font-weight: 600; border-radius: 6px; padding: 6px 12px; }")
-                                     .arg(ptsCssA(kPtsPrimary, 0.12), ptsCss(kPtsPrimary))
-                               : QStringLiteral("QPushButton { background: transparent; border: 1px solid #E0E0E0;"
-                                                " color: #8A8A8A; border-radius: 6px; padding: 6px 12px; }"));
+        b->setStyleSheet(ptsToggleStyle(actif ? 1.0 : 0.0));
         connect(b, &QPushButton::clicked, this, [this, calendrier] { setCalendarMode(calendrier); });
         h->addWidget(b);
+        boutons.emplace_back(b, actif);
     };
     bouton("viewCalendar", "calendar_month", QStringLiteral("Calendrier"), true);
     bouton("viewTable", "list", QStringLiteral("Tableau"), false);
+    if (toggleChanged_) {
+        // The tint passes from the old mode's button to the new one's.
+        toggleChanged_ = false;
+        auto* anim = new QVariantAnimation(w);
+        anim->setObjectName(QStringLiteral("viewToggleAnimation"));
+        anim->setDuration(160);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        for (auto& [b, actif] : boutons) b->setStyleSheet(ptsToggleStyle(actif ? 0.0 : 1.0));
+        connect(anim, &QVariantAnimation::valueChanged, w, [boutons](const QVariant& v) {
+            const double t = v.toDouble();
+            for (const auto& [b, actif] : boutons) b->setStyleSheet(ptsToggleStyle(actif ? t : 1.0 - t));
+        });
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     return w;
 }
 
@@ -602,7 +657,7 @@ QWidget* PointageScreen::buildTableView() {
     return w;
 }
 
-QWidget* PointageScreen::buildSidebar() {
+QWidget* PointageScreen::buildSidebar(bool animate) {
     auto* panneau = new QFrame;
     panneau->setObjectName(QStringLiteral("pointageSidebar"));
     panneau->setFixedWidth(320);
@@ -643,13 +698,16 @@ QWidget* PointageScreen::buildSidebar() {
     scroll->setWidget(liste);
     v->addWidget(scroll, 1);
     rebuildSidebarList();
-    // The panel slides in over a short moment.
-    auto* anim = new QPropertyAnimation(panneau, "maximumWidth", panneau);
-    anim->setDuration(220);
-    anim->setEasingCurve(QEasingCurve::InOutQuad);
-    anim->setStartValue(0);
-    anim->setEndValue(320);
-    anim->start(QAbstractAnimation::DeleteWhenStopped);
+    // The panel slides in over a short moment when it appears; moving to
+    // another day keeps it in place.
+    if (animate) {
+        auto* anim = new QPropertyAnimation(panneau, "maximumWidth", panneau);
+        anim->setDuration(220);
+        anim->setEasingCurve(QEasingCurve::InOutQuad);
+        anim->setStartValue(0);
+        anim->setEndValue(320);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     return panneau;
 }
 

@@ -117,7 +117,7 @@ private:
     QWidget* buildViewToggleBar();
     QWidget* buildCalendarView();
     QWidget* buildTableView();
-    QWidget* buildSidebar();
+    QWidget* buildSidebar(bool animate);
     void rebuildSidebarList();
 
     PointageScreenServices services_;
@@ -135,6 +135,7 @@ private:
     int mois_ = 1;
     int annee_ = 2000;
     bool calendar_ = true;
+    bool toggleChanged_ = false;
     std::optional<DateTime> selected_;
     QString search_;
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -306,6 +307,63 @@ TEST_F(PointageScreenTest, RefreshTickShowsAnotherMachinesRecordAndLateLoadsChan
     screen.reset();  // closed before the load finished
     settle();
     EXPECT_TRUE(weak.isNull());
+}
+
+TEST_F(PointageScreenTest, PanelAndViewToggleAnimateWhileTheStateChangesAtOnce) {
+    auto& s = open();
+    day(12)->click();
+    ASSERT_NE(find<QFrame>(QStringLiteral("pointageSidebar")), nullptr);
+    find<QToolButton>(QStringLiteral("sidebarClose"))->click();
+    // Closed for every reader at once; only its picture slides out.
+    EXPECT_FALSE(s.selectedDay().has_value());
+    EXPECT_EQ(find<QFrame>(QStringLiteral("pointageSidebar")), nullptr);
+    EXPECT_NE(find<QLabel>(QStringLiteral("pointageSidebarClosing")), nullptr);
+    QTest::qWait(350);
+    settle();
+    EXPECT_EQ(find<QLabel>(QStringLiteral("pointageSidebarClosing")), nullptr);
+
+    find<QPushButton>(QStringLiteral("viewTable"))->click();
+    EXPECT_FALSE(s.calendarMode());
+    EXPECT_NE(find<QObject>(QStringLiteral("viewToggleAnimation")), nullptr);
+    QTest::qWait(300);
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("viewTable"))->styleSheet().contains(QStringLiteral("1.5px solid #006699")));
+    EXPECT_TRUE(find<QPushButton>(QStringLiteral("viewCalendar"))->styleSheet().contains(QStringLiteral("1px solid #e0e0e0")));
+}
+
+TEST_F(PointageScreenTest, RenamedTermsRedrawTheTitleAtOnce) {
+    open();
+    EXPECT_EQ(text("pointageTitle"), QStringLiteral("Pointage"));
+    service->saveModuleLabels({{"pointage", {{"title", "Présences"}}}});
+    AppTerminologyService::instance().initialize(*service);
+    settle();
+    EXPECT_EQ(text("pointageTitle"), QStringLiteral("Présences"));
+    service->saveModuleLabels({});
+    AppTerminologyService::instance().initialize(*service);
+}
+
+TEST_F(PointageScreenTest, OnlyTheWizardsLastButtonReloads) {
+    parametres::ParametresPointage p;
+    p.importBadgeuse = true;
+    setPointageSettings(p);
+    open();
+    struct Case {
+        bool backArrow;
+        const char* shown;
+    };
+    // The second case finds both records: the reload reads what was stored
+    // during either visit.
+    for (const Case c : {Case{true, "0"}, Case{false, "2"}}) {
+        records->addPointage(ptsJour(c.backArrow ? 1 : 2, 2024, 3, 18, 8, 0, 0));
+        std::unique_ptr<QWidget> wizard(screen->openImport());
+        settle();
+        auto* w = static_cast<PointageImportScreen*>(wizard.get());
+        if (c.backArrow)
+            w->findChild<QPushButton*>(QStringLiteral("backButton"))->click();
+        else
+            w->onFinished(true);
+        settle();
+        EXPECT_EQ(text("statPointages"), QString::fromLatin1(c.shown)) << c.backArrow;
+    }
 }
 
 }  // namespace
