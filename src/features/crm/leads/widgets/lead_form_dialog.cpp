@@ -1,5 +1,6 @@
 #include "features/crm/leads/widgets/lead_form_dialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -29,8 +30,6 @@
 namespace tavrin::crm {
 
 namespace {
-
-QString leadFormColor(std::uint32_t argb) { return QColor::fromRgba(argb).name(); }
 
 QLabel* leadFormLabel(const QString& t) {
     auto* l = new QLabel(t);
@@ -416,11 +415,6 @@ Lead LeadFormDialog::buildLead() const {
                 .dateCreation = now,
                 .probabilite = probabilite_->text().toLongLong(),
                 .updatedAt = now};
-}
-
-void LeadFormDialog::setSaving(bool saving) {
-    saving_ = saving;
-    saveButton_->setEnabled(!saving);
 }
 
 void LeadFormDialog::saveLead() {

@@ -99,7 +99,6 @@ private:
     Lead buildLead() const;
     bool validate();
     void refreshPickers();
-    void setSaving(bool saving);
 
     SaveCallback onSave_;
     LeadFormServices services_;

@@ -1,0 +1,219 @@
+#include "features/crm/leads/screens/lead_detail_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/theme/lumo_text_field.h"
+#include "features/crm/leads/screens/lead_screens_test_support.h"
+#include "features/crm/screens/calendrier_screen.h"
+
+namespace tavrin::crm::lead_detail_testing {
+namespace {
+
+using namespace tavrin::testing::crm_screens;
+using namespace tavrin::testing::lead_screens;
+
+class LeadDetailPage : public LeadScreensTest {
+protected:
+    LeadDetailScreen* open(const Lead& l) {
+        auto* d = new LeadDetailScreen(
+            l, [this](const Lead& u) { updates.push_back(u); }, [this] { ++deletions; },
+            LeadDetailServices{.users = users.get(),
+                               .refreshCounter = &refresh,
+                               .pipeline = pipelineServices(),
+                               .activites = activites.get()});
+        pile->push(d);
+        crmWait();
+        return d;
+    }
+    QString text(QWidget* w, const char* name) { return w->findChild<QLabel*>(name)->text(); }
+    std::vector<Lead> updates;
+    int deletions = 0;
+};
+
+TEST_F(LeadDetailPage, HeaderAmountsAndTheBadgeFromSeventy) {
+    struct Case {
+        double montant;
+        std::int64_t proba;
+        const char* amount;
+        bool lit;
+    };
+    for (const Case& c : std::vector<Case>{{1500, 70, "2K €", true}, {499, 69, "0K €", false}, {2500, 100, "3K €", true}}) {
+        Lead l = lead("l1", "Dépôt", c.montant);
+        l.probabilite = c.proba;
+        LeadDetailScreen* d = open(l);
+        EXPECT_EQ(text(d, "leadDetailAmount"), QString::fromUtf8(c.amount)) << c.montant;
+        EXPECT_EQ(text(d, "leadDetailBadge"), QString::number(c.proba) + QStringLiteral("% de succès"));
+        EXPECT_EQ(d->findChild<QLabel*>("leadDetailBadge")->property("highlighted").toBool(), c.lit) << c.proba;
+        pile->pop();
+    }
+}
+
+TEST_F(LeadDetailPage, TheActionsBarByStatusAndDocuments) {
+    struct Case {
+        LeadStatus status;
+        std::optional<std::string> devis, commande, facture;
+        bool bar;
+        std::vector<const char*> buttons;
+    };
+    const std::vector<const char*> all{"accepterDevis", "voirCommande", "marquerLivree", "voirFacture"};
+    for (const Case& c : std::vector<Case>{
+             {LeadStatus::nouveau, {}, {}, {}, false, {}},
+             {LeadStatus::qualifie, {}, {}, {}, true, {}},
+             {LeadStatus::negociation, "dev_1", "cmd_1", {}, true, {"accepterDevis", "voirCommande", "marquerLivree"}},
+             {LeadStatus::gagne, {}, "cmd_1", {}, true, {}},
+             {LeadStatus::perdu, {}, {}, "fac_1", true, {"voirFacture"}}}) {
+        Lead l = lead("l1", "Dépôt", 1000, c.status);
+        l.devisId = c.devis;
+        l.commandeId = c.commande;
+        l.factureId = c.facture;
+        LeadDetailScreen* d = open(l);
+        const std::string label(enumName(c.status));
+        EXPECT_EQ(d->findChild<QWidget*>("leadActionsBar")->isVisible(), c.bar) << label;
+        for (const char* b : all) {
+            const bool expected = std::find(c.buttons.begin(), c.buttons.end(), std::string_view(b)) != c.buttons.end();
+            EXPECT_EQ(d->findChild<QPushButton*>(b) != nullptr, expected) << label << " " << b;
+        }
+        pile->pop();
+    }
+}
+
+TEST_F(LeadDetailPage, HistoryNewestFirstOrTheCreationAlone) {
+    Lead l = lead("l1", "Dépôt");
+    EXPECT_EQ(LeadDetailScreen::historyEntries(l).size(), 1u);
+    EXPECT_EQ(LeadDetailScreen::historyEntries(l)[0].title, "Lead créé");
+    l.history.push_back(LeadHistoryEvent{.id = "h1", .action = "status_changed", .description = "Statut changé",
+                                         .date = DateTime::local(2026, 3, 2, 9, 0), .userName = "Ada Admin"});
+    l.history.push_back(LeadHistoryEvent{.id = "h2", .action = "mystère", .description = "Autre",
+                                         .date = DateTime::local(2026, 3, 4, 9, 0)});
+    l.activites.push_back(LeadActivity{.id = "a1", .type = ActivityType::appel, .titre = "Rappeler",
+                                       .date = DateTime::local(2026, 3, 3, 9, 0), .terminee = true, .agentNom = "Paul"});
+    const auto h = LeadDetailScreen::historyEntries(l);
+    ASSERT_EQ(h.size(), 3u);
+    EXPECT_EQ(h[0].title, "Autre");
+    EXPECT_EQ(h[0].color, 0xFF999999u);
+    EXPECT_EQ(h[1].title, "✓ Appel téléphonique: Rappeler");
+    EXPECT_EQ(h[1].badge, "Terminée");
+    EXPECT_EQ(h[1].person, "Paul");
+    EXPECT_EQ(h[2].icon, "swap_horiz");
+    EXPECT_EQ(h[2].person, "Ada Admin");
+}
+
+TEST_F(LeadDetailPage, ControlsFollowTheRights) {
+    Lead l = lead("l1", "Dépôt");
+    l.prospectId.reset();
+    LeadDetailScreen* admin = open(l);
+    EXPECT_TRUE(admin->findChild<QToolButton*>("leadStatusChip")->menu());
+    EXPECT_TRUE(admin->findChild<QToolButton*>("leadPriorityChip")->menu());
+    for (const char* n : {"assignAgent", "associateProspect", "newActivity", "addActivity"})
+        EXPECT_TRUE(admin->findChild<QPushButton*>(n)) << n;
+    EXPECT_TRUE(admin->findChild<QToolButton*>("leadDetailEdit"));
+    EXPECT_TRUE(admin->findChild<QAction*>("leadDetailDelete"));
+    pile->pop();
+
+    users->setCurrentUser(users::User{.id = "u_vue", .directPermissions = users::PermissionMap{{"crm_leads", {"assigner"}}}});
+    LeadDetailScreen* d = open(l);
+    EXPECT_FALSE(d->findChild<QToolButton*>("leadStatusChip")->menu()) << "the status shows, without its menu";
+    EXPECT_FALSE(d->findChild<QToolButton*>("leadPriorityChip")->menu());
+    EXPECT_TRUE(d->findChild<QPushButton*>("assignAgent"));
+    for (const char* n : {"associateProspect", "newActivity", "addActivity"}) EXPECT_FALSE(d->findChild<QPushButton*>(n)) << n;
+    EXPECT_FALSE(d->findChild<QToolButton*>("leadDetailEdit"));
+    EXPECT_FALSE(d->findChild<QAction*>("leadDetailDelete"));
+    // And the operation itself refuses what the screen does not offer.
+    d->changeStatus(LeadStatus::gagne);
+    crmWait();
+    EXPECT_TRUE(updates.empty());
+    EXPECT_EQ(message(), QStringLiteral("Erreur: ") + kCrmPermissionRefusee);
+}
+
+TEST_F(LeadDetailPage, OperationsReachTheCallerAndARefreshReloads) {
+    Lead l = lead("l1", "Dépôt");
+    service->addLead(l);
+    LeadDetailScreen* d = open(l);
+    d->changeStatus(LeadStatus::negociation);
+    d->changePriority(LeadPriority::haute);
+    crmWait();
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[1].status, LeadStatus::negociation) << "in order, each with the whole lead";
+    EXPECT_EQ(updates[1].priorite, LeadPriority::haute);
+    EXPECT_EQ(d->findChild<QToolButton*>("leadStatusChip")->text().contains(QStringLiteral("Négociation")), true);
+
+    Lead ailleurs = l;
+    ailleurs.titre = "Dépôt (révisé)";
+    service->updateLead(ailleurs);
+    refresh.setValue(1);
+    crmWait();
+    EXPECT_EQ(d->currentLead().titre, "Dépôt (révisé)");
+    EXPECT_EQ(text(d, "leadDetailTitle"), "Dépôt (révisé)");
+    EXPECT_EQ(message(), "Lead mis à jour");
+    EXPECT_EQ(updates.size(), 2u) << "a reload reports nothing";
+
+    // Deleting closes the page even when the caller does nothing.
+    auto confirmed = crmOnNextModal("deleteLeadConfirm", [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>("confirmOk"), Qt::LeftButton);
+    });
+    d->confirmDelete();
+    crmWait();
+    EXPECT_TRUE(*confirmed);
+    EXPECT_EQ(deletions, 1);
+    EXPECT_EQ(pile->depth(), 1);
+}
+
+// Opened for a lead, the calendar offers the form once; a creation logs
+// the activity on the lead and closes the calendar.
+TEST_F(LeadDetailPage, TheCalendarsLeadRoad) {
+    Lead l = lead("l1", "Dépôt");
+    l.prospectNom = "Awa Diallo";
+    service->addLead(l);
+    int forms = 0;
+    auto cancel = crmOnNextModal("activiteFormDialog", [&forms](QWidget* w) {
+        ++forms;
+        EXPECT_EQ(w->findChild<LumoTextField*>("titreField")->text(), "Activité pour: Dépôt");
+        EXPECT_EQ(w->findChild<LumoTextField*>("notesField")->text(), "Lié au lead: Dépôt (ID: l1)");
+        static_cast<QDialog*>(w)->reject();
+    });
+    auto* cal = new CalendrierScreen({.activites = activites.get(), .users = users.get(), .refreshCounter = &refresh},
+                                     CalendrierLeadParams{.leadId = "l1", .leadTitre = "Dépôt", .leadOptions = leadOptions()});
+    pile->push(cal);
+    crmWait();
+    EXPECT_TRUE(*cancel);
+    EXPECT_EQ(pile->top(), cal) << "cancelled: the calendar stays";
+    auto again = crmOnNextModal("activiteFormDialog", [&forms](QWidget* w) {
+        ++forms;
+        static_cast<QDialog*>(w)->reject();
+    });
+    refresh.setValue(1);
+    crmWait();
+    QTest::qWait(50);
+    EXPECT_FALSE(*again) << "a refresh reloads only";
+    EXPECT_EQ(forms, 1);
+
+    std::string prospectNom;
+    auto create = crmOnNextModal("activiteFormDialog", [&prospectNom](QWidget* w) {
+        crmWait();
+        prospectNom = w->findChild<LumoTextField*>("prospectNomField")->text().toStdString();
+        QTest::mouseClick(w->findChild<QPushButton*>("typeChip_visite"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton*>("activiteSave"), Qt::LeftButton);
+    });
+    cal->showAddActivityDialogForLead();
+    crmWait();
+    EXPECT_TRUE(*create);
+    EXPECT_EQ(prospectNom, "Awa Diallo");
+    EXPECT_EQ(pile->depth(), 1) << "the calendar closed";
+    const auto stored = service->getLeads();
+    ASSERT_EQ(stored.size(), 1u);
+    ASSERT_EQ(stored[0].activites.size(), 1u);
+    EXPECT_EQ(stored[0].activites[0].type, ActivityType::note) << "a visit is logged as a note";
+    EXPECT_EQ(stored[0].activites[0].titre, "Activité pour: Dépôt");
+    const auto cals = service->getActivites();
+    ASSERT_EQ(cals.size(), 1u);
+    EXPECT_EQ(stored[0].activites[0].id, cals[0].id);
+}
+
+}  // namespace
+}  // namespace tavrin::crm::lead_detail_testing
