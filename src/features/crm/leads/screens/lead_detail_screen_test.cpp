@@ -9,7 +9,9 @@
 #include <QToolButton>
 
 #include "core/theme/lumo_text_field.h"
+#include "features/crm/leads/screens/lead_notification_openers.h"
 #include "features/crm/leads/screens/lead_screens_test_support.h"
+#include "features/notifications/widgets/notification_center.h"
 #include "features/crm/screens/calendrier_screen.h"
 
 namespace tavrin::crm::lead_detail_testing {
@@ -146,7 +148,7 @@ TEST_F(LeadDetailPage, OperationsReachTheCallerAndARefreshReloads) {
     Lead ailleurs = l;
     ailleurs.titre = "Dépôt (révisé)";
     service->updateLead(ailleurs);
-    refresh.setValue(1);
+    refresh.set(1);
     crmWait();
     EXPECT_EQ(d->currentLead().titre, "Dépôt (révisé)");
     EXPECT_EQ(text(d, "leadDetailTitle"), "Dépôt (révisé)");
@@ -187,7 +189,7 @@ TEST_F(LeadDetailPage, TheCalendarsLeadRoad) {
         ++forms;
         static_cast<QDialog*>(w)->reject();
     });
-    refresh.setValue(1);
+    refresh.set(1);
     crmWait();
     QTest::qWait(50);
     EXPECT_FALSE(*again) << "a refresh reloads only";
@@ -213,6 +215,39 @@ TEST_F(LeadDetailPage, TheCalendarsLeadRoad) {
     const auto cals = service->getActivites();
     ASSERT_EQ(cals.size(), 1u);
     EXPECT_EQ(stored[0].activites[0].id, cals[0].id);
+}
+
+// A lead notice opens the lead's page from a service of the centre's own,
+// which stores the page's changes; a lead gone meanwhile opens nothing.
+TEST_F(LeadDetailPage, TheNotificationCentresLeadRoad) {
+    service->addLead(lead("l1", "Dépôt"));
+    installCrmLeadNotificationOpeners(leadOptions());
+    for (const char* target : {"l_parti", "l1"})
+        notices->createNotification({.userId = "u_admin",
+                                     .type = notifications::NotificationType::leadAssigned,
+                                     .title = "Lead assigné",
+                                     .message = "Lead: Dépôt",
+                                     .targetId = target});
+    auto tap = [&](const std::string& target) {
+        notifications::NotificationCenter centre("u_admin", pile.get(), notices.get());
+        crmWait();
+        const auto& shown = centre.shown();
+        for (int i = 0; i < static_cast<int>(shown.size()); ++i)
+            if (shown[static_cast<std::size_t>(i)].targetId == target) centre.tapRow(i);
+        crmWait();
+    };
+    tap("l_parti");
+    EXPECT_EQ(pile->depth(), 1);
+    EXPECT_EQ(message(), "Lead introuvable");
+    tap("l1");
+    auto* d = qobject_cast<LeadDetailScreen*>(pile->top());
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->currentLead().titre, "Dépôt");
+    d->changePriority(LeadPriority::urgente);
+    crmWait();
+    EXPECT_EQ(service->getLeads().at(0).priorite, LeadPriority::urgente);
+    EXPECT_EQ(message(), "Lead mis à jour avec succès");
+    notifications::setNotificationCrmOpeners({});
 }
 
 }  // namespace

@@ -27,10 +27,8 @@ struct LeadNotifFound {
 // leads the look-up loaded, and dies with the page.
 class LeadNotifOwner : public QObject {
 public:
-    LeadNotifOwner(QObject* parent, std::vector<Lead> loaded, std::optional<users::User> user)
-        : QObject(parent),
-          jobs_(this),
-          service_(std::make_shared<LeadService>(LeadService::Options{.currentUser = [user] { return user; }})) {
+    LeadNotifOwner(QObject* parent, std::vector<Lead> loaded, LeadService::Options options)
+        : QObject(parent), jobs_(this), service_(std::make_shared<LeadService>(std::move(options))) {
         service_->setLeads(std::move(loaded));
     }
     // Once the page is gone: the writes still queued land, then the owner goes.
@@ -61,11 +59,11 @@ private:
 
 }  // namespace
 
-void installCrmLeadNotificationOpeners() {
+void installCrmLeadNotificationOpeners(LeadService::Options options) {
     auto found = std::make_shared<LeadNotifFound>();
     notifications::NotificationCrmOpeners openers;
-    openers.findLead = [found](const std::string& id) {
-        LeadService leads;
+    openers.findLead = [found, options](const std::string& id) {
+        LeadService leads(options);
         leads.loadLeads();
         const auto lead = leads.getLeadById(id);
         std::lock_guard lock(found->mutex);
@@ -73,17 +71,24 @@ void installCrmLeadNotificationOpeners() {
         if (lead) found->leads.emplace(id, *lead);
         return lead.has_value();
     };
-    openers.openLead = [found](QWidget* context, const std::string& id) {
+    openers.openLead = [found, options](QWidget* context, const std::string& id) {
         std::optional<Lead> lead;
         {
             std::lock_guard lock(found->mutex);
             if (auto it = found->leads.find(id); it != found->leads.end()) lead = it->second;
         }
         if (!lead || !context) return;
-        const auto user = users::UserService::instance().currentUser();
+        // The user at hand, read here on the main thread, is the one every write checks.
+        const auto user = options.currentUser ? options.currentUser() : users::UserService::instance().currentUser();
+        LeadService::Options mine = options;
+        mine.currentUser = [user] { return user; };
         const bool mayDelete = crmUserHolds(user, crmLeadRight("supprimer"));
         auto holder = std::make_shared<QPointer<LeadNotifOwner>>();
         QPointer<QWidget> where(context);
+        LeadDetailServices pageServices{.pipeline = {.database = mine.database,
+                                                     .notifications = mine.notifications,
+                                                     .currentUser = mine.currentUser,
+                                                     .appClock = mine.appClock}};
         auto* page = new LeadDetailScreen(
             *lead,
             [holder, where](const Lead& l) {
@@ -97,9 +102,10 @@ void installCrmLeadNotificationOpeners() {
                     (*holder)->store([id](LeadService& s) { s.deleteLead(id); }, where,
                                      QStringLiteral("Lead supprimé avec succès"),
                                      QStringLiteral("Erreur lors de la suppression: "));
-            });
+            },
+            pageServices);
         // Owned by the window's widget: a deletion outlives the page it was confirmed on.
-        *holder = new LeadNotifOwner(context, {*lead}, user);
+        *holder = new LeadNotifOwner(context, {*lead}, mine);
         QObject::connect(page, &QObject::destroyed, *holder, [holder] {
             if (*holder) (*holder)->finishThenDelete();
         });

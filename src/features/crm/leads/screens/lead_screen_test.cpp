@@ -56,7 +56,7 @@ TEST_F(LeadListPage, FiguresCountEveryLeadWhateverTheSearch) {
     service->addLead(a);
     service->addLead(lead("l2", "Site web", 1000, LeadStatus::perdu));
     service->addLead(lead("l3", "Caisses", 0, LeadStatus::negociation));
-    refresh.setValue(1);
+    refresh.set(1);
     crmWait();
     EXPECT_EQ(text(s, "statTotal"), "3");
     EXPECT_EQ(text(s, "statEnCours"), "1");
@@ -70,7 +70,7 @@ TEST_F(LeadListPage, FiguresCountEveryLeadWhateverTheSearch) {
     EXPECT_EQ(text(s, "statTotal"), "3");
 
     service->updateLead(lead("l2", "Site web", 1000, LeadStatus::gagne));
-    refresh.setValue(2);
+    refresh.set(2);
     crmWait();
     EXPECT_EQ(text(s, "statTaux"), "66%") << "truncated, not rounded";
 }
@@ -183,6 +183,13 @@ protected:
         field(f, "montantController")->setText(montant);
         field(f, "probabiliteController")->setText(proba);
     }
+    // The agent picker offers every account, the seeded administrator too.
+    static users::User paul(const LeadFormDialog& f) {
+        for (const auto& u : f.agents())
+            if (u.id == "u_paul") return u;
+        ADD_FAILURE() << "no such agent";
+        return {};
+    }
     std::vector<Lead> saved;
 };
 
@@ -291,7 +298,7 @@ TEST_F(LeadFormPage, TheAgentHearsOnlyOfAStoredLead) {
         LeadFormDialog f([s](const Lead& l, LeadFormDialog::Done done) { s->storeNew(l, std::move(done)); },
                          screenServices().form, s);
         crmWait();
-        f.chooseAgent(f.agents().at(0));
+        f.chooseAgent(paul(f));
         fill(&f);
         f.saveLead();
         crmWait();
@@ -304,7 +311,7 @@ TEST_F(LeadFormPage, TheAgentHearsOnlyOfAStoredLead) {
     LeadFormDialog f([s](const Lead& l, LeadFormDialog::Done done) { s->storeNew(l, std::move(done)); },
                      screenServices().form, s);
     crmWait();
-    f.chooseAgent(f.agents().at(0));
+    f.chooseAgent(paul(f));
     fill(&f);
     f.saveLead();
     crmWait();

@@ -70,7 +70,7 @@ protected:
                          .probabilite = 50,
                          .updatedAt = at};
     }
-    std::vector<AppNotification> noticesOf(const std::string& userId) {
+    std::vector<notifications::AppNotification> noticesOf(const std::string& userId) {
         notices->loadNotifications();
         return notices->getNotificationsForUser(userId);
     }
