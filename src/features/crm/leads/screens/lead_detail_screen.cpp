@@ -169,7 +169,8 @@ LeadDetailScreen::LeadDetailScreen(Lead lead, std::function<void(const Lead&)> o
     auto* barre = new QFrame;
     barre->setObjectName("leadDetailTopBar");
     barre->setStyleSheet("QFrame#leadDetailTopBar { background: #006699; } QLabel { color: white; }"
-                         "QToolButton { color: white; border: none; background: transparent; }");
+                         "QToolButton { color: white; border: none; background: transparent; }"
+                         "QToolButton::menu-indicator { image: none; }");
     auto* bh = new QHBoxLayout(barre);
     bh->setContentsMargins(8, 10, 12, 10);
     auto outil = [&](const char* nom, const char* icon, const QString& tip) {
@@ -502,11 +503,12 @@ void LeadDetailScreen::rebuildDetails() {
         r->setStyleSheet("border: none;");
         h->addWidget(r, 1);
         if (may("assigner")) {
-            auto* e = new QPushButton(AppTheme::iconText("edit"));
+            auto* e = new QToolButton;
             e->setObjectName("editAgent");
-            e->setFont(AppTheme::iconFont(18));
-            e->setStyleSheet("QPushButton { border: none; color: #006699; }");
-            connect(e, &QPushButton::clicked, this, [this] { showAssignAgentDialog(); });
+            e->setIcon(AppTheme::icon("edit", QColor::fromRgba(kLeadDetPrimary), 20));
+            e->setToolTip(QStringLiteral("Modifier"));
+            e->setStyleSheet("QToolButton { border: none; background: transparent; }");
+            connect(e, &QToolButton::clicked, this, [this] { showAssignAgentDialog(); });
             h->addWidget(e);
         }
         c->addLayout(h);

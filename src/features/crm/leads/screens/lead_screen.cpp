@@ -241,6 +241,7 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
     if (!services_.leads) {
         ownService_ = std::make_unique<LeadService>(LeadService::Options{.database = services_.pipeline.database,
                                                                          .notifications = services_.pipeline.notifications,
+                                                                         .journal = services_.journal,
                                                                          .currentUser = services_.pipeline.currentUser,
                                                                          .appClock = services_.pipeline.appClock});
         services_.leads = ownService_.get();

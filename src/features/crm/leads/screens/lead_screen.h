@@ -18,6 +18,7 @@ class QPushButton;
 class QStackedWidget;
 
 namespace tavrin {
+class JournalOperationService;
 class LumoTextField;
 template <class T>
 class PostedValueNotifier;
@@ -46,6 +47,7 @@ struct LeadScreenServices {
     LeadPipeline::Services pipeline{};                   // handed to the detail screen
     LeadFormServices form{};                             // handed to the lead form
     ActiviteService* activites = nullptr;                // the detail screen's calendar
+    JournalOperationService* journal = nullptr;          // the deletion journal of the own lead service
 };
 
 // The sales pipeline: four figures over every lead, a search, a status and

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <memory>
 
+#include "core/services/journal_operation_service.h"
 #include "features/crm/leads/screens/lead_screen.h"
 #include "features/crm/leads/services/lead_service.h"
 #include "features/crm/screens/crm_screens_test_support.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/notifications/services/notification_service.h"
 #include "gateway_stand_in.h"
+#include "temp_dir.h"
 
 namespace tavrin::testing::lead_screens {
 
@@ -52,7 +54,8 @@ protected:
                 .form = {.database = service.get(),
                          .prospects = prospects.get(),
                          .users = users.get(), .notifications = notices.get(), .messaging = &gatewayClient},
-                .activites = activites.get()};
+                .activites = activites.get(),
+                .journal = &journal};
     }
     crm::LeadService::Options leadOptions() {
         return {.database = service.get(), .notifications = notices.get(), .currentUser = currentUser()};
@@ -78,6 +81,8 @@ protected:
     users::User admin{.id = "u_admin", .firstName = "Ada", .lastName = "Admin", .isAdmin = true};
     std::unique_ptr<notifications::NotificationService> notices;
     std::unique_ptr<crm::ProspectService> prospects;
+    TempDir journalDir;
+    JournalOperationService journal{journalDir.file("journal.json")};
     GatewayStandIn gateway;
     MessagingService gatewayClient{MessagingService::Options{gateway.url(), "Pharmacie du Port", 10s}};
 };

@@ -46,8 +46,8 @@ QLabel* leadFormSection(const QString& t) {
 QPushButton* leadFormPickerRow(const char* name) {
     auto* b = new QPushButton;
     b->setObjectName(name);
-    b->setStyleSheet("QPushButton { text-align: left; background: white; border: 1px solid #E5E5E5;"
-                     " border-radius: 8px; padding: 10px 12px; }");
+    b->setStyleSheet("QPushButton { text-align: left; background: white; color: #374151; border: 1px solid #E5E5E5;"
+                     " border-radius: 8px; padding: 10px 12px; font-weight: 400; }");
     return b;
 }
 
@@ -222,6 +222,7 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
     contactClear_ = new QPushButton(AppTheme::iconText("close"));
     contactClear_->setObjectName("contactClear");
     contactClear_->setFont(AppTheme::iconFont(18));
+    contactClear_->setStyleSheet("QPushButton { background: transparent; color: #6B7280; border: none; }");
     connect(contactClear_, &QPushButton::clicked, this, [this] { clearContact(); });
     contactRow->addWidget(contactClear_);
     v->addLayout(contactRow);
@@ -235,6 +236,7 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
     agentClear_ = new QPushButton(AppTheme::iconText("close"));
     agentClear_->setObjectName("agentClear");
     agentClear_->setFont(AppTheme::iconFont(18));
+    agentClear_->setStyleSheet("QPushButton { background: transparent; color: #6B7280; border: none; }");
     connect(agentClear_, &QPushButton::clicked, this, [this] { clearAgent(); });
     agentRow->addWidget(agentClear_);
     v->addLayout(agentRow);
@@ -250,7 +252,8 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
     ph->addStretch();
     auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setObjectName("leadFormCancel");
-    annuler->setStyleSheet("QPushButton { border: 1px solid #D1D5DB; border-radius: 8px; padding: 8px 18px; }");
+    annuler->setStyleSheet("QPushButton { background: white; color: #374151; border: 1px solid #D1D5DB;"
+                           " border-radius: 8px; padding: 8px 18px; }");
     connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     ph->addWidget(annuler);
     saveButton_ = new QPushButton(QStringLiteral("Créer le lead"));
