@@ -144,7 +144,7 @@ LeadDetailScreen::LeadDetailScreen(Lead lead, std::function<void(const Lead&)> o
     for (const char* f : kLeadDetFeatures)
         if (crmUserHolds(user, crmLeadRight(f))) rights_.insert(f);
     if (!services_.leads) {
-        ownService_ = std::make_unique<LeadService>(LeadService::Options{.database = services_.pipeline.database,
+        ownService_ = std::make_shared<LeadService>(LeadService::Options{.database = services_.pipeline.database,
                                                                          .notifications = services_.pipeline.notifications,
                                                                          .currentUser = services_.pipeline.currentUser,
                                                                          .appClock = services_.pipeline.appClock});
@@ -866,8 +866,9 @@ void LeadDetailScreen::reloadLead() {
     auto pipeline = pipeline_;
     const std::string id = current_.id;
     QPointer<LeadDetailScreen> moi(this);
+    std::shared_ptr<LeadService> keep = ownService_;
     jobs_->run(
-        [service, pipeline, id, moi]() -> std::function<void()> {
+        [service, pipeline, id, moi, keep]() -> std::function<void()> {
             service->loadLeads();
             const auto found = service->getLeadById(id);
             if (found) pipeline->replaceLead(*found);

@@ -103,7 +103,7 @@ private:
     std::function<void(const Lead&)> onUpdated_;
     std::function<void()> onDeleted_;
     LeadDetailServices services_;
-    std::unique_ptr<LeadService> ownService_;
+    std::shared_ptr<LeadService> ownService_;  // kept alive by its workers
     std::shared_ptr<LeadPipeline> pipeline_;
     std::unique_ptr<LeadJobQueue> jobs_;
     std::set<std::string> rights_;

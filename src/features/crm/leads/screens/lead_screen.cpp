@@ -239,7 +239,7 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
     setObjectName("leadScreen");
     if (!services_.users) services_.users = &users::UserService::instance();
     if (!services_.leads) {
-        ownService_ = std::make_unique<LeadService>(LeadService::Options{.database = services_.pipeline.database,
+        ownService_ = std::make_shared<LeadService>(LeadService::Options{.database = services_.pipeline.database,
                                                                          .notifications = services_.pipeline.notifications,
                                                                          .journal = services_.journal,
                                                                          .currentUser = services_.pipeline.currentUser,
@@ -405,8 +405,9 @@ void LeadScreen::reload() {
     redraw();
     LeadService* service = services_.leads;
     QPointer<LeadScreen> moi(this);
+    std::shared_ptr<LeadService> keep = ownService_;
     load_->start(
-        [service, moi]() -> std::function<void()> {
+        [service, moi, keep]() -> std::function<void()> {
             auto liste = service->fetchLeads();
             return [moi, service, liste = std::move(liste)]() mutable {
                 if (!moi) return;

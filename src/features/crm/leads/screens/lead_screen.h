@@ -97,7 +97,7 @@ private:
                std::function<void(bool)> done = {});
 
     LeadScreenServices services_;
-    std::unique_ptr<LeadService> ownService_;
+    std::shared_ptr<LeadService> ownService_;  // kept alive by its workers
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<LeadJobQueue> writes_;
     Subscription refresh_;

@@ -86,7 +86,7 @@ LeadFormDialog::LeadFormDialog(SaveCallback onSave, LeadFormServices services, Q
     setObjectName("leadFormDialog");
     setWindowTitle(QStringLiteral("Nouveau Lead"));
     if (!services_.prospects) {
-        ownProspects_ = std::make_unique<ProspectService>(ProspectService::Options{.database = services_.database});
+        ownProspects_ = std::make_shared<ProspectService>(ProspectService::Options{.database = services_.database});
         services_.prospects = ownProspects_.get();
     }
     if (!services_.users) services_.users = &users::UserService::instance();
@@ -276,8 +276,9 @@ void LeadFormDialog::loadData(std::function<void()> then) {
     ProspectService* prospects = services_.prospects;
     users::UserService* users = services_.users;
     QPointer<LeadFormDialog> moi(this);
+    std::shared_ptr<ProspectService> keep = ownProspects_;
     load_->start(
-        [database, prospects, users, moi, then]() -> std::function<void()> {
+        [database, prospects, users, moi, then, keep]() -> std::function<void()> {
             IsarDatabaseService& db = database ? *database : IsarDatabaseService::instance();
             auto liste = prospects->fetchProspects();
             auto comptes = users->fetchData();

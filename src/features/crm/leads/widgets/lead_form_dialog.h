@@ -102,7 +102,7 @@ private:
 
     SaveCallback onSave_;
     LeadFormServices services_;
-    std::unique_ptr<ProspectService> ownProspects_;
+    std::shared_ptr<ProspectService> ownProspects_;  // kept alive by its workers
     std::unique_ptr<ventes::LatestLoad> load_;
     std::vector<Prospect> prospects_;
     std::vector<LeadContactEntry> contacts_;
