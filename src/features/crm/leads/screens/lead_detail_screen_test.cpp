@@ -13,6 +13,7 @@
 #include "features/crm/leads/screens/lead_screens_test_support.h"
 #include "features/notifications/widgets/notification_center.h"
 #include "features/crm/screens/calendrier_screen.h"
+#include "features/devis/services/devis_service.h"
 
 namespace tavrin::crm::lead_detail_testing {
 namespace {
@@ -164,6 +165,53 @@ TEST_F(LeadDetailPage, OperationsReachTheCallerAndARefreshReloads) {
     EXPECT_TRUE(*confirmed);
     EXPECT_EQ(deletions, 1);
     EXPECT_EQ(pile->depth(), 1);
+}
+
+// Acceptance marks the quote accepted, announces no order, and leaves the lead as it is.
+TEST_F(LeadDetailPage, AcceptingTheQuoteFromTheActionsBar) {
+    devis::DevisService quotes({.database = service.get()});
+    const DateTime now = DateTime::now();
+    service->addDevis(devis::Devis{.id = "dev_1", .numero = "DEV-2026-00001", .clientId = "c1", .clientNom = "Sahel",
+                                   .dateDevis = now, .dateValidite = now + std::chrono::hours(24 * 30),
+                                   .createdAt = now, .updatedAt = now});
+    Lead l = lead("l1", "Dépôt", 1000, LeadStatus::negociation);
+    l.devisId = "dev_1";
+    auto* d = new LeadDetailScreen(l, [this](const Lead& u) { updates.push_back(u); }, {},
+                                   LeadDetailServices{.users = users.get(),
+                                                      .refreshCounter = &refresh,
+                                                      .pipeline = [&] {
+                                                          auto p = pipelineServices();
+                                                          p.devis = &quotes;
+                                                          return p;
+                                                      }()});
+    pile->push(d);
+    crmWait();
+    QString texte;
+    auto confirm = [&texte] {
+        return crmOnNextModal("acceptQuoteConfirm", [&texte](QWidget* w) {
+            texte = w->findChild<QLabel*>("confirmText")->text();
+            QTest::mouseClick(w->findChild<QPushButton*>("confirmOk"), Qt::LeftButton);
+        });
+    };
+    auto first = confirm();
+    QTest::mouseClick(d->findChild<QPushButton*>("accepterDevis"), Qt::LeftButton);
+    crmWait();
+    EXPECT_TRUE(*first);
+    EXPECT_EQ(texte, QStringLiteral("Le devis sera marqué comme accepté.\n\nVoulez-vous continuer ?"));
+    EXPECT_EQ(message(), "Erreur: Seul un devis envoyé peut être accepté");
+    EXPECT_EQ(quotes.getDevisById("dev_1")->statut, devis::StatutDevis::brouillon);
+
+    auto sent = *quotes.getDevisById("dev_1");
+    sent.statut = devis::StatutDevis::envoye;
+    quotes.updateDevis(sent);
+    auto second = confirm();
+    d->accepterDevis();
+    crmWait();
+    EXPECT_TRUE(*second);
+    EXPECT_EQ(quotes.getDevisById("dev_1")->statut, devis::StatutDevis::accepte);
+    EXPECT_EQ(message(), "Devis accepté : DEV-2026-00001");
+    EXPECT_FALSE(d->findChild<QDialog*>("acceptQuoteProgress")) << "the progress went with the answer";
+    EXPECT_TRUE(updates.empty()) << "the lead itself is unchanged";
 }
 
 // Opened for a lead, the calendar offers the form once; a creation logs
