@@ -50,6 +50,8 @@ TEST_F(LeadDetailPage, HeaderAmountsAndTheBadgeFromSeventy) {
         Lead l = lead("l1", "Dépôt", c.montant);
         l.probabilite = c.proba;
         LeadDetailScreen* d = open(l);
+        EXPECT_LE(d->minimumSizeHint().width(), 1280);
+        EXPECT_LE(d->minimumSizeHint().height(), 800);
         EXPECT_EQ(text(d, "leadDetailAmount"), QString::fromUtf8(c.amount)) << c.montant;
         EXPECT_EQ(text(d, "leadDetailBadge"), QString::number(c.proba) + QStringLiteral("% de succès"));
         EXPECT_EQ(d->findChild<QLabel*>("leadDetailBadge")->property("highlighted").toBool(), c.lit) << c.proba;
