@@ -49,6 +49,7 @@
 #include "features/catalogue/screens/catalogue_screens_registration.h"
 #include "features/catalogue/services/catalogue_lan_operations.h"
 #include "features/conversation/screens/conversation_screens_registration.h"
+#include "features/crm/leads/screens/lead_notification_openers.h"
 #include "features/crm/screens/crm_screens_registration.h"
 #include "features/projets/screens/projets_screens_registration.h"
 #include "features/clients/screens/clients_screens_registration.h"
@@ -89,6 +90,7 @@ void registerModuleScreens() {
         ventes::pos::registerPosScreens(registry);
         stocks::registerStocksScreens(registry);
         crm::registerCrmScreens(registry);
+        crm::installCrmLeadNotificationOpeners();
         expression_besoin::registerExpressionBesoinScreens(registry);
         clients::registerClientsScreens(registry);
         clients::registerTiersPayantScreens(registry);

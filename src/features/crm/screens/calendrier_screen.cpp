@@ -23,6 +23,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/crm/leads/screens/lead_screen_support.h"
 #include "features/crm/services/activite_service.h"
 #include "features/crm/widgets/activite_form_dialog.h"
 #include "features/users/services/user_service.h"
@@ -344,6 +345,12 @@ CalendrierScreen::CalendrierScreen(CalendrierServices services, QWidget* parent)
     reload();
 }
 
+CalendrierScreen::CalendrierScreen(CalendrierServices services, CalendrierLeadParams lead, QWidget* parent)
+    : CalendrierScreen(services, parent) {
+    // The first load is still on its way: it finds the lead set.
+    lead_ = std::move(lead);
+}
+
 CalendrierScreen::~CalendrierScreen() = default;
 
 void CalendrierScreen::loadPermissions() {
@@ -377,6 +384,13 @@ void CalendrierScreen::reload(bool silent) {
                 moi->enRetard_ = valeur("enRetard");
                 moi->loading_ = false;
                 moi->redraw();
+                // Opened for a lead: its form once, after the first load; refreshes only reload.
+                if (moi->lead_ && !moi->leadFormShown_) {
+                    moi->leadFormShown_ = true;
+                    QTimer::singleShot(0, moi, [moi] {
+                        if (moi) moi->showAddActivityDialogForLead();
+                    });
+                }
             };
         },
         [moi](const QString& erreur) {
@@ -468,6 +482,21 @@ void CalendrierScreen::showAjouterActiviteDialog(std::optional<QDate> datePresel
     ActiviteFormDialog dialog({.dateInitiale = DateTime::local(d.year(), d.month(), d.day())}, services_.activites, this);
     QPointer<CalendrierScreen> moi(this);
     if (dialog.exec() == QDialog::Accepted && moi) reload(true);
+}
+
+void CalendrierScreen::showAddActivityDialogForLead() {
+    if (!lead_) return;
+    const QDate d = selected_;
+    ActiviteFormDialog dialog({.dateInitiale = DateTime::local(d.year(), d.month(), d.day()),
+                               .leadId = lead_->leadId,
+                               .leadTitre = lead_->leadTitre,
+                               .leadOptions = lead_->leadOptions},
+                              services_.activites, this);
+    QPointer<CalendrierScreen> moi(this);
+    if (dialog.exec() != QDialog::Accepted || !moi) return;  // cancelled: the calendar stays
+    reload(true);
+    if (lead_->onActiviteAjoutee) lead_->onActiviteAjoutee();
+    if (moi) leadClosePage(this);
 }
 
 void CalendrierScreen::showActiviteDetails(const Activite& a) {

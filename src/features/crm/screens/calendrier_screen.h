@@ -3,10 +3,13 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
+#include "features/crm/leads/services/lead_service.h"
 #include "features/crm/models/activite.h"
 #include "platform/subscription.h"
 
@@ -38,6 +41,15 @@ struct CalendrierServices {
     PostedValueNotifier<int>* refreshCounter = nullptr;  // the data repository's
 };
 
+// The calendar opened from a lead: the activity form for that lead opens
+// once the first load is in; a creation closes the page.
+struct CalendrierLeadParams {
+    std::string leadId;
+    std::string leadTitre;
+    std::function<void()> onActiviteAjoutee{};
+    LeadService::Options leadOptions{};  // the form's lead service, for the lead's log
+};
+
 // The CRM agenda: a month calendar with a marker per activity of a day, the
 // selected day's activities as cards, four counters and the activity form
 // for creating and editing. Days before today list and mark nothing.
@@ -45,6 +57,7 @@ class CalendrierScreen : public QWidget {
     Q_OBJECT
 public:
     explicit CalendrierScreen(CalendrierServices services = {}, QWidget* parent = nullptr);
+    CalendrierScreen(CalendrierServices services, CalendrierLeadParams lead, QWidget* parent = nullptr);
     ~CalendrierScreen() override;
 
     void selectDay(const QDate& day);
@@ -61,6 +74,9 @@ public:
     void longPressDay(const QDate& day);
     void showAjouterActiviteDialog(std::optional<QDate> datePreselection = std::nullopt);
     void showActiviteDetails(const Activite& a);
+    // The form for the lead the screen was opened for.
+    void showAddActivityDialogForLead();
+    const std::optional<CalendrierLeadParams>& leadParams() const { return lead_; }
     void reload(bool silent = false);
 
     bool mayCreate() const { return mayCreate_; }
@@ -76,6 +92,8 @@ private:
     void placeFab();
 
     CalendrierServices services_;
+    std::optional<CalendrierLeadParams> lead_;
+    bool leadFormShown_ = false;
     std::unique_ptr<ventes::LatestLoad> load_;
     Subscription refresh_;
     Subscription terminology_;

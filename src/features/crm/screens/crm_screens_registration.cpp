@@ -1,6 +1,7 @@
 #include "features/crm/screens/crm_screens_registration.h"
 
 #include "core/screens/module_screen_registry.h"
+#include "features/crm/leads/screens/lead_screen.h"
 #include "features/crm/screens/calendrier_screen.h"
 #include "features/crm/screens/prospect_screen.h"
 
@@ -13,6 +14,9 @@ void registerCrmScreens(ModuleScreenRegistry& registry) {
     registry.add({.screenId = "CalendrierScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new CalendrierScreen; },
                   .settingsModuleCode = "crm_calendrier"});
+    registry.add({.screenId = "LeadScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new LeadScreen; },
+                  .settingsModuleCode = "crm_leads"});
 }
 
 }  // namespace tavrin::crm

@@ -7,12 +7,13 @@
 namespace tavrin::crm::crm_registration_testing {
 namespace {
 
-// The shells name both screens, the calendar also for "Planning RDV".
+// The shells name the three screens, the calendar also for "Planning RDV".
 TEST(CrmScreensRegistration, TheShellsFindBothScreensWithTheirSettings) {
     ModuleScreenRegistry registry;
     registerCrmScreens(registry);
     EXPECT_EQ(registry.settingsModuleCode("ProspectScreen"), std::optional<std::string>("crm_prospects"));
     EXPECT_EQ(registry.settingsModuleCode("CalendrierScreen"), std::optional<std::string>("crm_calendrier"));
+    EXPECT_EQ(registry.settingsModuleCode("LeadScreen"), std::optional<std::string>("crm_leads"));
     const std::vector<ModuleItem> items{ModuleItem{.screenId = "CalendrierScreen"}, ModuleItem{.screenId = "LeadsScreen"}};
     EXPECT_EQ(registry.registeredOnly(items).size(), 1u);
 }

@@ -26,6 +26,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/crm/services/activite_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "platform/log.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::crm {
@@ -102,7 +103,8 @@ ActiviteFormDialog::ActiviteFormDialog(ActiviteFormParams params, ActiviteServic
     : QDialog(parent),
       params_(std::move(params)),
       service_(service ? service : &ActiviteService::instance()),
-      save_(std::make_unique<ventes::LatestLoad>(this)) {
+      save_(std::make_unique<ventes::LatestLoad>(this)),
+      leadLoad_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("activiteFormDialog");
     setWindowTitle(params_.activite ? QStringLiteral("Modifier l'activité") : QStringLiteral("Nouvelle activité"));
     setModal(true);
@@ -147,6 +149,7 @@ ActiviteFormDialog::ActiviteFormDialog(ActiviteFormParams params, ActiviteServic
         titre_->setText(QStringLiteral("Activité pour: ") + QString::fromStdString(*params_.leadTitre));
         notes_->setText(QStringLiteral("Lié au lead: ") + QString::fromStdString(*params_.leadTitre) + " (ID: " +
                         QString::fromStdString(*params_.leadId) + ")");
+        loadProspectInfoFromLead();
     }
     if (params_.clientId && params_.clientNom) {
         titre_->setText(QStringLiteral("Activité pour: ") + QString::fromStdString(*params_.clientNom));
@@ -158,6 +161,50 @@ ActiviteFormDialog::ActiviteFormDialog(ActiviteFormParams params, ActiviteServic
 }
 
 ActiviteFormDialog::~ActiviteFormDialog() = default;
+
+namespace {
+
+// The lead log's kind for a calendar kind.
+ActivityType actFormLeadType(TypeActivite t) {
+    switch (t) {
+        case TypeActivite::rendezvous: return ActivityType::demo;
+        case TypeActivite::appel: return ActivityType::appel;
+        case TypeActivite::reunion: return ActivityType::reunion;
+        case TypeActivite::tache: return ActivityType::tache;
+        case TypeActivite::email: return ActivityType::email;
+        case TypeActivite::visite:
+        case TypeActivite::autre: return ActivityType::note;
+    }
+    return ActivityType::note;
+}
+
+}  // namespace
+
+LeadService::Options ActiviteFormDialog::leadServiceOptions() const {
+    LeadService::Options o = params_.leadOptions.value_or(LeadService::Options{});
+    // The user at hand, read here on the main thread, is the one the worker checks.
+    const auto user = o.currentUser ? o.currentUser() : crmLoggedInUser()();
+    o.currentUser = [user] { return user; };
+    return o;
+}
+
+void ActiviteFormDialog::loadProspectInfoFromLead() {
+    if (!params_.leadId) return;
+    const std::string id = *params_.leadId;
+    const LeadService::Options options = leadServiceOptions();
+    QPointer<ActiviteFormDialog> moi(this);
+    leadLoad_->start(
+        [id, options, moi]() -> std::function<void()> {
+            LeadService leads(options);
+            leads.loadLeads();
+            const auto lead = leads.getLeadById(id);
+            std::optional<std::string> nom = lead ? lead->prospectNom : std::nullopt;
+            return [moi, nom] {
+                if (moi && nom) moi->prospectNom_->setText(QString::fromStdString(*nom));
+            };
+        },
+        [](const QString& e) { log::warning("Erreur lors du chargement du prospect: " + e.toStdString()); });
+}
 
 ActiviteFormDialog* ActiviteFormDialog::forClient(const std::string& clientId, const std::string& clientNom,
                                                   QWidget* parent, ActiviteService* service) {
@@ -614,13 +661,34 @@ void ActiviteFormDialog::save() {
     }
     ActiviteService* service = service_;
     QPointer<ActiviteFormDialog> moi(this);
+    std::optional<std::string> leadId = edition ? std::nullopt : params_.leadId;
+    const LeadService::Options leadOptions = leadId ? leadServiceOptions() : LeadService::Options{};
     save_->start(
-        [service, a, edition, moi]() -> std::function<void()> {
+        [service, a, edition, moi, leadId, leadOptions]() -> std::function<void()> {
             // The right was checked above, on the thread that owns the user.
             if (edition)
                 service->modifierActivite(a, std::nullopt);
             else
                 service->ajouterActivite(a, std::nullopt);
+            if (leadId) {
+                // The lead's own log; the activity stands whatever happens here.
+                try {
+                    LeadService leads(leadOptions);
+                    leads.loadLeads();
+                    if (const auto lead = leads.getLeadById(*leadId)) {
+                        auto activites = lead->activites;
+                        activites.push_back(LeadActivity{.id = a.id,
+                                                         .type = actFormLeadType(a.type),
+                                                         .titre = a.titre,
+                                                         .description = a.description,
+                                                         .date = a.dateDebut,
+                                                         .terminee = a.statut == StatutActivite::termine});
+                        leads.updateLead(lead->copyWith({.activites = std::move(activites)}));
+                    }
+                } catch (const std::exception& e) {
+                    log::warning(std::string("Erreur lors de la synchronisation avec le lead: ") + e.what());
+                }
+            }
             return [moi, edition] {
                 if (!moi) return;
                 QWidget* opener = moi->parentWidget();

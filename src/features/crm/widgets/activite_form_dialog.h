@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "features/crm/leads/services/lead_service.h"
 #include "features/crm/models/activite.h"
 #include "features/crm/services/crm_rights.h"
 
@@ -31,13 +32,15 @@ namespace tavrin::crm {
 class ActiviteService;
 
 // What the opener hands the form. An activity to edit, or for a new one a
-// preselected day and the client it is made for. The lead fields are the
-// seam of the lead road; the form reads them but keeps no lead log yet.
+// preselected day and the lead or client it is made for. A new activity
+// for a lead is also logged on that lead, through the form's own lead
+// service (its failure is only written to the log).
 struct ActiviteFormParams {
     std::optional<Activite> activite{};
     std::optional<DateTime> dateInitiale{};
     std::optional<std::string> leadId{};
     std::optional<std::string> leadTitre{};
+    std::optional<LeadService::Options> leadOptions{};  // none: the process's database and user
     std::optional<std::string> clientId{};
     std::optional<std::string> clientNom{};
 };
@@ -91,10 +94,14 @@ private:
     void refreshRappel();
     void setSaving(bool saving);
     Activite buildActivite() const;
+    void loadProspectInfoFromLead();
+    // The lead service of the lead road, for the user at hand.
+    LeadService::Options leadServiceOptions() const;
 
     ActiviteFormParams params_;
     ActiviteService* service_;
     std::unique_ptr<ventes::LatestLoad> save_;
+    std::unique_ptr<ventes::LatestLoad> leadLoad_;
     TypeActivite type_ = TypeActivite::rendezvous;
     QDate startDate_;
     QDate endDate_;
