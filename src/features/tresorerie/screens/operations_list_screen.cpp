@@ -517,6 +517,7 @@ OperationsListScreen::OperationsListScreen(std::optional<std::string> compteId, 
         nouvelle_->setParent(this);
         nouvelle_->setStyleSheet(nouvelle_->styleSheet() + QStringLiteral(" QPushButton { border-radius: 22px; padding: 10px 18px; }"));
         nouvelle_->adjustSize();
+        nouvelle_->show();
         connect(nouvelle_, &QPushButton::clicked, this, &OperationsListScreen::showOperationForm);
     }
     filtres_.compte = argument_;

@@ -226,6 +226,42 @@ private:
     QVariantAnimation* rotation_;
 };
 
+TableauDeBordDonnees chargerTableauDeBord(TresorerieService& service, const QDate& today) {
+    TresorerieService* t = &service;
+    // The category month and the seven days from the local clock, each to the
+    // last millisecond before its next local midnight; calendar days, so a
+    // day of 23 or 25 hours is neither doubled nor lost.
+    const QDate premier(today.year(), today.month(), 1);
+    const auto minuit = [](const QDate& d) { return DateTime::local(d.year(), d.month(), d.day()); };
+    const DateTime debutMois = minuit(premier);
+    const DateTime finMois = minuit(premier.addMonths(1)) - std::chrono::milliseconds(1);
+    TableauDeBordDonnees d;
+    for (int k = 6; k >= 0; --k) d.jours.push_back(today.addDays(-k));
+    const DateTime debut7 = minuit(d.jours.front());
+    const DateTime fin7 = minuit(today.addDays(1)) - std::chrono::milliseconds(1);
+
+    auto stats = std::async(std::launch::async, [t] { return t->getTresorerieStats(); });
+    auto comptes = std::async(std::launch::async, [t] { return t->getComptes(); });
+    auto flux = std::async(std::launch::async, [t] { return t->getFluxMois(); });
+    auto categories =
+        std::async(std::launch::async, [t, debutMois, finMois] { return t->getFluxParCategorie(debutMois, finMois); });
+    d.dernieres = t->getDernieresOperations(5);
+    const auto recentes = t->getOperationsRecentes(debut7, fin7);
+    d.entrees.assign(7, 0);
+    d.sorties.assign(7, 0);
+    for (const auto& o : recentes) {
+        if (o.statut != StatutOperation::validee) continue;
+        const auto it = std::find(d.jours.begin(), d.jours.end(), tsJourLocal(o.dateOperation));
+        if (it == d.jours.end()) continue;
+        (o.type == TypeOperation::entree ? d.entrees : d.sorties)[static_cast<std::size_t>(it - d.jours.begin())] += o.montant;
+    }
+    d.stats = stats.get();
+    d.comptes = comptes.get();
+    d.fluxMois = flux.get();
+    d.categories = categories.get();
+    return d;
+}
+
 TresorerieScreen::Openers& TresorerieScreen::openers() {
     static Openers o;
     return o;
@@ -570,37 +606,15 @@ void TresorerieScreen::loadData(bool silent) {
     QPointer<TresorerieScreen> moi(this);
     load_->start(
         [t, moi, silent]() -> std::function<void()> {
-            // The category month and the seven days from the local clock, each
-            // to the last millisecond before its next local midnight.
-            const QDate today = tsJourLocal(DateTime::now());
-            const QDate premier(today.year(), today.month(), 1);
-            const QDate suivant = premier.addMonths(1);
-            const auto minuit = [](const QDate& d) { return DateTime::local(d.year(), d.month(), d.day()); };
-            const DateTime debutMois = minuit(premier);
-            const DateTime finMois = minuit(suivant) - std::chrono::milliseconds(1);
-            std::vector<QDate> jours;
-            for (int k = 6; k >= 0; --k) jours.push_back(today.addDays(-k));
-            const DateTime debut7 = minuit(jours.front());
-            const DateTime fin7 = minuit(today.addDays(1)) - std::chrono::milliseconds(1);
-
-            auto stats = std::async(std::launch::async, [t] { return t->getTresorerieStats(); });
-            auto comptes = std::async(std::launch::async, [t] { return t->getComptes(); });
-            auto flux = std::async(std::launch::async, [t] { return t->getFluxMois(); });
-            auto categories =
-                std::async(std::launch::async, [t, debutMois, finMois] { return t->getFluxParCategorie(debutMois, finMois); });
-            auto dernieres = t->getDernieresOperations(5);
-            const auto recentes = t->getOperationsRecentes(debut7, fin7);
-            std::vector<double> entrees(7, 0), sorties(7, 0);
-            for (const auto& o : recentes) {
-                if (o.statut != StatutOperation::validee) continue;
-                const auto it = std::find(jours.begin(), jours.end(), tsJourLocal(o.dateOperation));
-                if (it == jours.end()) continue;
-                (o.type == TypeOperation::entree ? entrees : sorties)[static_cast<std::size_t>(it - jours.begin())] += o.montant;
-            }
-            auto s = stats.get();
-            auto c = comptes.get();
-            auto f = flux.get();
-            auto cat = categories.get();
+            auto donnees = chargerTableauDeBord(*t, tsJourLocal(DateTime::now()));
+            auto s = std::move(donnees.stats);
+            auto c = std::move(donnees.comptes);
+            auto f = std::move(donnees.fluxMois);
+            auto cat = std::move(donnees.categories);
+            auto dernieres = std::move(donnees.dernieres);
+            auto entrees = std::move(donnees.entrees);
+            auto sorties = std::move(donnees.sorties);
+            auto jours = std::move(donnees.jours);
             return [moi, silent, s = std::move(s), c = std::move(c), f = std::move(f), cat = std::move(cat),
                     dernieres = std::move(dernieres), entrees = std::move(entrees), sorties = std::move(sorties),
                     jours = std::move(jours)]() mutable {

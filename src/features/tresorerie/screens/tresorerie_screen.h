@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QWidget>
 
 #include <functional>
@@ -36,6 +37,20 @@ class LatestLoad;
 }
 
 namespace tavrin::tresorerie {
+
+// What one load of the dashboard reads: the five requests run together on
+// the worker; the latest operations and the last seven calendar days come
+// from indexed reads, not from every operation.
+struct TableauDeBordDonnees {
+    std::map<std::string, double> stats;
+    std::vector<CompteTresorerie> comptes;
+    std::map<std::string, double> fluxMois;
+    FluxParCategorie categories;
+    std::vector<OperationTresorerie> dernieres;
+    std::vector<QDate> jours;  // today and the six days before, oldest first
+    std::vector<double> entrees, sorties;
+};
+TableauDeBordDonnees chargerTableauDeBord(TresorerieService& t, const QDate& aujourdhui);
 
 class DonutChart;
 class EvolutionChart;
