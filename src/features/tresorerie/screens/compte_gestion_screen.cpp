@@ -18,7 +18,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/screens/compte_form_dialog.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/tresorerie/widgets/tresorerie_page_header.h"
 #include "features/users/services/user_service.h"

@@ -20,7 +20,7 @@
 #include "core/widgets/day_picker.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"

@@ -12,7 +12,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 #include "platform/enum_table.h"
 
 namespace tavrin::tresorerie {

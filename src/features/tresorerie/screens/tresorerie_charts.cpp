@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "core/theme/app_theme.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 
 namespace tavrin::tresorerie {
 

@@ -31,7 +31,7 @@
 #include "features/tresorerie/screens/modes_paiement_screen.h"
 #include "features/tresorerie/screens/operations_list_screen.h"
 #include "features/tresorerie/screens/tresorerie_charts.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 #include "features/tresorerie/widgets/compte_card.h"
 #include "features/tresorerie/widgets/operation_tile.h"
 #include "features/users/services/user_service.h"

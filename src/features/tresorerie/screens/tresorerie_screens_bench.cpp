@@ -13,7 +13,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/screens/operations_list_screen.h"
 #include "features/tresorerie/screens/tresorerie_screen.h"
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/preferences.h"
 

@@ -1,4 +1,4 @@
-#include "features/tresorerie/screens/tresorerie_screen_support.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
