@@ -65,6 +65,7 @@
 #include "features/pointage/screens/pointage_screens_registration.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/tpe/screens/tpe_screen.h"
+#include "features/tresorerie/screens/tresorerie_screens_registration.h"
 #include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
@@ -115,6 +116,7 @@ void registerModuleScreens() {
         conversation::registerConversationScreens(registry);
         comptabilite::registerComptabiliteScreens(registry);
         tpe::registerTpeScreens(registry);
+        tresorerie::registerTresorerieScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

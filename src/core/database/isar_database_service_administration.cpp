@@ -738,6 +738,19 @@ std::int64_t IsarAdministrationOperations::countOperationsTresorerieByYear(int y
         .count();
 }
 
+std::vector<OperationTresorerie> IsarAdministrationOperations::getDernieresOperationsTresorerie(std::int64_t limit) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        auto all = s.repository().getOperationsTresorerie();
+        if (static_cast<std::int64_t>(all.size()) > limit) all.resize(static_cast<std::size_t>(std::max<std::int64_t>(limit, 0)));
+        return all;
+    }
+    auto q = s.isar().collection<OperationTresorerieIsar>().query();
+    if (auto w = family::withLive<OperationTresorerieKind>(std::nullopt)) q.where(std::move(*w));
+    q.sortBy(OperationTresorerieIsar::sortByDateOperationDesc()).limit(limit);
+    return family::convertRows<OperationTresorerieKind>(q.findAll());
+}
+
 void IsarAdministrationOperations::addOperationTresorerie(const OperationTresorerie& o) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addOperationTresorerie(o);

@@ -174,6 +174,8 @@ public:
                                                                                     const DateTime& end);
     // The operations dated in the calendar year (local time), to its last instant.
     std::int64_t countOperationsTresorerieByYear(int year);
+    // The `limit` latest by dateOperation, by one indexed query (the dashboards).
+    std::vector<tresorerie::OperationTresorerie> getDernieresOperationsTresorerie(std::int64_t limit);
     void addOperationTresorerie(const tresorerie::OperationTresorerie& o);
     void updateOperationTresorerie(const tresorerie::OperationTresorerie& o);
     void deleteOperationTresorerie(const std::string& id);

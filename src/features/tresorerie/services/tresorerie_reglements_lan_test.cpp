@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "platform/timed_id.h"
 #include "recording_data_repository.h"
 
 namespace tavrin::tresorerie {
@@ -49,6 +51,9 @@ public:
     }
     std::vector<OperationTresorerie> getOperationsTresorerie() override {
         return core_.readAll<OperationTresorerie>("operations_tresorerie.json", "operations_tresorerie");
+    }
+    void addCompteTresorerie(const CompteTresorerie& c) override {
+        core_.guardedAdd("comptes_tresorerie.json", "comptes_tresorerie", c);
     }
 
 private:
@@ -157,6 +162,41 @@ TEST_F(TresoReglementsLanTest, ClientPaymentsLandWholeOnceAndNeverExceedTheInvoi
     EXPECT_EQ(refus([&] { b.treso.rapprocher("op_" + f.reglementIds[0].substr(4), f.reglementIds[0]); }),
               "Ce règlement est déjà rapproché");
     EXPECT_EQ(service->getOperationTresorerieById("o9")->reglementId, f.reglementIds[0]);
+}
+
+TEST_F(TresoReglementsLanTest, ClientAccountsRequestsAndOneApprovalLandOnTheServer) {
+    auto& a = client();
+    auto& b = client();
+    a.treso.creerCompte(CompteTresorerie{.id = timedId("cpt", maintenant()), .numero = a.treso.generateNumeroCompte(TypeCompte::caisse),
+                                         .nom = "Caisse client", .type = TypeCompte::caisse,
+                                         .devise = a.treso.deviseNouveauCompte()});
+    std::string caisse;
+    for (const auto& c : service->getComptesTresorerie())
+        if (c.nom == "Caisse client") caisse = c.id;
+    ASSERT_FALSE(caisse.empty()) << "the account is stored on the server";
+    EXPECT_EQ(service->getCompteTresorerieById(caisse)->numero, "CA-001");
+
+    const OperationTresorerie demande{.id = timedId("op", maintenant(), "_req"), .numero = a.treso.generateNumeroOperation(),
+                                      .type = TypeOperation::sortie, .categorie = CategorieOperation::virement,
+                                      .compteId = "bq", .compteNom = "Banque", .dateOperation = maintenant(),
+                                      .montant = 30, .libelle = "Demande", .compteDestinationId = caisse,
+                                      .statut = StatutOperation::brouillon};
+    a.treso.saisirOperation(demande);
+    ASSERT_EQ(service->getOperationTresorerieById(demande.id)->statut, StatutOperation::brouillon);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 100) << "a draft moves nothing";
+
+    // Two machines approve the one request at once: one twin, one refusal.
+    std::string ra, rb;
+    std::thread ta([&] { ra = refus([&] { a.treso.approuverDemandeVirement(demande, "u1", "Awa"); }); });
+    std::thread tb([&] { rb = refus([&] { b.treso.approuverDemandeVirement(demande, "u2", "Bio"); }); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ((ra == "aucun refus") + (rb == "aucun refus"), 1) << ra << " / " << rb;
+    int jumelles = 0;
+    for (const auto& o : service->getOperationsTresorerie()) jumelles += o.compteId == caisse ? 1 : 0;
+    EXPECT_EQ(jumelles, 1);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById(caisse)->soldeCourant, 30);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 70);
 }
 
 }  // namespace

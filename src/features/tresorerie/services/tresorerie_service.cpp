@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
 #include "core/services/mongo_sync_service.h"
@@ -106,7 +107,7 @@ CompteTresorerie TresorerieService::creerCompteDefaut() {
                             .type = TypeCompte::caisse,
                             .soldeInitial = 0,
                             .soldeCourant = 0,
-                            .devise = "FCFA",
+                            .devise = deviseNouveauCompte(),
                             .statut = StatutCompte::actif,
                             .estActif = true,
                             .peutEncaisser = true,
@@ -116,6 +117,25 @@ CompteTresorerie TresorerieService::creerCompteDefaut() {
                             .updatedAt = now};
     addCompte(compte);
     return compte;
+}
+
+std::string TresorerieService::deviseNouveauCompte() const {
+    return AppConstants::codeToSymbol(parametres().identite.devisePrincipale);
+}
+
+void TresorerieService::creerCompte(const CompteTresorerie& compte) {
+    exigerDroit("creer_compte");
+    addCompte(compte);
+}
+
+void TresorerieService::modifierCompte(const CompteTresorerie& compte) {
+    exigerDroit("modifier_compte");
+    updateCompte(compte);
+}
+
+void TresorerieService::supprimerCompte(const std::string& id) {
+    exigerDroit("supprimer_compte");
+    deleteCompte(id);
 }
 
 // --- operations -----------------------------------------------------------------------
@@ -130,6 +150,19 @@ std::vector<OperationTresorerie> TresorerieService::getOperationsByDateRange(con
                                                                              const DateTime& end) {
     if (!db_.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
     return db_.getOperationsTresorerieByDateRange(start, end);
+}
+
+std::vector<OperationTresorerie> TresorerieService::getDernieresOperations(int n) {
+    return db_.getDernieresOperationsTresorerie(n);
+}
+
+std::vector<OperationTresorerie> TresorerieService::getOperationsRecentes(const DateTime& start, const DateTime& end) {
+    return db_.getOperationsTresorerieByDateRange(start, end);
+}
+
+void TresorerieService::saisirOperation(const OperationTresorerie& operation) {
+    exigerDroit("creer_operation");
+    addOperation(operation);
 }
 
 std::string TresorerieService::generateNumeroOperation() {
@@ -205,6 +238,7 @@ void TresorerieService::updateOperation(const OperationTresorerie& operation) {
 
 void TresorerieService::approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
                                                  const std::string& userName) {
+    exigerDroit("gerer_comptes");
     if (demande.categorie != CategorieOperation::virement)
         throw std::runtime_error("Cette opération n'est pas un virement interne.");
     if (!db_.hasDatabase()) {

@@ -101,6 +101,15 @@ public:
     void deleteCompte(const std::string& id);
     // A new cash account "Caisse", marked default, stored and returned.
     CompteTresorerie creerCompteDefaut();
+    // The symbol new accounts are kept in: the site's main currency ("FCFA", "€").
+    std::string deviseNouveauCompte() const;
+
+    // The user's own account changes, refused without the right
+    // ("creer_compte", "modifier_compte", "supprimer_compte") before anything
+    // is stored. The cash desk's calls above run under its own rights.
+    void creerCompte(const CompteTresorerie& compte);
+    void modifierCompte(const CompteTresorerie& compte);
+    void supprimerCompte(const std::string& id);
 
     // --- operations -------------------------------------------------------------------
     // Latest dateOperation first.
@@ -108,6 +117,11 @@ public:
     std::optional<OperationTresorerie> getOperationById(const std::string& id);
     // Both bounds included; refused on a client machine.
     std::vector<OperationTresorerie> getOperationsByDateRange(const DateTime& start, const DateTime& end);
+    // The n latest by dateOperation, by an indexed read on the server machine.
+    std::vector<OperationTresorerie> getDernieresOperations(int n);
+    // Both bounds included, latest first; on a client machine taken from the
+    // server's list rather than refused (the dashboard's last days).
+    std::vector<OperationTresorerie> getOperationsRecentes(const DateTime& start, const DateTime& end);
     // "OPT-2026-00001": the next number of the year's counter ("OPT_2026").
     std::string generateNumeroOperation();
 
@@ -115,6 +129,9 @@ public:
     // the same transaction and asks for its journal entry (whose failure is
     // dropped) unless told not to.
     void addOperation(const OperationTresorerie& operation, AjoutOperation options = {});
+    // An operation or transfer request the user enters: refused without
+    // "creer_operation", then stored as addOperation does.
+    void saisirOperation(const OperationTresorerie& operation);
     // Replaces a stored operation and recomputes the balances concerned in
     // one transaction; the journal entry when it has just been validated.
     // Nothing for an unknown id.
@@ -123,6 +140,7 @@ public:
     void recalculerSoldeCompte(const std::string& compteId);
     // Validates a transfer request and adds its incoming twin on the
     // destination account: one transaction for both operations and balances.
+    // Moving money between accounts needs "gerer_comptes".
     void approuverDemandeVirement(const OperationTresorerie& demande, const std::string& userId,
                                   const std::string& userName);
 

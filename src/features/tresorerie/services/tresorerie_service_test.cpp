@@ -19,7 +19,11 @@ protected:
     void SetUp() override {
         ComptaTest::SetUp();
         seed();
+        treso = std::make_unique<TresorerieService>(*service, *compta, TresorerieDependances{.acteur = [this] {
+                                                        return acteur;
+                                                    }});
     }
+    std::optional<users::User> acteur = users::User{.id = "u_admin", .username = "admin", .isAdmin = true};
     CompteTresorerie compte(const std::string& id, const std::string& numero, double solde = 0,
                             TypeCompte type = TypeCompte::caisse) {
         CompteTresorerie c{.id = id, .numero = numero, .nom = "Compte " + id, .type = type, .soldeInitial = solde,

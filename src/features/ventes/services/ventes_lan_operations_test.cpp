@@ -217,7 +217,9 @@ struct Caisse {
     DataRepositoryChannels channels;
     DataRepository repository;
     comptabilite::ComptabiliteService compta{db};
-    tresorerie::TresorerieService treso{db, compta};
+    tresorerie::TresorerieService treso{
+        db, compta,
+        tresorerie::TresorerieDependances{.acteur = [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }}};
     MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
     ventes::CaisseNotices notices{db, messaging};
     facturation::FacturationService fs{facturation::FacturationService::Options{

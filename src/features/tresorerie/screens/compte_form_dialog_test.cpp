@@ -1,0 +1,152 @@
+// The account form: what a new account stores (its number, currency and
+// kind's fields), what an edit keeps, the flows it demands, and the rights
+// the service checks.
+#include "features/tresorerie/screens/compte_form_dialog.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "core/currency/app_constants.h"
+#include "tresorerie_screens_test_fixture.h"
+
+namespace tavrin::tresorerie::screens_testing {
+namespace {
+
+class CompteFormTest : public TresoScreenTest {
+protected:
+    void closeScreens() override { dialog.reset(); }
+    void open(std::optional<CompteTresorerie> c = std::nullopt) {
+        dialog = std::make_unique<CompteFormDialog>(std::move(c), screens());
+        dialog->show();
+        settle();
+    }
+    void champ(const char* name, const QString& t) { dialog->findChild<QLineEdit*>(name)->setText(t); }
+    void enregistrer() {
+        cliquer(dialog.get(), "saveButton");
+        settle();
+    }
+    std::unique_ptr<CompteFormDialog> dialog;
+};
+
+TEST_F(CompteFormTest, ANewBankAccountIsNumberedAndKeepsOnlyItsKindsFields) {
+    open();
+    champ("nomEdit", QStringLiteral("   "));
+    enregistrer();
+    EXPECT_EQ(texte(dialog.get(), "nomError"), "Requis");
+    dialog->setType(TypeCompte::mobileMoney);
+    champ("operateurEdit", QStringLiteral("Orange"));
+    dialog->setType(TypeCompte::banque);
+    champ("nomEdit", QStringLiteral(" Compte courant "));
+    champ("banqueEdit", QStringLiteral(" SGBC "));
+    champ("soldeInitialEdit", QStringLiteral(" 250.75 "));
+    dialog->findChild<QCheckBox*>("actifSwitch")->setChecked(false);
+    enregistrer();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << barre(dialog.get()).toStdString();
+    const auto comptes = service->getComptesTresorerie();
+    ASSERT_EQ(comptes.size(), 1u);
+    const auto& c = comptes[0];
+    EXPECT_EQ(c.numero, "BQ-001");
+    EXPECT_TRUE(QString::fromStdString(c.id).contains(QRegularExpression(QStringLiteral("^cpt_\\d+_[0-9a-f]{8}$")))) << c.id;
+    EXPECT_EQ(c.nom, "Compte courant");
+    EXPECT_EQ(c.banque, "SGBC");
+    EXPECT_EQ(c.numeroCompte, "");
+    EXPECT_FALSE(c.operateurMobile.has_value()) << "typed before the type changed";
+    EXPECT_DOUBLE_EQ(c.soldeInitial, 250.75);
+    EXPECT_DOUBLE_EQ(c.soldeCourant, 250.75);
+    EXPECT_EQ(c.devise, "FCFA");
+    EXPECT_EQ(c.statut, StatutCompte::actif);
+    EXPECT_FALSE(c.estActif) << "switched off, yet statut stays actif";
+    EXPECT_FALSE(c.estParDefaut);
+    EXPECT_FALSE(c.description.has_value());
+}
+
+TEST_F(CompteFormTest, BalancesThatDoNotReadAsANumberAreZero) {
+    for (const char* saisi : {"250,75", "", "abc"}) {
+        open();
+        dialog->setType(TypeCompte::caisse);
+        champ("nomEdit", QStringLiteral("Caisse ") + QString::fromUtf8(saisi));
+        champ("soldeInitialEdit", QString::fromUtf8(saisi));
+        enregistrer();
+        ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    }
+    for (const auto& c : service->getComptesTresorerie()) {
+        EXPECT_DOUBLE_EQ(c.soldeInitial, 0) << c.nom;
+        EXPECT_FALSE(c.banque.has_value());
+    }
+}
+
+TEST_F(CompteFormTest, NewAccountsTakeTheSitesMainCurrency) {
+    reglages.identite.devisePrincipale = "EUR";
+    open();
+    champ("nomEdit", QStringLiteral("Banque"));
+    enregistrer();
+    EXPECT_EQ(service->getComptesTresorerie().at(0).devise, "€");
+    EXPECT_EQ(treso->creerCompteDefaut().devise, "€") << "the cash desk's default account too";
+}
+
+TEST_F(CompteFormTest, AnAccountMustCashInOrPayOut) {
+    open();
+    champ("nomEdit", QStringLiteral("Banque"));
+    dialog->findChild<QCheckBox*>("encaisserCheck")->setChecked(false);
+    dialog->findChild<QCheckBox*>("decaisserCheck")->setChecked(false);
+    enregistrer();
+    EXPECT_EQ(barre(dialog.get()), "Erreur : Exception: Le compte doit pouvoir encaisser, decaisser, ou les deux.");
+    EXPECT_TRUE(service->getComptesTresorerie().empty());
+    EXPECT_FALSE(dialog->saving());
+}
+
+TEST_F(CompteFormTest, AnEditKeepsBalancesNumberAndDateAndClearsAnEmptiedDescription) {
+    auto c = compte("b1", "Banque", TypeCompte::banque, 500);
+    c.banque = "SGBC";
+    c.description = "Principal";
+    c.estParDefaut = true;
+    service->updateCompteTresorerie(c);
+    open(*service->getCompteTresorerieById("b1"));
+    EXPECT_FALSE(dialog->findChild<QWidget*>("soldeInitialEdit")->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(dialog->findChild<QWidget*>("typeCombo")->isEnabled());
+    champ("banqueEdit", QString());
+    champ("nomEdit", QStringLiteral("Banque 2"));
+    dialog->findChild<QPlainTextEdit*>("descriptionEdit")->setPlainText(QStringLiteral("  "));
+    enregistrer();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    const auto e = *service->getCompteTresorerieById("b1");
+    EXPECT_EQ(e.nom, "Banque 2");
+    EXPECT_EQ(e.banque, "");
+    EXPECT_FALSE(e.description.has_value());
+    EXPECT_DOUBLE_EQ(e.soldeCourant, 500);
+    EXPECT_EQ(e.numero, "b1");
+    EXPECT_EQ(e.createdAt, c.createdAt);
+    EXPECT_TRUE(e.estParDefaut);
+}
+
+TEST_F(CompteFormTest, TheServiceChecksEachAccountRight) {
+    const auto c = compte("c1", "Caisse");
+    struct Cas {
+        const char* droit;
+        std::function<void()> appel;
+    };
+    const std::vector<Cas> cas = {
+        {"creer_compte", [&] { treso->creerCompte(CompteTresorerie{.id = "n", .numero = "BQ-9", .nom = "N"}); }},
+        {"modifier_compte", [&] { treso->modifierCompte(c.copyWith({.estActif = false})); }},
+        {"supprimer_compte", [&] { treso->supprimerCompte("c1"); }},
+    };
+    for (const auto& k : cas) {
+        signIn({"voir_operations"});
+        EXPECT_EQ(refus(k.appel), kTresoPermissionRefusee) << k.droit;
+        signOut();
+        EXPECT_EQ(refus(k.appel), kTresoPermissionRefusee) << k.droit << " nobody";
+    }
+    EXPECT_EQ(service->getComptesTresorerie().size(), 1u);
+    EXPECT_TRUE(service->getCompteTresorerieById("c1")->estActif);
+    for (const auto& k : cas) {
+        signIn({k.droit});
+        EXPECT_EQ(refus(k.appel), "aucun refus") << k.droit;
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie::screens_testing

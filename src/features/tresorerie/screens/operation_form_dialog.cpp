@@ -1,0 +1,456 @@
+#include "features/tresorerie/screens/operation_form_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/day_picker.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "features/tresorerie/screens/tresorerie_screens_common.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/timed_id.h"
+
+namespace tavrin::tresorerie {
+
+namespace {
+
+const std::vector<CategorieOperation>& ofCategories(TypeOperation type) {
+    static const std::vector<CategorieOperation> entree = {CategorieOperation::reglementClient,
+                                                           CategorieOperation::virement, CategorieOperation::autreEntree};
+    static const std::vector<CategorieOperation> sortie = {
+        CategorieOperation::paiementFournisseur, CategorieOperation::virement, CategorieOperation::fraisGeneraux,
+        CategorieOperation::salaires, CategorieOperation::autreSortie};
+    return type == TypeOperation::entree ? entree : sortie;
+}
+
+bool ofOffre(TypeOperation type, CategorieOperation c) {
+    const auto& l = ofCategories(type);
+    return std::find(l.begin(), l.end(), c) != l.end();
+}
+
+const CompteTresorerie* ofTrouver(const std::vector<CompteTresorerie>& l, const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    for (const auto& c : l)
+        if (c.id == *id) return &c;
+    return nullptr;
+}
+
+std::optional<std::string> ofTexte(const QString& s) {
+    const QString t = s.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t.toStdString();
+}
+
+// Every space removed (the French groups too), a point as decimal separator.
+std::optional<double> ofMontant(QString texte) {
+    texte.remove(QRegularExpression(QStringLiteral("[\\s\\x{00A0}\\x{202F}]")));
+    bool ok = false;
+    const double v = texte.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+QLabel* ofErreur(const char* name) {
+    auto* l = tsTexte(QString(), QStringLiteral("color: #C62828; font-size: 12px;"));
+    l->setObjectName(name);
+    l->hide();
+    return l;
+}
+
+QLabel* ofLibelle(const QString& t) { return tsTexte(t, QStringLiteral("font-weight: 600; color: #424242;")); }
+
+}  // namespace
+
+TresorerieService& TresorerieScreenServices::treso() const {
+    return tresorerie ? *tresorerie : TresorerieService::instance();
+}
+users::UserService& TresorerieScreenServices::userService() const {
+    return users ? *users : users::UserService::instance();
+}
+
+OperationFormDialog::OperationFormDialog(TresorerieScreenServices services, QWidget* parent)
+    : QDialog(parent),
+      services_(services),
+      date_(DateTime::now()),
+      load_(new ventes::LatestLoad(this)),
+      save_(new ventes::LatestLoad(this)) {
+    setObjectName("operationFormDialog");
+    setWindowTitle(QStringLiteral("Nouvelle operation"));
+    setModal(true);
+    setMinimumWidth(460);
+    setMaximumWidth(600);
+    auto* racine = new QVBoxLayout(this);
+    racine->setContentsMargins(0, 0, 0, 0);
+    racine->setSpacing(0);
+
+    auto* tete = addColouredBand(racine, "headerBand", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
+    tete->addWidget(tsIcone("add_circle", QColor(Qt::white), 22));
+    auto* titre = tsTexte(QStringLiteral("Nouvelle operation"), QStringLiteral("font-size: 18px; font-weight: 700;"));
+    titre->setObjectName("titleLabel");
+    tete->addWidget(titre, 1);
+    auto* fermer = bandIconButton(QStringLiteral("closeButton"), "close", QColor(Qt::white), QStringLiteral("Fermer"));
+    connect(fermer, &QPushButton::clicked, this, &QDialog::reject);
+    tete->addWidget(fermer);
+
+    body_ = new QStackedWidget;
+    racine->addWidget(body_, 1);
+    body_->addWidget(loadingPage(true));
+    auto* vide = tsTexte(QStringLiteral("Aucun compte actif. Veuillez d'abord creer un compte."),
+                         QStringLiteral("color: #757575; padding: 24px;"));
+    vide->setObjectName("emptyText");
+    vide->setAlignment(Qt::AlignCenter);
+    vide->setWordWrap(true);
+    body_->addWidget(vide);
+
+    auto* form = new QWidget;
+    auto* col = new QVBoxLayout(form);
+    col->setContentsMargins(20, 16, 20, 8);
+    col->setSpacing(8);
+    auto* types = new QHBoxLayout;
+    const auto typeButton = [&](const char* name, const QString& t, const char* icon, const QColor& c) {
+        auto* b = new QPushButton(AppTheme::icon(icon, c, 20), t);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setStyleSheet(QStringLiteral("QPushButton { border: 1.5px solid #E0E0E0; border-radius: 8px; padding: 10px; "
+                                        "background: white; color: #424242; font-weight: 600; }"
+                                        "QPushButton:checked { border-color: %1; background: %2; color: %1; }")
+                             .arg(c.name(), QColor(c.red(), c.green(), c.blue(), 26).name(QColor::HexArgb)));
+        types->addWidget(b, 1);
+        return b;
+    };
+    entree_ = typeButton("typeEntree", QStringLiteral("Entree"), "arrow_downward", QColor(0x4CAF50));
+    sortie_ = typeButton("typeSortie", QStringLiteral("Sortie"), "arrow_upward", QColor(0xF44336));
+    connect(entree_, &QPushButton::clicked, this, [this] { setType(TypeOperation::entree); });
+    connect(sortie_, &QPushButton::clicked, this, [this] { setType(TypeOperation::sortie); });
+    col->addLayout(types);
+
+    col->addWidget(ofLibelle(QStringLiteral("Categorie *")));
+    categorieCombo_ = new QComboBox;
+    categorieCombo_->setObjectName("categorieCombo");
+    connect(categorieCombo_, &QComboBox::activated, this, [this](int i) {
+        setCategorie(static_cast<CategorieOperation>(categorieCombo_->itemData(i).toInt()));
+    });
+    col->addWidget(categorieCombo_);
+
+    compteLabel_ = ofLibelle(QStringLiteral("Compte *"));
+    compteLabel_->setObjectName("compteLabel");
+    col->addWidget(compteLabel_);
+    compteCombo_ = new QComboBox;
+    compteCombo_->setObjectName("compteCombo");
+    connect(compteCombo_, &QComboBox::activated, this,
+            [this](int i) { setCompte(compteCombo_->itemData(i).toString().toStdString()); });
+    col->addWidget(compteCombo_);
+
+    destinationRow_ = new QWidget;
+    destinationRow_->setObjectName("destinationRow");
+    {
+        auto* v = new QVBoxLayout(destinationRow_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(ofLibelle(QStringLiteral("Compte destination *")));
+        destinationCombo_ = new QComboBox;
+        destinationCombo_->setObjectName("destinationCombo");
+        connect(destinationCombo_, &QComboBox::activated, this,
+                [this](int i) { setDestination(destinationCombo_->itemData(i).toString().toStdString()); });
+        v->addWidget(destinationCombo_);
+    }
+    col->addWidget(destinationRow_);
+
+    auto* ligne = new QHBoxLayout;
+    {
+        auto* v = new QVBoxLayout;
+        v->addWidget(ofLibelle(QStringLiteral("Date *")));
+        dateButton_ = new QPushButton;
+        dateButton_->setObjectName("dateButton");
+        dateButton_->setIcon(AppTheme::icon("calendar_today", QColor(AppTheme::primary), 18));
+        connect(dateButton_, &QPushButton::clicked, this, [this] {
+            const QDate today = QDate::currentDate();
+            const auto jour = DayPicker::pick(this, DayPicker::Options{.firstDate = QDate(2020, 1, 1),
+                                                                       .lastDate = today.addDays(365),
+                                                                       .initial = tsJourLocal(date_)});
+            if (jour) setDateOperation(DateTime::local(jour->year(), jour->month(), jour->day()));
+        });
+        v->addWidget(dateButton_);
+        v->addStretch();
+        ligne->addLayout(v, 1);
+    }
+    {
+        auto* v = new QVBoxLayout;
+        montantLabel_ = ofLibelle(QString());
+        montantLabel_->setObjectName("montantLabel");
+        v->addWidget(montantLabel_);
+        montant_ = new QLineEdit;
+        montant_->setObjectName("montantEdit");
+        v->addWidget(montant_);
+        montantError_ = ofErreur("montantError");
+        v->addWidget(montantError_);
+        ligne->addLayout(v, 1);
+    }
+    col->addLayout(ligne);
+    col->addWidget(ofLibelle(QStringLiteral("Libelle *")));
+    libelle_ = new QLineEdit;
+    libelle_->setObjectName("libelleEdit");
+    libelle_->setPlaceholderText(QStringLiteral("Ex: Paiement loyer bureau"));
+    col->addWidget(libelle_);
+    libelleError_ = ofErreur("libelleError");
+    col->addWidget(libelleError_);
+    referenceRow_ = new QWidget;
+    {
+        auto* v = new QVBoxLayout(referenceRow_);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(ofLibelle(QStringLiteral("Reference")));
+        reference_ = new QLineEdit;
+        reference_->setObjectName("referenceEdit");
+        reference_->setPlaceholderText(QStringLiteral("N cheque, etc."));
+        v->addWidget(reference_);
+    }
+    col->addWidget(referenceRow_);
+    col->addWidget(ofLibelle(QStringLiteral("Notes")));
+    notes_ = new QPlainTextEdit;
+    notes_->setObjectName("notesEdit");
+    notes_->setFixedHeight(QFontMetrics(notes_->font()).lineSpacing() * 2 + 16);
+    col->addWidget(notes_);
+    col->addStretch();
+    body_->addWidget(form);
+
+    auto* pied = new QHBoxLayout;
+    pied->setContentsMargins(20, 8, 20, 16);
+    pied->addStretch();
+    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
+    annuler->setObjectName("cancelButton");
+    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    pied->addWidget(annuler);
+    valider_ = tsBouton("validerButton", QStringLiteral("Valider"), QColor(AppTheme::primary));
+    valider_->setDefault(true);
+    connect(valider_, &QPushButton::clicked, this, &OperationFormDialog::save);
+    pied->addWidget(valider_);
+    racine->addLayout(pied);
+
+    redraw();
+    load();
+}
+
+OperationFormDialog::~OperationFormDialog() = default;
+
+void OperationFormDialog::load() {
+    TresorerieService* t = &services_.treso();
+    QPointer<OperationFormDialog> moi(this);
+    load_->start(
+        [t, moi]() -> std::function<void()> {
+            std::vector<CompteTresorerie> actifs;
+            for (auto& c : t->getComptes())
+                if (c.statut == StatutCompte::actif) actifs.push_back(std::move(c));
+            return [moi, actifs = std::move(actifs)]() mutable {
+                if (!moi) return;
+                moi->comptes_ = std::move(actifs);
+                moi->refreshSelections();
+                moi->loading_ = false;
+                moi->redraw();
+            };
+        },
+        [moi](const QString& e) {
+            if (!moi) return;
+            moi->loading_ = false;
+            moi->redraw();
+            showMessage(moi, tsErreur(e), MessageKind::failure);
+        });
+}
+
+std::vector<CompteTresorerie> OperationFormDialog::listeComptes() const {
+    std::vector<CompteTresorerie> out;
+    const bool parSortie = estVirement() || type_ == TypeOperation::sortie;
+    for (const auto& c : comptes_)
+        if (parSortie ? c.peutDecaisser : c.peutEncaisser) out.push_back(c);
+    return out;
+}
+
+std::vector<CompteTresorerie> OperationFormDialog::listeDestinations() const {
+    std::vector<CompteTresorerie> out;
+    if (!estVirement()) return out;
+    for (const auto& c : comptes_)
+        if (c.peutEncaisser && (!compteId_ || c.id != *compteId_)) out.push_back(c);
+    return out;
+}
+
+void OperationFormDialog::refreshSelections() {
+    const auto comptes = listeComptes();
+    if (!ofTrouver(comptes, compteId_))
+        compteId_ = comptes.empty() ? std::nullopt : std::optional<std::string>(comptes.front().id);
+    if (!estVirement()) {
+        destinationId_.reset();
+        return;
+    }
+    const auto destinations = listeDestinations();
+    if (!ofTrouver(destinations, destinationId_))
+        destinationId_ = destinations.empty() ? std::nullopt : std::optional<std::string>(destinations.front().id);
+}
+
+void OperationFormDialog::setType(TypeOperation type) {
+    type_ = type;
+    if (!ofOffre(type_, categorie_)) categorie_ = ofCategories(type_).front();
+    refreshSelections();
+    redraw();
+}
+
+void OperationFormDialog::setCategorie(CategorieOperation categorie) {
+    categorie_ = categorie;
+    refreshSelections();
+    redraw();
+}
+
+void OperationFormDialog::setCompte(const std::string& id) {
+    compteId_ = id;
+    if (estVirement()) refreshSelections();
+    redraw();
+}
+
+void OperationFormDialog::setDestination(const std::string& id) {
+    destinationId_ = id;
+    redraw();
+}
+
+void OperationFormDialog::setDateOperation(const DateTime& date) {
+    date_ = date;
+    redraw();
+}
+
+void OperationFormDialog::redraw() {
+    if (redrawing_) return;
+    redrawing_ = true;
+    body_->setCurrentIndex(loading_ ? 0 : comptes_.empty() ? 1 : 2);
+    entree_->setChecked(type_ == TypeOperation::entree);
+    sortie_->setChecked(type_ == TypeOperation::sortie);
+    categorieCombo_->clear();
+    const CategorieOperation montree = ofOffre(type_, categorie_) ? categorie_ : ofCategories(type_).front();
+    for (auto c : ofCategories(type_)) {
+        categorieCombo_->addItem(tsLibelleCategorie(c), static_cast<int>(c));
+        if (c == montree) categorieCombo_->setCurrentIndex(categorieCombo_->count() - 1);
+    }
+    compteLabel_->setText(estVirement() ? QStringLiteral("Compte source *") : QStringLiteral("Compte *"));
+    const auto remplir = [](QComboBox* box, const std::vector<CompteTresorerie>& l, const std::optional<std::string>& id) {
+        box->clear();
+        for (const auto& c : l) {
+            box->addItem(QString::fromStdString(c.nom), QString::fromStdString(c.id));
+            if (id && c.id == *id) box->setCurrentIndex(box->count() - 1);
+        }
+        if (!id) box->setCurrentIndex(-1);
+    };
+    remplir(compteCombo_, listeComptes(), compteId_);
+    remplir(destinationCombo_, listeDestinations(), destinationId_);
+    destinationRow_->setVisible(estVirement());
+    referenceRow_->setVisible(!estVirement());
+    dateButton_->setText(tsJour(date_));
+    montantLabel_->setText(QStringLiteral("Montant (") + QString::fromStdString(AppConstants::currencySymbol) +
+                           QStringLiteral(") *"));
+    valider_->setEnabled(!saving_);
+    valider_->setText(saving_ ? QStringLiteral("…") : QStringLiteral("Valider"));
+    redrawing_ = false;
+}
+
+bool OperationFormDialog::validate() {
+    bool ok = true;
+    const auto erreur = [&](QLabel* l, const QString& t) {
+        l->setText(t);
+        l->setVisible(!t.isEmpty());
+        if (!t.isEmpty()) ok = false;
+    };
+    if (montant_->text().trimmed().isEmpty()) {
+        erreur(montantError_, QStringLiteral("Requis"));
+    } else {
+        const auto v = ofMontant(montant_->text());
+        erreur(montantError_, v && *v > 0 ? QString() : QStringLiteral("Montant invalide"));
+    }
+    erreur(libelleError_, libelle_->text().trimmed().isEmpty() ? QStringLiteral("Requis") : QString());
+    return ok;
+}
+
+void OperationFormDialog::save() {
+    if (saving_ || loading_ || comptes_.empty()) return;
+    if (!validate()) return;
+    if (!compteId_) {
+        showMessage(this, QStringLiteral("Veuillez selectionner un compte"), MessageKind::failure,
+                    std::chrono::milliseconds(4000));
+        return;
+    }
+    saving_ = true;
+    redraw();
+
+    const auto user = services_.userService().currentUser();
+    const std::string auteur = user ? user->id : "system";
+    const std::string nomAuteur = user ? user->fullName() : "Utilisateur";
+    const DateTime now = DateTime::now();
+    const bool virement = estVirement();
+    const double montant = ofMontant(montant_->text()).value_or(0);
+    const std::string libelle = libelle_->text().trimmed().toStdString();
+    const auto reference = ofTexte(reference_->text());
+    const auto notes = ofTexte(notes_->toPlainText());
+    const CompteTresorerie* source = ofTrouver(comptes_, compteId_);
+    const CompteTresorerie* dest = ofTrouver(comptes_, destinationId_);
+    OperationTresorerie op{.type = type_,
+                           .categorie = categorie_,
+                           .compteId = *compteId_,
+                           .compteNom = source ? source->nom : std::string(),
+                           .dateOperation = date_,
+                           .montant = montant,
+                           .libelle = libelle,
+                           .reference = reference,
+                           .statut = StatutOperation::brouillon,
+                           .notes = notes,
+                           .estRapprochee = false,
+                           .createdBy = auteur,
+                           .createdByName = nomAuteur,
+                           .createdAt = now,
+                           .updatedAt = now};
+    std::string refus;
+    if (virement) {
+        if (!destinationId_ || *destinationId_ == *compteId_ || !dest) {
+            refus = "Veuillez selectionner un compte destination different";
+        } else {
+            op.id = timedId("op", now, "_req");
+            op.type = TypeOperation::sortie;
+            op.categorie = CategorieOperation::virement;
+            op.compteDestinationId = dest->id;
+            op.libelle = "Demande de virement vers " + dest->nom + " - " + libelle;
+        }
+    } else {
+        op.id = timedId("op", now);
+    }
+    TresorerieService* t = &services_.treso();
+    QPointer<OperationFormDialog> moi(this);
+    save_->start(
+        [t, moi, op, refus]() mutable -> std::function<void()> {
+            if (!refus.empty()) throw std::runtime_error(refus);
+            op.numero = t->generateNumeroOperation();
+            t->saisirOperation(op);
+            return [moi] {
+                if (!moi) return;
+                moi->saving_ = false;
+                moi->redraw();
+                moi->accept();
+            };
+        },
+        [moi](const QString& e) {
+            if (!moi) return;
+            moi->saving_ = false;
+            moi->redraw();
+            showMessage(moi, tsErreur(e), MessageKind::failure);
+        });
+}
+
+}  // namespace tavrin::tresorerie

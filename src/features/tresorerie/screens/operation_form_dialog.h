@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
+#include "platform/date_time.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace tavrin::users {
+class UserService;
+}
+namespace tavrin::ventes {
+class LatestLoad;
+}
+
+namespace tavrin::tresorerie {
+
+class TresorerieService;
+
+// What the treasury screens use; a null one is the process-wide one.
+struct TresorerieScreenServices {
+    TresorerieService* tresorerie = nullptr;
+    users::UserService* users = nullptr;
+
+    TresorerieService& treso() const;
+    users::UserService& userService() const;
+};
+
+// The modal form of a new treasury operation: money in, money out, or a
+// transfer between two of the business's accounts. Everything is stored as
+// a draft, so no balance moves; a transfer becomes a request that the
+// operations list approves. Accepted after a successful save.
+class OperationFormDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OperationFormDialog(TresorerieScreenServices services = {}, QWidget* parent = nullptr);
+    ~OperationFormDialog() override;
+
+    bool loading() const { return loading_; }
+    bool saving() const { return saving_; }
+    TypeOperation type() const { return type_; }
+    CategorieOperation categorie() const { return categorie_; }
+    const std::optional<std::string>& compteId() const { return compteId_; }
+    const std::optional<std::string>& destinationId() const { return destinationId_; }
+    const DateTime& dateOperation() const { return date_; }
+    const std::vector<CompteTresorerie>& comptesOfferts() const { return comptes_; }
+    // The account and destination lists of the current type and category.
+    std::vector<CompteTresorerie> listeComptes() const;
+    std::vector<CompteTresorerie> listeDestinations() const;
+    bool estVirement() const { return categorie_ == CategorieOperation::virement; }
+
+    void setType(TypeOperation type);
+    void setCategorie(CategorieOperation categorie);
+    void setCompte(const std::string& id);
+    void setDestination(const std::string& id);
+    void setDateOperation(const DateTime& date);
+    void save();
+
+private:
+    void load();
+    void refreshSelections();
+    void redraw();
+    bool validate();
+
+    TresorerieScreenServices services_;
+    TypeOperation type_ = TypeOperation::entree;
+    CategorieOperation categorie_ = CategorieOperation::autreEntree;
+    std::optional<std::string> compteId_;
+    std::optional<std::string> destinationId_;
+    DateTime date_;
+    std::vector<CompteTresorerie> comptes_;
+    bool loading_ = true;
+    bool saving_ = false;
+    bool redrawing_ = false;
+
+    ventes::LatestLoad* load_;
+    ventes::LatestLoad* save_;
+    QStackedWidget* body_;
+    QPushButton* entree_;
+    QPushButton* sortie_;
+    QComboBox* categorieCombo_;
+    QLabel* compteLabel_;
+    QComboBox* compteCombo_;
+    QWidget* destinationRow_;
+    QComboBox* destinationCombo_;
+    QPushButton* dateButton_;
+    QLabel* montantLabel_;
+    QLineEdit* montant_;
+    QLabel* montantError_;
+    QLineEdit* libelle_;
+    QLabel* libelleError_;
+    QWidget* referenceRow_;
+    QLineEdit* reference_;
+    QPlainTextEdit* notes_;
+    QPushButton* valider_;
+};
+
+}  // namespace tavrin::tresorerie

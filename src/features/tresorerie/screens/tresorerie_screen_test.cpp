@@ -1,0 +1,258 @@
+// The treasury dashboard: its figures, accounts, payment modes, charts and
+// latest operations; the seven calendar days across a clock change; what
+// each right shows; reloads after its pages and dialogs, and none after
+// closing; and the shells' entry.
+#include "features/tresorerie/screens/tresorerie_screen.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "core/screens/module_screen_registry.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/tresorerie/screens/compte_form_dialog.h"
+#include "features/tresorerie/screens/operations_list_screen.h"
+#include "features/tresorerie/screens/tresorerie_charts.h"
+#include "features/tresorerie/screens/tresorerie_screens_registration.h"
+#include "features/tresorerie/widgets/compte_card.h"
+#include "platform/plugins/secure_key_store.h"
+#include "tresorerie_screens_test_fixture.h"
+
+namespace tavrin::tresorerie::screens_testing {
+namespace {
+
+using parametres::ModePaiementConfig;
+
+class TresorerieDashboardTest : public TresoScreenTest {
+protected:
+    void SetUp() override {
+        TresoScreenTest::SetUp();
+        settings = std::make_unique<parametres::ParametresService>(
+            parametres::ParametresService::Options{.database = service.get(), .connection = &connection});
+    }
+    void closeScreens() override {
+        for (auto* w : QApplication::topLevelWidgets())
+            if (qobject_cast<OperationsListScreen*>(w)) delete w;
+        screen.reset();
+    }
+    void TearDown() override {
+        TresoScreenTest::TearDown();
+        settings.reset();
+    }
+    void open() {
+        screen = std::make_unique<TresorerieScreen>(TresorerieDashboardServices{
+            .screens = screens(), .parametres = settings.get(), .refreshCounter = &refresh});
+        screen->resize(1280, 800);
+        screen->show();
+        settle();
+    }
+    void modes(std::vector<ModePaiementConfig> m) {
+        auto g = parametres::ParametresGeneraux::defaut();
+        g.ventes.modesPaiement = std::move(m);
+        settings->makeCurrent(g);
+    }
+    bool visible(const char* name) {
+        auto* w = screen->findChild<QWidget*>(name);
+        return w && w->isVisibleTo(screen.get());
+    }
+
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    std::unique_ptr<parametres::ParametresService> settings;
+    std::unique_ptr<TresorerieScreen> screen;
+};
+
+TEST_F(TresorerieDashboardTest, InactiveAccountsLeaveTheEmptyCardAndNoTotal) {
+    auto c = compte("c1", "Caisse", TypeCompte::caisse, 5000);
+    c.estActif = false;
+    service->updateCompteTresorerie(c);
+    open();
+    EXPECT_TRUE(screen->comptesActifs().empty());
+    EXPECT_EQ(texte(screen.get(), "comptesVidesText"), "Aucun compte crée");
+    EXPECT_TRUE(visible("creerCompteButton"));
+    EXPECT_EQ(texte(screen.get(), "statSoldeTotal"), "0 FCFA");
+    EXPECT_EQ(texte(screen.get(), "titleLabel"), "Trésorerie");
+}
+
+TEST_F(TresorerieDashboardTest, FiguresChartsAndTheFiveLatestOperations) {
+    compte("c1", "Caisse", TypeCompte::caisse, 0);
+    compte("b1", "Banque", TypeCompte::banque, 0);
+    open();
+    EXPECT_EQ(texte(screen.get(), "statNet"), "+0 FCFA") << "a net of 0 carries the plus";
+    EXPECT_TRUE(screen->findChild<QLabel*>("statNet")->styleSheet().contains("#81c784"));
+    EXPECT_EQ(texte(screen.get(), "moisVideText"), "Aucune donnee");
+    EXPECT_TRUE(visible("moisVideText"));
+    EXPECT_EQ(texte(screen.get(), "legendeEntrees"), "0 FCFA");
+    EXPECT_EQ(texte(screen.get(), "aucuneOperationText"), "Aucune operation");
+    EXPECT_EQ(screen->findChildren<CompteCard*>().size(), 2);
+
+    const DateTime aujourdhui = DateTime::local(2026, 3, 15, 9, 0);
+    const CategorieOperation cats[] = {CategorieOperation::reglementClient, CategorieOperation::paiementFournisseur,
+                                       CategorieOperation::fraisGeneraux, CategorieOperation::salaires,
+                                       CategorieOperation::autreEntree, CategorieOperation::autreSortie};
+    double montant = 100;
+    for (auto cat : cats) {
+        const auto type = cat == CategorieOperation::reglementClient || cat == CategorieOperation::autreEntree
+                              ? TypeOperation::entree
+                              : TypeOperation::sortie;
+        operation("c1", type, montant, DateTime::local(2026, 3, 2, 10, 0), StatutOperation::validee, cat);
+        montant += 100;
+    }
+    // A transfer out and back in: its category nets to 0 and may still be kept.
+    operation("c1", TypeOperation::sortie, 50, DateTime::local(2026, 3, 3), StatutOperation::validee, CategorieOperation::virement);
+    operation("b1", TypeOperation::entree, 50, DateTime::local(2026, 3, 3), StatutOperation::validee, CategorieOperation::virement);
+    operation("c1", TypeOperation::entree, 999, aujourdhui, StatutOperation::brouillon);
+    operation("c1", TypeOperation::entree, 777, aujourdhui - std::chrono::hours(24 * 8));
+    refresh.set(1);
+    settle();
+    ASSERT_EQ(screen->dernieres().size(), 5u);
+    EXPECT_EQ(texte(screen.get(), "dernieresBadge"), "5");
+    EXPECT_EQ(screen->findChildren<QWidget*>("operationTile").size(), 5);
+    EXPECT_EQ(screen->dernieres()[0].montant, 999) << "latest date first";
+
+    auto* donut = screen->findChild<DonutChart*>("donutCategories");
+    ASSERT_EQ(donut->sections().size(), 5u) << "seven categories, five kept";
+    EXPECT_EQ(donut->centre(), "5");
+    // Shares of all seven: 1277 (with the validated entry of eight days ago),
+    // 600, 400, 300 and 200 of 2877; 100 and the transfer's 0 are not kept.
+    EXPECT_EQ(donut->sections()[0].libelle, "44%");
+    int somme = 0;
+    for (const auto& s : donut->sections()) somme += s.libelle.chopped(1).toInt();
+    EXPECT_LT(somme, 100);
+
+    // The seven days: today's draft and the one of eight days ago count nowhere.
+    double total7 = 0;
+    for (double v : screen->entreesJours()) total7 += v;
+    EXPECT_EQ(total7, 0);
+    auto* mois = screen->findChild<DonutChart*>("donutMois");
+    EXPECT_EQ(mois->sections().size(), 2u);
+    EXPECT_FALSE(visible("moisVideText"));
+}
+
+TEST_F(TresorerieDashboardTest, SevenCalendarDaysAcrossTheClockChange) {
+    // Summer time starts on 29 March 2026 at 02:00 in Paris: that day has 23 hours.
+    clock->set(DateTime::local(2026, 3, 31, 0, 30));
+    compte("c1", "Caisse");
+    operation("c1", TypeOperation::entree, 40, DateTime::local(2026, 3, 29, 23, 30));
+    operation("c1", TypeOperation::sortie, 15, DateTime::local(2026, 3, 25, 0, 10));
+    operation("c1", TypeOperation::entree, 5, DateTime::local(2026, 3, 24, 23, 50));
+    open();
+    ASSERT_EQ(screen->jours().size(), 7u);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(screen->jours()[static_cast<std::size_t>(k)], QDate(2026, 3, 25 + k));
+    EXPECT_EQ(screen->entreesJours(), (std::vector<double>{0, 0, 0, 0, 40, 0, 0}));
+    EXPECT_EQ(screen->sortiesJours(), (std::vector<double>{15, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(screen->findChild<EvolutionChart*>("evolutionChart")->jours().front(), "25/03");
+}
+
+TEST_F(TresorerieDashboardTest, PaymentModesAsChips) {
+    open();
+    EXPECT_EQ(screen->modes().size(), 5u) << "settings not loaded: the built-in modes";
+    modes({{.id = "a", .nom = "A", .actif = false}, {.id = "b", .nom = "B", .actif = false}});
+    screen->loadData();
+    settle();
+    EXPECT_TRUE(visible("aucunModeText"));
+    modes({{.id = "a", .nom = "A", .actif = true}, {.id = "b", .nom = "B", .actif = false}});
+    screen->loadData();
+    settle();
+    const auto chips = screen->findChildren<QWidget*>("modeChip");
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1]->findChild<QLabel*>("modeChipEtat")->text(), "Inactif");
+}
+
+TEST_F(TresorerieDashboardTest, GridAndChartBreakpoints) {
+    struct Cas {
+        int largeur, colonnes;
+    };
+    for (const Cas& c : {Cas{1200, 4}, Cas{1199, 3}, Cas{800, 3}, Cas{799, 2}, Cas{500, 2}, Cas{499, 1}})
+        EXPECT_EQ(TresorerieScreen::colonnesGrille(c.largeur), c.colonnes) << c.largeur;
+    EXPECT_EQ(TresorerieScreen::ratioCarte(279), 1.6);
+    EXPECT_EQ(TresorerieScreen::ratioCarte(280), 1.85);
+    EXPECT_EQ(TresorerieScreen::ratioCarte(420), 2.4);
+    EXPECT_TRUE(TresorerieScreen::chartsEnLigne(800));
+    EXPECT_FALSE(TresorerieScreen::chartsEnLigne(799));
+}
+
+TEST_F(TresorerieDashboardTest, EachRightShowsItsControls) {
+    TresorerieScreen::openers() = {.encaissement = [] { return new QWidget; },
+                                   .decaissement = [] { return new QWidget; },
+                                   .rapprochement = [] { return new QWidget; }};
+    compte("c1", "Caisse");
+    open();
+    screen->setSpeedDialOpen(true);
+    for (const char* n : {"dialRapprochement", "dialDecaissement", "dialEncaissement", "dialNouvelleOperation",
+                          "gererComptesButton"})
+        EXPECT_TRUE(visible(n)) << "an administrator: " << n;
+    EXPECT_TRUE(screen->findChild<CompteCard*>()->aBoutonModifier());
+
+    signIn({"creer_compte", "modifier_compte", "gerer_comptes", "creer_operation", "enregistrer_encaissement",
+            "enregistrer_decaissement", "rapprocher"});
+    open();
+    cliquer(screen.get(), "voirToutesButton");
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), 1) << "without voir_operations the link does nothing";
+    signOut();
+    open();
+    cliquer(screen.get(), "speedDialButton");
+    EXPECT_TRUE(screen->speedDialOpen());
+    EXPECT_EQ(screen->findChild<QPushButton*>("speedDialButton")->text(), "Fermer");
+    for (const char* n : {"dialNouvelleOperation", "dialEncaissement", "gererComptesButton", "creerCompteButton"})
+        EXPECT_FALSE(visible(n)) << "nobody: " << n;
+    EXPECT_FALSE(screen->findChild<CompteCard*>()->aBoutonModifier());
+    TresorerieScreen::openers() = {};
+}
+
+TEST_F(TresorerieDashboardTest, ReloadsAfterPagesAndAcceptedDialogsOnly) {
+    compte("c1", "Caisse");
+    open();
+    ASSERT_EQ(screen->loadsStarted(), 1);
+    screen->showCompteForm(std::nullopt);
+    auto* d = dialogue("compteFormDialog");
+    ASSERT_TRUE(d);
+    d->reject();
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), 1) << "a cancelled dialog reloads nothing";
+    screen->showCompteForm(std::nullopt);
+    d = dialogue("compteFormDialog");
+    d->findChild<QLineEdit*>("nomEdit")->setText(QStringLiteral("Banque"));
+    cliquer(d, "saveButton");
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), 2);
+    EXPECT_EQ(screen->comptesActifs().size(), 2u);
+    screen->openOperations("c1");
+    settle();
+    OperationsListScreen* page = nullptr;
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* p = qobject_cast<OperationsListScreen*>(w)) page = p;
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->filtres().compte, "c1");
+    page->close();
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), 3) << "the closed page reloads";
+}
+
+TEST_F(TresorerieDashboardTest, ARefreshAfterClosingRunsNothing) {
+    open();
+    const int avant = screen->loadsStarted();
+    refresh.set(5);
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), avant + 1);
+    screen->hide();
+    refresh.set(6);
+    settle();
+    EXPECT_EQ(screen->loadsStarted(), avant + 1);
+    screen.reset();
+    refresh.set(7);
+    settle();
+}
+
+TEST_F(TresorerieDashboardTest, TheShellsOpenItAsTheModulesPage) {
+    ModuleScreenRegistry registry;
+    registerTresorerieScreens(registry);
+    ASSERT_TRUE(registry.contains("TresorerieScreen"));
+    EXPECT_EQ(registry.settingsModuleCode("TresorerieScreen"), "tresorerie");
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie::screens_testing
