@@ -10,6 +10,7 @@
 #include <exception>
 #include <future>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -554,6 +555,24 @@ std::vector<ArticleVenduFournisseur> stkArticlesVendus(const std::vector<KpiMouv
 }
 
 }  // namespace
+
+bool AnalyticsStockIndicateurs::operator==(const AnalyticsStockIndicateurs& o) const {
+    auto sansFournisseurs = [](const AnalyticsStockIndicateurs& x) {
+        auto t = std::tie(x.valeurTotalStock, x.articlesBasStock, x.articlesEnRupture, x.stockValueEvolution,
+                          x.stockMovementEvolution, x.stockMovementStats, x.nbApprovisionnements, x.nbDestockages,
+                          x.entrepotStats, x.nombreTotalArticles, x.nombreFamilles, x.nombreCategories,
+                          x.articlesCountParFamille, x.articlesCountParCategorie, x.fournisseurStats,
+                          x.nombreCategoriesFournisseurs, x.articlesParFournisseur, x.articlesDistributionFournisseurs,
+                          x.topFournisseursVolume, x.repartitionAchatsFournisseurs, x.fournisseursAvecStats,
+                          x.revenusParFournisseur, x.revenuFournisseurs);
+        return t;
+    };
+    if (sansFournisseurs(*this) != sansFournisseurs(o) || topFournisseurs.size() != o.topFournisseurs.size())
+        return false;
+    for (std::size_t i = 0; i < topFournisseurs.size(); ++i)
+        if (topFournisseurs[i].toJson() != o.topFournisseurs[i].toJson()) return false;
+    return true;
+}
 
 // --- reads ------------------------------------------------------------------------------
 

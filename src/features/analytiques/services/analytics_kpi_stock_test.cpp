@@ -132,8 +132,8 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
         db.addStockEmplacement({.id = "se4", .articleId = "a5", .emplacementId = "e1", .quantite = 100});
     }
 
-    db.addEntrepot({.id = "w1", .code = "W1", .nom = "Central", .capacite = 100});
-    db.addEntrepot({.id = "w2", .code = "W2", .nom = "Annexe", .actif = false});
+    db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});
+    db.addEntrepot({.id = "w2", .nom = "Annexe", .code = "W2", .actif = false});
 
     auto fournisseur = [&](std::string id, std::string nom, std::string cat, bool actif) {
         fournisseurs::Fournisseur f;
