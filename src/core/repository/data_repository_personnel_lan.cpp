@@ -122,7 +122,7 @@ std::vector<personnel::FichePaie> LanPersonnelOperations::getFichesPaie() {
 void LanPersonnelOperations::addFichePaie(const personnel::FichePaie& f) {
     using personnel::FichePaie;
     core_.modifyList<FichePaie>(
-        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, &DataRepositoryCore::encode<FichePaie>,
+        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
         [&](std::vector<FichePaie>& list) {
             for (const FichePaie& r : list) {
                 if (r.id == f.id) return false;
@@ -139,7 +139,7 @@ std::optional<personnel::FichePaie> LanPersonnelOperations::avancerFichePaie(std
     using personnel::FichePaie;
     std::optional<FichePaie> stored;
     core_.modifyList<FichePaie>(
-        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, &DataRepositoryCore::encode<FichePaie>,
+        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
         [&](std::vector<FichePaie>& list) {
             stored.reset();
             for (FichePaie& r : list) {

@@ -262,7 +262,9 @@ TEST_F(PaieServiceTest, TwoGenerationsAtOnceLeaveOnePayslipPerMember) {
     EXPECT_EQ(membres.size(), 30u);
     EXPECT_EQ(ids.size(), 30u);
     for (const auto& f : all)
-        if (f.personnelId == 3) EXPECT_NEAR(f.deductions, 100003.0 / 22.0, 1e-6);
+        if (f.personnelId == 3) {
+            EXPECT_NEAR(f.deductions, 100003.0 / 22.0, 1e-6);
+        }
     // Run again: every member already holds one.
     PaieService again({}, *service);
     again.loadFichesPaie();
