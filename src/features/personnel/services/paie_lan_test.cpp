@@ -154,8 +154,8 @@ TEST_F(PaieLanTest, APaymentIsNotUndoneByAnotherMachinesStaleValidation) {
     const auto f = onServer(1);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->statut, StatutPaie::paye);
-    EXPECT_EQ(f->dateValidation, DateTime::utc(2025, 4, 2, 9, 0));
-    EXPECT_EQ(f->datePaiement, DateTime::utc(2025, 4, 2, 10, 0));
+    EXPECT_EQ(f->dateValidation->microsecondsSinceEpoch(), DateTime::utc(2025, 4, 2, 9, 0).microsecondsSinceEpoch());
+    EXPECT_EQ(f->datePaiement->microsecondsSinceEpoch(), DateTime::utc(2025, 4, 2, 10, 0).microsecondsSinceEpoch());
     // The other drafts validate from the stale list all the same.
     EXPECT_EQ(surDeux.validerToutesFiches(3, 2025), 3);
     EXPECT_EQ(onServer(2)->statut, StatutPaie::valide);

@@ -183,13 +183,13 @@ TEST_F(PaieServiceTest, DraftsAreValidatedThenPaidAndPaidIsFinal) {
     EXPECT_EQ(paie.validerToutesFiches(3, 2025), 0);
     EXPECT_EQ(paie.validerToutesFiches(5, 2025), 0);
     EXPECT_EQ(stored(1)->statut, StatutPaie::valide);
-    EXPECT_EQ(stored(1)->dateValidation, DateTime::utc(2025, 4, 2, 9, 0));
+    EXPECT_EQ(stored(1)->dateValidation->microsecondsSinceEpoch(), DateTime::utc(2025, 4, 2, 9, 0).microsecondsSinceEpoch());
     EXPECT_EQ(stored(4)->statut, StatutPaie::brouillon) << "April is another month";
     clock->advance(1h);
     EXPECT_TRUE(paie.marquerPayee(1));
     EXPECT_EQ(stored(1)->statut, StatutPaie::paye);
-    EXPECT_EQ(stored(1)->datePaiement, DateTime::utc(2025, 4, 2, 10, 0));
-    EXPECT_EQ(stored(1)->dateValidation, DateTime::utc(2025, 4, 2, 9, 0));
+    EXPECT_EQ(stored(1)->datePaiement->microsecondsSinceEpoch(), DateTime::utc(2025, 4, 2, 10, 0).microsecondsSinceEpoch());
+    EXPECT_EQ(stored(1)->dateValidation->microsecondsSinceEpoch(), DateTime::utc(2025, 4, 2, 9, 0).microsecondsSinceEpoch());
     EXPECT_FALSE(paie.validerFichePaie(1));
     EXPECT_FALSE(paie.marquerPayee(1));
     EXPECT_FALSE(paie.validerFichePaie(3));
