@@ -1,7 +1,8 @@
 // A month's payroll on the server machine: 200 active staff members over
 // 50 000 stored time-clock records, each payslip stored with its change event
-// in its own transaction, against raw SQLite doing the same 200 checked
-// inserts with their event rows (synchronous=FULL both, same indexes).
+// in its own transaction after one draw of the month's identifiers, against
+// raw SQLite doing the same draw and 200 checked inserts with their event
+// rows (synchronous=FULL both, same indexes).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -103,8 +104,9 @@ void BM_GenererFichesPaieDuMoisAvecChargement(benchmark::State& state) {
 }
 BENCHMARK(BM_GenererFichesPaieDuMoisAvecChargement)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 200 transactions each drawing the next id, checking the member's month on
-// the indexes, inserting the payslip row and its event row.
+// One transaction drawing the month's 200 ids, then 200 transactions each
+// checking the member's month on the indexes and inserting the payslip row
+// and its event row.
 void BM_GenererFichesPaieRawSqlite(benchmark::State& state) {
     PaieBenchFolder folder("tavrin-bench-paie-raw");
     SqliteConnection c((folder.dir / "raw.db").string(), SqliteConnection::Mode::readWrite);
@@ -116,14 +118,14 @@ void BM_GenererFichesPaieRawSqlite(benchmark::State& state) {
            " CREATE TABLE seq (k TEXT PRIMARY KEY, v INTEGER); INSERT INTO seq VALUES ('ID_fiches_paie', 0);");
     int mois = 2;
     for (auto _ : state) {
+        c.exec("BEGIN IMMEDIATE");
+        c.exec("UPDATE seq SET v = v + 200 WHERE k = 'ID_fiches_paie'");
+        c.exec("COMMIT");
         for (int s = 1; s <= kPaieBenchStaff; ++s) {
             Personnel p;
             p.id = s;
             p.salaireBase = 150000 + 1000 * s;
             FichePaie f = PaieService::genererFichePaie(p, mois, 2025, {}, {});
-            c.exec("BEGIN IMMEDIATE");
-            c.exec("UPDATE seq SET v = v + 1 WHERE k = 'ID_fiches_paie'");
-            c.exec("COMMIT");
             c.exec("BEGIN IMMEDIATE");
             c.execute("SELECT id FROM f WHERE personnelId = ? AND mois = ? AND annee = ? LIMIT 1",
                       {std::int64_t{s}, std::int64_t{mois}, std::int64_t{2025}});

@@ -113,9 +113,12 @@ FichePaie PaieService::genererFichePaie(const Personnel& p, int mois, int annee,
     return f;
 }
 
-FichePaie PaieService::addFichePaie(const FichePaie& f) {
-    const FichePaie stored =
-        f.copyWith({.id = db_.nextIntegerId("fiches_paie"), .dateGeneration = MongoSyncService::now()});
+FichePaie PaieService::addFichePaie(const FichePaie& f) { return addFichePaie(f, db_.nextIntegerId("fiches_paie")); }
+
+std::vector<std::int64_t> PaieService::reserverIds(std::size_t n) { return db_.reserveIntegerIds("fiches_paie", n); }
+
+FichePaie PaieService::addFichePaie(const FichePaie& f, std::int64_t reservedId) {
+    const FichePaie stored = f.copyWith({.id = reservedId, .dateGeneration = MongoSyncService::now()});
     db_.addFichePaie(stored);
     std::lock_guard lock(mutex_);
     fiches_.push_back(stored);
@@ -170,17 +173,23 @@ GenerationPaie genererFichesDuMois(PaieService& paie, const std::vector<Personne
         if (c.statut != StatutConge::annule && c.dateDebut.month() == mois && c.dateDebut.year() == annee)
             parMembre[c.personnelId].push_back(c);
     GenerationPaie fait;
+    std::vector<const Personnel*> aFaire;
     for (const auto& p : actifs) {
-        if (paie.getFicheForPersonnelMonth(p.id, mois, annee)) {
+        if (paie.getFicheForPersonnelMonth(p.id, mois, annee))
             ++fait.ignorees;
-            continue;
-        }
+        else
+            aFaire.push_back(&p);
+    }
+    // One draw for the whole month; a member refused below leaves a gap.
+    const std::vector<std::int64_t> ids = paie.reserverIds(aFaire.size());
+    for (std::size_t i = 0; i < aFaire.size(); ++i) {
+        const Personnel& p = *aFaire[i];
         const auto resume = pointages.getResumeMensuel(p.id, mois, annee);
         const auto found = parMembre.find(p.id);
         const FichePaie draft = PaieService::genererFichePaie(
             p, mois, annee, resume, found == parMembre.end() ? std::vector<Conge>{} : found->second);
         try {
-            paie.addFichePaie(draft);
+            paie.addFichePaie(draft, ids[i]);
             ++fait.creees;
         } catch (const FichePaieExistanteError&) {
             ++fait.ignorees;

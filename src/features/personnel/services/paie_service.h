@@ -68,6 +68,10 @@ public:
     // of the member and month is refused by the database
     // (FichePaieExistanteError); the list changes only after the write.
     FichePaie addFichePaie(const FichePaie& f);
+    // The same under an identifier reserved beforehand (reserverIds), so
+    // that a batch of payslips pays one draw instead of one per payslip.
+    FichePaie addFichePaie(const FichePaie& f, std::int64_t reservedId);
+    std::vector<std::int64_t> reserverIds(std::size_t n);
     // Stores the payslip in place of the listed one of its id; nothing when
     // none is listed.
     void updateFichePaie(const FichePaie& f);
