@@ -85,6 +85,10 @@ public:
         record("updateFichePaie", Json::array({f.toJson()}));
     }
     void deleteFichePaie(std::int64_t id) override { recordStaffId("deleteFichePaie", id); }
+    std::optional<personnel::FichePaie> avancerFichePaie(std::int64_t id, personnel::StatutPaie, const DateTime&) override {
+        recordStaffId("avancerFichePaie", id);
+        return std::nullopt;
+    }
 
     std::vector<pointage::Pointage> getPointages() override {
         record("getPointages");

@@ -457,10 +457,46 @@ std::int64_t IsarPersonnelOperations::countFichesPaie() {
     return family::count<FichePaieKind>(s);
 }
 
+std::optional<FichePaie> fichePaieAvancee(const FichePaie& stored, personnel::StatutPaie attendu, const DateTime& quand) {
+    using personnel::StatutPaie;
+    if (stored.statut != attendu) return std::nullopt;
+    switch (attendu) {
+        case StatutPaie::brouillon: return stored.copyWith({.statut = StatutPaie::valide, .dateValidation = quand});
+        case StatutPaie::valide: return stored.copyWith({.statut = StatutPaie::paye, .datePaiement = quand});
+        case StatutPaie::paye: break;
+    }
+    return std::nullopt;
+}
+
 void IsarPersonnelOperations::addFichePaie(const FichePaie& f) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addFichePaie(f);
-    family::add<FichePaieKind>(s, f);
+    if (s.isCloudPull()) return family::add<FichePaieKind>(s, f);
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        const auto same = db.collection<FichePaieIsar>()
+                              .query()
+                              .where(store::Filter::equalTo("personnelId", f.personnelId) &&
+                                     store::Filter::equalTo("mois", f.mois) && store::Filter::equalTo("annee", f.annee) &&
+                                     store::Filter::notEqualTo("businessId", f.id))
+                              .limit(1)
+                              .findKeys();
+        if (!same.empty()) throw FichePaieExistanteError();
+        family::add<FichePaieKind>(s, f);
+    });
+}
+
+std::optional<FichePaie> IsarPersonnelOperations::avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
+                                                                   const DateTime& quand) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().avancerFichePaie(id, attendu, quand);
+    return s.isar().writeTxn([&]() -> std::optional<FichePaie> {
+        const auto stored = family::byId<FichePaieKind>(s, id);
+        if (!stored) return std::nullopt;
+        auto next = fichePaieAvancee(*stored, attendu, quand);
+        if (next) family::update<FichePaieKind>(s, *next);
+        return next;
+    });
 }
 
 void IsarPersonnelOperations::updateFichePaie(const FichePaie& f) {

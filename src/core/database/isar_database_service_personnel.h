@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,18 @@ std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_v
 // server (args {"departments": [...]} or {"competences": [...]}, result {"seeded"}).
 inline constexpr const char* kSeedDepartmentsOperation = "seedDefaultDepartments";
 inline constexpr const char* kSeedCompetencesOperation = "seedDefaultCompetences";
+
+// The refusal of a second payslip for one staff member and month.
+class FichePaieExistanteError : public std::runtime_error {
+public:
+    FichePaieExistanteError() : std::runtime_error("Une fiche de paie existe déjà pour cet employé et ce mois") {}
+};
+
+// The stored payslip moved one status on (brouillon to valide dated
+// dateValidation, valide to paye dated datePaiement), when its status is
+// attendu; none otherwise. A paid payslip never moves.
+std::optional<personnel::FichePaie> fichePaieAvancee(const personnel::FichePaie& stored, personnel::StatutPaie attendu,
+                                                     const DateTime& quand);
 
 // The local database service's operations on staff members, skills and the
 // skills they hold, leave, departments, positions, payslips and time-clock
@@ -115,8 +128,18 @@ public:
     Subscription watchFichesPaie(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<personnel::FichePaie> getFichesPaie();
     std::int64_t countFichesPaie();
+    // Refuses with FichePaieExistanteError when another payslip of the same
+    // staff member, month and year is stored: the look-up and the insert
+    // share one write transaction (on a client machine, the repository's
+    // list write). A cloud pull stores what it pulled.
     void addFichePaie(const personnel::FichePaie& f);
     void updateFichePaie(const personnel::FichePaie& f);
+    // Moves the stored payslip of id on from attendu (fichePaieAvancee),
+    // read inside the write; answers it as stored, or none (nothing written)
+    // when it is missing or in another status. A stale copy of the caller
+    // can thus never undo or repeat a change made elsewhere.
+    std::optional<personnel::FichePaie> avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
+                                                         const DateTime& quand);
     void deleteFichePaie(std::int64_t id);
 
     Subscription watchPointages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);

@@ -39,7 +39,7 @@ personnel::Poste staffPosition(std::int64_t id, std::optional<DateTime> created 
     return personnel::Poste{.id = id, .titre = "Caissier", .departementId = 1, .dateCreation = created};
 }
 personnel::FichePaie staffPayslip(std::int64_t id) {
-    return personnel::FichePaie{.id = id, .personnelId = 1, .mois = 3, .annee = 2026, .salaireBase = 1800,
+    return personnel::FichePaie{.id = id, .personnelId = id, .mois = 3, .annee = 2026, .salaireBase = 1800,
                               .dateGeneration = DateTime::local(2026, 3, 31)};
 }
 pointage::Pointage staffClockIn(std::int64_t id, DateTime day = DateTime::local(2026, 3, 2)) {

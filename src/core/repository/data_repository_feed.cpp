@@ -403,6 +403,7 @@ void DataRepositoryFeed::setupIsarWatchers() {
     subscriptions.push_back(db->watchCompetences(clearThenNotify));
     subscriptions.push_back(db->watchPersonnelCompetences(clearThenNotify));
     subscriptions.push_back(db->watchPointages(clearThenNotify));
+    subscriptions.push_back(db->watchFichesPaie(clearThenNotify));
     // The server's treasury and invoice screens follow a client's payment.
     subscriptions.push_back(db->watchComptesTresorerie(clearThenNotify));
     subscriptions.push_back(db->watchOperationsTresorerie(clearThenNotify));

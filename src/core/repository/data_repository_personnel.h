@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ public:
     virtual std::vector<personnel::FichePaie> getFichesPaie() = 0;
     virtual void addFichePaie(const personnel::FichePaie& f) = 0;
     virtual void updateFichePaie(const personnel::FichePaie& f) = 0;
+    // The server's payslip of id moved on from attendu inside the list write
+    // (again on each re-application after a conflict); none when missing or
+    // in another status.
+    virtual std::optional<personnel::FichePaie> avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
+                                                                 const DateTime& quand) = 0;
     virtual void deleteFichePaie(std::int64_t id) = 0;
 
     virtual std::vector<pointage::Pointage> getPointages() = 0;

@@ -1,5 +1,7 @@
 #include "core/repository/data_repository_personnel_lan.h"
 
+#include "core/database/isar_database_service_personnel.h"
+
 namespace tavrin {
 
 namespace {
@@ -118,7 +120,38 @@ std::vector<personnel::FichePaie> LanPersonnelOperations::getFichesPaie() {
 }
 
 void LanPersonnelOperations::addFichePaie(const personnel::FichePaie& f) {
-    core_.guardedAdd(kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, f);
+    using personnel::FichePaie;
+    core_.modifyList<FichePaie>(
+        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
+        [&](std::vector<FichePaie>& list) {
+            for (const FichePaie& r : list) {
+                if (r.id == f.id) return false;
+                if (r.personnelId == f.personnelId && r.mois == f.mois && r.annee == f.annee)
+                    throw FichePaieExistanteError();
+            }
+            list.push_back(f);
+            return true;
+        });
+}
+
+std::optional<personnel::FichePaie> LanPersonnelOperations::avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
+                                                                             const DateTime& quand) {
+    using personnel::FichePaie;
+    std::optional<FichePaie> stored;
+    core_.modifyList<FichePaie>(
+        kPersonnelLanFichePaieFile, kPersonnelLanFichePaieKey, &FichePaie::fromJson, [](const FichePaie& r) { return r.toJson(); },
+        [&](std::vector<FichePaie>& list) {
+            stored.reset();
+            for (FichePaie& r : list) {
+                if (r.id != id) continue;
+                stored = fichePaieAvancee(r, attendu, quand);
+                if (!stored) return false;
+                r = *stored;
+                return true;
+            }
+            return false;
+        });
+    return stored;
 }
 
 void LanPersonnelOperations::updateFichePaie(const personnel::FichePaie& f) {

@@ -37,6 +37,8 @@ public:
     std::vector<personnel::FichePaie> getFichesPaie() override;
     void addFichePaie(const personnel::FichePaie& f) override;
     void updateFichePaie(const personnel::FichePaie& f) override;
+    std::optional<personnel::FichePaie> avancerFichePaie(std::int64_t id, personnel::StatutPaie attendu,
+                                                         const DateTime& quand) override;
     void deleteFichePaie(std::int64_t id) override;
     std::vector<pointage::Pointage> getPointages() override;
     void addPointage(const pointage::Pointage& p) override;

@@ -15,6 +15,7 @@
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
+#include "features/personnel/screens/paie_screen.h"
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/personnel_palette.h"
@@ -109,8 +110,6 @@ PersonnelHubScreen::PersonnelHubScreen(PersonnelScreenServices services, QWidget
         b->setCheckable(true);
         b->setIconSize(QSize(22, 22));
         connect(b, &QPushButton::clicked, this, [this, i] { select(i); });
-        // The payroll page is not part of this build yet.
-        if (i == kPaie) b->hide();
         items_.push_back(b);
         sv->addWidget(b);
     }
@@ -199,6 +198,7 @@ void PersonnelHubScreen::showPage() {
     switch (selected_) {
         case kConges: page_ = new CongesScreen(services_); break;
         case kOrganisation: page_ = new DepartementsScreen(services_); break;
+        case kPaie: page_ = new PaieScreen(services_); break;
         default: page_ = new PersonnelScreen(services_); break;
     }
     area_->addWidget(page_);

@@ -8,6 +8,7 @@
 #include "core/database/isar_models/personnel/department_isar.h"
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
+#include "features/personnel/screens/paie_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "platform/sqlite.h"
 
@@ -46,7 +47,7 @@ TEST_F(PersonnelHubTest, FiguresSideBarAndFreshPages) {
     EXPECT_EQ(label(h, "hubEmployes"), "2");
     EXPECT_EQ(label(h, "hubEnConge"), "2") << "a member with two leaves in progress counts twice";
     EXPECT_TRUE(qobject_cast<PersonnelScreen*>(h->page()));
-    EXPECT_TRUE(h->navItems()[PersonnelHubScreen::kPaie]->isHidden()) << "no payroll page yet";
+    EXPECT_FALSE(h->navItems()[PersonnelHubScreen::kPaie]->isHidden());
 
     h->setExpanded(false);
     EXPECT_TRUE(find(h, "hubFigures")->isHidden());
@@ -63,6 +64,9 @@ TEST_F(PersonnelHubTest, FiguresSideBarAndFreshPages) {
     h->select(PersonnelHubScreen::kOrganisation);
     settle();
     EXPECT_TRUE(qobject_cast<DepartementsScreen*>(h->page()));
+    h->select(PersonnelHubScreen::kPaie);
+    settle();
+    EXPECT_TRUE(qobject_cast<PaieScreen*>(h->page()));
     h->select(PersonnelHubScreen::kRepertoire);
     settle();
     auto* fresh = qobject_cast<PersonnelScreen*>(h->page());

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "features/personnel/models/fiche_paie.h"
+#include "features/personnel/models/personnel.h"
+#include "features/personnel/screens/personnel_list_screen.h"
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+class QAction;
+
+namespace tavrin {
+class RefreshFollower;
+namespace pointage {
+class PointageService;
+}
+namespace ventes {
+class LatestLoad;
+}
+}  // namespace tavrin
+
+namespace tavrin::personnel {
+
+class CongeService;
+class PaieService;
+
+// Previous and next month of a month and year.
+std::pair<int, int> paieMoisPrecedent(int mois, int annee);
+std::pair<int, int> paieMoisSuivant(int mois, int annee);
+
+// The payroll page of the staff hub: one month at a time, its four figures,
+// its payslips in three tabs by status, a card and a detail sheet for each,
+// and the generation, validation and payment. Every refresh of the data
+// reloads it with its indicator; loads, the generation and the status
+// changes run on workers.
+class PaieScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBrouillons = 0;
+    static constexpr int kValidees = 1;
+    static constexpr int kPayees = 2;
+
+    explicit PaieScreen(PersonnelScreenServices services = {}, QWidget* parent = nullptr);
+    ~PaieScreen() override;
+
+    void loadData();
+    void previousMonth();
+    void nextMonth();
+    // Opens the confirmation; a yes starts the generation of the selected month.
+    QDialog* genererFiches();
+    void validerToutesFiches();
+    void validerFiche(std::int64_t id);
+    void marquerPayee(std::int64_t id);
+    QDialog* showFicheDetails(const FichePaie& f);
+
+    int mois() const { return mois_; }
+    int annee() const { return annee_; }
+    bool loading() const { return loading_; }
+    // A generation or a status change under way.
+    bool busy() const { return busy_; }
+    PaieService& service() const { return *paie_; }
+    QAction* genererAction() const { return genererAction_; }
+    QAction* validerToutAction() const { return validerToutAction_; }
+
+private:
+    void runGeneration();
+    void runAction(std::function<QString()> work);
+    void redraw();
+    QWidget* buildCard(const FichePaie& f);
+    std::optional<Personnel> getPersonnel(std::int64_t id) const;
+
+    PersonnelScreenServices services_;
+    std::unique_ptr<PaieService> paie_;
+    std::unique_ptr<PersonnelService> personnel_;
+    std::unique_ptr<pointage::PointageService> pointages_;
+    std::unique_ptr<CongeService> conges_;
+    std::unique_ptr<ventes::LatestLoad> load_;
+    std::unique_ptr<ventes::LatestLoad> action_;
+    RefreshFollower* follower_ = nullptr;
+
+    bool loading_ = true;
+    bool busy_ = false;
+    std::vector<Personnel> actifs_;
+    int mois_ = 1;
+    int annee_ = 2000;
+
+    QToolButton* menuButton_ = nullptr;
+    QAction* genererAction_ = nullptr;
+    QAction* validerToutAction_ = nullptr;
+    QStackedWidget* page_ = nullptr;
+    QLabel* monthLabel_ = nullptr;
+    QLabel* masse_ = nullptr;
+    QLabel* net_ = nullptr;
+    QLabel* cotisations_ = nullptr;
+    QLabel* cout_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    std::vector<QStackedWidget*> tabPages_;
+    QPushButton* emptyGenerer_ = nullptr;
+};
+
+}  // namespace tavrin::personnel
