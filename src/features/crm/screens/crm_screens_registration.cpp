@@ -3,6 +3,8 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/crm/screens/calendrier_screen.h"
 #include "features/crm/screens/prospect_screen.h"
+#include "features/crm/dashboard/screens/dashboard_screen.h"
+#include "features/crm/tickets/screens/tickets_screen.h"
 
 namespace tavrin::crm {
 
@@ -13,6 +15,12 @@ void registerCrmScreens(ModuleScreenRegistry& registry) {
     registry.add({.screenId = "CalendrierScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new CalendrierScreen; },
                   .settingsModuleCode = "crm_calendrier"});
+    registry.add({.screenId = "TicketsScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new TicketsScreen; },
+                  .settingsModuleCode = "crm_tickets"});
+    registry.add({.screenId = "DashboardScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new DashboardScreen; },
+                  .settingsModuleCode = "crm_dashboard"});
 }
 
 }  // namespace tavrin::crm

@@ -13,6 +13,8 @@ TEST(CrmScreensRegistration, TheShellsFindBothScreensWithTheirSettings) {
     registerCrmScreens(registry);
     EXPECT_EQ(registry.settingsModuleCode("ProspectScreen"), std::optional<std::string>("crm_prospects"));
     EXPECT_EQ(registry.settingsModuleCode("CalendrierScreen"), std::optional<std::string>("crm_calendrier"));
+    EXPECT_EQ(registry.settingsModuleCode("TicketsScreen"), std::optional<std::string>("crm_tickets"));
+    EXPECT_EQ(registry.settingsModuleCode("DashboardScreen"), std::optional<std::string>("crm_dashboard"));
     const std::vector<ModuleItem> items{ModuleItem{.screenId = "CalendrierScreen"}, ModuleItem{.screenId = "LeadsScreen"}};
     EXPECT_EQ(registry.registeredOnly(items).size(), 1u);
 }
