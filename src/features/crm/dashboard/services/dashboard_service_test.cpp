@@ -55,7 +55,7 @@ TEST(CrmDashboardCompute, EdgeCasesOnADrivenClock) {
                    crmDashLead(LeadStatus::perdu, 300)},
          .now = mercredi,
          .expected = {.totalLeads = 3, .leadsEnCours = 1, .leadsGagnes = 1, .leadsPerdus = 1, .caPrevu = 1500,
-                      .caGagne = 1000, .tauxConversion = 100.0 / 3.0}},
+                      .caGagne = 1000, .tauxConversion = 1.0 / 3.0 * 100.0}},
         {.name = "00:00 on the 1st is not this month, a second later is",
          .prospects = {crmDashProspect(DateTime::local(2025, 6, 1)), crmDashProspect(DateTime::local(2025, 6, 1, 0, 0, 1)),
                        crmDashProspect(DateTime::local(2025, 5, 20))},

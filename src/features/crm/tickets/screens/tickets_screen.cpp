@@ -437,15 +437,16 @@ void TicketsScreen::showTicketForm() {
 
 void TicketsScreen::openTicketDetail(const std::string& ticketId) {
     auto* page = new TicketDetailScreen(ticketId, services_, refreshCounter_);
-    QPointer<TicketsScreen> moi(this);
-    connect(page, &QObject::destroyed, this, [moi] {
-        if (moi) moi->loadTickets(false);
-    });
     for (QWidget* p = parentWidget(); p; p = p->parentWidget())
         if (auto* stack = qobject_cast<PageStack*>(p)) {
             stack->push(page);
             return;
         }
+    // Outside a page stack the page is a window of its own: its closing reloads.
+    QPointer<TicketsScreen> moi(this);
+    connect(page, &QObject::destroyed, this, [moi] {
+        if (moi) moi->loadTickets(false);
+    });
     page->setParent(this, Qt::Window);
     page->setAttribute(Qt::WA_DeleteOnClose);
     page->resize(1100, 760);

@@ -9,6 +9,7 @@
 
 #include "features/crm/tickets/screens/ticket_presentation.h"
 #include "features/crm/tickets/widgets/ticket_form_dialog.h"
+#include "core/widgets/page_stack.h"
 #include "platform/subscription.h"
 
 class QLabel;
@@ -33,7 +34,7 @@ class TicketListModel;
 // The support tickets: the figures of the whole list, a search with status
 // chips, and the matching tickets as cards, highest priority first. A card
 // opens its detail page; users who may create get the "Nouveau" button.
-class TicketsScreen : public QWidget {
+class TicketsScreen : public QWidget, public PageStackAware {
     Q_OBJECT
 public:
     explicit TicketsScreen(TicketScreensServices services = {}, PostedValueNotifier<int>* refreshCounter = nullptr,
@@ -51,6 +52,9 @@ public:
     void showTicketForm();
     // Pushes the detail page; the list reloads once it closes.
     void openTicketDetail(const std::string& ticketId);
+
+    // Back from the detail page: the list reloads, its filters kept.
+    void pageShownAgain() override { loadTickets(false); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

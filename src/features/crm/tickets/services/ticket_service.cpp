@@ -277,7 +277,9 @@ void TicketService::changerStatut(const std::string& id, StatutTicket statut, co
                             .estPublic = false,
                             .type = TypeMessage::changementStatut});
         Ticket next = current.copyWith({.statut = statut, .dateModification = at, .messages = std::move(messages)});
-        if (statut == StatutTicket::resolu && current.statut != StatutTicket::resolu) next.dateResolution = at;
+        // The first resolution stays: resolving again after a reopening keeps it.
+        if (statut == StatutTicket::resolu && current.statut != StatutTicket::resolu && !next.dateResolution)
+            next.dateResolution = at;
         if (statut == StatutTicket::ferme && current.statut != StatutTicket::ferme) {
             next.dateFermeture = at;
             if (!next.dateResolution) next.dateResolution = at;

@@ -394,7 +394,9 @@ TEST(TicketServicesLan, ClientMachinesNumberAndWriteOnTheServer) {
     d.join();
     for (const auto& t : serveur.db.getTickets())
         if (t.id == id) {
-            EXPECT_EQ(t.messages.size(), 7u) << "the first message and all six";
+            std::string texts;
+            for (const auto& m : t.messages) texts += m.contenu + " | ";
+            EXPECT_EQ(t.messages.size(), 7u) << "the first message and all six: " << texts;
         }
 }
 
