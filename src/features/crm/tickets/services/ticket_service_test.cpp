@@ -381,9 +381,13 @@ TEST(TicketServicesLan, ClientMachinesNumberAndWriteOnTheServer) {
     EXPECT_EQ(tous.size(), 8u);
     ASSERT_EQ(serveur.db.getTickets().size(), 8u);
 
+    // Without a change feed here a client reads its repository's copy, as
+    // of its own last write: both read the server's afresh.
     const std::string id = serveur.db.getTickets().front().id;
+    for (auto* p : {&p1, &p2}) p->core.forget("tickets.json");
     s1.loadTickets();
     s2.loadTickets();
+    ASSERT_TRUE(s1.getTicketById(id) && s2.getTicketById(id));
     std::thread c([&] {
         for (int i = 0; i < 3; ++i) s1.ajouterMessage(id, "a", "Ada", "un" + std::to_string(i), true);
     });
