@@ -53,6 +53,14 @@ public:
     void addTicket(const crm::Ticket& t) override { record("addTicket", Json::array({t.toJson()})); }
     void updateTicket(const crm::Ticket& t) override { record("updateTicket", Json::array({t.toJson()})); }
     void deleteTicket(const std::string& id) override { record("deleteTicket", Json::array({id})); }
+    crm::Ticket modifyTicket(const std::string& id,
+                             const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>& change) override {
+        record("modifyTicket", Json::array({id}));
+        std::optional<crm::Ticket> current;
+        for (const auto& t : tickets)
+            if (t.id == id) current = t;
+        return change(current);
+    }
 
     std::vector<messagerie::Campagne> getCampagnes() override {
         record("getCampagnes");

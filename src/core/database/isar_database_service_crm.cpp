@@ -406,6 +406,12 @@ void IsarCrmOperations::updateTicket(const crm::Ticket& t) {
     family::update<TicketKind>(s, t);
 }
 
+crm::Ticket IsarCrmOperations::modifyTicket(const std::string& id, const TicketChange& change) {
+    auto& s = service();
+    if (!s.hasDatabase()) return s.repository().modifyTicket(id, change);
+    return family::modify<TicketKind>(s, id, change);
+}
+
 void IsarCrmOperations::deleteTicket(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().deleteTicket(id);

@@ -78,6 +78,14 @@ public:
     void addTicket(const crm::Ticket& t);
     void updateTicket(const crm::Ticket& t);
     void deleteTicket(const std::string& id);
+    // Read-modify-write of one ticket: change gets the stored ticket (none
+    // when absent) and returns the one to store, or throws to refuse
+    // (nothing written). On the server machine both run in one write
+    // transaction; on a client machine on the server's document, again on a
+    // fresh copy after a concurrent write. A message or a status stored by
+    // another writer meanwhile is thus never erased. Returns what was stored.
+    using TicketChange = std::function<crm::Ticket(const std::optional<crm::Ticket>&)>;
+    crm::Ticket modifyTicket(const std::string& id, const TicketChange& change);
 
     // --- campaigns
     Subscription watchCampagnes(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);

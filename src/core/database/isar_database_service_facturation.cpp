@@ -4,6 +4,7 @@
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/clients/client_isar.h"
+#include "core/database/isar_models/crm/ticket_isar.h"
 #include "core/database/isar_database_service_personnel.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
 #include "core/database/isar_models/facturation/avoir_isar.h"
@@ -86,7 +87,8 @@ std::int64_t facturationTrailingNumber(std::string_view tail) {
 // "POS_<ddMMyyyy>" the day's cash sessions ("POS-<ddMMyyyy>-<initials>-<number>"),
 // "BR" the receipts of every requisition ("BR-<yyyyMMdd>-<number>"), "EB"
 // and "EC" the article and charge requisitions, "BC" their purchase orders,
-// "CLI" the client codes ("CLI<number>" anywhere in the code).
+// "CLI" the client codes ("CLI<number>" anywhere in the code), "TICK" the
+// support tickets ("TICK-<year>-<number>", whatever the year).
 // 0 for any other key. Run inside the draw's write transaction.
 std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& key) {
     const std::string_view k = key;
@@ -137,6 +139,14 @@ std::int64_t facturationHighestUsedNumber(store::Store& db, const std::string& k
             }
         }
         highest = std::max(highest, count);
+    } else if (k == "TICK") {
+        // A last part that is not a number counts 0.
+        for (const auto& row : db.collection<TicketIsar>().query().findAll()) {
+            const std::string_view numero = row.numero;
+            const auto dash = numero.rfind('-');
+            highest = std::max(highest, facturationTrailingNumber(
+                                            dash == std::string_view::npos ? numero : numero.substr(dash + 1)));
+        }
     } else if (k == "BR") {
         for (const auto& row : db.collection<ExpressionBesoinIsar>().query().findAll()) {
             if (!row.receptionsJson) continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,11 @@ public:
     virtual void addTicket(const crm::Ticket& t) = 0;
     virtual void updateTicket(const crm::Ticket& t) = 0;
     virtual void deleteTicket(const std::string& id) = 0;
+    // change gets the stored ticket of id (none when absent) and gives the
+    // one to store, or throws to refuse (nothing written); re-applied to a
+    // fresh copy when another writer got there first. Returns what was stored.
+    virtual crm::Ticket modifyTicket(const std::string& id,
+                                     const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>& change) = 0;
 
     virtual std::vector<messagerie::Campagne> getCampagnes() = 0;
     virtual void addCampagne(const messagerie::Campagne& c) = 0;

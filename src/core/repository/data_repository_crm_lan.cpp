@@ -104,6 +104,39 @@ void LanCrmOperations::deleteTicket(const std::string& id) {
     core_.deleteById<crm::Ticket>(kCrmLanTicketFile, kCrmLanTicketKey, id);
 }
 
+crm::Ticket LanCrmOperations::modifyTicket(const std::string& id,
+                                           const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>& change) {
+    crm::Ticket stored;
+    auto essai = [&] {
+        core_.modifyList<crm::Ticket>(
+            kCrmLanTicketFile, kCrmLanTicketKey, &crm::Ticket::fromJson, [](const crm::Ticket& t) { return t.toJson(); },
+            [&](std::vector<crm::Ticket>& list) {
+                auto it = std::find_if(list.begin(), list.end(), [&](const crm::Ticket& t) { return t.id == id; });
+                std::optional<crm::Ticket> current;
+                if (it != list.end()) current = *it;
+                stored = change(current);
+                if (it != list.end())
+                    *it = stored;
+                else
+                    list.push_back(stored);
+                return true;
+            });
+    };
+    // The first read may be the repository's copy, behind the server's: a
+    // refusal stands only once the server's own copy refuses too.
+    const bool avaitCopie = core_.cachedBody(kCrmLanTicketFile).has_value();
+    try {
+        essai();
+    } catch (const LanWriteError&) {
+        throw;
+    } catch (...) {
+        if (!avaitCopie) throw;
+        core_.forget(kCrmLanTicketFile);
+        essai();
+    }
+    return stored;
+}
+
 std::vector<messagerie::Campagne> LanCrmOperations::getCampagnes() {
     return core_.readAll<messagerie::Campagne>(kCrmLanCampagneFile, kCrmLanCampagneKey);
 }

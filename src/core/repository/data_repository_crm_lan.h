@@ -28,6 +28,8 @@ public:
     void addTicket(const crm::Ticket& t) override;
     void updateTicket(const crm::Ticket& t) override;
     void deleteTicket(const std::string& id) override;
+    crm::Ticket modifyTicket(const std::string& id,
+                             const std::function<crm::Ticket(const std::optional<crm::Ticket>&)>& change) override;
     std::vector<messagerie::Campagne> getCampagnes() override;
     void addCampagne(const messagerie::Campagne& c) override;
     void updateCampagne(const messagerie::Campagne& c) override;

@@ -14,6 +14,8 @@ TEST(CrmScreensRegistration, TheShellsFindBothScreensWithTheirSettings) {
     EXPECT_EQ(registry.settingsModuleCode("ProspectScreen"), std::optional<std::string>("crm_prospects"));
     EXPECT_EQ(registry.settingsModuleCode("CalendrierScreen"), std::optional<std::string>("crm_calendrier"));
     EXPECT_EQ(registry.settingsModuleCode("LeadScreen"), std::optional<std::string>("crm_leads"));
+    EXPECT_EQ(registry.settingsModuleCode("TicketsScreen"), std::optional<std::string>("crm_tickets"));
+    EXPECT_EQ(registry.settingsModuleCode("DashboardScreen"), std::optional<std::string>("crm_dashboard"));
     const std::vector<ModuleItem> items{ModuleItem{.screenId = "CalendrierScreen"}, ModuleItem{.screenId = "LeadsScreen"}};
     EXPECT_EQ(registry.registeredOnly(items).size(), 1u);
 }
