@@ -51,7 +51,7 @@ struct SoldeBenchFile {
                 db->addOperationTresorerie(OperationTresorerie{
                     .id = "op" + n, .numero = "OPT-2026-" + n, .type = i % 3 ? TypeOperation::entree : TypeOperation::sortie,
                     .compteId = compte, .compteNom = compte,
-                    .dateOperation = DateTime::local(2026, 1, 1).add(std::chrono::minutes(i)), .montant = 100 + i % 7,
+                    .dateOperation = DateTime::local(2026, 1, 1).add(std::chrono::minutes(i)), .montant = double(100 + i % 7),
                     .libelle = "Operation " + n,
                     .statut = i % 10 == 0 ? StatutOperation::brouillon : StatutOperation::validee});
             }
