@@ -18,7 +18,49 @@
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/services/embedded_couch_server_native_bridge.h"
 
+#include <cmath>
+#include <set>
+
 namespace tavrin::couch_bridge {
+
+namespace {
+
+// A treasury account's balance is the server's: soldeInitial plus its
+// validated operations, whatever balance a client's copy carried.
+void bridgeSetSolde(IsarDatabaseService& s, const std::string& compteId) {
+    auto compte = s.getCompteTresorerieById(compteId);
+    if (!compte) return;
+    const double solde = compte->soldeInitial + OperationTresorerieIsar::totalValideesDuCompte(s.isar(), compteId);
+    if (std::abs(solde - compte->soldeCourant) < 1e-9) return;
+    s.updateCompteTresorerie(compte->copyWith({.soldeCourant = solde}));
+}
+
+std::string bridgeCompteDe(const tresorerie::OperationTresorerie& o) { return o.compteId; }
+std::string bridgeCompteDe(const tresorerie::CompteTresorerie& c) { return c.id; }
+
+// As list, then the balances of the accounts the written or removed records
+// touch, set in the same transaction.
+template <class Row, class Rec, auto Get, auto Write, auto Delete>
+Document bridgeTresorerie(std::string_view file, std::string_view key) {
+    return Document{file, key, []() -> const store::SchemaBase& { return Row::schema(); },
+                    [](IsarDatabaseService& s, std::string_view) { return array(std::invoke(Get, s)); },
+                    Strategy::list, [](IsarDatabaseService& s, const Json& j, bool matched) {
+                        auto body = decode<Rec>(j);
+                        auto p = plan<Rec>(std::move(body), std::invoke(Get, s), matched, Strategy::list);
+                        std::set<std::string> comptes;
+                        for (const auto& r : p.writes) {
+                            std::invoke(Write, s, r);
+                            comptes.insert(bridgeCompteDe(r));
+                        }
+                        for (const auto& r : p.removals) {
+                            std::invoke(Delete, s, idOf(r));
+                            comptes.insert(bridgeCompteDe(r));
+                        }
+                        for (const auto& id : comptes) bridgeSetSolde(s, id);
+                    }};
+}
+
+}  // namespace
 
 void addStocksAndAccounting(std::vector<Document>& out) {
     using S = IsarDatabaseService;
@@ -51,11 +93,12 @@ void addStocksAndAccounting(std::vector<Document>& out) {
                                                                                               "comptes"),
         list<ExerciceComptableIsar, comptabilite::ExerciceComptable, &S::getExercices, &S::updateExercice,
              &S::deleteExercice>("exercices.json", "exercices"),
-        list<OperationTresorerieIsar, tresorerie::OperationTresorerie, &S::getOperationsTresorerie,
-             &S::updateOperationTresorerie, &S::deleteOperationTresorerie>("operations_tresorerie.json",
-                                                                          "operations_tresorerie"),
-        list<CompteTresorerieIsar, tresorerie::CompteTresorerie, &S::getComptesTresorerie,
-             &S::updateCompteTresorerie, &S::deleteCompteTresorerie>("comptes_tresorerie.json", "comptes_tresorerie"),
+        bridgeTresorerie<OperationTresorerieIsar, tresorerie::OperationTresorerie, &S::getOperationsTresorerie,
+                         &S::updateOperationTresorerie, &S::deleteOperationTresorerie>("operations_tresorerie.json",
+                                                                                      "operations_tresorerie"),
+        bridgeTresorerie<CompteTresorerieIsar, tresorerie::CompteTresorerie, &S::getComptesTresorerie,
+                         &S::updateCompteTresorerie, &S::deleteCompteTresorerie>("comptes_tresorerie.json",
+                                                                                 "comptes_tresorerie"),
     });
 }
 

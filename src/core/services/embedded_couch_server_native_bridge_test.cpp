@@ -15,6 +15,8 @@
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "features/tresorerie/models/operation_tresorerie.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 #include "platform/json.h"
@@ -434,6 +436,35 @@ TEST_F(CouchBridgeTest, AReSentMovementCountsOnce) {
     std::map<std::string, double> after;
     for (const auto& m : stored) after[m.id] = m.soldeApres;
     EXPECT_EQ(after, (std::map<std::string, double>{{"mv_1", 50}, {"mv_2", 70}, {"mv_3", 75}}));
+}
+
+// A client's treasury writes never set a balance: the server sums the
+// account's validated operations in the same transaction.
+TEST_F(CouchBridgeTest, TreasuryBalancesAreTheServers) {
+    service->addCompteTresorerie(tresorerie::CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+                                                              .soldeInitial = 1000, .soldeCourant = 1000});
+    const auto op = [](const std::string& id, tresorerie::TypeOperation type, double montant,
+                       tresorerie::StatutOperation statut) {
+        return tresorerie::OperationTresorerie{.id = id, .numero = "OPT-" + id, .type = type, .compteId = "bq",
+                                               .compteNom = "Banque", .dateOperation = DateTime::utc(2026, 3, 1),
+                                               .montant = montant, .libelle = id, .statut = statut,
+                                               .createdAt = DateTime::utc(2026, 3, 1), .updatedAt = DateTime::utc(2026, 3, 1)}
+            .toJson();
+    };
+    using tresorerie::StatutOperation;
+    using tresorerie::TypeOperation;
+    const Json ops{{"operations_tresorerie",
+                    {op("o1", TypeOperation::entree, 300, StatutOperation::validee),
+                     op("o2", TypeOperation::sortie, 100.5, StatutOperation::validee),
+                     op("o3", TypeOperation::entree, 50, StatutOperation::brouillon)}}};
+    ASSERT_EQ(put("operations_tresorerie.json", ops).first, 200);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 1199.5);
+    // An account sent with a stale balance keeps the server's.
+    auto compte = service->getCompteTresorerieById("bq")->copyWith({.nom = std::string("Banque BIAO"), .soldeCourant = 5,
+                                                                    .updatedAt = DateTime::now()});
+    ASSERT_EQ(put("comptes_tresorerie.json", Json{{"comptes_tresorerie", {compte.toJson()}}}).first, 200);
+    EXPECT_EQ(service->getCompteTresorerieById("bq")->nom, "Banque BIAO");
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 1199.5);
 }
 
 // A stored row the read cannot decode is never served, so never deleted.

@@ -21,6 +21,9 @@ namespace users {
 class UserService;
 struct User;
 }  // namespace users
+namespace tresorerie {
+class TresorerieService;
+}
 }  // namespace tavrin
 
 namespace tavrin::facturation {
@@ -33,6 +36,7 @@ struct FacturationScreenServices {
     FacturationService* facturation = nullptr;
     users::UserService* users = nullptr;
     PostedValueNotifier<int>* refreshCounter = nullptr;  // the data repository's refresh counter
+    tresorerie::TresorerieService* tresorerie = nullptr;  // the cash-in page opened from the list
 
     IsarDatabaseService& db() const;
     FacturationService& service() const;

@@ -17,6 +17,8 @@
 #include "features/facturation/screens/facture_detail_screen.h"
 #include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/factures_list_screen.h"
+#include "features/tresorerie/screens/encaissement_screen.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "core/widgets/commentaire_thread.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
@@ -141,7 +143,10 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
     fs->updateFacture(marked);
     facture("fac_tp", "FAC-2026-00013-TP", StatutFacture::validee, now.subtract(24h * 3), now.add(24h * 30));
 
-    auto* stack = stackOf(new FacturesListScreen(screens()));
+    tresorerie::TresorerieService caisse(*service, *compta, {.facturation = fs.get()});
+    auto services = screens();
+    services.tresorerie = &caisse;
+    auto* stack = stackOf(new FacturesListScreen(services));
     auto* list = top<FacturesListScreen>(stack);
     auto* sk = list->skeleton();
     ASSERT_EQ(sk->cardCount(), 4);
@@ -161,10 +166,18 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
     EXPECT_TRUE(partText.contains(QString::fromUtf8("Solde verrouillé"))) << partText.toStdString();
     EXPECT_FALSE(lateText.contains("Reste: "));
 
-    // No cash-in screen yet: no "Enregistrer paiement"; partly paid: no "Annuler".
+    // Partly paid: "Enregistrer paiement", no "Annuler"; a draft cannot be cashed yet.
     QStringList values;
     for (const auto& a : sk->rowActions(rowOf("fac_part"))) values << a.value;
-    EXPECT_EQ(values, (QStringList{"view", "pdf", "send_email"}));
+    EXPECT_EQ(values, (QStringList{"view", "payment", "pdf", "send_email"}));
+    sk->triggerRowAction(rowOf("fac_part"), "payment");
+    settle();
+    auto* encaissement = top<tresorerie::EncaissementScreen>(stack);
+    ASSERT_TRUE(encaissement);
+    ASSERT_TRUE(encaissement->selectedFacture());
+    EXPECT_EQ(encaissement->selectedFacture()->id, "fac_part");
+    stack->pop();
+    settle();
     values.clear();
     for (const auto& a : sk->rowActions(rowOf("fac_mark"))) values << a.value;
     EXPECT_EQ(values, (QStringList{"view", "edit", "validate", "pdf", "send_email", "cancel"}));

@@ -23,6 +23,8 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
 #include "features/facturation/widgets/list_page_parts.h"
+#include "features/tresorerie/screens/encaissement_screen.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/pdf/pdf_share.h"
 #include "platform/text.h"
 
@@ -121,6 +123,9 @@ void FacturesListScreen::loadPermissions() {
     canValidate_ = hasFacturationRight(u, "valider_facture");
     canCancel_ = hasFacturationRight(u, "annuler_facture");
     canPay_ = hasFacturationRight(u, "enregistrer_paiement");
+    canEncaisser_ = u.currentUser() && (u.currentUser()->isAdmin ||
+                                        u.currentUser()->hasFeaturePermission(tresorerie::kModuleTresorerie,
+                                                                              "enregistrer_encaissement"));
     canPdf_ = hasFacturationRight(u, "pdf_facture");
     canEmail_ = hasFacturationRight(u, "email_facture");
 }
@@ -220,7 +225,10 @@ std::vector<RowAction> FacturesListScreen::rowActions(const Facture& f) const {
     std::vector<RowAction> out{{"view", "Voir"}};
     if (f.statut == StatutFacture::brouillon && canEdit_) out.push_back({"edit", "Modifier"});
     if (f.peutEtreValidee() && canValidate_) out.push_back({"validate", "Valider"});
-    // "Enregistrer paiement" waits for the treasury's cash-in screen.
+    // A draft cannot be cashed yet, a paid or cancelled invoice no more.
+    if (f.statut != StatutFacture::payee && f.statut != StatutFacture::annulee && f.statut != StatutFacture::brouillon &&
+        (canPay_ || canEncaisser_))
+        out.push_back({"payment", "Enregistrer paiement"});
     if (canPdf_) out.push_back({"pdf", QString::fromUtf8("Générer PDF")});
     if (canEmail_) out.push_back({"send_email", "Envoyer par email"});
     if (f.statut != StatutFacture::annulee && f.montantRegle == 0 && canCancel_) out.push_back({"cancel", "Annuler", true});
@@ -236,6 +244,14 @@ void FacturesListScreen::handleAction(const QString& value, const Facture& f) {
         openPage(this, new FactureDetailScreen(services_, f.id), reload);
     } else if (value == "edit") {
         openPage(this, new FactureFormScreen(services_, {.factureId = f.id}), reload);
+    } else if (value == "payment") {
+        // The cash-in page draws the payment's id once per sheet and pays the exact remainder.
+        openPage(this,
+                 new tresorerie::EncaissementScreen({.tresorerie = services_.tresorerie,
+                                                     .users = services_.users,
+                                                     .refreshCounter = services_.refreshCounter},
+                                                    f.id),
+                 reload);
     } else if (value == "validate") {
         validerFactureFlow(this, services_, f.id, reload);
     } else if (value == "cancel") {

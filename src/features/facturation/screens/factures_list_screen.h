@@ -58,6 +58,7 @@ private:
     std::optional<DateRange> period_;
     bool canCreate_ = false, canEdit_ = false, canValidate_ = false, canCancel_ = false, canPay_ = false,
          canPdf_ = false, canEmail_ = false;
+    bool canEncaisser_ = false;  // the treasury's cash-in right also offers "Enregistrer paiement"
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QWidget* createButton_ = nullptr;

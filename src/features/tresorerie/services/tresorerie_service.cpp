@@ -8,6 +8,7 @@
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/comptabilite/sequence_compta_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -172,13 +173,14 @@ std::string TresorerieService::generateNumeroOperation() {
 }
 
 void TresorerieService::recalculerSoldeCompte(const std::string& compteId) {
+    // Balances belong to the server: its bridge sets them whenever a client's
+    // operation or account lands, in the same transaction.
+    if (!db_.hasDatabase()) return;
     db_.runInWriteTransaction([&] {
         // Read inside the write, so that no operation stored meanwhile is missed.
         auto compte = getCompteById(compteId);
         if (!compte) return;
-        double somme = 0;
-        for (const auto& op : getOperationsByCompte(compteId))
-            if (op.statut == StatutOperation::validee) somme += op.montantSigne();
+        const double somme = OperationTresorerieIsar::totalValideesDuCompte(db_.isar(), compteId);
         db_.updateCompteTresorerie(
             compte->copyWith({.soldeCourant = compte->soldeInitial + somme, .updatedAt = maintenant()}));
     });

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 #include "core/theme/app_theme.h"
 
 namespace tavrin::ventes {
@@ -59,7 +61,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const auto* model = static_cast<const CardListModel*>(index.model());
         const int lines = int(model->card(index.row()).lines.size());
-        return {0, lines * kCardLineHeight + 2 * kCardPadding + kCardGap};
+        const int bar = model->card(index.row()).progress >= 0 ? 10 : 0;
+        return {0, lines * kCardLineHeight + 2 * kCardPadding + kCardGap + bar};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto* model = static_cast<const CardListModel*>(index.model());
@@ -70,7 +73,7 @@ public:
         QPainterPath path;
         path.addRoundedRect(QRectF(outer), 10, 10);
         p->fillPath(path, (option.state & QStyle::State_MouseOver) ? QColor(0xFA, 0xFB, 0xFD) : QColor(Qt::white));
-        p->setPen(QPen(card.border, 1.2));
+        p->setPen(QPen(card.border, card.borderWidth));
         p->drawPath(path);
         if (card.bar.alpha() > 0) {
             p->setClipPath(path);
@@ -95,6 +98,16 @@ public:
                 x += std::min(cardSegmentWidth(option.font, s), room) + 10;
             }
             y += kCardLineHeight;
+        }
+        if (card.progress >= 0) {
+            const QRectF track(outer.left() + kCardPadding + 6, y + 4, right - outer.left() - kCardPadding - 6, 4);
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(0xEE, 0xEE, 0xEE));
+            p->drawRoundedRect(track, 2, 2);
+            p->setBrush(card.progressColor);
+            p->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * std::clamp(card.progress, 0.0, 1.0),
+                                      track.height()),
+                               2, 2);
         }
         if (card.chevron) {
             p->setPen(QColor(0xB0, 0xB0, 0xB0));

@@ -33,6 +33,10 @@ struct Card {
     QColor border = QColor(0xE5, 0xE5, 0xE5);
     QColor bar = Qt::transparent;  // a narrow bar at the left edge
     bool chevron = false;
+    qreal borderWidth = 1.2;
+    // A thin bar under the lines, filled to that share (0..1); none when negative.
+    double progress = -1;
+    QColor progressColor = QColor(0x00, 0x66, 0x99);
 };
 
 // The model of painted cards: lists that can grow long show their records

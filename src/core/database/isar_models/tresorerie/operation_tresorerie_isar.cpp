@@ -1,6 +1,28 @@
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 
+#include "core/database/store/store.h"
+#include "platform/sqlite.h"
+
 namespace tavrin {
+
+double OperationTresorerieIsar::totalValideesDuCompte(store::Store& store, const std::string& compteId) {
+    const auto& s = schema();
+    std::vector<SqlValue> params;
+    const std::string montant = quoteIdentifier(s.column("montant").name);
+    // Built step by step: the parameters follow the order of their marks.
+    std::string sql = "SELECT TOTAL(CASE WHEN " +
+                      store::Filter::equalTo("type", std::string("sortie")).toSql(s, params) + " THEN -" + montant +
+                      " ELSE " + montant + " END) FROM " + s.sql().table + " WHERE ";
+    sql += (compteIdEqualTo(compteId) && store::Filter::equalTo("statut", std::string("validee"))).toSql(s, params);
+    double total = 0;
+    store.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAllStatic(params);  // params outlive the steps
+        if (st.step()) total = st.columnDouble(0);
+        st.reset();
+    });
+    return total;
+}
 
 const store::CollectionSchema<OperationTresorerieIsar>& OperationTresorerieIsar::schema() {
     using namespace store;

@@ -8,6 +8,10 @@
 #include "core/database/store/schema.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
 
+namespace tavrin::store {
+class Store;
+}
+
 namespace tavrin {
 
 // The stored treasury operation ("operations_tresorerie"). `numero` is unique
@@ -57,6 +61,11 @@ struct OperationTresorerieIsar {
         return store::Filter::between("dateOperation", lower, upper);
     }
     static store::Sort sortByDateOperationDesc() { return store::Sort::desc("dateOperation"); }
+
+    // The signed total of the account's validated operations (sorties
+    // negative), summed by the database in one statement, inside the
+    // calling thread's write transaction when one runs; 0 without any.
+    static double totalValideesDuCompte(store::Store& store, const std::string& compteId);
 };
 
 }  // namespace tavrin

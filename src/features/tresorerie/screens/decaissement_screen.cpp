@@ -1,0 +1,344 @@
+#include "features/tresorerie/screens/decaissement_screen.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "core/currency/app_constants.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/refresh_follower.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/widgets/tresorerie_page_header.h"
+#include "features/ventes/screens/card_list.h"
+#include "features/ventes/screens/cash_screen_support.h"
+
+namespace tavrin::tresorerie {
+
+using facturation::Facture;
+
+namespace {
+
+const QColor kDecRed(0xF4, 0x43, 0x36);
+const QColor kDecGreen(0x4C, 0xAF, 0x50);
+const QColor kDecOrange(0xFF, 0x98, 0x00);
+const QColor kDecGrey(0x75, 0x75, 0x75);
+
+QString decText(const std::string& s) { return QString::fromStdString(s); }
+
+QLabel* decLabel(const QString& text, int px, QFont::Weight w = QFont::Normal, const QColor& c = QColor(0x1A, 0x1A, 0x1A)) {
+    auto* l = new QLabel(text);
+    l->setFont(AppTheme::textFont(px, w));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
+    return l;
+}
+
+QWidget* decInfoRow(const char* name, const QString& label, const QString& value, std::optional<QColor> couleur = {},
+                    bool gras = false) {
+    auto* row = new QWidget;
+    row->setObjectName(name);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 3, 0, 3);
+    h->addWidget(decLabel(label, 13, QFont::Normal, kDecGrey));
+    h->addStretch(1);
+    auto* v = decLabel(value, gras ? 15 : 13, gras ? QFont::Bold : QFont::Medium, couleur.value_or(QColor(0x1A, 0x1A, 0x1A)));
+    v->setObjectName("value");
+    h->addWidget(v);
+    return row;
+}
+
+ventes::Card decTile(const Facture& f, bool selected) {
+    ventes::Card card;
+    ventes::CardLine l1;
+    l1.left.push_back({.text = "", .color = selected ? kDecRed : kDecOrange, .icon = selected ? "check_circle" : "storefront"});
+    l1.left.push_back({.text = decText(f.numero), .bold = true, .pixelSize = 14});
+    l1.left.push_back({.text = tresoLibelleStatut(f.statut), .color = tresoCouleurStatut(f.statut), .pixelSize = 11,
+                       .badge = true});
+    l1.left.push_back({.text = "Fournisseur", .color = kDecOrange, .pixelSize = 11, .badge = true});
+    l1.right.push_back({.text = tresoMontant(f.totalTTC()), .bold = true, .pixelSize = 14});
+    ventes::CardLine l2;
+    l2.left.push_back({.text = decText(f.clientNom), .color = kDecGrey, .pixelSize = 12});
+    l2.left.push_back({.text = tresoJour(f.dateFacture), .color = kDecGrey, .pixelSize = 12});
+    if (f.montantRegle > 0)
+        l2.right.push_back({.text = "Regle: " + tresoMontant(f.montantRegle, false), .color = kDecGreen, .pixelSize = 12});
+    l2.right.push_back({.text = "Reste: " + tresoMontant(f.montantRestant()), .color = kDecRed, .pixelSize = 12});
+    card.lines = {l1, l2};
+    card.border = selected ? kDecRed : QColor(0xE5, 0xE5, 0xE5);
+    card.borderWidth = selected ? 2 : 1.2;
+    return card;
+}
+
+}  // namespace
+
+DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* parent)
+    : QWidget(parent), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)),
+      save_(std::make_unique<ventes::LatestLoad>(this)) {
+    setObjectName("decaissementScreen");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#decaissementScreen { background: #F5F6F8; }");
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QWidget* header = buildTresoreriePageHeader(this, "call_made", QString(), QStringLiteral("Decaissement fournisseur"));
+    subtitle_ = header->findChild<QLabel*>("headerSubtitle");
+    root->addWidget(header);
+
+    body_ = new QStackedWidget;
+    body_->setObjectName("body");
+    body_->addWidget(loadingPage(true));
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(16, 12, 16, 16);
+    row->setSpacing(16);
+
+    QWidget* left = tresoPanneau("facturesSection");
+    auto* lcol = new QVBoxLayout(left);
+    lcol->setContentsMargins(14, 14, 14, 14);
+    search_ = new QLineEdit;
+    search_->setObjectName("searchController");
+    search_->setPlaceholderText(QStringLiteral("Rechercher par numero ou fournisseur..."));
+    search_->addAction(AppTheme::icon("search", kDecGrey, 18), QLineEdit::LeadingPosition);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filtrerFactures(q); });
+    lcol->addWidget(search_);
+    strip_ = decLabel({}, 12, QFont::Medium, kDecRed);
+    strip_->setObjectName("pendingStrip");
+    strip_->setStyleSheet("color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;");
+    lcol->addWidget(strip_);
+    listArea_ = new QStackedWidget;
+    listArea_->addWidget(
+        tresoEtatVide("facturesEmpty", "check_circle", QStringLiteral("Aucune facture fournisseur en attente")));
+    list_ = new ventes::CardList;
+    list_->setObjectName("facturesList");
+    connect(list_, &ventes::CardList::cardClicked, this, [this](int r) {
+        if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
+    });
+    listArea_->addWidget(list_);
+    lcol->addWidget(listArea_, 1);
+    row->addWidget(left, 1);
+
+    QWidget* right = tresoPanneau("decaissementSection");
+    right->setFixedWidth(420);
+    auto* rcol = new QVBoxLayout(right);
+    rcol->setContentsMargins(0, 0, 0, 0);
+    panelArea_ = new QStackedWidget;
+    panelArea_->addWidget(tresoEtatVide("panelEmpty", "touch_app", QStringLiteral("Selectionnez une facture"),
+                                        QStringLiteral("pour enregistrer un decaissement")));
+    auto* panel = new QWidget;
+    auto* pcol = new QVBoxLayout(panel);
+    pcol->setContentsMargins(0, 0, 0, 16);
+    auto* band = new QWidget;
+    band->setObjectName("panelBand");
+    band->setAttribute(Qt::WA_StyledBackground);
+    band->setStyleSheet("#panelBand { background: rgba(244, 67, 54, 26); border-top-left-radius: 12px;"
+                        " border-top-right-radius: 12px; }");
+    auto* bh = new QHBoxLayout(band);
+    bh->setContentsMargins(16, 14, 16, 14);
+    auto* bi = decLabel(AppTheme::iconText("call_made"), 22, QFont::Normal, kDecRed);
+    bi->setFont(AppTheme::iconFont(22));
+    bh->addWidget(bi);
+    bh->addWidget(decLabel(QStringLiteral("Decaissement"), 16, QFont::DemiBold, kDecRed), 1);
+    pcol->addWidget(band);
+    auto* inner = new QWidget;
+    auto* ic = new QVBoxLayout(inner);
+    ic->setContentsMargins(16, 8, 16, 0);
+    ic->setSpacing(6);
+    auto* resumeBox = new QWidget;
+    resume_ = new QVBoxLayout(resumeBox);
+    resume_->setContentsMargins(0, 0, 0, 0);
+    resume_->setSpacing(2);
+    ic->addWidget(resumeBox);
+    ic->addSpacing(6);
+    ic->addWidget(decLabel(QStringLiteral("Compte source"), 14, QFont::DemiBold));
+    ic->addWidget(decLabel(QStringLiteral("Compte de sortie"), 12, QFont::Normal, kDecGrey));
+    compte_ = new QComboBox;
+    compte_->setObjectName("compteCombo");
+    compte_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    compte_->setMinimumContentsLength(20);
+    connect(compte_, &QComboBox::activated, this,
+            [this](int i) { compteId_ = compte_->itemData(i).toString().toStdString(); });
+    ic->addWidget(compte_);
+    ic->addWidget(decLabel(QStringLiteral("Montant"), 12, QFont::Normal, kDecGrey));
+    auto* mrow = new QHBoxLayout;
+    montant_ = new QLineEdit;
+    montant_->setObjectName("montantCtrl");
+    montant_->setReadOnly(true);
+    mrow->addWidget(montant_, 1);
+    mrow->addWidget(decLabel(decText(AppConstants::currencySymbol), 13, QFont::Medium, kDecGrey));
+    ic->addLayout(mrow);
+    resteLine_ = decLabel({}, 12, QFont::Normal, kDecGrey);
+    resteLine_->setObjectName("resteLine");
+    ic->addWidget(resteLine_);
+    ic->addWidget(decLabel(QStringLiteral("Reference (optionnel)"), 12, QFont::Normal, kDecGrey));
+    reference_ = new QLineEdit;
+    reference_->setObjectName("referenceCtrl");
+    reference_->setPlaceholderText(QStringLiteral("N cheque, N virement..."));
+    ic->addWidget(reference_);
+    ic->addSpacing(8);
+    enregistrer_ = new QPushButton(AppTheme::icon("check_circle", Qt::white, 18), QStringLiteral("Enregistrer le decaissement"));
+    enregistrer_->setObjectName("enregistrerButton");
+    enregistrer_->setMinimumHeight(44);
+    enregistrer_->setStyleSheet("QPushButton { background: #F44336; color: white; border: none; border-radius: 10px;"
+                                " font-weight: 600; font-size: 14px; } QPushButton:disabled { background: #F8A19A; }");
+    connect(enregistrer_, &QPushButton::clicked, this, [this] { enregistrerDecaissement(); });
+    ic->addWidget(enregistrer_);
+    pcol->addWidget(inner);
+    pcol->addStretch(1);
+    panelArea_->addWidget(panel);
+    rcol->addWidget(panelArea_);
+    row->addWidget(right);
+
+    body_->addWidget(content);
+    root->addWidget(body_, 1);
+
+    showCounts();
+    refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
+    loadData();
+}
+
+DecaissementScreen::~DecaissementScreen() = default;
+
+void DecaissementScreen::loadData() {
+    loading_ = true;
+    body_->setCurrentIndex(0);
+    TresorerieService* treso = &services_.treso();
+    load_->start(
+        [this, treso] {
+            auto factures = treso->getFacturesFournisseurNonReglees();
+            std::vector<CompteTresorerie> comptes;
+            for (auto& c : treso->getComptes())
+                if (c.estActif && c.peutDecaisser) comptes.push_back(std::move(c));
+            return std::function<void()>([this, factures = std::move(factures), comptes = std::move(comptes)] {
+                std::optional<std::string> defaut;
+                for (const auto& c : comptes)
+                    if (c.estParDefaut) {
+                        defaut = c.id;
+                        break;
+                    }
+                if (!defaut && !comptes.empty()) defaut = comptes.front().id;
+                // The whole list comes back; the search applies again at the next keystroke.
+                factures_ = factures;
+                shown_ = factures_;
+                comptes_ = comptes;
+                compteId_ = defaut;
+                loading_ = false;
+                showCounts();
+                showList();
+                showPanel();
+                body_->setCurrentIndex(1);
+            });
+        },
+        [this](const QString& message) {
+            loading_ = false;
+            body_->setCurrentIndex(1);
+            showMessage(this, "Erreur: " + message, MessageKind::failure);
+        });
+}
+
+void DecaissementScreen::filtrerFactures(const QString& query) {
+    const QString q = query.toLower();
+    shown_.clear();
+    for (const auto& f : factures_)
+        if (q.isEmpty() || decText(f.numero).toLower().contains(q) || decText(f.clientNom).toLower().contains(q))
+            shown_.push_back(f);
+    showCounts();
+    showList();
+}
+
+void DecaissementScreen::selectionnerFacture(const Facture& facture) {
+    if (!selected_ || selected_->id != facture.id)
+        idPaiement_ = TresorerieService::nouvelIdPaiement(MongoSyncService::now());
+    selected_ = facture;
+    showList();
+    showPanel();
+}
+
+void DecaissementScreen::showCounts() {
+    const QString n = QString::number(shown_.size());
+    subtitle_->setText(n + " facture(s) fournisseur en attente");
+    strip_->setText(n + " facture(s) fournisseur en attente de paiement");
+}
+
+void DecaissementScreen::showList() {
+    std::vector<ventes::Card> cards;
+    cards.reserve(shown_.size());
+    for (const auto& f : shown_) cards.push_back(decTile(f, selected_ && selected_->id == f.id));
+    list_->setCards(std::move(cards));
+    listArea_->setCurrentIndex(shown_.empty() ? 0 : 1);
+}
+
+void DecaissementScreen::showPanel() {
+    compte_->clear();
+    for (const auto& c : comptes_) compte_->addItem(decText(c.nom), decText(c.id));
+    compte_->setCurrentIndex(compteId_ ? compte_->findData(decText(*compteId_)) : -1);
+    enregistrer_->setEnabled(!saving_ && tresoPeut(services_, "enregistrer_decaissement"));
+    enregistrer_->setText(saving_ ? QStringLiteral("Enregistrement...") : QStringLiteral("Enregistrer le decaissement"));
+    enregistrer_->setIcon(saving_ ? QIcon() : AppTheme::icon("check_circle", Qt::white, 18));
+    if (!selected_) {
+        panelArea_->setCurrentIndex(0);
+        return;
+    }
+    while (QLayoutItem* item = resume_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const Facture& f = *selected_;
+    resume_->addWidget(decInfoRow("rowFacture", "Facture", decText(f.numero)));
+    resume_->addWidget(decInfoRow("rowFournisseur", "Fournisseur", decText(f.clientNom)));
+    resume_->addWidget(decInfoRow("rowDate", "Date", tresoJour(f.dateFacture)));
+    if (f.referenceExterne && !f.referenceExterne->empty())
+        resume_->addWidget(decInfoRow("rowRef", "Ref. fournisseur", decText(*f.referenceExterne)));
+    resume_->addWidget(decInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
+    if (f.montantRegle > 0) resume_->addWidget(decInfoRow("rowRegle", "Deja regle", tresoMontant(f.montantRegle), kDecGreen));
+    resume_->addWidget(decInfoRow("rowReste", "Reste a payer", tresoMontant(f.montantRestant()), kDecRed, true));
+    montant_->setText(tresoTexteSaisie(f.montantRestant()));
+    resteLine_->setText("Reste a payer: " + tresoMontant(f.montantRestant()));
+    panelArea_->setCurrentIndex(1);
+}
+
+void DecaissementScreen::enregistrerDecaissement() {
+    if (saving_ || !selected_ || !compteId_) return;
+    const double montant = tresoLireMontant(montant_->text()).value_or(0);
+    if (montant <= 0) {
+        showMessage(this, QStringLiteral("Le montant doit etre positif"), MessageKind::failure);
+        return;
+    }
+    const std::optional<std::string> reference =
+        reference_->text().isEmpty() ? std::nullopt : std::optional(reference_->text().toStdString());
+    const std::string compteId = *compteId_;
+    const std::string userId = tresoUserId(services_);
+    const std::string userName = tresoUserName(services_);
+    const std::string factureId = selected_->id;
+    const std::string idPaiement = idPaiement_;
+    TresorerieService* treso = &services_.treso();
+    saving_ = true;
+    showPanel();
+    save_->start(
+        [=, this] {
+            treso->enregistrerDecaissement(compteId, userId, userName, factureId, reference, montant, idPaiement);
+            return std::function<void()>([this] {
+                saving_ = false;
+                showMessage(this, QStringLiteral("Decaissement enregistre avec succes"), MessageKind::success);
+                selected_.reset();
+                idPaiement_.clear();
+                montant_->clear();
+                reference_->clear();
+                showPanel();
+                loadData();
+            });
+        },
+        [this](const QString& message) {
+            saving_ = false;
+            showPanel();
+            showMessage(this, "Erreur: " + message, MessageKind::failure);
+        });
+}
+
+}  // namespace tavrin::tresorerie

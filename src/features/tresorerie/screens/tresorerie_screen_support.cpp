@@ -1,0 +1,151 @@
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+
+#include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/widgets/tresorerie_palette.h"
+#include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+
+namespace tavrin::tresorerie {
+
+TresorerieService& TresoScreenServices::treso() const {
+    return tresorerie ? *tresorerie : TresorerieService::instance();
+}
+users::UserService& TresoScreenServices::userService() const { return users ? *users : users::UserService::instance(); }
+
+std::string tresoUserId(const TresoScreenServices& s) {
+    const auto& u = s.userService().currentUser();
+    return u ? u->id : std::string();
+}
+
+std::string tresoUserName(const TresoScreenServices& s) {
+    const auto& u = s.userService().currentUser();
+    return u ? u->fullName() : std::string("Inconnu");
+}
+
+bool tresoPeut(const TresoScreenServices& s, const char* feature) {
+    const auto& u = s.userService().currentUser();
+    return u && (u->isAdmin || u->hasFeaturePermission(kModuleTresorerie, feature));
+}
+
+QString tresoMontant(double montant, bool avecDevise) {
+    QString t = QString::fromStdString(AppConstants::montantFormat().format(montant));
+    if (avecDevise) t += " " + QString::fromStdString(AppConstants::currencySymbol);
+    return t;
+}
+
+QString tresoJour(const DateTime& t) { return ventes::cashDayText(t); }
+QString tresoJourHeure(const DateTime& t) { return ventes::cashDayTimeText(t); }
+
+QString tresoTexteSaisie(double montant) {
+    const double cents = std::round(montant * 100.0);
+    const bool entier = std::fmod(std::fabs(cents), 100.0) == 0.0;
+    if (entier && !AppConstants::showDecimals) return QString::number(cents / 100.0, 'f', 0);
+    return QString::number(cents / 100.0, 'f', 2);
+}
+
+std::optional<double> tresoLireMontant(const QString& texte) {
+    QString t = texte;
+    t.replace(',', '.');
+    t = t.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+QString tresoLibelleStatut(facturation::StatutFacture statut) {
+    using facturation::StatutFacture;
+    switch (statut) {
+    case StatutFacture::brouillon: return QStringLiteral("Brouillon");
+    case StatutFacture::validee: return QStringLiteral("validee");
+    case StatutFacture::envoyee: return QString::fromUtf8("Envoyée");
+    case StatutFacture::partiellementPayee: return QString::fromUtf8("Partiellement payée");
+    case StatutFacture::payee: return QString::fromUtf8("Payée");
+    case StatutFacture::annulee: return QString::fromUtf8("Annulée");
+    case StatutFacture::nonRemboursee: return QString::fromUtf8("Non remboursée");
+    case StatutFacture::remboursee: return QString::fromUtf8("Remboursée");
+    case StatutFacture::partiellementRemboursee: return QString::fromUtf8("Partiellement remboursée");
+    }
+    return {};
+}
+
+QColor tresoCouleurStatut(facturation::StatutFacture statut) {
+    using facturation::StatutFacture;
+    switch (statut) {
+    case StatutFacture::brouillon: return QColor(0x9E, 0x9E, 0x9E);
+    case StatutFacture::validee: return QColor(0x21, 0x96, 0xF3);
+    case StatutFacture::envoyee: return QColor(0xFF, 0x98, 0x00);
+    case StatutFacture::partiellementPayee: return QColor(0xFF, 0xC1, 0x07);
+    case StatutFacture::payee: return QColor(0x4C, 0xAF, 0x50);
+    case StatutFacture::annulee: return QColor(0xF4, 0x43, 0x36);
+    case StatutFacture::nonRemboursee: return QColor(0xE9, 0x1E, 0x63);
+    case StatutFacture::remboursee: return QColor(0x9C, 0x27, 0xB0);
+    case StatutFacture::partiellementRemboursee: return QColor(0x67, 0x3A, 0xB7);
+    }
+    return QColor(0x9E, 0x9E, 0x9E);
+}
+
+QString tresoLibelleMode(facturation::ModeReglement mode) {
+    using facturation::ModeReglement;
+    switch (mode) {
+    case ModeReglement::especes: return QString::fromUtf8("Espèces");
+    case ModeReglement::carteBancaire: return QStringLiteral("Carte bancaire");
+    case ModeReglement::cheque: return QString::fromUtf8("Chèque");
+    case ModeReglement::virement: return QStringLiteral("Virement");
+    case ModeReglement::mobileMoney: return QStringLiteral("Mobile Money");
+    case ModeReglement::avoir: return QStringLiteral("Avoir client");
+    case ModeReglement::autre: return QStringLiteral("Autre");
+    }
+    return {};
+}
+
+double tresoRatioPaye(const facturation::Facture& f) {
+    const double total = f.totalTTC();
+    return total > 0 ? f.montantRegle / total : 0.0;
+}
+
+QWidget* tresoPanneau(const char* objectName) {
+    auto* w = new QWidget;
+    w->setObjectName(objectName);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }")
+                         .arg(objectName));
+    return w;
+}
+
+QWidget* tresoEtatVide(const char* objectName, const char* icon, const QString& texte, const QString& ligne2) {
+    auto* w = new QWidget;
+    w->setObjectName(objectName);
+    auto* col = new QVBoxLayout(w);
+    col->addStretch(1);
+    auto* i = new QLabel(AppTheme::iconText(icon));
+    i->setFont(AppTheme::iconFont(48));
+    i->setAlignment(Qt::AlignCenter);
+    i->setStyleSheet("color: #BDBDBD;");
+    col->addWidget(i);
+    auto* t = new QLabel(texte);
+    t->setObjectName("emptyText");
+    t->setAlignment(Qt::AlignCenter);
+    t->setFont(AppTheme::textFont(15, QFont::Medium));
+    t->setStyleSheet("color: #757575;");
+    col->addWidget(t);
+    if (!ligne2.isEmpty()) {
+        auto* l = new QLabel(ligne2);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet("color: #9E9E9E;");
+        col->addWidget(l);
+    }
+    col->addStretch(1);
+    return w;
+}
+
+}  // namespace tavrin::tresorerie
