@@ -15,10 +15,12 @@
 #include "core/widgets/refresh_follower.h"
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
+#include "features/personnel/screens/department_detail_screen.h"
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/personnel_loading_page.h"
+#include "features/personnel/widgets/notification_dialog.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::personnel {
@@ -201,6 +203,11 @@ void PersonnelHubScreen::showPage() {
         case kOrganisation: page_ = new DepartementsScreen(services_); break;
         default: page_ = new PersonnelScreen(services_); break;
     }
+    // A leave page keeps its own notice log; a department opens its page.
+    if (auto* conges = qobject_cast<CongesScreen*>(page_))
+        conges->setNoticeRunner(congeNoticeRunner(std::make_shared<NotificationService>()));
+    if (auto* organisation = qobject_cast<DepartementsScreen*>(page_))
+        organisation->setDetailOpener(departmentDetailOpener(services_));
     area_->addWidget(page_);
     area_->setCurrentWidget(page_);
 }
