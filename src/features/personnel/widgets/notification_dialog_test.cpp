@@ -123,7 +123,7 @@ TEST_F(NotificationDialogTest, OnlyWhatTheGatewayAcceptedCountsAsSent) {
     EXPECT_TRUE(mail.success);
     EXPECT_FALSE(mail.errorMessage);
     EXPECT_EQ(mail.recipientInfo, "ana@site.test");
-    EXPECT_EQ(mail.sentAt, DateTime::local(2025, 6, 2, 10, 0));
+    EXPECT_EQ(mail.sentAt.toLocal(), DateTime::local(2025, 6, 2, 10, 0)) << "the application clock";
     const NotificationLog whatsapp = notices.sendWhatsAppNotification(noticeLeave(), "Bon voyage", p);
     EXPECT_TRUE(whatsapp.success);
     EXPECT_EQ(whatsapp.recipientInfo, "06 12 34 56 78");
