@@ -25,6 +25,7 @@
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/personnel/widgets/personnel_confirm_dialog.h"
 #include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/poste_dialog.h"
@@ -101,12 +102,15 @@ QLabel* deptDetailStatusPill(const std::string& statut) {
 // A filter item of the side bar: a click anywhere picks its filter.
 class DeptDetailFilterItem : public QFrame {
 public:
-    DeptDetailFilterItem(bool selected, std::function<void()> onClick) : onClick_(std::move(onClick)) {
+    DeptDetailFilterItem(const QString& name, bool selected, std::function<void()> onClick) : onClick_(std::move(onClick)) {
+        setObjectName(name);
         setCursor(Qt::PointingHandCursor);
         setProperty("selected", selected);
-        setStyleSheet(selected ? QStringLiteral("QFrame { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                                     .arg(deptDetailTint(palette::accent, 0.1f), deptDetailTint(palette::accent, 0.4f))
-                               : QStringLiteral("QFrame { background: transparent; border: 1px solid transparent; border-radius: 8px; }"));
+        // By name: a label is a frame too, and must not take the item's border.
+        setStyleSheet(selected ? QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                                     .arg(name, deptDetailTint(palette::accent, 0.1f), deptDetailTint(palette::accent, 0.4f))
+                               : QStringLiteral("QFrame#%1 { background: transparent; border: 1px solid transparent; border-radius: 8px; }")
+                                     .arg(name));
     }
 
 protected:
@@ -229,8 +233,9 @@ DepartmentDetailScreen::~DepartmentDetailScreen() = default;
 void DepartmentDetailScreen::loadData() {
     loading_ = true;
     redraw();
-    DepartmentService* depts = departments_.get();
-    PersonnelService* staff = personnel_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto depts = departments_;
+    auto staff = personnel_;
     const std::int64_t id = department_.id;
     QPointer<DepartmentDetailScreen> moi(this);
     auto apply = [moi](std::vector<Personnel> people, std::vector<Poste> postes) {
@@ -381,9 +386,7 @@ void DepartmentDetailScreen::buildSidebar() {
 
     QPointer<DepartmentDetailScreen> moi(this);
     auto item = [&](const QString& name, bool selected, std::optional<std::int64_t> value) {
-        auto* f = new DeptDetailFilterItem(selected, [moi, value] { if (moi) moi->setFilter(value); });
-        f->setObjectName(name);
-        return f;
+        return new DeptDetailFilterItem(name, selected, [moi, value] { if (moi) moi->setFilter(value); });
     };
     {
         auto* f = item(QStringLiteral("filterAll"), !filter_, std::nullopt);
@@ -410,8 +413,7 @@ void DepartmentDetailScreen::buildSidebar() {
 QWidget* DepartmentDetailScreen::buildPosteItem(const Poste& poste) {
     QPointer<DepartmentDetailScreen> moi(this);
     const std::int64_t id = poste.id;
-    auto* f = new DeptDetailFilterItem(filter_ == id, [moi, id] { if (moi) moi->setFilter(id); });
-    f->setObjectName(QStringLiteral("filterPoste_%1").arg(id));
+    auto* f = new DeptDetailFilterItem(QStringLiteral("filterPoste_%1").arg(id), filter_ == id, [moi, id] { if (moi) moi->setFilter(id); });
     const bool actif = poste.isActif();
     auto* h = new QHBoxLayout(f);
     h->addWidget(deptDetailIcon("work", actif ? palette::accent : palette::gris, 18), 0, Qt::AlignTop);
@@ -437,7 +439,7 @@ QWidget* DepartmentDetailScreen::buildPosteItem(const Poste& poste) {
     int n = 0;
     for (const auto& p : members())
         if (p.posteId == id) ++n;
-    h->addWidget(deptDetailChip(n, actif ? palette::accent : palette::gris, QStringLiteral("posteCount")));
+    h->addWidget(deptDetailChip(n, actif ? palette::accent : palette::gris, QStringLiteral("posteCount")), 0, Qt::AlignVCenter);
     auto* menu = new QToolButton;
     menu->setObjectName(QStringLiteral("posteMenu"));
     menu->setIcon(AppTheme::icon("more_vert", QColor::fromRgba(palette::gris), 18));
@@ -527,7 +529,7 @@ QWidget* DepartmentDetailScreen::buildMemberCard(const Personnel& p) {
         v->addLayout(tl);
     }
     h->addLayout(v, 1);
-    h->addWidget(deptDetailStatusPill(p.statut));
+    h->addWidget(deptDetailStatusPill(p.statut), 0, Qt::AlignVCenter);
     QPointer<DepartmentDetailScreen> moi(this);
     auto* card = new LumoCard(inner, {.padding = QMargins(12, 10, 12, 10), .onTap = [moi, p] { if (moi) moi->viewPersonnel(p); }});
     card->setObjectName(QStringLiteral("memberCard_%1").arg(p.id));
@@ -589,43 +591,25 @@ PosteDialog* DepartmentDetailScreen::showEditPosteDialog(const Poste& poste) {
 }
 
 QWidget* DepartmentDetailScreen::deletePoste(const Poste& poste) {
-    auto* dlg = new QDialog(this);
-    dlg->setObjectName(QStringLiteral("posteDeleteConfirm"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowTitle(QStringLiteral("Supprimer le poste"));
-    auto* v = new QVBoxLayout(dlg);
-    v->addWidget(deptDetailText(QStringLiteral("Supprimer le poste"), QStringLiteral("font-size: 16px; font-weight: 700;")));
-    v->addWidget(deptDetailText(QStringLiteral("Voulez-vous supprimer le poste \"") + QString::fromStdString(poste.titre) + QStringLiteral("\" ?"),
-                                QString(), QStringLiteral("posteDeleteText")));
-    auto* h = new QHBoxLayout;
-    h->addStretch();
-    auto* non = new QPushButton(QStringLiteral("Annuler"));
-    non->setObjectName(QStringLiteral("confirmNo"));
-    auto* oui = new QPushButton(QStringLiteral("Supprimer"));
-    oui->setObjectName(QStringLiteral("confirmYes"));
-    oui->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }")
-                           .arg(personnelCss(palette::rouge)));
-    h->addWidget(non);
-    h->addWidget(oui);
-    v->addLayout(h);
-    connect(non, &QPushButton::clicked, dlg, &QDialog::reject);
     QPointer<DepartmentDetailScreen> moi(this);
-    QPointer<QDialog> guard(dlg);
-    connect(oui, &QPushButton::clicked, this, [moi, guard, id = poste.id] {
-        if (!moi || !guard) return;
-        guard->accept();
-        if (moi->filter_ == id) moi->filter_.reset();
-        try {
-            moi->departments_->deletePoste(id);
-        } catch (const std::exception& e) {
-            moi->redraw();
-            showError(moi, e);
-            return;
-        }
-        moi->loadData();
-    });
-    dlg->open();
-    return dlg;
+    return personnelConfirm(
+        this, {.objectName = QStringLiteral("posteDeleteConfirm"),
+               .title = QStringLiteral("Supprimer le poste"),
+               .text = QStringLiteral("Voulez-vous supprimer le poste \"") + QString::fromStdString(poste.titre) + QStringLiteral("\" ?"),
+               .cancelLabel = QStringLiteral("Annuler"),
+               .okLabel = QStringLiteral("Supprimer"),
+               .onYes = [moi, id = poste.id] {
+                   if (!moi) return;
+                   if (moi->filter_ == id) moi->filter_.reset();
+                   try {
+                       moi->departments_->deletePoste(id);
+                   } catch (const std::exception& e) {
+                       moi->redraw();
+                       showError(moi, e);
+                       return;
+                   }
+                   moi->loadData();
+               }});
 }
 
 Personnel DepartmentDetailScreen::preparedMember() const {

@@ -79,8 +79,8 @@ private:
 
     Department department_;
     PersonnelScreenServices services_;
-    std::unique_ptr<DepartmentService> departments_;
-    std::unique_ptr<PersonnelService> personnel_;
+    std::shared_ptr<DepartmentService> departments_;
+    std::shared_ptr<PersonnelService> personnel_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
 

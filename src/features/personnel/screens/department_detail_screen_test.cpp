@@ -112,7 +112,7 @@ TEST_F(DepartmentDetailScreenTest, MembersAreCountedByPositionAndTheFilterNamesW
     EXPECT_EQ(label(s, "filterLabel"), "Chef");
     // Deleting the filtered position: back to every member, its holder now without one.
     QPointer<QWidget> confirm(s->deletePoste(*s->service().getPosteById(1)));
-    EXPECT_EQ(label(confirm, "posteDeleteText"), "Voulez-vous supprimer le poste \"Chef\" ?");
+    EXPECT_EQ(label(confirm, "confirmText"), "Voulez-vous supprimer le poste \"Chef\" ?");
     confirm->findChild<QPushButton*>("confirmYes")->click();
     settle();
     EXPECT_FALSE(s->filter());

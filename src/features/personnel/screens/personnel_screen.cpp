@@ -153,9 +153,10 @@ void PersonnelHubScreen::loadData(bool silent) {
         }
         redraw();
     }
-    PersonnelService* staff = personnel_.get();
-    CongeService* conges = conges_.get();
-    DepartmentService* depts = departments_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto staff = personnel_;
+    auto conges = conges_;
+    auto depts = departments_;
     QPointer<PersonnelHubScreen> moi(this);
     load_->start(
         [staff, conges, depts, moi, silent]() -> std::function<void()> {
