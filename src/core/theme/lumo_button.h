@@ -29,6 +29,12 @@ public:
     explicit LumoButton(const QString& label, Options options = {}, QWidget* parent = nullptr);
 
     void setOnPressed(std::function<void()> onPressed);
+    // The Material icon drawn before the caption; empty: none.
+    void setIconName(std::string icon) {
+        options_.icon = std::move(icon);
+        updateGeometry();
+        update();
+    }
     bool isHovered() const { return hovered_; }
     // The colour the caption and icon are drawn in, for the current style.
     QColor foreground() const;

@@ -59,6 +59,20 @@ bool Conge::estPlanifie() const {
     return statut == StatutConge::actif && dateDebut.isAfter(DateTime::now());
 }
 
+const char* congeTypeNom(TypeConge t) {
+    switch (t) {
+        case TypeConge::congesPayes: return "Congés payés";
+        case TypeConge::maladie: return "Maladie";
+        case TypeConge::formation: return "Formation";
+        case TypeConge::sanssolde: return "Sans solde";
+        case TypeConge::maternite: return "Maternité";
+        case TypeConge::paternite: return "Paternité";
+        case TypeConge::familial: return "Événement familial";
+        case TypeConge::autre: return "Autre";
+    }
+    return "Autre";
+}
+
 double Conge::nombreJours() const {
     // Stepping by 24 hours of elapsed time would shift a local cursor by an hour at a
     // daylight-saving change and lose the last day of the leave; a calendar step keeps

@@ -22,6 +22,9 @@ constexpr auto enumTable(StatutConge) {
     return EnumTable<StatutConge, 3>{"StatutConge", {"actif", "termine", "annule"}};
 }
 
+// The French name of a leave type, the same on every staff page and notice.
+const char* congeTypeNom(TypeConge t);
+
 // One leave of one staff member, from dateDebut to dateFin included.
 struct Conge {
     std::int64_t id = 0;

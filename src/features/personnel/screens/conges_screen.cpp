@@ -28,6 +28,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/widgets/conge_labels.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/personnel/widgets/personnel_confirm_dialog.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -233,8 +234,9 @@ void CongesScreen::loadData(bool silent) {
         loading_ = true;
         redraw();
     }
-    CongeService* conges = service_.get();
-    PersonnelService* staff = personnel_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto conges = service_;
+    auto staff = personnel_;
     QPointer<CongesScreen> moi(this);
     // Both loads absorb their failures: an empty list then shows.
     load_->start([conges, staff, moi]() -> std::function<void()> {
@@ -449,35 +451,12 @@ void CongesScreen::runNotice(const Personnel& p, const Conge& c) {
 }
 
 QWidget* CongesScreen::confirm(const QString& title, const QString& text, const QString& ok, std::function<bool()> run) {
-    auto* d = new QDialog(this);
-    d->setObjectName(QStringLiteral("congeConfirm"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setWindowTitle(title);
-    auto* v = new QVBoxLayout(d);
-    auto* t = new QLabel(title);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    v->addWidget(t);
-    v->addWidget(new QLabel(text));
-    auto* h = new QHBoxLayout;
-    h->addStretch();
-    auto* non = new QPushButton(QStringLiteral("Non"));
-    non->setObjectName(QStringLiteral("confirmNo"));
-    auto* oui = new QPushButton(ok);
-    oui->setObjectName(QStringLiteral("confirmYes"));
-    oui->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }")
-                           .arg(personnelCss(palette::rouge)));
-    h->addWidget(non);
-    h->addWidget(oui);
-    v->addLayout(h);
-    connect(non, &QPushButton::clicked, d, &QDialog::reject);
-    QPointer<QDialog> dlg(d);
-    connect(oui, &QPushButton::clicked, this, [dlg, run] {
-        if (!dlg) return;
-        dlg->accept();
-        run();
-    });
-    d->open();
-    return d;
+    return personnelConfirm(this, {.objectName = QStringLiteral("congeConfirm"),
+                                   .title = title,
+                                   .text = text,
+                                   .cancelLabel = QStringLiteral("Non"),
+                                   .okLabel = ok,
+                                   .onYes = [run = std::move(run)] { run(); }});
 }
 
 QWidget* CongesScreen::cancelConge(std::int64_t id) {

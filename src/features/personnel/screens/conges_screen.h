@@ -92,8 +92,8 @@ private:
     void placeFab();
 
     PersonnelScreenServices services_;
-    std::unique_ptr<CongeService> service_;
-    std::unique_ptr<PersonnelService> personnel_;
+    std::shared_ptr<CongeService> service_;
+    std::shared_ptr<PersonnelService> personnel_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
     CongeDatePicker pickDate_;

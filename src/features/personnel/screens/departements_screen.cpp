@@ -24,6 +24,7 @@
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/department_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/personnel/widgets/personnel_confirm_dialog.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -178,8 +179,9 @@ void DepartementsScreen::loadData(bool silent) {
         loading_ = true;
         redraw();
     }
-    DepartmentService* depts = departments_.get();
-    PersonnelService* staff = personnel_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto depts = departments_;
+    auto staff = personnel_;
     QPointer<DepartementsScreen> moi(this);
     load_->start(
         [depts, staff, moi]() -> std::function<void()> {
@@ -448,45 +450,25 @@ DepartmentDialog* DepartementsScreen::showEditDialog(const Department& d) {
 }
 
 QWidget* DepartementsScreen::deleteDepartment(const Department& d) {
-    auto* dlg = new QDialog(this);
-    dlg->setObjectName(QStringLiteral("deptDeleteConfirm"));
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setWindowTitle(QStringLiteral("Supprimer le département"));
-    auto* v = new QVBoxLayout(dlg);
-    auto* t = new QLabel(QStringLiteral("Supprimer le département"));
-    t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    v->addWidget(t);
-    v->addWidget(new QLabel(QStringLiteral("Voulez-vous supprimer le département \"") + QString::fromStdString(d.nom) +
-                            QStringLiteral("\" ?")));
-    auto* h = new QHBoxLayout;
-    h->addStretch();
-    auto* non = new QPushButton(QStringLiteral("Annuler"));
-    non->setObjectName(QStringLiteral("confirmNo"));
-    auto* oui = new QPushButton(QStringLiteral("Supprimer"));
-    oui->setObjectName(QStringLiteral("confirmYes"));
-    oui->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }")
-                           .arg(personnelCss(palette::rouge)));
-    h->addWidget(non);
-    h->addWidget(oui);
-    v->addLayout(h);
-    connect(non, &QPushButton::clicked, dlg, &QDialog::reject);
     QPointer<DepartementsScreen> moi(this);
-    QPointer<QDialog> guard(dlg);
-    connect(oui, &QPushButton::clicked, this, [moi, guard, d] {
-        if (!moi || !guard) return;
-        guard->accept();
-        try {
-            moi->services_.journalService().logDelete("departments", std::to_string(d.id), AuditService::currentUserId(),
-                                                      AuditService::currentUserName(), d.nom);
-            moi->departments_->deleteDepartment(d.id);
-        } catch (const std::exception& e) {
-            showError(moi, e);
-            return;
-        }
-        moi->loadData(false);
-    });
-    dlg->open();
-    return dlg;
+    return personnelConfirm(
+        this, {.objectName = QStringLiteral("deptDeleteConfirm"),
+               .title = QStringLiteral("Supprimer le département"),
+               .text = QStringLiteral("Voulez-vous supprimer le département \"") + QString::fromStdString(d.nom) + QStringLiteral("\" ?"),
+               .cancelLabel = QStringLiteral("Annuler"),
+               .okLabel = QStringLiteral("Supprimer"),
+               .onYes = [moi, d] {
+                   if (!moi) return;
+                   try {
+                       moi->services_.journalService().logDelete("departments", std::to_string(d.id), AuditService::currentUserId(),
+                                                                 AuditService::currentUserName(), d.nom);
+                       moi->departments_->deleteDepartment(d.id);
+                   } catch (const std::exception& e) {
+                       showError(moi, e);
+                       return;
+                   }
+                   moi->loadData(false);
+               }});
 }
 
 }  // namespace tavrin::personnel

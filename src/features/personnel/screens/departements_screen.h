@@ -62,8 +62,8 @@ private:
     std::optional<Personnel> responsable(const Department& d) const;
 
     PersonnelScreenServices services_;
-    std::unique_ptr<DepartmentService> departments_;
-    std::unique_ptr<PersonnelService> personnel_;
+    std::shared_ptr<DepartmentService> departments_;
+    std::shared_ptr<PersonnelService> personnel_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
     DetailOpener detail_;

@@ -240,9 +240,10 @@ void PersonnelDetailScreen::loadData(bool silent) {
         loading_ = true;
         body_->setCurrentIndex(0);
     }
-    DepartmentService* depts = departmentService_.get();
-    CongeService* conges = congeService_.get();
-    pointage::PointageService* pointages = pointageService_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto depts = departmentService_;
+    auto conges = congeService_;
+    auto pointages = pointageService_;
     const Personnel p = personnel_;
     QPointer<PersonnelDetailScreen> moi(this);
     load_->start([depts, conges, pointages, p, moi, silent]() -> std::function<void()> {

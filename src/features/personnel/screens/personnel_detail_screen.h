@@ -60,10 +60,10 @@ private:
 
     Personnel personnel_;
     PersonnelScreenServices services_;
-    std::unique_ptr<PersonnelService> personnelService_;
-    std::unique_ptr<DepartmentService> departmentService_;
-    std::unique_ptr<CongeService> congeService_;
-    std::unique_ptr<pointage::PointageService> pointageService_;
+    std::shared_ptr<PersonnelService> personnelService_;
+    std::shared_ptr<DepartmentService> departmentService_;
+    std::shared_ptr<CongeService> congeService_;
+    std::shared_ptr<pointage::PointageService> pointageService_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
 

@@ -16,10 +16,12 @@
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
 #include "features/personnel/screens/paie_screen.h"
+#include "features/personnel/screens/department_detail_screen.h"
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/personnel_loading_page.h"
+#include "features/personnel/widgets/notification_dialog.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::personnel {
@@ -150,9 +152,10 @@ void PersonnelHubScreen::loadData(bool silent) {
         }
         redraw();
     }
-    PersonnelService* staff = personnel_.get();
-    CongeService* conges = conges_.get();
-    DepartmentService* depts = departments_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto staff = personnel_;
+    auto conges = conges_;
+    auto depts = departments_;
     QPointer<PersonnelHubScreen> moi(this);
     load_->start(
         [staff, conges, depts, moi, silent]() -> std::function<void()> {
@@ -201,6 +204,11 @@ void PersonnelHubScreen::showPage() {
         case kPaie: page_ = new PaieScreen(services_); break;
         default: page_ = new PersonnelScreen(services_); break;
     }
+    // A leave page keeps its own notice log; a department opens its page.
+    if (auto* conges = qobject_cast<CongesScreen*>(page_))
+        conges->setNoticeRunner(congeNoticeRunner(std::make_shared<NotificationService>()));
+    if (auto* organisation = qobject_cast<DepartementsScreen*>(page_))
+        organisation->setDetailOpener(departmentDetailOpener(services_));
     area_->addWidget(page_);
     area_->setCurrentWidget(page_);
 }

@@ -55,9 +55,9 @@ private:
     void showPage();
 
     PersonnelScreenServices services_;
-    std::unique_ptr<PersonnelService> personnel_;
-    std::unique_ptr<CongeService> conges_;
-    std::unique_ptr<DepartmentService> departments_;
+    std::shared_ptr<PersonnelService> personnel_;
+    std::shared_ptr<CongeService> conges_;
+    std::shared_ptr<DepartmentService> departments_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
     int selected_ = 0;

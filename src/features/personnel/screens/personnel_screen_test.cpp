@@ -9,6 +9,8 @@
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
 #include "features/personnel/screens/paie_screen.h"
+#include "features/personnel/screens/department_detail_screen.h"
+#include "features/personnel/widgets/notification_dialog.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 #include "platform/sqlite.h"
 
@@ -60,10 +62,23 @@ TEST_F(PersonnelHubTest, FiguresSideBarAndFreshPages) {
     dir->setSearch("Ana");
     h->select(PersonnelHubScreen::kConges);
     settle();
-    EXPECT_TRUE(qobject_cast<CongesScreen*>(h->page()));
+    auto* conges = qobject_cast<CongesScreen*>(h->page());
+    ASSERT_TRUE(conges);
+    conges->notify(*conges->service().getCongeById(1));
+    settle();
+    auto* notice = conges->findChild<NotificationDialog*>();
+    ASSERT_TRUE(notice) << "the leave page sends its notices";
+    notice->reject();
+    settle();
     h->select(PersonnelHubScreen::kOrganisation);
     settle();
-    EXPECT_TRUE(qobject_cast<DepartementsScreen*>(h->page()));
+    auto* organisation = qobject_cast<DepartementsScreen*>(h->page());
+    ASSERT_TRUE(organisation);
+    auto* departement = organisation->openDetail(organisation->service().departments().at(0));
+    EXPECT_TRUE(qobject_cast<DepartmentDetailScreen*>(departement)) << "a department opens its page";
+    EXPECT_EQ(stack->top(), departement);
+    stack->pop();
+    settle();
     h->select(PersonnelHubScreen::kPaie);
     settle();
     EXPECT_TRUE(qobject_cast<PaieScreen*>(h->page()));

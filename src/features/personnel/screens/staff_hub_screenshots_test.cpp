@@ -7,6 +7,10 @@
 #include "core/theme/app_theme.h"
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
+#include "features/personnel/screens/department_detail_screen.h"
+#include "features/personnel/widgets/notification_dialog.h"
+#include "features/messagerie/services/messaging_service.h"
+#include "gateway_stand_in.h"
 #include "features/personnel/screens/personnel_screen.h"
 #include "features/personnel/screens/personnel_screens_test_fixture.h"
 
@@ -56,6 +60,51 @@ TEST_F(StaffHubScreenshots, Grab) {
     qobject_cast<DepartementsScreen*>(h->page())->tabs()->setCurrentIndex(1);
     settle();
     stack->grab().save(dir + "/departements_chart.png");
+
+    // The department page, opened from the organisation page, in both views.
+    service->addPoste({.id = 1, .titre = "Chef de salle", .departementId = 2});
+    service->addPoste({.id = 2, .titre = "Serveur", .departementId = 2, .superieurPosteId = 1});
+    service->addPoste({.id = 3, .titre = "Sommelier", .departementId = 2, .statut = "inactif"});
+    Personnel jean = service->getPersonnels()[1];
+    jean.posteId = 1;
+    jean.telephone = "06 12 34 56 78";
+    jean.dateEmbauche = DateTime::local(2022, 3, 1);
+    service->updatePersonnel(jean);
+    addMember(4, "Noé", "Bernard", "Inactif", "Serveur", 2);
+    Department salle;
+    for (const auto& d : service->getDepartments())
+        if (d.id == 2) salle = d;
+    auto* detail = qobject_cast<DepartmentDetailScreen*>(qobject_cast<DepartementsScreen*>(h->page())->openDetail(salle));
+    settle();
+    stack->grab().save(dir + "/department_detail_list.png");
+    detail->setCardsView(true);
+    settle();
+    stack->grab().save(dir + "/department_detail_cards.png");
+    stack->pop();
+    settle();
+
+    // A notice over the gateway's stand-in, and its result.
+    tavrin::testing::GatewayStandIn gateway;
+    MessagingService gw({.baseUrl = gateway.url(), .entreprise = "Tavrin", .database = service.get()});
+    h->select(PersonnelHubScreen::kConges);
+    settle();
+    conges = qobject_cast<CongesScreen*>(h->page());
+    conges->setNoticeRunner(congeNoticeRunner(std::make_shared<NotificationService>(&gw)));
+    conges->notify(*conges->service().getCongeById(2));
+    settle();
+    auto* notice = conges->findChild<NotificationDialog*>();
+    notice->setCustomMessage("Bonne formation !");
+    settle();
+    notice->grab().save(dir + "/notice_dialog.png");
+    notice->send();
+    settle();
+    if (auto* result = conges->findChild<QDialog*>("notificationResult")) {
+        result->adjustSize();
+        result->grab().save(dir + "/notice_result.png");
+        result->accept();
+    }
+    settle();
+    stack->grab().save(dir + "/conges_notified.png");
 }
 
 }  // namespace

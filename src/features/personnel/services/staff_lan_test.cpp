@@ -15,6 +15,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
+#include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/personnel/services/personnel_service.h"
@@ -174,6 +175,43 @@ TEST_F(StaffLanTest, AClientsStaffWriteMovesTheServerMachinesRefreshCounter) {
     settle();
     EXPECT_EQ(seenCounter, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(service->getPointages().size(), 1u);
+}
+
+TEST_F(StaffLanTest, AClientsLeaveDepartmentAndPositionWritesAreStoredOnTheServer) {
+    CongeService conges({}, poste->db);
+    conges.loadConges();
+    const Conge leave = conges.addConge(Conge{.personnelId = 1, .type = TypeConge::maladie,
+                                              .dateDebut = DateTime::local(2025, 6, 10), .dateFin = DateTime::local(2025, 6, 12)});
+    EXPECT_EQ(leave.id, 1);
+    conges.marquerNotificationEnvoyee(leave.id, "whatsapp");
+    auto onServer = service->getConges();
+    ASSERT_EQ(onServer.size(), 1u);
+    EXPECT_EQ(onServer[0].type, TypeConge::maladie);
+    EXPECT_TRUE(onServer[0].notificationEnvoyee);
+    EXPECT_EQ(onServer[0].notificationChannel, "whatsapp");
+    conges.annulerConge(leave.id);
+    EXPECT_EQ(service->getConges().at(0).statut, StatutConge::annule);
+
+    DepartmentService org(poste->db);
+    org.loadAll();
+    const Department atelier = org.addDepartment(Department{.nom = "Atelier"});
+    const Poste chef = org.addPoste(Poste{.titre = "Chef", .departementId = atelier.id});
+    org.updatePoste(chef.copyWith({.statut = "inactif"}));
+    const auto postes = service->getPostes();
+    ASSERT_EQ(postes.size(), 1u);
+    EXPECT_EQ(postes[0].titre, "Chef");
+    EXPECT_EQ(postes[0].departementId, atelier.id);
+    EXPECT_EQ(postes[0].statut, "inactif");
+    EXPECT_EQ(service->getDepartments().size(), 6u);
+    // Another screen of the client reads back what the server holds.
+    DepartmentService other(poste->db);
+    other.loadAll();
+    EXPECT_EQ(other.getPostesByDepartment(atelier.id).size(), 1u);
+
+    conges.deleteConge(leave.id);
+    org.deletePoste(chef.id);
+    EXPECT_TRUE(service->getConges().empty());
+    EXPECT_TRUE(service->getPostes().empty());
 }
 
 }  // namespace

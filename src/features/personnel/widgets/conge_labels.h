@@ -7,19 +7,7 @@
 namespace tavrin::personnel {
 
 // The French name of a leave type, the same on every staff page.
-inline QString congeTypeLabel(TypeConge t) {
-    switch (t) {
-        case TypeConge::congesPayes: return QStringLiteral("Congés payés");
-        case TypeConge::maladie: return QStringLiteral("Maladie");
-        case TypeConge::formation: return QStringLiteral("Formation");
-        case TypeConge::sanssolde: return QStringLiteral("Sans solde");
-        case TypeConge::maternite: return QStringLiteral("Maternité");
-        case TypeConge::paternite: return QStringLiteral("Paternité");
-        case TypeConge::familial: return QStringLiteral("Événement familial");
-        case TypeConge::autre: return QStringLiteral("Autre");
-    }
-    return QStringLiteral("Autre");
-}
+inline QString congeTypeLabel(TypeConge t) { return QString::fromUtf8(congeTypeNom(t)); }
 
 inline constexpr TypeConge kCongeTypes[] = {TypeConge::congesPayes, TypeConge::maladie,   TypeConge::formation,
                                             TypeConge::sanssolde,   TypeConge::maternite, TypeConge::paternite,
