@@ -252,6 +252,10 @@ TEST_F(TresorerieDashboardTest, TheShellsOpenItAsTheModulesPage) {
     registerTresorerieScreens(registry);
     ASSERT_TRUE(registry.contains("TresorerieScreen"));
     EXPECT_EQ(registry.settingsModuleCode("TresorerieScreen"), "tresorerie");
+    // The speed dial's three payment pages come with the registration.
+    const auto& openers = TresorerieScreen::openers();
+    EXPECT_TRUE(openers.encaissement && openers.decaissement && openers.rapprochement);
+    TresorerieScreen::openers() = {};
 }
 
 }  // namespace

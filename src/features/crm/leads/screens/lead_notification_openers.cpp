@@ -10,6 +10,7 @@
 #include "features/crm/leads/screens/lead_detail_screen.h"
 #include "features/crm/leads/screens/lead_screen_support.h"
 #include "features/crm/leads/services/lead_service.h"
+#include "features/crm/tickets/screens/ticket_notification_openers.h"
 #include "features/notifications/widgets/notification_center.h"
 #include "features/users/services/user_service.h"
 
@@ -62,6 +63,9 @@ private:
 void installCrmLeadNotificationOpeners(LeadService::Options options) {
     auto found = std::make_shared<LeadNotifFound>();
     notifications::NotificationCrmOpeners openers;
+    // One installation holds both roads: each call replaces the centre's openers.
+    openers.findTicket = &findTicketForNotification;
+    openers.openTicket = &openTicketFromNotification;
     openers.findLead = [found, options](const std::string& id) {
         LeadService leads(options);
         leads.loadLeads();
