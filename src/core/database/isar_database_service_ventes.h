@@ -41,6 +41,7 @@ struct VenteWindowRow {
         double montant = 0;
     };
     std::string id;
+    std::string reference;
     DateTime date;
     ventes::StatutVente statut = ventes::StatutVente::brouillon;
     std::optional<std::string> clientId;

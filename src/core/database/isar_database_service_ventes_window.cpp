@@ -35,7 +35,7 @@ double VenteWindowRow::sousTotal() const {
 double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
 
 VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
-    VenteWindowRow out{.id = v.id, .date = v.date, .statut = v.statut, .clientId = v.clientId,
+    VenteWindowRow out{.id = v.id, .reference = v.reference, .date = v.date, .statut = v.statut, .clientId = v.clientId,
                        .clientNom = v.clientNom, .validatedBy = v.validatedBy, .createdByName = v.createdByName,
                        .remiseGlobale = v.remiseGlobale};
     out.lignes.reserve(v.lignes.size());
@@ -449,7 +449,7 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
     // The full read's condition and order, so that both serve the same sales in the same order.
     std::vector<SqlValue> params;
     const std::string sql = "SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", \"validatedBy\", "
-                            "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\" FROM " + schema.sql().table + " WHERE " +
+                            "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\", \"reference\" FROM " + schema.sql().table + " WHERE " +
                             VenteIsar::dateBetween(start, end).toSql(schema, params) +
                             store::detail::sortSql(schema, {VenteIsar::sortByDateDesc()});
     WindowListScanner scanner;
@@ -474,6 +474,7 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
                                      !store::detail::parseStoredJson(lignes);
                 r.paiements = windowPaiements(scanner, st.column(8));
                 r.createdByName = StoreCodec<std::string>::fromSql(st.column(9), std::string());
+                r.reference = StoreCodec<std::string>::fromSql(st.column(10), std::string());
             } catch (const JsonReadError& e) {
                 // One bad row never hides the others, as in the full read.
                 log::warning("Ligne illisible ignorée dans ventes (" + r.id + ") : " + e.what());

@@ -15,6 +15,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "features/crm/models/prospect.h"
 #include "features/crm/tickets/models/ticket.h"
 #include "features/facturation/models/devis.h"
+#include "features/fournisseurs/models/fournisseur.h"
+#include "features/stocks/models/mouvement_stock.h"
 #include "platform/date_time.h"
 
 namespace tavrin {
@@ -159,6 +162,225 @@ struct AnalyticsIndicateurs {
     bool operator==(const AnalyticsIndicateurs&) const = default;
 };
 
+// --- stock, catalogue and suppliers -------------------------------------------------
+
+// What the stock and catalogue figures read of an article: the columns they
+// use and the variants of its stored list.
+struct KpiArticle {
+    struct Variante {
+        std::string id;
+        std::optional<std::string> varianteNom;
+        double prixAchat = 0;
+        double stockActuel = 0;
+        double stockMinimum = 0;
+        bool stockLieAuProduit = false;
+        bool actif = true;
+        bool operator==(const Variante&) const = default;
+    };
+    std::string id;
+    std::string nom;
+    double prixAchat = 0;
+    double prixVente = 0;
+    double stockActuel = 0;
+    double stockMinimum = 0;
+    bool service = false;  // typeArticle service
+    bool actif = true;
+    std::string categorieId;  // empty for none
+    std::vector<Variante> variantes;
+    bool operator==(const KpiArticle&) const = default;
+};
+
+// One line of stock as the figures count it: an article, or one of its
+// variants that keeps a stock of its own (articleId then names its article).
+struct StockEntry {
+    std::string articleId;
+    std::string id;
+    std::string nom;
+    double prixAchat = 0;
+    double stockActuel = 0;
+    double stockMinimum = 0;
+    bool operator==(const StockEntry&) const = default;
+};
+
+// The totals of the per-location stock rows: by article for the rows naming
+// no variant, by variant for the others.
+struct StockParEmplacement {
+    std::unordered_map<std::string, double> article;
+    std::unordered_map<std::string, double> variante;
+    bool operator==(const StockParEmplacement&) const = default;
+};
+
+// What the figures read of a stock movement: its header columns and its lines.
+struct KpiMouvement {
+    struct Ligne {
+        std::string articleId;
+        std::string articleNom;
+        std::optional<std::string> varianteId;
+        double quantite = 0;
+        double prixUnitaire = 0;
+        std::optional<double> prixUnitaireReel;
+        bool operator==(const Ligne&) const = default;
+    };
+    std::string id;
+    stocks::TypeMouvement type = stocks::TypeMouvement::entree;
+    std::string reference;
+    DateTime date;
+    std::optional<std::string> fournisseurNom;
+    std::optional<std::string> motif;
+    std::optional<std::string> userId;
+    double montantTTC = 0;
+    std::vector<Ligne> lignes;
+    bool operator==(const KpiMouvement&) const = default;
+};
+
+// What the catalogue counts read of a category and a family.
+struct KpiCategorie {
+    std::string id;
+    std::string nom;
+    std::optional<std::string> familleId;
+    bool actif = true;
+    bool operator==(const KpiCategorie&) const = default;
+};
+struct KpiFamille {
+    std::string id;
+    std::string nom;
+    bool actif = true;
+    bool operator==(const KpiFamille&) const = default;
+};
+
+struct StockValuePoint {
+    DateTime date;  // local midnight of the day
+    double valeur = 0;
+    bool operator==(const StockValuePoint&) const = default;
+};
+
+struct StockMovementPoint {
+    DateTime date;  // local midnight of the day
+    double entrees = 0;
+    double sorties = 0;
+    bool operator==(const StockMovementPoint&) const = default;
+};
+
+struct StockMovementStats {
+    double totalEntrees = 0;
+    double totalSorties = 0;
+    double balance = 0;
+    bool operator==(const StockMovementStats&) const = default;
+};
+
+struct EntrepotStats {
+    std::int64_t total = 0;
+    std::int64_t actifs = 0;
+    double capacite = 0;
+    bool operator==(const EntrepotStats&) const = default;
+};
+
+struct FournisseurStats {
+    std::int64_t total = 0;
+    std::int64_t actifs = 0;
+    bool operator==(const FournisseurStats&) const = default;
+};
+
+struct DistributionFournisseur {
+    std::string nom;
+    std::int64_t nombreArticles = 0;
+    double pourcentage = 0;
+    bool operator==(const DistributionFournisseur&) const = default;
+};
+
+struct VolumeFournisseur {
+    std::int64_t nbAppros = 0;
+    std::int64_t nbArticles = 0;
+    std::string nom;
+    double volumeAchat = 0;
+    bool operator==(const VolumeFournisseur&) const = default;
+};
+
+struct PartAchatFournisseur {
+    std::string nom;
+    double pourcentage = 0;
+    double volume = 0;
+    bool operator==(const PartAchatFournisseur&) const = default;
+};
+
+struct RepartitionAchats {
+    std::vector<PartAchatFournisseur> top5;
+    double totalVolume = 0;
+    bool operator==(const RepartitionAchats&) const = default;
+};
+
+struct FournisseurActivite {
+    bool actifSurPeriode = false;
+    std::optional<std::string> id;
+    std::optional<DateTime> lastAppro;
+    std::int64_t nbAppros = 0;
+    std::int64_t nbArticlesUniques = 0;
+    std::string nom;
+    double totalAchats = 0;
+    bool operator==(const FournisseurActivite&) const = default;
+};
+
+struct RevenuFournisseur {
+    std::optional<std::string> fournisseurId;
+    std::int64_t nbArticlesVendus = 0;
+    std::string nom;
+    double revenu = 0;
+    bool operator==(const RevenuFournisseur&) const = default;
+};
+
+struct ArticleApprovisionne {
+    std::string articleId;
+    std::string articleNom;
+    std::optional<DateTime> lastAppro;
+    double montantTotal = 0;
+    std::int64_t nbAppros = 0;
+    double prixUnitaireMoyen = 0;
+    double qteTotal = 0;
+    bool operator==(const ArticleApprovisionne&) const = default;
+};
+
+struct ArticleVenduFournisseur {
+    std::string articleId;
+    std::string articleNom;
+    double prixAchat = 0;
+    double qteVendue = 0;
+    double revenu = 0;
+    bool operator==(const ArticleVenduFournisseur&) const = default;
+};
+
+// Every stock, catalogue and supplier indicator, as the screen's load takes
+// them at once.
+struct AnalyticsStockIndicateurs {
+    // stock and catalogue
+    double valeurTotalStock = 0;
+    std::int64_t articlesBasStock = 0;
+    std::int64_t articlesEnRupture = 0;
+    std::vector<StockValuePoint> stockValueEvolution;
+    std::vector<StockMovementPoint> stockMovementEvolution;
+    StockMovementStats stockMovementStats;
+    std::int64_t nbApprovisionnements = 0;
+    std::int64_t nbDestockages = 0;
+    EntrepotStats entrepotStats;
+    std::int64_t nombreTotalArticles = 0;
+    std::int64_t nombreFamilles = 0;
+    std::int64_t nombreCategories = 0;
+    KpiMap<std::string, std::int64_t> articlesCountParFamille;
+    KpiMap<std::string, std::int64_t> articlesCountParCategorie;
+    // suppliers
+    FournisseurStats fournisseurStats;
+    std::vector<fournisseurs::Fournisseur> topFournisseurs;
+    std::int64_t nombreCategoriesFournisseurs = 0;
+    KpiMap<std::string, std::int64_t> articlesParFournisseur;
+    std::vector<DistributionFournisseur> articlesDistributionFournisseurs;
+    std::vector<VolumeFournisseur> topFournisseursVolume;
+    RepartitionAchats repartitionAchatsFournisseurs;
+    std::vector<FournisseurActivite> fournisseursAvecStats;
+    std::vector<RevenuFournisseur> revenusParFournisseur;
+    double revenuFournisseurs = 0;
+
+    bool operator==(const AnalyticsStockIndicateurs&) const = default;
+};
+
 // Runs both computations, on a worker each when parallel, and waits for
 // both; the first failure (in argument order) is thrown once both have
 // finished, and no partial result is given.
@@ -268,6 +490,73 @@ public:
     // Every indicator above for the period, each window read once (the
     // screen's load).
     AnalyticsIndicateurs getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
+
+    // --- stock and catalogue: the present stock, read afresh at each call ------------------
+    // Every article, services and inactive ones included, in stored order;
+    // soft-deleted records left out.
+    std::vector<KpiArticle> articles() const;
+    // The per-location totals; none when the collection holds no row at all.
+    std::optional<StockParEmplacement> buildStockParEmplacement() const;
+    // Stock lines of the articles: services left out, own-stock variants
+    // (active, not linked to the product) split out.
+    static std::vector<StockEntry> flattenStockEntries(const std::vector<KpiArticle>& articles,
+                                                       const std::optional<StockParEmplacement>& parEmplacement);
+    std::vector<StockEntry> stockEntries() const;
+    // The stock movements of [debut, fin], both included, newest first.
+    std::vector<KpiMouvement> mouvementsPeriod(const DateTime& debut, const DateTime& fin) const;
+    // Every entry movement of all dates: newest first on a server machine, in
+    // the server's stored order on a client machine.
+    std::vector<KpiMouvement> mouvementsEntree() const;
+    std::vector<KpiCategorie> categories() const;
+    std::vector<KpiFamille> familles() const;
+    // Every supplier in stored order; an empty list when the read fails.
+    std::vector<fournisseurs::Fournisseur> fournisseursListe() const;
+
+    double getValeurTotaleStockForPeriod() const;
+    std::int64_t getArticlesBasStockCount() const;
+    std::int64_t getArticlesEnRuptureCount() const;
+    std::vector<StockValuePoint> getStockValueEvolutionForPeriod(const DateTime& debut, const DateTime& fin) const;
+    std::vector<StockMovementPoint> getStockMovementEvolutionForPeriod(const DateTime& debut,
+                                                                       const DateTime& fin) const;
+    StockMovementStats getStockMovementStatsForPeriod(const DateTime& debut, const DateTime& fin) const;
+    std::int64_t getNombreApprovisForPeriod(const DateTime& debut, const DateTime& fin) const;
+    std::int64_t getNombreDestockForPeriod(const DateTime& debut, const DateTime& fin) const;
+    // Read from the warehouse collection at each call.
+    EntrepotStats getEntrepotStats() const;
+    std::int64_t getNombreTotalArticles() const;
+    std::int64_t getNombreFamilles() const;
+    std::int64_t getNombreCategories() const;
+    KpiMap<std::string, std::int64_t> getArticlesCountParFamille() const;
+    KpiMap<std::string, std::int64_t> getArticlesCountParCategorie() const;
+    // Category id to name, every category, in stored order.
+    KpiMap<std::string, std::string> getCategoryMap() const;
+
+    // --- suppliers --------------------------------------------------------------------------
+    FournisseurStats getFournisseurStats() const;
+    std::vector<fournisseurs::Fournisseur> getTopFournisseursByAchat() const;
+    std::int64_t getNombreCategoriesFournisseurs() const;
+    KpiMap<std::string, std::int64_t> getArticlesParFournisseur() const;
+    std::vector<DistributionFournisseur> getArticlesDistributionParFournisseur(const DateTime& debut,
+                                                                              const DateTime& fin) const;
+    std::vector<VolumeFournisseur> getTopFournisseursByVolumeForPeriod(const DateTime& debut,
+                                                                      const DateTime& fin) const;
+    RepartitionAchats getRepartitionAchatsFournisseurs(const DateTime& debut, const DateTime& fin) const;
+    std::vector<FournisseurActivite> getFournisseursAvecStats(const DateTime& debut, const DateTime& fin) const;
+    std::vector<RevenuFournisseur> getRevenusParFournisseurForPeriod(const DateTime& debut,
+                                                                    const DateTime& fin) const;
+    double getRevenuFournisseursForPeriod(const DateTime& debut, const DateTime& fin) const;
+    // By supplier name; a movement without one compares as "".
+    std::vector<ArticleApprovisionne> getArticlesApprovisParFournisseur(const std::string& fournisseurNom,
+                                                                       const DateTime& debut,
+                                                                       const DateTime& fin) const;
+    std::vector<KpiMouvement> getApprovisParFournisseur(const std::string& fournisseurNom, const DateTime& debut,
+                                                        const DateTime& fin) const;
+    std::vector<ArticleVenduFournisseur> getArticlesVendusParFournisseurForPeriod(
+        const std::optional<std::string>& fournisseurId, const DateTime& debut, const DateTime& fin) const;
+
+    // Every stock, catalogue and supplier indicator above for the period,
+    // each source read once (the screen's load).
+    AnalyticsStockIndicateurs getStockIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
 
 private:
     // Sales of [start, end] read over several of the store's readers at once.
