@@ -27,8 +27,13 @@ QDate asDay(const DateTime& t) {
     return QDate(l.year(), l.month(), l.day());
 }
 
+// The two one-read operations side by side, each over its own readers; the
+// first failure fails the load once both have ended.
 AnalyticsData asFetchFromService(AnalyticsKpiService& service, const DateTime& debut, const DateTime& fin) {
-    return dataFromIndicateurs(service.getIndicateursForPeriod(debut, fin));
+    auto [ventes, stock] = kpiWaitBoth<AnalyticsIndicateurs, AnalyticsStockIndicateurs>(
+        [&] { return service.getIndicateursForPeriod(debut, fin); },
+        [&] { return service.getStockIndicateursForPeriod(debut, fin); });
+    return dataFromIndicateurs(ventes, stock);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/analytiques/screens/analytiques_screen.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QStackedWidget>
@@ -17,6 +18,9 @@
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
+#include "features/analytiques/screens/parts/analytiques_charts.h"
+#include "features/analytiques/screens/parts/analytiques_lists.h"
+#include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
@@ -128,7 +132,7 @@ TEST(AnalytiquesFilters, CopyWithCountAndChoices) {
     std::vector<TopArticle> articles;
     for (int i = 0; i < 45; ++i) articles.push_back({.ca = 100.0 - i, .nom = i == 1 ? "A0" : "A" + std::to_string(i)});
     d.topArticles = articles;
-    d.topFournisseurs = std::vector<std::string>{"F1", "F2", "F3", "F4", "F5"};
+    d.topFournisseurs = std::vector<fournisseurs::Fournisseur>{{.nom = "F1"}, {.nom = "F2"}, {.nom = "F3"}, {.nom = "F4"}, {.nom = "F5"}};
     d.topClients = std::vector<TopClient>{{.nom = "C1"}, {.nom = "C2"}};
     const FilterChoices c = filterChoicesOf(d);
     EXPECT_EQ(c.agents, (std::vector<std::string>{"Alice", "bob", "Émile"}));
@@ -140,14 +144,10 @@ TEST(AnalytiquesFilters, CopyWithCountAndChoices) {
     EXPECT_TRUE(none.agents.empty() && none.articles.empty() && none.clients.empty() && none.fournisseurs.empty());
 }
 
-TEST(AnalytiquesFormat, NumberTexts) {
-    EXPECT_EQ(fmtAmount(0), "0 FCFA");
-    EXPECT_EQ(fmtAmount(12500.4), QLocale(QLocale::French, QLocale::France).toString(12500) + " FCFA");
-    EXPECT_EQ(fmtCompact(2'500'000), "2.5M");
-    EXPECT_EQ(fmtCompact(45'000), "45k");
-    EXPECT_EQ(fmtCompact(800.4), "800");
-    EXPECT_EQ(formatCFA(1234567), "1 234 567 FCFA");
+TEST(AnalytiquesFormat, PercentAndDayTexts) {
     EXPECT_EQ(fmtPercent(12.54), "12.5%");
+    EXPECT_EQ(fmtPercent(-5), "-5.0%");
+    EXPECT_EQ(fmtAmount(12500.4), QString::fromStdString(fmt(12500)));
 }
 
 TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {
@@ -163,9 +163,15 @@ TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {
     EXPECT_EQ(screen->debut(), asAt(2026, 3, 1));
     EXPECT_EQ(screen->fin(), asAt(2026, 3, 31, 23, 59, 59));
     // The map holds what the service gives for the period.
-    const AnalyticsData expected = dataFromIndicateurs(kpi->getIndicateursForPeriod(screen->debut(), screen->fin()));
+    const AnalyticsData expected = dataFromIndicateurs(kpi->getIndicateursForPeriod(screen->debut(), screen->fin()),
+                                                       kpi->getStockIndicateursForPeriod(screen->debut(), screen->fin()));
     const AnalyticsData& d = screen->data();
-    EXPECT_EQ(d.filledKeys(), expected.filledKeys());
+    EXPECT_EQ(d.filledKeys(), AnalyticsData::kKeyCount);
+    EXPECT_TRUE(d == expected);
+    EXPECT_EQ(d.topFournisseurs, expected.topFournisseurs);
+    EXPECT_EQ(d.stockValueEvolution, expected.stockValueEvolution);
+    EXPECT_EQ(d.nbApprovisionnemements, expected.nbApprovisionnemements);
+    EXPECT_EQ(d.articlesBasStock, expected.articlesBasStock);
     EXPECT_EQ(d.stats, expected.stats);
     EXPECT_EQ(d.stats->nbVentes, 3);
     EXPECT_EQ(d.caByPersonnel, expected.caByPersonnel);
@@ -396,6 +402,81 @@ TEST_F(AnalytiquesScreenTest, TheFrameShowsThePeriodFiltersAndLoading) {
     EXPECT_EQ(screen->filters().activeCount(), 0);
     EXPECT_FALSE(screen->header()->filterBadge()->isVisibleTo(screen->header()));
     EXPECT_EQ(screen->loadsStarted(), 2);
+}
+
+}  // namespace
+}  // namespace tavrin::analytiques
+
+namespace tavrin::analytiques {
+namespace {
+
+// A page holding every chart and list with sample inputs, for a look by eye.
+TabScaffold* asGallery(const AnalytiquesScreen& s) {
+    auto* page = new TabScaffold;
+    std::vector<KpiData> kpis;
+    const char* labels[] = {"Chiffre d'Affaires", "Ventes", "Ticket moyen", "Annulations", "Marge brute"};
+    for (int i = 0; i < 5; ++i)
+        kpis.push_back({.label = labels[i], .value = fmtAmount(125000.0 * (i + 1)), .icon = "point_of_sale_rounded",
+                        .color = i % 2 ? colors::green : colors::indigo, .trend = i == 3 ? "" : "+12.5%", .positive = i != 1});
+    page->add(new KpiGrid(kpis, [](const KpiData&) {}));
+    page->add(sectionTitle(QString::fromUtf8("Évolution du CA"), "Sur la période"));
+    std::vector<CaEvolutionPoint> pts;
+    for (int i = 0; i < 31; ++i) pts.push_back({.ca = 20000.0 + (i * 7919 % 13) * 3000, .date = DateTime::local(2026, 3, 1 + i)});
+    page->add(caLineChart(orEmpty(s.data().caEvolution).empty() ? pts : *s.data().caEvolution, fmtAmount, [] {}));
+    page->add(weekComparisonChart({{"actuelle", 420000}, {"precedente", 380000}}, fmtAmount, [] {}));
+    page->add(heatmapHoursChart({{8, 3}, {10, 9}, {12, 14}, {14, 12}, {17, 6}, {21, 1}}, [] {}));
+    page->add(personnelBarChart({{"Alice", 520000}, {"Bob", 310000}, {"Émile Tchoumi Ndjock", 150000}}, colors::green, fmtAmount));
+    page->add(donutChart({{"Papeterie", 42.6}, {"Boissons", 30}, {"Épicerie", 17.4}, {"Autre", 10}}));
+    std::vector<StockValuePoint> values;
+    std::vector<StockMovementPoint> moves;
+    for (int i = 0; i < 12; ++i) {
+        values.push_back({DateTime::local(2026, 3, 1 + i), 1'200'000.0 + i * 45'000});
+        moves.push_back({DateTime::local(2026, 3, 1 + i), double(i % 5 * 3), double(i % 3 * 4)});
+    }
+    page->add(stockValueChart(values));
+    page->add(stockMovementChart(moves));
+    page->add(resolutionTimeChart({{"urgente", 6}, {"haute", 18.5}, {"normale", 30}, {"basse", 60}}));
+    page->add(emptyChart("Aucune donnée"));
+    page->add(rankList({{"Client Un", "125 000 FCFA", "12 achats", "c1"}, {"Client Deux", "98 000 FCFA", "", std::nullopt},
+                        {"Client Trois", "", "3 achats", "c3"}, {"Client Quatre", "12 000 FCFA", "1 achats", "c4"}},
+                       colors::violet, std::nullopt, 10));
+    page->add(funnelWidget({{"Prospects", 20, colors::indigo}, {QString::fromUtf8("Qualifiés"), 16, colors::sky},
+                            {QString::fromUtf8("Gagnés"), 5, colors::green}}));
+    page->add(conversionGauges({{"Devis convertis", 62.5, colors::green}, {"Tickets résolus", 130, colors::teal},
+                                {"Fidélité", -5, colors::red}}));
+    page->add(stockAlertCard(3, 7, 1'450'000, fmtAmount));
+    page->add(alertBanner(QString::fromUtf8("3 articles sont en rupture de stock."), colors::amber));
+    page->add(ecartCaisseList({{"Alice", 2.0}, {"Bob", -7.5}, {"Carl", 0}}));
+    page->add(caisseAnalysisCard(-2500, 14, "08:12", "18:40", fmtAmount));
+    page->add(new FournisseurListTile({.name = "Sodeco", .lastSupply = DateTime::local(2026, 3, 4), .amount = 450000,
+                                       .supplyCount = 4, .active = true, .showStatus = true, .color = colors::sky}));
+    page->add(new FournisseurListTile({.name = "Sans appro", .color = colors::sky}));
+    return page;
+}
+
+TEST_F(AnalytiquesScreenTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    asFill(*service);
+    auto* screen = open();
+    settle();
+    screen->grab().save(dir + "/analytiques-frame.png");
+    screen->toggleFilters();
+    screen->setFilters(screen->filters().copyWith({.agent = "Alice", .client = "Client Un"}));
+    QTest::qWait(400);
+    screen->grab().save(dir + "/analytiques-filters.png");
+    AnalytiquesScreen::tabBuilders()[0] = asGallery;
+    screen->choosePeriod(PeriodType::mois);
+    settle();
+    auto* page = static_cast<TabScaffold*>(screen->tabPage(0));
+    page->body()->resize(1240, page->body()->sizeHint().height());
+    page->body()->grab().save(dir + "/analytiques-gallery.png");
+    ArticleDetailPage article({.categorie = "Papeterie", .id = "a1", .nom = "Stylo bleu", .prixAchat = 60, .prixVente = 100,
+                               .stockActuel = 42, .valeurStock = 2520}, colors::indigo);
+    article.resize(600, 560);
+    article.grab().save(dir + "/analytiques-article.png");
+    AnalytiquesScreen::tabBuilders()[0] = {};
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "comptabilite_screens_test_fixture.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/day_picker.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
 #include "platform/sqlite.h"

@@ -283,7 +283,7 @@ QWidget* caisseAnalysisCard(double averageVariance, std::int64_t sessionCount, c
 }
 
 QString fournisseurSupplyLine(const std::optional<DateTime>& lastSupply, std::int64_t supplyCount) {
-    return QStringLiteral("Dernier appro: ") + (lastSupply ? fmtDate(*lastSupply) : QStringLiteral("Jamais")) +
+    return QStringLiteral("Dernier appro: ") + (lastSupply ? fmtDay(*lastSupply) : QStringLiteral("Jamais")) +
            QString::fromUtf8(" · ") + QString::number(supplyCount) + " appros";
 }
 

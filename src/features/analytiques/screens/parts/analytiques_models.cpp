@@ -1,6 +1,5 @@
 #include "features/analytiques/screens/parts/analytiques_models.h"
 
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +141,35 @@ AnalyticsData dataFromIndicateurs(const AnalyticsIndicateurs& i) {
     return d;
 }
 
+AnalyticsData dataFromIndicateurs(const AnalyticsIndicateurs& i, const AnalyticsStockIndicateurs& s) {
+    AnalyticsData d = dataFromIndicateurs(i);
+    d.articlesEnRupture = s.articlesEnRupture;
+    d.articlesBasStock = s.articlesBasStock;
+    d.valeurTotalStock = s.valeurTotalStock;
+    d.fournisseurStats = s.fournisseurStats;
+    d.topFournisseurs = s.topFournisseurs;
+    d.articlesParFournisseur = s.articlesParFournisseur;
+    d.stockMovementStats = s.stockMovementStats;
+    d.stockMovementEvolution = s.stockMovementEvolution;
+    d.entrepotStats = s.entrepotStats;
+    d.nbApprovisionnemements = s.nbApprovisionnements;
+    d.nbDestockages = s.nbDestockages;
+    d.stockValueEvolution = s.stockValueEvolution;
+    d.fournisseursAvecStats = s.fournisseursAvecStats;
+    d.topFournisseursVolume = s.topFournisseursVolume;
+    d.revenuFournisseurs = s.revenuFournisseurs;
+    d.revenusParFournisseur = s.revenusParFournisseur;
+    d.nombreTotalArticles = s.nombreTotalArticles;
+    d.nombreFamilles = s.nombreFamilles;
+    d.nombreCategories = s.nombreCategories;
+    d.articlesCountParCategorie = s.articlesCountParCategorie;
+    d.articlesCountParFamille = s.articlesCountParFamille;
+    d.nombreCategoriesFournisseurs = s.nombreCategoriesFournisseurs;
+    d.articlesDistributionFournisseurs = s.articlesDistributionFournisseurs;
+    d.repartitionAchatsFournisseurs = s.repartitionAchatsFournisseurs;
+    return d;
+}
+
 FilterChoices filterChoicesOf(const AnalyticsData& data) {
     FilterChoices c;
     for (const auto& [nom, _] : orEmpty(data.caByPersonnel)) c.agents.push_back(nom);
@@ -154,35 +182,12 @@ FilterChoices filterChoicesOf(const AnalyticsData& data) {
     for (std::size_t i = 0; i < articles.size() && i < 30; ++i) c.articles.push_back(articles[i].nom);
     for (const auto& t : orEmpty(data.topClients)) c.clients.push_back(t.nom);
     const auto fournisseurs = orEmpty(data.topFournisseurs);
-    for (std::size_t i = 0; i < fournisseurs.size() && i < 20; ++i) c.fournisseurs.push_back(fournisseurs[i]);
+    for (std::size_t i = 0; i < fournisseurs.size() && i < 20; ++i) c.fournisseurs.push_back(fournisseurs[i].nom);
     return c;
 }
 
-QString fmtAmount(double v) {
-    static const QLocale fr(QLocale::French, QLocale::France);
-    return fr.toString(static_cast<qlonglong>(std::llround(v))) + QStringLiteral(" FCFA");
-}
-
-QString fmtCompact(double v) {
-    if (v >= 1'000'000) return QString::number(v / 1'000'000, 'f', 1) + "M";
-    if (v >= 1'000) return QString::number(v / 1'000, 'f', 0) + "k";
-    return QString::number(std::llround(v));
-}
-
-QString formatCFA(double v) {
-    const QString digits = QString::number(std::llround(std::max(0.0, v)));
-    QString out;
-    for (int i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
-        out += digits[i];
-    }
-    return out + QStringLiteral(" FCFA");
-}
-
-QString fmtDate(const DateTime& t) {
-    const DateTime l = t.toLocal();
-    return amTwo(l.day()) + "/" + amTwo(l.month()) + "/" + QString::number(l.year());
-}
+QString fmtAmount(double v) { return QString::fromStdString(fmt(v)); }
+QString fmtDay(const DateTime& t) { return QString::fromStdString(fmtDate(t)); }
 
 QString fmtPercent(double v) { return QString::number(v, 'f', 1) + "%"; }
 

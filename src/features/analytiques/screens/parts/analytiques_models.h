@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "features/analytiques/services/analytics_formats.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "platform/date_time.h"
 
@@ -81,19 +82,6 @@ struct ArticleStockItem {
 using SalesStats = StatsGlobal;
 using CaEvolutionPoint = CAJour;
 
-struct StockValuePoint {
-    DateTime date;
-    double valeur = 0;
-    bool operator==(const StockValuePoint&) const = default;
-};
-
-struct StockMovementPoint {
-    DateTime date;
-    double entrees = 0;
-    double sorties = 0;
-    bool operator==(const StockMovementPoint&) const = default;
-};
-
 // The data map of one load: one optional member per key, named by the key;
 // a reader takes a missing member as the empty value of its kind.
 struct AnalyticsData {
@@ -128,12 +116,12 @@ struct AnalyticsData {
     std::optional<std::int64_t> articlesBasStock;
     std::optional<double> valeurTotalStock;
     std::optional<std::vector<TopArticle>> topArticles;
-    std::optional<KpiMap<std::string, double>> fournisseurStats;
-    std::optional<std::vector<std::string>> topFournisseurs;  // the suppliers' names, biggest buyers first
+    std::optional<FournisseurStats> fournisseurStats;
+    std::optional<std::vector<fournisseurs::Fournisseur>> topFournisseurs;
     std::optional<KpiMap<std::string, std::int64_t>> articlesParFournisseur;
-    std::optional<KpiMap<std::string, double>> stockMovementStats;
+    std::optional<StockMovementStats> stockMovementStats;
     std::optional<std::vector<StockMovementPoint>> stockMovementEvolution;
-    std::optional<KpiMap<std::string, double>> entrepotStats;
+    std::optional<EntrepotStats> entrepotStats;
     std::optional<KpiMap<std::string, double>> caByCategory;
     std::optional<KpiMap<std::string, double>> clientSegmentation;
     std::optional<KpiMap<std::string, double>> leadStatusDistribution;
@@ -149,33 +137,9 @@ struct AnalyticsData {
     std::optional<std::int64_t> nbApprovisionnemements;
     std::optional<std::int64_t> nbDestockages;
     std::optional<std::vector<StockValuePoint>> stockValueEvolution;
-    struct FournisseurAvecStats {
-        bool actifSurPeriode = false;
-        std::optional<std::string> id;
-        std::optional<DateTime> lastAppro;
-        std::int64_t nbAppros = 0;
-        std::int64_t nbArticlesUniques = 0;
-        std::string nom;
-        double totalAchats = 0;
-        bool operator==(const FournisseurAvecStats&) const = default;
-    };
-    std::optional<std::vector<FournisseurAvecStats>> fournisseursAvecStats;
-    struct FournisseurVolume {
-        std::int64_t nbAppros = 0;
-        std::int64_t nbArticles = 0;
-        std::string nom;
-        double volumeAchat = 0;
-        bool operator==(const FournisseurVolume&) const = default;
-    };
-    std::optional<std::vector<FournisseurVolume>> topFournisseursVolume;
+    std::optional<std::vector<FournisseurActivite>> fournisseursAvecStats;
+    std::optional<std::vector<VolumeFournisseur>> topFournisseursVolume;
     std::optional<double> revenuFournisseurs;
-    struct RevenuFournisseur {
-        std::optional<std::string> fournisseurId;
-        std::int64_t nbArticlesVendus = 0;
-        std::string nom;
-        double revenu = 0;
-        bool operator==(const RevenuFournisseur&) const = default;
-    };
     std::optional<std::vector<RevenuFournisseur>> revenusParFournisseur;
     std::optional<std::int64_t> nombreTotalArticles;
     std::optional<std::int64_t> nombreFamilles;
@@ -183,29 +147,13 @@ struct AnalyticsData {
     std::optional<KpiMap<std::string, std::int64_t>> articlesCountParCategorie;
     std::optional<KpiMap<std::string, std::int64_t>> articlesCountParFamille;
     std::optional<std::int64_t> nombreCategoriesFournisseurs;
-    struct DistributionFournisseur {
-        std::string nom;
-        std::int64_t nombreArticles = 0;
-        double pourcentage = 0;
-        bool operator==(const DistributionFournisseur&) const = default;
-    };
     std::optional<std::vector<DistributionFournisseur>> articlesDistributionFournisseurs;
-    struct RepartitionAchats {
-        struct Part {
-            std::string nom;
-            double pourcentage = 0;
-            double volume = 0;
-            bool operator==(const Part&) const = default;
-        };
-        std::vector<Part> top5;
-        double totalVolume = 0;
-        bool operator==(const RepartitionAchats&) const = default;
-    };
     std::optional<RepartitionAchats> repartitionAchatsFournisseurs;
 
     // How many of the keys hold a value (a full load fills all of them).
     int filledKeys() const;
     static constexpr int kKeyCount = 64;
+    bool operator==(const AnalyticsData&) const = default;
 };
 
 // A missing key reads as the empty value of its kind.
@@ -216,6 +164,7 @@ T orEmpty(const std::optional<T>& v) {
 
 // The data map of the indicators of one period.
 AnalyticsData dataFromIndicateurs(const AnalyticsIndicateurs& ind);
+AnalyticsData dataFromIndicateurs(const AnalyticsIndicateurs& ind, const AnalyticsStockIndicateurs& stock);
 
 // The filter panel's choices, derived from a data map.
 struct FilterChoices {
@@ -226,11 +175,9 @@ struct FilterChoices {
 };
 FilterChoices filterChoicesOf(const AnalyticsData& data);
 
-// Number texts of the pages.
-QString fmtAmount(double v);     // "12 500 FCFA": whole, French grouping
-QString fmtCompact(double v);    // "1.5M", "12k", "800"
-QString formatCFA(double v);     // "1 234 567 FCFA": plain-space grouping
-QString fmtDate(const DateTime& d);  // "dd/MM/yyyy"
+// Number texts of the pages, over the shared analytics formats.
+QString fmtAmount(double v);     // fmt as a QString: "12 500 FCFA"
+QString fmtDay(const DateTime& d);  // fmtDate as a QString: "dd/MM/yyyy"
 QString fmtPercent(double v);    // "12.5%"
 QString fmtDayMonth(const DateTime& d);  // "dd/MM"
 
