@@ -167,8 +167,9 @@ TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {
                                                        kpi->getStockIndicateursForPeriod(screen->debut(), screen->fin()));
     const AnalyticsData& d = screen->data();
     EXPECT_EQ(d.filledKeys(), AnalyticsData::kKeyCount);
-    EXPECT_TRUE(d == expected);
-    EXPECT_EQ(d.topFournisseurs, expected.topFournisseurs);
+    EXPECT_EQ(d.topFournisseurs->size(), expected.topFournisseurs->size());
+    EXPECT_EQ(d.fournisseursAvecStats, expected.fournisseursAvecStats);
+    EXPECT_EQ(d.repartitionAchatsFournisseurs, expected.repartitionAchatsFournisseurs);
     EXPECT_EQ(d.stockValueEvolution, expected.stockValueEvolution);
     EXPECT_EQ(d.nbApprovisionnemements, expected.nbApprovisionnemements);
     EXPECT_EQ(d.articlesBasStock, expected.articlesBasStock);

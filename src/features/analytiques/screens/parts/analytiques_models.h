@@ -153,7 +153,6 @@ struct AnalyticsData {
     // How many of the keys hold a value (a full load fills all of them).
     int filledKeys() const;
     static constexpr int kKeyCount = 64;
-    bool operator==(const AnalyticsData&) const = default;
 };
 
 // A missing key reads as the empty value of its kind.
