@@ -378,7 +378,8 @@ struct AnalyticsStockIndicateurs {
     std::vector<RevenuFournisseur> revenusParFournisseur;
     double revenuFournisseurs = 0;
 
-    bool operator==(const AnalyticsStockIndicateurs&) const = default;
+    // Field by field; the suppliers by their JSON form.
+    bool operator==(const AnalyticsStockIndicateurs&) const;
 };
 
 // Runs both computations, on a worker each when parallel, and waits for

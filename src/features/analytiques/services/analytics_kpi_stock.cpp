@@ -6,10 +6,13 @@
 // separate operations and by the screen's one-read load.
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <cmath>
 #include <exception>
 #include <future>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +21,7 @@
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/store/store.h"
+#include "core/database/window_list_scanner.h"
 #include "features/analytiques/services/analytics_kpi_keyed.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
@@ -83,6 +87,53 @@ KpiArticle stkOf(const catalogue::Article& a) {
     return out;
 }
 
+// The stored lines, the scan's way, keeping what the figures use; none when
+// the text holds anything the scan is not sure of (then the store's reading
+// decides, so both ways give the same lines).
+std::optional<std::vector<KpiMouvement::Ligne>> stkScanLignes(WindowListScanner& scanner, std::string_view text) {
+    std::vector<KpiMouvement::Ligne> out;
+    bool sure = true;
+    auto number = [](const WindowScalar& v, double& into) {
+        if (v.kind != WindowScalar::Kind::integer && v.kind != WindowScalar::Kind::real) return false;
+        into = v.asDouble();
+        return true;
+    };
+    scanner.reset(text);
+    const bool ok = scanner.scan(
+        [&](bool object) {
+            if (!object) sure = false;
+            out.emplace_back();
+        },
+        [](std::string_view k) {
+            return k == "articleId" || k == "articleNom" || k == "quantite" || k == "prixUnitaire" ||
+                   k == "prixUnitaireReel" || k == "varianteId";
+        },
+        [&](std::string_view k, const WindowScalar& v) {
+            auto& l = out.back();
+            const bool null = v.kind == WindowScalar::Kind::null, isText = v.kind == WindowScalar::Kind::text;
+            if (k == "articleId") {
+                if (!isText) sure = false;
+                l.articleId = v.text;
+            } else if (k == "articleNom") {
+                if (!isText) sure = false;
+                l.articleNom = v.text;
+            } else if (k == "quantite") {
+                if (!number(v, l.quantite)) sure = false;
+            } else if (k == "prixUnitaire") {
+                if (!number(v, l.prixUnitaire)) sure = false;
+            } else if (k == "prixUnitaireReel") {
+                double d = 0;
+                if (number(v, d)) l.prixUnitaireReel = d;
+                else if (!null) sure = false;
+            } else {
+                if (isText) l.varianteId = v.text;
+                else if (!null) sure = false;
+            }
+        });
+    if (!ok || !sure) return std::nullopt;
+    return out;
+}
+
 // The movements a statement gives, lines read from their stored text; a
 // movement whose lines cannot be read is left out with a diagnostic, as the
 // full read leaves it out.
@@ -90,6 +141,7 @@ std::vector<KpiMouvement> stkReadMouvements(IsarDatabaseService& db, const std::
                                             const std::vector<SqlValue>& params) {
     using OptText = std::optional<std::string>;
     std::vector<KpiMouvement> out;
+    WindowListScanner scanner;
     db.isar().withReadConnection([&](SqliteConnection& c) {
         auto& st = c.prepare(sql);
         st.bindAllStatic(params);
@@ -104,14 +156,20 @@ std::vector<KpiMouvement> stkReadMouvements(IsarDatabaseService& db, const std::
                 m.motif = StoreCodec<OptText>::fromSql(st.column(5), noFallback<OptText>());
                 m.userId = StoreCodec<OptText>::fromSql(st.column(6), noFallback<OptText>());
                 m.montantTTC = StoreCodec<double>::fromSql(st.column(7), 0.0);
-                const auto lignes = json::readStoredList(
-                    "lignesJson", StoreCodec<std::string>::fromSql(st.column(8), std::string()),
-                    &stocks::LigneMouvement::fromJson);
-                m.lignes.reserve(lignes.size());
-                for (const auto& l : lignes)
-                    m.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom,
-                                        .varianteId = l.varianteId, .quantite = l.quantite,
-                                        .prixUnitaire = l.prixUnitaire, .prixUnitaireReel = l.prixUnitaireReel});
+                const SqlValue stored = st.column(8);
+                const auto* text = std::get_if<std::string>(&stored);
+                if (auto fast = text ? stkScanLignes(scanner, *text) : std::nullopt) {
+                    m.lignes = std::move(*fast);
+                } else {
+                    const auto lignes = json::readStoredList(
+                        "lignesJson", StoreCodec<std::string>::fromSql(stored, std::string()),
+                        &stocks::LigneMouvement::fromJson);
+                    m.lignes.reserve(lignes.size());
+                    for (const auto& l : lignes)
+                        m.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom,
+                                            .varianteId = l.varianteId, .quantite = l.quantite,
+                                            .prixUnitaire = l.prixUnitaire, .prixUnitaireReel = l.prixUnitaireReel});
+                }
             } catch (const JsonReadError& e) {
                 log::warning("Ligne illisible ignorée dans mouvements_stock (" + m.id + ") : " + e.what());
                 continue;
@@ -555,6 +613,24 @@ std::vector<ArticleVenduFournisseur> stkArticlesVendus(const std::vector<KpiMouv
 
 }  // namespace
 
+bool AnalyticsStockIndicateurs::operator==(const AnalyticsStockIndicateurs& o) const {
+    auto sansFournisseurs = [](const AnalyticsStockIndicateurs& x) {
+        auto t = std::tie(x.valeurTotalStock, x.articlesBasStock, x.articlesEnRupture, x.stockValueEvolution,
+                          x.stockMovementEvolution, x.stockMovementStats, x.nbApprovisionnements, x.nbDestockages,
+                          x.entrepotStats, x.nombreTotalArticles, x.nombreFamilles, x.nombreCategories,
+                          x.articlesCountParFamille, x.articlesCountParCategorie, x.fournisseurStats,
+                          x.nombreCategoriesFournisseurs, x.articlesParFournisseur, x.articlesDistributionFournisseurs,
+                          x.topFournisseursVolume, x.repartitionAchatsFournisseurs, x.fournisseursAvecStats,
+                          x.revenusParFournisseur, x.revenuFournisseurs);
+        return t;
+    };
+    if (sansFournisseurs(*this) != sansFournisseurs(o) || topFournisseurs.size() != o.topFournisseurs.size())
+        return false;
+    for (std::size_t i = 0; i < topFournisseurs.size(); ++i)
+        if (topFournisseurs[i].toJson() != o.topFournisseurs[i].toJson()) return false;
+    return true;
+}
+
 // --- reads ------------------------------------------------------------------------------
 
 std::vector<KpiArticle> AnalyticsKpiService::articles() const {
@@ -673,9 +749,32 @@ std::vector<KpiMouvement> AnalyticsKpiService::mouvementsPeriod(const DateTime& 
         stkNewestFirst(out);
         return out;
     }
-    std::vector<SqlValue> params;
-    const auto sql = kpi::stockMouvementsPeriodSql(debut, fin, params);
-    return stkReadMouvements(db_, sql, params);
+    auto read = [this](const DateTime& a, const DateTime& b) {
+        std::vector<SqlValue> params;
+        const auto sql = kpi::stockMouvementsPeriodSql(a, b, params);
+        return stkReadMouvements(db_, sql, params);
+    };
+    if (!parallel() || fin - debut < std::chrono::hours(24 * 14)) return read(debut, fin);
+    // Consecutive date ranges, each on a reader of its own, the newest first,
+    // so that the whole keeps the one read's order (equal dates stay within one range).
+    constexpr int kParts = 8;
+    const std::int64_t a = debut.microsecondsSinceEpoch(), b = fin.microsecondsSinceEpoch();
+    const std::int64_t step = (b - a) / kParts + 1;
+    std::vector<std::future<std::vector<KpiMouvement>>> parts;
+    for (int i = kParts - 1; i >= 0; --i) {
+        const std::int64_t lo = a + step * i;
+        const std::int64_t hi = std::min(b, lo + step - 1);
+        if (lo > b) continue;
+        parts.push_back(std::async(std::launch::async, [&read, lo, hi, utc = debut.isUtc()] {
+            return read(DateTime::fromMicrosecondsSinceEpoch(lo, utc), DateTime::fromMicrosecondsSinceEpoch(hi, utc));
+        }));
+    }
+    for (auto& p : parts) p.wait();
+    for (auto& p : parts) {
+        auto chunk = p.get();
+        std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
+    }
+    return out;
 }
 
 std::vector<KpiMouvement> AnalyticsKpiService::mouvementsEntree() const {

@@ -132,8 +132,8 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
         db.addStockEmplacement({.id = "se4", .articleId = "a5", .emplacementId = "e1", .quantite = 100});
     }
 
-    db.addEntrepot({.id = "w1", .code = "W1", .nom = "Central", .capacite = 100});
-    db.addEntrepot({.id = "w2", .code = "W2", .nom = "Annexe", .actif = false});
+    db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});
+    db.addEntrepot({.id = "w2", .nom = "Annexe", .code = "W2", .actif = false});
 
     auto fournisseur = [&](std::string id, std::string nom, std::string cat, bool actif) {
         fournisseurs::Fournisseur f;
@@ -405,6 +405,31 @@ TEST_F(AnalyticsStockFileTest, SuppliersOfOneArticleAndPricesOfZero) {
     EXPECT_TRUE(m.revenusParFournisseur.empty());
     EXPECT_EQ(m.entrepotStats, EntrepotStats{});
     EXPECT_FALSE(kpis.buildStockParEmplacement());
+}
+
+// A movement whose stored lines are broken text is left out, as the full
+// read leaves it out; lines the scan is unsure of are read the store's way.
+TEST_F(AnalyticsStockFileTest, BrokenOrUnusualStoredLines) {
+    ScopedTimeZone tz("UTC");
+    stkMouvement(*service, "ok", TM::entree, stkAt(2026, 3, 2), "A", {stkLigne("a1", 2, 10)});
+    stkMouvement(*service, "bad", TM::entree, stkAt(2026, 3, 3), "A", {stkLigne("a1", 5, 10)});
+    stkMouvement(*service, "odd", TM::sortie, stkAt(2026, 3, 4), std::nullopt, {stkLigne("a1", 1, 10)});
+    {
+        SqliteConnection c(service->isar().path().string(), SqliteConnection::Mode::readWrite);
+        const std::string table = MouvementStockIsar::schema().sql().table;
+        c.exec("UPDATE " + table + R"( SET "lignesJson" = '[{"articleId": "a1", ' WHERE "businessId" = 'bad')");
+        c.exec("UPDATE " + table +
+               R"( SET "lignesJson" = '[{"articleId": "a1", "quantite": 3, "prixUnitaire": null, "extra": [1, {"x": 2}]}]' WHERE "businessId" = 'odd')");
+    }
+    AnalyticsKpiService kpis(*service);
+    const auto all = kpis.mouvementsPeriod(stkAt(2026, 3, 1), stkAt(2026, 3, 31));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].id, "odd");
+    ASSERT_EQ(all[0].lignes.size(), 1u);
+    EXPECT_EQ(all[0].lignes[0].quantite, 3);
+    EXPECT_EQ(all[0].lignes[0].prixUnitaire, 0);
+    EXPECT_EQ(all[1].id, "ok");
+    EXPECT_EQ(kpis.getStockMovementStatsForPeriod(stkAt(2026, 3, 1), stkAt(2026, 3, 31)), (StockMovementStats{2, 3, -1}));
 }
 
 // Each movement read names an index: the date's for the period, the type's for the entries.
