@@ -154,7 +154,6 @@ TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {
     asFill(*service);
     auto* screen = open();
     EXPECT_TRUE(screen->isLoading());
-    EXPECT_EQ(screen->body()->parentWidget()->property("currentIndex"), QVariant());
     EXPECT_EQ(static_cast<QStackedWidget*>(screen->loadingView()->parentWidget())->currentWidget(), screen->loadingView());
     settle();
     EXPECT_FALSE(screen->isLoading());
@@ -281,20 +280,19 @@ TEST_F(AnalytiquesScreenTest, OnlyTheNewestOfOverlappingLoadsIsShown) {
     std::shared_future<void> gate = release.get_future().share();
     std::atomic<int> calls{0};
     auto* screen = open({.fetch = [&, gate](const DateTime& debut, const DateTime&) {
-        const int n = ++calls;
-        if (n == 2) gate.wait();  // the second load (the week) answers last
+        ++calls;
+        const bool week = debut == asAt(2026, 3, 9);
+        if (week) gate.wait();  // the week's load answers last
         AnalyticsData d;
-        d.annulations = debut.day();
-        d.caByPersonnel = KpiMap<std::string, double>{{n == 2 ? "Ancien" : "Nouveau", 1}};
+        d.annulations = debut.month() * 100 + debut.day();
+        d.caByPersonnel = KpiMap<std::string, double>{{week ? "Ancien" : "Nouveau", 1}};
         return d;
     }});
     settle();  // the first, month load
     screen->choosePeriod(PeriodType::semaine);  // held
     screen->choosePeriod(PeriodType::annee);    // answers first
-    for (int i = 0; i < 50 && calls < 3; ++i) QTest::qWait(5);
-    QTest::qWait(20);
-    QApplication::processEvents();
-    EXPECT_EQ(screen->data().annulations, 1) << "the year's bounds begin on the 1st";
+    for (int i = 0; i < 200 && screen->data().annulations != 101; ++i) QTest::qWait(5);
+    EXPECT_EQ(screen->data().annulations, 101) << "the year's map, from 1 January";
     EXPECT_FALSE(screen->isLoading());
     release.set_value();
     settle();

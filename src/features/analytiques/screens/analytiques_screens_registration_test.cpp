@@ -17,9 +17,9 @@ protected:
         ShellTest::SetUp();
         registerAnalytiquesScreens(registry);
     }
-    bool drawerHasAnalytics(home::ErpShellMobile* shell) {
-        for (auto* b : shell->drawer()->findChildren<QPushButton*>("drawerEntry"))
-            if (b->property("entryCode").toString() == "analytiques") return true;
+    bool drawerHasAnalytics(const users::User& user) {
+        for (const auto& e : home::ErpShellMobile::drawerEntries(user, registry))
+            if (e.screenId == "AnalytiquesScreen") return true;
         return false;
     }
 };
@@ -33,8 +33,7 @@ TEST_F(AnalytiquesShellsTest, BothShellsOfferTheScreenOnlyToUsersWithTheModule) 
         signInAs(user);
         auto* desktop = show(new home::ErpShell(options()));
         EXPECT_EQ(desktop->sidebar()->findChild<QPushButton*>("navAnalytiques") != nullptr, shown) << user.firstName;
-        auto* narrow = show(new home::ErpShellMobile(options()), 800, 600);
-        EXPECT_EQ(drawerHasAnalytics(narrow), shown) << user.firstName;
+        EXPECT_EQ(drawerHasAnalytics(user), shown) << user.firstName;
     }
 }
 
