@@ -13,6 +13,7 @@
 
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
+#include "platform/clock.h"
 
 namespace tavrin::analytiques {
 namespace {
@@ -32,12 +33,22 @@ AnalytiquesScreen::Options anBenchOptions(AnalyticsKpiService& kpis) {
     return {.service = &kpis, .currentUser = [] { return std::optional(users::User{.id = "u", .isAdmin = true}); }};
 }
 
+// The shop's year is 2025: the screen's "Cette année" is read in its middle.
+void anBenchClock() {
+    static const bool set = [] {
+        Clock::setInstance(std::make_shared<ManualClock>(DateTime::local(2025, 6, 15, 10)));
+        return true;
+    }();
+    (void)set;
+}
+
 void anBenchWait(AnalytiquesScreen& screen) {
     while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 void BM_AnalyticsLoadYear(benchmark::State& state) {
     anBenchApp();
+    anBenchClock();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
@@ -69,6 +80,7 @@ BENCHMARK(BM_AnalyticsLoadYearServiceOnly)->Unit(benchmark::kMillisecond)->Itera
 
 void BM_AnalyticsUiStall(benchmark::State& state) {
     anBenchApp();
+    anBenchClock();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
