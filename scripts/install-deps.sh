@@ -34,6 +34,8 @@ PACKAGES=(
   fonts-material-design-icons-iconfont
   # the emoji the catalogue's families and the demo bar carry as their icons
   fonts-noto-color-emoji
+  # the typeface of the analytics pages
+  fonts-inter
   # Qt's own French texts (print and file dialogs, standard buttons)
   qt6-translations-l10n
 )

@@ -22,6 +22,7 @@
 #include "core/startup/startup_sequence.h"
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/achats/services/achat_actions_service.h"
+#include "features/analytiques/screens/analytiques_screens_registration.h"
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_screens_registration.h"
@@ -117,6 +118,7 @@ void registerModuleScreens() {
         comptabilite::registerComptabiliteScreens(registry);
         tpe::registerTpeScreens(registry);
         tresorerie::registerTresorerieScreens(registry);
+        analytiques::registerAnalytiquesScreens(registry);
         // The pages the shells show when no module is open.
         home::installHomeViews();
     });

@@ -50,7 +50,8 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QDialog(par
     root->addWidget(title);
     summary_ = new QLabel;
     summary_->setObjectName("rangeSummary");
-    summary_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(QColor(AppTheme::primary).name()));
+    const QColor accent = options_.accent.value_or(QColor(AppTheme::primary));
+    summary_->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(accent.name()));
     root->addWidget(summary_);
 
     auto* calendars = new QHBoxLayout;
@@ -78,6 +79,12 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QDialog(par
     buttons->addWidget(cancel);
     buttons->addWidget(confirm_);
     root->addLayout(buttons);
+    if (options_.accent) {
+        confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }").arg(accent.name()));
+        for (QCalendarWidget* c : {start_, end_})
+            c->setStyleSheet(QStringLiteral("QCalendarWidget QAbstractItemView { selection-background-color: %1; }")
+                                 .arg(accent.name()));
+    }
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
 

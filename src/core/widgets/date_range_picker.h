@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDate>
 #include <QDialog>
 
@@ -31,6 +32,9 @@ public:
         QDate lastDate{};   // last selectable day
         std::optional<DateRange> initial{};  // none: the last day alone
         QString title = QStringLiteral("Choisir une période");
+        // The colour of the summary, the selected days and the confirm
+        // button; none keeps the theme's primary colour.
+        std::optional<QColor> accent{};
     };
 
     explicit DateRangePicker(Options options, QWidget* parent = nullptr);

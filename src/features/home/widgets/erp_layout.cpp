@@ -525,7 +525,7 @@ void ErpShell::refresh() {
         .showUsers = showUtilisateurs(),
         .showAudit = showAudit(),
     };
-    if (context_.registry().contains("AnalytiquesScreen"))
+    if (context_.registry().contains("AnalytiquesScreen") && userCanAccessModule(context_.currentUser(), "analytiques"))
         side.onAnalytics = [this] {
             if (userCanAccessModule(context_.currentUser(), "analytiques"))
                 switchToScreen("AnalytiquesScreen", QStringLiteral("Analytiques"));

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "core/theme/app_theme.h"
+#include "features/personnel/services/conge_service.h"
 #include "features/personnel/screens/conges_screen.h"
 #include "features/personnel/screens/departements_screen.h"
 #include "features/personnel/screens/department_detail_screen.h"

@@ -1,5 +1,6 @@
 #include "features/crm/leads/screens/lead_detail_screen.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,0 +1,14 @@
+#include "features/analytiques/screens/analytiques_screens_registration.h"
+
+#include "core/screens/module_screen_registry.h"
+#include "features/analytiques/screens/analytiques_screen.h"
+
+namespace tavrin::analytiques {
+
+void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
+    registry.add({.screenId = "AnalytiquesScreen",
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return new AnalytiquesScreen; },
+                  .settingsModuleCode = "analytiques"});
+}
+
+}  // namespace tavrin::analytiques

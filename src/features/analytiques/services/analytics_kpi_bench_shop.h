@@ -1,0 +1,124 @@
+#pragma once
+// The busy year the analytics benchmarks read: 200 000 three-line sales by
+// 50 sellers for 5 000 clients, 1 000 cash sessions, and leads, prospects,
+// tickets and quotes in proportion, in a server machine's file of its own.
+
+#include <filesystem>
+#include <memory>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/crm/lead_isar.h"
+#include "core/database/isar_models/crm/prospect_isar.h"
+#include "core/database/isar_models/crm/ticket_isar.h"
+#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/ventes/session_caisse_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "core/services/sync_change_log_service.h"
+#include "platform/preferences.h"
+
+namespace tavrin::analytiques {
+
+inline constexpr std::int64_t kKpiBenchSales = 200000;
+
+struct KpiBenchShop {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-analytics";
+    std::unique_ptr<Preferences> prefs;
+    SyncChangeLogService changeLog;
+    std::unique_ptr<IsarDatabaseService> service;
+    const DateTime debut = DateTime::local(2025, 1, 1);
+    const DateTime fin = DateTime::local(2025, 12, 31, 23, 59, 59);
+
+    KpiBenchShop() {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        service = std::make_unique<IsarDatabaseService>(
+            IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
+        service->initialize(true, false);
+        fill();
+    }
+    ~KpiBenchShop() {
+        service->switchToClientMode();
+        service.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    DateTime at(std::int64_t i, std::int64_t n) const {
+        const std::int64_t span = fin.microsecondsSinceEpoch() - debut.microsecondsSinceEpoch();
+        return DateTime::fromMicrosecondsSinceEpoch(debut.microsecondsSinceEpoch() + span / n * i);
+    }
+
+    void fill() {
+        store::Store& db = service->isar();
+        db.writeTxn([&] {
+            auto ventesCol = db.collection<VenteIsar>();
+            for (std::int64_t i = 0; i < kKpiBenchSales; ++i) {
+                ventes::Vente v;
+                v.id = "v" + std::to_string(i);
+                v.reference = "T-" + std::to_string(i);
+                v.date = at(i, kKpiBenchSales);
+                v.createdAt = v.date;
+                v.statut = i % 20 == 0 ? ventes::StatutVente::annulee : ventes::StatutVente::payee;
+                v.createdByName = "Vendeur " + std::to_string(i % 50);
+                v.clientId = "cli-" + std::to_string(i % 5000);
+                v.clientNom = "Client " + std::to_string(i % 5000);
+                for (int l = 0; l < 3; ++l)
+                    v.lignes.push_back({.id = v.id + "-" + std::to_string(l),
+                                        .articleId = "a" + std::to_string((i + l) % 300),
+                                        .articleNom = "Article " + std::to_string((i + l) % 300),
+                                        .quantite = 1.0 + l, .prixUnitaireHT = 500.0 + l * 100,
+                                        .prixAchat = 300.0 + l * 50, .remise = l == 2 ? 10.0 : 0.0});
+                v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 1400});
+                auto row = VenteIsar::fromDomain(v);
+                ventesCol.put(row);
+            }
+            auto sessionsCol = db.collection<SessionCaisseIsar>();
+            for (std::int64_t i = 0; i < 1000; ++i) {
+                ventes::SessionCaisse s{.id = "s" + std::to_string(i), .reference = "POS-" + std::to_string(i),
+                                        .dateOuverture = at(i, 1000), .fondCaisseInitial = 10000,
+                                        .caissierNom = "Vendeur " + std::to_string(i % 50)};
+                s.dateFermeture = s.dateOuverture + std::chrono::hours(9);
+                s.ecartCaisse = static_cast<double>(i % 7) * 100 - 300;
+                auto row = SessionCaisseIsar::fromDomain(s);
+                sessionsCol.put(row);
+            }
+            auto leadsCol = db.collection<LeadIsar>();
+            auto prospectsCol = db.collection<ProspectIsar>();
+            auto ticketsCol = db.collection<TicketIsar>();
+            auto devisCol = db.collection<DevisFacturationIsar>();
+            for (std::int64_t i = 0; i < 2000; ++i) {
+                const DateTime d = at(i, 2000);
+                const std::string n = std::to_string(i);
+                auto lead = LeadIsar::fromDomain({.id = "l" + n, .titre = "Lead " + n, .montantEstime = 1000,
+                                                  .status = static_cast<crm::LeadStatus>(i % 8),
+                                                  .agentNom = "Vendeur " + std::to_string(i % 50), .dateCreation = d});
+                leadsCol.put(lead);
+                auto prospect = ProspectIsar::fromDomain(
+                    {.id = "p" + n, .nom = "P" + n, .statut = static_cast<crm::ProspectStatut>(i % 4),
+                     .dateCreation = d, .derniereActivite = d});
+                prospectsCol.put(prospect);
+                auto ticket = TicketIsar::fromDomain(
+                    {.id = "t" + n, .numero = "TK-" + n, .sujet = "Sujet", .priorite = static_cast<crm::PrioriteTicket>(i % 5),
+                     .statut = static_cast<crm::StatutTicket>(i % 6), .dateCreation = d, .dateModification = d,
+                     .dateResolution = d + std::chrono::minutes(95)});
+                ticketsCol.put(ticket);
+                facturation::Devis q;
+                q.id = "d" + n;
+                q.numero = "DEV-" + n;
+                q.dateDevis = d;
+                q.statut = static_cast<facturation::StatutDevis>(i % 6);
+                q.createdByName = "Vendeur " + std::to_string(i % 50);
+                q.lignes.push_back({.id = q.id + "-l", .quantite = 2, .prixUnitaireHT = 5000});
+                auto devis = DevisFacturationIsar::fromDomain(q);
+                devisCol.put(devis);
+            }
+        });
+    }
+};
+
+inline KpiBenchShop& kpiBenchShop() {
+    static KpiBenchShop shop;
+    return shop;
+}
+
+}  // namespace tavrin::analytiques
