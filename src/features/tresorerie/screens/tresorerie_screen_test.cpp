@@ -4,11 +4,16 @@
 // closing; and the shells' entry.
 #include "features/tresorerie/screens/tresorerie_screen.h"
 
+#include <QBarCategoryAxis>
 #include <QLabel>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
+#include <QScatterSeries>
 
 #include <gtest/gtest.h>
 
+#include "core/currency/app_constants.h"
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/parametres/services/parametres_service.h"
@@ -113,13 +118,20 @@ TEST_F(TresorerieDashboardTest, FiguresChartsAndTheFiveLatestOperations) {
     EXPECT_EQ(screen->dernieres()[0].montant, 999) << "latest date first";
 
     auto* donut = screen->findChild<DonutChart*>("donutCategories");
-    ASSERT_EQ(donut->sections().size(), 5u) << "seven categories, five kept";
+    const auto slices = donut->series()->slices();
+    ASSERT_EQ(slices.size(), 5) << "seven categories, five kept";
     EXPECT_EQ(donut->centre(), "5");
+    EXPECT_EQ(donut->sousCentre(), "categories");
     // Shares of all seven: 1277 (with the validated entry of eight days ago),
     // 600, 400, 300 and 200 of 2877; 100 and the transfer's 0 are not kept.
-    EXPECT_EQ(donut->sections()[0].libelle, "44%");
+    EXPECT_EQ(slices[0]->label(), "44%");
+    EXPECT_EQ(slices[0]->value(), 1277);
     int somme = 0;
-    for (const auto& s : donut->sections()) somme += s.libelle.chopped(1).toInt();
+    const QColor rangs[] = {QColor(0x006699), QColor(0x4CAF50), QColor(0xF44336), QColor(0xFF9800), QColor(0x9C27B0)};
+    for (int i = 0; i < slices.size(); ++i) {
+        somme += slices[i]->label().chopped(1).toInt();
+        EXPECT_EQ(slices[i]->color(), rangs[i]) << "colours by rank";
+    }
     EXPECT_LT(somme, 100);
 
     // The seven days: today's draft and the one of eight days ago count nowhere.
@@ -127,8 +139,12 @@ TEST_F(TresorerieDashboardTest, FiguresChartsAndTheFiveLatestOperations) {
     for (double v : screen->entreesJours()) total7 += v;
     EXPECT_EQ(total7, 0);
     auto* mois = screen->findChild<DonutChart*>("donutMois");
-    EXPECT_EQ(mois->sections().size(), 2u);
+    ASSERT_EQ(mois->series()->count(), 2);
+    EXPECT_EQ(mois->series()->slices()[0]->color(), QColor(0x4CAF50)) << "entries first, in green";
+    EXPECT_EQ(mois->series()->slices()[1]->color(), QColor(0xF44336));
+    EXPECT_EQ(mois->sousCentre(), QString::fromStdString(AppConstants::currencySymbol));
     EXPECT_FALSE(visible("moisVideText"));
+    EXPECT_TRUE(visible("evolutionVideText")) << "nothing validated in the seven days";
 }
 
 TEST_F(TresorerieDashboardTest, SevenCalendarDaysAcrossTheClockChange) {
@@ -143,7 +159,14 @@ TEST_F(TresorerieDashboardTest, SevenCalendarDaysAcrossTheClockChange) {
     for (int k = 0; k < 7; ++k) EXPECT_EQ(screen->jours()[static_cast<std::size_t>(k)], QDate(2026, 3, 25 + k));
     EXPECT_EQ(screen->entreesJours(), (std::vector<double>{0, 0, 0, 0, 40, 0, 0}));
     EXPECT_EQ(screen->sortiesJours(), (std::vector<double>{15, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(screen->findChild<EvolutionChart*>("evolutionChart")->jours().front(), "25/03");
+    auto* evolution = screen->findChild<EvolutionChart*>("evolutionChart");
+    EXPECT_EQ(evolution->axeJours()->categories(),
+              (QStringList{"25/03", "26/03", "27/03", "28/03", "29/03", "30/03", "31/03"}));
+    const auto points = evolution->pointsEntrees()->points();
+    ASSERT_EQ(points.size(), 7);
+    EXPECT_EQ(points[4], QPointF(4, 40));
+    EXPECT_EQ(evolution->pointsSorties()->points()[0], QPointF(0, 15));
+    EXPECT_TRUE(visible("evolutionChart"));
 }
 
 TEST_F(TresorerieDashboardTest, PaymentModesAsChips) {

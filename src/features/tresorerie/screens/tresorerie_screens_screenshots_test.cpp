@@ -72,6 +72,10 @@ TEST_F(TresoScreenshotsTest, Screens) {
     {
         TresorerieScreen s(TresorerieDashboardServices{.screens = screens(), .parametres = &settings, .refreshCounter = &refresh});
         photo(&s, "treso_dashboard");
+        // The charts row, at the bottom of the wide page.
+        s.findChild<QScrollArea*>("dashboardScroll")->ensureWidgetVisible(s.findChild<QWidget*>("chartsRow"), 0, 0);
+        photo(&s, "treso_dashboard_charts");
+        s.findChild<QScrollArea*>("dashboardScroll")->verticalScrollBar()->setValue(0);
         s.setSpeedDialOpen(true);
         photo(&s, "treso_dashboard_dial", QSize(700, 800));
         auto* barre = s.findChild<QScrollArea*>("dashboardScroll")->verticalScrollBar();
