@@ -1,6 +1,8 @@
 // The staff hub on a real database: its figures, the side bar's two forms,
 // pages made anew at each selection, a refused seeding that no longer
 // leaves the indicator, and no listener left once closed.
+#include "features/personnel/services/conge_service.h"
+#include "features/personnel/services/department_service.h"
 #include "features/personnel/screens/personnel_screen.h"
 
 #include <QPushButton>
