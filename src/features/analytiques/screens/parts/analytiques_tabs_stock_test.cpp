@@ -269,6 +269,7 @@ TEST_F(AnalyticsStockTabsScreenTest, ArticlesTabBannerFilterAndTaps) {
     auto month = stkFixtureMonth();
     month.articlesEnRupture = 2;
     month.articlesBasStock = 0;
+    tables.clear();
     screen = open(month, kAnalyticsArticlesTab);
     page = screen->tabPage(kAnalyticsArticlesTab);
     EXPECT_TRUE(hasText(page, QString::fromUtf8("2 articles en rupture · 0 en stock bas")));
