@@ -295,3 +295,24 @@ TEST_F(AnalyticsStockTabsScreenTest, ArticlesTabBannerFilterAndTaps) {
 
 }  // namespace
 }  // namespace tavrin::analytiques
+
+namespace tavrin::analytiques {
+namespace {
+
+// Pictures for a look by eye, only when a folder is given.
+TEST_F(AnalyticsStockTabsScreenTest, Screenshots) {
+    const QByteArray dir = qgetenv("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    for (int tab : {kAnalyticsStockTab, kAnalyticsArticlesTab})
+        for (int width : {1280, 700}) {
+            auto* screen = open(stkFixtureMonth(), tab, width);
+            QApplication::processEvents();
+            QWidget* page = screen->tabPage(tab);
+            auto* scaffold = qobject_cast<TabScaffold*>(page);
+            ASSERT_NE(scaffold, nullptr);
+            scaffold->body()->grab().save(QString::fromUtf8(dir) + QStringLiteral("/analytics_tab%1_%2.png").arg(tab).arg(width));
+        }
+}
+
+}  // namespace
+}  // namespace tavrin::analytiques
