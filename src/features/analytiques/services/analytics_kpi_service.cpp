@@ -114,7 +114,8 @@ std::vector<KpiSession> AnalyticsKpiService::sessionsPeriod(const DateTime& debu
     for (const auto& s : db_.getSessionsCaisseByDateRange(debut, fin))
         out.push_back({.dateOuverture = s.dateOuverture, .dateFermeture = s.dateFermeture,
                        .caissierNom = s.caissierNom, .fondCaisseInitial = s.fondCaisseInitial,
-                       .ecartCaisse = s.ecartCaisse});
+                       .ecartCaisse = s.ecartCaisse,
+                       .totalVentesTTC = s.totalVentesTTC, .nombreVentes = s.nombreVentes});
     return out;
 }
 

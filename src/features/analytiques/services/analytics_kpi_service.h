@@ -75,6 +75,8 @@ struct KpiSession {
     std::string caissierNom;
     double fondCaisseInitial = 0;
     std::optional<double> ecartCaisse;
+    double totalVentesTTC = 0;
+    std::int64_t nombreVentes = 0;
 };
 
 struct KpiLead {
