@@ -123,7 +123,7 @@ std::vector<RankItem> avmClientItems(const std::vector<TopClient>& clients) {
 }
 
 ChartDetail avmTurnoverDetail(std::vector<CAJour> points) {
-    return {QString::fromUtf8("Évolution du CA"), colors::indigo,
+    return {QString::fromUtf8("Évolution du CA"), {}, colors::indigo,
             [points] { return caLineChart(points, avmAmount); },
             {},
             {avmVentesTable(QString::fromUtf8("Transactions de la période"), colors::indigo)}};
@@ -132,7 +132,7 @@ ChartDetail avmTurnoverDetail(std::vector<CAJour> points) {
 ChartDetail avmWeekDetail(KpiMap<std::string, double> weeks) {
     AnalytiquesRows rows;
     for (const auto& [k, v] : weeks) rows.push_back({k, avmStd(avmAmount(v))});
-    return {QStringLiteral("Comparaison Semaines"), colors::violet,
+    return {QStringLiteral("Comparaison Semaines"), {}, colors::violet,
             [weeks] { return weekComparisonChart(weeks, avmAmount); },
             {},
             {avmStaticTable(QStringLiteral("CA par semaine"), colors::violet,
@@ -141,7 +141,7 @@ ChartDetail avmWeekDetail(KpiMap<std::string, double> weeks) {
 }
 
 ChartDetail avmHoursDetail(KpiMap<int, std::int64_t> hours) {
-    return {QStringLiteral("Heures de Pointe"), colors::amber, [hours] { return heatmapHoursChart(hours); },
+    return {QStringLiteral("Heures de Pointe"), {}, colors::amber, [hours] { return heatmapHoursChart(hours); },
             {},
             {avmStaticTable(QStringLiteral("Ventes par heure"), colors::amber,
                             {{QStringLiteral("Heure"), 2, false}, {QStringLiteral("Nb ventes"), 2, true}},
@@ -319,7 +319,7 @@ TabScaffold* buildResumeTab(const AnalytiquesScreen& screen) {
     const auto sellers = orEmpty(d.caByPersonnel);
     auto sellersDetail = [sellers] {
         return ChartDetail{
-            QString::fromUtf8("Top Vendeurs — CA"), colors::green,
+            QString::fromUtf8("Top Vendeurs — CA"), {}, colors::green,
             [sellers] { return personnelBarChart(sellers, colors::green, avmAmount); },
             {},
             {avmStaticTable(QStringLiteral("Classement agents"), colors::green,
@@ -363,7 +363,7 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     const auto sellers = sellerTurnover(d, agent);
     auto sellersDetail = [sellers] {
         return ChartDetail{
-            QStringLiteral("CA par Vendeur"), colors::green,
+            QStringLiteral("CA par Vendeur"), {}, colors::green,
             [sellers] { return personnelBarChart(sellers, colors::green, avmAmount); },
             {},
             {avmStaticTable(QStringLiteral("Classement CA par Vendeur"), colors::green,
@@ -385,7 +385,7 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     const auto counts = asReals(orEmpty(d.nbVentesByPersonnel));
     auto countsDetail = [counts] {
         return ChartDetail{
-            QStringLiteral("Nb Ventes par Vendeur"), colors::indigo,
+            QStringLiteral("Nb Ventes par Vendeur"), {}, colors::indigo,
             [counts] { return personnelBarChart(counts, colors::indigo, avmNoDecimal); },
             {},
             {avmStaticTable(QStringLiteral("Classement Nb Ventes par Vendeur"), colors::indigo,
@@ -397,7 +397,7 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     const auto cancels = asReals(orEmpty(d.annulationsParAgent));
     auto cancelsDetail = [cancels] {
         return ChartDetail{
-            QStringLiteral("Annulations par Agent"), colors::red,
+            QStringLiteral("Annulations par Agent"), {}, colors::red,
             [cancels] { return personnelBarChart(cancels, colors::red, avmNoDecimal); },
             {},
             {avmStaticTable(QStringLiteral("Classement Annulations par Agent"), colors::red,
@@ -426,7 +426,7 @@ TabScaffold* buildCaisseTab(const AnalytiquesScreen& screen) {
     const auto openings = asReals(orEmpty(d.ouverturesParAgent));
     auto openingsDetail = [openings] {
         return ChartDetail{
-            QStringLiteral("Ouvertures par Caissier"), colors::sky,
+            QStringLiteral("Ouvertures par Caissier"), {}, colors::sky,
             [openings] { return personnelBarChart(openings, colors::sky, avmNoDecimal); },
             {},
             {avmStaticTable(QStringLiteral("Sessions par Caissier"), colors::sky,
@@ -438,7 +438,7 @@ TabScaffold* buildCaisseTab(const AnalytiquesScreen& screen) {
     const auto variances = orEmpty(d.ecartCaissePercentageByAgent);
     auto varianceDetail = [variances] {
         return ChartDetail{
-            QString::fromUtf8("Écart Caisse par Agent"), colors::red, {}, "swap_vert_rounded",
+            QString::fromUtf8("Écart Caisse par Agent"), {}, colors::red, {}, "swap_vert_rounded",
             {avmWidget([variances] { return ecartCaisseList(variances); }),
              avmStaticTable(QString::fromUtf8("Écarts détaillés"), colors::red,
                             {{QStringLiteral("Caissier"), 4, false}, {QString::fromUtf8("Écart %"), 2, true},
@@ -459,7 +459,7 @@ TabScaffold* buildCaisseTab(const AnalytiquesScreen& screen) {
     const QString fermeture = avmHour(d.heureFermetureMoyenne);
     auto analysisDetail = [ecart, sessions, ouverture, fermeture] {
         return ChartDetail{
-            QString::fromUtf8("Analyse des Écarts de Caisse"), colors::amber, {}, "account_balance_wallet_rounded",
+            QString::fromUtf8("Analyse des Écarts de Caisse"), {}, colors::amber, {}, "account_balance_wallet_rounded",
             {avmWidget([=] { return caisseAnalysisCard(ecart, sessions, ouverture, fermeture, avmAmount); }),
              avmSessionsTable(colors::amber)}};
     };

@@ -47,6 +47,7 @@ struct DetailSection {
 // A detail page opened from a chart or a card of a page.
 struct ChartDetail {
     QString title;
+    QString subtitle;                 // a page of its own: under the title
     QColor accent;
     std::function<QWidget*()> chart;  // a fresh copy without a tap action; null for a card
     std::string icon;                 // a card's detail: its icon
@@ -58,6 +59,9 @@ struct AnalyticsTabHooks {
     std::function<void(const AnalytiquesScreen&, const KpiData&)> showKpiDetail;
     std::function<void(const AnalytiquesScreen&, const ChartDetail&)> showChartDetail;
     std::function<void(const AnalytiquesScreen&, const ChartDetail&)> showCardDetail;
+    // A page's own detail (an agent, a priority table): its sections are
+    // fixed when it opens and do not follow the detail page's period.
+    std::function<void(const AnalytiquesScreen&, const ChartDetail&)> showDetailPage;
 };
 AnalyticsTabHooks& analyticsTabHooks();
 
