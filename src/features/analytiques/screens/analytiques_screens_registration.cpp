@@ -4,6 +4,8 @@
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
 
 namespace tavrin::analytiques {
 
@@ -13,6 +15,11 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     // tabs' own pages and dialogs come with the detail pages still to build.
     analyticsStockTabHooks().open = [](const AnalytiquesScreen& screen, const AnalyticsTapRequest& request) {
         if (request.route == QStringLiteral("showKpiDetail")) showKpiDetail(detailContextOf(screen), request.tile);
+    };
+    installAnalyticsVentesTabs();
+    installAnalyticsRhTabs();
+    analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {
+        showKpiDetail(detailContextOf(screen), tile);
     };
     registry.add({.screenId = "AnalytiquesScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return new AnalytiquesScreen; },

@@ -1,0 +1,345 @@
+#include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
+
+#include <QLabel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "database_service_fixture.h"
+#include "features/analytiques/screens/analytiques_screen.h"
+#include "features/analytiques/screens/parts/analytiques_tokens.h"
+#include "features/analytiques/screens/parts/analytiques_widgets.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "platform/clock.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::analytiques {
+namespace {
+
+using testing::ScopedTimeZone;
+
+DateTime atvAt(int y, int mo, int d, int h = 0) { return DateTime::local(y, mo, d, h, 0, 0); }
+
+// One expected tile: label, value, badge text (empty: no badge), badge green, tile colour.
+struct AtvTile {
+    const char* label;
+    const char* value;
+    const char* trend;
+    bool green;
+    QColor color;
+};
+
+class AnalyticsVentesTabsTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        Clock::setInstance(clock);
+        kpi = std::make_unique<AnalyticsKpiService>(*service);
+        installAnalyticsVentesTabs();
+        analyticsTabHooks().showKpiDetail = [this](const AnalytiquesScreen&, const KpiData& k) { kpiTaps.push_back(k); };
+        analyticsTabHooks().showChartDetail = [this](const AnalytiquesScreen&, const ChartDetail& d) {
+            details[d.title] = d;
+        };
+        analyticsTabHooks().showCardDetail = analyticsTabHooks().showChartDetail;
+    }
+    void TearDown() override {
+        ventes::LatestLoad::waitForTests();
+        window.reset();
+        analyticsTabHooks() = {};
+        Clock::setInstance(nullptr);
+        DatabaseServiceTest::TearDown();
+    }
+    // The screen over a data map (or, without one, over the fixture's database).
+    AnalytiquesScreen* open(std::optional<AnalyticsData> data, int width = 1280) {
+        AnalytiquesScreen::Options o;
+        o.service = kpi.get();
+        o.currentUser = [] { return users::User{.id = "u-admin", .username = "chef", .isAdmin = true}; };
+        if (data) o.fetch = [d = *data](const DateTime&, const DateTime&) { return d; };
+        window = std::make_unique<QWidget>();
+        window->resize(width, 800);
+        auto* screen = new AnalytiquesScreen(std::move(o), window.get());
+        screen->resize(width, 800);
+        window->show();
+        ventes::LatestLoad::waitForTests();
+        QCoreApplication::processEvents();
+        return screen;
+    }
+    QWidget* page(AnalytiquesScreen* screen, int tab) {
+        screen->selectTab(tab);
+        QCoreApplication::processEvents();
+        return screen->tabPage(tab);
+    }
+    static std::vector<KpiCard*> tiles(QWidget* page) {
+        auto* grid = page->findChild<KpiGrid*>();
+        return grid ? grid->cards() : std::vector<KpiCard*>{};
+    }
+    static void expectTiles(QWidget* page, const std::vector<AtvTile>& expected, const char* what) {
+        const auto cards = tiles(page);
+        ASSERT_EQ(cards.size(), expected.size()) << what;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const KpiData& k = cards[i]->data();
+            const AtvTile& e = expected[i];
+            SCOPED_TRACE(std::string(what) + " tile " + std::to_string(i + 1));
+            EXPECT_EQ(k.label, QString::fromUtf8(e.label));
+            EXPECT_EQ(k.value, QString::fromUtf8(e.value));
+            EXPECT_EQ(k.trend, QString::fromUtf8(e.trend));
+            EXPECT_EQ(cards[i]->badge() != nullptr, *e.trend != 0);
+            if (*e.trend) {
+                EXPECT_EQ(k.positive, e.green);
+            }
+            EXPECT_EQ(k.color, e.color);
+        }
+    }
+    // Taps every tappable card of the page; the details land in `details`.
+    void tapAll(QWidget* page) {
+        for (HoverCard* c : page->findChildren<HoverCard*>())
+            if (c->tappable() && !qobject_cast<KpiCard*>(c)) QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
+    }
+    static const DetailSection& table(const ChartDetail& d, const QString& title) {
+        for (const auto& s : d.sections)
+            if (s.title == title) return s;
+        static DetailSection none;
+        ADD_FAILURE() << "no section " << title.toStdString();
+        return none;
+    }
+
+    ScopedTimeZone tz{"Africa/Douala"};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(atvAt(2026, 3, 15, 10));
+    std::unique_ptr<AnalyticsKpiService> kpi;
+    std::unique_ptr<QWidget> window;
+    std::vector<KpiData> kpiTaps;
+    std::map<QString, ChartDetail> details;
+};
+
+TEST_F(AnalyticsVentesTabsTest, TheEmptyMapTilesOfTheThreePages) {
+    auto* screen = open(AnalyticsData{});
+    using namespace colors;
+    expectTiles(page(screen, 0),
+                {{"Chiffre d'Affaires", "0 FCFA", "+0.0%", true, green},
+                 {"Ventes", "0", "", true, indigo},
+                 {"Ticket Moyen", "0 FCFA", "", true, sky},
+                 {"MRR Estimé", "0 FCFA", "30 jours", true, violet},
+                 {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                 {"Clients Actifs", "0", "", true, amber},
+                 {"Taux Fidélité", "0.0%", "", false, red},
+                 {"Ruptures Stock", "0", "OK", true, green},
+                 {"Taux Conv. Devis", "0.0%", "", false, orange}},
+                "Résumé");
+    expectTiles(page(screen, 1),
+                {{"CA Total", "0 FCFA", "+0.0%", true, green},
+                 {"Nb Ventes", "0", "", true, indigo},
+                 {"Ticket Moyen", "0 FCFA", "", true, sky},
+                 {"MRR Estimé", "0 FCFA", "30j", true, violet},
+                 {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                 {"Clients Uniques", "0", "", true, amber},
+                 {"Moy/Client", "0 FCFA", "", true, sky},
+                 {"Ventes/Jour", "0.0", "", true, orange},
+                 {"Lignes/Vente", "0.0", "", true, indigo},
+                 {"Annulations", "0", "0.0%", false, red},
+                 {"Montant Annulé", "0 FCFA", "", false, red}},
+                "Ventes");
+    expectTiles(page(screen, 2),
+                {{"Sessions Caisse", "0", "", true, sky},
+                 {"Fonds Moyen", "0 FCFA", "", true, indigo},
+                 {"Écart Moyen", "0 FCFA", "Excédent", true, green},
+                 {"Ouverture Moy.", "--:--", "", true, amber},
+                 {"Fermeture Moy.", "--:--", "", true, violet},
+                 {"Taux Utilisation", "0.0%", "", false, teal}},
+                "Caisse");
+    // No banner without out-of-stock articles, and every tile tap reaches the generic detail.
+    for (QLabel* l : screen->tabPage(0)->findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("rupture de stock"));
+    for (KpiCard* c : tiles(screen->tabPage(2))) QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(kpiTaps.size(), 6u);
+    EXPECT_EQ(kpiTaps[2].label, QString::fromUtf8("Écart Moyen"));
+}
+
+TEST_F(AnalyticsVentesTabsTest, ResumeBannerBadgesClientsAndHours) {
+    AnalyticsData d;
+    d.articlesEnRupture = 1;
+    d.caCroissance = -4.2;
+    d.tauxMargeBrute = 20.1;
+    std::vector<TopClient> clients;
+    for (int i = 0; i < 9; ++i) clients.push_back({.ca = 900.0 - i, .nbVentes = 3, .nom = "Client " + std::to_string(i)});
+    d.topClients = clients;
+    d.ventesParHeure = KpiMap<int, std::int64_t>{{9, 5}, {11, 7}, {14, 5}, {0, 0}, {1, 0}};
+    d.caByPersonnel = KpiMap<std::string, double>{{"Bea", 100}, {"Ali", 300}, {"Cyr", 100}};
+    auto* screen = open(d);
+    QWidget* p = page(screen, 0);
+    bool banner = false;
+    for (QLabel* l : p->findChildren<QLabel*>())
+        banner |= l->text() == QString::fromUtf8("⚠  1 article(s) en rupture de stock — action requise");
+    EXPECT_TRUE(banner);
+    const auto cards = tiles(p);
+    ASSERT_EQ(cards.size(), 9u);
+    EXPECT_EQ(cards[0]->data().trend, "-4.2%");
+    EXPECT_FALSE(cards[0]->data().positive);
+    EXPECT_EQ(cards[4]->data().trend, "20.1%");
+    EXPECT_TRUE(cards[4]->data().positive);
+    EXPECT_EQ(cards[7]->data().trend, "Urgent");
+    EXPECT_EQ(cards[7]->data().color, colors::red);
+    EXPECT_FALSE(cards[7]->data().positive);
+    int shownClients = 0;
+    for (QLabel* l : p->findChildren<QLabel*>()) shownClients += l->text().startsWith("Client ") ? 1 : 0;
+    EXPECT_EQ(shownClients, 6);
+
+    tapAll(p);
+    ASSERT_TRUE(details.count("Heures de Pointe"));
+    const auto& hours = table(details["Heures de Pointe"], "Ventes par heure").rows;
+    EXPECT_EQ(hours, (AnalytiquesRows{{"11h00", "7"}, {"09h00", "5"}, {"14h00", "5"}, {"00h00", "0"}, {"01h00", "0"}}));
+    ASSERT_TRUE(details.count(QString::fromUtf8("Top Vendeurs — CA")));
+    const auto& sellers = details[QString::fromUtf8("Top Vendeurs — CA")];
+    EXPECT_EQ(table(sellers, "Classement agents").rows[0][0], "1") << "no # sign on this page";
+    EXPECT_EQ(table(sellers, "Classement agents").rows[1][1], "Bea") << "equal turnovers keep the map's order";
+    EXPECT_EQ(table(sellers, "Transactions").kind, DetailSection::Kind::ventesTable);
+    EXPECT_EQ(table(sellers, "Transactions").columns[1].label, QString::fromUtf8("Réf"));
+}
+
+TEST_F(AnalyticsVentesTabsTest, GrowthAndMarginThresholds) {
+    struct Case {
+        double growth, marge;
+        const char *growthText, *margeText;
+        bool growthGreen, margeGreen;
+    } cases[] = {{0, 20, "+0.0%", "20.0%", true, false}, {-4.2, 20.1, "-4.2%", "20.1%", false, true}};
+    for (const auto& c : cases) {
+        AnalyticsData d;
+        d.caCroissance = c.growth;
+        d.tauxMargeBrute = c.marge;
+        for (const auto& t : {resumeTiles(d), ventesTiles(d)}) {
+            EXPECT_EQ(t[0].trend, c.growthText);
+            EXPECT_EQ(t[0].positive, c.growthGreen);
+            EXPECT_EQ(t[4].trend, c.margeText);
+            EXPECT_EQ(t[4].positive, c.margeGreen);
+        }
+    }
+}
+
+TEST_F(AnalyticsVentesTabsTest, VentesAgentFilterRankingsAndCancellations) {
+    AnalyticsData d;
+    d.caByPersonnel = KpiMap<std::string, double>{{"Ali", 5000}};
+    d.nbVentesByPersonnel = KpiMap<std::string, std::int64_t>{{"Ali", 2}, {"Bea", 5}};
+    d.annulationsParAgent = KpiMap<std::string, std::int64_t>{{"Bea", 1}};
+    d.nombreVentesParJour = 2.5;
+    d.lignesMoyenParVente = 3.0;
+    std::vector<TopClient> clients;
+    for (int i = 0; i < 12; ++i) clients.push_back({.ca = 1200.0 - i, .nbVentes = 1, .nom = "Client " + std::to_string(i)});
+    d.topClients = clients;
+    auto* screen = open(d);
+    screen->setFilters(FilterState{.agent = "Zoé"});
+    QWidget* p = page(screen, 1);
+    const auto cards = tiles(p);
+    ASSERT_EQ(cards.size(), 11u);
+    EXPECT_EQ(cards[7]->data().value, "2.5");
+    EXPECT_EQ(cards[8]->data().value, "3.0");
+    EXPECT_NE(cards[9]->badge(), nullptr) << "the cancellation rate is always on a red badge";
+    int shownClients = 0;
+    bool filtered = false;
+    for (QLabel* l : p->findChildren<QLabel*>()) {
+        shownClients += l->text().startsWith("Client ") ? 1 : 0;
+        filtered |= l->text() == QString::fromUtf8("Filtré: Zoé");
+    }
+    EXPECT_EQ(shownClients, 8);
+    EXPECT_TRUE(filtered);
+
+    tapAll(p);
+    ASSERT_TRUE(details.count("CA par Vendeur"));
+    EXPECT_EQ(table(details["CA par Vendeur"], "Classement CA par Vendeur").rows,
+              (AnalytiquesRows{{"#1", "Zoé", "0 FCFA"}}));
+    EXPECT_EQ(table(details["CA par Vendeur"], "Transactions").kind, DetailSection::Kind::ventesTable)
+        << "the sales list is never narrowed";
+    ASSERT_TRUE(details.count("Nb Ventes par Vendeur"));
+    EXPECT_EQ(table(details["Nb Ventes par Vendeur"], "Classement Nb Ventes par Vendeur").rows,
+              (AnalytiquesRows{{"#1", "Bea", "5"}, {"#2", "Ali", "2"}}));
+    ASSERT_TRUE(details.count("Annulations par Agent"));
+    const auto& cancelled = table(details["Annulations par Agent"], QString::fromUtf8("Ventes annulées"));
+    EXPECT_TRUE(cancelled.annulationsOnly);
+    EXPECT_EQ(cancelled.columns[3].label, "Agent");
+}
+
+TEST_F(AnalyticsVentesTabsTest, CaisseVarianceSessionsAndRankings) {
+    struct Case {
+        double ecart;
+        const char* value;
+        const char* trend;
+        QColor color;
+    } cases[] = {{-1500, "1\u202F500 FCFA", "Déficit", colors::red}, {0, "0 FCFA", "Excédent", colors::green}};
+    for (const auto& c : cases) {
+        AnalyticsData d;
+        d.ecartCaisseMoyen = c.ecart;
+        const auto t = caisseTiles(d);
+        EXPECT_EQ(t[2].value, QString::fromUtf8(c.value));
+        EXPECT_EQ(t[2].trend, QString::fromUtf8(c.trend));
+        EXPECT_EQ(t[2].color, c.color);
+        EXPECT_EQ(t[2].positive, c.ecart >= 0);
+    }
+
+    AnalyticsData d;
+    d.ecartCaisseMoyen = -1500;
+    d.ouverturesParAgent = KpiMap<std::string, std::int64_t>{{"A", 2}, {"B", 5}};
+    d.ecartCaissePercentageByAgent = KpiMap<std::string, double>{{"A", -12.0}, {"B", 3.5}, {"C", 0.0}};
+    auto* screen = open(d);
+    QWidget* p = page(screen, 2);
+    EXPECT_EQ(tiles(p)[0]->data().value, "7");
+    bool signedCard = false;
+    for (QLabel* l : p->findChildren<QLabel*>()) signedCard |= l->text() == QString::fromUtf8("1\u202F500 FCFA");
+    EXPECT_TRUE(signedCard);
+
+    tapAll(p);
+    ASSERT_TRUE(details.count("Ouvertures par Caissier"));
+    EXPECT_EQ(table(details["Ouvertures par Caissier"], "Sessions par Caissier").rows,
+              (AnalytiquesRows{{"#1", "B", "5"}, {"#2", "A", "2"}}));
+    EXPECT_EQ(table(details["Ouvertures par Caissier"], QString::fromUtf8("Détail des sessions")).kind,
+              DetailSection::Kind::sessionsTable);
+    ASSERT_TRUE(details.count(QString::fromUtf8("Écart Caisse par Agent")));
+    EXPECT_EQ(table(details[QString::fromUtf8("Écart Caisse par Agent")], QString::fromUtf8("Écarts détaillés")).rows,
+              (AnalytiquesRows{{"C", "0.0%", "Excédent"}, {"B", "3.5%", "Excédent"}, {"A", "-12.0%", "Déficit"}}));
+    ASSERT_TRUE(details.count(QString::fromUtf8("Analyse des Écarts de Caisse")));
+    const auto& analysis = details[QString::fromUtf8("Analyse des Écarts de Caisse")];
+    EXPECT_EQ(analysis.icon, "account_balance_wallet_rounded");
+    ASSERT_EQ(analysis.sections.size(), 2u);
+    std::unique_ptr<QWidget> card(analysis.sections[0].make());
+    bool sessions = false;
+    for (QLabel* l : card->findChildren<QLabel*>()) sessions |= l->text() == "7 sessions";
+    EXPECT_TRUE(sessions);
+}
+
+// A month of a small shop read by the indicator service.
+TEST_F(AnalyticsVentesTabsTest, AFixtureMonthThroughTheIndicatorService) {
+    auto vente = [&](std::string id, DateTime date, std::string vendeur, std::string client, double prix) {
+        ventes::Vente v;
+        v.id = id;
+        v.reference = "T-" + id;
+        v.date = date;
+        v.createdAt = date;
+        v.statut = ventes::StatutVente::payee;
+        v.createdByName = vendeur;
+        v.clientNom = client;
+        v.clientId = client;
+        v.lignes = {{.id = id + "-l", .articleId = "a-" + id, .articleNom = "Art " + id, .quantite = 1,
+                     .prixUnitaireHT = prix, .prixAchat = prix / 2}};
+        service->addVente(v);
+    };
+    vente("v1", atvAt(2026, 3, 2, 10), "bob", "Client Un", 1000);
+    vente("v2", atvAt(2026, 3, 5, 11), "Alice", "Client Deux", 2500);
+    vente("v3", atvAt(2026, 3, 9, 15), "Alice", "Client Un", 1500);
+    auto* screen = open(std::nullopt);
+    const auto resume = tiles(page(screen, 0));
+    ASSERT_EQ(resume.size(), 9u);
+    EXPECT_EQ(resume[0]->data().value, QString::fromUtf8("5\u202F000 FCFA"));
+    EXPECT_EQ(resume[1]->data().value, "3");
+    EXPECT_EQ(resume[2]->data().value, QString::fromUtf8("1\u202F667 FCFA"));
+    EXPECT_EQ(resume[5]->data().value, "2");
+    const auto ventesCards = tiles(page(screen, 1));
+    ASSERT_EQ(ventesCards.size(), 11u);
+    EXPECT_EQ(ventesCards[0]->data().value, QString::fromUtf8("5\u202F000 FCFA"));
+    EXPECT_EQ(ventesCards[5]->data().value, "2");
+    tapAll(screen->tabPage(1));
+    ASSERT_TRUE(details.count("CA par Vendeur"));
+    EXPECT_EQ(table(details["CA par Vendeur"], "Classement CA par Vendeur").rows,
+              (AnalytiquesRows{{"#1", "Alice", "4\u202F000 FCFA"}, {"#2", "bob", "1\u202F000 FCFA"}}));
+    EXPECT_EQ(tiles(page(screen, 2)).size(), 6u);
+}
+
+}  // namespace
+}  // namespace tavrin::analytiques
