@@ -177,8 +177,13 @@ public:
         auto* h = new QHBoxLayout(rangee);
         h->setContentsMargins(0, 0, 4, 0);
         h->addStretch();
-        auto* chip = tsTexte(label, QStringLiteral("background: white; color: #1A2740; border-radius: 6px; padding: 4px 10px; "
-                                                   "border: 1px solid #E0E0E0; font-weight: 600;"));
+        // The label is part of the target, as on the round button.
+        auto* chip = new QPushButton(label);
+        chip->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #1A2740; border-radius: 6px; "
+                                           "padding: 4px 10px; border: 1px solid #E0E0E0; font-weight: 600; }"));
+        connect(chip, &QPushButton::clicked, this, [run] { run(); });
         h->addWidget(chip);
         auto* b = new QPushButton(AppTheme::icon(icon, QColor(Qt::white), 20), QString());
         b->setObjectName(name);

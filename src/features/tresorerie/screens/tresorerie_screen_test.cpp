@@ -226,6 +226,20 @@ TEST_F(TresorerieDashboardTest, EachRightShowsItsControls) {
     TresorerieScreen::openers() = {};
 }
 
+TEST_F(TresorerieDashboardTest, ASpeedDialLabelOpensItsPageLikeItsButton) {
+    int ouvertes = 0;
+    TresorerieScreen::openers() = {.encaissement = [&ouvertes] {
+        ++ouvertes;
+        return new QWidget;
+    }};
+    open();
+    screen->setSpeedDialOpen(true);
+    cliquer(screen.get(), "dialEncaissementLabel");
+    settle();
+    EXPECT_EQ(ouvertes, 1);
+    TresorerieScreen::openers() = {};
+}
+
 TEST_F(TresorerieDashboardTest, ReloadsAfterPagesAndAcceptedDialogsOnly) {
     compte("c1", "Caisse");
     open();
