@@ -542,7 +542,7 @@ void LeadScreen::showSortDialog() {
         auto* r = new QRadioButton(label);
         r->setObjectName(noms[i++]);
         r->setChecked(filter_.sort == key);
-        connect(r, &QRadioButton::clicked, &d, [this, &d, key] {
+        connect(r, &QRadioButton::clicked, &d, [this, &d, key = key] {
             setSort(key);
             d.accept();
         });
