@@ -17,6 +17,7 @@
 #include "core/widgets/refresh_follower.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
 #include "features/tresorerie/widgets/tresorerie_page_header.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -33,27 +34,6 @@ const QColor kDecOrange(0xFF, 0x98, 0x00);
 const QColor kDecGrey(0x75, 0x75, 0x75);
 
 QString decText(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* decLabel(const QString& text, int px, QFont::Weight w = QFont::Normal, const QColor& c = QColor(0x1A, 0x1A, 0x1A)) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(px, w));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
-QWidget* decInfoRow(const char* name, const QString& label, const QString& value, std::optional<QColor> couleur = {},
-                    bool gras = false) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 3, 0, 3);
-    h->addWidget(decLabel(label, 13, QFont::Normal, kDecGrey));
-    h->addStretch(1);
-    auto* v = decLabel(value, gras ? 15 : 13, gras ? QFont::Bold : QFont::Medium, couleur.value_or(QColor(0x1A, 0x1A, 0x1A)));
-    v->setObjectName("value");
-    h->addWidget(v);
-    return row;
-}
 
 ventes::Card decTile(const Facture& f, bool selected) {
     ventes::Card card;
@@ -108,7 +88,7 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     search_->addAction(AppTheme::icon("search", kDecGrey, 18), QLineEdit::LeadingPosition);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filtrerFactures(q); });
     lcol->addWidget(search_);
-    strip_ = decLabel({}, 12, QFont::Medium, kDecRed);
+    strip_ = tresoLabel({}, 12, QFont::Medium, kDecRed);
     strip_->setObjectName("pendingStrip");
     strip_->setStyleSheet("color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;");
     lcol->addWidget(strip_);
@@ -141,10 +121,10 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
                         " border-top-right-radius: 12px; }");
     auto* bh = new QHBoxLayout(band);
     bh->setContentsMargins(16, 14, 16, 14);
-    auto* bi = decLabel(AppTheme::iconText("call_made"), 22, QFont::Normal, kDecRed);
+    auto* bi = tresoLabel(AppTheme::iconText("call_made"), 22, QFont::Normal, kDecRed);
     bi->setFont(AppTheme::iconFont(22));
     bh->addWidget(bi);
-    bh->addWidget(decLabel(QStringLiteral("Decaissement"), 16, QFont::DemiBold, kDecRed), 1);
+    bh->addWidget(tresoLabel(QStringLiteral("Decaissement"), 16, QFont::DemiBold, kDecRed), 1);
     pcol->addWidget(band);
     auto* inner = new QWidget;
     auto* ic = new QVBoxLayout(inner);
@@ -156,8 +136,8 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     resume_->setSpacing(2);
     ic->addWidget(resumeBox);
     ic->addSpacing(6);
-    ic->addWidget(decLabel(QStringLiteral("Compte source"), 14, QFont::DemiBold));
-    ic->addWidget(decLabel(QStringLiteral("Compte de sortie"), 12, QFont::Normal, kDecGrey));
+    ic->addWidget(tresoLabel(QStringLiteral("Compte source"), 14, QFont::DemiBold));
+    ic->addWidget(tresoLabel(QStringLiteral("Compte de sortie"), 12, QFont::Normal, kDecGrey));
     compte_ = new QComboBox;
     compte_->setObjectName("compteCombo");
     compte_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -165,18 +145,18 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     connect(compte_, &QComboBox::activated, this,
             [this](int i) { compteId_ = compte_->itemData(i).toString().toStdString(); });
     ic->addWidget(compte_);
-    ic->addWidget(decLabel(QStringLiteral("Montant"), 12, QFont::Normal, kDecGrey));
+    ic->addWidget(tresoLabel(QStringLiteral("Montant"), 12, QFont::Normal, kDecGrey));
     auto* mrow = new QHBoxLayout;
     montant_ = new QLineEdit;
     montant_->setObjectName("montantCtrl");
     montant_->setReadOnly(true);
     mrow->addWidget(montant_, 1);
-    mrow->addWidget(decLabel(decText(AppConstants::currencySymbol), 13, QFont::Medium, kDecGrey));
+    mrow->addWidget(tresoLabel(decText(AppConstants::currencySymbol), 13, QFont::Medium, kDecGrey));
     ic->addLayout(mrow);
-    resteLine_ = decLabel({}, 12, QFont::Normal, kDecGrey);
+    resteLine_ = tresoLabel({}, 12, QFont::Normal, kDecGrey);
     resteLine_->setObjectName("resteLine");
     ic->addWidget(resteLine_);
-    ic->addWidget(decLabel(QStringLiteral("Reference (optionnel)"), 12, QFont::Normal, kDecGrey));
+    ic->addWidget(tresoLabel(QStringLiteral("Reference (optionnel)"), 12, QFont::Normal, kDecGrey));
     reference_ = new QLineEdit;
     reference_->setObjectName("referenceCtrl");
     reference_->setPlaceholderText(QStringLiteral("N cheque, N virement..."));
@@ -290,14 +270,14 @@ void DecaissementScreen::showPanel() {
         delete item;
     }
     const Facture& f = *selected_;
-    resume_->addWidget(decInfoRow("rowFacture", "Facture", decText(f.numero)));
-    resume_->addWidget(decInfoRow("rowFournisseur", "Fournisseur", decText(f.clientNom)));
-    resume_->addWidget(decInfoRow("rowDate", "Date", tresoJour(f.dateFacture)));
+    resume_->addWidget(tresoInfoRow("rowFacture", "Facture", decText(f.numero)));
+    resume_->addWidget(tresoInfoRow("rowFournisseur", "Fournisseur", decText(f.clientNom)));
+    resume_->addWidget(tresoInfoRow("rowDate", "Date", tresoJour(f.dateFacture)));
     if (f.referenceExterne && !f.referenceExterne->empty())
-        resume_->addWidget(decInfoRow("rowRef", "Ref. fournisseur", decText(*f.referenceExterne)));
-    resume_->addWidget(decInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
-    if (f.montantRegle > 0) resume_->addWidget(decInfoRow("rowRegle", "Deja regle", tresoMontant(f.montantRegle), kDecGreen));
-    resume_->addWidget(decInfoRow("rowReste", "Reste a payer", tresoMontant(f.montantRestant()), kDecRed, true));
+        resume_->addWidget(tresoInfoRow("rowRef", "Ref. fournisseur", decText(*f.referenceExterne)));
+    resume_->addWidget(tresoInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
+    if (f.montantRegle > 0) resume_->addWidget(tresoInfoRow("rowRegle", "Deja regle", tresoMontant(f.montantRegle), kDecGreen));
+    resume_->addWidget(tresoInfoRow("rowReste", "Reste a payer", tresoMontant(f.montantRestant()), kDecRed, true));
     montant_->setText(tresoTexteSaisie(f.montantRestant()));
     resteLine_->setText("Reste a payer: " + tresoMontant(f.montantRestant()));
     panelArea_->setCurrentIndex(1);

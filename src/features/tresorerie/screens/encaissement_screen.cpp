@@ -24,6 +24,7 @@
 #include "core/widgets/refresh_follower.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/screens/tresorerie_screen_support.h"
 #include "features/tresorerie/widgets/tresorerie_page_header.h"
 #include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -42,28 +43,6 @@ const QColor kEncGrey(0x75, 0x75, 0x75);
 const QColor kEncBlue(0x21, 0x96, 0xF3);
 
 QString encText(const std::string& s) { return QString::fromStdString(s); }
-
-QLabel* encLabel(const QString& text, int px, QFont::Weight w = QFont::Normal, const QColor& c = QColor(0x1A, 0x1A, 0x1A)) {
-    auto* l = new QLabel(text);
-    l->setFont(AppTheme::textFont(px, w));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
-    return l;
-}
-
-// A label and its value on one row of the summary.
-QWidget* encInfoRow(const char* name, const QString& label, const QString& value, std::optional<QColor> couleur = {},
-                    bool gras = false) {
-    auto* row = new QWidget;
-    row->setObjectName(name);
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 3, 0, 3);
-    h->addWidget(encLabel(label, 13, QFont::Normal, kEncGrey));
-    h->addStretch(1);
-    auto* v = encLabel(value, gras ? 15 : 13, gras ? QFont::Bold : QFont::Medium, couleur.value_or(QColor(0x1A, 0x1A, 0x1A)));
-    v->setObjectName("value");
-    h->addWidget(v);
-    return row;
-}
 
 QFrame* encDivider() {
     auto* f = new QFrame;
@@ -147,13 +126,13 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     col->addWidget(handle, 0, Qt::AlignHCenter);
 
     auto* head = new QHBoxLayout;
-    auto* icon = encLabel(AppTheme::iconText("payments"), 26, QFont::Normal, kEncPrimary);
+    auto* icon = tresoLabel(AppTheme::iconText("payments"), 26, QFont::Normal, kEncPrimary);
     icon->setFont(AppTheme::iconFont(26));
     head->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    auto* title = encLabel(QStringLiteral("Enregistrer un paiement"), 18, QFont::DemiBold);
+    auto* title = tresoLabel(QStringLiteral("Enregistrer un paiement"), 18, QFont::DemiBold);
     title->setObjectName("sheetTitle");
-    auto* sub = encLabel(encText(facture_.numero) + QString::fromUtf8("  \u00B7  Reste: ") + tresoMontant(reste), 12,
+    auto* sub = tresoLabel(encText(facture_.numero) + QString::fromUtf8("  \u00B7  Reste: ") + tresoMontant(reste), 12,
                          QFont::Normal, kEncGrey);
     sub->setObjectName("sheetSubtitle");
     titles->addWidget(title);
@@ -161,22 +140,22 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     head->addLayout(titles, 1);
     col->addLayout(head);
 
-    col->addWidget(encLabel(QString::fromUtf8("Montant encaissé"), 13, QFont::Medium));
+    col->addWidget(tresoLabel(QString::fromUtf8("Montant encaissé"), 13, QFont::Medium));
     auto* montantRow = new QHBoxLayout;
     montant_ = new QLineEdit(tresoTexteSaisie(reste));
     montant_->setObjectName("montantCtrl");
     montant_->setValidator(new AmountValidator(montant_));
     montant_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     montantRow->addWidget(montant_, 1);
-    montantRow->addWidget(encLabel(encText(AppConstants::currencySymbol), 13, QFont::Medium, kEncGrey));
+    montantRow->addWidget(tresoLabel(encText(AppConstants::currencySymbol), 13, QFont::Medium, kEncGrey));
     col->addLayout(montantRow);
-    montantError_ = encLabel({}, 12, QFont::Normal, QColor(0xF4, 0x43, 0x36));
+    montantError_ = tresoLabel({}, 12, QFont::Normal, QColor(0xF4, 0x43, 0x36));
     montantError_->setObjectName("montantError");
     montantError_->hide();
     col->addWidget(montantError_);
-    col->addWidget(encLabel("Max : " + tresoMontant(reste), 12, QFont::Normal, kEncGrey));
+    col->addWidget(tresoLabel("Max : " + tresoMontant(reste), 12, QFont::Normal, kEncGrey));
 
-    col->addWidget(encLabel(QStringLiteral("Mode de paiement"), 13, QFont::Medium));
+    col->addWidget(tresoLabel(QStringLiteral("Mode de paiement"), 13, QFont::Medium));
     mode_ = new QComboBox;
     mode_->setObjectName("modeCombo");
     for (ModeReglement m : {ModeReglement::especes, ModeReglement::carteBancaire, ModeReglement::cheque,
@@ -185,7 +164,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
     col->addWidget(mode_);
 
     if (!comptes_.empty()) {
-        col->addWidget(encLabel(QStringLiteral("Compte de destination"), 13, QFont::Medium));
+        col->addWidget(tresoLabel(QStringLiteral("Compte de destination"), 13, QFont::Medium));
         compte_ = new QComboBox;
         compte_->setObjectName("compteCombo");
         compte_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -199,7 +178,7 @@ PayerSheet::PayerSheet(Facture facture, std::vector<CompteTresorerie> comptes, s
         col->addWidget(compte_);
     }
 
-    col->addWidget(encLabel(QString::fromUtf8("Référence (optionnel)"), 13, QFont::Medium));
+    col->addWidget(tresoLabel(QString::fromUtf8("Référence (optionnel)"), 13, QFont::Medium));
     reference_ = new QLineEdit;
     reference_->setObjectName("referenceCtrl");
     reference_->setPlaceholderText(QString::fromUtf8("N° chèque, N° transfert..."));
@@ -323,7 +302,7 @@ EncaissementScreen::EncaissementScreen(TresoScreenServices services, std::option
     search_->setClearButtonEnabled(true);
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filtrerFactures(q); });
     lcol->addWidget(search_);
-    strip_ = encLabel({}, 12, QFont::Medium, kEncPrimary);
+    strip_ = tresoLabel({}, 12, QFont::Medium, kEncPrimary);
     strip_->setObjectName("pendingStrip");
     strip_->setStyleSheet("color: #006699; background: rgba(0, 102, 153, 20); border-radius: 8px; padding: 8px;");
     lcol->addWidget(strip_);
@@ -472,15 +451,15 @@ void EncaissementScreen::showDetail() {
                             .arg(accent.blue()));
     auto* bh = new QHBoxLayout(band);
     bh->setContentsMargins(16, 14, 16, 14);
-    auto* bi = encLabel(AppTheme::iconText(reglee ? "check_circle" : "receipt"), 22, QFont::Normal, accent);
+    auto* bi = tresoLabel(AppTheme::iconText(reglee ? "check_circle" : "receipt"), 22, QFont::Normal, accent);
     bi->setFont(AppTheme::iconFont(22));
     bh->addWidget(bi);
-    auto* bt = encLabel(reglee ? QString::fromUtf8("Facture réglée") : QString::fromUtf8("Détails de la facture"), 16,
+    auto* bt = tresoLabel(reglee ? QString::fromUtf8("Facture réglée") : QString::fromUtf8("Détails de la facture"), 16,
                         QFont::DemiBold, accent);
     bt->setObjectName("detailTitle");
     bh->addWidget(bt, 1);
     if (reglee) {
-        auto* badge = encLabel(QString::fromUtf8("✓ Payée"), 11, QFont::DemiBold, Qt::white);
+        auto* badge = tresoLabel(QString::fromUtf8("✓ Payée"), 11, QFont::DemiBold, Qt::white);
         badge->setObjectName("payeeBadge");
         badge->setStyleSheet("color: white; background: #4CAF50; border-radius: 8px; padding: 3px 8px;");
         bh->addWidget(badge);
@@ -491,29 +470,29 @@ void EncaissementScreen::showDetail() {
     auto* ic = new QVBoxLayout(inner);
     ic->setContentsMargins(16, 8, 16, 0);
     ic->setSpacing(2);
-    ic->addWidget(encInfoRow("rowFacture", "Facture", encText(f.numero)));
-    ic->addWidget(encInfoRow("rowClient", "Client", encText(f.clientNom)));
-    ic->addWidget(encInfoRow("rowDate", "Date", tresoJour(f.dateFacture)));
-    ic->addWidget(encInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
+    ic->addWidget(tresoInfoRow("rowFacture", "Facture", encText(f.numero)));
+    ic->addWidget(tresoInfoRow("rowClient", "Client", encText(f.clientNom)));
+    ic->addWidget(tresoInfoRow("rowDate", "Date", tresoJour(f.dateFacture)));
+    ic->addWidget(tresoInfoRow("rowTotal", "Total TTC", tresoMontant(f.totalTTC())));
     ic->addWidget(encDivider());
     if (f.montantRegle > 0)
-        ic->addWidget(encInfoRow("rowRegle", QString::fromUtf8("Déjà réglé"), tresoMontant(f.montantRegle), kEncGreen));
+        ic->addWidget(tresoInfoRow("rowRegle", QString::fromUtf8("Déjà réglé"), tresoMontant(f.montantRegle), kEncGreen));
     if (f.montantRegle > 0.01 && !reglee) {
         if (f.soldeAutoriseEnTresorerie)
-            ic->addWidget(encInfoRow("rowStatutSolde", "Statut du solde",
+            ic->addWidget(tresoInfoRow("rowStatutSolde", "Statut du solde",
                                      f.dateAutorisationSolde ? "Autorisé le " + tresoJourHeure(*f.dateAutorisationSolde)
                                                              : QString::fromUtf8("Autorisé"),
                                      kEncBlue));
         else
-            ic->addWidget(encInfoRow("rowStatutSolde", "Statut du solde", QString::fromUtf8("Verrouillé"), kEncGrey));
+            ic->addWidget(tresoInfoRow("rowStatutSolde", "Statut du solde", QString::fromUtf8("Verrouillé"), kEncGrey));
     }
-    ic->addWidget(encInfoRow("rowReste", reglee ? QStringLiteral("Solde") : QString::fromUtf8("Reste à payer"),
+    ic->addWidget(tresoInfoRow("rowReste", reglee ? QStringLiteral("Solde") : QString::fromUtf8("Reste à payer"),
                              tresoMontant(std::max(0.0, f.montantRestant())), reglee ? kEncGreen : kEncOrange, true));
     ic->addSpacing(12);
     auto* prog = new QHBoxLayout;
-    prog->addWidget(encLabel(QStringLiteral("Progression du paiement"), 13, QFont::Medium));
+    prog->addWidget(tresoLabel(QStringLiteral("Progression du paiement"), 13, QFont::Medium));
     prog->addStretch(1);
-    auto* pct = encLabel(QString::number(std::lround(tresoRatioPaye(f) * 100)) + "%", 13, QFont::DemiBold, accent);
+    auto* pct = tresoLabel(QString::number(std::lround(tresoRatioPaye(f) * 100)) + "%", 13, QFont::DemiBold, accent);
     pct->setObjectName("percent");
     prog->addWidget(pct);
     ic->addLayout(prog);
@@ -533,7 +512,7 @@ void EncaissementScreen::showDetail() {
         connect(pay, &QPushButton::clicked, this, [this] { showPayerSheet(); });
         ic->addWidget(pay);
     } else {
-        auto* done = encLabel(QString::fromUtf8("Cette facture est intégralement réglée."), 13, QFont::Medium, kEncGreen);
+        auto* done = tresoLabel(QString::fromUtf8("Cette facture est intégralement réglée."), 13, QFont::Medium, kEncGreen);
         done->setObjectName("regleeBox");
         done->setStyleSheet("color: #2E7D32; background: rgba(76, 175, 80, 26); border-radius: 10px; padding: 12px;");
         ic->addWidget(done);

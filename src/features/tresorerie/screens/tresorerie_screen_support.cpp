@@ -1,5 +1,7 @@
 #include "features/tresorerie/screens/tresorerie_screen_support.h"
 
+#include <QHBoxLayout>
+
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -146,6 +148,28 @@ QWidget* tresoEtatVide(const char* objectName, const char* icon, const QString& 
     }
     col->addStretch(1);
     return w;
+}
+
+QLabel* tresoLabel(const QString& text, int px, QFont::Weight w, const QColor& c) {
+    auto* l = new QLabel(text);
+    l->setFont(AppTheme::textFont(px, w));
+    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name(QColor::HexArgb)));
+    return l;
+}
+
+QWidget* tresoInfoRow(const char* name, const QString& label, const QString& value, std::optional<QColor> couleur,
+                      bool gras) {
+    auto* row = new QWidget;
+    row->setObjectName(name);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 3, 0, 3);
+    h->addWidget(tresoLabel(label, 13, QFont::Normal, QColor(0x75, 0x75, 0x75)));
+    h->addStretch(1);
+    auto* v = tresoLabel(value, gras ? 15 : 13, gras ? QFont::Bold : QFont::Medium,
+                         couleur.value_or(QColor(0x1A, 0x1A, 0x1A)));
+    v->setObjectName("value");
+    h->addWidget(v);
+    return row;
 }
 
 }  // namespace tavrin::tresorerie

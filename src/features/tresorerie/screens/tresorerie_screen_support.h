@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <optional>
+
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -72,6 +76,12 @@ double tresoRatioPaye(const facturation::Facture& f);
 
 // A white rounded panel of the treasury pages.
 QWidget* tresoPanneau(const char* objectName);
+// A text in the pages' face, size and colour, on no background.
+QLabel* tresoLabel(const QString& text, int px, QFont::Weight w = QFont::Normal,
+                   const QColor& c = QColor(0x1A, 0x1A, 0x1A));
+// A label and its value on one row of a summary; gras: the value larger and bold.
+QWidget* tresoInfoRow(const char* name, const QString& label, const QString& value,
+                      std::optional<QColor> couleur = {}, bool gras = false);
 // A centred empty state: the icon over its text (and a second line).
 QWidget* tresoEtatVide(const char* objectName, const char* icon, const QString& texte, const QString& ligne2 = {});
 
