@@ -3,6 +3,7 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_export_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
@@ -89,7 +90,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     analyticsTabHooks().showCardDetail = &anrOpen;
     analyticsTabHooks().showDetailPage = &anrOpen;
     registry.add({.screenId = "AnalytiquesScreen",
-                  .factory = [](const OpenModuleAction&) -> QWidget* { return new AnalytiquesScreen; },
+                  .factory = [](const OpenModuleAction&) -> QWidget* { return withAnalyticsExport(new AnalytiquesScreen); },
                   .settingsModuleCode = "analytiques"});
 }
 
