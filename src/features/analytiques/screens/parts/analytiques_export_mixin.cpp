@@ -558,7 +558,9 @@ ExportSectionsDialog* AnalyticsExportFlow::exportData(const QString& format) {
     connect(dialog, &QDialog::finished, this, [this, dialog, format](int result) {
         const auto keys = dialog->chosenKeys();
         dialog->deleteLater();
-        if (result == QDialog::Accepted && !keys.empty()) performExport(format, keys);
+        // Once the dialog has fully closed: the save dialog waits in a loop of its own.
+        if (result == QDialog::Accepted && !keys.empty())
+            QMetaObject::invokeMethod(this, [this, format, keys] { performExport(format, keys); }, Qt::QueuedConnection);
     });
     dialog->open();
     return dialog;

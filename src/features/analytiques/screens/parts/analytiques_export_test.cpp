@@ -267,6 +267,7 @@ public:
     std::optional<std::filesystem::path> directory(const FileDialogOptions&) override { return std::nullopt; }
     std::optional<std::filesystem::path> saveFile(const FileDialogOptions& options) override {
         asked.push_back(options);
+        if (whileOpen) whileOpen();
         if (answers.empty()) return std::nullopt;
         auto a = answers.front();
         answers.erase(answers.begin());
@@ -274,6 +275,7 @@ public:
     }
     std::vector<std::optional<std::filesystem::path>> answers;
     std::vector<FileDialogOptions> asked;
+    std::function<void()> whileOpen;  // what happens while the dialog is up
 };
 
 class AnalytiquesExportFlowTest : public ::testing::Test {
@@ -307,6 +309,10 @@ protected:
         ASSERT_NE(dialog, nullptr);
         for (int i : untick) QTest::mouseClick(dialog->sectionRow(i), Qt::LeftButton);
         QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+        settle();
+    }
+    static void settle() {
+        QCoreApplication::processEvents();
         ventes::LatestLoad::waitForTests();
         QCoreApplication::processEvents();
     }
@@ -439,18 +445,33 @@ TEST_F(AnalytiquesExportFlowTest, AWorkbookThatCannotBeBuiltFallsBackToCsv) {
     auto* dialog = shownDialog();
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
     // The CSV dialog opens straight away; the progress message still names EXCEL.
     EXPECT_EQ(barText(), QString::fromUtf8("Export EXCEL en cours…"));
     if (saved)
         setenv("TMPDIR", saved->c_str(), 1);
     else
         unsetenv("TMPDIR");
-    ventes::LatestLoad::waitForTests();
-    QCoreApplication::processEvents();
+    settle();
     ASSERT_EQ(files.asked.size(), 1u);
     EXPECT_EQ(files.asked[0].title, "Sauvegarder l'export CSV");
     EXPECT_TRUE(csv::readFileBytes(target).starts_with("ANALYTIQUES ERP - RAPPORT\n"));
     EXPECT_EQ(barText(), QString::fromUtf8("✓ Export complété avec succès"));
+}
+
+TEST_F(AnalytiquesExportFlowTest, TheScreenClosedDuringTheSaveDialogStillGetsItsFile) {
+    open({});
+    const auto target = dir.file("rapport.csv");
+    files.answers = {target};
+    files.whileOpen = [this] {
+        window.reset();
+        screen = nullptr;
+    };
+    screen->onExport("csv");
+    QTest::mouseClick(shownDialog()->exportButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(files.asked.size(), 1u);
+    EXPECT_TRUE(csv::readFileBytes(target).starts_with("ANALYTIQUES ERP - RAPPORT\n"));
 }
 
 TEST_F(AnalytiquesExportFlowTest, AUserWithoutTheRightExportsNothing) {
