@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -51,6 +51,55 @@ QString exportSuggestedName(const QString& periodLabel, std::int64_t nowMs, cons
     return QStringLiteral("analytiques_") + p + QStringLiteral("_") + QString::number(nowMs) + extension;
 }
 
+namespace {
+
+const QColor kAexDark{0x0F, 0x17, 0x2A};
+const QColor kAexPaleGrey{0xF1, 0xF5, 0xF9};
+
+void aexDrawGlyph(QPainter& p, const QRect& r, const char* name, const QColor& color, int px) {
+    p.setFont(AppTheme::iconFont(px));
+    p.setPen(color);
+    p.drawText(r, Qt::AlignCenter, AppTheme::iconText(name));
+}
+
+// The check box, then (for a section) its icon on a 26 x 26 tile: one
+// picture, so that the row stays a single button.
+QIcon aexRowIcon(bool ticked, const char* sectionIcon) {
+    const int w = sectionIcon ? 18 + 10 + 26 : 18;
+    QPixmap pm(w * 2, 26 * 2);
+    pm.setDevicePixelRatio(2.0);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    aexDrawGlyph(p, QRect(0, 4, 18, 18), ticked ? "check_box" : "check_box_outline_blank",
+                 ticked ? colors::indigo : colors::mutedSlate, 18);
+    if (sectionIcon) {
+        const QRect tile(28, 0, 26, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ticked ? colors::alpha(colors::indigo, 0.10) : kAexPaleGrey);
+        p.drawRoundedRect(tile, 6, 6);
+        aexDrawGlyph(p, tile, sectionIcon, ticked ? colors::indigo : colors::mutedSlate, 15);
+    }
+    p.end();
+    return QIcon(pm);
+}
+
+QPushButton* aexRowButton(const QString& objectName) {
+    auto* b = new QPushButton;
+    b->setObjectName(objectName);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
+// A label as a button shows it: "&" would be taken for a shortcut mark.
+QString aexButtonText(const char* label) { return QString::fromUtf8(label).replace(QChar('&'), QStringLiteral("&&")); }
+
+}  // namespace
+
 ExportSectionsDialog::ExportSectionsDialog(const QString& format, const QString& periodLabel, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("exportSectionsDialog"));
@@ -93,13 +142,10 @@ ExportSectionsDialog::ExportSectionsDialog(const QString& format, const QString&
     allRow->setStyleSheet(QStringLiteral("#exportAllRow { background: #F0F4FF; border: 1px solid #E2E8F0; border-radius: 10px; }"));
     auto* ah = new QHBoxLayout(allRow);
     ah->setContentsMargins(8, 4, 10, 4);
-    selectAll_ = new QToolButton;
-    selectAll_->setObjectName(QStringLiteral("exportSelectAll"));
-    selectAll_->setAutoRaise(true);
-    selectAll_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    selectAll_->setCursor(Qt::PointingHandCursor);
-    connect(selectAll_, &QToolButton::clicked, this, &ExportSectionsDialog::toggleAll);
-    ah->addWidget(selectAll_, 1, Qt::AlignLeft);
+    selectAll_ = aexRowButton(QStringLiteral("exportSelectAll"));
+    selectAll_->setIconSize(QSize(18, 26));
+    connect(selectAll_, &QPushButton::clicked, this, &ExportSectionsDialog::toggleAll);
+    ah->addWidget(selectAll_, 1);
     counter_ = new QLabel;
     counter_->setObjectName(QStringLiteral("exportCounter"));
     counter_->setFont(TS::inter(11, 700));
@@ -109,13 +155,10 @@ ExportSectionsDialog::ExportSectionsDialog(const QString& format, const QString&
     col->addWidget(allRow);
     col->addSpacing(8);
     for (int i = 0; i < kExportSectionCount; ++i) {
-        auto* row = new QToolButton;
-        row->setObjectName(QStringLiteral("exportSection_") + QString::fromUtf8(exportSections()[i].key));
-        row->setAutoRaise(true);
-        row->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(row, &QToolButton::clicked, this, [this, i] { toggle(i); });
+        auto* row = aexRowButton(QStringLiteral("exportSection_") + QString::fromUtf8(exportSections()[i].key));
+        row->setIconSize(QSize(54, 26));
+        row->setText(aexButtonText(exportSections()[i].label));
+        connect(row, &QPushButton::clicked, this, [this, i] { toggle(i); });
         rows_[static_cast<std::size_t>(i)] = row;
         col->addWidget(row);
     }
@@ -126,10 +169,17 @@ ExportSectionsDialog::ExportSectionsDialog(const QString& format, const QString&
     auto* cancel = new QPushButton(QStringLiteral("Annuler"));
     cancel->setObjectName(QStringLiteral("exportCancel"));
     cancel->setFlat(true);
+    cancel->setCursor(Qt::PointingHandCursor);
+    cancel->setStyleSheet(QStringLiteral("QPushButton { color: #64748B; background: transparent; border: none;"
+                                         " padding: 8px 14px; font-weight: 600; }"
+                                         "QPushButton:hover { background: #F1F5F9; border-radius: 8px; }"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     actions->addWidget(cancel);
     export_ = new QPushButton;
     export_->setObjectName(QStringLiteral("exportConfirm"));
+    export_->setIcon(AppTheme::icon("download", Qt::white, 18));
+    export_->setCursor(Qt::PointingHandCursor);
+    export_->setDefault(true);
     connect(export_, &QPushButton::clicked, this, &QDialog::accept);
     actions->addWidget(export_);
     v->addLayout(actions);
@@ -164,17 +214,19 @@ void ExportSectionsDialog::refresh() {
     const int n = tickedCount();
     const bool all = n == kExportSectionCount;
     selectAll_->setText(all ? QStringLiteral("Tout désélectionner") : QStringLiteral("Tout sélectionner"));
-    selectAll_->setStyleSheet(QStringLiteral("color: %1; border: none; font-weight: 600;")
+    selectAll_->setIcon(aexRowIcon(all, nullptr));
+    selectAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                             " font-weight: 600; text-align: left; padding: 2px 4px; }")
                                   .arg(colors::css(all ? colors::indigo : colors::mutedSlate)));
     counter_->setText(QStringLiteral("%1 / %2").arg(n).arg(kExportSectionCount));
     for (int i = 0; i < kExportSectionCount; ++i) {
         const bool t = ticked_[static_cast<std::size_t>(i)];
         auto* row = rows_[static_cast<std::size_t>(i)];
-        row->setText(QString::fromUtf8(t ? "☑  " : "☐  ") + QString::fromUtf8(exportSections()[i].label));
-        row->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 12pt; text-align: left; border: none;"
-                                          " padding: 6px 8px; border-radius: 8px; }"
-                                          "QToolButton:hover { background: #F8FAFC; }")
-                               .arg(t ? QStringLiteral("#0F172A") : QStringLiteral("#94A3B8")));
+        row->setIcon(aexRowIcon(t, exportSections()[i].icon));
+        row->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-size: 12pt; font-weight: 400; text-align: left; border: none;"
+                                          " background: transparent; padding: 6px 8px; border-radius: 8px; }"
+                                          "QPushButton:hover { background: #F8FAFC; }")
+                               .arg(colors::css(t ? kAexDark : colors::mutedSlate)));
     }
     export_->setText(QStringLiteral("Exporter (%1)").arg(n));
     export_->setEnabled(n > 0);

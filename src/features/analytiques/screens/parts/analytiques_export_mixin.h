@@ -18,7 +18,6 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace tavrin {
 class FileSelector;
@@ -61,17 +60,17 @@ public:
     // Clears all when all are ticked, else ticks all.
     void toggleAll();
 
-    QToolButton* selectAllRow() const { return selectAll_; }
+    QPushButton* selectAllRow() const { return selectAll_; }
     QLabel* counter() const { return counter_; }
     QPushButton* exportButton() const { return export_; }
-    QToolButton* sectionRow(int index) const { return rows_[static_cast<std::size_t>(index)]; }
+    QPushButton* sectionRow(int index) const { return rows_[static_cast<std::size_t>(index)]; }
 
 private:
     void refresh();
 
     std::array<bool, kExportSectionCount> ticked_{};
-    std::array<QToolButton*, kExportSectionCount> rows_{};
-    QToolButton* selectAll_ = nullptr;
+    std::array<QPushButton*, kExportSectionCount> rows_{};
+    QPushButton* selectAll_ = nullptr;
     QLabel* counter_ = nullptr;
     QPushButton* export_ = nullptr;
 };

@@ -2,12 +2,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "core/theme/app_theme.h"
+#include "core/theme/material_icons.h"
 #include "core/widgets/message_bar.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_export_mixin.h"
@@ -50,6 +51,10 @@ TEST(AnalytiquesExportDialog, TicksCounterAndButtonFollowTheSelection) {
     ASSERT_EQ(keys.size(), 11u);
     EXPECT_EQ(keys.front(), "resume");
     EXPECT_EQ(keys.back(), "tickets");
+
+    // Labels show their "&", and every icon the rows draw resolves.
+    EXPECT_EQ(d.sectionRow(0)->text(), QString::fromUtf8("Résumé && KPIs globaux"));
+    EXPECT_TRUE(unresolvedIconNames().empty());
 
     // A new dialog starts with everything ticked again.
     ExportSectionsDialog again("excel", "Ce mois");
@@ -472,6 +477,28 @@ TEST_F(AnalytiquesExportFlowTest, TheScreenClosedDuringTheSaveDialogStillGetsIts
     settle();
     EXPECT_EQ(files.asked.size(), 1u);
     EXPECT_TRUE(csv::readFileBytes(target).starts_with("ANALYTIQUES ERP - RAPPORT\n"));
+}
+
+// The section dialog over the screen, for a look by eye, written only when
+// TAVRIN_SCREENSHOT_DIR names a folder.
+TEST_F(AnalytiquesExportFlowTest, Screenshots) {
+    const QString out = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (out.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    open({});
+    for (const char* format : {"excel", "csv"}) {
+        auto* dialog = flow->exportData(QString::fromLatin1(format));
+        ASSERT_NE(dialog, nullptr);
+        if (QString::fromLatin1(format) == "csv") {
+            dialog->toggle(2);
+            dialog->toggle(5);
+        }
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        dialog->grab().save(out + "/analytiques_export_" + format + ".png");
+        dialog->reject();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(AnalytiquesExportFlowTest, AUserWithoutTheRightExportsNothing) {
