@@ -1,17 +1,25 @@
 // The analytics screen over a busy year's file (a server machine's, written
 // with synchronous=FULL): the 64-key load from the refresh to the visible
-// page shown with the new map, beside the two service reads alone in the
-// same run; and the longest stall of the main loop while that load runs and
-// the user switches tabs and toggles the filters.
+// page (the summary) shown with the new map, beside the two service reads
+// alone in the same run; the longest stall of the main loop while that load
+// runs and the user switches tabs and toggles the filters; and each tab page
+// built from the year's map on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLayout>
+#include <QPixmap>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include <algorithm>
 
+#include "core/screens/module_screen_registry.h"
+#include "core/theme/app_theme.h"
 #include "features/analytiques/screens/analytiques_screen.h"
+#include "features/analytiques/screens/analytiques_screens_registration.h"
+#include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "platform/clock.h"
 
@@ -26,6 +34,12 @@ QApplication& anBenchApp() {
     static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
                                    ? qobject_cast<QApplication*>(QCoreApplication::instance())
                                    : new QApplication(argc, argv);
+    // The application's theme and style sheet, as every page is styled under them.
+    static const bool themed = [] {
+        AppTheme::apply(*app);
+        return true;
+    }();
+    (void)themed;
     return *app;
 }
 
@@ -42,6 +56,16 @@ void anBenchClock() {
     (void)set;
 }
 
+// The tab pages as the application installs them.
+void anBenchTabs() {
+    static const bool set = [] {
+        ModuleScreenRegistry registry;
+        registerAnalytiquesScreens(registry);
+        return true;
+    }();
+    (void)set;
+}
+
 void anBenchWait(AnalytiquesScreen& screen) {
     while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
@@ -49,6 +73,7 @@ void anBenchWait(AnalytiquesScreen& screen) {
 void BM_AnalyticsLoadYear(benchmark::State& state) {
     anBenchApp();
     anBenchClock();
+    anBenchTabs();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
@@ -81,6 +106,7 @@ BENCHMARK(BM_AnalyticsLoadYearServiceOnly)->Unit(benchmark::kMillisecond)->Itera
 void BM_AnalyticsUiStall(benchmark::State& state) {
     anBenchApp();
     anBenchClock();
+    anBenchTabs();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
@@ -124,6 +150,47 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     state.counters["longest_gap_ms"] = worst;
 }
 BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// One tab page built from the year's map as the screen builds it when the
+// tab is shown: made, polished and laid out at the screen's size. Its first
+// paint is the "paint_ms" counter beside it.
+void BM_AnalyticsTabBuild(benchmark::State& state) {
+    anBenchApp();
+    anBenchClock();
+    anBenchTabs();
+    const int tab = static_cast<int>(state.range(0));
+    auto& shop = kpiBenchShop();
+    AnalyticsKpiService kpis(*shop.service);
+    AnalytiquesScreen screen(anBenchOptions(kpis));
+    screen.resize(1280, 800);
+    screen.show();
+    screen.choosePeriod(PeriodType::annee);
+    anBenchWait(screen);
+    const auto& builder = AnalytiquesScreen::tabBuilders()[static_cast<std::size_t>(tab)];
+    if (!builder) {
+        state.SkipWithError("page non installée");
+        return;
+    }
+    const QSize size = screen.body()->size();
+    double paintTotal = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        TabScaffold* page = builder(screen);
+        page->resize(size);
+        page->ensurePolished();
+        if (page->widget() && page->widget()->layout()) page->widget()->layout()->activate();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        clock.restart();
+        QPixmap shown = page->grab();
+        benchmark::DoNotOptimize(shown);
+        paintTotal += clock.nsecsElapsed() / 1e6;
+        delete page;
+    }
+    state.counters["paint_ms"] = paintTotal / static_cast<double>(state.iterations());
+    state.SetLabel(analyticsTabs()[static_cast<std::size_t>(tab)].label.toStdString());
+}
+BENCHMARK(BM_AnalyticsTabBuild)->DenseRange(0, kAnalyticsTabCount - 1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

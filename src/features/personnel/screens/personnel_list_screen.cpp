@@ -169,8 +169,8 @@ PageStack* persListStackOf(QWidget* w) {
 PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services),
-      personnel_(std::make_unique<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
-      departementsService_(std::make_unique<DepartmentService>(services_.db())),
+      personnel_(std::make_shared<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
+      departementsService_(std::make_shared<DepartmentService>(services_.db())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName(QStringLiteral("personnelScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -340,8 +340,9 @@ void PersonnelScreen::loadData(bool silent) {
         loading_ = true;
         redraw();
     }
-    PersonnelService* staff = personnel_.get();
-    DepartmentService* depts = departementsService_.get();
+    // Shared with the load: it may end after the screen closed.
+    auto staff = personnel_;
+    auto depts = departementsService_;
     QPointer<PersonnelScreen> moi(this);
     load_->start([staff, depts, moi, silent]() -> std::function<void()> {
         staff->loadPersonnel();
@@ -637,14 +638,14 @@ QWidget* PersonnelScreen::openForm(std::optional<Personnel> p, PersonnelSaveActi
 }
 
 QWidget* PersonnelScreen::showAddDialog() {
-    PersonnelService* staff = personnel_.get();
+    auto staff = personnel_;  // the form may store after the screen closed
     return openForm(std::nullopt, [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
         return staff->addPersonnel(p, prepare);
     });
 }
 
 QWidget* PersonnelScreen::showEditDialog(const Personnel& p) {
-    PersonnelService* staff = personnel_.get();
+    auto staff = personnel_;  // the form may store after the screen closed
     return openForm(p, [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {
         staff->updatePersonnel(changed);
         return std::nullopt;

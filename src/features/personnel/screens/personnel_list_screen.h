@@ -143,8 +143,8 @@ private:
     std::optional<Department> getDepartment(const std::optional<std::int64_t>& id) const;
 
     PersonnelScreenServices services_;
-    std::unique_ptr<PersonnelService> personnel_;
-    std::unique_ptr<DepartmentService> departementsService_;
+    std::shared_ptr<PersonnelService> personnel_;
+    std::shared_ptr<DepartmentService> departementsService_;
     std::unique_ptr<ventes::LatestLoad> load_;
     RefreshFollower* follower_ = nullptr;
     Subscription terminology_;

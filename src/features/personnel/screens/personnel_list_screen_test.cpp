@@ -224,6 +224,17 @@ TEST_F(PersonnelDirectoryTest, ALoadKeepsTheSearchAndFilters) {
     EXPECT_EQ(find<QComboBox>(s, "statusFilter")->currentText(), "Actif");
 }
 
+TEST_F(PersonnelDirectoryTest, ADirectoryClosedDuringItsLoadLeavesTheLoadOnLiveServices) {
+    signInAs(admin());
+    for (int i = 1; i <= 200; ++i) addMember(i, "M" + std::to_string(i), "Nom");
+    // Closed at once, each time: its load still runs on the worker and must
+    // find the services it started with.
+    for (int i = 0; i < 8; ++i) delete new PersonnelScreen(services());
+    settle();
+    auto* s = directory();
+    EXPECT_EQ(s->shown().size(), 200u);
+}
+
 TEST_F(PersonnelDirectoryTest, TheDashboardsStaffEntryFindsTheDirectory) {
     ModuleScreenRegistry registry;
     registerPersonnelScreens(registry);

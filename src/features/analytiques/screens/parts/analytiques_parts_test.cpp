@@ -227,9 +227,9 @@ TEST(AnalytiquesCards, KpiGridColumnsAndTiles) {
     EXPECT_EQ(cards[3]->y(), cards[0]->y());
     // A red badge whatever its sign; no badge without a trend.
     ASSERT_NE(cards[0]->badge(), nullptr);
-    EXPECT_TRUE(cards[0]->badge()->styleSheet().contains(colors::css(colors::red)));
+    EXPECT_EQ(cards[0]->badge()->color, colors::red);
     EXPECT_EQ(cards[1]->badge(), nullptr);
-    EXPECT_NEAR(cards[0]->findChild<QWidget*>("kpiFill")->width(), 0.65 * cards[0]->findChild<QWidget*>("kpiTrack")->width(), 1);
+    EXPECT_NEAR(cards[0]->fillRect().width(), 0.65 * cards[0]->trackRect().width(), 1);
     QTest::mouseClick(cards[2], Qt::LeftButton);
     EXPECT_EQ(tapped.size(), 1u);
     // A chart card without a tap action neither badges nor reacts.

@@ -1,6 +1,7 @@
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -157,66 +158,117 @@ CardContainer::CardContainer(QWidget* child, std::function<void()> onTap, QWidge
     v->addWidget(child);
 }
 
+// A tile is painted rather than made of labels and frames: a page holds up
+// to a dozen of them and each child widget costs a style-sheet polish, which
+// made the tiles most of a page's build time.
+namespace {
+constexpr int kKpiPad = 14;
+constexpr int kKpiTop = 34;  // the icon box, and the row it sits in
+constexpr int kKpiGap = 6;
+constexpr int kKpiTrack = 4;
+}  // namespace
+
 KpiCard::KpiCard(KpiData data, std::function<void()> onTap, QWidget* parent)
     : HoverCard(std::move(onTap), Badge::arrow, data.color, parent), data_(std::move(data)) {
     setObjectName(QStringLiteral("kpiCard"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(6);
-    auto* top = new QHBoxLayout;
-    auto* icon = awIcon(data_.icon, data_.color, 18);
-    icon->setFixedSize(34, 34);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 9px;")
-                            .arg(colors::css(data_.color), colors::css(colors::alpha(data_.color, 0.12))));
-    top->addWidget(icon);
-    top->addStretch(1);
-    if (!data_.trend.isEmpty()) {
-        const QColor c = data_.positive ? colors::green : colors::red;
-        badge_ = new QLabel(data_.trend);
-        badge_->setObjectName(QStringLiteral("kpiTrend"));
-        badge_->setFont(TS::inter(10, 700));
-        badge_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 2px 6px;")
-                                  .arg(colors::css(c), colors::css(colors::alpha(c, 0.12))));
-        top->addWidget(badge_);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    if (!data_.trend.isEmpty()) badge_ = TrendBadge{data_.trend, data_.positive ? colors::green : colors::red};
+    setAccessibleName(data_.label + QStringLiteral(" : ") + data_.value);
+}
+
+int KpiCard::labelHeight(int width) const {
+    if (width != cachedWidth_) {
+        const QFontMetrics fm(TS::caption().font);
+        const int inner = std::max(1, width - 2 * kKpiPad);
+        cachedLabelH_ = fm.boundingRect(QRect(0, 0, inner, 10000), Qt::TextWordWrap, data_.label).height();
+        cachedWidth_ = width;
     }
-    auto* arrow = awIcon("arrow_forward_ios_rounded", colors::alpha(data_.color, 0.5), 11);
-    arrow->setObjectName(QStringLiteral("kpiArrow"));
-    top->addWidget(arrow);
-    v->addLayout(top);
-    auto* value = styledLabel(data_.value, TS::kpiValue());
-    value->setObjectName(QStringLiteral("kpiValue"));
-    v->addWidget(value);
-    auto* label = styledLabel(data_.label, TS::caption());
-    label->setObjectName(QStringLiteral("kpiLabel"));
-    label->setWordWrap(true);
-    v->addWidget(label);
+    return cachedLabelH_;
+}
+
+int KpiCard::heightForWidth(int w) const {
+    const int valueH = QFontMetrics(TS::kpiValue().font).height();
+    return kKpiPad + kKpiTop + kKpiGap + valueH + kKpiGap + labelHeight(w) + kKpiGap + kKpiTrack + kKpiPad;
+}
+
+QSize KpiCard::sizeHint() const {
+    const int w = width() > 0 ? width() : 240;
+    return {w, heightForWidth(w)};
+}
+
+QSize KpiCard::minimumSizeHint() const { return {120, heightForWidth(width() > 0 ? width() : 240)}; }
+
+QRectF KpiCard::trackRect() const {
+    return {double(kKpiPad), double(height() - kKpiPad - kKpiTrack), double(std::max(0, width() - 2 * kKpiPad)),
+            double(kKpiTrack)};
+}
+
+QRectF KpiCard::fillRect() const {
+    QRectF r = trackRect();
     // The bar is a fixed 65 % whatever the value: it marks the tile, it measures nothing.
-    auto* track = new QFrame;
-    track->setObjectName(QStringLiteral("kpiTrack"));
-    track->setFixedHeight(4);
-    track->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colors::css(colors::slate)));
-    auto* fill = new QFrame(track);
-    fill->setObjectName(QStringLiteral("kpiFill"));
-    fill->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colors::css(data_.color)));
-    v->addWidget(track);
-    connect(anim_, &QVariantAnimation::valueChanged, arrow, [arrow, this](const QVariant& t) {
-        arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg(colors::css(colors::alpha(data_.color, 0.5 + 0.5 * t.toDouble()))));
-    });
-    // The fill follows the track's width.
-    struct FillFollower : QObject {
-        QFrame* fill;
-        explicit FillFollower(QFrame* f, QObject* parent) : QObject(parent), fill(f) {}
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Resize) {
-                auto* t = static_cast<QWidget*>(o);
-                fill->setGeometry(0, 0, int(std::lround(t->width() * kBarFill)), t->height());
-            }
-            return false;
-        }
-    };
-    track->installEventFilter(new FillFollower(fill, track));
+    r.setWidth(std::round(r.width() * kBarFill));
+    return r;
+}
+
+void KpiCard::paintEvent(QPaintEvent* e) {
+    HoverCard::paintEvent(e);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF iconBox(kKpiPad, kKpiPad, kKpiTop, kKpiTop);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::alpha(data_.color, 0.12));
+    p.drawRoundedRect(iconBox, 9, 9);
+    p.setFont(AppTheme::iconFont(18));
+    p.setPen(data_.color);
+    p.drawText(iconBox, Qt::AlignCenter, AppTheme::iconText(data_.icon));
+
+    // The top row's right end: the arrow of a tappable tile, the trend badge before it.
+    double right = width() - kKpiPad;
+    if (tappable()) {
+        const QFont arrowFont = AppTheme::iconFont(11);
+        const QString glyph = AppTheme::iconText("arrow_forward_ios_rounded");
+        const double aw = QFontMetricsF(arrowFont).horizontalAdvance(glyph);
+        p.setFont(arrowFont);
+        p.setPen(colors::alpha(data_.color, 0.5 + 0.5 * hoverBlend()));
+        p.drawText(QRectF(right - aw, kKpiPad, aw, kKpiTop), Qt::AlignCenter, glyph);
+        right -= aw + kKpiGap;
+    }
+    if (badge_) {
+        const QFont f = TS::inter(10, 700);
+        const QFontMetricsF fm(f);
+        const double bw = fm.horizontalAdvance(badge_->text) + 12, bh = fm.height() + 4;
+        const QRectF box(right - bw, kKpiPad + (kKpiTop - bh) / 2, bw, bh);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::alpha(badge_->color, 0.12));
+        p.drawRoundedRect(box, 8, 8);
+        p.setFont(f);
+        p.setPen(badge_->color);
+        p.drawText(box, Qt::AlignCenter, badge_->text);
+    }
+
+    const int inner = std::max(1, width() - 2 * kKpiPad);
+    const TextStyle& valueStyle = TS::kpiValue();
+    const QFontMetrics vfm(valueStyle.font);
+    int y = kKpiPad + kKpiTop + kKpiGap;
+    p.setFont(valueStyle.font);
+    p.setPen(valueStyle.color);
+    p.drawText(QRect(kKpiPad, y, inner, vfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               vfm.elidedText(data_.value, Qt::ElideRight, inner));
+    y += vfm.height() + kKpiGap;
+    const TextStyle& labelStyle = TS::caption();
+    p.setFont(labelStyle.font);
+    p.setPen(labelStyle.color);
+    p.drawText(QRect(kKpiPad, y, inner, labelHeight(width())), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               data_.label);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::slate);
+    p.drawRoundedRect(trackRect(), 2, 2);
+    p.setBrush(data_.color);
+    p.drawRoundedRect(fillRect(), 2, 2);
 }
 
 KpiGrid::KpiGrid(std::vector<KpiData> kpis, std::function<void(const KpiData&)> onTap, QWidget* parent) : QWidget(parent) {
@@ -240,16 +292,19 @@ double KpiGrid::tileWidthFor(double w) {
 int KpiGrid::place(int width, bool apply) const {
     const int n = columnsFor(width);
     const double tw = tileWidthFor(width);
+    const int tileW = int(std::lround(tw));
     int y = 0;
     for (std::size_t row = 0; row * n < cards_.size(); ++row) {
         int rowH = 0;
         for (std::size_t c = 0; c < std::size_t(n) && row * n + c < cards_.size(); ++c)
-            rowH = std::max(rowH, cards_[row * n + c]->sizeHint().height());
+            rowH = std::max(rowH, cards_[row * n + c]->heightForWidth(tileW));
         for (std::size_t c = 0; c < std::size_t(n) && row * n + c < cards_.size(); ++c) {
             if (!apply) continue;
             const double x = c * (tw + 12);
             const int left = int(std::lround(x));
-            cards_[row * n + c]->setGeometry(left, y, int(std::lround(x + tw)) - left, cards_[row * n + c]->sizeHint().height());
+            KpiCard* card = cards_[row * n + c];
+            const int w = int(std::lround(x + tw)) - left;
+            card->setGeometry(left, y, w, card->heightForWidth(w));
         }
         y += rowH + 12;
     }

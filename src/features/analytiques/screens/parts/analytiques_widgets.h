@@ -96,14 +96,34 @@ private:
 class KpiCard : public HoverCard {
     Q_OBJECT
 public:
+    // The trend badge a tile draws: green when positive, else red.
+    struct TrendBadge {
+        QString text;
+        QColor color;
+    };
     KpiCard(KpiData data, std::function<void()> onTap, QWidget* parent = nullptr);
     const KpiData& data() const { return data_; }
-    QLabel* badge() const { return badge_; }  // null without a trend
+    const TrendBadge* badge() const { return badge_ ? &*badge_ : nullptr; }  // null without a trend
+    // The marker bar under the label and its fixed fill.
+    QRectF trackRect() const;
+    QRectF fillRect() const;
     static constexpr double kBarFill = 0.65;
 
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
+    int labelHeight(int width) const;
+
     KpiData data_;
-    QLabel* badge_ = nullptr;
+    std::optional<TrendBadge> badge_;
+    mutable int cachedWidth_ = -1;
+    mutable int cachedLabelH_ = 0;
 };
 
 // Tiles in 4 columns above 900, 3 above 600, else 2; 12 between tiles and rows.
