@@ -13,6 +13,7 @@
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
+#include "features/analytiques/services/analytics_formats.h"
 #include "features/crm/tickets/models/ticket.h"
 #include "core/theme/app_theme.h"
 
@@ -306,6 +307,324 @@ TabScaffold* buildSupportTab(const AnalytiquesScreen& screen) {
     return page;
 }
 
-void installAnalyticsRhTabs() { AnalytiquesScreen::tabBuilders()[8] = buildSupportTab; }
+// --- RH ------------------------------------------------------------------------------
+
+namespace {
+
+QString arhAmount(double v) { return fmtAmount(v); }
+QString arhCompact(double v) { return QString::fromStdString(fmtCompact(v)); }
+
+template <class V>
+V arhFind(const KpiMap<std::string, V>& map, const std::string& key) {
+    for (const auto& [k, v] : map)
+        if (k == key) return v;
+    return V{};
+}
+
+template <class V>
+bool arhHas(const KpiMap<std::string, V>& map, const std::string& key) {
+    return std::any_of(map.begin(), map.end(), [&](const auto& e) { return e.first == key; });
+}
+
+template <class V>
+KpiMap<std::string, V> arhSorted(KpiMap<std::string, V> map) {
+    std::stable_sort(map.begin(), map.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return map;
+}
+
+DetailSection arhVentes(const QString& title, QColor color, std::vector<DetailColumn> columns,
+                        std::optional<std::string> agent = std::nullopt, bool annulationsOnly = false) {
+    DetailSection s;
+    s.kind = DetailSection::Kind::ventesTable;
+    s.title = title;
+    s.color = color;
+    s.columns = std::move(columns);
+    s.agent = std::move(agent);
+    s.annulationsOnly = annulationsOnly;
+    return s;
+}
+
+TapAction arhChartTap(const AnalytiquesScreen* screen, std::function<ChartDetail()> describe) {
+    return [screen, describe = std::move(describe)] {
+        if (const auto& open = analyticsTabHooks().showChartDetail) open(*screen, describe());
+    };
+}
+
+// One agent of the team list: position, name over its share of the best
+// turnover and its figures, the turnover on the right, a chevron.
+class ArhStaffRow : public QFrame {
+public:
+    ArhStaffRow(int position, const std::string& name, double ca, double topCa, std::int64_t ventes,
+                std::int64_t annulations, std::function<void()> onTap)
+        : onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("rhAgentRow"));
+        setCursor(Qt::PointingHandCursor);
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(0, 6, 0, 6);
+        h->setSpacing(12);
+        const bool first = position == 1;
+        QLabel* badge = nullptr;
+        if (first) {
+            // No colour-emoji face is installed: the trophy comes from the
+            // icon font, the pictogram kept as what the badge says.
+            badge = new QLabel(AppTheme::iconText("emoji_events"));
+            badge->setFont(AppTheme::iconFont(20));
+            badge->setAccessibleName(QString::fromUtf8("🏆"));
+            badge->setToolTip(QString::fromUtf8("🏆"));
+            badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
+                                     .arg(colors::css(colors::amber), colors::css(colors::alpha(colors::amber, 0.15))));
+        } else {
+            badge = styledLabel("#" + QString::number(position), TS::label().withColor(colors::greyText));
+            badge->setAccessibleName(badge->text());
+            badge->setStyleSheet(badge->styleSheet() +
+                                 QStringLiteral(" background: white; border-radius: 8px; border: 1px solid %1;")
+                                     .arg(colors::css(colors::slate)));
+        }
+        badge->setObjectName(QStringLiteral("rhRank"));
+        badge->setFixedSize(32, 32);
+        badge->setAlignment(Qt::AlignCenter);
+        h->addWidget(badge);
+
+        auto* mid = new QVBoxLayout;
+        mid->setSpacing(4);
+        auto* nameLabel = styledLabel(QString::fromStdString(name), TS::body());
+        nameLabel->setObjectName(QStringLiteral("rhAgentName"));
+        mid->addWidget(nameLabel);
+        mid->addWidget(new FillBar(topCa > 0 ? ca / topCa : 0.0, 4, colors::orange, colors::orange, colors::slate));
+        auto* caption = styledLabel(QString::number(ventes) + QString::fromUtf8(" ventes · ticket moy. ") +
+                                        arhCompact(ventes < 1 ? 0.0 : ca / double(ventes)) + QString::fromUtf8(" · ") +
+                                        QString::number(annulations) + QStringLiteral(" annul."),
+                                    TS::caption());
+        caption->setObjectName(QStringLiteral("rhAgentCaption"));
+        mid->addWidget(caption);
+        h->addLayout(mid, 1);
+
+        auto* right = new QVBoxLayout;
+        right->setSpacing(0);
+        auto* value = styledLabel(arhCompact(ca), TS::value().withColor(colors::orange));
+        value->setObjectName(QStringLiteral("rhAgentCa"));
+        value->setAlignment(Qt::AlignRight);
+        right->addWidget(value);
+        auto* unit = styledLabel(QStringLiteral("FCFA"), TS::caption());
+        unit->setAlignment(Qt::AlignRight);
+        right->addWidget(unit);
+        h->addLayout(right);
+        auto* chevron = new QLabel(AppTheme::iconText("chevron_right_rounded"));
+        chevron->setFont(AppTheme::iconFont(18));
+        chevron->setStyleSheet(QStringLiteral("color: %1;").arg(colors::css(colors::mutedSlate)));
+        h->addWidget(chevron);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QFrame::mouseReleaseEvent(e);
+        if (onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+std::vector<DetailColumn> arhAgentSalesColumns() {
+    return {{QStringLiteral("Date"), 2, false},
+            {QString::fromUtf8("Référence"), 3, false},
+            {QStringLiteral("Client"), 3, false},
+            {QStringLiteral("Montant"), 3, true},
+            {QStringLiteral("Statut"), 2, false}};
+}
+
+}  // namespace
+
+KpiMap<std::string, double> caRanking(const AnalyticsData& d) { return arhSorted(orEmpty(d.caByPersonnel)); }
+
+AgentFigures agentFigures(const AnalyticsData& d, const std::string& agent) {
+    AgentFigures f;
+    f.ca = arhFind(orEmpty(d.caByPersonnel), agent);
+    f.ventes = arhFind(orEmpty(d.nbVentesByPersonnel), agent);
+    const auto tickets = orEmpty(d.camoyenByPersonnel);
+    f.ticket = arhHas(tickets, agent) ? arhFind(tickets, agent) : f.ventes < 1 ? 0.0 : f.ca / double(f.ventes);
+    f.annulations = arhFind(orEmpty(d.annulationsParAgent), agent);
+    f.sessions = arhFind(orEmpty(d.ouverturesParAgent), agent);
+    f.tauxAnnulation = f.ventes < 1 ? 0.0 : double(f.annulations) / double(f.ventes) * 100.0;
+    const auto ranking = caRanking(d);
+    for (std::size_t i = 0; i < ranking.size(); ++i)
+        if (ranking[i].first == agent) {
+            f.rank = int(i + 1);
+            break;
+        }
+    return f;
+}
+
+std::vector<KpiData> rhTiles(const AnalyticsData& d) {
+    const auto ca = orEmpty(d.caByPersonnel);
+    double total = 0;
+    for (const auto& [k, v] : ca) total += v;
+    std::int64_t ventes = 0;
+    for (const auto& [k, n] : orEmpty(d.nbVentesByPersonnel)) ventes += n;
+    const auto ranking = arhSorted(ca);
+    const bool best = !ranking.empty();
+    return {
+        {QStringLiteral("Agents Actifs"), QString::number(ca.size()), "badge_rounded", colors::orange, {}, true},
+        {QStringLiteral("CA Moyen/Agent"), arhAmount(ca.empty() ? 0.0 : total / double(ca.size())),
+         "person_outline_rounded", colors::green, {}, true},
+        {QStringLiteral("Meilleur Agent"),
+         best ? QString::fromStdString(ranking.front().first) : QString::fromUtf8("—"), "emoji_events_rounded",
+         colors::amber, best ? arhAmount(ranking.front().second) : QString(), true},
+        {QStringLiteral("Ventes Totales"), QString::number(ventes), "receipt_rounded", colors::indigo, {}, true},
+    };
+}
+
+void openAgentDetail(const AnalytiquesScreen& screen, const std::string& agent) {
+    const auto& open = analyticsTabHooks().showDetailPage;
+    if (!open) return;
+    const AgentFigures f = agentFigures(screen.data(), agent);
+    const QString name = QString::fromStdString(agent);
+    ChartDetail page;
+    page.title = name;
+    page.subtitle = QStringLiteral("Rang #") + QString::number(f.rank) + QString::fromUtf8(" · ") + arhAmount(f.ca) +
+                    QStringLiteral(" CA");
+    page.accent = colors::orange;
+    page.icon = "badge_rounded";
+    const std::string dash = "—";
+    page.sections = {
+        arhTable(QString::fromUtf8("Performance — ") + name, colors::orange,
+                 {{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true},
+                  {QString::fromUtf8("Rang équipe"), 2, true}},
+                 {{"CA Total", arhStd(arhAmount(f.ca)), "#" + std::to_string(f.rank)},
+                  {"Nb Ventes", std::to_string(f.ventes), dash},
+                  {"Ticket Moyen", arhStd(arhAmount(f.ticket)), dash},
+                  {"Annulations", std::to_string(f.annulations), dash},
+                  {"Taux Annulation", arhStd(QString::number(f.tauxAnnulation, 'f', 1)) + "%", dash},
+                  {"Sessions Caisse", std::to_string(f.sessions), dash}}),
+        arhVentes(QStringLiteral("Toutes les ventes"), colors::orange, arhAgentSalesColumns(), agent)};
+    // Shown by the screen period's count: the page's own period does not decide it.
+    if (f.annulations > 0)
+        page.sections.push_back(arhVentes(QString::fromUtf8("Ventes annulées (") + QString::number(f.annulations) + ")",
+                                          colors::red, arhAgentSalesColumns(), agent, true));
+    open(screen, page);
+}
+
+TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
+    const AnalytiquesScreen* s = &screen;
+    const AnalyticsData& d = screen.data();
+    auto* page = new TabScaffold;
+    const auto ranking = caRanking(d);
+    const std::optional<std::string> best =
+        ranking.empty() ? std::nullopt : std::optional<std::string>(ranking.front().first);
+    page->add(new KpiGrid(rhTiles(d), [s, best](const KpiData& k) {
+        if (k.label == QStringLiteral("Meilleur Agent") && best) {
+            openAgentDetail(*s, *best);
+            return;
+        }
+        if (const auto& open = analyticsTabHooks().showKpiDetail) open(*s, k);
+    }));
+
+    const auto ca = orEmpty(d.caByPersonnel);
+    const auto counts = orEmpty(d.nbVentesByPersonnel);
+    const auto tickets = orEmpty(d.camoyenByPersonnel);
+    const auto cancels = orEmpty(d.annulationsParAgent);
+    const auto countsReal = asReals(counts);
+
+    auto caDetail = [ca, ranking, counts] {
+        AnalytiquesRows rows;
+        for (std::size_t i = 0; i < ranking.size(); ++i) {
+            const auto& [name, v] = ranking[i];
+            const std::int64_t n = arhFind(counts, name);
+            rows.push_back({"#" + std::to_string(i + 1), name, std::to_string(n), arhStd(arhAmount(v)),
+                            n < 1 ? std::string("—") : arhStd(arhAmount(v / double(n)))});
+        }
+        return ChartDetail{
+            QStringLiteral("CA par Vendeur"), {}, colors::orange,
+            [ca] { return personnelBarChart(ca, colors::orange, arhAmount); },
+            {},
+            {arhTable(QString::fromUtf8("Classement CA — Équipe"), colors::orange,
+                      {{QStringLiteral("Rang"), 1, false}, {QStringLiteral("Agent"), 4, false},
+                       {QStringLiteral("Nb Ventes"), 2, true}, {QStringLiteral("CA (FCFA)"), 3, true},
+                       {QStringLiteral("Ticket moy."), 3, true}},
+                      std::move(rows)),
+             arhVentes(QStringLiteral("Transactions"), colors::orange,
+                       {{QStringLiteral("Date"), 2, false}, {QString::fromUtf8("Référence"), 3, false},
+                        {QStringLiteral("Client"), 3, false}, {QStringLiteral("Vendeur"), 2, false},
+                        {QStringLiteral("Montant"), 2, true}, {QStringLiteral("Statut"), 2, false}})}};
+    };
+    auto countsDetail = [countsReal, counts, ca] {
+        AnalytiquesRows rows;
+        const auto sorted = arhSorted(counts);
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            rows.push_back({"#" + std::to_string(i + 1), sorted[i].first, std::to_string(sorted[i].second),
+                            arhStd(arhAmount(arhFind(ca, sorted[i].first)))});
+        return ChartDetail{
+            QStringLiteral("Nb Ventes par Vendeur"), {}, colors::indigo,
+            [countsReal] { return personnelBarChart(countsReal, colors::indigo, arhNoDecimal); },
+            {},
+            {arhTable(QString::fromUtf8("Classement Nb Ventes — Équipe"), colors::indigo,
+                      {{QStringLiteral("Rang"), 1, false}, {QStringLiteral("Agent"), 4, false},
+                       {QStringLiteral("Nb Ventes"), 2, true}, {QStringLiteral("CA (FCFA)"), 3, true}},
+                      std::move(rows))}};
+    };
+    auto ticketsDetail = [tickets, counts] {
+        AnalytiquesRows rows;
+        const auto sorted = arhSorted(tickets);
+        for (std::size_t i = 0; i < sorted.size(); ++i)
+            rows.push_back({"#" + std::to_string(i + 1), sorted[i].first, arhStd(arhAmount(sorted[i].second)),
+                            std::to_string(arhFind(counts, sorted[i].first))});
+        return ChartDetail{
+            QStringLiteral("Ticket Moyen par Agent"), {}, colors::teal,
+            [tickets] { return personnelBarChart(tickets, colors::teal, arhAmount); },
+            {},
+            {arhTable(QStringLiteral("Ticket Moyen par Agent"), colors::teal,
+                      {{QStringLiteral("Rang"), 1, false}, {QStringLiteral("Agent"), 4, false},
+                       {QStringLiteral("Ticket moy."), 3, true}, {QStringLiteral("Nb Ventes"), 2, true}},
+                      std::move(rows))}};
+    };
+
+    auto row = [](QWidget* left, QWidget* right) {
+        auto* w = new QWidget;
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(16);
+        h->addWidget(left, 1, Qt::AlignTop);
+        h->addWidget(right, 1, Qt::AlignTop);
+        return w;
+    };
+    page->add(row(arhSection(QStringLiteral("CA par Vendeur"), QStringLiteral("Contribution totale"),
+                             personnelBarChart(ca, colors::orange, arhAmount, arhChartTap(s, caDetail))),
+                  arhSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume"),
+                             personnelBarChart(countsReal, colors::indigo, arhNoDecimal, arhChartTap(s, countsDetail)))));
+
+    std::vector<RankItem> items;
+    items.reserve(ranking.size());
+    for (const auto& [name, v] : ranking)
+        items.push_back({QString::fromStdString(name), arhAmount(v),
+                         QString::number(arhFind(counts, name)) + QStringLiteral(" ventes"), name});
+    page->add(row(arhSection(QStringLiteral("Ticket Moyen par Agent"), QStringLiteral("Panier moyen"),
+                             personnelBarChart(tickets, colors::teal, arhAmount, arhChartTap(s, ticketsDetail))),
+                  arhSection(QStringLiteral("Classement Agents"), QStringLiteral("Par CA total"),
+                             rankList(items, colors::orange, QStringLiteral("Classement complet des agents"), 8,
+                                      [s](const QString&, const std::optional<std::string>& id) {
+                                          if (id) openAgentDetail(*s, *id);
+                                      }))));
+
+    double topCa = 1;
+    if (!ranking.empty()) topCa = ranking.front().second;
+    auto* list = new QWidget;
+    auto* v = new QVBoxLayout(list);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    for (std::size_t i = 0; i < ranking.size(); ++i) {
+        const std::string name = ranking[i].first;
+        v->addWidget(new ArhStaffRow(int(i + 1), name, ranking[i].second, topCa, arhFind(counts, name),
+                                     arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }));
+    }
+    page->add(arhSection(QString::fromUtf8("Équipe de Vente"), QStringLiteral("Tapez un agent pour son bilan complet"),
+                         new CardContainer(list)));
+    return page;
+}
+
+void installAnalyticsRhTabs() {
+    auto& b = AnalytiquesScreen::tabBuilders();
+    b[8] = buildSupportTab;
+    b[9] = buildRHTab;
+}
 
 }  // namespace tavrin::analytiques
