@@ -1,5 +1,6 @@
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QTableView>
 #include <QTest>
@@ -513,6 +514,32 @@ TEST_F(AnalyticsRhTabsTest, TheAgentPageReloadsItsSalesForANewPeriod) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->model()->index(0, 1).data().toString(), QString::fromUtf8("4\u202F000 FCFA"));
     EXPECT_EQ(view->model()->index(3, 1).data().toString(), "1");
+}
+
+// Pictures to look at: the RH page over the fixture month wide (4 tile
+// columns) and narrow (2), and Alice's page.
+TEST_F(AnalyticsRhTabsTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    QDir().mkpath(dir);
+    testing::fillAnalyticsMonth(*service);
+    ModuleScreenRegistry registry;
+    registerAnalytiquesScreens(registry);
+    setDetailServicesForTests(kpi.get(), service.get());
+    for (const auto& [width, name] : {std::pair{1280, "rh-wide"}, std::pair{560, "rh-narrow"}}) {
+        auto* screen = open(std::nullopt, width);
+        auto* tab = static_cast<TabScaffold*>(page(screen, 9));
+        QTest::qWait(300);
+        stack->grab().save(dir + "/analytiques-" + name + ".png");
+        tab->body()->resize(tab->viewport()->width(), tab->body()->sizeHint().height());
+        tab->body()->grab().save(dir + "/analytiques-" + name + "-full.png");
+    }
+    QTest::mouseClick(stack->findChildren<QFrame*>("rhAgentRow")[0], Qt::LeftButton);
+    ventes::LatestLoad::waitForTests();
+    QTest::qWait(300);
+    stack->resize(1280, 800);
+    QTest::qWait(200);
+    stack->grab().save(dir + "/analytiques-rh-agent.png");
 }
 
 }  // namespace
