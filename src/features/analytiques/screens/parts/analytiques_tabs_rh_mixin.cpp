@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -351,78 +352,125 @@ TapAction arhChartTap(const AnalytiquesScreen* screen, std::function<ChartDetail
 }
 
 // One agent of the team list: position, name over its share of the best
-// turnover and its figures, the turnover on the right, a chevron.
-class ArhStaffRow : public QFrame {
+// turnover and its figures, the turnover on the right, a chevron. A team
+// can be long: the row paints its texts and bar itself, and only the
+// position badge is a label of its own (the trophy's accessible name).
+class ArhStaffRow : public QWidget {
 public:
+    static constexpr int kHeight = 58;
+
     ArhStaffRow(int position, const std::string& name, double ca, double topCa, std::int64_t ventes,
-                std::int64_t annulations, std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
+                std::int64_t annulations, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent),
+          onTap_(std::move(onTap)),
+          name_(QString::fromStdString(name)),
+          caption_(QString::number(ventes) + QString::fromUtf8(" ventes · ticket moy. ") +
+                   arhCompact(ventes < 1 ? 0.0 : ca / double(ventes)) + QString::fromUtf8(" · ") +
+                   QString::number(annulations) + QStringLiteral(" annul.")),
+          value_(arhCompact(ca)),
+          fraction_(topCa > 0 ? std::clamp(ca / topCa, 0.0, 1.0) : 0.0),
+          first_(position == 1) {
         setObjectName(QStringLiteral("rhAgentRow"));
         setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 6, 0, 6);
-        h->setSpacing(12);
-        const bool first = position == 1;
-        QLabel* badge = nullptr;
-        if (first) {
+        setFixedHeight(kHeight);
+        setMinimumWidth(240);
+        badge_ = new QLabel(this);
+        badge_->setObjectName(QStringLiteral("rhRank"));
+        badge_->setAlignment(Qt::AlignCenter);
+        badge_->setGeometry(0, (kHeight - 32) / 2, 32, 32);
+        badge_->setProperty("trophy", first_);  // its colour comes from the list's style
+        if (first_) {
             // No colour-emoji face is installed: the trophy comes from the
             // icon font, the pictogram kept as what the badge says.
-            badge = new QLabel(AppTheme::iconText("emoji_events"));
-            badge->setFont(AppTheme::iconFont(20));
-            badge->setAccessibleName(QString::fromUtf8("🏆"));
-            badge->setToolTip(QString::fromUtf8("🏆"));
-            badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
-                                     .arg(colors::css(colors::amber), colors::css(colors::alpha(colors::amber, 0.15))));
+            badge_->setText(AppTheme::iconText("emoji_events"));
+            badge_->setFont(AppTheme::iconFont(20));
+            badge_->setAccessibleName(QString::fromUtf8("🏆"));
+            badge_->setToolTip(QString::fromUtf8("🏆"));
         } else {
-            badge = styledLabel("#" + QString::number(position), TS::label().withColor(colors::greyText));
-            badge->setAccessibleName(badge->text());
-            badge->setStyleSheet(badge->styleSheet() +
-                                 QStringLiteral(" background: white; border-radius: 8px; border: 1px solid %1;")
-                                     .arg(colors::css(colors::slate)));
+            badge_->setText("#" + QString::number(position));
+            badge_->setFont(TS::label().font);
+            badge_->setAccessibleName(badge_->text());
         }
-        badge->setObjectName(QStringLiteral("rhRank"));
-        badge->setFixedSize(32, 32);
-        badge->setAlignment(Qt::AlignCenter);
-        h->addWidget(badge);
-
-        auto* mid = new QVBoxLayout;
-        mid->setSpacing(4);
-        auto* nameLabel = styledLabel(QString::fromStdString(name), TS::body());
-        nameLabel->setObjectName(QStringLiteral("rhAgentName"));
-        mid->addWidget(nameLabel);
-        mid->addWidget(new FillBar(topCa > 0 ? ca / topCa : 0.0, 4, colors::orange, colors::orange, colors::slate));
-        auto* caption = styledLabel(QString::number(ventes) + QString::fromUtf8(" ventes · ticket moy. ") +
-                                        arhCompact(ventes < 1 ? 0.0 : ca / double(ventes)) + QString::fromUtf8(" · ") +
-                                        QString::number(annulations) + QStringLiteral(" annul."),
-                                    TS::caption());
-        caption->setObjectName(QStringLiteral("rhAgentCaption"));
-        mid->addWidget(caption);
-        h->addLayout(mid, 1);
-
-        auto* right = new QVBoxLayout;
-        right->setSpacing(0);
-        auto* value = styledLabel(arhCompact(ca), TS::value().withColor(colors::orange));
-        value->setObjectName(QStringLiteral("rhAgentCa"));
-        value->setAlignment(Qt::AlignRight);
-        right->addWidget(value);
-        auto* unit = styledLabel(QStringLiteral("FCFA"), TS::caption());
-        unit->setAlignment(Qt::AlignRight);
-        right->addWidget(unit);
-        h->addLayout(right);
-        auto* chevron = new QLabel(AppTheme::iconText("chevron_right_rounded"));
-        chevron->setFont(AppTheme::iconFont(18));
-        chevron->setStyleSheet(QStringLiteral("color: %1;").arg(colors::css(colors::mutedSlate)));
-        h->addWidget(chevron);
+        setAccessibleName(name_);
+        // What the row paints, readable by its users.
+        setProperty("agentName", name_);
+        setProperty("agentCaption", caption_);
+        setProperty("agentValue", value_);
+        setProperty("barFraction", fraction_);
     }
 
+    QSize sizeHint() const override { return {480, kHeight}; }
+
 protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The badge's ground under its label.
+        const QRectF badge(0.5, (kHeight - 32) / 2 + 0.5, 31, 31);
+        if (first_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colors::alpha(colors::amber, 0.15));
+        } else {
+            p.setPen(QPen(colors::slate, 1));
+            p.setBrush(Qt::white);
+        }
+        p.drawRoundedRect(badge, 8, 8);
+
+        const int chevronW = 18, gap = 12;
+        const int left = 32 + gap;
+        const QFont valueFont = TS::value().font, unitFont = TS::caption().font;
+        const int rightW = std::max(QFontMetrics(valueFont).horizontalAdvance(value_),
+                                    QFontMetrics(unitFont).horizontalAdvance(QStringLiteral("FCFA")));
+        const int rightX = width() - chevronW - gap - rightW;
+        const int midW = std::max(0, rightX - gap - left);
+
+        const QFont nameFont = TS::body().font, captionFont = TS::caption().font;
+        const QFontMetrics nm(nameFont), cm(captionFont);
+        int y = (kHeight - (nm.height() + 4 + 4 + 4 + cm.height())) / 2;
+        p.setFont(nameFont);
+        p.setPen(TS::body().color);
+        p.drawText(QRect(left, y, midW, nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   nm.elidedText(name_, Qt::ElideRight, midW));
+        y += nm.height() + 4;
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::slate);
+        p.drawRoundedRect(QRectF(left, y, midW, 4), 2, 2);
+        if (fraction_ > 0) {
+            p.setBrush(colors::orange);
+            p.drawRoundedRect(QRectF(left, y, midW * fraction_, 4), 2, 2);
+        }
+        y += 4 + 4;
+        p.setFont(captionFont);
+        p.setPen(TS::caption().color);
+        p.drawText(QRect(left, y, midW, cm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   cm.elidedText(caption_, Qt::ElideRight, midW));
+
+        const QFontMetrics vm(valueFont), um(unitFont);
+        const int rightY = (kHeight - (vm.height() + um.height())) / 2;
+        p.setFont(valueFont);
+        p.setPen(colors::orange);
+        p.drawText(QRect(rightX, rightY, rightW, vm.height()), Qt::AlignRight | Qt::AlignVCenter, value_);
+        p.setFont(unitFont);
+        p.setPen(TS::caption().color);
+        p.drawText(QRect(rightX, rightY + vm.height(), rightW, um.height()), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("FCFA"));
+
+        p.setFont(AppTheme::iconFont(18));
+        p.setPen(colors::mutedSlate);
+        p.drawText(QRect(width() - chevronW, 0, chevronW, kHeight), Qt::AlignCenter,
+                   AppTheme::iconText("chevron_right_rounded"));
+    }
     void mouseReleaseEvent(QMouseEvent* e) override {
-        QFrame::mouseReleaseEvent(e);
-        if (onTap_) onTap_();
+        QWidget::mouseReleaseEvent(e);
+        if (onTap_ && rect().contains(e->position().toPoint())) onTap_();
     }
 
 private:
     std::function<void()> onTap_;
+    QString name_, caption_, value_;
+    double fraction_;
+    bool first_;
+    QLabel* badge_ = nullptr;
 };
 
 std::vector<DetailColumn> arhAgentSalesColumns() {
@@ -608,13 +656,17 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
     double topCa = 1;
     if (!ranking.empty()) topCa = ranking.front().second;
     auto* list = new QWidget;
+    // One style for every badge of the list, read once rather than per row.
+    list->setStyleSheet(QStringLiteral("QLabel#rhRank { color: %1; background: transparent; }"
+                                       " QLabel#rhRank[trophy=\"true\"] { color: %2; }")
+                            .arg(colors::css(colors::greyText), colors::css(colors::amber)));
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     for (std::size_t i = 0; i < ranking.size(); ++i) {
         const std::string name = ranking[i].first;
         v->addWidget(new ArhStaffRow(int(i + 1), name, ranking[i].second, topCa, arhFind(counts, name),
-                                     arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }));
+                                     arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }, list));
     }
     page->add(arhSection(QString::fromUtf8("Équipe de Vente"), QStringLiteral("Tapez un agent pour son bilan complet"),
                          new CardContainer(list)));

@@ -209,6 +209,12 @@ protected:
         for (QLabel* l : page->findChildren<QLabel*>(QString::fromLatin1(name))) out << l->text();
         return out;
     }
+    // A property of every row of the team list, in order.
+    static QStringList agentRows(QWidget* page, const char* property) {
+        QStringList out;
+        for (QWidget* w : page->findChildren<QWidget*>("rhAgentRow")) out << w->property(property).toString();
+        return out;
+    }
     static QStringList allTexts(QWidget* page) {
         QStringList out;
         for (QLabel* l : page->findChildren<QLabel*>()) out << l->text();
@@ -280,14 +286,12 @@ TEST_F(AnalyticsRhTabsTest, RhTilesOfTheEmptyMapAndOfAMonth) {
                        {"Meilleur Agent", "Alice", "4\u202F000 FCFA", true, amber},
                        {"Ventes Totales", "3", "", true, indigo}});
     QWidget* p = stack->findChild<AnalytiquesScreen*>()->tabPage(9);
-    EXPECT_EQ(texts(p, "rhAgentName"), (QStringList{"Alice", "bob"})) << "Carl sold nothing";
-    EXPECT_EQ(texts(p, "rhAgentCaption"),
+    EXPECT_EQ(agentRows(p, "agentName"), (QStringList{"Alice", "bob"})) << "Carl sold nothing";
+    EXPECT_EQ(agentRows(p, "agentCaption"),
               (QStringList{QString::fromUtf8("2 ventes · ticket moy. 2k · 1 annul."),
                            QString::fromUtf8("1 ventes · ticket moy. 1k · 0 annul.")}));
-    EXPECT_EQ(texts(p, "rhAgentCa"), (QStringList{"4k", "1k"}));
-    auto bars = p->findChildren<QFrame*>("rhAgentRow")[1]->findChildren<FillBar*>();
-    ASSERT_EQ(bars.size(), 1);
-    EXPECT_DOUBLE_EQ(bars[0]->fraction(), 0.25);
+    EXPECT_EQ(agentRows(p, "agentValue"), (QStringList{"4k", "1k"}));
+    EXPECT_EQ(agentRows(p, "barFraction"), (QStringList{"1", "0.25"}));
 }
 
 TEST_F(AnalyticsRhTabsTest, NoPaidSaleGivesEmptyFiguresAndTheGenericPage) {
@@ -304,7 +308,7 @@ TEST_F(AnalyticsRhTabsTest, NoPaidSaleGivesEmptyFiguresAndTheGenericPage) {
     const QStringList shown = allTexts(p);
     EXPECT_EQ(shown.count(QString::fromUtf8("Aucune donnée")), 3) << "the three charts";
     EXPECT_EQ(shown.count(QString::fromUtf8("Aucun élément")), 1) << "the ranking";
-    EXPECT_TRUE(p->findChildren<QFrame*>("rhAgentRow").isEmpty());
+    EXPECT_TRUE(p->findChildren<QWidget*>("rhAgentRow").isEmpty());
 }
 
 TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
@@ -322,7 +326,7 @@ TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
     QWidget* p = page(open(d), 9);
     EXPECT_EQ(tiles(p)[2]->data().value, "Agent 10");
     EXPECT_EQ(p->findChildren<QWidget*>("rankRow").size(), 8);
-    const auto rows = p->findChildren<QFrame*>("rhAgentRow");
+    const auto rows = p->findChildren<QWidget*>("rhAgentRow");
     ASSERT_EQ(rows.size(), 12);
     const auto ranks = p->findChildren<QLabel*>("rhRank");
     EXPECT_EQ(ranks[0]->accessibleName(), QString::fromUtf8("🏆"));
@@ -330,7 +334,7 @@ TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
     EXPECT_EQ(ranks[0]->font().family(), AppTheme::iconFont(20).family());
     EXPECT_EQ(ranks[1]->text(), "#2");
     EXPECT_EQ(ranks[11]->text(), "#12");
-    EXPECT_EQ(texts(p, "rhAgentName")[0], "Agent 10");
+    EXPECT_EQ(agentRows(p, "agentName")[0], "Agent 10");
 
     // A row of the list, a row of the ranking and the best agent's tile open the agent's page.
     QTest::mouseClick(rows[2], Qt::LeftButton);
@@ -348,7 +352,7 @@ TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
     d.caByPersonnel = ca;
     p = page(open(d), 9);
     EXPECT_EQ(p->findChildren<QLabel*>("rhRank")[0]->accessibleName(), QString::fromUtf8("🏆"));
-    EXPECT_EQ(p->findChildren<QFrame*>("rhAgentRow")[0]->findChild<FillBar*>()->fraction(), 0.0);
+    EXPECT_EQ(agentRows(p, "barFraction")[0], "0");
 }
 
 TEST_F(AnalyticsRhTabsTest, AgentPageFiguresAndItsTables) {
@@ -472,7 +476,7 @@ TEST_F(AnalyticsRhTabsTest, TheAgentPageReloadsItsSalesForANewPeriod) {
     setDetailServicesForTests(kpi.get(), service.get());
     auto* screen = open(std::nullopt);
     QWidget* p = page(screen, 9);
-    QTest::mouseClick(p->findChildren<QFrame*>("rhAgentRow")[0], Qt::LeftButton);
+    QTest::mouseClick(p->findChildren<QWidget*>("rhAgentRow")[0], Qt::LeftButton);
     QCoreApplication::processEvents();
     auto* detail = qobject_cast<AnalyticsDetailPage*>(stack->top());
     ASSERT_NE(detail, nullptr);
@@ -534,7 +538,7 @@ TEST_F(AnalyticsRhTabsTest, Screenshots) {
         tab->body()->resize(tab->viewport()->width(), tab->body()->sizeHint().height());
         tab->body()->grab().save(dir + "/analytiques-" + name + "-full.png");
     }
-    QTest::mouseClick(stack->findChildren<QFrame*>("rhAgentRow")[0], Qt::LeftButton);
+    QTest::mouseClick(stack->findChildren<QWidget*>("rhAgentRow")[0], Qt::LeftButton);
     ventes::LatestLoad::waitForTests();
     QTest::qWait(300);
     stack->resize(1280, 800);
