@@ -33,11 +33,16 @@ std::vector<QWidget*> anrSections(const DetailContext& ctx, const std::vector<De
         case DetailSection::Kind::ventesTable: {
             auto loaders = ctx.loaders;
             const bool annulations = s.annulationsOnly;
+            const std::optional<std::string> agent = s.agent;
             out.push_back(new AsyncDetailTable({.loader =
-                                                    [loaders, annulations](const DateTime& a, const DateTime& b) {
-                                                        return loaders ? loaders->loadVentesRows(a, b, std::nullopt,
-                                                                                                 annulations)
-                                                                       : AnalytiquesRows{};
+                                                    [loaders, annulations, agent](const DateTime& a, const DateTime& b) {
+                                                        if (!loaders) return AnalytiquesRows{};
+                                                        auto rows = loaders->loadVentesRows(a, b, agent, annulations);
+                                                        // One seller's sales need no seller cell.
+                                                        if (agent)
+                                                            for (auto& r : rows)
+                                                                if (r.size() > 3) r.erase(r.begin() + 3);
+                                                        return rows;
                                                     },
                                                 .title = s.title,
                                                 .columns = anrColumns(s.columns),
@@ -72,6 +77,19 @@ void anrOpen(const AnalytiquesScreen& screen, const ChartDetail& detail) {
         showCardDetail(ctx, detail.accent, detail.icon, std::move(sections), detail.title);
 }
 
+// A page's own detail: under its title the subtitle it gives, else the period.
+void anrOpenPage(const AnalytiquesScreen& screen, const ChartDetail& detail) {
+    if (detail.chart || detail.subtitle.isEmpty()) return anrOpen(screen, detail);
+    const DetailContext ctx = detailContextOf(screen);
+    AnalyticsDetailPage::open(ctx.from, {.title = detail.title,
+                                         .subtitle = detail.subtitle,
+                                         .color = detail.accent,
+                                         .icon = detail.icon.empty() ? std::nullopt : std::optional(detail.icon),
+                                         .sections = anrSections(ctx, detail.sections),
+                                         .debut = ctx.debut,
+                                         .fin = ctx.fin});
+}
+
 }  // namespace
 
 void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
@@ -88,7 +106,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     };
     analyticsTabHooks().showChartDetail = &anrOpen;
     analyticsTabHooks().showCardDetail = &anrOpen;
-    analyticsTabHooks().showDetailPage = &anrOpen;
+    analyticsTabHooks().showDetailPage = &anrOpenPage;
     registry.add({.screenId = "AnalytiquesScreen",
                   .factory = [](const OpenModuleAction&) -> QWidget* { return withAnalyticsExport(new AnalytiquesScreen); },
                   .settingsModuleCode = "analytiques"});

@@ -1,6 +1,7 @@
 #pragma once
 // The pages of the staff family built so far: "Support" (tickets per agent,
-// resolution times against their targets) and its two detail openers.
+// resolution times against their targets) and "RH" (the sales agents'
+// turnover, volume and ticket), with their detail openers.
 
 #include <QString>
 
@@ -12,8 +13,9 @@
 namespace tavrin::analytiques {
 
 TabScaffold* buildSupportTab(const AnalytiquesScreen& screen);
+TabScaffold* buildRHTab(const AnalytiquesScreen& screen);
 
-// Puts the Support page at position 8 of the screen.
+// Puts the Support page at position 8 and the RH page at 9 of the screen.
 void installAnalyticsRhTabs();
 
 // The figures of the Support page, from a data map and the agent filter.
@@ -37,5 +39,23 @@ AnalytiquesRows priorityRows(const KpiMap<std::string, double>& hours, bool with
 // The detail pages the Support page opens.
 void openTicketsByAgent(const AnalytiquesScreen& screen, const std::string& agent, double rate);
 void openResolutionByPriority(const AnalytiquesScreen& screen, const KpiMap<std::string, double>& hours, double rate);
+
+// The figures of one agent over the screen's period, as its page shows them.
+struct AgentFigures {
+    double ca = 0;
+    std::int64_t ventes = 0;  // paid sales
+    double ticket = 0;
+    std::int64_t annulations = 0;
+    std::int64_t sessions = 0;
+    double tauxAnnulation = 0;  // over the paid sales only, so it may pass 100
+    int rank = 0;               // in the turnover ranking from 1; 0 when absent
+};
+AgentFigures agentFigures(const AnalyticsData& d, const std::string& agent);
+// The turnover ranking: highest first, equal turnovers in map order.
+KpiMap<std::string, double> caRanking(const AnalyticsData& d);
+std::vector<KpiData> rhTiles(const AnalyticsData& d);
+
+// Opens the page of an agent with the figures of the data map as it stands.
+void openAgentDetail(const AnalytiquesScreen& screen, const std::string& agent);
 
 }  // namespace tavrin::analytiques

@@ -41,6 +41,8 @@ struct DetailSection {
     std::vector<DetailColumn> columns;
     AnalytiquesRows rows;            // staticTable
     bool annulationsOnly = false;    // ventesTable: cancelled sales only
+    // ventesTable: this seller's sales only, shown without the seller cell.
+    std::optional<std::string> agent{};
     std::function<QWidget*()> make;  // widget
 };
 

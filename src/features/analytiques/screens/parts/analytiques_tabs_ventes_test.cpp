@@ -7,6 +7,7 @@
 #include <map>
 
 #include "core/database/isar_models/ventes/vente_isar.h"
+#include "analytics_tabs_fixture.h"
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
@@ -22,14 +23,7 @@ using testing::ScopedTimeZone;
 
 DateTime atvAt(int y, int mo, int d, int h = 0) { return DateTime::local(y, mo, d, h, 0, 0); }
 
-// One expected tile: label, value, badge text (empty: no badge), badge green, tile colour.
-struct AtvTile {
-    const char* label;
-    const char* value;
-    const char* trend;
-    bool green;
-    QColor color;
-};
+using AtvTile = testing::AnalyticsTileRow;
 
 class AnalyticsVentesTabsTest : public testing::DatabaseServiceTest {
 protected:
@@ -75,21 +69,18 @@ protected:
         auto* grid = page->findChild<KpiGrid*>();
         return grid ? grid->cards() : std::vector<KpiCard*>{};
     }
-    static void expectTiles(QWidget* page, const std::vector<AtvTile>& expected, const char* what) {
-        const auto cards = tiles(page);
-        ASSERT_EQ(cards.size(), expected.size()) << what;
-        for (std::size_t i = 0; i < cards.size(); ++i) {
-            const KpiData& k = cards[i]->data();
-            const AtvTile& e = expected[i];
-            SCOPED_TRACE(std::string(what) + " tile " + std::to_string(i + 1));
-            EXPECT_EQ(k.label, QString::fromUtf8(e.label));
-            EXPECT_EQ(k.value, QString::fromUtf8(e.value));
-            EXPECT_EQ(k.trend, QString::fromUtf8(e.trend));
-            EXPECT_EQ(cards[i]->badge() != nullptr, *e.trend != 0);
-            if (*e.trend) {
-                EXPECT_EQ(k.positive, e.green);
-            }
-            EXPECT_EQ(k.color, e.color);
+    // A page's tiles over the empty map, then over the fixture month read by
+    // the indicator service: label, value, badge, badge colour, tile colour.
+    void expectMonthTables(int tab, const std::string& what, const std::vector<AtvTile>& empty,
+                           const std::vector<AtvTile>& month) {
+        const struct {
+            bool filled;
+            const std::vector<AtvTile>& rows;
+        } cases[] = {{false, empty}, {true, month}};
+        for (const auto& c : cases) {
+            if (c.filled) testing::fillAnalyticsMonth(*service);
+            auto* screen = open(c.filled ? std::nullopt : std::optional(AnalyticsData{}));
+            testing::expectAnalyticsTiles(tiles(page(screen, tab)), c.rows, what + (c.filled ? " (mars)" : " (vide)"));
         }
     }
     // Taps every tappable card of the page; the details land in `details`.
@@ -113,44 +104,80 @@ protected:
     std::map<QString, ChartDetail> details;
 };
 
-TEST_F(AnalyticsVentesTabsTest, TheEmptyMapTilesOfTheThreePages) {
-    auto* screen = open(AnalyticsData{});
+// The fixture month: 5 000 FCFA of paid sales against 4 000 in February, on
+// 31 days; margins at half; Client Un buys twice; 2 of 5 sales cancelled.
+TEST_F(AnalyticsVentesTabsTest, ResumeTilesOfTheEmptyMapAndOfAMonth) {
     using namespace colors;
-    expectTiles(page(screen, 0),
-                {{"Chiffre d'Affaires", "0 FCFA", "+0.0%", true, green},
-                 {"Ventes", "0", "", true, indigo},
-                 {"Ticket Moyen", "0 FCFA", "", true, sky},
-                 {"MRR Estimé", "0 FCFA", "30 jours", true, violet},
-                 {"Marge Brute", "0 FCFA", "0.0%", false, teal},
-                 {"Clients Actifs", "0", "", true, amber},
-                 {"Taux Fidélité", "0.0%", "", false, red},
-                 {"Ruptures Stock", "0", "OK", true, green},
-                 {"Taux Conv. Devis", "0.0%", "", false, orange}},
-                "Résumé");
-    expectTiles(page(screen, 1),
-                {{"CA Total", "0 FCFA", "+0.0%", true, green},
-                 {"Nb Ventes", "0", "", true, indigo},
-                 {"Ticket Moyen", "0 FCFA", "", true, sky},
-                 {"MRR Estimé", "0 FCFA", "30j", true, violet},
-                 {"Marge Brute", "0 FCFA", "0.0%", false, teal},
-                 {"Clients Uniques", "0", "", true, amber},
-                 {"Moy/Client", "0 FCFA", "", true, sky},
-                 {"Ventes/Jour", "0.0", "", true, orange},
-                 {"Lignes/Vente", "0.0", "", true, indigo},
-                 {"Annulations", "0", "0.0%", false, red},
-                 {"Montant Annulé", "0 FCFA", "", false, red}},
-                "Ventes");
-    expectTiles(page(screen, 2),
-                {{"Sessions Caisse", "0", "", true, sky},
-                 {"Fonds Moyen", "0 FCFA", "", true, indigo},
-                 {"Écart Moyen", "0 FCFA", "Excédent", true, green},
-                 {"Ouverture Moy.", "--:--", "", true, amber},
-                 {"Fermeture Moy.", "--:--", "", true, violet},
-                 {"Taux Utilisation", "0.0%", "", false, teal}},
-                "Caisse");
-    // No banner without out-of-stock articles, and every tile tap reaches the generic detail.
-    for (QLabel* l : screen->tabPage(0)->findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("rupture de stock"));
-    for (KpiCard* c : tiles(screen->tabPage(2))) QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
+    expectMonthTables(0, "Résumé",
+                      {{"Chiffre d'Affaires", "0 FCFA", "+0.0%", true, green},
+                       {"Ventes", "0", "", true, indigo},
+                       {"Ticket Moyen", "0 FCFA", "", true, sky},
+                       {"MRR Estimé", "0 FCFA", "30 jours", true, violet},
+                       {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                       {"Clients Actifs", "0", "", true, amber},
+                       {"Taux Fidélité", "0.0%", "", false, red},
+                       {"Ruptures Stock", "0", "OK", true, green},
+                       {"Taux Conv. Devis", "0.0%", "", false, orange}},
+                      {{"Chiffre d'Affaires", "5\u202F000 FCFA", "+25.0%", true, green},
+                       {"Ventes", "3", "", true, indigo},
+                       {"Ticket Moyen", "1\u202F667 FCFA", "", true, sky},
+                       {"MRR Estimé", "4\u202F839 FCFA", "30 jours", true, violet},
+                       {"Marge Brute", "2\u202F500 FCFA", "50.0%", true, teal},
+                       {"Clients Actifs", "2", "", true, amber},
+                       {"Taux Fidélité", "50.0%", "", true, red},
+                       {"Ruptures Stock", "0", "OK", true, green},
+                       {"Taux Conv. Devis", "50.0%", "", false, orange}});
+    // No banner without out-of-stock articles.
+    for (QLabel* l : window->findChildren<QLabel*>()) EXPECT_FALSE(l->text().contains("rupture de stock"));
+}
+
+TEST_F(AnalyticsVentesTabsTest, VentesTilesOfTheEmptyMapAndOfAMonth) {
+    using namespace colors;
+    expectMonthTables(1, "Ventes",
+                      {{"CA Total", "0 FCFA", "+0.0%", true, green},
+                       {"Nb Ventes", "0", "", true, indigo},
+                       {"Ticket Moyen", "0 FCFA", "", true, sky},
+                       {"MRR Estimé", "0 FCFA", "30j", true, violet},
+                       {"Marge Brute", "0 FCFA", "0.0%", false, teal},
+                       {"Clients Uniques", "0", "", true, amber},
+                       {"Moy/Client", "0 FCFA", "", true, sky},
+                       {"Ventes/Jour", "0.0", "", true, orange},
+                       {"Lignes/Vente", "0.0", "", true, indigo},
+                       {"Annulations", "0", "0.0%", false, red},
+                       {"Montant Annulé", "0 FCFA", "", false, red}},
+                      {{"CA Total", "5\u202F000 FCFA", "+25.0%", true, green},
+                       {"Nb Ventes", "3", "", true, indigo},
+                       {"Ticket Moyen", "1\u202F667 FCFA", "", true, sky},
+                       {"MRR Estimé", "4\u202F839 FCFA", "30j", true, violet},
+                       {"Marge Brute", "2\u202F500 FCFA", "50.0%", true, teal},
+                       {"Clients Uniques", "2", "", true, amber},
+                       {"Moy/Client", "2\u202F500 FCFA", "", true, sky},
+                       {"Ventes/Jour", "0.1", "", true, orange},
+                       {"Lignes/Vente", "1.0", "", true, indigo},
+                       {"Annulations", "2", "40.0%", false, red},
+                       {"Montant Annulé", "1\u202F100 FCFA", "", false, red}});
+}
+
+// The fixture month's sessions: floats 10 000 and 5 000, variances −500 and
+// +1 500, 09:00–18:00 and 10:00–19:00; 3 paid sales over 2 sessions.
+TEST_F(AnalyticsVentesTabsTest, CaisseTilesOfTheEmptyMapAndOfAMonth) {
+    using namespace colors;
+    expectMonthTables(2, "Caisse",
+                      {{"Sessions Caisse", "0", "", true, sky},
+                       {"Fonds Moyen", "0 FCFA", "", true, indigo},
+                       {"Écart Moyen", "0 FCFA", "Excédent", true, green},
+                       {"Ouverture Moy.", "--:--", "", true, amber},
+                       {"Fermeture Moy.", "--:--", "", true, violet},
+                       {"Taux Utilisation", "0.0%", "", false, teal}},
+                      {{"Sessions Caisse", "2", "", true, sky},
+                       {"Fonds Moyen", "7\u202F500 FCFA", "", true, indigo},
+                       {"Écart Moyen", "500 FCFA", "Excédent", true, green},
+                       {"Ouverture Moy.", "09:30", "", true, amber},
+                       {"Fermeture Moy.", "18:30", "", true, violet},
+                       {"Taux Utilisation", "15.0%", "", false, teal}});
+    // Every tile tap reaches the generic detail.
+    for (KpiCard* c : tiles(window->findChild<AnalytiquesScreen*>()->tabPage(2)))
+        QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(kpiTaps.size(), 6u);
     EXPECT_EQ(kpiTaps[2].label, QString::fromUtf8("Écart Moyen"));
 }
@@ -304,41 +331,14 @@ TEST_F(AnalyticsVentesTabsTest, CaisseVarianceSessionsAndRankings) {
     EXPECT_TRUE(sessions);
 }
 
-// A month of a small shop read by the indicator service.
+// The sellers' ranking of the fixture month read by the indicator service.
 TEST_F(AnalyticsVentesTabsTest, AFixtureMonthThroughTheIndicatorService) {
-    auto vente = [&](std::string id, DateTime date, std::string vendeur, std::string client, double prix) {
-        ventes::Vente v;
-        v.id = id;
-        v.reference = "T-" + id;
-        v.date = date;
-        v.createdAt = date;
-        v.statut = ventes::StatutVente::payee;
-        v.createdByName = vendeur;
-        v.clientNom = client;
-        v.clientId = client;
-        v.lignes = {{.id = id + "-l", .articleId = "a-" + id, .articleNom = "Art " + id, .quantite = 1,
-                     .prixUnitaireHT = prix, .prixAchat = prix / 2}};
-        service->addVente(v);
-    };
-    vente("v1", atvAt(2026, 3, 2, 10), "bob", "Client Un", 1000);
-    vente("v2", atvAt(2026, 3, 5, 11), "Alice", "Client Deux", 2500);
-    vente("v3", atvAt(2026, 3, 9, 15), "Alice", "Client Un", 1500);
+    testing::fillAnalyticsMonth(*service);
     auto* screen = open(std::nullopt);
-    const auto resume = tiles(page(screen, 0));
-    ASSERT_EQ(resume.size(), 9u);
-    EXPECT_EQ(resume[0]->data().value, QString::fromUtf8("5\u202F000 FCFA"));
-    EXPECT_EQ(resume[1]->data().value, "3");
-    EXPECT_EQ(resume[2]->data().value, QString::fromUtf8("1\u202F667 FCFA"));
-    EXPECT_EQ(resume[5]->data().value, "2");
-    const auto ventesCards = tiles(page(screen, 1));
-    ASSERT_EQ(ventesCards.size(), 11u);
-    EXPECT_EQ(ventesCards[0]->data().value, QString::fromUtf8("5\u202F000 FCFA"));
-    EXPECT_EQ(ventesCards[5]->data().value, "2");
-    tapAll(screen->tabPage(1));
+    tapAll(page(screen, 1));
     ASSERT_TRUE(details.count("CA par Vendeur"));
     EXPECT_EQ(table(details["CA par Vendeur"], "Classement CA par Vendeur").rows,
               (AnalytiquesRows{{"#1", "Alice", "4\u202F000 FCFA"}, {"#2", "bob", "1\u202F000 FCFA"}}));
-    EXPECT_EQ(tiles(page(screen, 2)).size(), 6u);
 }
 
 }  // namespace
