@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
@@ -151,26 +152,37 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-// One tab page built from the year's map as the screen builds it when the
-// tab is shown: made, polished and laid out at the screen's size. Its first
-// paint is the "paint_ms" counter beside it.
+// One tab page built as the screen builds it when the tab is shown: made,
+// polished and laid out at the screen's size, from the year's map, beside the
+// same page built from the empty map in the same run (the bare page's cost).
+// Its first paint is the "paint_ms" counter beside it.
+// Arguments: the tab position, then 1 for the year's map or 0 for the empty one.
 void BM_AnalyticsTabBuild(benchmark::State& state) {
     anBenchApp();
     anBenchClock();
     anBenchTabs();
     const int tab = static_cast<int>(state.range(0));
-    auto& shop = kpiBenchShop();
-    AnalyticsKpiService kpis(*shop.service);
-    AnalytiquesScreen screen(anBenchOptions(kpis));
-    screen.resize(1280, 800);
-    screen.show();
-    screen.choosePeriod(PeriodType::annee);
-    anBenchWait(screen);
+    const bool year = state.range(1) != 0;
     const auto& builder = AnalytiquesScreen::tabBuilders()[static_cast<std::size_t>(tab)];
     if (!builder) {
         state.SkipWithError("page non installée");
         return;
     }
+    std::unique_ptr<AnalyticsKpiService> kpis;
+    AnalytiquesScreen::Options options{.currentUser = [] {
+        return std::optional(users::User{.id = "u", .isAdmin = true});
+    }};
+    if (year) {
+        kpis = std::make_unique<AnalyticsKpiService>(*kpiBenchShop().service);
+        options.service = kpis.get();
+    } else {
+        options.fetch = [](const DateTime&, const DateTime&) { return AnalyticsData{}; };
+    }
+    AnalytiquesScreen screen(std::move(options));
+    screen.resize(1280, 800);
+    screen.show();
+    screen.choosePeriod(PeriodType::annee);
+    anBenchWait(screen);
     const QSize size = screen.body()->size();
     double paintTotal = 0;
     for (auto _ : state) {
@@ -179,7 +191,7 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
         TabScaffold* page = builder(screen);
         page->resize(size);
         page->ensurePolished();
-        if (page->widget() && page->widget()->layout()) page->widget()->layout()->activate();
+        if (QLayout* l = page->body()->layout()) l->activate();
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         clock.restart();
         QPixmap shown = page->grab();
@@ -188,9 +200,14 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
         delete page;
     }
     state.counters["paint_ms"] = paintTotal / static_cast<double>(state.iterations());
-    state.SetLabel(analyticsTabs()[static_cast<std::size_t>(tab)].label.toStdString());
+    state.SetLabel(analyticsTabs()[static_cast<std::size_t>(tab)].label.toStdString() +
+                   (year ? " · année" : " · carte vide"));
 }
-BENCHMARK(BM_AnalyticsTabBuild)->DenseRange(0, kAnalyticsTabCount - 1)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_AnalyticsTabBuild)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kAnalyticsTabCount - 1, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseManualTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques
