@@ -75,6 +75,33 @@ QPushButton* afrTextButton(const QString& text, QColor color, const char* name, 
     return b;
 }
 
+// The two cards side by side on a wide page, one under the other on a
+// narrow one, so that neither heading widens the page past its window.
+class AfrColumns : public QWidget {
+public:
+    AfrColumns(QWidget* left, QWidget* right) {
+        setObjectName(QStringLiteral("fournisseursColumns"));
+        box_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        box_->setContentsMargins(0, 0, 0, 0);
+        box_->setSpacing(16);
+        for (QWidget* w : {left, right}) {
+            w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            box_->addWidget(w, 1, Qt::AlignTop);
+        }
+    }
+    static constexpr int kSideBySide = 900;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        const auto direction = width() > kSideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (box_->direction() != direction) box_->setDirection(direction);
+    }
+
+private:
+    QBoxLayout* box_;
+};
+
 // A ranked row of the volume card and of the revenue page: the position
 // badge, the name over a thin bar and a caption, the figure over its unit,
 // a chevron. Without a tap action it does not react to the pointer.
@@ -602,17 +629,10 @@ TabScaffold* buildFournisseursTab(const AnalytiquesScreen& screen) {
     auto* volumeCard = new CardContainer(afrColumn(rows, 4));
     volumeCard->setObjectName(QStringLiteral("fournisseursVolumeCard"));
 
-    auto* columns = new QWidget;
-    auto* h = new QHBoxLayout(columns);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    h->addWidget(afrSection(QStringLiteral("Top Fournisseurs par Approvisionnement"),
-                            QStringLiteral("Classement par nombre d'approvisionnements"), approsCard),
-                 1, Qt::AlignTop);
-    h->addWidget(afrSection(QStringLiteral("Top Fournisseurs par Volume"), QString::fromUtf8("Achats sur la période"),
-                            volumeCard),
-                 1, Qt::AlignTop);
-    page->add(columns);
+    page->add(new AfrColumns(afrSection(QStringLiteral("Top Fournisseurs par Approvisionnement"),
+                                        QStringLiteral("Classement par nombre d'approvisionnements"), approsCard),
+                             afrSection(QStringLiteral("Top Fournisseurs par Volume"),
+                                        QString::fromUtf8("Achats sur la période"), volumeCard)));
     return page;
 }
 

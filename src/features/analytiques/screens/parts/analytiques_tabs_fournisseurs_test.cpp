@@ -514,6 +514,27 @@ TEST_F(AnalyticsFournisseursTabTest, SupplierEntriesAndArticlesPagesFollowTheirP
     EXPECT_EQ(stack->depth(), 3);
 }
 
+TEST_F(AnalyticsFournisseursTabTest, ANarrowWindowStacksTheCardsWithinItsWidth) {
+    afrtFill(*service);
+    for (int width : {1280, 560}) {
+        SCOPED_TRACE(width);
+        QWidget* page = openTab(std::nullopt, {}, width);
+        auto* scaffold = qobject_cast<TabScaffold*>(page);
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_LE(scaffold->body()->width(), scaffold->viewport()->width());
+        auto* appros = page->findChild<QWidget*>("fournisseursApprosCard");
+        auto* volume = page->findChild<QWidget*>("fournisseursVolumeCard");
+        const QPoint a = appros->mapTo(page, QPoint(0, 0)), v = volume->mapTo(page, QPoint(0, 0));
+        if (width == 1280) {
+            EXPECT_EQ(a.y(), v.y());
+            EXPECT_GT(v.x(), a.x());
+        } else {
+            EXPECT_GT(v.y(), a.y() + appros->height() - 1);
+            EXPECT_EQ(v.x(), a.x());
+        }
+    }
+}
+
 // Run by hand (--gtest_also_run_disabled_tests, ANA_SHOT_DIR=folder) to look at the pages.
 TEST_F(AnalyticsFournisseursTabTest, DISABLED_PagesForTheEye) {
     afrtFill(*service);
@@ -526,7 +547,7 @@ TEST_F(AnalyticsFournisseursTabTest, DISABLED_PagesForTheEye) {
     const QString out = dir ? QString::fromUtf8(dir) : QStringLiteral("/tmp");
     openTab();
     stack->grab().save(out + "/fournisseurs_tab.png");
-    openTab(std::nullopt, {}, 700);
+    openTab(std::nullopt, {}, 560);
     stack->grab().save(out + "/fournisseurs_tab_narrow.png");
     stack->resize(1280, 800);
     settle();
