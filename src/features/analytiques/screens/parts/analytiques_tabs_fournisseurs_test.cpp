@@ -18,6 +18,7 @@
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -101,12 +102,15 @@ protected:
         kpi = std::make_unique<AnalyticsKpiService>(*service);
         setDetailServicesForTests(kpi.get(), service.get());
         installAnalyticsFournisseursTabs();
+        savedHooks = analyticsTabHooks();
+        analyticsTabHooks().showKpiDetail = [this](const AnalytiquesScreen&, const KpiData& k) { kpiTaps.push_back(k); };
     }
     void TearDown() override {
         ventes::LatestLoad::waitForTests();
         stack.reset();
         ventes::LatestLoad::waitForTests();
         setDetailServicesForTests(nullptr, nullptr);
+        analyticsTabHooks() = savedHooks;
         DateRangePicker::setAnswerForTests({});
         Clock::setInstance(nullptr);
         DatabaseServiceTest::TearDown();
@@ -205,6 +209,8 @@ protected:
     std::unique_ptr<AnalyticsKpiService> kpi;
     std::unique_ptr<PageStack> stack;
     AnalytiquesScreen* screen = nullptr;
+    AnalyticsTabHooks savedHooks;
+    std::vector<KpiData> kpiTaps;
 };
 
 TEST_F(AnalyticsFournisseursTabTest, EmptyMapAndEmptyDatabaseShowZerosAndEmptyCards) {
@@ -322,6 +328,7 @@ TEST_F(AnalyticsFournisseursTabTest, FixtureMonthTilesCardsAndEveryTilesPage) {
         back();
     }
     EXPECT_EQ(stack->depth(), 1);
+    EXPECT_TRUE(kpiTaps.empty()) << "no Fournisseurs tile goes to the shared tile detail";
 }
 
 TEST_F(AnalyticsFournisseursTabTest, ButtonsFromNineSuppliersAndSixVolumeRecords) {
