@@ -5,6 +5,7 @@
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_export_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_fournisseurs_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
@@ -101,6 +102,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     };
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
+    installAnalyticsFournisseursTabs();
     analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {
         showKpiDetail(detailContextOf(screen), tile);
     };
