@@ -3,6 +3,7 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_stock_pages.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
@@ -74,12 +75,7 @@ void anrOpen(const AnalytiquesScreen& screen, const ChartDetail& detail) {
 }  // namespace
 
 void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
-    installAnalyticsStockTabs();
-    // A tile without a page of its own opens the shared tile detail; the
-    // tabs' own pages and dialogs come with the detail pages still to build.
-    analyticsStockTabHooks().open = [](const AnalytiquesScreen& screen, const AnalyticsTapRequest& request) {
-        if (request.route == QStringLiteral("showKpiDetail")) showKpiDetail(detailContextOf(screen), request.tile);
-    };
+    installAnalyticsStockPages();
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
     analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {

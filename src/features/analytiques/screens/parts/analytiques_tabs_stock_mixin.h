@@ -67,6 +67,9 @@ KpiMap<std::string, double> categoryShares(const KpiMap<std::string, V>& values)
 }
 // The "CA par catégorie" rows: turnover descending, "#rank", name, amount, share.
 std::vector<std::vector<QString>> caByCategoryRows(const KpiMap<std::string, double>& ca);
+// The bars of the turnover chart: the first eight records, name → turnover,
+// a later record of a name already present replacing its value.
+KpiMap<std::string, double> articlesTopBars(const std::vector<TopArticle>& list);
 // The turnover ranking rows of the filtered list: "#rank", name, quantity, amount.
 std::vector<std::vector<QString>> articlesTurnoverRows(std::vector<TopArticle> articles);
 // The row taps: an article row opens its movements when the fifth cell
