@@ -544,3 +544,22 @@ TEST_F(AnalyticsStockPagesTest, Screenshots) {
 
 }  // namespace
 }  // namespace tavrin::analytiques
+
+namespace tavrin::analytiques {
+namespace {
+
+// The two tabs with their loading tables, for a look by eye.
+TEST_F(AnalyticsStockPagesScreenTest, Screenshots) {
+    const QByteArray dir = qgetenv("TAVRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
+    for (int tab : {kAnalyticsStockTab, kAnalyticsArticlesTab}) {
+        open(stpMonth(), tab);
+        auto* scaffold = qobject_cast<TabScaffold*>(screen->tabPage(tab));
+        ASSERT_NE(scaffold, nullptr);
+        settle();
+        scaffold->body()->grab().save(QString::fromUtf8(dir) + QStringLiteral("/stock_tab%1_tables.png").arg(tab));
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::analytiques
