@@ -136,6 +136,15 @@ protected:
         stpMouvement(db, "m1", stocks::TypeMouvement::entree, stpAt(2026, 3, 3, 9), "Sodeco", "a1", 10);
         stpMouvement(db, "m2", stocks::TypeMouvement::sortie, stpAt(2026, 3, 5, 9), std::nullopt, "a2", 3);
         stpMouvement(db, "m3", stocks::TypeMouvement::entree, stpAt(2026, 5, 10, 9), "Papex", "a3", 4);
+        // A paid sale in March of the article without a category.
+        ventes::Vente v;
+        v.id = "v1";
+        v.reference = "T-v1";
+        v.date = v.createdAt = stpAt(2026, 3, 8, 11);
+        v.statut = ventes::StatutVente::payee;
+        v.createdByName = "Alice";
+        v.lignes = {{.id = "v1-l", .articleId = "a3", .articleNom = "Gomme", .quantite = 3, .prixUnitaireHT = 100}};
+        db.addVente(v);
         kpi = std::make_unique<AnalyticsKpiService>(*service);
         first = new QWidget;
         stack = std::make_unique<PageStack>(first);
@@ -371,14 +380,26 @@ TEST_F(AnalyticsStockPagesTest, ArticlesPagesTitlesAndSections) {
     EXPECT_EQ(opened, std::vector<std::string>{"mouvements:a2:Cahier"});
     closeAll();
 
+    // The sold articles follow the page's period; one without category reads "—".
+    openAllArticlesVendus(context(), *month.topArticles);
+    page = top();
+    auto* sold = stpTable<AsyncDetailTable>(page, QString::fromUtf8("Articles vendus par catégorie"));
+    EXPECT_EQ(stpCells(sold->view()),
+              (std::vector<std::vector<QString>>{{"Gomme", QString::fromUtf8("—"), "3", fmtAmount(300)}}));
+    DateRangePicker::setAnswerForTests(
+        [](DateRangePicker&) { return std::optional(DateRange{QDate(2026, 5, 1), QDate(2026, 5, 31)}); });
+    page->pickPeriod();
+    settle();
+    EXPECT_EQ(sold->view(), nullptr);  // nothing sold in May
+    closeAll();
+
     auto empty = context();
     empty.data.caByCategory = KpiMap<std::string, double>{};
     openArticlesByCategorie(empty);
     page = top();
     EXPECT_EQ(text(page, "detailSubtitle"), QString::fromUtf8("0 catégories"));
     EXPECT_EQ(stpViewOf(stpTable<StaticDetailTable>(page, QString::fromUtf8("CA par catégorie"))), nullptr);
-    // The donut, the fixed table and the articles (the file holds no sale).
-    EXPECT_EQ(page->findChildren<QLabel*>("emptyChartMessage").size(), 3);
+    EXPECT_EQ(page->findChildren<QLabel*>("emptyChartMessage").size(), 2);  // the donut and the fixed table
 }
 
 TEST_F(AnalyticsStockPagesTest, RowTapsNeedTheirIdentifier) {
