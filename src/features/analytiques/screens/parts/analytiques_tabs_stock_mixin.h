@@ -1,9 +1,9 @@
 #pragma once
 // The Stock and Articles tab pages of the analytics screen: their tiles,
 // charts, cards and tables, read from the screen's state at build time.
-// The detail pages, the movement and article dialogs and the asynchronous
-// tables belong to the detail module; the pages reach them through the
-// hooks below, and a tap does nothing while its hook is unset.
+// The detail pages and the loading tables are in analytiques_stock_pages,
+// whose install function fills the hooks below; the pages reach them only
+// through the hooks, and a tap does nothing while its hook is unset.
 
 #include <QString>
 
