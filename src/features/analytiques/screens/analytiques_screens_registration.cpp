@@ -4,6 +4,7 @@
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_export_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_stock_pages.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_fournisseurs_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
@@ -94,12 +95,7 @@ void anrOpenPage(const AnalytiquesScreen& screen, const ChartDetail& detail) {
 }  // namespace
 
 void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
-    installAnalyticsStockTabs();
-    // A tile without a page of its own opens the shared tile detail; the
-    // tabs' own pages and dialogs come with the detail pages still to build.
-    analyticsStockTabHooks().open = [](const AnalytiquesScreen& screen, const AnalyticsTapRequest& request) {
-        if (request.route == QStringLiteral("showKpiDetail")) showKpiDetail(detailContextOf(screen), request.tile);
-    };
+    installAnalyticsStockPages();
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
     installAnalyticsFournisseursTabs();

@@ -61,18 +61,6 @@ QWidget* stkTable(const AnalytiquesScreen& screen, const QString& name,
     return placeholder;
 }
 
-KpiMap<std::string, double> stkTopBars(const std::vector<TopArticle>& list) {
-    KpiMap<std::string, double> bars;
-    for (std::size_t i = 0; i < list.size() && i < 8; ++i) {
-        auto it = std::find_if(bars.begin(), bars.end(), [&](const auto& e) { return e.first == list[i].nom; });
-        if (it != bars.end())
-            it->second = list[i].ca;
-        else
-            bars.emplace_back(list[i].nom, list[i].ca);
-    }
-    return bars;
-}
-
 }  // namespace
 
 AnalyticsStockTabHooks& analyticsStockTabHooks() {
@@ -222,7 +210,7 @@ std::vector<KpiData> articlesTabKpis(const AnalyticsData& d) {
 }
 
 QString articlesTileRoute(const QString& label) {
-    if (label == "Total Articles") return "openAllArticlesPage";
+    if (label == "Total Articles") return "openAllArticles";
     if (label == QString::fromUtf8("Catégories")) return "openArticlesByCategorie";
     if (label == "En Rupture") return "openRupturesDetail";
     if (label == "Stock Bas") return "openBasStockDetail";
@@ -252,6 +240,18 @@ std::vector<std::vector<QString>> caByCategoryRows(const KpiMap<std::string, dou
         rows.push_back({"#" + QString::number(++rank), QString::fromStdString(name), fmtAmount(v),
                         total > 0 ? QString::number(v / total * 100, 'f', 1) + "%" : QString::fromUtf8("—")});
     return rows;
+}
+
+KpiMap<std::string, double> articlesTopBars(const std::vector<TopArticle>& list) {
+    KpiMap<std::string, double> bars;
+    for (std::size_t i = 0; i < list.size() && i < 8; ++i) {
+        auto it = std::find_if(bars.begin(), bars.end(), [&](const auto& e) { return e.first == list[i].nom; });
+        if (it != bars.end())
+            it->second = list[i].ca;
+        else
+            bars.emplace_back(list[i].nom, list[i].ca);
+    }
+    return bars;
 }
 
 std::vector<std::vector<QString>> articlesTurnoverRows(std::vector<TopArticle> articles) {
@@ -287,7 +287,7 @@ TabScaffold* buildArticlesTab(const AnalytiquesScreen& screen) {
                           QString::number(sold[i].quantite) + " unités", sold[i].id});
     page->add(stkRow(
         {{stkSection("Top Articles par CA", "Classement ventes",
-                     personnelBarChart(stkTopBars(sold), colors::indigo, fmtAmount,
+                     personnelBarChart(articlesTopBars(sold), colors::indigo, fmtAmount,
                                        [s, sold] { stkOpen(*s, {.route = "showTurnoverDetail", .articles = sold}); })),
           6},
          {stkSection(QString::fromUtf8("Classement Quantités"), QString::fromUtf8("Unités vendues"),

@@ -1,9 +1,9 @@
 #pragma once
 // The Stock and Articles tab pages of the analytics screen: their tiles,
 // charts, cards and tables, read from the screen's state at build time.
-// The detail pages, the movement and article dialogs and the asynchronous
-// tables belong to the detail module; the pages reach them through the
-// hooks below, and a tap does nothing while its hook is unset.
+// The detail pages and the loading tables are in analytiques_stock_pages,
+// whose install function fills the hooks below; the pages reach them only
+// through the hooks, and a tap does nothing while its hook is unset.
 
 #include <QString>
 
@@ -67,6 +67,9 @@ KpiMap<std::string, double> categoryShares(const KpiMap<std::string, V>& values)
 }
 // The "CA par catégorie" rows: turnover descending, "#rank", name, amount, share.
 std::vector<std::vector<QString>> caByCategoryRows(const KpiMap<std::string, double>& ca);
+// The bars of the turnover chart: the first eight records, name → turnover,
+// a later record of a name already present replacing its value.
+KpiMap<std::string, double> articlesTopBars(const std::vector<TopArticle>& list);
 // The turnover ranking rows of the filtered list: "#rank", name, quantity, amount.
 std::vector<std::vector<QString>> articlesTurnoverRows(std::vector<TopArticle> articles);
 // The row taps: an article row opens its movements when the fifth cell

@@ -136,7 +136,7 @@ TEST(AnalyticsStockTabs, EveryTileLabelIsRouted) {
         {true, "Valeur Stock", "showKpiDetail"},           {true, "Ruptures", "openRupturesDetail"},
         {true, "Stock Bas", "openBasStockDetail"},         {true, "Entrées Période", "openApprovisDetail"},
         {true, "Sorties Période", "openDestockDetail"},    {true, "Balance Nette", "showKpiDetail"},
-        {true, "Entrepôts", "showKpiDetail"},              {false, "Total Articles", "openAllArticlesPage"},
+        {true, "Entrepôts", "showKpiDetail"},              {false, "Total Articles", "openAllArticles"},
         {false, "Familles", "showKpiDetail"},              {false, "Catégories", "openArticlesByCategorie"},
         {false, "Valeur Stock", "showKpiDetail"},          {false, "En Rupture", "openRupturesDetail"},
         {false, "Stock Bas", "openBasStockDetail"},        {false, "Articles Vendus", "openAllArticlesVendus"},
