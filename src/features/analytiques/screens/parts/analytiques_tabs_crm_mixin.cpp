@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/theme/app_theme.h"
 #include "features/analytiques/screens/analytiques_screen.h"
@@ -79,10 +80,11 @@ std::vector<TableCol> acmCols(const std::vector<DetailColumn>& columns) {
 
 // The sales table of a detail page, for the period the page hands its
 // builder; with an agent, that seller's sales without the seller column.
-AsyncDetailTable* acmSalesTable(const DetailContext& ctx, const QString& title, QColor color,
+using AcmLoaders = std::shared_ptr<const AnalytiquesLoaders>;
+
+AsyncDetailTable* acmSalesTable(const AcmLoaders& loaders, const QString& title, QColor color,
                                 std::vector<TableCol> columns, const DateTime& debut, const DateTime& fin,
                                 std::optional<std::string> agent = std::nullopt) {
-    auto loaders = ctx.loaders;
     const bool dropSeller = agent.has_value();
     return new AsyncDetailTable({.loader =
                                      [loaders, agent, dropSeller](const DateTime& a, const DateTime& b) {
@@ -100,13 +102,27 @@ AsyncDetailTable* acmSalesTable(const DetailContext& ctx, const QString& title, 
                                  .fin = fin});
 }
 
+// A page of its own over the screen, on the screen's period; its sections
+// stand 20 apart.
 AnalyticsDetailPage* acmOpen(const DetailContext& ctx, QString title, QString subtitle, QColor color,
                              std::string icon, AnalyticsDetailPage::SectionsBuilder builder) {
+    auto spaced = [builder = std::move(builder)](const DateTime& debut, const DateTime& fin) {
+        std::vector<QWidget*> out;
+        for (QWidget* w : builder(debut, fin)) {
+            if (!out.empty()) {
+                auto* gap = new QWidget;
+                gap->setFixedHeight(20);
+                out.push_back(gap);
+            }
+            out.push_back(w);
+        }
+        return out;
+    };
     return AnalyticsDetailPage::open(ctx.from, {.title = std::move(title),
                                                 .subtitle = std::move(subtitle),
                                                 .color = color,
                                                 .icon = std::move(icon),
-                                                .sectionsBuilder = std::move(builder),
+                                                .sectionsBuilder = std::move(spaced),
                                                 .debut = ctx.debut,
                                                 .fin = ctx.fin});
 }
@@ -145,62 +161,83 @@ KpiGrid* acmGrid(const AnalytiquesScreen* screen, std::vector<KpiData> tiles) {
     });
 }
 
-// One agent of the CRM card: rank, name over its bar and estimate, count, chevron.
-class AcmAgentRow : public QFrame {
-public:
-    AcmAgentRow(int rank, const std::string& name, std::int64_t count, std::int64_t maxCount, const CrmFigures& f,
-                std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("crmAgentRow"));
-        setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 6, 0, 6);
-        h->setSpacing(12);
-        const bool first = rank == 1;
-        auto* badge = styledLabel("#" + QString::number(rank), TS::label().withColor(first ? colors::red : colors::greyText));
-        badge->setObjectName(QStringLiteral("crmRank"));
-        badge->setFixedSize(32, 32);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(badge->styleSheet() +
-                             QStringLiteral("background: %1; border-radius: 8px; border: 1px solid %2;")
-                                 .arg(first ? colors::css(colors::alpha(colors::red, 0.15)) : QStringLiteral("white"),
-                                      colors::css(colors::slate)));
-        h->addWidget(badge);
-        auto* mid = new QVBoxLayout;
-        mid->setSpacing(4);
-        mid->addWidget(styledLabel(QString::fromStdString(name), TS::body()));
-        auto* bar = new FillBar(maxCount >= 1 ? double(count) / double(maxCount) : 0.0, 3, colors::red, colors::red,
-                                colors::slate);
-        bar->setObjectName(QStringLiteral("crmAgentBar"));
-        mid->addWidget(bar);
-        auto* caption = styledLabel(QString::number(estimatedResolved(count, f.rate)) + acmU(" qualifiés · valeur ~") +
-                                        QString::fromStdString(fmtCompact(crmPipelineShare(f, count))),
-                                    TS::caption());
-        caption->setObjectName(QStringLiteral("crmAgentCaption"));
-        mid->addWidget(caption);
-        h->addLayout(mid, 1);
-        auto* right = new QVBoxLayout;
-        right->setSpacing(0);
-        auto* n = styledLabel(QString::number(count), TS::value().withColor(colors::red));
-        n->setObjectName(QStringLiteral("crmAgentCount"));
-        n->setAlignment(Qt::AlignRight);
-        right->addWidget(n);
-        auto* word = styledLabel(QStringLiteral("prospects"), TS::caption());
-        word->setAlignment(Qt::AlignRight);
-        right->addWidget(word);
-        h->addLayout(right);
-        h->addWidget(acmChevron());
-    }
+}  // namespace
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QFrame::mouseReleaseEvent(e);
-        if (onTap_) onTap_();
-    }
+// Painted in one go: a card lists every agent of the period, and a row of
+// labels each styled on its own costs a frame's time for a few dozen agents.
+CrmAgentRow::CrmAgentRow(int rank, const std::string& name, std::int64_t count, std::int64_t maxCount,
+                         const CrmFigures& f, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent),
+      onTap_(std::move(onTap)),
+      rank_(rank),
+      name_(QString::fromStdString(name)),
+      count_(count),
+      fraction_(maxCount >= 1 ? std::clamp(double(count) / double(maxCount), 0.0, 1.0) : 0.0),
+      caption_(QString::number(estimatedResolved(count, f.rate)) + acmU(" qualifiés · valeur ~") +
+               QString::fromStdString(fmtCompact(crmPipelineShare(f, count)))) {
+    setObjectName(QStringLiteral("crmAgentRow"));
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(60);
+    setToolTip(name_);
+}
 
-private:
-    std::function<void()> onTap_;
-};
+QString CrmAgentRow::rankText() const { return "#" + QString::number(rank_); }
+
+void CrmAgentRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const int h = height();
+    const bool first = rank_ == 1;
+    // The rank badge.
+    const QRectF badge(0.5, (h - 32) / 2.0 + 0.5, 31, 31);
+    p.setPen(QPen(colors::slate, 1));
+    p.setBrush(first ? colors::alpha(colors::red, 0.15) : QColor(Qt::white));
+    p.drawRoundedRect(badge, 8, 8);
+    p.setFont(TS::label().font);
+    p.setPen(first ? colors::red : colors::greyText);
+    p.drawText(badge, Qt::AlignCenter, rankText());
+    // The count over "prospects", then the chevron, at the right.
+    const int chevronW = 22, rightW = 72;
+    const QRect chevron(width() - chevronW, 0, chevronW, h);
+    p.setFont(AppTheme::iconFont(18));
+    p.setPen(colors::mutedSlate);
+    p.drawText(chevron, Qt::AlignCenter, AppTheme::iconText("chevron_right_rounded"));
+    const QRect right(chevron.left() - 8 - rightW, 8, rightW, h - 16);
+    p.setFont(TS::value().font);
+    p.setPen(colors::red);
+    p.drawText(right, Qt::AlignRight | Qt::AlignTop, QString::number(count_));
+    p.setFont(TS::caption().font);
+    p.setPen(TS::caption().color);
+    p.drawText(right, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("prospects"));
+    // The name, its bar and its estimate between them.
+    const int left = 44, midW = std::max(0, right.left() - 12 - left);
+    p.setFont(TS::body().font);
+    p.setPen(TS::body().color);
+    const QFontMetrics nameMetrics(TS::body().font);
+    p.drawText(QRect(left, 6, midW, 20), Qt::AlignLeft | Qt::AlignVCenter,
+               nameMetrics.elidedText(name_, Qt::ElideRight, midW));
+    const QRectF track(left, 29, midW, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::slate);
+    p.drawRoundedRect(track, 1.5, 1.5);
+    if (fraction_ > 0) {
+        p.setBrush(colors::red);
+        p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * fraction_, track.height()), 1.5, 1.5);
+    }
+    p.setFont(TS::caption().font);
+    p.setPen(TS::caption().color);
+    const QFontMetrics captionMetrics(TS::caption().font);
+    p.drawText(QRect(left, 36, midW, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               captionMetrics.elidedText(caption_, Qt::ElideRight, midW));
+}
+
+void CrmAgentRow::mouseReleaseEvent(QMouseEvent* e) {
+    QWidget::mouseReleaseEvent(e);
+    if (onTap_) onTap_();
+}
+
+namespace {
 
 // The bar of a target row: a track, a fill from the left within the bar and
 // the target's mark at its share of the bar's own width.
@@ -306,7 +343,7 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
     const AnalytiquesRows statuses = leadStatusRows(f.statuses, n);
     return acmOpen(
         ctx, name, QString::number(n) + acmU(" prospects · Pipeline CRM"), colors::red, "person_add_rounded",
-        [ctx, name, agent, indicators, statuses](const DateTime& debut, const DateTime& fin) {
+        [loaders = ctx.loaders, name, agent, indicators, statuses](const DateTime& debut, const DateTime& fin) {
             const auto L = Qt::AlignLeft, R = Qt::AlignRight;
             return std::vector<QWidget*>{
                 new StaticDetailTable(acmU("Indicateurs CRM — ") + name,
@@ -314,7 +351,7 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
                                       indicators, colors::red),
                 new StaticDetailTable(acmU("Statuts Leads — pipeline"), acmCols(acmStatusColumns()), statuses,
                                       colors::violet),
-                acmSalesTable(ctx, acmU("Ventes converties (prospects → clients)"), colors::red,
+                acmSalesTable(loaders, acmU("Ventes converties (prospects → clients)"), colors::red,
                               {{QStringLiteral("Date"), 2, L},
                                {acmU("Référence"), 3, L},
                                {QStringLiteral("Client"), 3, L},
@@ -373,10 +410,11 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
+    const auto shared = std::make_shared<const CrmFigures>(f);
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         const std::string name = ranked[i].first;
-        v->addWidget(new AcmAgentRow(int(i + 1), name, ranked[i].second, maxCount, f,
-                                     [s, f, name] { openProspectsByAgent(detailContextOf(*s), f, name); }));
+        v->addWidget(new CrmAgentRow(int(i + 1), name, ranked[i].second, maxCount, f,
+                                     [s, shared, name] { openProspectsByAgent(detailContextOf(*s), *shared, name); }));
     }
     page->add(new CardContainer(list));
     return page;
@@ -512,7 +550,7 @@ AnalyticsDetailPage* openConversionsDetail(const DetailContext& ctx, double d, d
     const AnalytiquesRows metrics = conversionMetricRows(f);
     return acmOpen(ctx, QStringLiteral("Analyse Conversions"), QStringLiteral("Toutes les métriques de conversion"),
                    colors::amber, "swap_horiz_rounded",
-                   [ctx, d, r, l, k, metrics](const DateTime& debut, const DateTime& fin) {
+                   [loaders = ctx.loaders, d, r, l, k, metrics](const DateTime& debut, const DateTime& fin) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
                            conversionGauges(acmGauges(d, r, l, k)),
@@ -523,7 +561,7 @@ AnalyticsDetailPage* openConversionsDetail(const DetailContext& ctx, double d, d
                                                   {acmU("Écart"), 2, R},
                                                   {acmU("État"), 2, L}},
                                                  metrics, colors::amber),
-                           acmSalesTable(ctx, acmU("Transactions de la période"), colors::amber, acmSalesCols(2),
+                           acmSalesTable(loaders, acmU("Transactions de la période"), colors::amber, acmSalesCols(2),
                                          debut, fin)};
                    });
 }
@@ -541,7 +579,7 @@ AnalyticsDetailPage* openConversionDevisDetail(const DetailContext& ctx, const C
                           fmt(double(count) * mean)});
     return acmOpen(ctx, acmU("Conversion Devis → Vente"), QString::number(d, 'f', 1) + acmU("% · cible 50%"),
                    colors::amber, "request_quote_rounded",
-                   [ctx, stages, agents](const DateTime& debut, const DateTime& fin) {
+                   [loaders = ctx.loaders, stages, agents](const DateTime& debut, const DateTime& fin) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
                            funnelWidget(stages),
@@ -551,7 +589,7 @@ AnalyticsDetailPage* openConversionDevisDetail(const DetailContext& ctx, const C
                                                   {QStringLiteral("Convertis"), 2, R},
                                                   {acmU("Montant est."), 3, R}},
                                                  agents, colors::amber),
-                           acmSalesTable(ctx, acmU("Ventes converties"), colors::amber, acmSalesCols(3), debut, fin)};
+                           acmSalesTable(loaders, acmU("Ventes converties"), colors::amber, acmSalesCols(3), debut, fin)};
                    });
 }
 

@@ -68,6 +68,33 @@ AnalytiquesRows leadStatusRows(const KpiMap<std::string, double>& statuses, std:
 // "#rank", agent, count, qualified estimate.
 AnalytiquesRows prospectRankingRows(const CrmFigures& f);
 
+// One agent of the CRM card: rank badge, name over its bar (the count's share
+// of the highest count) and its estimate, the count over "prospects", a
+// chevron; the whole row is one tap target.
+class CrmAgentRow : public QWidget {
+    Q_OBJECT
+public:
+    CrmAgentRow(int rank, const std::string& name, std::int64_t count, std::int64_t maxCount, const CrmFigures& f,
+                std::function<void()> onTap, QWidget* parent = nullptr);
+    QString rankText() const;       // "#1"
+    const QString& name() const { return name_; }
+    std::int64_t count() const { return count_; }
+    double barFraction() const { return fraction_; }
+    const QString& caption() const { return caption_; }  // "1 qualifiés · valeur ~2k"
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    std::function<void()> onTap_;
+    int rank_;
+    QString name_;
+    std::int64_t count_;
+    double fraction_;
+    QString caption_;
+};
+
 // The pipeline of one agent, over the screen: its indicators, its leads by
 // status and the sales it made in the page's period.
 AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFigures& f, const std::string& agent);

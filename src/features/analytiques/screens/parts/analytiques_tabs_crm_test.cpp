@@ -247,7 +247,7 @@ TEST_F(AnalyticsCrmTabsTest, TheEmptyMapOnBothPages) {
                  {"Agents CRM", "0", true, sky},
                  {"Qualifiés", "0", true, violet}},
                 "CRM");
-    EXPECT_TRUE(crm->findChildren<QFrame*>("crmAgentRow").isEmpty());
+    EXPECT_TRUE(crm->findChildren<CrmAgentRow*>().isEmpty());
     EXPECT_EQ(crm->findChildren<QFrame*>("emptyChart").size(), 2) << "bars and donut say there is nothing";
     tapCards(crm);
     EXPECT_TRUE(details.empty()) << "an empty chart opens nothing";
@@ -325,10 +325,21 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
                  {"Agents CRM", "3", true, sky},
                  {"Qualifiés", "1", true, violet}},
                 "CRM");
-    EXPECT_EQ(texts(crm, "crmRank"), (QStringList{"#1", "#2", "#3"}));
-    EXPECT_EQ(texts(crm, "crmAgentCount"), (QStringList{"2", "1", "1"}));
+    const auto agents = crm->findChildren<CrmAgentRow*>();
+    ASSERT_EQ(agents.size(), 3);
+    QStringList ranks, names, counts, captions;
+    for (CrmAgentRow* a : agents) {
+        ranks << a->rankText();
+        names << a->name();
+        counts << QString::number(a->count());
+        captions << a->caption();
+    }
+    EXPECT_EQ(ranks, (QStringList{"#1", "#2", "#3"}));
+    EXPECT_EQ(names, (QStringList{"Alice", "Bob", QString::fromUtf8("Non assigné")})) << "equal counts in map order";
+    EXPECT_EQ(counts, (QStringList{"2", "1", "1"}));
+    EXPECT_EQ(agents[1]->barFraction(), 0.5);
     // Alice: 2 × 25 / 100 = 0.5 rounds up; 2 × 4 750 / 4 = 2 375.
-    EXPECT_EQ(texts(crm, "crmAgentCaption"),
+    EXPECT_EQ(captions,
               (QStringList{QString::fromUtf8("1 qualifiés · valeur ~2k"), QString::fromUtf8("0 qualifiés · valeur ~1k"),
                            QString::fromUtf8("0 qualifiés · valeur ~1k")}));
 
@@ -389,7 +400,7 @@ TEST_F(AnalyticsCrmTabsTest, AFixtureMonthThroughTheIndicatorService) {
 TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     fixtureMonth();
     QWidget* crm = open(std::nullopt, kAnalyticsCrmTab);
-    auto agents = crm->findChildren<QFrame*>("crmAgentRow");
+    auto agents = crm->findChildren<CrmAgentRow*>();
     ASSERT_EQ(agents.size(), 3);
     QTest::mouseClick(agents[0], Qt::LeftButton, {}, QPoint(5, 5));
     settle();
@@ -429,7 +440,7 @@ TEST_F(AnalyticsCrmTabsTest, TheAgentPageKeepsItsFiguresAndReloadsItsSales) {
     settle();
 
     // The unassigned leads open like an agent's.
-    QTest::mouseClick(crm->findChildren<QFrame*>("crmAgentRow")[2], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(crm->findChildren<CrmAgentRow*>()[2], Qt::LeftButton, {}, QPoint(5, 5));
     settle();
     ASSERT_NE(top(), nullptr);
     EXPECT_TRUE(showsText(top(), QString::fromUtf8("Indicateurs CRM — Non assigné")));
@@ -479,7 +490,7 @@ TEST_F(AnalyticsCrmTabsTest, CrmRoundingTargetAndStatusEstimates) {
         ASSERT_TRUE(details.count("Statuts Leads"));
         EXPECT_EQ(sectionOf(details["Statuts Leads"], QString::fromUtf8("Répartition par statut")).rows,
                   c.agentStatuses);
-        QTest::mouseClick(page->findChildren<QFrame*>("crmAgentRow")[0], Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(page->findChildren<CrmAgentRow*>()[0], Qt::LeftButton, {}, QPoint(5, 5));
         settle();
         ASSERT_NE(top(), nullptr);
         EXPECT_EQ(rowsOf(top(), QString::fromUtf8("Statuts Leads — pipeline")), c.agentStatuses);
@@ -613,7 +624,7 @@ TEST_F(AnalyticsCrmTabsTest, Screenshots) {
     stack->grab().save(out + QStringLiteral("/analytics_conversions_devis.png"));
     stack->pop();
     QWidget* crm = open(std::nullopt, kAnalyticsCrmTab);
-    QTest::mouseClick(crm->findChildren<QFrame*>("crmAgentRow")[0], Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(crm->findChildren<CrmAgentRow*>()[0], Qt::LeftButton, {}, QPoint(5, 5));
     settle();
     stack->grab().save(out + QStringLiteral("/analytics_crm_agent.png"));
 }
