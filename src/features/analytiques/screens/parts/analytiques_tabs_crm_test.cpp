@@ -605,7 +605,7 @@ TEST_F(AnalyticsCrmTabsTest, Screenshots) {
     fixtureMonth();
     const QString out = QString::fromUtf8(dir);
     for (int tab : {kAnalyticsCrmTab, kAnalyticsConversionsTab})
-        for (int width : {1280, 700}) {
+        for (int width : {1280, 560}) {
             QWidget* page = open(std::nullopt, tab, width);
             auto* scaffold = qobject_cast<TabScaffold*>(page);
             ASSERT_NE(scaffold, nullptr);
