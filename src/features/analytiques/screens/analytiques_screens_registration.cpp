@@ -7,6 +7,7 @@
 #include "features/analytiques/screens/parts/analytiques_stock_pages.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_fournisseurs_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_crm_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
@@ -99,6 +100,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
     installAnalyticsFournisseursTabs();
+    installAnalyticsCrmTabs();
     analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {
         showKpiDetail(detailContextOf(screen), tile);
     };
