@@ -4,6 +4,7 @@
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_clients_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
@@ -82,6 +83,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     };
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
+    installAnalyticsClientsTabs();
     analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {
         showKpiDetail(detailContextOf(screen), tile);
     };
