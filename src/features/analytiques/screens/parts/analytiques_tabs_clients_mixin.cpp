@@ -75,6 +75,20 @@ TapAction acmChartTap(const AnalytiquesScreen* screen, std::function<ChartDetail
     };
 }
 
+// The sections of a page, 20 apart.
+std::vector<QWidget*> acmSpaced(std::vector<QWidget*> sections) {
+    std::vector<QWidget*> out;
+    for (QWidget* w : sections) {
+        if (!out.empty()) {
+            auto* gap = new QWidget;
+            gap->setFixedHeight(20);
+            out.push_back(gap);
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
 std::vector<TableCol> acmColumnsOf(const std::vector<DetailColumn>& columns) {
     std::vector<TableCol> out;
     for (const auto& c : columns)
@@ -338,7 +352,7 @@ AnalyticsDetailPage* openClientDetail(const AnalytiquesScreen& screen, const std
              .color = colors::violet,
              .debut = debut,
              .fin = fin}));
-        return out;
+        return acmSpaced(std::move(out));
     };
     return AnalyticsDetailPage::open(ctx.from, std::move(o));
 }
@@ -376,7 +390,7 @@ AnalyticsDetailPage* openDevisByAgent(const AnalytiquesScreen& screen,
                                             .color = colors::amber,
                                             .debut = debut,
                                             .fin = fin}));
-        return out;
+        return acmSpaced(std::move(out));
     };
     return AnalyticsDetailPage::open(ctx.from, std::move(o));
 }
@@ -391,7 +405,7 @@ AnalyticsDetailPage* openDevisFunnelDetail(const AnalytiquesScreen& screen, std:
     o.icon = "filter_alt_rounded";
     o.debut = ctx.debut;
     o.fin = ctx.fin;
-    o.sections = {
+    o.sections = acmSpaced({
         funnelWidget({{QString::fromUtf8("Devis créés"), created, colors::amber},
                       {QString::fromUtf8("Devis envoyés"), devisSent(created), colors::sky},
                       {QString::fromUtf8("Devis acceptés"), devisConverted(created, rate), colors::green}}),
@@ -405,7 +419,7 @@ AnalyticsDetailPage* openDevisFunnelDetail(const AnalytiquesScreen& screen, std:
         new AsyncDetailTable({.loader = acmSalesLoader(ctx.loaders, std::nullopt, std::nullopt, std::nullopt),
                               .title = QStringLiteral("Ventes issues des devis"),
                               .columns = acmColumnsOf(acmSalesColumns(3)),
-                              .color = colors::amber})};
+                              .color = colors::amber})});
     return AnalyticsDetailPage::open(ctx.from, std::move(o));
 }
 
