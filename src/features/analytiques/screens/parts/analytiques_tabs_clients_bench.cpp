@@ -1,5 +1,5 @@
 // The Clients and Devis tab pages built on the main thread from a busy
-// year's data map (5 000 ranked clients), each laid out at 1280 px, beside
+// year's data map (4 750 ranked clients), each laid out at 1280 px, beside
 // the Ventes page built from the same map in the same run.
 #include <benchmark/benchmark.h>
 
@@ -72,3 +72,4 @@ void acmBenchBuild(benchmark::State& state, TabScaffold* (*build)(const Analytiq
 
 }  // namespace
 }  // namespace tavrin::analytiques
+

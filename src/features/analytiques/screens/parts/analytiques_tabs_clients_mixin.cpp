@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -116,67 +118,6 @@ std::vector<DetailColumn> acmSalesColumns(int amountFlex) {
             {QStringLiteral("Client"), 3, false},  {QStringLiteral("Vendeur"), 2, false},
             {QStringLiteral("Montant"), amountFlex, true}, {QStringLiteral("Statut"), 2, false}};
 }
-
-// One agent of the quotes card: rank, name over its bar and estimate, count, chevron.
-class AcmAgentRow : public QFrame {
-public:
-    AcmAgentRow(int rank, const std::string& name, std::int64_t count, std::int64_t maxCount, double rate,
-                std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("devisAgentRow"));
-        setCursor(Qt::PointingHandCursor);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(0, 6, 0, 6);
-        h->setSpacing(12);
-        const bool first = rank == 1;
-        auto* badge = styledLabel("#" + QString::number(rank),
-                                  TS::label().withColor(first ? colors::amber : colors::greyText));
-        badge->setObjectName(QStringLiteral("devisRank"));
-        badge->setFixedSize(32, 32);
-        badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; border: 1px solid %2;")
-                                 .arg(first ? colors::css(colors::alpha(colors::amber, 0.15)) : QStringLiteral("white"),
-                                      colors::css(colors::slate)));
-        h->addWidget(badge);
-        auto* mid = new QVBoxLayout;
-        mid->setSpacing(4);
-        mid->addWidget(styledLabel(QString::fromStdString(name), TS::body()));
-        auto* bar = new FillBar(maxCount >= 1 ? double(count) / double(maxCount) : 0.0, 3, colors::amber,
-                                colors::amber, colors::slate);
-        bar->setObjectName(QStringLiteral("devisBar"));
-        mid->addWidget(bar);
-        auto* caption = styledLabel(QString::fromUtf8("%1 convertis · %2% taux")
-                                        .arg(devisConverted(count, rate))
-                                        .arg(QString::number(rate, 'f', 0)),
-                                    TS::caption());
-        caption->setObjectName(QStringLiteral("devisCaption"));
-        mid->addWidget(caption);
-        h->addLayout(mid, 1);
-        auto* right = new QVBoxLayout;
-        right->setSpacing(0);
-        auto* n = styledLabel(QString::number(count) + " devis", TS::value().withColor(colors::amber));
-        n->setObjectName(QStringLiteral("devisCount"));
-        n->setAlignment(Qt::AlignRight);
-        right->addWidget(n);
-        auto* word = styledLabel(QString::fromUtf8("créés"), TS::caption());
-        word->setAlignment(Qt::AlignRight);
-        right->addWidget(word);
-        h->addLayout(right);
-        auto* chevron = new QLabel(AppTheme::iconText("chevron_right_rounded"));
-        chevron->setFont(AppTheme::iconFont(18));
-        chevron->setStyleSheet(QStringLiteral("color: %1;").arg(colors::css(colors::mutedSlate)));
-        h->addWidget(chevron);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        QFrame::mouseReleaseEvent(e);
-        if (onTap_) onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
 
 }  // namespace
 
@@ -316,6 +257,88 @@ AnalytiquesRows devisAgentIndicatorRows(std::int64_t count, double rate, double 
             {"Taux de conversion", acmStd(fmtPercent(rate))},
             {"Montant moyen / devis", acmStd(acmAmount(average))},
             {"Montant total estimé", acmStd(acmAmount(double(count) * average))}};
+}
+
+// --- the agents' list ---------------------------------------------------------------------
+
+DevisAgentList::DevisAgentList(const KpiMap<std::string, std::int64_t>& agents, double rate,
+                               std::function<void(const std::string&)> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("devisAgentList"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const auto sorted = devisAgentsSorted(agents);
+    std::int64_t max = 0;
+    for (const auto& [k, n] : sorted) max = std::max(max, n);
+    const QString taux = QString::number(rate, 'f', 0);
+    for (const auto& [agent, n] : sorted)
+        rows_.push_back({agent, n, max >= 1 ? double(n) / double(max) : 0.0,
+                         QString::fromUtf8("%1 convertis · %2% taux").arg(devisConverted(n, rate)).arg(taux)});
+}
+
+QString DevisAgentList::name(int row) const { return QString::fromStdString(rows_.at(std::size_t(row)).agent); }
+QString DevisAgentList::caption(int row) const { return rows_.at(std::size_t(row)).caption; }
+QString DevisAgentList::countText(int row) const {
+    return QString::number(rows_.at(std::size_t(row)).count) + " devis";
+}
+double DevisAgentList::fraction(int row) const { return rows_.at(std::size_t(row)).fraction; }
+QRect DevisAgentList::rowRect(int row) const { return {0, row * kRowHeight, width(), kRowHeight}; }
+QSize DevisAgentList::sizeHint() const { return {400, rowCount() * kRowHeight}; }
+QSize DevisAgentList::minimumSizeHint() const { return {200, rowCount() * kRowHeight}; }
+
+void DevisAgentList::paintEvent(QPaintEvent* e) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont rankFont = TS::label().font, nameFont = TS::body().font, captionFont = TS::caption().font,
+                countFont = TS::value().font, iconFont = AppTheme::iconFont(18);
+    const QString chevron = AppTheme::iconText("chevron_right_rounded");
+    const int w = width();
+    const int rightBlock = 90, chevronWidth = 24;
+    for (int i = 0; i < rowCount(); ++i) {
+        const QRect r = rowRect(i);
+        if (!r.intersects(e->rect())) continue;
+        const Row& row = rows_[std::size_t(i)];
+        const bool first = i == 0;
+        const QRectF badge(0.5, r.top() + 12.5, 31, 31);
+        p.setPen(QPen(colors::slate, 1));
+        p.setBrush(first ? colors::alpha(colors::amber, 0.15) : QColor(Qt::white));
+        p.drawRoundedRect(badge, 8, 8);
+        p.setFont(rankFont);
+        p.setPen(first ? colors::amber : colors::greyText);
+        p.drawText(badge, Qt::AlignCenter, "#" + QString::number(i + 1));
+
+        const int x = 44, textRight = w - rightBlock - chevronWidth - 12;
+        p.setFont(nameFont);
+        p.setPen(TS::body().color);
+        p.drawText(QRect(x, r.top() + 4, textRight - x, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(nameFont).elidedText(QString::fromStdString(row.agent), Qt::ElideRight, textRight - x));
+        const QRectF track(x, r.top() + 27, std::max(0, textRight - x), 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::slate);
+        p.drawRoundedRect(track, 1.5, 1.5);
+        p.setBrush(colors::amber);
+        p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * row.fraction, track.height()), 1.5, 1.5);
+        p.setFont(captionFont);
+        p.setPen(TS::caption().color);
+        p.drawText(QRect(x, r.top() + 32, textRight - x, 18), Qt::AlignLeft | Qt::AlignVCenter, row.caption);
+
+        const QRect right(w - rightBlock - chevronWidth, r.top() + 6, rightBlock, 44);
+        p.setFont(countFont);
+        p.setPen(colors::amber);
+        p.drawText(right.adjusted(0, 0, 0, -20), Qt::AlignRight | Qt::AlignVCenter, countText(i));
+        p.setFont(captionFont);
+        p.setPen(TS::caption().color);
+        p.drawText(right.adjusted(0, 24, 0, 0), Qt::AlignRight | Qt::AlignVCenter, QString::fromUtf8("créés"));
+        p.setFont(iconFont);
+        p.setPen(colors::mutedSlate);
+        p.drawText(QRect(w - chevronWidth, r.top(), chevronWidth, kRowHeight), Qt::AlignCenter, chevron);
+    }
+}
+
+void DevisAgentList::mouseReleaseEvent(QMouseEvent* e) {
+    QWidget::mouseReleaseEvent(e);
+    const int i = int(e->position().y()) / kRowHeight;
+    if (e->button() == Qt::LeftButton && i >= 0 && i < rowCount() && onTap_) onTap_(rows_[std::size_t(i)].agent);
 }
 
 // --- the pages of their own ------------------------------------------------------------
@@ -474,12 +497,14 @@ TabScaffold* buildClientsTab(const AnalytiquesScreen& screen) {
                    donutChart(segments, acmChartTap(s, segmentsDetail))),
         4));
 
+    // The ranking shows its first 10; the rest would be formatted for nothing.
     std::vector<RankItem> items;
-    items.reserve(ranking.size());
-    for (const auto& c : ranking)
+    for (std::size_t i = 0; i < ranking.size() && i < 10; ++i) {
+        const TopClient& c = ranking[i];
         items.push_back({QString::fromStdString(c.nom), acmAmount(c.ca),
                          QString::number(c.nbVentes) + QString::fromUtf8(" achats · Panier: ") + clientBasket(c),
                          c.nom});
+    }
     page->add(acmSection(QStringLiteral("Classement Clients"), QStringLiteral("Top 10 par CA"),
                          rankList(items, colors::violet, QStringLiteral("Classement complet des clients"), 10,
                                   [s, all](const QString& label, const std::optional<std::string>&) {
@@ -519,18 +544,9 @@ TabScaffold* buildDevisTab(const AnalytiquesScreen& screen) {
                                 [s, f] { openDevisFunnelDetail(*s, f.created, f.rate, f.amount); })),
         1));
 
-    const auto sorted = devisAgentsSorted(agents);
-    std::int64_t maxCount = 0;
-    for (const auto& [k, n] : sorted) maxCount = std::max(maxCount, n);
-    auto* list = new QWidget;
-    auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    for (std::size_t i = 0; i < sorted.size(); ++i) {
-        const std::string name = sorted[i].first;
-        v->addWidget(new AcmAgentRow(int(i + 1), name, sorted[i].second, maxCount, f.rate,
-                                     [s, agents, f, name] { openDevisByAgent(*s, agents, f.rate, f.average, name); }));
-    }
+    auto* list = new DevisAgentList(agents, f.rate, [s, agents, f](const std::string& name) {
+        openDevisByAgent(*s, agents, f.rate, f.average, name);
+    });
     page->add(acmSection(QStringLiteral("Performance par Agent"), QStringLiteral("Tapez un agent pour voir le détail"),
                          new CardContainer(list)));
     return page;

@@ -6,8 +6,10 @@
 // quote-funnel pages are built here, with tables that follow their period.
 
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,40 @@ AnalytiquesRows devisAgentRows(const KpiMap<std::string, std::int64_t>& agents, 
 AnalytiquesRows devisFunnelRows(std::int64_t created, double rate, double amount);
 // "Indicateurs — agent": created, converted, rate, average, estimated total.
 AnalytiquesRows devisAgentIndicatorRows(std::int64_t count, double rate, double average);
+
+// The agents of the quotes card, painted as one list (a busy shop has
+// dozens of agents): per row a rank badge (the first tinted), the name over
+// a bar of its count against the highest and "n convertis · T% taux", then
+// "n devis" over "créés" and a chevron. A tap anywhere on a row opens it.
+class DevisAgentList : public QWidget {
+    Q_OBJECT
+public:
+    DevisAgentList(const KpiMap<std::string, std::int64_t>& agents, double rate,
+                   std::function<void(const std::string& agent)> onTap, QWidget* parent = nullptr);
+    int rowCount() const { return int(rows_.size()); }
+    QString name(int row) const;
+    QString caption(int row) const;
+    QString countText(int row) const;
+    double fraction(int row) const;
+    QRect rowRect(int row) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    static constexpr int kRowHeight = 56;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    struct Row {
+        std::string agent;
+        std::int64_t count = 0;
+        double fraction = 0;
+        QString caption;
+    };
+    std::vector<Row> rows_;
+    std::function<void(const std::string&)> onTap_;
+};
 
 // --- pages ---------------------------------------------------------------------------
 TabScaffold* buildClientsTab(const AnalytiquesScreen& screen);

@@ -272,7 +272,8 @@ TEST_F(AnalyticsClientsTabsTest, TheEmptyMapShowsZerosEmptyChartsAndNoAgents) {
                     {"En Attente", "0", "", true, amber}},
                    "Devis");
     EXPECT_TRUE(acmHasText(devisPage, acmU("Aucune donnée")));
-    EXPECT_TRUE(acmNamed(devisPage, "devisAgentRow").empty());
+    ASSERT_NE(devisPage->findChild<DevisAgentList*>(), nullptr);
+    EXPECT_EQ(devisPage->findChild<DevisAgentList*>()->rowCount(), 0);
     // The funnel keeps its two stages at 0, and still opens its page.
     auto counts = acmNamed(devisPage, "funnelCount");
     ASSERT_EQ(counts.size(), 2u);
@@ -315,15 +316,15 @@ TEST_F(AnalyticsClientsTabsTest, AFixtureMonthThroughTheIndicatorService) {
     EXPECT_EQ(static_cast<QLabel*>(counts[0])->text(), "5");
     EXPECT_EQ(static_cast<QLabel*>(counts[1])->text(), "3");
     // Agents, most quotes first: 4 × 42.9 % = 1.7 → 2, 3 × 42.9 % = 1.3 → 1.
-    auto rows = acmNamed(devisPage, "devisAgentRow");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_TRUE(acmHasText(rows[0], "Alice"));
-    EXPECT_TRUE(acmHasText(rows[0], "4 devis"));
-    EXPECT_TRUE(acmHasText(rows[0], acmU("2 convertis · 43% taux")));
-    EXPECT_TRUE(acmHasText(rows[1], acmU("1 convertis · 43% taux")));
-    EXPECT_EQ(static_cast<FillBar*>(rows[1]->findChild<FillBar*>("devisBar"))->fraction(), 0.75);
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("devisRank")->styleSheet().contains("white"), false);
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("devisRank")->styleSheet().contains("white"), true);
+    auto* agents = devisPage->findChild<DevisAgentList*>();
+    ASSERT_NE(agents, nullptr);
+    ASSERT_EQ(agents->rowCount(), 2);
+    EXPECT_EQ(agents->name(0), "Alice");
+    EXPECT_EQ(agents->countText(0), "4 devis");
+    EXPECT_EQ(agents->caption(0), acmU("2 convertis · 43% taux"));
+    EXPECT_EQ(agents->caption(1), acmU("1 convertis · 43% taux"));
+    EXPECT_DOUBLE_EQ(agents->fraction(0), 1.0);
+    EXPECT_DOUBLE_EQ(agents->fraction(1), 0.75);
 
     // Every tile of both tabs goes to the tile detail, whose content follows the label.
     struct Route {
@@ -535,9 +536,10 @@ TEST_F(AnalyticsClientsTabsTest, QuoteCountsTheFunnelAndTheAgentPages) {
     // An agent's page: its figures, and its own sales without the seller cell.
     vente("v1", acmAt(2026, 3, 2, 10), "Bob", "c1", "Awa", 1000);
     vente("v2", acmAt(2026, 3, 3, 10), "Alice", "c1", "Awa", 2000);
-    auto rows = acmNamed(p, "devisAgentRow");
-    ASSERT_EQ(rows.size(), 3u);
-    click(rows[1]);
+    auto* agents = p->findChild<DevisAgentList*>();
+    ASSERT_EQ(agents->rowCount(), 3);
+    QTest::mouseClick(agents, Qt::LeftButton, {}, agents->rowRect(1).center());
+    settle();
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(topText("detailTitle"), "Bob");
     EXPECT_EQ(topText("detailSubtitle"), acmU("3 devis créés"));
