@@ -86,7 +86,10 @@ public:
     // lines and payments scanned once from their stored text; on a client
     // machine from the repository's sales. A row whose stored text the store's
     // decoding refuses is left out with a diagnostic, as the full read leaves it out.
-    std::vector<VenteWindowRow> readVentesWindow(const DateTime& start, const DateTime& end);
+    // With a client name, only the sales whose client name is exactly that one
+    // (bound in the read on a server machine).
+    std::vector<VenteWindowRow> readVentesWindow(const DateTime& start, const DateTime& end,
+                                                 const std::optional<std::string>& clientNom = std::nullopt);
     // The quantity of every article over the lines of all stored sales,
     // whatever their status, summed in one read (lines without an article
     // are left out).

@@ -123,11 +123,13 @@ std::vector<VenteWindowRow::Paiement> windowPaiements(WindowListScanner& scanner
 
 }  // namespace
 
-std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTime& start, const DateTime& end) {
+std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTime& start, const DateTime& end,
+                                                                   const std::optional<std::string>& clientNom) {
     auto& s = static_cast<IsarDatabaseService&>(*this);
     std::vector<VenteWindowRow> out;
     if (!s.hasDatabase()) {
-        for (const auto& v : getVentesByDateRange(start, end)) out.push_back(VenteWindowRow::of(v));
+        for (const auto& v : getVentesByDateRange(start, end))
+            if (!clientNom || v.clientNom == clientNom) out.push_back(VenteWindowRow::of(v));
         return out;
     }
     using store::StoreCodec;
@@ -137,7 +139,9 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
     std::vector<SqlValue> params;
     const std::string sql = "SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", \"validatedBy\", "
                             "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\", \"reference\" FROM " + schema.sql().table + " WHERE " +
-                            VenteIsar::dateBetween(start, end).toSql(schema, params) +
+                            (clientNom ? VenteIsar::dateBetween(start, end) && store::Filter::equalTo("clientNom", *clientNom)
+                                       : VenteIsar::dateBetween(start, end))
+                                .toSql(schema, params) +
                             store::detail::sortSql(schema, {VenteIsar::sortByDateDesc()});
     WindowListScanner scanner;
     s.isar().withReadConnection([&](SqliteConnection& c) {

@@ -8,6 +8,7 @@
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_fournisseurs_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_crm_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_clients_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
@@ -101,6 +102,7 @@ void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     installAnalyticsRhTabs();
     installAnalyticsFournisseursTabs();
     installAnalyticsCrmTabs();
+    installAnalyticsClientsTabs();
     analyticsTabHooks().showKpiDetail = [](const AnalytiquesScreen& screen, const KpiData& tile) {
         showKpiDetail(detailContextOf(screen), tile);
     };

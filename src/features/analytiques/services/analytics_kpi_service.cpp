@@ -109,6 +109,11 @@ std::vector<VenteWindowRow> AnalyticsKpiService::ventesPeriod(const DateTime& de
     return readVentes(debut, fin);
 }
 
+std::vector<VenteWindowRow> AnalyticsKpiService::ventesPeriodDuClient(const DateTime& debut, const DateTime& fin,
+                                                                      const std::string& clientNom) const {
+    return kpiReadable(db_.readVentesWindow(debut, fin, clientNom));
+}
+
 std::vector<KpiSession> AnalyticsKpiService::sessionsPeriod(const DateTime& debut, const DateTime& fin) const {
     std::vector<KpiSession> out;
     for (const auto& s : db_.getSessionsCaisseByDateRange(debut, fin))

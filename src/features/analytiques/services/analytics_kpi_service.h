@@ -422,6 +422,9 @@ public:
 
     // --- period windows: [debut, fin], both included, newest first -------------------
     std::vector<VenteWindowRow> ventesPeriod(const DateTime& debut, const DateTime& fin) const;
+    // Only the sales whose client name is exactly that one, read in one go.
+    std::vector<VenteWindowRow> ventesPeriodDuClient(const DateTime& debut, const DateTime& fin,
+                                                     const std::string& clientNom) const;
     std::vector<KpiSession> sessionsPeriod(const DateTime& debut, const DateTime& fin) const;
     std::vector<KpiDevis> devisPeriod(const DateTime& debut, const DateTime& fin) const;
     // A failed read of leads, prospects or tickets gives an empty window.

@@ -177,8 +177,9 @@ AnalytiquesRows AnalytiquesLoaders::loadArticlesVendusParFournisseurRows(const s
 
 AnalytiquesRows AnalytiquesLoaders::loadVentesRows(const DateTime& debut, const DateTime& fin,
                                                    const std::optional<std::string>& agentFilter,
-                                                   bool annulationsOnly) const {
-    auto liste = kpi_.ventesPeriod(debut, fin);
+                                                   bool annulationsOnly,
+                                                   const std::optional<std::string>& clientFilter) const {
+    auto liste = clientFilter ? kpi_.ventesPeriodDuClient(debut, fin, *clientFilter) : kpi_.ventesPeriod(debut, fin);
     std::erase_if(liste, [&](const VenteWindowRow& v) {
         return (annulationsOnly && v.statut != ventes::StatutVente::annulee) ||
                (agentFilter && v.createdByName != *agentFilter);

@@ -47,10 +47,12 @@ public:
                                                          const DateTime& debut, const DateTime& fin) const;
 
     // --- sales, movements, catalogue -------------------------------------------------------
-    // Date, Référence, Client, Vendeur, Montant, Statut
+    // Date, Référence, Client, Vendeur, Montant, Statut. A client filter keeps
+    // the sales whose client name is exactly that one.
     AnalytiquesRows loadVentesRows(const DateTime& debut, const DateTime& fin,
                                    const std::optional<std::string>& agentFilter = std::nullopt,
-                                   bool annulationsOnly = false) const;
+                                   bool annulationsOnly = false,
+                                   const std::optional<std::string>& clientFilter = std::nullopt) const;
     // Date, Réf., Par, Motif, Art., Qté | movement id
     AnalytiquesRows loadDestockRows(const DateTime& debut, const DateTime& fin) const;
     // Date, Réf., Fournisseur, Art., Qté, Montant | movement id
