@@ -1,7 +1,7 @@
-// The CRM and Conversions pages and the four pages they open, each built on
-// the main thread from the data map of the busy year, beside the Ventes page
-// built from the same map and a bare detail page of one small table in the
-// same run.
+// The four pages the CRM and Conversions tabs open, each built on the main
+// thread from the data map of the busy year, beside a bare detail page of
+// one small table in the same run (the tabs themselves are measured with the
+// other tabs).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -65,7 +65,7 @@ AcbYear& acbYear() {
     return year;
 }
 
-void BM_AnalyticsTabBuildCrm(benchmark::State& state) {
+void BM_AnalyticsCrmPagesBuild(benchmark::State& state) {
     AcbYear& y = acbYear();
     const AnalytiquesScreen& s = *y.screen;
     const DetailContext ctx = y.context();
@@ -110,7 +110,7 @@ void BM_AnalyticsTabBuildCrm(benchmark::State& state) {
     state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(crm.prospects) + " prospects, " +
                    std::to_string(crm.agents.size()) + " agents");
 }
-BENCHMARK(BM_AnalyticsTabBuildCrm)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_AnalyticsCrmPagesBuild)->DenseRange(3, 7)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::analytiques

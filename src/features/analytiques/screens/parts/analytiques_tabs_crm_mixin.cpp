@@ -25,31 +25,31 @@ namespace tavrin::analytiques {
 
 namespace {
 
-std::string acmStd(const QString& s) { return s.toStdString(); }
-QString acmNoDecimal(double v) { return QString::number(v, 'f', 0); }
-QString acmU(const char* s) { return QString::fromUtf8(s); }
+std::string acrmStd(const QString& s) { return s.toStdString(); }
+QString acrmNoDecimal(double v) { return QString::number(v, 'f', 0); }
+QString acrmU(const char* s) { return QString::fromUtf8(s); }
 
 // A share of a sum in percent, "—" when the sum is not above 0.
-std::string acmShare(double value, double sum) { return sum > 0 ? acmStd(fmtPercent(value / sum * 100)) : "—"; }
+std::string acrmShare(double value, double sum) { return sum > 0 ? acrmStd(fmtPercent(value / sum * 100)) : "—"; }
 
-double acmSum(const KpiMap<std::string, double>& m) {
+double acrmSum(const KpiMap<std::string, double>& m) {
     double s = 0;
     for (const auto& [k, v] : m) s += v;
     return s;
 }
-std::int64_t acmCount(const KpiMap<std::string, std::int64_t>& m) {
+std::int64_t acrmCount(const KpiMap<std::string, std::int64_t>& m) {
     std::int64_t s = 0;
     for (const auto& [k, v] : m) s += v;
     return s;
 }
 
 template <class V>
-KpiMap<std::string, V> acmByValue(KpiMap<std::string, V> m) {
+KpiMap<std::string, V> acrmByValue(KpiMap<std::string, V> m) {
     std::stable_sort(m.begin(), m.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return m;
 }
 
-DetailSection acmTable(const QString& title, QColor color, std::vector<DetailColumn> columns, AnalytiquesRows rows) {
+DetailSection acrmTable(const QString& title, QColor color, std::vector<DetailColumn> columns, AnalytiquesRows rows) {
     DetailSection s;
     s.kind = DetailSection::Kind::staticTable;
     s.title = title;
@@ -59,20 +59,20 @@ DetailSection acmTable(const QString& title, QColor color, std::vector<DetailCol
     return s;
 }
 
-DetailSection acmWidget(std::function<QWidget*()> make) {
+DetailSection acrmWidget(std::function<QWidget*()> make) {
     DetailSection s;
     s.kind = DetailSection::Kind::widget;
     s.make = std::move(make);
     return s;
 }
 
-const std::vector<DetailColumn>& acmStatusColumns() {
+const std::vector<DetailColumn>& acrmStatusColumns() {
     static const std::vector<DetailColumn> cols{
         {QStringLiteral("Statut"), 4, false}, {QStringLiteral("Nb Leads"), 2, true}, {QStringLiteral("Part %"), 2, true}};
     return cols;
 }
 
-std::vector<TableCol> acmCols(const std::vector<DetailColumn>& columns) {
+std::vector<TableCol> acrmCols(const std::vector<DetailColumn>& columns) {
     std::vector<TableCol> out;
     for (const auto& c : columns) out.push_back({c.label, c.flex, c.alignRight ? Qt::AlignRight : Qt::AlignLeft});
     return out;
@@ -82,7 +82,7 @@ std::vector<TableCol> acmCols(const std::vector<DetailColumn>& columns) {
 // builder; with an agent, that seller's sales without the seller column.
 using AcmLoaders = std::shared_ptr<const AnalytiquesLoaders>;
 
-AsyncDetailTable* acmSalesTable(const AcmLoaders& loaders, const QString& title, QColor color,
+AsyncDetailTable* acrmSalesTable(const AcmLoaders& loaders, const QString& title, QColor color,
                                 std::vector<TableCol> columns, const DateTime& debut, const DateTime& fin,
                                 std::optional<std::string> agent = std::nullopt) {
     const bool dropSeller = agent.has_value();
@@ -104,7 +104,7 @@ AsyncDetailTable* acmSalesTable(const AcmLoaders& loaders, const QString& title,
 
 // A page of its own over the screen, on the screen's period; its sections
 // stand 20 apart.
-AnalyticsDetailPage* acmOpen(const DetailContext& ctx, QString title, QString subtitle, QColor color,
+AnalyticsDetailPage* acrmOpen(const DetailContext& ctx, QString title, QString subtitle, QColor color,
                              std::string icon, AnalyticsDetailPage::SectionsBuilder builder) {
     auto spaced = [builder = std::move(builder)](const DateTime& debut, const DateTime& fin) {
         std::vector<QWidget*> out;
@@ -127,7 +127,7 @@ AnalyticsDetailPage* acmOpen(const DetailContext& ctx, QString title, QString su
                                                 .fin = ctx.fin});
 }
 
-QWidget* acmSection(const QString& title, const QString& subtitle, QWidget* block) {
+QWidget* acrmSection(const QString& title, const QString& subtitle, QWidget* block) {
     auto* w = new QWidget;
     auto* v = new QVBoxLayout(w);
     v->setContentsMargins(0, 0, 0, 0);
@@ -138,7 +138,7 @@ QWidget* acmSection(const QString& title, const QString& subtitle, QWidget* bloc
     return w;
 }
 
-QWidget* acmHalves(QWidget* left, QWidget* right) {
+QWidget* acrmHalves(QWidget* left, QWidget* right) {
     auto* w = new QWidget;
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
@@ -148,14 +148,14 @@ QWidget* acmHalves(QWidget* left, QWidget* right) {
     return w;
 }
 
-QLabel* acmChevron() {
+QLabel* acrmChevron() {
     auto* chevron = new QLabel(AppTheme::iconText("chevron_right_rounded"));
     chevron->setFont(AppTheme::iconFont(18));
     chevron->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors::css(colors::mutedSlate)));
     return chevron;
 }
 
-KpiGrid* acmGrid(const AnalytiquesScreen* screen, std::vector<KpiData> tiles) {
+KpiGrid* acrmGrid(const AnalytiquesScreen* screen, std::vector<KpiData> tiles) {
     return new KpiGrid(std::move(tiles), [screen](const KpiData& k) {
         if (const auto& open = analyticsTabHooks().showKpiDetail) open(*screen, k);
     });
@@ -173,7 +173,7 @@ CrmAgentRow::CrmAgentRow(int rank, const std::string& name, std::int64_t count, 
       name_(QString::fromStdString(name)),
       count_(count),
       fraction_(maxCount >= 1 ? std::clamp(double(count) / double(maxCount), 0.0, 1.0) : 0.0),
-      caption_(QString::number(estimatedResolved(count, f.rate)) + acmU(" qualifiés · valeur ~") +
+      caption_(QString::number(estimatedResolved(count, f.rate)) + acrmU(" qualifiés · valeur ~") +
                QString::fromStdString(fmtCompact(crmPipelineShare(f, count)))) {
     setObjectName(QStringLiteral("crmAgentRow"));
     setCursor(Qt::PointingHandCursor);
@@ -280,7 +280,7 @@ CrmFigures crmFigures(const AnalyticsData& d) {
     CrmFigures f;
     f.agents = orEmpty(d.prospectsParAgent);
     f.statuses = orEmpty(d.leadStatusDistribution);
-    f.prospects = acmCount(f.agents);
+    f.prospects = acrmCount(f.agents);
     f.rate = orEmpty(d.tauxConversionProspect);
     f.pipeline = orEmpty(d.montantEstimeProspects);
     f.qualified = estimatedResolved(f.prospects, f.rate);
@@ -289,7 +289,7 @@ CrmFigures crmFigures(const AnalyticsData& d) {
 
 std::vector<KpiData> crmTiles(const CrmFigures& f) {
     auto tile = [](const char* label, QString value, std::string icon, QColor color, bool positive) {
-        return KpiData{acmU(label), std::move(value), std::move(icon), color, {}, positive};
+        return KpiData{acrmU(label), std::move(value), std::move(icon), color, {}, positive};
     };
     return {
         tile("Prospects", QString::number(f.prospects), "person_add_rounded", colors::red, true),
@@ -300,7 +300,7 @@ std::vector<KpiData> crmTiles(const CrmFigures& f) {
     };
 }
 
-KpiMap<std::string, std::int64_t> crmAgentsRanked(const CrmFigures& f) { return acmByValue(f.agents); }
+KpiMap<std::string, std::int64_t> crmAgentsRanked(const CrmFigures& f) { return acrmByValue(f.agents); }
 
 double crmPipelineShare(const CrmFigures& f, std::int64_t n) {
     return double(n) * f.pipeline / double(std::max<std::int64_t>(1, f.prospects));
@@ -311,10 +311,10 @@ std::int64_t estimatedStatusLeads(std::int64_t n, double value, double sum) {
 }
 
 AnalytiquesRows leadStatusRows(const KpiMap<std::string, double>& statuses, std::int64_t n) {
-    const double sum = acmSum(statuses);
+    const double sum = acrmSum(statuses);
     AnalytiquesRows rows;
-    for (const auto& [label, value] : acmByValue(statuses))
-        rows.push_back({label, std::to_string(estimatedStatusLeads(n, value, sum)), acmShare(value, sum)});
+    for (const auto& [label, value] : acrmByValue(statuses))
+        rows.push_back({label, std::to_string(estimatedStatusLeads(n, value, sum)), acrmShare(value, sum)});
     return rows;
 }
 
@@ -338,22 +338,22 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
     const AnalytiquesRows indicators{
         {"Prospects assignés", std::to_string(n)},
         {"Qualifiés (estimé)", std::to_string(estimatedResolved(n, f.rate))},
-        {"Taux de conversion", acmStd(fmtPercent(f.rate))},
+        {"Taux de conversion", acrmStd(fmtPercent(f.rate))},
         {"Valeur pipeline", fmt(f.prospects < 1 ? 0.0 : crmPipelineShare(f, n))}};
     const AnalytiquesRows statuses = leadStatusRows(f.statuses, n);
-    return acmOpen(
-        ctx, name, QString::number(n) + acmU(" prospects · Pipeline CRM"), colors::red, "person_add_rounded",
+    return acrmOpen(
+        ctx, name, QString::number(n) + acrmU(" prospects · Pipeline CRM"), colors::red, "person_add_rounded",
         [loaders = ctx.loaders, name, agent, indicators, statuses](const DateTime& debut, const DateTime& fin) {
             const auto L = Qt::AlignLeft, R = Qt::AlignRight;
             return std::vector<QWidget*>{
-                new StaticDetailTable(acmU("Indicateurs CRM — ") + name,
+                new StaticDetailTable(acrmU("Indicateurs CRM — ") + name,
                                       {{QStringLiteral("Indicateur"), 4, L}, {QStringLiteral("Valeur"), 3, R}},
                                       indicators, colors::red),
-                new StaticDetailTable(acmU("Statuts Leads — pipeline"), acmCols(acmStatusColumns()), statuses,
+                new StaticDetailTable(acrmU("Statuts Leads — pipeline"), acrmCols(acrmStatusColumns()), statuses,
                                       colors::violet),
-                acmSalesTable(loaders, acmU("Ventes converties (prospects → clients)"), colors::red,
+                acrmSalesTable(loaders, acrmU("Ventes converties (prospects → clients)"), colors::red,
                               {{QStringLiteral("Date"), 2, L},
-                               {acmU("Référence"), 3, L},
+                               {acrmU("Référence"), 3, L},
                                {QStringLiteral("Client"), 3, L},
                                {QStringLiteral("Montant"), 3, R},
                                {QStringLiteral("Statut"), 2, L}},
@@ -365,7 +365,7 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
     const AnalytiquesScreen* s = &screen;
     const CrmFigures f = crmFigures(screen.data());
     auto* page = new TabScaffold;
-    page->add(acmGrid(s, crmTiles(f)));
+    page->add(acrmGrid(s, crmTiles(f)));
 
     const auto values = asReals(f.agents);
     const TapAction barTap = [s, values, f] {
@@ -374,12 +374,12 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
         ChartDetail detail;
         detail.title = QStringLiteral("Prospects par Agent");
         detail.accent = colors::red;
-        detail.chart = [values] { return personnelBarChart(values, colors::red, acmNoDecimal); };
-        detail.sections = {acmTable(QStringLiteral("Classement Prospects par Agent"), colors::red,
+        detail.chart = [values] { return personnelBarChart(values, colors::red, acrmNoDecimal); };
+        detail.sections = {acrmTable(QStringLiteral("Classement Prospects par Agent"), colors::red,
                                     {{QStringLiteral("Rang"), 1, false},
                                      {QStringLiteral("Agent"), 4, false},
                                      {QStringLiteral("Prospects"), 2, true},
-                                     {acmU("Conv. estimée"), 3, true}},
+                                     {acrmU("Conv. estimée"), 3, true}},
                                     prospectRankingRows(f))};
         open(*s, detail);
     };
@@ -392,13 +392,13 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
         detail.title = QStringLiteral("Statuts Leads");
         detail.accent = colors::violet;
         detail.chart = [statuses] { return donutChart(statuses); };
-        detail.sections = {acmTable(acmU("Répartition par statut"), colors::violet, acmStatusColumns(),
+        detail.sections = {acrmTable(acrmU("Répartition par statut"), colors::violet, acrmStatusColumns(),
                                     leadStatusRows(statuses, prospects))};
         open(*s, detail);
     };
-    page->add(acmHalves(acmSection(QStringLiteral("Prospects par Agent"), acmU("Leads assignés"),
-                                   personnelBarChart(values, colors::red, acmNoDecimal, barTap)),
-                        acmSection(QStringLiteral("Statuts Leads"), acmU("Répartition pipeline"),
+    page->add(acrmHalves(acrmSection(QStringLiteral("Prospects par Agent"), acrmU("Leads assignés"),
+                                   personnelBarChart(values, colors::red, acrmNoDecimal, barTap)),
+                        acrmSection(QStringLiteral("Statuts Leads"), acrmU("Répartition pipeline"),
                                    donutChart(statuses, donutTap))));
 
     page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son pipeline")));
@@ -427,7 +427,7 @@ ConversionFigures conversionFigures(const AnalyticsData& d) {
     f.devis = orEmpty(d.tauxConversionDevis);
     f.prospect = orEmpty(d.tauxConversionProspect);
     f.fidelite = orEmpty(d.tauxFidelite);
-    f.ticketCount = acmCount(orEmpty(d.ticketsParAgent));
+    f.ticketCount = acrmCount(orEmpty(d.ticketsParAgent));
     f.ticketsResolved = orEmpty(d.nombreTicketsResolved);
     f.tickets = f.ticketCount < 1 ? 0.0 : double(f.ticketsResolved) / double(f.ticketCount) * 100;
     f.lost = std::max(0.0, 100 - (f.devis + f.prospect + f.fidelite) / 3);
@@ -441,7 +441,7 @@ ConversionFigures conversionFigures(const AnalyticsData& d) {
 
 std::vector<KpiData> conversionTiles(const ConversionFigures& f) {
     auto tile = [](const char* label, double rate, double target, std::string icon, QColor color) {
-        return KpiData{acmU(label), fmtPercent(rate), std::move(icon), color, {}, rate > target};
+        return KpiData{acrmU(label), fmtPercent(rate), std::move(icon), color, {}, rate > target};
     };
     return {
         tile("Conv. Devis", f.devis, kTargetDevis, "request_quote_rounded", colors::amber),
@@ -456,16 +456,16 @@ KpiMap<std::string, double> conversionShares(const ConversionFigures& f) {
 }
 
 AnalytiquesRows conversionShareRows(const KpiMap<std::string, double>& shares) {
-    const double sum = acmSum(shares);
+    const double sum = acrmSum(shares);
     AnalytiquesRows rows;
-    for (const auto& [label, value] : shares) rows.push_back({label, acmStd(fmtPercent(value)), acmShare(value, sum)});
+    for (const auto& [label, value] : shares) rows.push_back({label, acrmStd(fmtPercent(value)), acrmShare(value, sum)});
     return rows;
 }
 
 AnalytiquesRows conversionMetricRows(const ConversionFigures& f) {
     auto row = [](const char* label, double rate, double target) {
-        return AnalytiquesRow{label, acmStd(fmtPercent(rate)), acmStd(acmNoDecimal(target) + "%"),
-                              acmStd(fmtPercent(rate - target)), targetReached(rate, target) ? "✓ OK" : "✗ Bas"};
+        return AnalytiquesRow{label, acrmStd(fmtPercent(rate)), acrmStd(acrmNoDecimal(target) + "%"),
+                              acrmStd(fmtPercent(rate - target)), targetReached(rate, target) ? "✓ OK" : "✗ Bas"};
     };
     return {row("Devis → Vente", f.devis, kTargetDevis), row("Prospect → Client", f.prospect, kTargetProspect),
             row("Taux de fidélité", f.fidelite, kTargetFidelite), row("Tickets résolus", f.tickets, kTargetTickets)};
@@ -492,7 +492,7 @@ ConversionTargetRow::ConversionTargetRow(const QString& label, QColor color, con
     auto* name = styledLabel(label, TS::body());
     name->setObjectName(QStringLiteral("conversionRowLabel"));
     line->addWidget(name, 1);
-    value_ = styledLabel(QString::number(value, 'f', 1) + "% / " + acmNoDecimal(target) + "%",
+    value_ = styledLabel(QString::number(value, 'f', 1) + "% / " + acrmNoDecimal(target) + "%",
                          TS::body().withSize(12).withWeight(700).withColor(reached_ ? colors::green : colors::red));
     value_->setObjectName(QStringLiteral("conversionRowValue"));
     line->addWidget(value_);
@@ -500,7 +500,7 @@ ConversionTargetRow::ConversionTargetRow(const QString& label, QColor color, con
     bar_ = new AcmTargetBar(std::clamp(value / 100.0, 0.0, 1.0), reached_ ? color : colors::red, target);
     mid->addWidget(bar_);
     h->addLayout(mid, 1);
-    h->addWidget(acmChevron());
+    h->addWidget(acrmChevron());
 }
 
 double ConversionTargetRow::fillFraction() const { return static_cast<AcmTargetBar*>(bar_)->fraction(); }
@@ -519,20 +519,20 @@ QWidget* buildConversionRow(const QString& label, QColor color, const std::strin
 
 namespace {
 
-std::vector<Gauge> acmGauges(double d, double r, double l, double k) {
-    return {{acmU("Devis → Vente"), d, colors::amber},
-            {acmU("Prospect → Client"), r, colors::green},
-            {acmU("Taux de fidélité"), l, colors::indigo},
-            {acmU("Tickets résolus"), k, colors::teal}};
+std::vector<Gauge> acrmGauges(double d, double r, double l, double k) {
+    return {{acrmU("Devis → Vente"), d, colors::amber},
+            {acrmU("Prospect → Client"), r, colors::green},
+            {acrmU("Taux de fidélité"), l, colors::indigo},
+            {acrmU("Tickets résolus"), k, colors::teal}};
 }
 
-std::vector<TableCol> acmSalesCols(int amountFlex) {
+std::vector<TableCol> acrmSalesCols(int amountFlex) {
     const auto L = Qt::AlignLeft, R = Qt::AlignRight;
-    return {{QStringLiteral("Date"), 2, L},    {acmU("Référence"), 3, L},           {QStringLiteral("Client"), 3, L},
+    return {{QStringLiteral("Date"), 2, L},    {acrmU("Référence"), 3, L},           {QStringLiteral("Client"), 3, L},
             {QStringLiteral("Vendeur"), 2, L}, {QStringLiteral("Montant"), amountFlex, R}, {QStringLiteral("Statut"), 2, L}};
 }
 
-QWidget* acmDivider() {
+QWidget* acrmDivider() {
     auto* line = new QFrame;
     line->setFixedHeight(1);
     line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colors::css(colors::slate)));
@@ -548,66 +548,66 @@ AnalyticsDetailPage* openConversionsDetail(const DetailContext& ctx, double d, d
     f.fidelite = l;
     f.tickets = k;
     const AnalytiquesRows metrics = conversionMetricRows(f);
-    return acmOpen(ctx, QStringLiteral("Analyse Conversions"), QStringLiteral("Toutes les métriques de conversion"),
+    return acrmOpen(ctx, QStringLiteral("Analyse Conversions"), QStringLiteral("Toutes les métriques de conversion"),
                    colors::amber, "swap_horiz_rounded",
                    [loaders = ctx.loaders, d, r, l, k, metrics](const DateTime& debut, const DateTime& fin) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
-                           conversionGauges(acmGauges(d, r, l, k)),
-                           new StaticDetailTable(acmU("Toutes les métriques de conversion"),
-                                                 {{acmU("Métrique"), 4, L},
+                           conversionGauges(acrmGauges(d, r, l, k)),
+                           new StaticDetailTable(acrmU("Toutes les métriques de conversion"),
+                                                 {{acrmU("Métrique"), 4, L},
                                                   {QStringLiteral("Taux"), 2, R},
                                                   {QStringLiteral("Cible"), 2, R},
-                                                  {acmU("Écart"), 2, R},
-                                                  {acmU("État"), 2, L}},
+                                                  {acrmU("Écart"), 2, R},
+                                                  {acrmU("État"), 2, L}},
                                                  metrics, colors::amber),
-                           acmSalesTable(loaders, acmU("Transactions de la période"), colors::amber, acmSalesCols(2),
+                           acrmSalesTable(loaders, acrmU("Transactions de la période"), colors::amber, acrmSalesCols(2),
                                          debut, fin)};
                    });
 }
 
 AnalyticsDetailPage* openConversionDevisDetail(const DetailContext& ctx, const ConversionFigures& f) {
     const double d = f.devis;
-    const std::int64_t n = acmCount(f.devisParAgent);
+    const std::int64_t n = acrmCount(f.devisParAgent);
     const double mean = n < 1 ? 0.0 : f.montantTotalDevis / double(n);
-    const std::vector<FunnelStage> stages{{acmU("Devis créés"), n, colors::amber},
-                                          {acmU("Devis envoyés"), std::llround(double(n) * 78 / 100), colors::sky},
+    const std::vector<FunnelStage> stages{{acrmU("Devis créés"), n, colors::amber},
+                                          {acrmU("Devis envoyés"), std::llround(double(n) * 78 / 100), colors::sky},
                                           {QStringLiteral("Convertis"), estimatedResolved(n, d), colors::green}};
     AnalytiquesRows agents;
-    for (const auto& [name, count] : acmByValue(f.devisParAgent))
+    for (const auto& [name, count] : acrmByValue(f.devisParAgent))
         agents.push_back({name, std::to_string(count), std::to_string(estimatedResolved(count, d)),
                           fmt(double(count) * mean)});
-    return acmOpen(ctx, acmU("Conversion Devis → Vente"), QString::number(d, 'f', 1) + acmU("% · cible 50%"),
+    return acrmOpen(ctx, acrmU("Conversion Devis → Vente"), QString::number(d, 'f', 1) + acrmU("% · cible 50%"),
                    colors::amber, "request_quote_rounded",
                    [loaders = ctx.loaders, stages, agents](const DateTime& debut, const DateTime& fin) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
                            funnelWidget(stages),
-                           new StaticDetailTable(acmU("Devis par agent — performance"),
+                           new StaticDetailTable(acrmU("Devis par agent — performance"),
                                                  {{QStringLiteral("Agent"), 4, L},
                                                   {QStringLiteral("Devis"), 2, R},
                                                   {QStringLiteral("Convertis"), 2, R},
-                                                  {acmU("Montant est."), 3, R}},
+                                                  {acrmU("Montant est."), 3, R}},
                                                  agents, colors::amber),
-                           acmSalesTable(loaders, acmU("Ventes converties"), colors::amber, acmSalesCols(3), debut, fin)};
+                           acrmSalesTable(loaders, acrmU("Ventes converties"), colors::amber, acrmSalesCols(3), debut, fin)};
                    });
 }
 
 AnalyticsDetailPage* openConversionProspectDetail(const DetailContext& ctx, const ConversionFigures& f) {
     const double r = f.prospect;
-    const std::int64_t p = acmCount(f.prospectsParAgent);
+    const std::int64_t p = acrmCount(f.prospectsParAgent);
     const double e = f.montantEstimeProspects;
     const AnalytiquesRows pipeline{{"Total prospects", std::to_string(p)},
                                    {"Convertis en clients", std::to_string(estimatedResolved(p, r))},
-                                   {"Taux actuel", acmStd(fmtPercent(r))},
+                                   {"Taux actuel", acrmStd(fmtPercent(r))},
                                    {"Cible", "30%"},
                                    {"Valeur pipeline", fmt(e)},
                                    {"Revenu converti", fmt(e * r / 100)}};
     AnalytiquesRows agents;
-    for (const auto& [name, count] : acmByValue(f.prospectsParAgent))
+    for (const auto& [name, count] : acrmByValue(f.prospectsParAgent))
         agents.push_back({name, std::to_string(count), std::to_string(estimatedResolved(count, r)),
-                          p < 1 ? std::string("—") : acmStd(fmtPercent(double(count) / double(p) * 100))});
-    return acmOpen(ctx, acmU("Conversion Prospect → Client"), QString::number(r, 'f', 1) + acmU("% · cible 30%"),
+                          p < 1 ? std::string("—") : acrmStd(fmtPercent(double(count) / double(p) * 100))});
+    return acrmOpen(ctx, acrmU("Conversion Prospect → Client"), QString::number(r, 'f', 1) + acrmU("% · cible 30%"),
                    colors::green, "person_add_rounded", [pipeline, agents](const DateTime&, const DateTime&) {
                        const auto L = Qt::AlignLeft, R = Qt::AlignRight;
                        return std::vector<QWidget*>{
@@ -627,7 +627,7 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
     const AnalytiquesScreen* s = &screen;
     const ConversionFigures f = conversionFigures(screen.data());
     auto* page = new TabScaffold;
-    page->add(acmGrid(s, conversionTiles(f)));
+    page->add(acrmGrid(s, conversionTiles(f)));
 
     const double d = f.devis, r = f.prospect, l = f.fidelite, k = f.tickets;
     const auto shares = conversionShares(f);
@@ -638,28 +638,28 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
         detail.title = QStringLiteral("Répartition Conversions");
         detail.accent = colors::green;
         detail.chart = [shares] { return donutChart(shares); };
-        detail.sections = {acmTable(QStringLiteral("Répartition par type"), colors::green,
+        detail.sections = {acrmTable(QStringLiteral("Répartition par type"), colors::green,
                                     {{QStringLiteral("Type"), 4, false},
                                      {QStringLiteral("Taux"), 2, true},
                                      {QStringLiteral("Part %"), 2, true}},
                                     conversionShareRows(shares))};
         open(*s, detail);
     };
-    page->add(acmHalves(
-        acmSection(QStringLiteral("Taux de Conversion"), acmU("Toutes métriques"),
-                   conversionGauges(acmGauges(d, r, l, k),
+    page->add(acrmHalves(
+        acrmSection(QStringLiteral("Taux de Conversion"), acrmU("Toutes métriques"),
+                   conversionGauges(acrmGauges(d, r, l, k),
                                     [s, d, r, l, k] { openConversionsDetail(detailContextOf(*s), d, r, l, k); })),
-        acmSection(acmU("Répartition Conversions"), QStringLiteral("Par type"), donutChart(shares, donutTap))));
+        acrmSection(acrmU("Répartition Conversions"), QStringLiteral("Par type"), donutChart(shares, donutTap))));
 
     const std::int64_t clients = f.clientsUniques;
     const auto loyaltyTap = [s, l, clients] {
         const auto& open = analyticsTabHooks().showCardDetail;
         if (!open) return;
         ChartDetail detail;
-        detail.title = acmU("Taux de Fidélité");
+        detail.title = acrmU("Taux de Fidélité");
         detail.accent = colors::red;
         detail.icon = "favorite_rounded";
-        detail.sections = {acmWidget([l, clients] {
+        detail.sections = {acrmWidget([l, clients] {
             auto* col = new QWidget;
             auto* v = new QVBoxLayout(col);
             v->setContentsMargins(0, 0, 0, 0);
@@ -678,36 +678,36 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
         const auto& open = analyticsTabHooks().showCardDetail;
         if (!open) return;
         ChartDetail detail;
-        detail.title = acmU("Résolution Tickets");
+        detail.title = acrmU("Résolution Tickets");
         detail.accent = colors::teal;
         detail.icon = "done_all_rounded";
-        detail.sections = {acmTable(acmU("Métriques support"), colors::teal,
+        detail.sections = {acrmTable(acrmU("Métriques support"), colors::teal,
                                     {{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true}},
                                     {{"Tickets total", std::to_string(total)},
                                      {"Tickets résolus", std::to_string(resolved)},
                                      {"Tickets en attente", std::to_string(total - resolved)},
-                                     {"Taux de résolution", acmStd(fmtPercent(k))},
+                                     {"Taux de résolution", acrmStd(fmtPercent(k))},
                                      {"Cible", "70.0%"}})};
         open(*s, detail);
     };
 
-    page->add(sectionTitle(acmU("Objectifs & Réalité"), acmU("Tapez pour voir l'historique")));
+    page->add(sectionTitle(acrmU("Objectifs & Réalité"), acrmU("Tapez pour voir l'historique")));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("conversionTargets"));
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(buildConversionRow(acmU("Devis → Vente"), colors::amber, "request_quote_rounded",
+    v->addWidget(buildConversionRow(acrmU("Devis → Vente"), colors::amber, "request_quote_rounded",
                                     [s, f] { openConversionDevisDetail(detailContextOf(*s), f); }, d, kTargetDevis));
-    v->addWidget(acmDivider());
-    v->addWidget(buildConversionRow(acmU("Prospect → Client"), colors::green, "person_add_rounded",
+    v->addWidget(acrmDivider());
+    v->addWidget(buildConversionRow(acrmU("Prospect → Client"), colors::green, "person_add_rounded",
                                     [s, f] { openConversionProspectDetail(detailContextOf(*s), f); }, r,
                                     kTargetProspect));
-    v->addWidget(acmDivider());
-    v->addWidget(buildConversionRow(acmU("Taux de Fidélité"), colors::red, "favorite_rounded", loyaltyTap, l,
+    v->addWidget(acrmDivider());
+    v->addWidget(buildConversionRow(acrmU("Taux de Fidélité"), colors::red, "favorite_rounded", loyaltyTap, l,
                                     kTargetFidelite));
-    v->addWidget(acmDivider());
-    v->addWidget(buildConversionRow(acmU("Tickets Résolus"), colors::teal, "done_all_rounded", ticketTap, k,
+    v->addWidget(acrmDivider());
+    v->addWidget(buildConversionRow(acrmU("Tickets Résolus"), colors::teal, "done_all_rounded", ticketTap, k,
                                     kTargetTickets));
     page->add(new CardContainer(list));
     return page;
