@@ -28,6 +28,7 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
 
@@ -82,8 +83,9 @@ protected:
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
         ASSERT_TRUE(server->start(false));
-        poste = std::make_unique<TslPosteClient>("http://127.0.0.1:" + std::to_string(server->port()),
-                                                 server->localCredential());
+        // The client reaches the server through a proxy that loses the answers it is told to.
+        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        poste = std::make_unique<TslPosteClient>(proxy->url(), server->localCredential());
         ASSERT_TRUE(poste->connected);
         window.resize(1280, 800);
     }
@@ -92,6 +94,7 @@ protected:
         tslSettle();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         poste.reset();
+        proxy.reset();
         server.reset();
         serveur.reset();
         AppConstants::resetToDefaults();
@@ -139,13 +142,16 @@ protected:
         ASSERT_TRUE(combo);
         const int i = combo->findData(QString(compteId));
         ASSERT_GE(i, 0) << compteId;
+        // As a user's pick in the list does.
         combo->setCurrentIndex(i);
+        emit combo->activated(i);
     }
 
     QWidget window;
     PostedValueNotifier<int> refresh{0};
     std::unique_ptr<TresorerieService> serveur;
     std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
     std::unique_ptr<TslPosteClient> poste;
 };
 
@@ -192,6 +198,35 @@ TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetBy
     for (const auto& c : s->comptes())
         if (c.id == "bq") solde = c.soldeCourant;
     EXPECT_NEAR(solde, 1000 + 12500.40, 1e-6);
+}
+
+TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) {
+    tslFacture("x", 1000);
+    auto* s = tslOpen(new EncaissementScreen(tslPoste(), std::string("x")));
+    PayerSheet* sheet = s->showPayerSheet();
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
+    const std::string id = sheet->idPaiement();
+    // Every try of the first press is applied by the server, its answer lost.
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    sheet->submit();
+    tslSettle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_TRUE(s->payerSheet()) << "the sheet stays open on the failure";
+    EXPECT_TRUE(MessageBar::of(sheet)->text().startsWith("Erreur: "));
+    EXPECT_EQ(sheet->idPaiement(), id);
+    EXPECT_EQ(tslReglementsDe("x").size(), 1u);
+
+    proxy->loseAnswers({});
+    sheet->submit();  // the same payment id again
+    tslSettle();
+    EXPECT_FALSE(s->payerSheet()) << "the second press meets the stored payment";
+    const auto reglements = tslReglementsDe("x");
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].id, "reg_" + id);
+    EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 600);
+    EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
+    EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
 }
 
 TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {

@@ -1,16 +1,19 @@
 // Cash-in, cash-out, reconciliation and statistics on a real database file,
 // with the real invoicing service and posting core.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/database/isar_models/facturation/facture_isar.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/home/screens/home_figures.h"
 #include "features/tresorerie/services/treasury_figure_sources.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::tresorerie {
 namespace {
@@ -178,16 +181,48 @@ TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
     EXPECT_DOUBLE_EQ(fs->getFactureById("f1")->montantRegle, 10);
 }
 
-TEST_F(TresoReglementsTest, AnEntryThatCannotBePostedFailsThePaymentWhole) {
+TEST_F(TresoReglementsTest, AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole) {
+    struct Cas {
+        const char* nom;
+        std::function<void()> panne;
+        std::function<void()> reparer;
+        std::string message;
+    };
+    const std::string factures = quoteIdentifier(FactureIsar::schema().name());
+    const auto banque = *service->getJournalByCode("BQ");
+    const auto sql = [this](const std::string& q) {
+        service->isar().withWriteConnection([&](SqliteConnection& c) { c.exec(q); });
+    };
+    const std::vector<Cas> cas{
+        {"client account", [&] { sansCompte("411000"); }, [&] { avecCompte("411000", "Clients"); },
+         "Compte Clients introuvable"},
+        {"bank journal", [&] { service->deleteJournal(banque.id); }, [&] { service->addJournal(banque); },
+         "Journal BQ non trouvé"},
+        // The last write of the payment: the settlement, its entry, the
+        // operation and the balance, already written, go back with it.
+        {"invoice write",
+         [&] {
+             sql("CREATE TRIGGER tresoPanneFacture BEFORE UPDATE ON " + factures +
+                 " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+         },
+         [&] { sql("DROP TRIGGER tresoPanneFacture"); }, "disque plein"},
+    };
     tresoFacture("f1", 1000);
-    sansCompte("411000");
-    EXPECT_EQ(refus([&] { encaisser("bq", "f1", 400); }), "Compte Clients introuvable");
-    EXPECT_TRUE(fs->getReglements().empty());
-    EXPECT_TRUE(paie->getOperations().empty());
-    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1000);
-    const auto f = *fs->getFactureById("f1");
-    EXPECT_DOUBLE_EQ(f.montantRegle, 0);
-    EXPECT_TRUE(f.reglementIds.empty());
+    for (const auto& c : cas) {
+        c.panne();
+        EXPECT_NE(refus([&] { encaisser("bq", "f1", 400); }).find(c.message), std::string::npos) << c.nom;
+        EXPECT_TRUE(fs->getReglements().empty()) << c.nom;
+        EXPECT_TRUE(paie->getOperations().empty()) << c.nom;
+        EXPECT_TRUE(ecritures().empty()) << c.nom;
+        EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1000) << c.nom;
+        const auto f = *fs->getFactureById("f1");
+        EXPECT_DOUBLE_EQ(f.montantRegle, 0) << c.nom;
+        EXPECT_TRUE(f.reglementIds.empty()) << c.nom;
+        c.reparer();
+    }
+    // Mended, the same payment goes through.
+    encaisser("bq", "f1", 400);
+    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1400);
 }
 
 TEST_F(TresoReglementsTest, ARepeatedPressStoresOnePaymentAndTwoPaymentsNeverExceedTheInvoice) {
