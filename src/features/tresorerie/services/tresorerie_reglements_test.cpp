@@ -327,6 +327,32 @@ TEST_F(TresoReglementsTest, ReconciliationLinksEachSettlementOnceAndUndoes) {
     EXPECT_TRUE(paie->getOperationById("o1")->estRapprochee);
 }
 
+TEST_F(TresoReglementsTest, ManySettlementsToReconcileKeepTheirOrderAndNoneNamedSlipsIn) {
+    // More than one batch of the server's read, in an order other than the identifiers'.
+    const DateTime jour = DateTime::local(2026, 3, 10);
+    std::vector<std::string> attendus;
+    service->runInWriteTransaction([&] {
+        for (int i = 0; i < 1203; ++i) {
+            const std::string id = "r" + std::to_string((i * 7919) % 1203);
+            const auto statut = i % 10 == 0 ? facturation::StatutReglement::annule : facturation::StatutReglement::valide;
+            service->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .dateReglement = jour,
+                                                         .montant = 10, .statut = statut});
+            auto op = tresoOperation("o" + std::to_string(i), 10, i % 6 == 1 ? StatutOperation::brouillon
+                                                                              : StatutOperation::validee, jour);
+            if (i % 3 == 1) op.reglementId = id;  // named, even by a draft
+            service->addOperationTresorerie(op);
+            if (statut == facturation::StatutReglement::valide && i % 3 != 1) attendus.push_back(id);
+        }
+    });
+    std::vector<std::string> ids;
+    for (const auto& r : paie->getReglementsNonRapproches()) ids.push_back(r.id);
+    EXPECT_EQ(ids, attendus);
+    const auto listes = paie->getListesRapprochement();
+    EXPECT_EQ(listes.reglements.size(), attendus.size());
+    EXPECT_EQ(listes.operations.size(), paie->getOperationsNonRapprochees().size());
+    EXPECT_TRUE(listes.rapprochees.empty());
+}
+
 // --- statistics -------------------------------------------------------------------------------
 
 TEST_F(TresoReglementsTest, StatisticsConvertAndKeepToTheMonth) {
