@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +138,10 @@ protected:
                 if (a.factureId == factureId) out.push_back(r);
         return out;
     }
+    static QString tslTexte(QWidget* w, const char* name) {
+        auto* l = w->findChild<QLabel*>(name);
+        return l ? l->text() : QStringLiteral("(absent)");
+    }
     static void tslChoisirCompte(QWidget* w, const char* compteId) {
         auto* combo = w->findChild<QComboBox*>("compteCombo");
         ASSERT_TRUE(combo);
@@ -233,6 +238,7 @@ TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank)
     tslFacture("s1", 300, CategorieFacture::fournisseur, "Sodeci");
     auto* s = tslOpen(new DecaissementScreen(tslPoste()));
     ASSERT_EQ(s->shownFactures().size(), 1u);
+    EXPECT_EQ(tslTexte(s, "headerTitle"), "Decaissement fournisseur");
     s->selectionnerFacture(s->factures().front());
     tslChoisirCompte(s, "bq");
     s->findChild<QLineEdit*>("referenceCtrl")->setText("VIR-9");
@@ -271,6 +277,8 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
     ASSERT_EQ(s->operations().size(), 1u);
     ASSERT_EQ(s->reglements().size(), 1u);
     EXPECT_TRUE(s->rapprochees().empty());
+    EXPECT_EQ(tslTexte(s, "operationsTitle"), "Operations (1)");
+    EXPECT_EQ(tslTexte(s, "reglementsTitle"), "Reglements (1)");
     s->toggleOperation(0);
     s->toggleReglement(0);
     QDialog* d = s->confirmerRapprochement();
