@@ -424,8 +424,8 @@ std::vector<facturation::Reglement> IsarFacturationOperations::getReglementsVali
         });
         return all;
     }
-    // Most settlements of a busy file are named or till sales' own: their
-    // identifiers are picked by the indexes, and only the rows kept are read.
+    // A busy file holds far more settlements than the list keeps: the kept
+    // identifiers are picked in one statement, and only their rows are read.
     const auto& sr = ReglementIsar::schema();
     const auto& so = OperationTresorerieIsar::schema();
     const std::string nomme = quoteIdentifier(so.column("reglementId").name);
