@@ -751,6 +751,34 @@ std::vector<OperationTresorerie> IsarAdministrationOperations::getDernieresOpera
     return family::convertRows<OperationTresorerieKind>(q.findAll());
 }
 
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerieNonRapprochees() {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getOperationsTresorerie(), [](const OperationTresorerie& o) {
+            return o.statut == tresorerie::StatutOperation::validee && !o.estRapprochee;
+        });
+    return family::list<OperationTresorerieKind>(
+        s, store::Filter::equalTo("estRapprochee", false) &&
+               store::Filter::equalTo("statut", tresorerie::StatutOperation::validee));
+}
+
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerieRapprochees() {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getOperationsTresorerie(),
+                         [](const OperationTresorerie& o) { return o.estRapprochee; });
+    return family::list<OperationTresorerieKind>(s, store::Filter::equalTo("estRapprochee", true));
+}
+
+std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTresorerieByReglementId(
+    const std::string& reglementId) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getOperationsTresorerie(),
+                         [&](const OperationTresorerie& o) { return o.reglementId == reglementId; });
+    return family::list<OperationTresorerieKind>(s, store::Filter::equalTo("reglementId", reglementId));
+}
+
 void IsarAdministrationOperations::addOperationTresorerie(const OperationTresorerie& o) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addOperationTresorerie(o);

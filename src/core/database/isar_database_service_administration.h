@@ -176,6 +176,12 @@ public:
     std::int64_t countOperationsTresorerieByYear(int year);
     // The `limit` latest by dateOperation, by one indexed query (the dashboards).
     std::vector<tresorerie::OperationTresorerie> getDernieresOperationsTresorerie(std::int64_t limit);
+    // The reconciliation's lists, latest first, through the indexes: the
+    // validated operations not reconciled, and every reconciled one.
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieNonRapprochees();
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieRapprochees();
+    // The operations (any status) that name the settlement.
+    std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieByReglementId(const std::string& reglementId);
     void addOperationTresorerie(const tresorerie::OperationTresorerie& o);
     void updateOperationTresorerie(const tresorerie::OperationTresorerie& o);
     void deleteOperationTresorerie(const std::string& id);

@@ -1,6 +1,7 @@
 #include "core/database/isar_database_service_facturation.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/isar_models/clients/client_isar.h"
@@ -15,6 +16,7 @@
 #include "core/database/isar_models/facturation/reglement_isar.h"
 #include "core/database/isar_models/facturation/sequence_facturation_isar.h"
 #include "core/database/isar_models/facturation/taxe_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/ventes/commande_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/repository/data_repository_interface.h"
@@ -398,6 +400,59 @@ std::vector<facturation::Reglement> IsarFacturationOperations::getAllReglements(
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().getAllReglements();
     return family::list<ReglementKind>(s);
+}
+
+std::optional<facturation::Reglement> IsarFacturationOperations::getReglementById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (auto& r : s.repository().getAllReglements())
+            if (r.id == id) return std::move(r);
+        return std::nullopt;
+    }
+    return family::byId<ReglementKind>(s, id);
+}
+
+std::vector<facturation::Reglement> IsarFacturationOperations::getReglementsValidesNonNommes() {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        std::set<std::string> nommes;
+        for (const auto& o : s.repository().getOperationsTresorerie())
+            if (o.reglementId) nommes.insert(*o.reglementId);
+        auto all = s.repository().getAllReglements();
+        std::erase_if(all, [&](const facturation::Reglement& r) {
+            return r.statut != facturation::StatutReglement::valide || nommes.contains(r.id);
+        });
+        return all;
+    }
+    // A busy file holds far more settlements than the list keeps: the kept
+    // identifiers are picked in one statement, and only their rows are read.
+    const auto& sr = ReglementIsar::schema();
+    const auto& so = OperationTresorerieIsar::schema();
+    const std::string nomme = quoteIdentifier(so.column("reglementId").name);
+    std::vector<SqlValue> params;
+    const std::string sql = "SELECT " + quoteIdentifier(sr.column("businessId").name) + " FROM " + sr.sql().table +
+                            " WHERE " + store::Filter::equalTo("statut", facturation::StatutReglement::valide).toSql(sr, params) +
+                            " AND " + quoteIdentifier(sr.column("businessId").name) + " NOT IN (SELECT " + nomme +
+                            " FROM " + so.sql().table + " WHERE " + nomme + " IS NOT NULL) ORDER BY \"id\"";
+    std::vector<store::FilterValue> ids;
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAllStatic(params);  // params outlive the steps
+        while (st.step()) ids.emplace_back(st.columnText(0));
+        st.reset();
+    });
+    // In batches of marks well under SQLite's limit, each in storage order.
+    constexpr std::size_t kParLot = 500;
+    std::vector<facturation::Reglement> out;
+    out.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); i += kParLot) {
+        std::vector<store::FilterValue> lot(ids.begin() + static_cast<std::ptrdiff_t>(i),
+                                            ids.begin() + static_cast<std::ptrdiff_t>(std::min(ids.size(), i + kParLot)));
+        auto part = family::list<ReglementKind>(s, store::Filter::anyOf("businessId", std::move(lot)),
+                                                std::vector<store::Sort>{store::Sort::asc("id")});
+        for (auto& r : part) out.push_back(std::move(r));
+    }
+    return out;
 }
 
 std::int64_t IsarFacturationOperations::countReglements() {

@@ -81,6 +81,11 @@ public:
     void addReglement(const facturation::Reglement& r);
     void updateReglement(const facturation::Reglement& r);
     void deleteReglement(const std::string& id);
+    std::optional<facturation::Reglement> getReglementById(const std::string& id);
+    // The validated settlements that no treasury operation names, in the
+    // order getAllReglements gives: the server machine picks them in one
+    // statement and reads only their rows.
+    std::vector<facturation::Reglement> getReglementsValidesNonNommes();
 
     Subscription watchAvoirs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<facturation::Avoir> getAllAvoirs();

@@ -267,14 +267,12 @@ void RapprochementScreen::loadData() {
     TresorerieService* treso = &services_.treso();
     load_->start(
         [this, treso] {
-            auto ops = treso->getOperationsNonRapprochees();
-            auto regs = treso->getReglementsNonRapproches();
-            auto faits = treso->getOperationsRapprochees();
+            auto listes = treso->getListesRapprochement();
             return std::function<void()>(
-                [this, ops = std::move(ops), regs = std::move(regs), faits = std::move(faits)]() mutable {
-                    operations_ = std::move(ops);
-                    reglements_ = std::move(regs);
-                    rapprochees_ = std::move(faits);
+                [this, listes = std::move(listes)]() mutable {
+                    operations_ = std::move(listes.operations);
+                    reglements_ = std::move(listes.reglements);
+                    rapprochees_ = std::move(listes.rapprochees);
                     operation_.reset();
                     reglement_.reset();
                     loading_ = false;

@@ -1,7 +1,7 @@
 // Invoice cash-in and cash-out, reconciliation and statistics of the treasury.
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <future>
 #include <stdexcept>
 
 #include "core/currency/app_constants.h"
@@ -232,29 +232,23 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
 // --- reconciliation ----------------------------------------------------------------------
 
 std::vector<OperationTresorerie> TresorerieService::getOperationsNonRapprochees() {
-    std::vector<OperationTresorerie> out;
-    for (auto& o : getOperations())
-        if (o.statut == StatutOperation::validee && !o.estRapprochee) out.push_back(std::move(o));
-    return out;
+    return db_.getOperationsTresorerieNonRapprochees();
 }
 
-std::vector<Reglement> TresorerieService::getReglementsNonRapproches() {
-    auto reglements = facturation().getReglements();
-    std::set<std::string> nommes;
-    for (const auto& o : getOperations())
-        if (o.reglementId) nommes.insert(*o.reglementId);
-    std::vector<Reglement> out;
-    for (auto& r : reglements)
-        if (r.statut == StatutReglement::valide && !nommes.contains(r.id)) out.push_back(std::move(r));
-    return out;
-}
+std::vector<Reglement> TresorerieService::getReglementsNonRapproches() { return db_.getReglementsValidesNonNommes(); }
 
 std::vector<OperationTresorerie> TresorerieService::getOperationsRapprochees() {
     // Every reconciled operation, with or without its settlement: each
     // validated operation is in exactly one of the two lists.
-    std::vector<OperationTresorerie> out;
-    for (auto& o : getOperations())
-        if (o.estRapprochee) out.push_back(std::move(o));
+    return db_.getOperationsTresorerieRapprochees();
+}
+
+TresorerieService::ListesRapprochement TresorerieService::getListesRapprochement() {
+    auto reglements = std::async(std::launch::async, [this] { return getReglementsNonRapproches(); });
+    auto rapprochees = std::async(std::launch::async, [this] { return getOperationsRapprochees(); });
+    ListesRapprochement out{.operations = getOperationsNonRapprochees()};
+    out.reglements = reglements.get();
+    out.rapprochees = rapprochees.get();
     return out;
 }
 
@@ -264,20 +258,16 @@ void TresorerieService::rapprocher(const std::string& operationId, const std::st
         tresorerieSurServeur(db_, kOpRapprocher, Json{{"operationId", operationId}, {"reglementId", reglementId}});
         return;
     }
-    auto& fs = facturation();
     db_.runInWriteTransaction([&] {
         // Both records read in the write: two users cannot link one settlement twice.
         const auto operation = getOperationById(operationId);
         if (!operation || operation->statut != StatutOperation::validee)
             throw std::runtime_error("Opération introuvable");
         if (operation->estRapprochee) throw std::runtime_error("Cette opération est déjà rapprochée");
-        const auto reglements = fs.getReglements();
-        const auto r = std::find_if(reglements.begin(), reglements.end(),
-                                    [&](const Reglement& x) { return x.id == reglementId; });
-        if (r == reglements.end() || r->statut != StatutReglement::valide)
-            throw std::runtime_error("Règlement introuvable");
-        for (const auto& o : getOperations())
-            if (o.reglementId == reglementId) throw std::runtime_error("Ce règlement est déjà rapproché");
+        const auto r = db_.getReglementById(reglementId);
+        if (!r || r->statut != StatutReglement::valide) throw std::runtime_error("Règlement introuvable");
+        if (!db_.getOperationsTresorerieByReglementId(reglementId).empty())
+            throw std::runtime_error("Ce règlement est déjà rapproché");
         const DateTime now = maintenant();
         db_.updateOperationTresorerie(operation->copyWith(
             now, {.reglementId = std::optional<std::string>(reglementId), .estRapprochee = true,

@@ -1,16 +1,19 @@
 // Cash-in, cash-out, reconciliation and statistics on a real database file,
 // with the real invoicing service and posting core.
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/database/isar_models/facturation/facture_isar.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/home/screens/home_figures.h"
 #include "features/tresorerie/services/treasury_figure_sources.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::tresorerie {
 namespace {
@@ -178,16 +181,48 @@ TEST_F(TresoReglementsTest, RefusalsComeInOrderAndStoreNothing) {
     EXPECT_DOUBLE_EQ(fs->getFactureById("f1")->montantRegle, 10);
 }
 
-TEST_F(TresoReglementsTest, AnEntryThatCannotBePostedFailsThePaymentWhole) {
+TEST_F(TresoReglementsTest, AnEntryThatCannotBePostedOrAFailedInvoiceWriteFailsThePaymentWhole) {
+    struct Cas {
+        const char* nom;
+        std::function<void()> panne;
+        std::function<void()> reparer;
+        std::string message;
+    };
+    const std::string factures = quoteIdentifier(FactureIsar::schema().name());
+    const auto banque = *service->getJournalByCode("BQ");
+    const auto sql = [this](const std::string& q) {
+        service->isar().withWriteConnection([&](SqliteConnection& c) { c.exec(q); });
+    };
+    const std::vector<Cas> cas{
+        {"client account", [&] { sansCompte("411000"); }, [&] { avecCompte("411000", "Clients"); },
+         "Compte Clients introuvable"},
+        {"bank journal", [&] { service->deleteJournal(banque.id); }, [&] { service->addJournal(banque); },
+         "Journal BQ non trouvé"},
+        // The last write of the payment: the settlement, its entry, the
+        // operation and the balance, already written, go back with it.
+        {"invoice write",
+         [&] {
+             sql("CREATE TRIGGER tresoPanneFacture BEFORE UPDATE ON " + factures +
+                 " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+         },
+         [&] { sql("DROP TRIGGER tresoPanneFacture"); }, "disque plein"},
+    };
     tresoFacture("f1", 1000);
-    sansCompte("411000");
-    EXPECT_EQ(refus([&] { encaisser("bq", "f1", 400); }), "Compte Clients introuvable");
-    EXPECT_TRUE(fs->getReglements().empty());
-    EXPECT_TRUE(paie->getOperations().empty());
-    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1000);
-    const auto f = *fs->getFactureById("f1");
-    EXPECT_DOUBLE_EQ(f.montantRegle, 0);
-    EXPECT_TRUE(f.reglementIds.empty());
+    for (const auto& c : cas) {
+        c.panne();
+        EXPECT_NE(refus([&] { encaisser("bq", "f1", 400); }).find(c.message), std::string::npos) << c.nom;
+        EXPECT_TRUE(fs->getReglements().empty()) << c.nom;
+        EXPECT_TRUE(paie->getOperations().empty()) << c.nom;
+        EXPECT_TRUE(ecritures().empty()) << c.nom;
+        EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1000) << c.nom;
+        const auto f = *fs->getFactureById("f1");
+        EXPECT_DOUBLE_EQ(f.montantRegle, 0) << c.nom;
+        EXPECT_TRUE(f.reglementIds.empty()) << c.nom;
+        c.reparer();
+    }
+    // Mended, the same payment goes through.
+    encaisser("bq", "f1", 400);
+    EXPECT_DOUBLE_EQ(tresoSolde("bq"), 1400);
 }
 
 TEST_F(TresoReglementsTest, ARepeatedPressStoresOnePaymentAndTwoPaymentsNeverExceedTheInvoice) {
@@ -290,6 +325,32 @@ TEST_F(TresoReglementsTest, ReconciliationLinksEachSettlementOnceAndUndoes) {
     acteur.reset();
     EXPECT_EQ(refus([&] { paie->rapprocher("o2", "r2"); }), kTresoPermissionRefusee);
     EXPECT_TRUE(paie->getOperationById("o1")->estRapprochee);
+}
+
+TEST_F(TresoReglementsTest, ManySettlementsToReconcileKeepTheirOrderAndNoneNamedSlipsIn) {
+    // More than one batch of the server's read, in an order other than the identifiers'.
+    const DateTime jour = DateTime::local(2026, 3, 10);
+    std::vector<std::string> attendus;
+    service->runInWriteTransaction([&] {
+        for (int i = 0; i < 1203; ++i) {
+            const std::string id = "r" + std::to_string((i * 7919) % 1203);
+            const auto statut = i % 10 == 0 ? facturation::StatutReglement::annule : facturation::StatutReglement::valide;
+            service->addReglement(facturation::Reglement{.id = id, .numero = "REG-" + id, .dateReglement = jour,
+                                                         .montant = 10, .statut = statut});
+            auto op = tresoOperation("o" + std::to_string(i), 10, i % 6 == 1 ? StatutOperation::brouillon
+                                                                              : StatutOperation::validee, jour);
+            if (i % 3 == 1) op.reglementId = id;  // named, even by a draft
+            service->addOperationTresorerie(op);
+            if (statut == facturation::StatutReglement::valide && i % 3 != 1) attendus.push_back(id);
+        }
+    });
+    std::vector<std::string> ids;
+    for (const auto& r : paie->getReglementsNonRapproches()) ids.push_back(r.id);
+    EXPECT_EQ(ids, attendus);
+    const auto listes = paie->getListesRapprochement();
+    EXPECT_EQ(listes.reglements.size(), attendus.size());
+    EXPECT_EQ(listes.operations.size(), paie->getOperationsNonRapprochees().size());
+    EXPECT_TRUE(listes.rapprochees.empty());
 }
 
 // --- statistics -------------------------------------------------------------------------------

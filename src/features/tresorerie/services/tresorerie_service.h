@@ -175,6 +175,14 @@ public:
     std::vector<facturation::Reglement> getReglementsNonRapproches();
     // Every operation whose estRapprochee is set, latest first.
     std::vector<OperationTresorerie> getOperationsRapprochees();
+    // The reconciliation page's three lists above, read side by side (each
+    // on its own connection), so that the page waits for the longest only.
+    struct ListesRapprochement {
+        std::vector<OperationTresorerie> operations;
+        std::vector<facturation::Reglement> reglements;
+        std::vector<OperationTresorerie> rapprochees;
+    };
+    ListesRapprochement getListesRapprochement();
     // Refused unless the operation is validated and not reconciled and the
     // settlement validated and named by no operation.
     void rapprocher(const std::string& operationId, const std::string& reglementId);

@@ -49,12 +49,17 @@ const store::CollectionSchema<OperationTresorerieIsar>& OperationTresorerieIsar:
         prop("notes", &R::notes),
         prop("numero", &R::numero, Index::uniqueHash()),
         prop("reference", &R::reference),
-        prop("reglementId", &R::reglementId),
+        prop("reglementId", &R::reglementId, Index::hash()),
         prop("statut", &R::statut, Index::hash(), StatutOperation::brouillon),
         prop("tiersId", &R::tiersId),
         prop("tiersNom", &R::tiersNom),
         prop("type", &R::type, Index::hash(), TypeOperation::entree),
         prop("updatedAt", &R::updatedAt),
+    }, {
+        // The balance's sum reads this index alone: the account's validated
+        // operations, their direction and amount, without the rows (the
+        // status index would walk nearly every operation of the file).
+        CompositeIndex{.name = "compteId_statut_solde", .properties = {"compteId", "statut", "type", "montant"}},
     });
     return s;
 }

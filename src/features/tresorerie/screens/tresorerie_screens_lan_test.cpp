@@ -1,0 +1,309 @@
+// The cash-in, cash-out and reconciliation pages of a client machine, driven
+// offscreen over the real data repository and the site's real LAN server on
+// loopback, whose database is a real file with the posting core seeded.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/currency/app_constants.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/posted_value_notifier.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/widgets/message_bar.h"
+#include "features/facturation/services/facturation_service_fixture.h"
+#include "features/tresorerie/screens/decaissement_screen.h"
+#include "features/tresorerie/screens/encaissement_screen.h"
+#include "features/tresorerie/screens/rapprochement_screen.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
+#include "lan_lossy_proxy.h"
+#include "platform/plugins/secure_key_store.h"
+#include "temp_dir.h"
+
+namespace tavrin::tresorerie {
+namespace {
+
+using facturation::CategorieFacture;
+using facturation::Facture;
+using facturation::Reglement;
+
+// A client machine: the real data repository over its LAN connection, its
+// own invoicing and treasury services, and a signed-in cashier.
+struct TslPosteClient {
+    TslPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+        users.setCurrentUser(users::User{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
+                                         .isAdmin = true});
+    }
+    tavrin::testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+    comptabilite::ComptabiliteService compta{db};
+    users::UserService users{users::UserService::Options{.database = &db}};
+    facturation::FacturationService fs{
+        facturation::FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+    TresorerieService treso{db, compta,
+                            TresorerieDependances{.facturation = &fs, .acteur = [this] { return users.currentUser(); }}};
+};
+
+class TresoScreensLanTest : public facturation::testing::FacturationServiceTest {
+protected:
+    static void SetUpTestSuite() { registerTresorerieLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        FacturationServiceTest::SetUp();
+        AppConstants::resetToDefaults();
+        serveur = std::make_unique<TresorerieService>(
+            *service, *compta,
+            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->currentUser(); }});
+        service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
+                                                      .type = TypeCompte::banque, .soldeInitial = 1000,
+                                                      .soldeCourant = 1000});
+        service->addCompteTresorerie(CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse",
+                                                      .type = TypeCompte::caisse, .estParDefaut = true});
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        // The client reaches the server through a proxy that loses the answers it is told to.
+        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        poste = std::make_unique<TslPosteClient>(proxy->url(), server->localCredential());
+        ASSERT_TRUE(poste->connected);
+        window.resize(1280, 800);
+    }
+    void TearDown() override {
+        window.close();
+        tslSettle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        poste.reset();
+        proxy.reset();
+        server.reset();
+        serveur.reset();
+        AppConstants::resetToDefaults();
+        FacturationServiceTest::TearDown();
+    }
+    // The pages of the client machine.
+    TresoScreenServices tslPoste() {
+        return {.tresorerie = &poste->treso, .users = &poste->users, .refreshCounter = &refresh};
+    }
+    Facture tslFacture(const std::string& id, double total, CategorieFacture cat = CategorieFacture::client,
+                       const std::string& nom = "Awa") {
+        Facture f{.id = id, .numero = "FAC-" + id, .categorie = cat, .clientId = "c", .clientNom = nom,
+                  .dateFacture = DateTime::local(2026, 3, 10), .dateEcheance = DateTime::local(2026, 4, 1),
+                  .lignes = {facturation::LigneFacture{.id = "l", .description = "S", .quantite = 1,
+                                                       .prixUnitaireHT = total, .tauxTva = 0}},
+                  .statut = facturation::StatutFacture::validee, .createdAt = maintenant(), .updatedAt = maintenant()};
+        fs->addFacture(f);
+        return f;
+    }
+    template <class Screen>
+    Screen* tslOpen(Screen* s) {
+        s->setParent(&window);
+        s->resize(window.size());
+        window.show();
+        s->show();
+        tslSettle();
+        return s;
+    }
+    // Waits for the page's workers, and for the loads their answers start.
+    static void tslSettle() {
+        for (int i = 0; i < 3; ++i) {
+            ventes::LatestLoad::waitForTests();
+            QCoreApplication::processEvents();
+        }
+    }
+    std::vector<Reglement> tslReglementsDe(const std::string& factureId) {
+        std::vector<Reglement> out;
+        for (const auto& r : fs->getReglements())
+            for (const auto& a : r.affectations)
+                if (a.factureId == factureId) out.push_back(r);
+        return out;
+    }
+    static QString tslTexte(QWidget* w, const char* name) {
+        auto* l = w->findChild<QLabel*>(name);
+        return l ? l->text() : QStringLiteral("(absent)");
+    }
+    static void tslChoisirCompte(QWidget* w, const char* compteId) {
+        auto* combo = w->findChild<QComboBox*>("compteCombo");
+        ASSERT_TRUE(combo);
+        const int i = combo->findData(QString(compteId));
+        ASSERT_GE(i, 0) << compteId;
+        // As a user's pick in the list does.
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    }
+
+    QWidget window;
+    PostedValueNotifier<int> refresh{0};
+    std::unique_ptr<TresorerieService> serveur;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
+    std::unique_ptr<TslPosteClient> poste;
+};
+
+TEST_F(TresoScreensLanTest, ACashInFromAClientsSheetLandsOnceWithTheBalanceSetByTheServer) {
+    tslFacture("x", 12500.40);
+    auto* s = tslOpen(new EncaissementScreen(tslPoste(), std::string("x")));
+    ASSERT_EQ(s->factures().size(), 1u) << "the server's invoices, read over the LAN";
+    ASSERT_TRUE(s->selectedFacture());
+    PayerSheet* sheet = s->showPayerSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLineEdit*>("montantCtrl")->text(), "12500.40");
+    tslChoisirCompte(sheet, "bq");
+    const std::string id = sheet->idPaiement();
+    QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    sheet->submit();  // a second press while the first is on its way sends nothing
+    tslSettle();
+
+    const auto reglements = tslReglementsDe("x");
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].id, "reg_" + id);
+    EXPECT_EQ(reglements[0].createdByName, "Awa Koné");
+    const auto op = service->getOperationTresorerieById("op_" + id);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->compteId, "bq");
+    EXPECT_EQ(op->statut, StatutOperation::validee);
+    EXPECT_TRUE(op->estRapprochee);
+    EXPECT_EQ(op->reglementId, std::optional<std::string>("reg_" + id));
+    EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
+    EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 1000 + 12500.40, 1e-6);
+    const auto f = *fs->getFactureById("x");
+    EXPECT_EQ(f.statut, facturation::StatutFacture::payee);
+    EXPECT_NEAR(f.montantRestant(), 0, 1e-9);
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].journalCode, "BQ");
+
+    // The client's page, reloaded from the server, shows what the server holds.
+    EXPECT_FALSE(s->payerSheet());
+    ASSERT_TRUE(s->selectedFacture());
+    EXPECT_NEAR(s->selectedFacture()->montantRestant(), 0, 1e-9);
+    s->loadData();
+    tslSettle();
+    double solde = -1;
+    for (const auto& c : s->comptes())
+        if (c.id == "bq") solde = c.soldeCourant;
+    EXPECT_NEAR(solde, 1000 + 12500.40, 1e-6);
+}
+
+TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) {
+    tslFacture("x", 1000);
+    auto* s = tslOpen(new EncaissementScreen(tslPoste(), std::string("x")));
+    PayerSheet* sheet = s->showPayerSheet();
+    ASSERT_TRUE(sheet);
+    sheet->findChild<QLineEdit*>("montantCtrl")->setText("600");
+    const std::string id = sheet->idPaiement();
+    // Every try of the first press is applied by the server, its answer lost.
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    sheet->submit();
+    tslSettle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    ASSERT_TRUE(s->payerSheet()) << "the sheet stays open on the failure";
+    EXPECT_TRUE(MessageBar::of(sheet)->text().startsWith("Erreur: "));
+    EXPECT_EQ(sheet->idPaiement(), id);
+    EXPECT_EQ(tslReglementsDe("x").size(), 1u);
+
+    proxy->loseAnswers({});
+    sheet->submit();  // the same payment id again
+    tslSettle();
+    EXPECT_FALSE(s->payerSheet()) << "the second press meets the stored payment";
+    const auto reglements = tslReglementsDe("x");
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].id, "reg_" + id);
+    EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 600);
+    EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
+    EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
+}
+
+TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {
+    tslFacture("s1", 300, CategorieFacture::fournisseur, "Sodeci");
+    auto* s = tslOpen(new DecaissementScreen(tslPoste()));
+    ASSERT_EQ(s->shownFactures().size(), 1u);
+    EXPECT_EQ(tslTexte(s, "headerTitle"), "Decaissement fournisseur");
+    s->selectionnerFacture(s->factures().front());
+    tslChoisirCompte(s, "bq");
+    s->findChild<QLineEdit*>("referenceCtrl")->setText("VIR-9");
+    const std::string id = s->idPaiement();
+    QTest::mouseClick(s->findChild<QPushButton*>("enregistrerButton"), Qt::LeftButton);
+    s->enregistrerDecaissement();
+    tslSettle();
+
+    EXPECT_EQ(MessageBar::of(s)->text(), "Decaissement enregistre avec succes");
+    const auto reglements = tslReglementsDe("s1");
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].id, "reg_" + id);
+    EXPECT_EQ(reglements[0].type, facturation::TypeReglement::remboursement);
+    const auto op = service->getOperationTresorerieById("op_" + id);
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->type, TypeOperation::sortie);
+    EXPECT_EQ(op->reference, std::optional<std::string>("VIR-9"));
+    EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 700, 1e-9);
+    EXPECT_EQ(fs->getFactureById("s1")->statut, facturation::StatutFacture::payee);
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"401000:300:0", "512000:0:300"}));
+    EXPECT_TRUE(s->shownFactures().empty()) << "the paid invoice leaves the client's list";
+}
+
+TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOnTheServer) {
+    serveur->addOperation(OperationTresorerie{.id = "op1", .numero = "OPT-2026-00001", .type = TypeOperation::entree,
+                                              .compteId = "bq", .compteNom = "Banque", .dateOperation = maintenant(),
+                                              .montant = 10000, .libelle = "Virement client",
+                                              .statut = StatutOperation::validee});
+    fs->addReglement(Reglement{.id = "reg_1", .numero = "REG-1", .clientNom = "Awa", .dateReglement = maintenant(),
+                               .montant = 9990, .modeReglement = facturation::ModeReglement::virement,
+                               .statut = facturation::StatutReglement::valide},
+                     false);
+    auto* s = tslOpen(new RapprochementScreen(tslPoste()));
+    ASSERT_EQ(s->operations().size(), 1u);
+    ASSERT_EQ(s->reglements().size(), 1u);
+    EXPECT_TRUE(s->rapprochees().empty());
+    EXPECT_EQ(tslTexte(s, "operationsTitle"), "Operations (1)");
+    EXPECT_EQ(tslTexte(s, "reglementsTitle"), "Reglements (1)");
+    s->toggleOperation(0);
+    s->toggleReglement(0);
+    QDialog* d = s->confirmerRapprochement();
+    ASSERT_TRUE(d);
+    QTest::mouseClick(d->findChild<QPushButton*>("confirmer"), Qt::LeftButton);
+    tslSettle();
+
+    EXPECT_EQ(MessageBar::of(s)->text(), "Rapprochement effectue avec succes");
+    const auto lie = *service->getOperationTresorerieById("op1");
+    EXPECT_TRUE(lie.estRapprochee);
+    EXPECT_EQ(lie.reglementId, std::optional<std::string>("reg_1"));
+    EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 11000, 1e-9) << "a link moves no balance";
+    EXPECT_TRUE(s->operations().empty());
+    EXPECT_TRUE(s->reglements().empty());
+    ASSERT_EQ(s->rapprochees().size(), 1u);
+
+    QDialog* dis = s->confirmerDissociation(0);
+    ASSERT_TRUE(dis);
+    QTest::mouseClick(dis->findChild<QPushButton*>("confirmer"), Qt::LeftButton);
+    tslSettle();
+    EXPECT_EQ(MessageBar::of(s)->text(), "Rapprochement dissocie");
+    EXPECT_FALSE(service->getOperationTresorerieById("op1")->estRapprochee);
+    EXPECT_EQ(s->operations().size(), 1u);
+    EXPECT_EQ(s->reglements().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
