@@ -2,16 +2,20 @@
 // with synchronous=FULL): the 64-key load from the refresh to the visible
 // page shown with the new map, beside the two service reads alone in the
 // same run; and the longest stall of the main loop while that load runs and
-// the user switches tabs and toggles the filters.
+// the user switches tabs and toggles the filters, then opens the year's
+// transactions and scrolls through them.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "features/analytiques/screens/analytiques_screen.h"
+#include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "platform/clock.h"
 
@@ -83,6 +87,7 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     anBenchClock();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
+    auto loaders = std::make_shared<AnalytiquesLoaders>(kpis, *shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
     screen.resize(1280, 800);
     screen.show();
@@ -117,6 +122,30 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
                 ++step;
             }
         }
+        // Then the year's transactions: opened from the turnover chart's
+        // page, loaded, and scrolled a page at a time, then closed.
+        auto* table = new AsyncDetailTable(
+            {.loader = [loaders](const DateTime& a, const DateTime& b) { return loaders->loadVentesRows(a, b); },
+             .title = QString::fromUtf8("Transactions de la période"),
+             .columns = {{"Date", 2}, {QString::fromUtf8("Référence"), 3}, {"Client", 3}, {"Vendeur", 2},
+                         {"Montant", 2, Qt::AlignRight}, {"Statut", 2}},
+             .color = Qt::blue});
+        auto* page = new AnalyticsDetailPage({.title = QString::fromUtf8("Évolution du CA"), .color = Qt::blue,
+                                              .sections = {table}, .debut = screen.debut(), .fin = screen.fin()});
+        page->resize(1280, 800);
+        page->show();
+        int scrolls = 0;
+        while (!table->view() || scrolls < 40) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (table->view() && pace.elapsed() >= 16) {
+                pace.restart();
+                QScrollBar* bar = table->view()->verticalScrollBar();
+                bar->setValue(bar->value() + 25 * bar->pageStep());
+                ++scrolls;
+            }
+        }
+        delete page;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         tick.stop();
         worst = std::max(worst, longest);
         state.SetIterationTime(longest / 1000);

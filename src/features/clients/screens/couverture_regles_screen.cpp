@@ -17,6 +17,7 @@
 #include "features/clients/screens/couverture_regle_form_dialog.h"
 #include "features/clients/screens/tiers_payant_widgets.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "features/users/services/user_service.h"
 
 namespace tavrin::clients {
 

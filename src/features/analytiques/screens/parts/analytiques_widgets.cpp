@@ -180,9 +180,13 @@ KpiCard::KpiCard(KpiData data, std::function<void()> onTap, QWidget* parent)
                                   .arg(colors::css(c), colors::css(colors::alpha(c, 0.12))));
         top->addWidget(badge_);
     }
-    auto* arrow = awIcon("arrow_forward_ios_rounded", colors::alpha(data_.color, 0.5), 11);
-    arrow->setObjectName(QStringLiteral("kpiArrow"));
-    top->addWidget(arrow);
+    // The arrow invites a tap: a tile without one (a detail page's header) has none.
+    QLabel* arrow = nullptr;
+    if (tappable()) {
+        arrow = awIcon("arrow_forward_ios_rounded", colors::alpha(data_.color, 0.5), 11);
+        arrow->setObjectName(QStringLiteral("kpiArrow"));
+        top->addWidget(arrow);
+    }
     v->addLayout(top);
     auto* value = styledLabel(data_.value, TS::kpiValue());
     value->setObjectName(QStringLiteral("kpiValue"));
@@ -200,10 +204,11 @@ KpiCard::KpiCard(KpiData data, std::function<void()> onTap, QWidget* parent)
     fill->setObjectName(QStringLiteral("kpiFill"));
     fill->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colors::css(data_.color)));
     v->addWidget(track);
-    connect(anim_, &QVariantAnimation::valueChanged, arrow, [arrow, this](const QVariant& t) {
-        arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                 .arg(colors::css(colors::alpha(data_.color, 0.5 + 0.5 * t.toDouble()))));
-    });
+    if (arrow)
+        connect(anim_, &QVariantAnimation::valueChanged, arrow, [arrow, this](const QVariant& t) {
+            arrow->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                     .arg(colors::css(colors::alpha(data_.color, 0.5 + 0.5 * t.toDouble()))));
+        });
     // The fill follows the track's width.
     struct FillFollower : QObject {
         QFrame* fill;
