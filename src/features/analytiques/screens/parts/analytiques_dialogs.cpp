@@ -957,6 +957,9 @@ MouvementDetailDialog::MouvementDetailDialog(const AnalyticsKpiService& kpi, std
                 scroll->setFrameShape(QFrame::NoFrame);
                 scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
                 scroll->setWidget(column);
+                // The dialog's white shows through.
+                scroll->viewport()->setAutoFillBackground(false);
+                column->setAutoFillBackground(false);
                 fitContent_ = column;
                 showBody(scroll);
             };

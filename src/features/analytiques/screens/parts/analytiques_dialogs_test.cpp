@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -254,8 +256,9 @@ TEST_F(AnalytiquesDialogsTest, ADialogClosedWhileLoadingDropsItsResult) {
     QPointer<QDialog> s(sales), m(openMouvementDialog(ctx, "m")), a(openArticleMouvementsDialog(ctx, "a", "A"));
     EXPECT_EQ(stack->topDialog(), a.data());
     for (QPointer<QDialog>* d : {&s, &m, &a}) (*d)->reject();
-    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(s || m || a);
+    settle();  // the loads finish for nobody
 }
 
 TEST_F(AnalytiquesDialogsTest, AMovementByIdWithItsLines) {
@@ -446,6 +449,20 @@ TEST_F(AnalytiquesDialogsTest, DISABLED_DialogsForTheEye) {
     openAllArticlesPage(ctx);
     settle();
     stack->grab().save(out + "/all_articles.png");
+    stack->pop();
+    std::vector<TopArticle> sold;
+    for (int i = 0; i < 12; ++i)
+        sold.push_back({.ca = 9000.0 - 700 * i, .id = "a", .nom = "Article vendu " + std::to_string(i),
+                        .quantite = 12 - i});
+    ctx.data.topArticles = sold;
+    auto* page = showKpiDetail(ctx, {.label = "Articles Vendus", .value = "12", .icon = "sell",
+                                     .color = QColor(0x14, 0xB8, 0xA6), .trend = "sur la période"});
+    settle();
+    auto* scroll = page->findChild<QScrollArea*>("detailScroll");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    page->findChild<SearchableArticleList*>()->searchField()->setText("1");
+    settle();
+    stack->grab().save(out + "/sold_list.png");
 }
 
 }  // namespace
