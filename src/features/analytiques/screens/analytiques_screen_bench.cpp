@@ -93,7 +93,7 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     screen.show();
     screen.choosePeriod(PeriodType::annee);
     anBenchWait(screen);
-    double worst = 0;
+    double worst = 0, worstTabs = 0, worstTable = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 last = 0;
@@ -122,6 +122,8 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
                 ++step;
             }
         }
+        const double longestTabs = longest;
+        longest = 0;
         // Then the year's transactions: opened from the turnover chart's
         // page, loaded, and scrolled a page at a time, then closed.
         auto* table = new AsyncDetailTable(
@@ -147,10 +149,15 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
         delete page;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         tick.stop();
+        worstTable = std::max(worstTable, longest);
+        worstTabs = std::max(worstTabs, longestTabs);
+        longest = std::max(longest, longestTabs);
         worst = std::max(worst, longest);
         state.SetIterationTime(longest / 1000);
     }
     state.counters["longest_gap_ms"] = worst;
+    state.counters["tabs_gap_ms"] = worstTabs;
+    state.counters["transactions_gap_ms"] = worstTable;
 }
 BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

@@ -127,7 +127,6 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
     auto* view = new TblView(flex);
     view->setObjectName(QStringLiteral("analyticsTable"));
     auto* model = new AnalyticsTableModel(columns, std::move(rows), color, view);
-    view->setModel(model);
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
@@ -136,7 +135,10 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFocusPolicy(Qt::NoFocus);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row's height is fixed before the rows arrive: a year of sales is
+    // then laid out without measuring each of them.
     view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(32);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->horizontalHeader()->setHighlightSections(false);
@@ -154,6 +156,7 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
                             .arg(colors::css(colors::alpha(colors::page, 0.55)), colors::css(colors::slate),
                                  colors::css(colors::alpha(color, 0.09))) +
                         hover);
+    view->setModel(model);
     if (onRowTap) {
         view->setMouseTracking(true);
         view->viewport()->setCursor(Qt::PointingHandCursor);
