@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -76,6 +77,15 @@ QWidget* tblHeading(const QString& title, const QString& caption, QLabel** capti
 AnalyticsTableModel::AnalyticsTableModel(std::vector<TableCol> columns, AnalytiquesRows rows, QColor color,
                                          QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(std::move(rows)), color_(color) {}
+
+AnalyticsTableModel::~AnalyticsTableModel() {
+    // A year of rows is hundreds of thousands of allocations: they are
+    // released on a worker, so that closing the page does not stall the screen.
+    if (rows_.size() > 10000) {
+        auto rows = std::make_shared<AnalytiquesRows>(std::move(rows_));
+        QThreadPool::globalInstance()->start([rows]() mutable { rows.reset(); });
+    }
+}
 
 int AnalyticsTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
