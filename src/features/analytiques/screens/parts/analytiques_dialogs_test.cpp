@@ -324,6 +324,13 @@ TEST_F(AnalytiquesDialogsTest, AnArticlesMovementsNewestFirstAndOnlyItsOwnId) {
     ArticleMouvementsDialog none(*kpi, "rien", "Rien", first);
     settle();
     EXPECT_TRUE(none.findChild<QLabel*>("emptyChartMessage"));
+
+    // A client machine filters the server's list, in the server's order.
+    becomeClient();
+    repo.mouvementsStock = {{.id = "c1", .reference = "C-1", .lignes = {line("axb", 1)}},
+                            {.id = "c2", .reference = "C-2", .lignes = {line("a_b", 1)}},
+                            {.id = "c3", .reference = "C-3", .lignes = {line("b", 1), line("a_b", 2)}}};
+    EXPECT_EQ(refs("a_b"), (std::vector<std::string>{"C-2", "C-3"}));
 }
 
 TEST_F(AnalytiquesDialogsTest, TheSearchableListFiltersAndOpensTheSalesForThePagePeriod) {
