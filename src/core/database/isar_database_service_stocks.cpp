@@ -584,6 +584,18 @@ std::optional<stocks::MouvementStock> IsarStocksOperations::getMouvementStockByI
     return family::byId<MouvementStockKind>(s, id);
 }
 
+std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockForArticle(const std::string& articleId) {
+    auto& s = service();
+    const auto holds = [&](const stocks::MouvementStock& m) {
+        return std::any_of(m.lignes.begin(), m.lignes.end(),
+                           [&](const stocks::LigneMouvement& l) { return l.articleId == articleId; });
+    };
+    if (!s.hasDatabase()) return stocksKeep(s.repository().getMouvementsStock(), holds);
+    // The id as the lines' JSON text writes it (quotes and escapes included).
+    const std::string needle = json::dumpCompact(Json(articleId));
+    return stocksKeep(family::list<MouvementStockKind>(s, store::Filter::contains("lignesJson", needle, true)), holds);
+}
+
 std::vector<stocks::MouvementStock> IsarStocksOperations::getMouvementsStockByTypeAndStatut(
     stocks::TypeMouvement type, std::optional<stocks::StatutDemande> statut) {
     auto& s = service();

@@ -99,6 +99,12 @@ public:
     // query on the server machine, filtered from the server's list on a client.
     std::vector<stocks::MouvementStock> getEntreesStockFournisseur(const std::string& fournisseurCode);
     std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id);
+    // The movements holding a line of that article, newest first. On the
+    // server machine only the rows whose stored lines hold the id as a JSON
+    // text (a bound, byte-exact search: no character of the id is a wildcard)
+    // are decoded; the lines are then checked. On a client machine the
+    // server's list, filtered.
+    std::vector<stocks::MouvementStock> getMouvementsStockForArticle(const std::string& articleId);
     // Of one type and, when given, one status, newest first (indexed on the
     // server machine; filtered in memory from the server's list on a client).
     std::vector<stocks::MouvementStock> getMouvementsStockByTypeAndStatut(stocks::TypeMouvement type,

@@ -48,6 +48,7 @@ struct VenteWindowRow {
     std::optional<std::string> clientNom;
     std::optional<std::string> validatedBy;
     std::string createdByName;
+    std::optional<std::string> notes;
     double remiseGlobale = 0;
     std::vector<Ligne> lignes;
     std::vector<Paiement> paiements;

@@ -38,7 +38,7 @@ double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGloba
 VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
     VenteWindowRow out{.id = v.id, .reference = v.reference, .date = v.date, .statut = v.statut, .clientId = v.clientId,
                        .clientNom = v.clientNom, .validatedBy = v.validatedBy, .createdByName = v.createdByName,
-                       .remiseGlobale = v.remiseGlobale};
+                       .notes = v.notes, .remiseGlobale = v.remiseGlobale};
     out.lignes.reserve(v.lignes.size());
     for (const auto& l : v.lignes)
         out.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
@@ -138,7 +138,7 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
     // The full read's condition and order, so that both serve the same sales in the same order.
     std::vector<SqlValue> params;
     const std::string sql = "SELECT \"businessId\", \"date\", \"statut\", \"clientId\", \"clientNom\", \"validatedBy\", "
-                            "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\", \"reference\" FROM " + schema.sql().table + " WHERE " +
+                            "\"remiseGlobale\", \"lignes\", \"paiements\", \"createdByName\", \"reference\", \"notes\" FROM " + schema.sql().table + " WHERE " +
                             (clientNom ? VenteIsar::dateBetween(start, end) && store::Filter::equalTo("clientNom", *clientNom)
                                        : VenteIsar::dateBetween(start, end))
                                 .toSql(schema, params) +
@@ -166,6 +166,7 @@ std::vector<VenteWindowRow> IsarVentesOperations::readVentesWindow(const DateTim
                 r.paiements = windowPaiements(scanner, st.column(8));
                 r.createdByName = StoreCodec<std::string>::fromSql(st.column(9), std::string());
                 r.reference = StoreCodec<std::string>::fromSql(st.column(10), std::string());
+                r.notes = StoreCodec<OptText>::fromSql(st.column(11), store::detail::noFallback<OptText>());
             } catch (const JsonReadError& e) {
                 // One bad row never hides the others, as in the full read.
                 log::warning("Ligne illisible ignorée dans ventes (" + r.id + ") : " + e.what());

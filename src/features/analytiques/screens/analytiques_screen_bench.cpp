@@ -2,8 +2,9 @@
 // with synchronous=FULL): the 64-key load from the refresh to the visible
 // page (the summary) shown with the new map, beside the two service reads
 // alone in the same run; the longest stall of the main loop while that load
-// runs and the user switches tabs and toggles the filters; and each tab page
-// built from the year's map on the main thread.
+// runs and the user switches tabs and toggles the filters, then opens the
+// year's transactions and scrolls through them; and each tab page built on
+// the main thread.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QLayout>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/analytiques_screens_registration.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
+#include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "platform/clock.h"
 
@@ -110,12 +114,13 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
     anBenchTabs();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
+    auto loaders = std::make_shared<AnalytiquesLoaders>(kpis, *shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
     screen.resize(1280, 800);
     screen.show();
     screen.choosePeriod(PeriodType::annee);
     anBenchWait(screen);
-    double worst = 0;
+    double worst = 0, worstTabs = 0, worstTable = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 last = 0;
@@ -144,11 +149,42 @@ void BM_AnalyticsUiStall(benchmark::State& state) {
                 ++step;
             }
         }
+        const double longestTabs = longest;
+        longest = 0;
+        // Then the year's transactions: opened from the turnover chart's
+        // page, loaded, and scrolled a page at a time, then closed.
+        auto* table = new AsyncDetailTable(
+            {.loader = [loaders](const DateTime& a, const DateTime& b) { return loaders->loadVentesRows(a, b); },
+             .title = QString::fromUtf8("Transactions de la période"),
+             .columns = {{"Date", 2}, {QString::fromUtf8("Référence"), 3}, {"Client", 3}, {"Vendeur", 2},
+                         {"Montant", 2, Qt::AlignRight}, {"Statut", 2}},
+             .color = Qt::blue});
+        auto* page = new AnalyticsDetailPage({.title = QString::fromUtf8("Évolution du CA"), .color = Qt::blue,
+                                              .sections = {table}, .debut = screen.debut(), .fin = screen.fin()});
+        page->resize(1280, 800);
+        page->show();
+        int scrolls = 0;
+        while (!table->view() || scrolls < 40) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+            if (table->view() && pace.elapsed() >= 16) {
+                pace.restart();
+                QScrollBar* bar = table->view()->verticalScrollBar();
+                bar->setValue(bar->value() + 25 * bar->pageStep());
+                ++scrolls;
+            }
+        }
+        delete page;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         tick.stop();
+        worstTable = std::max(worstTable, longest);
+        worstTabs = std::max(worstTabs, longestTabs);
+        longest = std::max(longest, longestTabs);
         worst = std::max(worst, longest);
         state.SetIterationTime(longest / 1000);
     }
     state.counters["longest_gap_ms"] = worst;
+    state.counters["tabs_gap_ms"] = worstTabs;
+    state.counters["transactions_gap_ms"] = worstTable;
 }
 BENCHMARK(BM_AnalyticsUiStall)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

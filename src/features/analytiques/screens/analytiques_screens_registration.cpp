@@ -3,6 +3,7 @@
 #include "core/screens/module_screen_registry.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_dialogs.h"
 #include "features/analytiques/screens/parts/analytiques_export_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_stock_pages.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
@@ -98,6 +99,7 @@ void anrOpenPage(const AnalytiquesScreen& screen, const ChartDetail& detail) {
 
 void registerAnalytiquesScreens(ModuleScreenRegistry& registry) {
     installAnalyticsStockPages();
+    analyticsStockPagesHooks().openAllArticles = [](const DetailContext& ctx) { openAllArticlesPage(ctx); };
     installAnalyticsVentesTabs();
     installAnalyticsRhTabs();
     installAnalyticsFournisseursTabs();

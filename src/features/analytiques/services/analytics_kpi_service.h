@@ -173,6 +173,7 @@ struct KpiArticle {
         std::string id;
         std::optional<std::string> varianteNom;
         double prixAchat = 0;
+        double prixVente = 0;
         double stockActuel = 0;
         double stockMinimum = 0;
         bool stockLieAuProduit = false;
@@ -348,6 +349,21 @@ struct ArticleVenduFournisseur {
     double qteVendue = 0;
     double revenu = 0;
     bool operator==(const ArticleVenduFournisseur&) const = default;
+};
+
+// One paid sale line of an article, as the sales history shows it.
+struct DetailVenteArticle {
+    std::string articleNom;
+    DateTime date;
+    double montantHT = 0;
+    double montantTTC = 0;
+    std::optional<std::string> motif;  // the sale's notes
+    double prixUnitaire = 0;
+    std::int64_t quantite = 0;  // the line's quantity truncated toward zero
+    double quantiteExacte = 0;  // the line's quantity as stored
+    std::optional<double> remise;  // percent, only when above 0
+    std::string vendeur;
+    bool operator==(const DetailVenteArticle&) const = default;
 };
 
 // Every stock, catalogue and supplier indicator, as the screen's load takes
@@ -559,6 +575,15 @@ public:
                                                         const DateTime& fin) const;
     std::vector<ArticleVenduFournisseur> getArticlesVendusParFournisseurForPeriod(
         const std::optional<std::string>& fournisseurId, const DateTime& debut, const DateTime& fin) const;
+
+    // --- one article ------------------------------------------------------------------------
+    // The lines of that article in the paid sales of [debut, fin], newest first.
+    std::vector<DetailVenteArticle> getDetailArticleForPeriod(const std::string& articleId, const DateTime& debut,
+                                                              const DateTime& fin) const;
+    // A movement by id; none when there is none.
+    std::optional<stocks::MouvementStock> getMouvementStockById(const std::string& id) const;
+    // The movements holding a line of that article, newest first on a server machine.
+    std::vector<stocks::MouvementStock> getMouvementsForArticle(const std::string& articleId) const;
 
     // Every stock, catalogue and supplier indicator above for the period,
     // each source read once (the screen's load).

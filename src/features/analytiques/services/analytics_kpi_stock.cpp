@@ -81,7 +81,7 @@ KpiArticle stkOf(const catalogue::Article& a) {
                    .categorieId = a.categorieId};
     out.variantes.reserve(a.variantes.size());
     for (const auto& v : a.variantes)
-        out.variantes.push_back({.id = v.id, .varianteNom = v.varianteNom, .prixAchat = v.prixAchat,
+        out.variantes.push_back({.id = v.id, .varianteNom = v.varianteNom, .prixAchat = v.prixAchat, .prixVente = v.prixVente,
                                  .stockActuel = v.stockActuel, .stockMinimum = v.stockMinimum,
                                  .stockLieAuProduit = v.stockLieAuProduit, .actif = v.actif});
     return out;
@@ -662,7 +662,7 @@ std::vector<KpiArticle> AnalyticsKpiService::articles() const {
                  StoreCodec<std::vector<std::string>>::fromSql(st.column(9), std::vector<std::string>())) {
                 try {
                     const auto v = catalogue::ArticleVariante::fromJson(json::parseText(text));
-                    a.variantes.push_back({.id = v.id, .varianteNom = v.varianteNom, .prixAchat = v.prixAchat,
+                    a.variantes.push_back({.id = v.id, .varianteNom = v.varianteNom, .prixAchat = v.prixAchat, .prixVente = v.prixVente,
                                            .stockActuel = v.stockActuel, .stockMinimum = v.stockMinimum,
                                            .stockLieAuProduit = v.stockLieAuProduit, .actif = v.actif});
                 } catch (const std::exception&) {

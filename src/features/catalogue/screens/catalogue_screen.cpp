@@ -1,5 +1,6 @@
 #include "features/catalogue/screens/catalogue_screen.h"
 
+#include <QLineEdit>
 #include <QBoxLayout>
 #include <QAction>
 #include <QEvent>

@@ -120,10 +120,7 @@ std::optional<MouvementStock> StockService::getMouvementById(const std::string& 
 }
 
 std::vector<MouvementStock> StockService::getMouvementsForArticle(const std::string& articleId) {
-    return stockGarder(db_.getMouvementsStock(), [&](const MouvementStock& m) {
-        return std::any_of(m.lignes.begin(), m.lignes.end(),
-                           [&](const LigneMouvement& l) { return l.articleId == articleId; });
-    });
+    return db_.getMouvementsStockForArticle(articleId);
 }
 
 std::vector<MouvementStock> StockService::getMouvementsForPeriod(const DateTime& debut, const DateTime& fin) {

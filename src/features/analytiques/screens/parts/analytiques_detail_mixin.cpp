@@ -10,6 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_charts.h"
+#include "features/analytiques/screens/parts/analytiques_dialogs.h"
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
@@ -165,13 +166,12 @@ std::vector<QWidget*> dtlRuleSections(const DetailContext& ctx, const KpiData& k
             std::vector<RankItem> items;
             for (const auto& a : articles)
                 items.push_back({QString::fromStdString(a.nom), fmtAmount(a.ca),
-                                 QStringLiteral("%1 unités").arg(a.quantite), a.id});
-            auto open = ctx.openArticleSales;
-            const DateTime debut = ctx.debut, fin = ctx.fin;
-            out.push_back(rankList(items, colors::green, std::nullopt, static_cast<int>(items.size()),
-                                   [open, debut, fin](const QString& label, const std::optional<std::string>& id) {
-                                       if (open && id && !id->empty()) open(*id, label, debut, fin);
-                                   }));
+                                 QString::fromUtf8("%1 unités").arg(a.quantite),
+                                 a.id.empty() ? std::nullopt : std::optional(a.id)});
+            // The sales dialog follows the page's period, read at the tap.
+            out.push_back(new SearchableArticleList(
+                {.items = std::move(items), .color = colors::green, .debut = ctx.debut, .fin = ctx.fin,
+                 .openSales = ctx.openArticleSales}));
             break;
         }
         case 6: {
@@ -303,6 +303,7 @@ DetailContext detailContextOf(const AnalytiquesScreen& screen) {
         ctx.kpi = &AnalyticsKpiService::instance();
         ctx.loaders = std::make_shared<AnalytiquesLoaders>();
     }
+    attachDetailDialogs(ctx);
     return ctx;
 }
 

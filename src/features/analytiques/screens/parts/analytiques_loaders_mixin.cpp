@@ -86,6 +86,29 @@ std::string ldrPart(std::int64_t n, std::int64_t total) {
 
 bool ldrCompte(const KpiArticle& a) { return a.actif && !a.service; }
 
+// The local day of many instants in a row: every offset of a time zone and
+// every change of it falls on a quarter hour, so two instants of the same
+// quarter hour share their local day, and its text is made once.
+class LdrDayTexts {
+public:
+    const std::string& of(const DateTime& t) {
+        constexpr std::int64_t quarter = 15LL * 60 * 1000000;
+        const std::int64_t us = t.microsecondsSinceEpoch();
+        const std::int64_t q = us >= 0 ? us / quarter : (us - quarter + 1) / quarter;
+        if (!known_ || q != quarter_) {
+            text_ = fmtDate(t);
+            quarter_ = q;
+            known_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool known_ = false;
+    std::int64_t quarter_ = 0;
+    std::string text_;
+};
+
 }  // namespace
 
 AnalytiquesLoaders::AnalytiquesLoaders()
@@ -184,12 +207,15 @@ AnalytiquesRows AnalytiquesLoaders::loadVentesRows(const DateTime& debut, const 
         return (annulationsOnly && v.statut != ventes::StatutVente::annulee) ||
                (agentFilter && v.createdByName != *agentFilter);
     });
-    std::stable_sort(liste.begin(), liste.end(),
-                     [](const VenteWindowRow& a, const VenteWindowRow& b) { return a.date > b.date; });
+    // The window comes newest first already: a year of sales is not moved
+    // through a merge for nothing.
+    const auto newer = [](const VenteWindowRow& a, const VenteWindowRow& b) { return a.date > b.date; };
+    if (!std::is_sorted(liste.begin(), liste.end(), newer)) std::stable_sort(liste.begin(), liste.end(), newer);
     AnalytiquesRows rows;
     rows.reserve(liste.size());
+    LdrDayTexts days;
     for (const auto& v : liste)
-        rows.push_back({fmtDate(v.date), v.reference, ldrOr(v.clientNom), v.createdByName,
+        rows.push_back({days.of(v.date), v.reference, ldrOr(v.clientNom), v.createdByName,
                         fmt(v.sousTotal() - v.remiseMontant()), ldrStatut(v.statut)});
     return rows;
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -77,6 +78,15 @@ AnalyticsTableModel::AnalyticsTableModel(std::vector<TableCol> columns, Analytiq
                                          QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(std::move(rows)), color_(color) {}
 
+AnalyticsTableModel::~AnalyticsTableModel() {
+    // A year of rows is hundreds of thousands of allocations: they are
+    // released on a worker, so that closing the page does not stall the screen.
+    if (rows_.size() > 10000) {
+        auto rows = std::make_shared<AnalytiquesRows>(std::move(rows_));
+        QThreadPool::globalInstance()->start([rows]() mutable { rows.reset(); });
+    }
+}
+
 int AnalyticsTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -127,7 +137,6 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
     auto* view = new TblView(flex);
     view->setObjectName(QStringLiteral("analyticsTable"));
     auto* model = new AnalyticsTableModel(columns, std::move(rows), color, view);
-    view->setModel(model);
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
     view->setTextElideMode(Qt::ElideRight);
@@ -136,7 +145,10 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setFocusPolicy(Qt::NoFocus);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every row's height is fixed before the rows arrive: a year of sales is
+    // then laid out without measuring each of them.
     view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(32);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->horizontalHeader()->setHighlightSections(false);
@@ -154,6 +166,7 @@ QWidget* analyticsTable(const std::vector<TableCol>& columns, AnalytiquesRows ro
                             .arg(colors::css(colors::alpha(colors::page, 0.55)), colors::css(colors::slate),
                                  colors::css(colors::alpha(color, 0.09))) +
                         hover);
+    view->setModel(model);
     if (onRowTap) {
         view->setMouseTracking(true);
         view->viewport()->setCursor(Qt::PointingHandCursor);

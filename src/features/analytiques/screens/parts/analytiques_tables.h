@@ -46,6 +46,7 @@ class AnalyticsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     AnalyticsTableModel(std::vector<TableCol> columns, AnalytiquesRows rows, QColor color, QObject* parent = nullptr);
+    ~AnalyticsTableModel() override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -227,7 +227,7 @@ void KpiCard::paintEvent(QPaintEvent* e) {
 
     // The top row's right end: the arrow of a tappable tile, the trend badge before it.
     double right = width() - kKpiPad;
-    if (tappable()) {
+    if (showsArrow()) {
         const QFont arrowFont = AppTheme::iconFont(11);
         const QString glyph = AppTheme::iconText("arrow_forward_ios_rounded");
         const double aw = QFontMetricsF(arrowFont).horizontalAdvance(glyph);

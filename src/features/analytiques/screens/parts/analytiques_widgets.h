@@ -104,6 +104,8 @@ public:
     KpiCard(KpiData data, std::function<void()> onTap, QWidget* parent = nullptr);
     const KpiData& data() const { return data_; }
     const TrendBadge* badge() const { return badge_ ? &*badge_ : nullptr; }  // null without a trend
+    // The arrow invites a tap: a tile without one (a detail page's header) has none.
+    bool showsArrow() const { return tappable(); }
     // The marker bar under the label and its fixed fill.
     QRectF trackRect() const;
     QRectF fillRect() const;
