@@ -10,10 +10,13 @@
 
 #include <cstdlib>
 
+#include "core/screens/module_screen_registry.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
+#include "features/analytiques/screens/analytiques_screens_registration.h"
 #include "features/analytiques/screens/parts/analytiques_dialogs.h"
+#include "features/analytiques/screens/parts/analytiques_stock_pages.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
@@ -423,6 +426,15 @@ TEST_F(AnalytiquesDialogsTest, AllArticlesPageListsByValueAndHandsTheTapBack) {
     settle();
     ASSERT_TRUE(empty->message());
     EXPECT_EQ(empty->message()->text(), QString::fromUtf8("Aucun article trouvé"));
+
+    // The "Total Articles" tile reaches this page through the road the application installs.
+    while (stack->depth() > 1) stack->pop();
+    ModuleScreenRegistry registry;
+    registerAnalytiquesScreens(registry);
+    ASSERT_TRUE(analyticsStockPagesHooks().openAllArticles);
+    analyticsStockPagesHooks().openAllArticles(context());
+    settle();
+    EXPECT_TRUE(qobject_cast<AllArticlesListPage*>(stack->top()));
 }
 
 // Run by hand (--gtest_also_run_disabled_tests) to look at the dialogs.
