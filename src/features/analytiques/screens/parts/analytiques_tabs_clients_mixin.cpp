@@ -44,26 +44,7 @@ DetailSection acmStaticTable(const QString& title, QColor color, std::vector<Det
     return s;
 }
 
-QWidget* acmSection(const QString& title, const QString& subtitle, QWidget* block) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(sectionTitle(title, subtitle));
-    v->addWidget(block);
-    v->addStretch(1);
-    return w;
-}
 
-QWidget* acmColumns(QWidget* left, int leftPart, QWidget* right, int rightPart) {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    h->addWidget(left, leftPart, Qt::AlignTop);
-    h->addWidget(right, rightPart, Qt::AlignTop);
-    return w;
-}
 
 KpiGrid* acmGrid(const AnalytiquesScreen* screen, std::vector<KpiData> tiles) {
     return new KpiGrid(std::move(tiles), [screen](const KpiData& k) {
@@ -489,11 +470,11 @@ TabScaffold* buildClientsTab(const AnalytiquesScreen& screen) {
                                             {QStringLiteral("Part %"), 2, true}},
                                            clientSegmentRows(segments, rankedCount))}};
     };
-    page->add(acmColumns(
-        acmSection(QStringLiteral("Top Clients par Valeur"), QString::fromUtf8("CA cumulé"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Top Clients par Valeur"), QString::fromUtf8("CA cumulé"),
                    personnelBarChart(bars, colors::violet, acmAmount, acmChartTap(s, barsDetail))),
         6,
-        acmSection(QStringLiteral("Segmentation Clients"), QString::fromUtf8("Par valeur d'achat"),
+        titledSection(QStringLiteral("Segmentation Clients"), QString::fromUtf8("Par valeur d'achat"),
                    donutChart(segments, acmChartTap(s, segmentsDetail))),
         4));
 
@@ -505,7 +486,7 @@ TabScaffold* buildClientsTab(const AnalytiquesScreen& screen) {
                          QString::number(c.nbVentes) + QString::fromUtf8(" achats · Panier: ") + clientBasket(c),
                          c.nom});
     }
-    page->add(acmSection(QStringLiteral("Classement Clients"), QStringLiteral("Top 10 par CA"),
+    page->add(titledSection(QStringLiteral("Classement Clients"), QStringLiteral("Top 10 par CA"),
                          rankList(items, colors::violet, QStringLiteral("Classement complet des clients"), 10,
                                   [s, all](const QString& label, const std::optional<std::string>&) {
                                       openClientDetail(*s, all, label);
@@ -534,11 +515,11 @@ TabScaffold* buildDevisTab(const AnalytiquesScreen& screen) {
                                             {QStringLiteral("Montant moy."), 3, true}},
                                            devisAgentRows(agents, f))}};
     };
-    page->add(acmColumns(
-        acmSection(QStringLiteral("Devis par Agent"), QString::fromUtf8("Nombre créés"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Devis par Agent"), QString::fromUtf8("Nombre créés"),
                    personnelBarChart(counts, colors::amber, acmNoDecimal, acmChartTap(s, countsDetail))),
         1,
-        acmSection(QStringLiteral("Funnel Conversion"), QString::fromUtf8("Devis → Vente"),
+        titledSection(QStringLiteral("Funnel Conversion"), QString::fromUtf8("Devis → Vente"),
                    funnelWidget({{QString::fromUtf8("Devis envoyés"), f.sent, colors::sky},
                                  {QString::fromUtf8("Devis acceptés"), f.converted, colors::green}},
                                 [s, f] { openDevisFunnelDetail(*s, f.created, f.rate, f.amount); })),
@@ -547,7 +528,7 @@ TabScaffold* buildDevisTab(const AnalytiquesScreen& screen) {
     auto* list = new DevisAgentList(agents, f.rate, [s, agents, f](const std::string& name) {
         openDevisByAgent(*s, agents, f.rate, f.average, name);
     });
-    page->add(acmSection(QStringLiteral("Performance par Agent"), QStringLiteral("Tapez un agent pour voir le détail"),
+    page->add(titledSection(QStringLiteral("Performance par Agent"), QStringLiteral("Tapez un agent pour voir le détail"),
                          new CardContainer(list)));
     return page;
 }

@@ -127,16 +127,6 @@ AnalyticsDetailPage* acrmOpen(const DetailContext& ctx, QString title, QString s
                                                 .fin = ctx.fin});
 }
 
-QWidget* acrmSection(const QString& title, const QString& subtitle, QWidget* block) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(sectionTitle(title, subtitle));
-    v->addWidget(block);
-    v->addStretch(1);
-    return w;
-}
 
 QWidget* acrmHalves(QWidget* left, QWidget* right) {
     auto* w = new QWidget;
@@ -396,9 +386,9 @@ TabScaffold* buildCRMTab(const AnalytiquesScreen& screen) {
                                     leadStatusRows(statuses, prospects))};
         open(*s, detail);
     };
-    page->add(acrmHalves(acrmSection(QStringLiteral("Prospects par Agent"), acrmU("Leads assignés"),
+    page->add(acrmHalves(titledSection(QStringLiteral("Prospects par Agent"), acrmU("Leads assignés"),
                                    personnelBarChart(values, colors::red, acrmNoDecimal, barTap)),
-                        acrmSection(QStringLiteral("Statuts Leads"), acrmU("Répartition pipeline"),
+                        titledSection(QStringLiteral("Statuts Leads"), acrmU("Répartition pipeline"),
                                    donutChart(statuses, donutTap))));
 
     page->add(sectionTitle(QStringLiteral("Agents CRM"), QStringLiteral("Tapez un agent pour voir son pipeline")));
@@ -646,10 +636,10 @@ TabScaffold* buildConversionsTab(const AnalytiquesScreen& screen) {
         open(*s, detail);
     };
     page->add(acrmHalves(
-        acrmSection(QStringLiteral("Taux de Conversion"), acrmU("Toutes métriques"),
+        titledSection(QStringLiteral("Taux de Conversion"), acrmU("Toutes métriques"),
                    conversionGauges(acrmGauges(d, r, l, k),
                                     [s, d, r, l, k] { openConversionsDetail(detailContextOf(*s), d, r, l, k); })),
-        acrmSection(acrmU("Répartition Conversions"), QStringLiteral("Par type"), donutChart(shares, donutTap))));
+        titledSection(acrmU("Répartition Conversions"), QStringLiteral("Par type"), donutChart(shares, donutTap))));
 
     const std::int64_t clients = f.clientsUniques;
     const auto loyaltyTap = [s, l, clients] {

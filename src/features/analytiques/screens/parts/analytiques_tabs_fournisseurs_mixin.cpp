@@ -39,16 +39,6 @@ QWidget* afrGap(int px) {
 }
 
 // A heading over its block.
-QWidget* afrSection(const QString& title, const QString& subtitle, QWidget* block) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(sectionTitle(title, subtitle));
-    v->addWidget(block);
-    v->addStretch(1);
-    return w;
-}
 
 // A column of widgets, for the inside of a card.
 QWidget* afrColumn(const std::vector<QWidget*>& items, int spacing = 8) {
@@ -629,9 +619,9 @@ TabScaffold* buildFournisseursTab(const AnalytiquesScreen& screen) {
     auto* volumeCard = new CardContainer(afrColumn(rows, 4));
     volumeCard->setObjectName(QStringLiteral("fournisseursVolumeCard"));
 
-    page->add(new AfrColumns(afrSection(QStringLiteral("Top Fournisseurs par Approvisionnement"),
+    page->add(new AfrColumns(titledSection(QStringLiteral("Top Fournisseurs par Approvisionnement"),
                                         QStringLiteral("Classement par nombre d'approvisionnements"), approsCard),
-                             afrSection(QStringLiteral("Top Fournisseurs par Volume"),
+                             titledSection(QStringLiteral("Top Fournisseurs par Volume"),
                                         QString::fromUtf8("Achats sur la période"), volumeCard)));
     return page;
 }

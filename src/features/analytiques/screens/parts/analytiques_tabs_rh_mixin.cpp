@@ -36,16 +36,6 @@ std::optional<crm::PrioriteTicket> arhPriority(const std::string& key) {
     return std::nullopt;
 }
 
-QWidget* arhSection(const QString& title, const QString& subtitle, QWidget* block) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(sectionTitle(title, subtitle));
-    v->addWidget(block);
-    v->addStretch(1);
-    return w;
-}
 
 DetailSection arhTable(const QString& title, QColor color, std::vector<DetailColumn> columns, AnalytiquesRows rows) {
     DetailSection s;
@@ -282,10 +272,10 @@ TabScaffold* buildSupportTab(const AnalytiquesScreen& screen) {
     auto* h = new QHBoxLayout(columns);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(16);
-    h->addWidget(arhSection(QStringLiteral("Tickets par Agent"), QString::fromUtf8("Volume assigné"),
+    h->addWidget(titledSection(QStringLiteral("Tickets par Agent"), QString::fromUtf8("Volume assigné"),
                             personnelBarChart(agents, colors::teal, arhNoDecimal, chartTap)),
                  1, Qt::AlignTop);
-    h->addWidget(arhSection(QString::fromUtf8("Temps Résolution / Priorité"), QStringLiteral("En heures"),
+    h->addWidget(titledSection(QString::fromUtf8("Temps Résolution / Priorité"), QStringLiteral("En heures"),
                             resolutionTimeChart(hours, [s, hours, rate] { openResolutionByPriority(*s, hours, rate); })),
                  1, Qt::AlignTop);
     page->add(columns);
@@ -303,7 +293,7 @@ TabScaffold* buildSupportTab(const AnalytiquesScreen& screen) {
         v->addWidget(new ArhAgentRow(int(i + 1), name, sorted[i].second, maxCount, rate,
                                      [s, name, rate] { openTicketsByAgent(*s, name, rate); }));
     }
-    page->add(arhSection(QStringLiteral("Agents Support"), QStringLiteral("Tapez un agent pour voir son détail"),
+    page->add(titledSection(QStringLiteral("Agents Support"), QStringLiteral("Tapez un agent pour voir son détail"),
                          new CardContainer(list)));
     return page;
 }
@@ -635,9 +625,9 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
         h->addWidget(right, 1, Qt::AlignTop);
         return w;
     };
-    page->add(row(arhSection(QStringLiteral("CA par Vendeur"), QStringLiteral("Contribution totale"),
+    page->add(row(titledSection(QStringLiteral("CA par Vendeur"), QStringLiteral("Contribution totale"),
                              personnelBarChart(ca, colors::orange, arhAmount, arhChartTap(s, caDetail))),
-                  arhSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume"),
+                  titledSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume"),
                              personnelBarChart(countsReal, colors::indigo, arhNoDecimal, arhChartTap(s, countsDetail)))));
 
     std::vector<RankItem> items;
@@ -645,9 +635,9 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
     for (const auto& [name, v] : ranking)
         items.push_back({QString::fromStdString(name), arhAmount(v),
                          QString::number(arhFind(counts, name)) + QStringLiteral(" ventes"), name});
-    page->add(row(arhSection(QStringLiteral("Ticket Moyen par Agent"), QStringLiteral("Panier moyen"),
+    page->add(row(titledSection(QStringLiteral("Ticket Moyen par Agent"), QStringLiteral("Panier moyen"),
                              personnelBarChart(tickets, colors::teal, arhAmount, arhChartTap(s, ticketsDetail))),
-                  arhSection(QStringLiteral("Classement Agents"), QStringLiteral("Par CA total"),
+                  titledSection(QStringLiteral("Classement Agents"), QStringLiteral("Par CA total"),
                              rankList(items, colors::orange, QStringLiteral("Classement complet des agents"), 8,
                                       [s](const QString&, const std::optional<std::string>& id) {
                                           if (id) openAgentDetail(*s, *id);
@@ -668,7 +658,7 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
         v->addWidget(new ArhStaffRow(int(i + 1), name, ranking[i].second, topCa, arhFind(counts, name),
                                      arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }, list));
     }
-    page->add(arhSection(QString::fromUtf8("Équipe de Vente"), QStringLiteral("Tapez un agent pour son bilan complet"),
+    page->add(titledSection(QString::fromUtf8("Équipe de Vente"), QStringLiteral("Tapez un agent pour son bilan complet"),
                          new CardContainer(list)));
     return page;
 }

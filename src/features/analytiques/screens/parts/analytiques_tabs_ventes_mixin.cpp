@@ -92,27 +92,7 @@ KpiGrid* avmGrid(const AnalytiquesScreen* screen, std::vector<KpiData> tiles) {
 }
 
 // A heading over a block.
-QWidget* avmSection(const QString& title, const QString& subtitle, QWidget* block) {
-    auto* w = new QWidget;
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
-    v->addWidget(sectionTitle(title, subtitle));
-    v->addWidget(block);
-    v->addStretch(1);
-    return w;
-}
 
-// Two blocks side by side, top-aligned, sharing the width by the given parts.
-QWidget* avmColumns(QWidget* left, int leftPart, QWidget* right, int rightPart) {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(16);
-    h->addWidget(left, leftPart, Qt::AlignTop);
-    h->addWidget(right, rightPart, Qt::AlignTop);
-    return w;
-}
 
 std::vector<RankItem> avmClientItems(const std::vector<TopClient>& clients) {
     std::vector<RankItem> items;
@@ -303,16 +283,16 @@ TabScaffold* buildResumeTab(const AnalytiquesScreen& screen) {
     page->add(avmGrid(s, resumeTiles(d)));
 
     const auto points = orEmpty(d.caEvolution);
-    page->add(avmSection(QString::fromUtf8("Évolution du CA"), screen.periodLabel(),
+    page->add(titledSection(QString::fromUtf8("Évolution du CA"), screen.periodLabel(),
                          caLineChart(points, avmAmount, avmChartTap(s, [points] { return avmTurnoverDetail(points); }))));
 
     const auto weeks = orEmpty(d.caComparaisonSemaines);
     const auto hours = orEmpty(d.ventesParHeure);
-    page->add(avmColumns(
-        avmSection(QStringLiteral("Comparaison Semaines"), QString::fromUtf8("Semaine actuelle vs précédente"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Comparaison Semaines"), QString::fromUtf8("Semaine actuelle vs précédente"),
                    weekComparisonChart(weeks, avmAmount, avmChartTap(s, [weeks] { return avmWeekDetail(weeks); }))),
         1,
-        avmSection(QStringLiteral("Heures de Pointe"), QStringLiteral("Ventes par heure"),
+        titledSection(QStringLiteral("Heures de Pointe"), QStringLiteral("Ventes par heure"),
                    heatmapHoursChart(hours, avmChartTap(s, [hours] { return avmHoursDetail(hours); }))),
         1));
 
@@ -329,11 +309,11 @@ TabScaffold* buildResumeTab(const AnalytiquesScreen& screen) {
              avmVentesTable(QStringLiteral("Transactions"), colors::green, false,
                             avmSalesColumns(QString::fromUtf8("Réf")))}};
     };
-    page->add(avmColumns(
-        avmSection(QStringLiteral("Top Vendeurs"), QStringLiteral("Par CA"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Top Vendeurs"), QStringLiteral("Par CA"),
                    personnelBarChart(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
         6,
-        avmSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
+        titledSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
                    rankList(avmClientItems(orEmpty(d.topClients)), colors::indigo, QStringLiteral("Tous les clients"), 6)),
         4));
     return page;
@@ -346,16 +326,16 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     page->add(avmGrid(s, ventesTiles(d)));
 
     const auto points = orEmpty(d.caEvolution);
-    page->add(avmSection(QString::fromUtf8("Évolution du Chiffre d'Affaires"), screen.periodLabel(),
+    page->add(titledSection(QString::fromUtf8("Évolution du Chiffre d'Affaires"), screen.periodLabel(),
                          caLineChart(points, avmAmount, avmChartTap(s, [points] { return avmTurnoverDetail(points); }))));
 
     const auto weeks = orEmpty(d.caComparaisonSemaines);
     const auto hours = orEmpty(d.ventesParHeure);
-    page->add(avmColumns(
-        avmSection(QStringLiteral("Comparaison Semaines"), QStringLiteral("CA semaine N vs N-1"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Comparaison Semaines"), QStringLiteral("CA semaine N vs N-1"),
                    weekComparisonChart(weeks, avmAmount, avmChartTap(s, [weeks] { return avmWeekDetail(weeks); }))),
         1,
-        avmSection(QStringLiteral("Heures de Pointe"), QString::fromUtf8("Densité des ventes"),
+        titledSection(QStringLiteral("Heures de Pointe"), QString::fromUtf8("Densité des ventes"),
                    heatmapHoursChart(hours, avmChartTap(s, [hours] { return avmHoursDetail(hours); }))),
         1));
 
@@ -372,12 +352,12 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
                             rankingRows(sellers, true, avmAmount)),
              avmVentesTable(QStringLiteral("Transactions"), colors::green)}};
     };
-    page->add(avmColumns(
-        avmSection(QStringLiteral("CA par Vendeur"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("CA par Vendeur"),
                    agent ? QStringLiteral("Filtré: ") + QString::fromStdString(*agent) : QStringLiteral("Classement"),
                    personnelBarChart(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
         6,
-        avmSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
+        titledSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
                    rankList(avmClientItems(orEmpty(d.topClients)), colors::green,
                             QString::fromUtf8("Classement clients — Ventes"), 8)),
         4));
@@ -407,11 +387,11 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
              avmVentesTable(QString::fromUtf8("Ventes annulées"), colors::red, true,
                             avmSalesColumns(QString::fromUtf8("Référence"), QStringLiteral("Agent")))}};
     };
-    page->add(avmColumns(
-        avmSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume transactions"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume transactions"),
                    personnelBarChart(counts, colors::indigo, avmNoDecimal, avmChartTap(s, countsDetail))),
         1,
-        avmSection(QStringLiteral("Annulations par Agent"), QStringLiteral("Nombre"),
+        titledSection(QStringLiteral("Annulations par Agent"), QStringLiteral("Nombre"),
                    personnelBarChart(cancels, colors::red, avmNoDecimal, avmChartTap(s, cancelsDetail))),
         1));
     return page;
@@ -445,11 +425,11 @@ TabScaffold* buildCaisseTab(const AnalytiquesScreen& screen) {
                              {QString::fromUtf8("État"), 2, false}},
                             ecartDetailRows(variances))}};
     };
-    page->add(avmColumns(
-        avmSection(QStringLiteral("Ouvertures par Caissier"), QStringLiteral("Nombre de sessions"),
+    page->add(sideBySide(
+        titledSection(QStringLiteral("Ouvertures par Caissier"), QStringLiteral("Nombre de sessions"),
                    personnelBarChart(openings, colors::sky, avmNoDecimal, avmChartTap(s, openingsDetail))),
         1,
-        avmSection(QString::fromUtf8("Écart Caisse par Agent"), QString::fromUtf8("% de l'attendu"),
+        titledSection(QString::fromUtf8("Écart Caisse par Agent"), QString::fromUtf8("% de l'attendu"),
                    ecartCaisseList(variances, avmCardTap(s, varianceDetail))),
         1));
 
@@ -463,7 +443,7 @@ TabScaffold* buildCaisseTab(const AnalytiquesScreen& screen) {
             {avmWidget([=] { return caisseAnalysisCard(ecart, sessions, ouverture, fermeture, avmAmount); }),
              avmSessionsTable(colors::amber)}};
     };
-    page->add(avmSection(QString::fromUtf8("Analyse des Écarts"), QStringLiteral("Synthèse caisse"),
+    page->add(titledSection(QString::fromUtf8("Analyse des Écarts"), QStringLiteral("Synthèse caisse"),
                          caisseAnalysisCard(ecart, sessions, ouverture, fermeture, avmAmount,
                                             avmCardTap(s, analysisDetail))));
     return page;

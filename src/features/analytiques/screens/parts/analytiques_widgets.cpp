@@ -77,6 +77,27 @@ QWidget* sectionTitle(const QString& title, const QString& subtitle) {
     return w;
 }
 
+QWidget* titledSection(const QString& title, const QString& subtitle, QWidget* block) {
+    auto* w = new QWidget;
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    v->addWidget(sectionTitle(title, subtitle));
+    v->addWidget(block);
+    v->addStretch(1);
+    return w;
+}
+
+QWidget* sideBySide(QWidget* left, int leftPart, QWidget* right, int rightPart) {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(16);
+    h->addWidget(left, leftPart, Qt::AlignTop);
+    h->addWidget(right, rightPart, Qt::AlignTop);
+    return w;
+}
+
 HoverCard::HoverCard(std::function<void()> onTap, Badge badge, QColor accent, QWidget* parent)
     : QFrame(parent), onTap_(std::move(onTap)), badge_(onTap_ ? badge : Badge::none), accent_(accent) {
     setAttribute(Qt::WA_Hover, bool(onTap_));

@@ -41,6 +41,10 @@ private:
 };
 
 QWidget* sectionTitle(const QString& title, const QString& subtitle);
+// A titled block of a page: the section title over the block, kept at the top.
+QWidget* titledSection(const QString& title, const QString& subtitle, QWidget* block);
+// Two blocks side by side, top-aligned, sharing the width by the given parts.
+QWidget* sideBySide(QWidget* left, int leftPart, QWidget* right, int rightPart);
 
 // A white rounded card that reacts to the pointer when it has a tap action:
 // hand cursor, a light fill, a coloured border and a badge, blended in over
