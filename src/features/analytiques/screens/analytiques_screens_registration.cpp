@@ -18,14 +18,6 @@ namespace tavrin::analytiques {
 
 namespace {
 
-std::vector<TableCol> anrColumns(const std::vector<DetailColumn>& columns) {
-    std::vector<TableCol> out;
-    out.reserve(columns.size());
-    for (const auto& c : columns)
-        out.push_back({.label = c.label, .flex = c.flex, .align = c.alignRight ? Qt::AlignRight : Qt::AlignLeft});
-    return out;
-}
-
 // The detail page's sections from a tab's description of them: fixed rows
 // stay as they were at the tap, sales and sessions load for the page's period.
 std::vector<QWidget*> anrSections(const DetailContext& ctx, const std::vector<DetailSection>& sections) {
@@ -33,7 +25,7 @@ std::vector<QWidget*> anrSections(const DetailContext& ctx, const std::vector<De
     for (const DetailSection& s : sections) {
         switch (s.kind) {
         case DetailSection::Kind::staticTable:
-            out.push_back(new StaticDetailTable(s.title, anrColumns(s.columns), s.rows, s.color));
+            out.push_back(new StaticDetailTable(s.title, tableColumns(s.columns), s.rows, s.color));
             break;
         case DetailSection::Kind::ventesTable: {
             auto loaders = ctx.loaders;
@@ -50,7 +42,7 @@ std::vector<QWidget*> anrSections(const DetailContext& ctx, const std::vector<De
                                                         return rows;
                                                     },
                                                 .title = s.title,
-                                                .columns = anrColumns(s.columns),
+                                                .columns = tableColumns(s.columns),
                                                 .color = s.color}));
             break;
         }
@@ -59,7 +51,7 @@ std::vector<QWidget*> anrSections(const DetailContext& ctx, const std::vector<De
             out.push_back(new AsyncDetailTable(
                 {.loader = [kpi](const DateTime& a, const DateTime& b) { return loadSessionsRows(*kpi, a, b); },
                  .title = s.title,
-                 .columns = anrColumns(s.columns),
+                 .columns = tableColumns(s.columns),
                  .color = s.color}));
             break;
         }

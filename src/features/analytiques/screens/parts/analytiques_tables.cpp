@@ -1,4 +1,5 @@
 #include "features/analytiques/screens/parts/analytiques_tables.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,14 @@
 #include "platform/clock.h"
 
 namespace tavrin::analytiques {
+
+std::vector<TableCol> tableColumns(const std::vector<DetailColumn>& columns) {
+    std::vector<TableCol> out;
+    out.reserve(columns.size());
+    for (const auto& c : columns)
+        out.push_back({.label = c.label, .flex = c.flex, .align = c.alignRight ? Qt::AlignRight : Qt::AlignLeft});
+    return out;
+}
 
 namespace {
 

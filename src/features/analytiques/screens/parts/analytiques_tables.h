@@ -37,6 +37,10 @@ struct TableCol {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
+// A tab's description of a column, as a table's column.
+struct DetailColumn;
+std::vector<TableCol> tableColumns(const std::vector<DetailColumn>& columns);
+
 using RowTap = std::function<void(const AnalytiquesRow&)>;
 using RowsLoader = std::function<AnalytiquesRows(const DateTime& debut, const DateTime& fin)>;
 

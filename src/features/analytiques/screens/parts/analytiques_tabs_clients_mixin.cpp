@@ -72,13 +72,6 @@ std::vector<QWidget*> acmSpaced(std::vector<QWidget*> sections) {
     return out;
 }
 
-std::vector<TableCol> acmColumnsOf(const std::vector<DetailColumn>& columns) {
-    std::vector<TableCol> out;
-    for (const auto& c : columns)
-        out.push_back({.label = c.label, .flex = c.flex, .align = c.alignRight ? Qt::AlignRight : Qt::AlignLeft});
-    return out;
-}
-
 // The sales rows of a page's period, read on the table's worker, without
 // the cell the page does not show.
 RowsLoader acmSalesLoader(std::shared_ptr<const AnalytiquesLoaders> loaders, std::optional<std::string> agent,
@@ -343,12 +336,12 @@ AnalyticsDetailPage* openClientDetail(const AnalytiquesScreen& screen, const std
         std::vector<QWidget*> out;
         out.push_back(new StaticDetailTable(
             QStringLiteral("Indicateurs client"),
-            acmColumnsOf({{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true}}),
+            tableColumns({{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true}}),
             clientIndicatorRows(client), colors::violet));
         out.push_back(new AsyncDetailTable(
             {.loader = acmSalesLoader(loaders, std::nullopt, client.nom, 2),
              .title = QStringLiteral("Historique des achats"),
-             .columns = acmColumnsOf({{QStringLiteral("Date"), 2, false},
+             .columns = tableColumns({{QStringLiteral("Date"), 2, false},
                                       {QString::fromUtf8("Référence"), 3, false},
                                       {QStringLiteral("Vendeur"), 3, false},
                                       {QStringLiteral("Montant"), 3, true},
@@ -382,11 +375,11 @@ AnalyticsDetailPage* openDevisByAgent(const AnalytiquesScreen& screen,
         std::vector<QWidget*> out;
         out.push_back(new StaticDetailTable(
             QString::fromUtf8("Indicateurs — ") + QString::fromStdString(agent),
-            acmColumnsOf({{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true}}),
+            tableColumns({{QStringLiteral("Indicateur"), 4, false}, {QStringLiteral("Valeur"), 3, true}}),
             devisAgentIndicatorRows(n, rate, average), colors::amber));
         out.push_back(new AsyncDetailTable({.loader = acmSalesLoader(loaders, agent, std::nullopt, 3),
                                             .title = QStringLiteral("Ventes converties par cet agent"),
-                                            .columns = acmColumnsOf({{QStringLiteral("Date"), 2, false},
+                                            .columns = tableColumns({{QStringLiteral("Date"), 2, false},
                                                                      {QString::fromUtf8("Référence"), 3, false},
                                                                      {QStringLiteral("Client"), 3, false},
                                                                      {QStringLiteral("Montant"), 3, true},
@@ -414,7 +407,7 @@ AnalyticsDetailPage* openDevisFunnelDetail(const AnalytiquesScreen& screen, std:
                       {QString::fromUtf8("Devis envoyés"), devisSent(created), colors::sky},
                       {QString::fromUtf8("Devis acceptés"), devisConverted(created, rate), colors::green}}),
         new StaticDetailTable(QString::fromUtf8("Étapes du funnel"),
-                              acmColumnsOf({{QString::fromUtf8("Étape"), 4, false},
+                              tableColumns({{QString::fromUtf8("Étape"), 4, false},
                                             {QStringLiteral("Nombre"), 2, true},
                                             {QStringLiteral("Taux"), 2, true},
                                             {QStringLiteral("Montant"), 3, true}}),
@@ -422,7 +415,7 @@ AnalyticsDetailPage* openDevisFunnelDetail(const AnalytiquesScreen& screen, std:
         // No dates of its own: it follows the page's period.
         new AsyncDetailTable({.loader = acmSalesLoader(ctx.loaders, std::nullopt, std::nullopt, std::nullopt),
                               .title = QStringLiteral("Ventes issues des devis"),
-                              .columns = acmColumnsOf(acmSalesColumns(3)),
+                              .columns = tableColumns(acmSalesColumns(3)),
                               .color = colors::amber})});
     return AnalyticsDetailPage::open(ctx.from, std::move(o));
 }

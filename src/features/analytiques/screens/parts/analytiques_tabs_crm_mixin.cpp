@@ -72,12 +72,6 @@ const std::vector<DetailColumn>& acrmStatusColumns() {
     return cols;
 }
 
-std::vector<TableCol> acrmCols(const std::vector<DetailColumn>& columns) {
-    std::vector<TableCol> out;
-    for (const auto& c : columns) out.push_back({c.label, c.flex, c.alignRight ? Qt::AlignRight : Qt::AlignLeft});
-    return out;
-}
-
 // The sales table of a detail page, for the period the page hands its
 // builder; with an agent, that seller's sales without the seller column.
 using AcmLoaders = std::shared_ptr<const AnalytiquesLoaders>;
@@ -339,7 +333,7 @@ AnalyticsDetailPage* openProspectsByAgent(const DetailContext& ctx, const CrmFig
                 new StaticDetailTable(acrmU("Indicateurs CRM — ") + name,
                                       {{QStringLiteral("Indicateur"), 4, L}, {QStringLiteral("Valeur"), 3, R}},
                                       indicators, colors::red),
-                new StaticDetailTable(acrmU("Statuts Leads — pipeline"), acrmCols(acrmStatusColumns()), statuses,
+                new StaticDetailTable(acrmU("Statuts Leads — pipeline"), tableColumns(acrmStatusColumns()), statuses,
                                       colors::violet),
                 acrmSalesTable(loaders, acrmU("Ventes converties (prospects → clients)"), colors::red,
                               {{QStringLiteral("Date"), 2, L},
