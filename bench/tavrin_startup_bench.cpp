@@ -5,7 +5,12 @@
 // of the start-up work (the rest is the loading page's hand-over to the
 // login screen). Not a test: run it by hand.
 //
-//   tavrin_startup_bench [data-folder]   (default: ./startup_bench_data)
+//   tavrin_startup_bench [data-folder [executable]]
+//     data-folder: default ./startup_bench_data
+//     executable: default the TavrinERP of this build tree; give another
+//     build's (build/release/TavrinERP) to measure it on the same folder.
+//
+// The first line names the build the executable reports.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -76,7 +81,7 @@ struct Run {
     long peakKiB = -1;
 };
 
-Run startOnce(const std::filesystem::path& folder) {
+Run startOnce(const std::filesystem::path& folder, const std::string& executable, std::string* build) {
     int out[2];
     if (::pipe(out) != 0) return {};
     const auto start = std::chrono::steady_clock::now();
@@ -90,7 +95,7 @@ Run startOnce(const std::filesystem::path& folder) {
         ::setenv("TAVRIN_DATA_DIR", folder.c_str(), 1);
         ::setenv("TAVRIN_STARTUP_PROBE", "1", 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::execl(TAVRIN_ERP_BIN, TAVRIN_ERP_BIN, static_cast<char*>(nullptr));
+        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);
@@ -106,6 +111,11 @@ Run startOnce(const std::filesystem::path& folder) {
         seen.append(buffer, static_cast<std::size_t>(n));
         if (run.workMs < 0 && seen.find("TAVRIN_STARTUP_DONE") != std::string::npos)
             run.workMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (build && build->empty()) {
+            const auto at = seen.find("TAVRIN_BUILD ");
+            const auto end = at == std::string::npos ? at : seen.find('\n', at);
+            if (end != std::string::npos) *build = seen.substr(at + 13, end - at - 13);
+        }
         if (seen.find("TAVRIN_LOGIN_SHOWN") != std::string::npos) {
             run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             run.peakKiB = peakResidentKiB(pid);
@@ -123,10 +133,13 @@ Run startOnce(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::absolute(argc > 1 ? argv[1] : "startup_bench_data");
+    const std::string executable = argc > 2 ? std::filesystem::absolute(argv[2]).string() : TAVRIN_ERP_BIN;
     buildDataFolder(folder);
     std::vector<Run> runs;
+    std::string build;
     for (int i = 0; i < kRuns; ++i) {
-        const Run r = startOnce(folder);
+        const Run r = startOnce(folder, executable, &build);
+        if (i == 0) std::cout << executable << " (" << (build.empty() ? "build inconnu" : build) << ")" << std::endl;
         if (r.ms < 0) {
             std::cerr << "démarrage " << i + 1 << ": l'écran de connexion n'est pas apparu en 60 s" << std::endl;
             return 1;

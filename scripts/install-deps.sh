@@ -38,6 +38,10 @@ PACKAGES=(
   fonts-inter
   # Qt's own French texts (print and file dialogs, standard buttons)
   qt6-translations-l10n
+  # Qt's platform plugins (offscreen for the tests, X11 and Wayland for users)
+  qt6-qpa-plugins
+  # the Debian package: building it, and checking its desktop entry and metainfo
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

@@ -4,5 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh ci --target TavrinERP
-exec ./build/ci/TavrinERP "$@"
+bash scripts/build.sh release --target TavrinERP
+exec ./build/release/TavrinERP "$@"

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/install-mongo-test-server.sh
 bash scripts/build.sh ci
+# The install rules on this tree: what the package would hold starts by itself.
+bash scripts/check-install.sh build/ci
 export QT_QPA_PLATFORM=offscreen
 bash scripts/with-test-keyring.sh ctest --test-dir build/ci --output-on-failure "$@"
 bash scripts/fuzz.sh 30

@@ -70,6 +70,7 @@
 #include "features/tpe/widgets/tpe_result_modal.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/widgets/commande_details_modal.h"
+#include "platform/build_info.h"
 #include "platform/log.h"
 
 namespace tavrin {
@@ -263,7 +264,12 @@ void startApplication() {
     // The change feed loop and its periodic checks (started on first use).
     DataRepositoryFeed::instance();
 
-    if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_PROBE")) qApp->installEventFilter(new LoginShownProbe(qApp));
+    if (qEnvironmentVariableIsSet("TAVRIN_STARTUP_PROBE")) {
+        // The start-up benchmark reports which build it started.
+        std::fprintf(stdout, "TAVRIN_BUILD %s\n", buildDescription());
+        std::fflush(stdout);
+        qApp->installEventFilter(new LoginShownProbe(qApp));
+    }
 
     startupSequence() = new StartupSequence({.server = &lanServer()});
     const StartupHandle run = startupSequence()->run();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPointer>
@@ -67,6 +69,25 @@ TEST(RegisterGeneratedPlugins, RegistersTheNinePlatformServicesInOrder) {
     EXPECT_NE(registry.find<Preferences>(), nullptr);
     EXPECT_NE(registry.find<UrlLauncher>(), nullptr);
     EXPECT_NE(registry.find<WindowManager>(), nullptr);
+}
+
+TEST(AppDelegate, GivesTheWindowsTheApplicationIconAndTheDesktopEntryName) {
+    QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    AppDelegate().applyTo(*app);
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("local.tavrin_erp.TavrinERP"));
+    // The X11 window class the desktop entry's StartupWMClass names.
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("TavrinERP"));
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    QList<int> sizes;
+    for (const QSize& s : icon.availableSizes()) sizes << s.width();
+    EXPECT_EQ(sizes, (QList<int>{16, 24, 32, 48, 64, 128, 256}));
+    // The pictures are the compiled-in ones, not empty placeholders: the
+    // tile's white centre and the blue edge.
+    const QImage big = icon.pixmap(256, 256).toImage();
+    EXPECT_EQ(big.pixelColor(128, 60), QColor(Qt::white));
+    EXPECT_EQ(big.pixelColor(20, 128).blue() > big.pixelColor(20, 128).red(), true);
 }
 
 TEST(MainWindow, ClosingIsInterceptedThroughTheWindowManagerAndDestroyEndsTheLoop) {
