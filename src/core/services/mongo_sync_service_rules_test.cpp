@@ -7,14 +7,9 @@
 
 #include "cloud_sync_fixture.h"
 #include "core/services/mongo_sync_service.h"
+#include "mongo_sync_test_access.h"
 
 namespace tavrin {
-
-// Reaches the service's log for the bounded-log test.
-class MongoSyncServiceTestAccess {
-public:
-    static void log(MongoSyncService& s, const std::string& m) { s.log(m); }
-};
 
 namespace {
 
