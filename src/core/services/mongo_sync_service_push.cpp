@@ -94,6 +94,18 @@ const std::vector<std::pair<const char*, WatchFn>>& pushWatchedCollections() {
         TAVRIN_PUSH_WATCH("commentaires", watchCommentaires),
         TAVRIN_PUSH_WATCH("tpe_transactions", watchTpeTransactions),
         TAVRIN_PUSH_WATCH("parametres", watchParametres),
+        TAVRIN_PUSH_WATCH("formules", watchFormules),
+        TAVRIN_PUSH_WATCH("mouvements_compte_client", watchMouvementsCompteClient),
+        // The restaurant tables live in a settings row.
+        TAVRIN_PUSH_WATCH("tables_salle", watchParametres),
+        TAVRIN_PUSH_WATCH("avoirs", watchAvoirs),
+        TAVRIN_PUSH_WATCH("reglements", watchReglements),
+        TAVRIN_PUSH_WATCH("echeances", watchEcheances),
+        TAVRIN_PUSH_WATCH("conditions_paiement", watchConditionsPaiement),
+        TAVRIN_PUSH_WATCH("taxes", watchTaxes),
+        TAVRIN_PUSH_WATCH("devis_facturation", watchDevisFacturation),
+        TAVRIN_PUSH_WATCH("conversations", watchConversations),
+        TAVRIN_PUSH_WATCH("chat_messages", watchChatMessages),
     };
     return table;
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "cloud_sync_fixture.h"
+#include "core/services/sync_change_log_service.h"
+#include "recording_data_repository.h"
 #include "core/services/mongo_sync_service.h"
 #include "mongo_sync_test_access.h"
 
@@ -273,6 +275,58 @@ TEST_F(CloudRules, ARefusedDateSelectedDocumentKeepsTheCursorAndGoesAgain) {
     sync->syncNow().get();
     ASSERT_TRUE(remote("ventes", "v2"));
     EXPECT_EQ((*remote("ventes", "v2"))["reference"], "two");
+}
+
+// A second site over its own file and preferences, on the same cloud.
+struct CloudRulesOtherSite {
+    explicit CloudRulesOtherSite(std::shared_ptr<InMemoryCloudStoreStandIn::Database> cloud) {
+        db = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir.path(), .preferences = &prefs, .repository = &repo, .changeLog = &changeLog,
+            .relaxedDurabilityForTests = true});
+        db->initialize(true, false);
+        sync = std::make_unique<MongoSyncService>(MongoSyncService::Dependencies{
+            .preferences = &prefs, .database = db.get(), .secureStore = &secure,
+            .storeFactory = InMemoryCloudStoreStandIn::factory(std::move(cloud)), .inlineWorker = true});
+    }
+    ~CloudRulesOtherSite() {
+        sync.reset();
+        db->switchToClientMode();
+    }
+    testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    testing::RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    InMemorySecureKeyStore secure;
+    std::unique_ptr<IsarDatabaseService> db;
+    std::unique_ptr<MongoSyncService> sync;
+};
+
+TEST_F(CloudRules, EveryMirroredCollectionIsPushedByItsChangesAndReachesAnotherSiteWithinARound) {
+    connect();
+    CloudRulesOtherSite b(cloud);
+    b.sync->start(config).get();
+    // One record of each collection that only full pushes used to carry.
+    service->addAvoir(facturation::Avoir{.id = "av1", .numero = "AV-1"});
+    service->addReglement(facturation::Reglement{.id = "rg1", .numero = "RG-1"});
+    service->addEcheance(facturation::Echeance{.id = "ec1", .factureId = "f1"});
+    service->addConditionPaiement(facturation::ConditionPaiement{.id = "cp1", .code = "30J", .nom = "30 jours"});
+    service->addTaxe(facturation::Taxe{.id = "tx1", .code = "TVA", .nom = "TVA", .taux = 0.18});
+    service->addDevisFacturation(facturation::Devis{.id = "df1", .numero = "DV-1"});
+    service->addFormule(catalogue::Formule{.id = "fo1", .code = "MENU", .nom = "Menu"});
+    service->addTableSalle(clients::TableSalle{.id = "t1", .nom = "Table 1"});
+    service->enregistrerMouvement(clients::MouvementCompteClient{.id = "mv1", .clientId = "cli1", .montant = 10});
+    service->addConversation(conversation::InternalConversation{.id = "cv1"});
+    service->addChatMessage(conversation::InternalMessage{.id = "cm1", .conversationId = "cv1"});
+    const std::vector<std::pair<std::string, std::string>> written = {
+        {"avoirs", "av1"}, {"reglements", "rg1"}, {"echeances", "ec1"}, {"conditions_paiement", "cp1"},
+        {"taxes", "tx1"}, {"devis_facturation", "df1"}, {"formules", "fo1"}, {"tables_salle", "t1"},
+        {"mouvements_compte_client", "mv1"}, {"conversations", "cv1"}, {"chat_messages", "cm1"}};
+    // The debounced pushes, then the other site's next pull: no restart, no manual sync.
+    clock->advance(MongoSyncService::kPullPeriod);
+    for (const auto& [c, id] : written) {
+        EXPECT_TRUE(remote(c, id)) << c << " sur le serveur";
+        EXPECT_TRUE(b.db->getDocumentAsMap(c, id)) << c << " sur l'autre site";
+    }
 }
 
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
