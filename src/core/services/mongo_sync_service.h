@@ -178,6 +178,8 @@ public:
     static Json cleanValue(const Json& value);
     static Json mapToObject(const Json& map);
     static Json cleanDoc(const Json& pulled);
+    // Whether a held document and a pulled copy carry the same record.
+    static bool sameContent(const Json& held, const Json& pulled);
     static Json normalizeIntFields(const Json& map, const std::vector<std::string>& fields);
     static std::optional<DateTime> parseDateTime(const Json& value);
     // A stamp field ("_ts", "_modifiedAt") as an integer. This system writes

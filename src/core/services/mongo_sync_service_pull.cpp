@@ -18,7 +18,19 @@ std::string pullIdText(const Json& doc) {
     return "";
 }
 
+// The record's fields, without the sync's own and without null members
+// (never sent).
+Json pullContentOf(const Json& doc) {
+    Json out = MongoSyncService::mapToObject(MongoSyncService::cleanForMongo(doc));
+    for (const char* k : {"_ts", "_site", "_modifiedAt", "_deleted"}) out.erase(k);
+    return out;
+}
+
 }  // namespace
+
+bool MongoSyncService::sameContent(const Json& held, const Json& pulled) {
+    return pullContentOf(held) == pullContentOf(pulled);
+}
 
 void MongoSyncService::loadPullCursors() {
     Preferences& prefs = preferences();
@@ -186,6 +198,9 @@ bool MongoSyncService::applyDocument(const std::string& c, const Json& d) {
             if (!remote->isAfter(*local)) {
                 const std::string remoteSite = d.value("_site", std::string());
                 if (!d.contains("_modifiedAt") || remoteSite <= localSiteOf(c, id)) return false;
+                // The copy held here already: read again by the overlap once
+                // the memory of who wrote it has gone, it changes nothing.
+                if (auto held = s.getDocumentAsMap(c, id); held && sameContent(*held, d)) return false;
             }
         }
         log("➕ _applyDocument " + c + "/" + id + ": APPLIQUANT...");

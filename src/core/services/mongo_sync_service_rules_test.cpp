@@ -329,6 +329,50 @@ TEST_F(CloudRules, EveryMirroredCollectionIsPushedByItsChangesAndReachesAnotherS
     }
 }
 
+TEST_F(CloudRules, AQuietSitePushesNothingWithinTwoRoundsWhateverItsClock) {
+    // The machine clock against the server's: behind, on time, ahead.
+    for (const auto skew : {-4min, 0min, 5min}) {
+        SCOPED_TRACE(std::to_string(skew.count()) + " min");
+        auto shared = std::make_shared<InMemoryCloudStoreStandIn::Database>();
+        shared->serverNowUs = [c = clock, skew] {
+            return c->nowMicrosecondsUtc() - std::chrono::duration_cast<std::chrono::microseconds>(skew).count();
+        };
+        CloudRulesOtherSite a(shared);
+        // Written before the clock was calibrated (a first start): the
+        // changes are stamped with the machine's own clock.
+        a.db->addUser(users::User{.id = "u1", .username = "caisse1"});
+        a.db->addUser(users::User{.id = "u2", .username = "caisse2"});
+        // While the first push runs, another site's newer copy of u2 lands:
+        // that push is refused and the server's copy taken.
+        bool injected = false;
+        shared->beforeBulk = [&](const std::string& c) {
+            if (c != "users" || injected) return;
+            injected = true;
+            std::lock_guard lock(shared->mutex);
+            Json newer = users::User{.id = "u2", .username = "caisse2-ailleurs"}.toJson();
+            newer["_ts"] = nowMs();
+            newer["_modifiedAt"] = nowUs() + 3'600'000'000LL;
+            newer["_site"] = "zz-autre-site";
+            shared->collections["users"].push_back(std::move(newer));
+        };
+        a.sync->start(config).get();
+        ASSERT_TRUE(a.sync->isConnected());
+        ASSERT_TRUE(injected);
+        auto round = [&] {
+            clock->advance(MongoSyncService::kPullPeriod);
+            a.sync->syncNow().get();
+        };
+        for (int i = 0; i < 2; ++i) round();
+        EXPECT_EQ((*a.db->getDocumentAsMap("users", "u2"))["username"], "caisse2-ailleurs");
+        // Past the overlap and past the skew: not one document goes again.
+        const std::size_t bulks = shared->bulkSizes["users"].size();
+        for (int i = 0; i < 14; ++i) round();
+        EXPECT_EQ(shared->bulkSizes["users"].size(), bulks);
+        EXPECT_EQ((*shared->document("users", "u1"))["username"], "caisse1");
+        a.sync->stop().get();
+    }
+}
+
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
     connect();
     db().writeTxn([&] {
