@@ -215,6 +215,9 @@ private:
     void keepAliveTick();
     void pruneChangeEvents(bool cloudEnabled);
     void getOrCreateDeviceId();
+    // This installation's site number, asked of the cloud once (the ranges
+    // of integer identifiers, so that two sites never draw the same one).
+    void ensureSiteNumber();
 
     // clock (worker)
     void syncClockWithMongo();

@@ -373,6 +373,53 @@ TEST_F(CloudRules, AQuietSitePushesNothingWithinTwoRoundsWhateverItsClock) {
     }
 }
 
+TEST_F(CloudRules, TwoSitesCreatingStaffAtOnceKeepBothUnderDistinctIdentifiers) {
+    auto person = [](std::int64_t id, const char* nom) {
+        personnel::Personnel p;
+        p.id = id;
+        p.nom = nom;
+        p.prenom = "Test";
+        return p;
+    };
+    CloudRulesOtherSite a(cloud), b(cloud);
+    // Made before this site ever connected: site 0, kept as it is.
+    const std::int64_t before = a.db->nextIntegerId("personnels");
+    EXPECT_EQ(before, 1);
+    a.db->addPersonnel(person(before, "Avant"));
+    a.sync->start(config).get();
+    b.sync->start(config).get();
+    const auto siteA = a.db->siteNumber();
+    const auto siteB = b.db->siteNumber();
+    EXPECT_GT(siteA, 0);
+    EXPECT_GT(siteB, 0);
+    EXPECT_NE(siteA, siteB);
+    // A restart keeps the number the cloud gave.
+    a.sync->stop().get();
+    a.sync->start(config).get();
+    EXPECT_EQ(a.db->siteNumber(), siteA);
+
+    // Both sites create a staff member from the same state, before any sync.
+    const std::int64_t idA = a.db->nextIntegerId("personnels");
+    const std::int64_t idB = b.db->nextIntegerId("personnels");
+    a.db->addPersonnel(person(idA, "Awa"));
+    b.db->addPersonnel(person(idB, "Bintou"));
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(idA / IsarDatabaseService::kSiteIdSpan, siteA);  // the site in the high digits
+    for (const auto id : {idA, idB}) EXPECT_LT(id, std::int64_t{1} << 53);
+    // A block of time-clock records stays in the range too.
+    for (const auto id : a.db->reserveIntegerIds("pointages", 3)) EXPECT_EQ(id / IsarDatabaseService::kSiteIdSpan, siteA);
+    for (int i = 0; i < 2; ++i) {
+        a.sync->syncNow().get();
+        b.sync->syncNow().get();
+    }
+    for (auto* site : {&a, &b}) {
+        std::map<std::int64_t, std::string> names;
+        for (const auto& p : site->db->getPersonnels()) names[p.id] = p.nom;
+        EXPECT_EQ(names, (std::map<std::int64_t, std::string>{{before, "Avant"}, {idA, "Awa"}, {idB, "Bintou"}}));
+    }
+    EXPECT_EQ(remote("personnels").size(), 3u);
+}
+
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
     connect();
     db().writeTxn([&] {
