@@ -420,6 +420,37 @@ TEST_F(CloudRules, TwoSitesCreatingStaffAtOnceKeepBothUnderDistinctIdentifiers) 
     EXPECT_EQ(remote("personnels").size(), 3u);
 }
 
+TEST_F(CloudRules, TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere) {
+    CloudRulesOtherSite a(cloud), b(cloud);
+    a.db->addClientModel(clients::Client{.id = "cli1", .code = "C1", .nom = "Durand"});
+    a.sync->start(config).get();
+    b.sync->start(config).get();
+    ASSERT_TRUE(b.db->getDocumentAsMap("clients", "cli1"));
+    auto deposit = [](CloudRulesOtherSite& site, const char* id, double amount) {
+        site.db->enregistrerMouvement(clients::MouvementCompteClient{
+            .id = id, .clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = amount});
+    };
+    // The same round, on both sites, before either has seen the other's.
+    deposit(a, "mvA", 100);
+    deposit(b, "mvB", 50);
+    auto balance = [](CloudRulesOtherSite& site) {
+        return (*site.db->getDocumentAsMap("clients", "cli1"))["solde"].get<double>();
+    };
+    for (int round = 0; round < 4; ++round) {
+        clock->advance(1s);
+        a.sync->syncNow().get();
+        b.sync->syncNow().get();
+        if (round < 1) continue;
+        // Each movement counted once, however often it is read again.
+        EXPECT_DOUBLE_EQ(balance(a), 150) << "round " << round;
+        EXPECT_DOUBLE_EQ(balance(b), 150) << "round " << round;
+    }
+    // A site that meets the client only now counts its movements once too.
+    CloudRulesOtherSite c(cloud);
+    c.sync->start(config).get();
+    EXPECT_DOUBLE_EQ(balance(c), 150);
+}
+
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
     connect();
     db().writeTxn([&] {
