@@ -279,9 +279,37 @@ std::vector<clients::Client> IsarClientsOperations::getClientsByGroupeId(const s
     return family::list<ClientKind>(s, ClientIsar::groupeIdEqualTo(groupeId), std::vector<store::Sort>{});
 }
 
+namespace {
+
+double clientsSignedAmount(const clients::MouvementCompteClient& m) {
+    return m.type == clients::TypeMouvementCompte::credit ? m.montant : -m.montant;
+}
+
+}  // namespace
+
 void IsarClientsOperations::addClientModel(const clients::Client& c) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addClient(c);
+    if (s.isCloudPull()) {
+        // The balance moves by the account's movements only, each applied
+        // once wherever it was made: another site's copy of the client
+        // carries that site's balance, which is not this one's. A client new
+        // here starts from the movements already held for it.
+        store::Store& db = s.isar();
+        db.writeTxn([&] {
+            clients::Client pulled = c;
+            if (auto stored = family::storedRow<ClientKind>(db, c.id)) {
+                pulled.solde = stored->solde;
+            } else {
+                pulled.solde = 0;
+                for (const auto& m : family::list<MouvementCompteClientKind>(
+                         s, MouvementCompteClientIsar::clientIdEqualTo(c.id)))
+                    pulled.solde += clientsSignedAmount(m);
+            }
+            family::add<ClientKind>(s, pulled);
+        });
+        return;
+    }
     family::add<ClientKind>(s, c);
 }
 
@@ -700,17 +728,26 @@ clients::MouvementCompteClient IsarClientsOperations::enregistrerMouvement(const
     store::Store& db = s.isar();
     return db.writeTxn([&]() -> clients::MouvementCompteClient {
         if (s.isCloudPull()) {
-            // Stored as pulled: the pulled client carries the balance that
-            // this movement produced.
+            // A movement made on another site moves this site's balance
+            // once: when its id is first stored here. The client row keeps
+            // its stamps and its pending flag (a local edit not yet sent
+            // stays to send); the movement keeps the balance it left there.
+            auto stored = family::storedRow<MouvementCompteClientKind>(db, m.id);
             auto row = MouvementCompteClientIsar::fromDomain(m);
+            if (stored) row.id = stored->id;
             family::putRow<MouvementCompteClientKind>(s, row);
+            if (!stored)
+                if (auto client = family::storedRow<ClientKind>(db, m.clientId)) {
+                    client->solde += clientsSignedAmount(m);
+                    db.collection<ClientIsar>().put(*client);
+                }
             return m;
         }
         // The same movement sent twice (a retried LAN write) moves the balance once.
         if (auto stored = family::storedRow<MouvementCompteClientKind>(db, m.id)) return stored->toDomain();
         // Read in the transaction, so that concurrent movements on one client all count.
         auto client = family::storedRow<ClientKind>(db, m.clientId);
-        const double signedAmount = m.type == clients::TypeMouvementCompte::credit ? m.montant : -m.montant;
+        const double signedAmount = clientsSignedAmount(m);
         const double newSolde = (client ? client->solde : 0.0) + signedAmount;
         const clients::MouvementCompteClient copy = m.copyWith(newSolde);
         auto movementRow = MouvementCompteClientIsar::fromDomain(copy);

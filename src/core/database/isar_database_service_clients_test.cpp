@@ -406,7 +406,7 @@ TEST_F(ClientsOperations, MovementChangesTheBalanceOnceAndMarksTheClient) {
     EXPECT_EQ(clientsEventKeys(events()).back(), "mouvements_compte_client:m1:delete");
 }
 
-TEST_F(ClientsOperations, MovementOfAnUnknownClientOrAPulledOneLeavesBalancesAlone) {
+TEST_F(ClientsOperations, MovementOfAnUnknownClientMovesNoBalanceAndAPulledOneCountsOnce) {
     auto stored =
         service->enregistrerMouvement(clientsSampleMouvement("m1", "ghost", 7, clients::TypeMouvementCompte::debit));
     EXPECT_DOUBLE_EQ(stored.soldeApres, -7);
@@ -417,12 +417,19 @@ TEST_F(ClientsOperations, MovementOfAnUnknownClientOrAPulledOneLeavesBalancesAlo
     service->addClientModel(client);
     const auto eventsBefore = events().size();
     {
+        // Made on another site: it moves this site's balance once, by its id,
+        // however often the pull reads it; it keeps the balance it left there.
         IsarDatabaseService::OriginScope pull(*service, WriteOrigin::cloudPull);
         auto pulled = clientsSampleMouvement("m2", "c1", 30);
-        pulled.soldeApres = 130;
-        EXPECT_DOUBLE_EQ(service->enregistrerMouvement(pulled).soldeApres, 130);
+        pulled.soldeApres = 999;
+        EXPECT_DOUBLE_EQ(service->enregistrerMouvement(pulled).soldeApres, 999);
+        service->enregistrerMouvement(pulled);
+        // Another site's copy of the client does not bring that site's balance.
+        auto elsewhere = clientsSampleClient("c1");
+        elsewhere.solde = 5000;
+        service->addClientModel(elsewhere);
     }
-    EXPECT_DOUBLE_EQ(service->getClientModelById("c1")->solde, 100);
+    EXPECT_DOUBLE_EQ(service->getClientModelById("c1")->solde, 130);
     EXPECT_EQ(db().collection<MouvementCompteClientIsar>().count(), 2);
     EXPECT_EQ(events().size(), eventsBefore);
 

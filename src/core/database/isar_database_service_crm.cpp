@@ -576,6 +576,10 @@ void IsarCrmOperations::deleteConversation(const std::string& id) {
     family::remove<ConversationKind>(s, id);
 }
 
+Subscription IsarCrmOperations::watchChatMessages(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
+    return family::watch<ChatMessageKind>(service(), std::move(fn), std::move(d));
+}
+
 std::vector<conversation::InternalMessage> IsarCrmOperations::getChatMessagesByConversation(
     const std::string& conversationId) {
     auto& s = service();

@@ -120,6 +120,7 @@ public:
     void updateConversation(const conversation::InternalConversation& c);
     void deleteConversation(const std::string& id);
     // Oldest first.
+    Subscription watchChatMessages(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<conversation::InternalMessage> getChatMessagesByConversation(const std::string& conversationId);
     void addChatMessage(const conversation::InternalMessage& m);
     void deleteChatMessage(const std::string& id);

@@ -533,13 +533,23 @@ std::int64_t IsarFacturationOperations::nextSequenceFacturation(const std::strin
         // An integer-id key never hands out an identifier already stored: a
         // restored file, a record pulled from the cloud or one added by
         // hand may lie above the counter.
+        // Identifiers come from this site's range, so that two sites mirrored
+        // through the cloud never give one to two records: the counter
+        // starts at the range (it may still count in the range of site 0)
+        // and passes what is stored in it; other sites' records, pulled
+        // here, lie in ranges of their own.
         if (key.starts_with("ID_")) {
-            if (const auto stored = staffHighestStoredId(db, std::string_view(key).substr(3))) {
+            const std::int64_t site = s.siteNumber();
+            const std::int64_t lower = siteIdRangeStart(site);
+            const std::int64_t upper = lower + IsarPersonnelOperations::kSiteIdSpan;
+            if (const auto stored = staffHighestStoredId(db, std::string_view(key).substr(3), lower, upper)) {
                 auto row = counters.query().where(SequenceFacturationIsar::businessIdEqualTo(key)).findFirst();
-                const std::int64_t counted = row && row->valeur != store::kNullInt ? row->valeur : 0;
-                if (*stored > counted) {
+                std::int64_t counted = row && row->valeur != store::kNullInt ? row->valeur : 0;
+                if (counted < lower || counted >= upper) counted = lower;
+                const std::int64_t floor = std::max(*stored, counted);
+                if (!row || row->valeur != floor) {
                     auto raised = row ? *row : SequenceFacturationIsar::fromValues(key, 0);
-                    raised.valeur = *stored;
+                    raised.valeur = floor;
                     counters.put(raised);
                 }
             }

@@ -130,29 +130,41 @@ void staffUpsert(IsarDatabaseService& s, const typename K::Record& r, bool isUpd
 }
 
 template <class K>
-std::int64_t staffHighestOf(store::Store& db) {
+std::int64_t staffHighestOf(store::Store& db, std::int64_t lower, std::int64_t upper) {
     // Marked rows count: their identifiers still name them until the cloud
     // has the deletion, and staff records may still point at them.
-    const auto row = db.collection<typename K::Row>().query().sortBy("businessId", true).findFirst();
+    const auto row = db.collection<typename K::Row>()
+                         .query()
+                         .where(store::Filter::between("businessId", lower, upper - 1))
+                         .sortBy("businessId", true)
+                         .findFirst();
     return row ? static_cast<std::int64_t>(row->businessId) : 0;
 }
 
 }  // namespace
 
-std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection) {
-    if (collection == PersonnelKind::collection) return staffHighestOf<PersonnelKind>(db);
-    if (collection == CongeKind::collection) return staffHighestOf<CongeKind>(db);
-    if (collection == DepartmentKind::collection) return staffHighestOf<DepartmentKind>(db);
-    if (collection == PosteKind::collection) return staffHighestOf<PosteKind>(db);
-    if (collection == FichePaieKind::collection) return staffHighestOf<FichePaieKind>(db);
-    if (collection == PointageKind::collection) return staffHighestOf<PointageKind>(db);
+std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection, std::int64_t lower,
+                                                 std::int64_t upper) {
+    if (collection == PersonnelKind::collection) return staffHighestOf<PersonnelKind>(db, lower, upper);
+    if (collection == CongeKind::collection) return staffHighestOf<CongeKind>(db, lower, upper);
+    if (collection == DepartmentKind::collection) return staffHighestOf<DepartmentKind>(db, lower, upper);
+    if (collection == PosteKind::collection) return staffHighestOf<PosteKind>(db, lower, upper);
+    if (collection == FichePaieKind::collection) return staffHighestOf<FichePaieKind>(db, lower, upper);
+    if (collection == PointageKind::collection) return staffHighestOf<PointageKind>(db, lower, upper);
     return std::nullopt;
 }
+
+std::int64_t siteIdRangeStart(std::int64_t site) { return site * IsarPersonnelOperations::kSiteIdSpan; }
 
 const std::vector<std::string>& IsarPersonnelOperations::integerIdCollections() {
     static const std::vector<std::string> names{kStaffPersonnels, kStaffConges,     kStaffDepartments,
                                                 kStaffPostes,     kStaffFichesPaie, kStaffPointages};
     return names;
+}
+
+std::int64_t IsarPersonnelOperations::siteNumber() {
+    const std::int64_t site = service().machinePreferences().getInt(kSiteNumberPreference).value_or(0);
+    return site > 0 && site <= kMaxSiteNumber ? site : 0;
 }
 
 std::int64_t IsarPersonnelOperations::nextIntegerId(const std::string& collection) {

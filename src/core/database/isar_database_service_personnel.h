@@ -30,7 +30,11 @@ class Store;
 // The highest businessId stored in one of the integer-keyed staff
 // collections, rows marked deleted included (0 when empty); none for a
 // collection that is not one of them. Run inside the caller's transaction.
-std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection);
+// The highest identifier stored in collection within [lower, upper).
+std::optional<std::int64_t> staffHighestStoredId(store::Store& db, std::string_view collection, std::int64_t lower,
+                                                 std::int64_t upper);
+// The first identifier of a site's range.
+std::int64_t siteIdRangeStart(std::int64_t site);
 
 // The names the staff module registers the default seeding under on the LAN
 // server (args {"departments": [...]} or {"competences": [...]}, result {"seeded"}).
@@ -59,6 +63,16 @@ class IsarPersonnelOperations {
 public:
     // The collections whose integer identifiers nextIntegerId draws.
     static const std::vector<std::string>& integerIdCollections();
+    // Integer identifiers are drawn in the range of this installation's site
+    // number, which the cloud hands out once, when a site first connects:
+    // [site x span, (site + 1) x span). Site 0 (never connected, and every
+    // record made before) keeps the small numbers. The highest site keeps
+    // every identifier below 2^53, exact as a double wherever JSON goes.
+    static constexpr const char* kSiteNumberPreference = "mongo_site_number";
+    static constexpr std::int64_t kSiteIdSpan = 1'000'000'000'000;  // 10^12
+    static constexpr std::int64_t kMaxSiteNumber = 9006;             // (9006 + 1) x 10^12 < 2^53
+    // This installation's site number, 0 until the cloud gave one.
+    std::int64_t siteNumber();
     // A new identifier for a record of collection, never one already
     // stored (nor marked deleted) and never one handed out before: drawn
     // from the counter "ID_<collection>" inside a write transaction, on a

@@ -119,7 +119,21 @@ public:
     virtual void clearFlags(IsarDatabaseService&, const std::vector<IsarSyncDocumentsOperations::PushedDocument>&) {}
     virtual bool hasPending(IsarDatabaseService&, const std::string&) { return false; }
     virtual void removeFromSync(IsarDatabaseService& s, const std::string& id) = 0;
+    // The storage key of the row that holds a document, for its stamps.
+    virtual std::optional<std::int64_t> rowKeyOf(IsarDatabaseService& s, const std::string& id) = 0;
+    virtual const store::SchemaBase& rowSchema() const = 0;
 };
+
+// The row's change stamp goes, so that the date selection no longer takes
+// it; only while its modification stamp is still the one settled.
+void syncClearChangeStamp(IsarDatabaseService& s, const store::SchemaBase& schema, std::int64_t key,
+                          std::int64_t modifiedAt) {
+    s.isar().withWriteConnection([&](SqliteConnection& c) {
+        c.execute("UPDATE \"_row_stamps\" SET \"changedAt\" = NULL "
+                  "WHERE \"tbl\" = ? AND \"key\" = ? AND \"modifiedAt\" = ?",
+                  {schema.name(), key, modifiedAt});
+    });
+}
 
 template <class Row>
 constexpr bool kSyncIntegerId = std::is_integral_v<std::remove_cvref_t<decltype(std::declval<Row>().businessId)>>;
@@ -251,6 +265,13 @@ public:
         return false;
     }
 
+    std::optional<std::int64_t> rowKeyOf(IsarDatabaseService& s, const std::string& id) override {
+        auto row = find(s.isar(), id);
+        if (!row) return std::nullopt;
+        return row->id;
+    }
+    const store::SchemaBase& rowSchema() const override { return Row::schema(); }
+
     void removeFromSync(IsarDatabaseService& s, const std::string& id) override {
         auto& db = s.isar();
         IsarDatabaseService::OriginScope pull(s, WriteOrigin::cloudPull);
@@ -354,6 +375,8 @@ public:
 protected:
     virtual void exportSince(IsarDatabaseService& s, std::optional<std::int64_t> sinceUs, std::vector<Json>& out) = 0;
 
+    const store::SchemaBase& rowSchema() const override { return ParametresIsar::schema(); }
+
     static std::optional<Stamps> stampsOf(IsarDatabaseService& s, const ParametresIsar& row) {
         return s.rowStamps(ParametresIsar::schema(), row.id);
     }
@@ -388,6 +411,12 @@ public:
         return modifiedAt(stampsOf(s, *row));
     }
     void removeFromSync(IsarDatabaseService&, const std::string&) override {}
+    std::optional<std::int64_t> rowKeyOf(IsarDatabaseService& s, const std::string& id) override {
+        auto row = syncSettingsRow(s.isar(), id == ParametresIsar::kParametresModules ? ParametresIsar::kParametresModules
+                                                                                       : ParametresIsar::kParametresGeneraux);
+        if (!row) return std::nullopt;
+        return row->id;
+    }
 
 private:
     static Json document(const ParametresIsar& row, const std::optional<Stamps>& stamps) {
@@ -443,6 +472,12 @@ public:
     void removeFromSync(IsarDatabaseService& s, const std::string& id) override {
         IsarDatabaseService::OriginScope pull(s, WriteOrigin::cloudPull);
         s.deleteTableSalle(id);
+    }
+    // Every table is a document of the one list row.
+    std::optional<std::int64_t> rowKeyOf(IsarDatabaseService& s, const std::string&) override {
+        auto row = syncSettingsRow(s.isar(), ParametresIsar::kTablesSalle);
+        if (!row) return std::nullopt;
+        return row->id;
     }
 
 private:
@@ -652,6 +687,19 @@ void IsarSyncDocumentsOperations::clearSyncFlags(std::string_view collectionName
     auto& s = service();
     if (!s.hasDatabase() || accepted.empty() || !isFlaggedCollection(collectionName)) return;
     if (auto* c = syncRegistry().find(collectionName)) c->clearFlags(s, accepted);
+}
+
+void IsarSyncDocumentsOperations::markDocumentsSettled(std::string_view collectionName,
+                                                       const std::vector<SettledDocument>& settled) {
+    auto& s = service();
+    if (!s.hasDatabase() || settled.empty() || isFlaggedCollection(collectionName)) return;
+    auto* c = syncRegistry().find(collectionName);
+    if (!c) return;
+    // Bookkeeping, not a change: no change event, no watcher told.
+    s.isar().writeTxn([&] {
+        for (const auto& d : settled)
+            if (auto key = c->rowKeyOf(s, d.id)) syncClearChangeStamp(s, c->rowSchema(), *key, d.modifiedAt);
+    });
 }
 
 bool IsarSyncDocumentsOperations::hasPendingChanges(std::string_view collectionName, const std::string& id) {

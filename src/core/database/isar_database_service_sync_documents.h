@@ -57,6 +57,14 @@ public:
     // syncPending, or removes a row deleted here, only while the row is still
     // at the version that was pushed (a change made since stays pending).
     void clearSyncFlags(std::string_view collectionName, const std::vector<PushedDocument>& accepted);
+    // A date-selected document the cloud settled (it accepted this copy, or
+    // kept a newer one): its row is no longer a change of this machine's to
+    // send, unless it changed again since (its modification stamp moved).
+    struct SettledDocument {
+        std::string id;
+        std::int64_t modifiedAt = 0;
+    };
+    void markDocumentsSettled(std::string_view collectionName, const std::vector<SettledDocument>& settled);
     bool hasPendingChanges(std::string_view collectionName, const std::string& id);
     // Applies a deletion made elsewhere as a cloud pull: the row goes, with no
     // change event and no deletion-log row. "parametres" deletes nothing.

@@ -90,6 +90,10 @@ public:
     static constexpr Duration kClockPeriod = std::chrono::seconds(600);
     static constexpr Duration kKeepAlivePeriod = std::chrono::seconds(120);
     static constexpr Duration kPushDebounce = std::chrono::milliseconds(500);
+    // The bounds of one write transaction of a pull: a local write waits at
+    // most this long (plus a commit) while a pull applies what it read.
+    static constexpr std::size_t kPullApplyChunk = 100;
+    static constexpr auto kPullApplySliceTime = std::chrono::milliseconds(10);
 
     struct Dependencies {
         Preferences* preferences = nullptr;        // null: the platform's
@@ -174,6 +178,8 @@ public:
     static Json cleanValue(const Json& value);
     static Json mapToObject(const Json& map);
     static Json cleanDoc(const Json& pulled);
+    // Whether a held document and a pulled copy carry the same record.
+    static bool sameContent(const Json& held, const Json& pulled);
     static Json normalizeIntFields(const Json& map, const std::vector<std::string>& fields);
     static std::optional<DateTime> parseDateTime(const Json& value);
     // A stamp field ("_ts", "_modifiedAt") as an integer. This system writes
@@ -209,6 +215,9 @@ private:
     void keepAliveTick();
     void pruneChangeEvents(bool cloudEnabled);
     void getOrCreateDeviceId();
+    // This installation's site number, asked of the cloud once (the ranges
+    // of integer identifiers, so that two sites never draw the same one).
+    void ensureSiteNumber();
 
     // clock (worker)
     void syncClockWithMongo();
@@ -242,6 +251,8 @@ private:
     // After a push refused by the stamp condition: the server's copies read
     // back and applied like pulled ones.
     void adoptServerCopies(const std::string& c, const std::vector<std::string>& ids);
+    // Applies pulled documents in short write transactions; how many changed the local copy.
+    std::int64_t applyPulledBatch(const std::string& c, const std::vector<Json>& docs, std::int64_t keepSitesFromMs);
     void storeDocument(const std::string& c, const Json& d);
     void applyParametresDocument(const Json& d);
 

@@ -1,4 +1,4 @@
-// The push of 100 000 documents of one date-selected collection ("taxes")
+// The pull round's hold on the local writes, then the push of 100 000 documents of one date-selected collection ("taxes")
 // from a real SQLite file to the MongoDB-wire test server, beside two raw
 // libmongoc baselines in the same run: a bulk insert of the same documents,
 // and the honest one, the same unordered bulk "updateOne" upserts the push
@@ -10,12 +10,16 @@
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/sync_change_log_service.h"
+#include "core/sync/cloud_store.h"
+#include "mongo_delay_proxy.h"
 #include "mongo_test_server.h"
 #include "platform/clock.h"
 #include "platform/plugins/secure_key_store.h"
@@ -31,12 +35,14 @@ struct PushBenchSite {
     std::unique_ptr<IsarDatabaseService> db;
     InMemorySecureKeyStore secure;
 
-    explicit PushBenchSite(int documents) {
+    // Durable commits (as on a real server machine) when a write's wait is measured.
+    explicit PushBenchSite(int documents, bool durable = false, const char* folder = "tavrin-bench-cloud-push") {
+        dir = std::filesystem::temp_directory_path() / folder;
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
         db = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
-            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = true});
+            .directory = dir, .preferences = prefs.get(), .changeLog = &changeLog, .relaxedDurabilityForTests = !durable});
         db->initialize(true, false);
         db->isar().writeTxn([&] {
             for (int i = 0; i < documents; ++i)
@@ -185,6 +191,85 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
     sync.stop().get();
     Clock::setInstance(nullptr);
 }
+
+// A pull round (every collection, then the push) that brings 100 000
+// documents written by another site, over a link that holds every reply of
+// the server 200 ms, while a till of the server machine writes a sale every
+// millisecond or so on a durable file. Reports the longest wait of one of
+// those writes (target: under 50 ms) beside the round's own duration.
+void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    if (!testing::MongoTestServer::installed()) {
+        state.SkipWithError("serveur de test MongoDB absent : lancez scripts/install-mongo-test-server.sh");
+        return;
+    }
+    testing::MongoTestServer server;
+    if (!server.running()) {
+        state.SkipWithError(server.failure().c_str());
+        return;
+    }
+    testing::MongoDelayProxy proxy(server.port());
+    Clock::setInstance(std::make_shared<ManualClock>(DateTime::nowUtc()));
+    PushBenchSite site(0, true, "tavrin-bench-cloud-pull");
+    MongoSyncService sync(MongoSyncService::Dependencies{
+        .preferences = site.prefs.get(), .database = site.db.get(), .secureStore = &site.secure, .inlineWorker = true});
+    sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = proxy.port(), .database = "bench_pull", .enabled = true})
+        .get();
+    // Another site's documents, stamped now: the next round reads them all.
+    {
+        auto cloud = openMongocCloudStore(server.uri("bench_pull"), "bench_pull", 30s);
+        const std::int64_t us = DateTime::nowUtc().microsecondsSinceEpoch();
+        std::vector<CloudUpdateOne> ops;
+        const auto n = static_cast<int>(state.range(0));
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "tx" + std::to_string(i);
+            Json doc = facturation::Taxe{.id = id, .code = "T" + std::to_string(i), .nom = "Taxe " + std::to_string(i),
+                                         .taux = 0.2}
+                           .toJson();
+            doc["_ts"] = us / 1000;
+            doc["_modifiedAt"] = us;
+            doc["_site"] = "autre-site";
+            ops.push_back({Json{{"id", id}}, Json{{"$set", std::move(doc)}}, true});
+            if (ops.size() == 500 || i + 1 == n) {
+                cloud->bulkUpdate("taxes", ops);
+                ops.clear();
+            }
+        }
+    }
+    proxy.setReplyDelay(200ms);
+    double roundSeconds = 0;
+    double longestMs = 0;
+    std::int64_t writes = 0;
+    for (auto _ : state) {
+        std::atomic<bool> done{false};
+        std::thread till([&] {
+            while (!done) {
+                const auto t0 = std::chrono::steady_clock::now();
+                site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(writes), .reference = "caisse"});
+                longestMs = std::max(longestMs,
+                                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                ++writes;
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        sync.syncNow().get();
+        const auto t1 = std::chrono::steady_clock::now();
+        done = true;
+        till.join();
+        roundSeconds += std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    state.counters["round_s"] = roundSeconds / static_cast<double>(state.iterations());
+    state.counters["longest_write_wait_ms"] = longestMs;
+    state.counters["writes"] = static_cast<double>(writes);
+    state.counters["pulled"] = static_cast<double>(site.db->getAllDocumentsAsJsonList("taxes").size());
+    proxy.setReplyDelay(0ms);
+    sync.stop().get();
+    Clock::setInstance(nullptr);
+}
+
+BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -124,6 +124,38 @@ void MongoSyncService::getOrCreateDeviceId() {
     deviceId_ = std::move(id);
 }
 
+void MongoSyncService::ensureSiteNumber() {
+    Preferences& prefs = db().machinePreferences();
+    const char* key = IsarDatabaseService::kSiteNumberPreference;
+    if (prefs.getInt(key).value_or(0) > 0) return;
+    const std::string device = deviceId().value_or("");
+    try {
+        // A site whose earlier request was answered but not kept finds its number again.
+        const Json mine{{"_id", "device:" + device}};
+        std::int64_t site = 0;
+        if (auto found = store_->findAndModify("_sites", mine, Json{{"$set", Json{{"device", device}}}}, false))
+            site = stampField(*found, "site").value_or(0);
+        if (site <= 0) {
+            // One atomic step on the server: two sites never take the same number.
+            auto counter = store_->findAndModify("_sites", Json{{"_id", "counter"}},
+                                                 Json{{"$inc", Json{{"last", 1}}}}, true);
+            site = counter ? stampField(*counter, "last").value_or(0) : 0;
+            if (site > 0)
+                store_->findAndModify("_sites", mine, Json{{"$set", Json{{"device", device}, {"site", site}}}}, true);
+        }
+        if (site < 1 || site > IsarDatabaseService::kMaxSiteNumber) {
+            log("Numéro de site invalide reçu du cloud : " + std::to_string(site), SyncLogType::error);
+            return;
+        }
+        prefs.setInt(key, site);
+        log("Numéro de site attribué par le cloud : " + std::to_string(site));
+    } catch (const CloudStoreError& e) {
+        if (isConnectionError(e)) throw;
+        log(std::string("Numéro de site non obtenu (nouvel essai au prochain démarrage) : ") + e.what(),
+            SyncLogType::error);
+    }
+}
+
 void MongoSyncService::doStart(const MongoSyncConfig& config) {
     if (!db().hasDatabase()) return;  // a client machine of the LAN never syncs
     if (connected_) doStop(false);
@@ -137,6 +169,7 @@ void MongoSyncService::doStart(const MongoSyncConfig& config) {
         reconnectAttempts_ = 0;
         getOrCreateDeviceId();
         ensureIndexes();
+        ensureSiteNumber();
         loadPullCursors();
         loadPushCursors();
         loadPendingDeletes();

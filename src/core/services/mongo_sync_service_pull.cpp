@@ -1,4 +1,7 @@
 // The pull of remote changes, collection by collection, with last-writer-wins.
+#include <chrono>
+#include <thread>
+
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
 #include "platform/preferences.h"
@@ -15,7 +18,19 @@ std::string pullIdText(const Json& doc) {
     return "";
 }
 
+// The record's fields, without the sync's own and without null members
+// (never sent).
+Json pullContentOf(const Json& doc) {
+    Json out = MongoSyncService::mapToObject(MongoSyncService::cleanForMongo(doc));
+    for (const char* k : {"_ts", "_site", "_modifiedAt", "_deleted"}) out.erase(k);
+    return out;
+}
+
 }  // namespace
+
+bool MongoSyncService::sameContent(const Json& held, const Json& pulled) {
+    return pullContentOf(held) == pullContentOf(pulled);
+}
 
 void MongoSyncService::loadPullCursors() {
     Preferences& prefs = preferences();
@@ -103,21 +118,13 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
     std::int64_t applied = 0;
     // Only what the next pull's overlap reads again can be contested at an equal stamp.
     std::erase_if(pulledSites_[c], [&](const auto& kv) { return kv.second.second < start - kPullOverlapMs; });
-    auto& db = this->db();
-    // The whole collection in one transaction, each document in a savepoint
-    // of its own so that one that cannot be stored leaves the others.
-    db.isar().writeTxn([&] {
-        for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
-            count += static_cast<std::int64_t>(batch.size());
-            for (const auto& raw : batch) {
-                // The writing site of what is now held here, for an equal stamp later.
-                if (applyPulled(c, raw)) {
-                    ++applied;
-                    rememberPulledSite(c, raw, start - kPullOverlapMs);
-                }
-            }
-        }
-    });
+    // Each batch is read from the server outside any transaction (a read may
+    // wait for the network), then applied in short write transactions: a
+    // till's write waits at most one of them, never for the cloud.
+    for (auto batch = cursor->nextBatch(); !batch.empty(); batch = cursor->nextBatch()) {
+        count += static_cast<std::int64_t>(batch.size());
+        applied += applyPulledBatch(c, batch, start - kPullOverlapMs);
+    }
     log("📊 _fetchModifiedSince " + c + (s != 0 ? " delta: " : " full scan: ") + std::to_string(count) +
         " docs trouvés");
     // Copies read again by the overlap and already held change nothing: no line.
@@ -191,6 +198,9 @@ bool MongoSyncService::applyDocument(const std::string& c, const Json& d) {
             if (!remote->isAfter(*local)) {
                 const std::string remoteSite = d.value("_site", std::string());
                 if (!d.contains("_modifiedAt") || remoteSite <= localSiteOf(c, id)) return false;
+                // The copy held here already: read again by the overlap once
+                // the memory of who wrote it has gone, it changes nothing.
+                if (auto held = s.getDocumentAsMap(c, id); held && sameContent(*held, d)) return false;
             }
         }
         log("➕ _applyDocument " + c + "/" + id + ": APPLIQUANT...");
@@ -215,12 +225,34 @@ void MongoSyncService::adoptServerCopies(const std::string& c, const std::vector
         for (auto& d : store_->findByIds(c, part)) copies.push_back(std::move(d));
     }
     log("↓ " + c + ": " + std::to_string(copies.size()) + " copie(s) plus récente(s) du serveur relue(s)");
-    auto& s = db();
-    s.isar().writeTxn([&] {
-        for (const auto& raw : copies) {
-            if (applyPulled(c, raw)) rememberPulledSite(c, raw, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
-        }
-    });
+    applyPulledBatch(c, copies, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
+}
+
+std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std::vector<Json>& docs,
+                                                std::int64_t keepSitesFromMs) {
+    auto& store = db().isar();
+    std::int64_t applied = 0;
+    std::size_t next = 0;
+    while (next < docs.size()) {
+        // A transaction ends after a few documents or a few milliseconds,
+        // whichever comes first; each document keeps a savepoint of its own
+        // (in applyDocument), so that one that cannot be stored leaves the others.
+        const auto until = std::chrono::steady_clock::now() + kPullApplySliceTime;
+        store.writeTxn([&] {
+            std::size_t taken = 0;
+            do {
+                const Json& raw = docs[next++];
+                // The writing site of what is now held here, for an equal stamp later.
+                if (applyPulled(c, raw)) {
+                    ++applied;
+                    rememberPulledSite(c, raw, keepSitesFromMs);
+                }
+            } while (next < docs.size() && ++taken < kPullApplyChunk && std::chrono::steady_clock::now() < until);
+        });
+        // A write waiting for the lock takes it before the next slice.
+        std::this_thread::yield();
+    }
+    return applied;
 }
 
 }  // namespace tavrin

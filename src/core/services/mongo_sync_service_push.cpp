@@ -94,6 +94,18 @@ const std::vector<std::pair<const char*, WatchFn>>& pushWatchedCollections() {
         TAVRIN_PUSH_WATCH("commentaires", watchCommentaires),
         TAVRIN_PUSH_WATCH("tpe_transactions", watchTpeTransactions),
         TAVRIN_PUSH_WATCH("parametres", watchParametres),
+        TAVRIN_PUSH_WATCH("formules", watchFormules),
+        TAVRIN_PUSH_WATCH("mouvements_compte_client", watchMouvementsCompteClient),
+        // The restaurant tables live in a settings row.
+        TAVRIN_PUSH_WATCH("tables_salle", watchParametres),
+        TAVRIN_PUSH_WATCH("avoirs", watchAvoirs),
+        TAVRIN_PUSH_WATCH("reglements", watchReglements),
+        TAVRIN_PUSH_WATCH("echeances", watchEcheances),
+        TAVRIN_PUSH_WATCH("conditions_paiement", watchConditionsPaiement),
+        TAVRIN_PUSH_WATCH("taxes", watchTaxes),
+        TAVRIN_PUSH_WATCH("devis_facturation", watchDevisFacturation),
+        TAVRIN_PUSH_WATCH("conversations", watchConversations),
+        TAVRIN_PUSH_WATCH("chat_messages", watchChatMessages),
     };
     return table;
 }
@@ -270,6 +282,8 @@ void MongoSyncService::pushCollection(const std::string& c) {
         std::set<std::string> acceptedMarks;
         std::vector<std::string> outdated;  // the server holds a newer copy
         std::set<std::string> outdatedSet;
+        // Date-selected copies the server settled: accepted, or refused for a newer one.
+        std::vector<IsarDatabaseService::SettledDocument> settled;
         bool refused = false;
         std::optional<std::string> failure;
         const std::size_t sent = ops.size();
@@ -292,8 +306,9 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 if (f.code == CloudBulkResult::kDuplicateKey && from + f.index < origins.size()) {
                     // Not an error: the condition on the stamp found a newer
                     // copy there. That copy is fetched, never overwritten.
-                    const std::string& id = origins[from + f.index].id;
-                    if (outdatedSet.insert(id).second) outdated.push_back(id);
+                    const Origin& o = origins[from + f.index];
+                    if (outdatedSet.insert(o.id).second) outdated.push_back(o.id);
+                    if (!flagged && o.selected && o.stamp) settled.push_back({o.id, *o.stamp});
                     continue;
                 }
                 messages += (messages.empty() ? "" : " | ") + f.message;
@@ -306,7 +321,10 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 if (flagged && o.selected) accepted.push_back({o.id, selected[*o.selected].version});
                 if (!o.events.empty()) acceptedMarks.insert(o.id);
                 acceptedEvents.insert(acceptedEvents.end(), o.events.begin(), o.events.end());
-                if (!flagged && o.selected && o.stamp) acknowledged[o.id] = {*o.stamp, pushTimeUs};
+                if (!flagged && o.selected && o.stamp) {
+                    acknowledged[o.id] = {*o.stamp, pushTimeUs};
+                    settled.push_back({o.id, *o.stamp});
+                }
                 // The server holds this site's copy now.
                 if (auto sites = pulledSites_.find(c); sites != pulledSites_.end()) sites->second.erase(o.id);
             }
@@ -319,6 +337,11 @@ void MongoSyncService::pushCollection(const std::string& c) {
         // to be shielded from older copies (the server keeps the mark).
         forgetPendingDeletes(c, acceptedMarks);
         if (!outdated.empty()) adoptServerCopies(c, outdated);
+        // A settled copy goes once: a row whose change stamp runs ahead of the
+        // calibrated clock (written before a calibration moved it back), or
+        // whose newer server copy was not taken, is no longer selected by its
+        // date. A copy adopted from the server is already no change of ours.
+        if (!settled.empty()) s.markDocumentsSettled(c, settled);
         if (failure) throw std::runtime_error(*failure);
         log("↑ push " + c + ": " + std::to_string(sent - outdated.size()) + " docs" +
                 (outdated.empty() ? "" : " (" + std::to_string(outdated.size()) + " plus récents sur le serveur)"),

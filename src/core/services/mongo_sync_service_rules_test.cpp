@@ -6,15 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "cloud_sync_fixture.h"
+#include "core/services/sync_change_log_service.h"
+#include "recording_data_repository.h"
 #include "core/services/mongo_sync_service.h"
+#include "mongo_sync_test_access.h"
 
 namespace tavrin {
-
-// Reaches the service's log for the bounded-log test.
-class MongoSyncServiceTestAccess {
-public:
-    static void log(MongoSyncService& s, const std::string& m) { s.log(m); }
-};
 
 namespace {
 
@@ -278,6 +275,180 @@ TEST_F(CloudRules, ARefusedDateSelectedDocumentKeepsTheCursorAndGoesAgain) {
     sync->syncNow().get();
     ASSERT_TRUE(remote("ventes", "v2"));
     EXPECT_EQ((*remote("ventes", "v2"))["reference"], "two");
+}
+
+// A second site over its own file and preferences, on the same cloud.
+struct CloudRulesOtherSite {
+    explicit CloudRulesOtherSite(std::shared_ptr<InMemoryCloudStoreStandIn::Database> cloud) {
+        db = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir.path(), .preferences = &prefs, .repository = &repo, .changeLog = &changeLog,
+            .relaxedDurabilityForTests = true});
+        db->initialize(true, false);
+        sync = std::make_unique<MongoSyncService>(MongoSyncService::Dependencies{
+            .preferences = &prefs, .database = db.get(), .secureStore = &secure,
+            .storeFactory = InMemoryCloudStoreStandIn::factory(std::move(cloud)), .inlineWorker = true});
+    }
+    ~CloudRulesOtherSite() {
+        sync.reset();
+        db->switchToClientMode();
+    }
+    testing::TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    testing::RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    InMemorySecureKeyStore secure;
+    std::unique_ptr<IsarDatabaseService> db;
+    std::unique_ptr<MongoSyncService> sync;
+};
+
+TEST_F(CloudRules, EveryMirroredCollectionIsPushedByItsChangesAndReachesAnotherSiteWithinARound) {
+    connect();
+    CloudRulesOtherSite b(cloud);
+    b.sync->start(config).get();
+    // One record of each collection that only full pushes used to carry.
+    service->addAvoir(facturation::Avoir{.id = "av1", .numero = "AV-1"});
+    service->addReglement(facturation::Reglement{.id = "rg1", .numero = "RG-1"});
+    service->addEcheance(facturation::Echeance{.id = "ec1", .factureId = "f1"});
+    service->addConditionPaiement(facturation::ConditionPaiement{.id = "cp1", .code = "30J", .nom = "30 jours"});
+    service->addTaxe(facturation::Taxe{.id = "tx1", .code = "TVA", .nom = "TVA", .taux = 0.18});
+    service->addDevisFacturation(facturation::Devis{.id = "df1", .numero = "DV-1"});
+    service->addFormule(catalogue::Formule{.id = "fo1", .code = "MENU", .nom = "Menu"});
+    service->addTableSalle(clients::TableSalle{.id = "t1", .nom = "Table 1"});
+    service->enregistrerMouvement(clients::MouvementCompteClient{.id = "mv1", .clientId = "cli1", .montant = 10});
+    service->addConversation(conversation::InternalConversation{.id = "cv1"});
+    service->addChatMessage(conversation::InternalMessage{.id = "cm1", .conversationId = "cv1"});
+    const std::vector<std::pair<std::string, std::string>> written = {
+        {"avoirs", "av1"}, {"reglements", "rg1"}, {"echeances", "ec1"}, {"conditions_paiement", "cp1"},
+        {"taxes", "tx1"}, {"devis_facturation", "df1"}, {"formules", "fo1"}, {"tables_salle", "t1"},
+        {"mouvements_compte_client", "mv1"}, {"conversations", "cv1"}, {"chat_messages", "cm1"}};
+    // The debounced pushes, then the other site's next pull: no restart, no manual sync.
+    clock->advance(MongoSyncService::kPullPeriod);
+    for (const auto& [c, id] : written) {
+        EXPECT_TRUE(remote(c, id)) << c << " sur le serveur";
+        EXPECT_TRUE(b.db->getDocumentAsMap(c, id)) << c << " sur l'autre site";
+    }
+}
+
+TEST_F(CloudRules, AQuietSitePushesNothingWithinTwoRoundsWhateverItsClock) {
+    // The machine clock against the server's: behind, on time, ahead.
+    for (const auto skew : {-4min, 0min, 5min}) {
+        SCOPED_TRACE(std::to_string(skew.count()) + " min");
+        auto shared = std::make_shared<InMemoryCloudStoreStandIn::Database>();
+        shared->serverNowUs = [c = clock, skew] {
+            return c->nowMicrosecondsUtc() - std::chrono::duration_cast<std::chrono::microseconds>(skew).count();
+        };
+        CloudRulesOtherSite a(shared);
+        // Written before the clock was calibrated (a first start): the
+        // changes are stamped with the machine's own clock.
+        a.db->addUser(users::User{.id = "u1", .username = "caisse1"});
+        a.db->addUser(users::User{.id = "u2", .username = "caisse2"});
+        // While the first push runs, another site's newer copy of u2 lands:
+        // that push is refused and the server's copy taken.
+        bool injected = false;
+        shared->beforeBulk = [&](const std::string& c) {
+            if (c != "users" || injected) return;
+            injected = true;
+            std::lock_guard lock(shared->mutex);
+            Json newer = users::User{.id = "u2", .username = "caisse2-ailleurs"}.toJson();
+            newer["_ts"] = nowMs();
+            newer["_modifiedAt"] = nowUs() + 3'600'000'000LL;
+            newer["_site"] = "zz-autre-site";
+            shared->collections["users"].push_back(std::move(newer));
+        };
+        a.sync->start(config).get();
+        ASSERT_TRUE(a.sync->isConnected());
+        ASSERT_TRUE(injected);
+        auto round = [&] {
+            clock->advance(MongoSyncService::kPullPeriod);
+            a.sync->syncNow().get();
+        };
+        for (int i = 0; i < 2; ++i) round();
+        EXPECT_EQ((*a.db->getDocumentAsMap("users", "u2"))["username"], "caisse2-ailleurs");
+        // Past the overlap and past the skew: not one document goes again.
+        const std::size_t bulks = shared->bulkSizes["users"].size();
+        for (int i = 0; i < 14; ++i) round();
+        EXPECT_EQ(shared->bulkSizes["users"].size(), bulks);
+        EXPECT_EQ((*shared->document("users", "u1"))["username"], "caisse1");
+        a.sync->stop().get();
+    }
+}
+
+TEST_F(CloudRules, TwoSitesCreatingStaffAtOnceKeepBothUnderDistinctIdentifiers) {
+    auto person = [](std::int64_t id, const char* nom) {
+        personnel::Personnel p;
+        p.id = id;
+        p.nom = nom;
+        p.prenom = "Test";
+        return p;
+    };
+    CloudRulesOtherSite a(cloud), b(cloud);
+    // Made before this site ever connected: site 0, kept as it is.
+    const std::int64_t before = a.db->nextIntegerId("personnels");
+    EXPECT_EQ(before, 1);
+    a.db->addPersonnel(person(before, "Avant"));
+    a.sync->start(config).get();
+    b.sync->start(config).get();
+    const auto siteA = a.db->siteNumber();
+    const auto siteB = b.db->siteNumber();
+    EXPECT_GT(siteA, 0);
+    EXPECT_GT(siteB, 0);
+    EXPECT_NE(siteA, siteB);
+    // A restart keeps the number the cloud gave.
+    a.sync->stop().get();
+    a.sync->start(config).get();
+    EXPECT_EQ(a.db->siteNumber(), siteA);
+
+    // Both sites create a staff member from the same state, before any sync.
+    const std::int64_t idA = a.db->nextIntegerId("personnels");
+    const std::int64_t idB = b.db->nextIntegerId("personnels");
+    a.db->addPersonnel(person(idA, "Awa"));
+    b.db->addPersonnel(person(idB, "Bintou"));
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(idA / IsarDatabaseService::kSiteIdSpan, siteA);  // the site in the high digits
+    for (const auto id : {idA, idB}) EXPECT_LT(id, std::int64_t{1} << 53);
+    // A block of time-clock records stays in the range too.
+    for (const auto id : a.db->reserveIntegerIds("pointages", 3)) EXPECT_EQ(id / IsarDatabaseService::kSiteIdSpan, siteA);
+    for (int i = 0; i < 2; ++i) {
+        a.sync->syncNow().get();
+        b.sync->syncNow().get();
+    }
+    for (auto* site : {&a, &b}) {
+        std::map<std::int64_t, std::string> names;
+        for (const auto& p : site->db->getPersonnels()) names[p.id] = p.nom;
+        EXPECT_EQ(names, (std::map<std::int64_t, std::string>{{before, "Avant"}, {idA, "Awa"}, {idB, "Bintou"}}));
+    }
+    EXPECT_EQ(remote("personnels").size(), 3u);
+}
+
+TEST_F(CloudRules, TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere) {
+    CloudRulesOtherSite a(cloud), b(cloud);
+    a.db->addClientModel(clients::Client{.id = "cli1", .code = "C1", .nom = "Durand"});
+    a.sync->start(config).get();
+    b.sync->start(config).get();
+    ASSERT_TRUE(b.db->getDocumentAsMap("clients", "cli1"));
+    auto deposit = [](CloudRulesOtherSite& site, const char* id, double amount) {
+        site.db->enregistrerMouvement(clients::MouvementCompteClient{
+            .id = id, .clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = amount});
+    };
+    // The same round, on both sites, before either has seen the other's.
+    deposit(a, "mvA", 100);
+    deposit(b, "mvB", 50);
+    auto balance = [](CloudRulesOtherSite& site) {
+        return (*site.db->getDocumentAsMap("clients", "cli1"))["solde"].get<double>();
+    };
+    for (int round = 0; round < 4; ++round) {
+        clock->advance(1s);
+        a.sync->syncNow().get();
+        b.sync->syncNow().get();
+        if (round < 1) continue;
+        // Each movement counted once, however often it is read again.
+        EXPECT_DOUBLE_EQ(balance(a), 150) << "round " << round;
+        EXPECT_DOUBLE_EQ(balance(b), 150) << "round " << round;
+    }
+    // A site that meets the client only now counts its movements once too.
+    CloudRulesOtherSite c(cloud);
+    c.sync->start(config).get();
+    EXPECT_DOUBLE_EQ(balance(c), 150);
 }
 
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {

@@ -70,6 +70,15 @@ void standInApply(Json& doc, const Json& update, std::int64_t nowUs) {
         for (auto it = update["$set"].begin(); it != update["$set"].end(); ++it) doc[it.key()] = it.value();
     if (update.contains("$unset"))
         for (auto it = update["$unset"].begin(); it != update["$unset"].end(); ++it) doc.erase(it.key());
+    if (update.contains("$inc"))
+        for (auto it = update["$inc"].begin(); it != update["$inc"].end(); ++it) {
+            const Json& by = it.value();
+            const Json was = doc.contains(it.key()) ? doc[it.key()] : Json(0);
+            if (was.is_number_integer() && by.is_number_integer())
+                doc[it.key()] = was.get<std::int64_t>() + by.get<std::int64_t>();
+            else
+                doc[it.key()] = was.get<double>() + by.get<double>();
+        }
     if (update.contains("$currentDate"))
         for (auto it = update["$currentDate"].begin(); it != update["$currentDate"].end(); ++it)
             doc[it.key()] = DateTime::fromMillisecondsSinceEpoch(nowUs / 1000, true).toIso8601String();

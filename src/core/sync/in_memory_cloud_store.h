@@ -15,7 +15,7 @@ namespace tavrin {
 
 // A cloud database held in memory, for the sync's rule tests: documents found
 // by equality filters with "$lt", "$lte", "$gt", "$gte", "$exists", "$in" and
-// "$or", a unique "id" (an upsert meeting an existing id fails with 11000), "$set", "$unset" and "$currentDate" updates with
+// "$or", a unique "id" (an upsert meeting an existing id fails with 11000), "$set", "$unset", "$inc" and "$currentDate" updates with
 // upsert, "_ts" queries, and the failures a real server can give (a refused
 // operation, a lost connection). Several stores may share one database
 // (several sites). Thread-safe.

@@ -1,0 +1,95 @@
+// The pull over a slow link: the server machine's writes never wait for the
+// cloud. A real SQLite file, the MongoDB-wire test server behind a proxy that
+// holds every reply 200 ms.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
+#include "core/sync/cloud_store.h"
+#include "database_service_fixture.h"
+#include "mongo_delay_proxy.h"
+#include "mongo_sync_test_access.h"
+#include "mongo_test_server.h"
+#include "platform/clock.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PullOverASlowLink : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        // No event loop: the sync's periods run on a clock nobody moves.
+        Clock::setInstance(std::make_shared<ManualClock>(DateTime::nowUtc()));
+        DatabaseServiceTest::SetUp();
+    }
+    void TearDown() override {
+        DatabaseServiceTest::TearDown();
+        Clock::setInstance(nullptr);
+    }
+
+    // Documents written on the server by another site, stamped now.
+    static void putTaxes(CloudStore& cloud, int n) {
+        const std::int64_t us = Clock::instance().nowMicrosecondsUtc();
+        std::vector<CloudUpdateOne> ops;
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "tx" + std::to_string(i);
+            Json doc = facturation::Taxe{.id = id, .code = "T" + std::to_string(i), .nom = "Taxe", .taux = 0.2}.toJson();
+            doc["_ts"] = us / 1000;
+            doc["_modifiedAt"] = us;
+            doc["_site"] = "autre-site";
+            ops.push_back({Json{{"id", id}}, Json{{"$set", std::move(doc)}}, true});
+            if (ops.size() == 500 || i + 1 == n) {
+                cloud.bulkUpdate("taxes", ops);
+                ops.clear();
+            }
+        }
+    }
+
+    testing::MongoTestServer server;
+    InMemorySecureKeyStore secure;
+};
+
+TEST_F(PullOverASlowLink, AWriteDuringThePullWaitsForOneShortTransactionNeverForTheNetwork) {
+    ASSERT_TRUE(server.running()) << server.failure();
+    testing::MongoDelayProxy proxy(server.port());
+    MongoSyncService sync(MongoSyncService::Dependencies{
+        .preferences = &prefs, .database = service.get(), .secureStore = &secure, .inlineWorker = true});
+    sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = proxy.port(), .database = "pull", .enabled = true}).get();
+    ASSERT_TRUE(sync.isConnected());
+    auto cloud = openMongocCloudStore(server.uri("pull"), "pull", 5s);
+    putTaxes(*cloud, 3000);
+
+    proxy.setReplyDelay(200ms);
+    const int repliesBefore = proxy.delayedReplies();
+    auto pull = std::async(std::launch::async, [&] { return MongoSyncServiceTestAccess::pullCollection(sync, "taxes"); });
+    // A till writing sales, one after the other, while the pull runs.
+    std::chrono::steady_clock::duration longest{};
+    int writes = 0;
+    while (pull.wait_for(0s) != std::future_status::ready) {
+        const auto t0 = std::chrono::steady_clock::now();
+        service->addVente(ventes::Vente{.id = "v" + std::to_string(writes), .reference = "caisse"});
+        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+        ++writes;
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(pull.get(), 3000);
+    proxy.setReplyDelay(0ms);
+    EXPECT_EQ(service->getAllDocumentsAsJsonList("taxes").size(), 3000u);
+    // The pull waited for several replies; no write waited for one.
+    EXPECT_GE(proxy.delayedReplies() - repliesBefore, 2);
+    EXPECT_GT(writes, 10);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 200)
+        << "la plus longue attente d'une écriture pendant le pull";
+    sync.stop().get();
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tavrin::testing {
+
+// A proxy on 127.0.0.1 in front of the MongoDB-wire test server, as a slow
+// link would be: what the client sends goes on at once; every reply of the
+// server (one wire message, read whole by its length prefix) is held for the
+// delay before it reaches the client. The delay can change at any time.
+class MongoDelayProxy {
+public:
+    explicit MongoDelayProxy(int upstreamPort);
+    ~MongoDelayProxy();
+    MongoDelayProxy(const MongoDelayProxy&) = delete;
+    MongoDelayProxy& operator=(const MongoDelayProxy&) = delete;
+
+    int port() const { return port_; }
+    void setReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+    // Replies held so far.
+    int delayedReplies() const { return delayed_.load(); }
+
+private:
+    void serve(int client);
+
+    int listener_ = -1;
+    int port_ = 0;
+    int upstreamPort_;
+    std::atomic<long long> delayMs_{0};
+    std::atomic<int> delayed_{0};
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    std::mutex mutex_;
+    std::vector<std::thread> workers_;
+    std::vector<int> sockets_;
+};
+
+}  // namespace tavrin::testing
