@@ -303,7 +303,8 @@ QWidget* createRootView(QWidget* parent) {
                                                       .isAdmin = [] {
                                                           return users::UserService::isEffectiveAdmin(
                                                               users::UserService::instance().currentUser());
-                                                      }});
+                                                      },
+                                                      .watchRefresh = parametres::ParametresScreen::refreshWatcher()});
          },
          .identity = [] {
              const auto g = parametres::ParametresService::instance().parametresGeneraux();

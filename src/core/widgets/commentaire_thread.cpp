@@ -1,5 +1,6 @@
 #include "core/widgets/commentaire_thread.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,15 +24,18 @@ namespace tavrin {
 
 namespace {
 
-// "dd/MM/yyyy HH:mm" in local time.
-QString commentaireJourHeure(const DateTime& t) {
+// The comment's time in local time, in the thread's format.
+QString commentaireJourHeure(const DateTime& t, const QString& format) {
     const DateTime l = t.toLocal();
-    return QString("%1/%2/%3 %4:%5")
-        .arg(l.day(), 2, 10, QChar('0'))
-        .arg(l.month(), 2, 10, QChar('0'))
-        .arg(l.year())
-        .arg(l.hour(), 2, 10, QChar('0'))
-        .arg(l.minute(), 2, 10, QChar('0'));
+    const QDateTime q(QDate(l.year(), l.month(), l.day()), QTime(l.hour(), l.minute(), l.second()));
+    return q.toString(format);
+}
+
+// A comment is text as typed: markup in it is shown, never drawn.
+QLabel* commentairePlain(const QString& text) {
+    auto* l = new QLabel(text);
+    l->setTextFormat(Qt::PlainText);
+    return l;
 }
 
 }  // namespace
@@ -194,6 +198,16 @@ void CommentaireThread::deleteCommentaire(const std::string& id) {
     refreshView();
 }
 
+void CommentaireThread::setPublishText(const QString& text) {
+    publishText_ = text;
+    refreshView();
+}
+
+void CommentaireThread::setDateFormat(const QString& format) {
+    dateFormat_ = format;
+    refreshView();
+}
+
 void CommentaireThread::setExpanded(bool expanded) {
     expanded_ = expanded;
     refreshView();
@@ -207,6 +221,11 @@ QStringList CommentaireThread::shownTexts() const {
 
 void CommentaireThread::refreshView() {
     send_->setEnabled(!sending_);
+    if (!publishText_.isEmpty()) {
+        send_->setText(sending_ ? QString::fromUtf8("Envoi…") : publishText_);
+        send_->setStyleSheet(QStringLiteral("QPushButton { color: #006699; background: transparent; border: none;"
+                                            " font-weight: 600; }"));
+    }
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -238,10 +257,12 @@ void CommentaireThread::refreshView() {
         badge->setAlignment(Qt::AlignCenter);
         badge->setStyleSheet("background: #E0EEF5; color: #006699; border-radius: 14px; font-weight: bold; font-size: 11px;");
         top->addWidget(badge);
-        auto* name = new QLabel(QString::fromStdString(c.userName));
+        auto* name = commentairePlain(QString::fromStdString(c.userName));
+        name->setObjectName("commentaireAuteur");
         name->setStyleSheet("font-weight: 600;");
         top->addWidget(name);
-        auto* date = new QLabel(commentaireJourHeure(c.createdAt));
+        auto* date = new QLabel(commentaireJourHeure(c.createdAt, dateFormat_));
+        date->setObjectName("commentaireDate");
         date->setStyleSheet("color: #8A8A8A; font-size: 11px;");
         top->addWidget(date);
         top->addStretch();
@@ -255,7 +276,7 @@ void CommentaireThread::refreshView() {
             top->addWidget(del);
         }
         wv->addLayout(top);
-        auto* content = new QLabel(QString::fromStdString(c.content));
+        auto* content = commentairePlain(QString::fromStdString(c.content));
         content->setObjectName("commentaireText");
         content->setWordWrap(true);
         content->setStyleSheet("background: #F7F7F7; border-radius: 6px; padding: 6px;");

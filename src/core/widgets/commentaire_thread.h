@@ -46,6 +46,11 @@ public:
     // unfolding go, then the new record's comments are read. A read still
     // running for the previous record is dropped when it ends.
     void setTarget(std::string targetId);
+    // The screens' own words: a labelled publish button ("Publier", "Envoi…"
+    // while sending) in place of the bare send icon, and the date format of
+    // each comment (a QDateTime format, local time).
+    void setPublishText(const QString& text);
+    void setDateFormat(const QString& format);
     const std::string& targetId() const { return targetId_; }
     const std::string& targetType() const { return targetType_; }
     void submitCommentaire();
@@ -71,6 +76,8 @@ private:
     std::vector<Commentaire> commentaires_;
     bool loading_ = false;
     bool sending_ = false;
+    QString publishText_;
+    QString dateFormat_ = QStringLiteral("dd/MM/yyyy HH:mm");
     bool expanded_ = false;
     QPlainTextEdit* field_ = nullptr;
     QPushButton* send_ = nullptr;

@@ -32,8 +32,7 @@ QString appro_prixInitial(const ApprovisionnementDialogOptions& o) {
 }
 
 QString appro_titre(const ApprovisionnementDialogOptions& o) {
-    if (o.saveur == SaveurApprovisionnement::ficheArticle)
-        return QStringLiteral("Article : ") + appro_q(o.article.nom);
+    if (o.saveur == SaveurApprovisionnement::ficheArticle) return appro_q(o.article.nom);
     const std::string nom = o.variante ? o.variante->varianteNom.value_or("") : std::string();
     return appro_q(o.article.nom) + QStringLiteral(" — ") + appro_q(nom);
 }
@@ -84,12 +83,22 @@ ApprovisionnementDialog::ApprovisionnementDialog(ApprovisionnementDialogOptions 
     prix_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     form->addRow(QString::fromUtf8("Prix d'achat"), prix_);
     v->addLayout(form);
+    if (options_.saveur == SaveurApprovisionnement::ficheArticle) {
+        fournisseur_->setPlaceholderText(QString::fromUtf8("Sélectionner un fournisseur"));
+        entrepot_->setPlaceholderText(QString::fromUtf8("Sélectionner un entrepôt"));
+        emplacement_->setPlaceholderText(QString::fromUtf8("Sélectionner un emplacement"));
+        quantite_->setPlaceholderText(QStringLiteral("0"));
+        prix_->setPlaceholderText(QStringLiteral("0"));
+    }
 
     auto* statut = new QHBoxLayout;
     statut->addWidget(new QLabel(options_.saveur == SaveurApprovisionnement::formulaireVariante
                                      ? QStringLiteral("Statut livraison:")
-                                     : QStringLiteral("Statut livraison :")));
-    livre_ = new QPushButton(QString::fromUtf8("Livré"));
+                                     : (options_.saveur == SaveurApprovisionnement::ficheArticle
+                                            ? QStringLiteral("Statut livraison")
+                                            : QStringLiteral("Statut livraison :"))));
+    const bool fiche = options_.saveur == SaveurApprovisionnement::ficheArticle;
+    livre_ = new QPushButton(fiche ? QString::fromUtf8("Livrée") : QString::fromUtf8("Livré"));
     livre_->setObjectName("livreButton");
     attente_ = new QPushButton(QStringLiteral("En attente"));
     attente_->setObjectName("enAttenteButton");
@@ -189,7 +198,11 @@ void ApprovisionnementDialog::valider() {
     if (enCours_) return;
     const std::string emplacementId = emplacementId_.value_or("");
     const std::string quantiteTexte = quantite_->text().toStdString();
-    if (const auto refus = ApprovisionnementService::refus(emplacementId, quantiteTexte)) {
+    const auto refus = options_.saveur == SaveurApprovisionnement::ficheArticle
+                           ? ApprovisionnementService::refusFicheArticle(entrepotId_.value_or(""), emplacementId,
+                                                                         quantiteTexte)
+                           : ApprovisionnementService::refus(emplacementId, quantiteTexte);
+    if (refus) {
         showMessage(this, appro_q(*refus), MessageKind::failure);
         return;
     }

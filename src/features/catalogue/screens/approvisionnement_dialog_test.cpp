@@ -87,7 +87,9 @@ protected:
 
 TEST_F(ApprovisionnementDialogTest, OpensWithTheFlavoursHeadingPriceAndChoices) {
     ouvrir(S::ficheArticle, "E1");
-    EXPECT_EQ(child<QLabel>("enteteLabel")->text(), "Article : Jus");
+    EXPECT_EQ(child<QLabel>("enteteLabel")->text(), "Jus");
+    EXPECT_EQ(child<QPushButton>("livreButton")->text(), QString::fromUtf8("Livrée"));
+    EXPECT_EQ(child<QComboBox>("entrepotCombo")->placeholderText(), QString::fromUtf8("Sélectionner un entrepôt"));
     EXPECT_EQ(child<QLineEdit>("prixField")->text(), "1500.0");
     EXPECT_TRUE(child<QLineEdit>("quantiteField")->text().isEmpty());
     EXPECT_TRUE(child<QPushButton>("livreButton")->isChecked());
@@ -136,7 +138,8 @@ TEST_F(ApprovisionnementDialogTest, RefusesAndKeepsTheEntries) {
         saisir(QString::fromUtf8(texte));
         valider();
         attendre();
-        EXPECT_EQ(message(dialog.get()), QString::fromUtf8("La quantité doit être > 0"));
+        EXPECT_EQ(message(dialog.get()), QString::fromUtf8(*texte ? "La quantité doit être > 0"
+                                                                  : "Veuillez entrer une quantité"));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(child<QLineEdit>("quantiteField")->text(), QString::fromUtf8(texte));
     }
@@ -148,7 +151,7 @@ TEST_F(ApprovisionnementDialogTest, RefusesAndKeepsTheEntries) {
     saisir("5");
     valider();
     attendre();
-    EXPECT_EQ(message(dialog.get()), "Sélectionnez un emplacement destination");
+    EXPECT_EQ(message(dialog.get()), QString::fromUtf8("Sélectionnez un emplacement"));
     EXPECT_TRUE(mouvements().empty());
 }
 

@@ -103,6 +103,16 @@ std::optional<std::string> ApprovisionnementService::refus(const std::string& em
     return std::nullopt;
 }
 
+std::optional<std::string> ApprovisionnementService::refusFicheArticle(const std::string& entrepotId,
+                                                                      const std::string& emplacementId,
+                                                                      const std::string& quantiteTexte) {
+    if (entrepotId.empty()) return std::string("Sélectionnez un entrepôt");
+    if (emplacementId.empty()) return std::string("Sélectionnez un emplacement");
+    if (quantiteTexte.empty()) return std::string("Veuillez entrer une quantité");  // spaces are text
+    if (lireNombre(quantiteTexte).value_or(0) <= 0) return std::string("La quantité doit être > 0");
+    return std::nullopt;
+}
+
 Approvisionnement ApprovisionnementService::preparer(Approvisionnement a) {
     a.date = DateTime::now();
     a.reference = "APP-" + std::to_string(a.date.millisecondsSinceEpoch());

@@ -91,6 +91,10 @@ public:
     // The refusal of the entries, in the order the user meets them; none
     // when the supply may go.
     static std::optional<std::string> refus(const std::string& emplacementId, const std::string& quantiteTexte);
+    // The same for the stock file's supply, which names the warehouse and the
+    // location apart and tells an empty quantity from one that is not above 0.
+    static std::optional<std::string> refusFicheArticle(const std::string& entrepotId, const std::string& emplacementId,
+                                                        const std::string& quantiteTexte);
 
     // Draws the identifiers and reads the device clock for one action.
     static Approvisionnement preparer(Approvisionnement a);

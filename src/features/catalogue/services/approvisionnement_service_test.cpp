@@ -178,6 +178,21 @@ TEST_F(ApprovisionnementServiceTest, EntriesAreRefusedInTheUsersOrder) {
     }
 }
 
+// The stock file's supply: its four refusals in the order the user meets them.
+TEST(ApprovisionnementFicheArticle, EntriesAreRefusedWithTheFilesFourMessages) {
+    struct Cas {
+        std::string entrepot, emplacement, quantite;
+        std::optional<std::string> refus;
+    };
+    for (const Cas& c : {Cas{"", "", "", "Sélectionnez un entrepôt"}, Cas{"W1", "", "5", "Sélectionnez un emplacement"},
+                         Cas{"W1", "E1", "", "Veuillez entrer une quantité"},
+                         Cas{"W1", "E1", " ", "La quantité doit être > 0"}, Cas{"W1", "E1", "0", "La quantité doit être > 0"},
+                         Cas{"W1", "E1", "abc", "La quantité doit être > 0"}, Cas{"W1", "E1", " 2.5 ", std::nullopt}}) {
+        SCOPED_TRACE("'" + c.entrepot + "' '" + c.emplacement + "' '" + c.quantite + "'");
+        EXPECT_EQ(ApprovisionnementService::refusFicheArticle(c.entrepot, c.emplacement, c.quantite), c.refus);
+    }
+}
+
 TEST_F(ApprovisionnementServiceTest, ASaleBetweenOpeningAndValidationCounts) {
     // The dialog holds the article as it was loaded (12); a sale of 3 goes meanwhile.
     const auto a = appro(S::ficheArticle, 5, true);

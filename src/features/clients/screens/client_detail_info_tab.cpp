@@ -299,6 +299,8 @@ ClientDetailInfoTab::ClientDetailInfoTab(Client client, std::vector<ChampPersonn
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(scroll_);
     thread_ = new CommentaireThread(comments, "client", client_.id, "Aucun commentaire pour l'instant.");
+    thread_->setPublishText(QStringLiteral("Publier"));
+    thread_->setDateFormat(QString::fromUtf8("dd/MM/yy · HH:mm"));
     thread_->loadCommentaires();
     data_ = &empty_;
     rebuild();

@@ -543,6 +543,7 @@ void TiersPayantEcheancesScreen::buildFrame() {
     header->addWidget(metrics, 2);
     thread_ = new CommentaireThread(CommentaireThreadServices{.database = &services_.db(), .users = &services_.userService()},
                                     "tiers_payant", tp_.id, QString::fromUtf8("Aucun commentaire pour l'instant."));
+    thread_->setDateFormat(QStringLiteral("dd/MM/yy HH:mm"));
     header->addWidget(thread_, 3);
     col->addLayout(header);
 

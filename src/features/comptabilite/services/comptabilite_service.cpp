@@ -262,6 +262,13 @@ std::optional<Compte> ComptabiliteService::compteTiers(const std::string& numero
 
 Journal ComptabiliteService::journalOuEchec(const std::string& code, const std::string& message) {
     auto j = getJournalByCode(code);
+    if (!j) {
+        // A fresh store posts its first entry before anyone opened the
+        // accounting screen: the books are set up first (the default chart
+        // and journals), so that no entry is lost for want of them.
+        initialize();
+        j = getJournalByCode(code);
+    }
     if (!j) throw std::runtime_error(message);
     return *j;
 }

@@ -340,12 +340,29 @@ TEST_F(EcrituresAutoTest, StockMovementsPostTheirValue) {
 }
 
 TEST_F(EcrituresAutoTest, AMissingJournalIsNamed) {
-    for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
+    // One journal missing among the others: the set-up adds nothing, the entry is refused.
+    const auto sans = [&](const std::string& code) {
+        for (const auto& j : service->getJournaux())
+            if (j.code == code) service->deleteJournal(j.id);
+    };
+    sans("VT");
     EXPECT_EQ(refus([&] { compta->genererEcritureVente(vente({ligne("a", 1, 0)})); }), "Journal VT introuvable");
+    sans("OD");
     EXPECT_EQ(refus([&] { compta->genererEcritureFermetureCaisse({.reference = "S", .ecartCaisse = 5}); }),
               "Journal OD introuvable");
+    sans("AC");
     EXPECT_EQ(refus([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); }),
               "Journal AC non trouvé");
+}
+
+// A store without journals (a fresh install whose accounting screen was never
+// opened) sets its books up at its first invoice entry instead of losing it.
+TEST_F(EcrituresAutoTest, TheFirstInvoiceEntryOfAFreshStoreSetsTheBooksUp) {
+    for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
+    ASSERT_TRUE(service->getJournaux().empty());
+    compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur));
+    EXPECT_EQ(ecritures().size(), 1u);
+    EXPECT_EQ(service->getJournaux().size(), 6u);
 }
 
 }  // namespace

@@ -144,7 +144,54 @@ public:
             if (onLongPress) onLongPress(selectedDate());
         });
         if (auto* view = findChild<QTableView*>()) view->viewport()->installEventFilter(this);
+        QObject::connect(this, &QCalendarWidget::currentPageChanged, [this](int, int) { showWeeks(); });
+        QObject::connect(this, &QCalendarWidget::selectionChanged, [this] { showWeeks(); });
     }
+
+    // How many weeks the control shows around the selected day: 6 (the whole
+    // month page), 2 or 1.
+    void setWeeksShown(int weeks) {
+        weeks_ = weeks;
+        showWeeks();
+    }
+    int weeksShown() const { return weeks_; }
+    // The first day of each week row the control shows, top to bottom.
+    QList<QDate> shownWeekStarts() const {
+        QList<QDate> out;
+        auto* view = findChild<QTableView*>();
+        if (!view) return out;
+        for (int row = 1; row <= 6; ++row)
+            if (!view->isRowHidden(row)) out.push_back(firstDayOfPage().addDays((row - 1) * 7));
+        return out;
+    }
+
+private:
+    // The day the page's first row starts with: the month's first day goes
+    // in the first row, unless it is the week's first day, when a week of the
+    // month before comes first.
+    QDate firstDayOfPage() const {
+        const QDate first(yearShown(), monthShown(), 1);
+        int offset = (first.dayOfWeek() - static_cast<int>(firstDayOfWeek()) + 7) % 7;
+        if (offset < 1) offset += 7;
+        return first.addDays(-offset);
+    }
+    void showWeeks() {
+        auto* view = findChild<QTableView*>();
+        if (!view) return;
+        int row = 1;
+        const qint64 days = firstDayOfPage().daysTo(selectedDate());
+        if (days >= 0 && days < 42) row = 1 + static_cast<int>(days / 7);
+        int from = 1, to = 6;
+        if (weeks_ == 1) from = to = row;
+        if (weeks_ == 2) {
+            from = row == 6 ? 5 : row;
+            to = from + 1;
+        }
+        for (int r = 1; r <= 6; ++r) view->setRowHidden(r, r < from || r > to);
+    }
+    int weeks_ = 6;
+
+public:
 
 protected:
     void paintCell(QPainter* p, const QRect& rect, QDate date) const override {
@@ -270,7 +317,9 @@ CalendrierScreen::CalendrierScreen(CalendrierServices services, QWidget* parent)
     formatButton_->setObjectName("calendrierFormat");
     connect(formatButton_, &QPushButton::clicked, this, [this] {
         const QString t = formatButton_->text();
-        formatButton_->setText(t == "Month" ? QStringLiteral("2 weeks") : (t == "2 weeks" ? QStringLiteral("Week") : QStringLiteral("Month")));
+        const bool mois = t == "Month", deux = t == "2 weeks";
+        formatButton_->setText(mois ? QStringLiteral("2 weeks") : (deux ? QStringLiteral("Week") : QStringLiteral("Month")));
+        calendar_->setWeeksShown(mois ? 2 : (deux ? 1 : 6));
     });
     fmt->addWidget(formatButton_);
     calV->addLayout(fmt);
@@ -436,6 +485,8 @@ QString CalendrierScreen::formatTime(const DateTime& t) {
     const DateTime l = t.toLocal();
     return QString::number(l.hour()).rightJustified(2, '0') + ":" + QString::number(l.minute()).rightJustified(2, '0');
 }
+
+QList<QDate> CalendrierScreen::shownWeekStarts() const { return calendar_->shownWeekStarts(); }
 
 void CalendrierScreen::selectDay(const QDate& day) {
     selected_ = day;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -78,6 +79,10 @@ public:
     void showAddActivityDialogForLead();
     const std::optional<CalendrierLeadParams>& leadParams() const { return lead_; }
     void reload(bool silent = false);
+
+    // The first day of each week the calendar shows: six for the month, then
+    // two or one around the selected day as the format button chooses.
+    QList<QDate> shownWeekStarts() const;
 
     bool mayCreate() const { return mayCreate_; }
     bool mayModify() const { return mayModify_; }

@@ -77,6 +77,41 @@ TEST_F(CalendrierPage, PastDaysListAndMarkNothingButStillCount) {
     EXPECT_TRUE(text(s, "dayHeading").endsWith(QString::number(today.addDays(14).year())));
 }
 
+// The format button cycles "Month", "2 weeks", "Week" and the calendar shows
+// that many weeks around the selected day; the choice stays as the day moves.
+TEST_F(CalendrierPage, TheFormatButtonChangesTheWeeksShown) {
+    CalendrierScreen* s = open();
+    auto* button = s->findChild<QPushButton*>("calendrierFormat");
+    auto weekOf = [](const QDate& d) { return d.addDays(1 - d.dayOfWeek()); };  // weeks start on Monday
+    const struct {
+        QDate day;
+        const char* label;
+        int weeks;
+    } cases[] = {
+        {QDate(2026, 3, 18), "Month", 6},
+        {QDate(2026, 3, 18), "2 weeks", 2},
+        {QDate(2026, 3, 18), "Week", 1},
+        {QDate(2026, 3, 18), "Month", 6},
+        {QDate(2026, 3, 31), "2 weeks", 2},  // the page's last rows: the week before comes with it
+        {QDate(2026, 6, 1), "Week", 1},     // a month starting on a Monday
+    };
+    bool first = true;
+    for (const auto& c : cases) {
+        if (!first) QTest::mouseClick(button, Qt::LeftButton);
+        first = false;
+        s->selectDay(c.day);
+        EXPECT_EQ(button->text(), c.label);
+        const QList<QDate> weeks = s->shownWeekStarts();
+        ASSERT_EQ(weeks.size(), c.weeks) << c.label;
+        if (c.weeks < 6) {
+            EXPECT_TRUE(weeks.contains(weekOf(c.day))) << c.day.toString(Qt::ISODate).toStdString();
+            for (int i = 1; i < weeks.size(); ++i) EXPECT_EQ(weeks[i - 1].daysTo(weeks[i]), 7);
+        } else {
+            EXPECT_LE(weeks.front(), QDate(c.day.year(), c.day.month(), 1));
+        }
+    }
+}
+
 TEST_F(CalendrierPage, AFinishedActivityCannotBeOpened) {
     put("fini", calTestAt(calTestToday(), 23, 0), StatutActivite::termine);
     CalendrierScreen* s = open();

@@ -169,6 +169,8 @@ void ExpressionBesoinDetailScreen::loadPermissions() {
     mayModify_ = droit("modifier");
     mayDelete_ = droit("supprimer");
     mayValidate_ = droit("valider");
+    // Printing an order is the purchasing desk's right: without it the print would only fail.
+    mayPrintBc_ = user_->isAdmin || user_->hasFeaturePermission("achat", "imprimer_bc");
 }
 
 void ExpressionBesoinDetailScreen::loadData(bool silent) {
@@ -658,7 +660,7 @@ QWidget* ExpressionBesoinDetailScreen::buildSuiviAchatsCard(const ExpressionBeso
             montant->setObjectName("suiviBcMontant");
             montant->setAlignment(Qt::AlignRight);
             h->addWidget(montant);
-            if (imprimerBcHook()) {
+            if (imprimerBcHook() && mayPrintBc_) {
                 auto* imprimer = new QToolButton;
                 imprimer->setObjectName("printBc");
                 imprimer->setToolTip(QStringLiteral("Imprimer ") + ebdQ(bc.numero));

@@ -30,7 +30,8 @@ class ExpressionBesoinDetailScreen : public QWidget {
     Q_OBJECT
 public:
     // Prints one purchase order of the follow-up card; the card shows no
-    // print button while it is unset (the purchasing desk installs it).
+    // print button while it is unset (the purchasing desk installs it), nor
+    // to a user who may not print purchase orders.
     using ImprimerBc = std::function<void(QWidget* context, const BonCommandeInfo& bc)>;
     static ImprimerBc& imprimerBcHook();
 
@@ -65,7 +66,7 @@ private:
     std::string expressionId_;
     ExpressionBesoinScreenServices services_;
     std::optional<users::User> user_;
-    bool mayModify_ = false, mayDelete_ = false, mayValidate_ = false;
+    bool mayModify_ = false, mayDelete_ = false, mayValidate_ = false, mayPrintBc_ = false;
     std::optional<ExpressionBesoin> expression_;
     bool loading_ = true;
     Subscription refresh_;

@@ -593,6 +593,18 @@ TEST_F(ExpressionBesoinScreensTest, DetailFollowUpCard) {
     EXPECT_EQ(boutons[1]->toolTip(), "Imprimer BC-2");
     boutons[1]->click();
     EXPECT_EQ(imprimes, std::vector<std::string>{"BC-2"});
+    // Only a user who may print purchase orders gets the buttons.
+    for (const auto& [droits, montre] : {std::pair{std::vector<std::string>{"valider"}, false},
+                                         std::pair{std::vector<std::string>{"imprimer_bc"}, true}}) {
+        users::User u = ebsUser("u-bc", {"consulter"});
+        u.directPermissions.set("achat", droits);
+        user = u;
+        auto* autre = new ExpressionBesoinDetailScreen("s", services());
+        pile->push(autre);
+        attendre();
+        EXPECT_EQ(autre->findChildren<QToolButton*>("printBc").size(), montre ? 2 : 0) << droits[0];
+    }
+    user = ebsUser("admin", {}, true);
     ExpressionBesoinDetailScreen::imprimerBcHook() = nullptr;
 
     // No card before pricing.

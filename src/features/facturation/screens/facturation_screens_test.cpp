@@ -491,6 +491,34 @@ TEST_F(FacturationScreensTest, CommentThread) {
     EXPECT_EQ(thread->commentaires().front().content, "Relancer vendredi");
     EXPECT_TRUE(thread->field()->toPlainText().isEmpty());
 
+    // Markup in a comment or a name is shown as typed, never drawn; the
+    // screens' words and date format are theirs.
+    add("c5", "u_other", "<b>Eve</b>", 1);
+    thread->loadCommentaires();
+    settle();
+    thread->setPublishText("Publier");
+    thread->setDateFormat(QString::fromUtf8("dd/MM/yy · HH:mm"));
+    service->addCommentaire(Commentaire{.id = "c6", .targetId = "fac_c", .targetType = "facture", .userId = "u_other",
+                                        .userName = "Eve", .content = "<i>x</i> & <img src=y>",
+                                        .createdAt = DateTime::local(2026, 3, 4, 9, 5)});
+    thread->loadCommentaires();
+    settle();
+    QStringList auteurs, dates;
+    for (auto* l : thread->findChildren<QLabel*>("commentaireAuteur")) {
+        EXPECT_EQ(l->textFormat(), Qt::PlainText);
+        auteurs << l->text();
+    }
+    for (auto* l : thread->findChildren<QLabel*>("commentaireText")) EXPECT_EQ(l->textFormat(), Qt::PlainText);
+    for (auto* l : thread->findChildren<QLabel*>("commentaireDate")) dates << l->text();
+    EXPECT_TRUE(auteurs.contains("<b>Eve</b>"));
+    EXPECT_TRUE(thread->shownTexts().contains("<i>x</i> & <img src=y>"));
+    EXPECT_TRUE(dates.contains(QString::fromUtf8("04/03/26 · 09:05"))) << dates.join("|").toStdString();
+    EXPECT_EQ(thread->findChild<QPushButton*>("sendCommentaire")->text(), "Publier");
+    service->deleteCommentaire("c5");
+    service->deleteCommentaire("c6");
+    thread->loadCommentaires();
+    settle();
+
     // A client machine keeps no comment: the error shows and nothing is listed.
     becomeClient();
     thread->field()->setPlainText("Perdu");

@@ -218,7 +218,7 @@ void ReglementsListScreen::handleAction(const QString& value, const Reglement& r
         if (listes::confirmer(this, "annulerReglementDialog", QString::fromUtf8("Annuler le règlement"),
                               QString::fromUtf8("Voulez-vous annuler le règlement ") + ecranTexte(r.numero) + " ?",
                               "Non", QString::fromUtf8("Annuler le règlement"), kRgOrange))
-            changerStatut(r, StatutReglement::annule);
+            annuler(r);
     } else if (value == "delete") {
         QPointer<ReglementsListScreen> self(this);
         const bool ok = listes::confirmer(this, "supprimerReglementDialog", QString::fromUtf8("Supprimer le règlement"),
@@ -249,6 +249,23 @@ void ReglementsListScreen::changerStatut(const Reglement& r, StatutReglement sta
     loadData();
     if (validation) showMessage(this, QString::fromUtf8("Règlement validé avec succès"), MessageKind::success);
     else showMessage(this, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
+}
+
+void ReglementsListScreen::annuler(const Reglement& r) {
+    QPointer<ReglementsListScreen> self(this);
+    try {
+        // A cancelled settlement pays nothing any more: its amounts go back to
+        // the invoices it paid and its entry is reversed, in one operation.
+        services_.service().annulerReglement(r.id, "");
+    } catch (const std::exception& e) {
+        if (self)
+            showMessage(self, QString::fromUtf8("Erreur lors de l'annulation: ") + QString::fromUtf8(e.what()),
+                        MessageKind::failure);
+        return;
+    }
+    if (!self) return;
+    loadData();
+    showMessage(this, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
 }
 
 void ReglementsListScreen::showDetails(const Reglement& r) {

@@ -62,6 +62,7 @@ private:
     void refreshView();
     void showDetails(const Reglement& r);
     void changerStatut(const Reglement& r, StatutReglement statut);
+    void annuler(const Reglement& r);
     ventes::Card card(const Reglement& r) const;
 
     FacturationScreenServices services_;

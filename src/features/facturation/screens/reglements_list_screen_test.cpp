@@ -163,6 +163,26 @@ TEST_F(ReglementsListTest, ValidateAndCancelStampTheApplicationClockAndTouchNoth
     EXPECT_EQ(service->getEcritures().size(), entries);
 }
 
+// "Annuler" on a settlement that paid an invoice gives the amount back: the
+// invoice is no longer paid by it.
+TEST_F(ReglementsListTest, CancellingAPaidSettlementHandsItsAmountBack) {
+    const DateTime now = DateTime::now();
+    facture("fac_FAC-2026-00002", "FAC-2026-00002", StatutFacture::payee, now.subtract(24h * 10), now.add(24h * 20), 12000,
+            12000);
+    reglement("02", TypeReglement::encaissement, StatutReglement::valide, 12000, {vers("FAC-2026-00002", 12000)},
+              now.subtract(24h));
+    auto* stack = stackOf(new ReglementsListScreen(screens()));
+    auto* list = top<ReglementsListScreen>(stack);
+    whenDialog("annulerReglementDialog", [](QDialog* d) { clickIn(d, "confirmButton"); });
+    list->skeleton()->triggerRowAction(0, "cancel");
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Règlement annulé"));
+    EXPECT_EQ(service->getAllReglements()[0].statut, StatutReglement::annule);
+    const Facture f = *fs->getFactureById("fac_FAC-2026-00002");
+    EXPECT_EQ(f.montantRegle, 0);
+    EXPECT_EQ(f.statut, StatutFacture::validee);
+}
+
 TEST_F(ReglementsListTest, DetailDialogShowsTheAllocations) {
     AppConstants::setShowDecimals(false);
     const DateTime date = DateTime::local(2026, 12, 2, 9);

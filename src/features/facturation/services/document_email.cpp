@@ -10,6 +10,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "features/facturation/services/document_pdf_blocks.h"
 #include "platform/app_folders.h"
 #include "platform/log.h"
 
@@ -112,9 +113,13 @@ std::string ouverture(const std::string& titre, const std::string& numero, const
     return h;
 }
 
-std::string cloture() {
+std::string cloture() { return cloture(document_pdf::seller().raisonSociale); }
+
+std::string cloture(const std::string& entreprise) {
+    // Signed by the company that sends the document, as its PDF names it.
+    const std::string signataire = entreprise.empty() ? std::string("TAVRIN ERP") : escapeHtml(entreprise);
     return "<p>Pour toute question ou information complémentaire, n'hésitez pas à nous contacter.</p>"
-           "<p>Cordialement,<br/><strong>L'équipe TAVRIN ERP</strong></p>"
+           "<p>Cordialement,<br/><strong>L'équipe " + signataire + "</strong></p>"
            "</div><div class=\"footer\"><p>Ce message a été généré automatiquement par TAVRIN ERP.</p></div>"
            "</body></html>";
 }

@@ -35,8 +35,11 @@ std::string enTete(const std::string& couleur);
 // attached document ("notre devis", "notre facture"). numero is escaped.
 std::string ouverture(const std::string& titre, const std::string& numero, const std::string& clientNom,
                       const std::optional<std::string>& message, const std::string& presentation);
-// The contact line, the signature and the footer that close the body.
+// The contact line, the signature and the footer that close the body: signed
+// by the company of the loaded settings (by the application's name while it
+// has none).
 std::string cloture();
+std::string cloture(const std::string& entreprise);
 
 // The recipient: the document's own address, else its client's ("" when
 // neither has one).

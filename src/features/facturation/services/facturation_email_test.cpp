@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "features/facturation/services/document_email.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -76,6 +78,15 @@ protected:
     std::shared_ptr<Preferences> prefs;
     FakeMailApi api;
 };
+
+// The documents' mails are signed with the company's name, escaped; the
+// application's name only while no company is set up.
+TEST(DocumentEmailSignature, TheCompanySignsItsMails) {
+    const std::string signe = document_email::cloture("Épicerie <Awa> & fils");
+    EXPECT_NE(signe.find("L'équipe Épicerie &lt;Awa&gt; &amp; fils"), std::string::npos) << signe;
+    EXPECT_EQ(signe.find("L'équipe TAVRIN ERP"), std::string::npos);
+    EXPECT_NE(document_email::cloture("").find("L'équipe TAVRIN ERP"), std::string::npos);
+}
 
 TEST_F(FacturationEmailTest, InvoiceGoesToTheApiWithItsPdfAndAnEscapedBody) {
     const Facture f = stocker("Ets <b>Ngo</b> & Fils", "compta@ngo.cm");

@@ -952,12 +952,14 @@ Reglement FacturationService::annulerReglement(const std::string& reglementId, c
     if (lu->statut == StatutReglement::annule) throw std::runtime_error("Ce règlement est déjà annulé");
     const DateTime now = maintenant();
     const Reglement annule = lu->copyWith(StatutReglement::annule, now);
+    // A draft never paid anything: there is nothing to hand back.
+    const bool aPaye = lu->statut != StatutReglement::brouillon;
     auto travail = [&] {
         db().updateReglement(annule);
-        for (const auto& a : annule.affectations) {
+        for (const auto& a : aPaye ? annule.affectations : std::vector<AffectationReglement>{}) {
             auto f = getFactureById(a.factureId);
             if (!f) continue;
-            f->montantRegle -= a.montantAffecte;
+            f->montantRegle = std::max(0.0, f->montantRegle - a.montantAffecte);
             switch (f->statut) {
                 case StatutFacture::nonRemboursee:
                 case StatutFacture::remboursee:

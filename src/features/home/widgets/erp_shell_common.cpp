@@ -105,6 +105,7 @@ QWidget* createSettingsScreen(const ShellContext& context, std::optional<std::st
         .onBack = std::move(onBack),
         .service = &context.parametres(),
         .isAdmin = [users] { return users::UserService::isEffectiveAdmin(users->currentUser()); },
+        .watchRefresh = parametres::ParametresScreen::refreshWatcher(context.options.refreshCounter),
     };
     if (moduleCode) o.moduleCode = QString::fromStdString(*moduleCode);
     auto* screen = new parametres::ParametresScreen(std::move(o));

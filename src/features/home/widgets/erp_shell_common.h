@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/repository/posted_value_notifier.h"
 #include "features/home/widgets/erp_topbar.h"
 #include "features/users/models/user.h"
 
@@ -49,6 +50,8 @@ struct ShellOptions {
     std::function<PageStack*()> rootNavigator{};
     // Called after a confirmed logout: the root shows the sign-in again.
     std::function<void()> backToLogin{};
+    // The data repository's refresh counter; null: the process-wide one.
+    PostedValueNotifier<int>* refreshCounter = nullptr;
 };
 
 // The services of the options, resolved.

@@ -261,8 +261,10 @@ MessagerieScreen::MessagerieScreen(MessagerieScreenServices services, QWidget* p
 }
 
 MessagerieScreen::~MessagerieScreen() {
-    // A send in flight ends after its current recipient; its result is dropped.
-    if (stop_) stop_->store(true);
+    // A send in flight goes on to its last recipient and stores its whole
+    // counts (its worker owns what it uses); only its message to this screen
+    // is dropped. Stopping it here would store the campaign sent with part of
+    // its recipients, and a resend would reach the first ones twice.
 }
 
 QString MessagerieScreen::terme() const {
@@ -421,7 +423,11 @@ QWidget* MessagerieScreen::buildCard(const Campagne& c) {
     objet->setToolTip(QString::fromStdString(c.objet));
     names->addWidget(nom);
     names->addWidget(objet);
-    const ScreenStatut statut = screenStatut(c.statut);
+    ScreenStatut statut = screenStatut(c.statut);
+    if (c.statut == StatutCampagne::envoyee && c.envoyesCount == 0 && c.erreursCount > 0) {
+        statut.icon = "error_outline";  // sent to nobody: its status, shown as the failure it is
+        statut.color = 0xFFC62828;
+    }
     auto* chip = screenChip(QString::fromUtf8(statut.label), statut.color, statut.icon);
     chip->setObjectName("statusChip");
     top->addWidget(badge);
@@ -620,8 +626,9 @@ void MessagerieScreen::sendCampagne(const Campagne& campagne) {
                                     .arg(r.nonTraites()),
                                 MessageKind::warning);
                 else
+                    // Nothing delivered (no gateway, every send refused): the same words, told as a failure.
                     showMessage(self, QStringLiteral("Campagne envoyée: %1 succès, %2 erreurs").arg(r.succes).arg(r.erreurs),
-                                MessageKind::success);
+                                r.succes == 0 && r.erreurs > 0 ? MessageKind::failure : MessageKind::success);
                 self->loadData();
             };
         },

@@ -1,4 +1,5 @@
 #include "features/messagerie/screens/messagerie_screen.h"
+#include "features/messagerie/services/campagne_service.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,54 @@ TEST_F(MessagerieScreenTest, AStopAfterTwoOfFiveStoresTwoAndTheProgressShows) {
     EXPECT_EQ(bar(), "Envoi interrompu: 2 succès, 0 erreurs, 3 non traités");
     EXPECT_EQ(service->getCampagnes()[0].envoyesCount, 2);
     EXPECT_FALSE(screen->findChild<QPushButton*>("cancelSendButton")->isVisible());
+}
+
+// Leaving the page mid-send lets the send reach every recipient and store
+// its whole counts: a later resend is a resend, not a second half.
+TEST_F(MessagerieScreenTest, LeavingThePageMidSendStillSendsToEveryRecipientOnce) {
+    for (int i = 4; i <= 6; ++i) service->addClientModel(ecranClient("c" + std::to_string(i), "K", "06" + std::to_string(i)));
+    Campagne c = ecranCampagne("camp_3", "Cinq", StatutCampagne::brouillon, 1, std::nullopt);
+    c.canal = CanalDiffusion::notification;
+    c.clientIds = {"c1", "c2", "c4", "c5", "c6"};
+    service->addCampagne(c);
+    open();
+    gateway.setDelay(std::chrono::milliseconds(100));
+    screen->sendCampagne(c);
+    while (gateway.requests().size() < 2) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    screen.reset();
+    ventes::LatestLoad::waitForTests();
+    EXPECT_EQ(gateway.requests().size(), 5u);
+    const auto stored = service->getCampagnes()[0];
+    EXPECT_EQ(stored.statut, StatutCampagne::envoyee);
+    EXPECT_EQ(stored.envoyesCount, 5);
+}
+
+// Without a gateway nothing goes out: the Part's words and status stay, but
+// told as a failure; a client listed twice is one recipient.
+TEST_F(MessagerieScreenTest, ASendThatReachedNobodyShowsAsAFailure) {
+    messaging = std::make_unique<MessagingService>(
+        MessagingService::Options{.baseUrl = "", .timeout = std::chrono::seconds(5), .database = service.get()});
+    Campagne c = ecranCampagne("camp_4", "Deux", StatutCampagne::brouillon, 1, std::nullopt);
+    c.canal = CanalDiffusion::notification;
+    c.clientIds = {"c1", "c2", "c1"};
+    service->addCampagne(c);
+    open();
+    dialogTexts.clear();
+    screen->sendCampagne(c);
+    settle();
+    EXPECT_NE(std::find(dialogTexts.begin(), dialogTexts.end(), QString("Destinataires: 2 client(s)")), dialogTexts.end());
+    EXPECT_EQ(bar(), "Campagne envoyée: 0 succès, 2 erreurs");
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::failure);
+    const auto stored = service->getCampagnes()[0];
+    EXPECT_EQ(stored.statut, StatutCampagne::envoyee);
+    EXPECT_EQ(stored.erreursCount, 2);
+    auto* chip = screen->findChild<QWidget*>("campagneCard_camp_4")->findChild<QWidget*>("statusChip");
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->styleSheet().contains("198,40,40") || chip->styleSheet().contains("#c62828", Qt::CaseInsensitive))
+        << chip->styleSheet().toStdString();
+
+    const std::vector<clients::Client> twice{ecranClient("c1", "Alpha", "061"), ecranClient("c1", "Alpha", "061")};
+    EXPECT_EQ(messagerie::destinatairesCampagne(Campagne{}, twice).size(), 1u);
 }
 
 TEST_F(MessagerieScreenTest, NoRecipientAndAFailedStoreAreToldAndChangeNothing) {

@@ -1,6 +1,7 @@
 #include "features/messagerie/services/campagne_service.h"
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
@@ -49,15 +50,20 @@ const clients::MapChamps* campagnePremiereAdresse(const clients::Client& client)
 std::vector<clients::Client> destinatairesCampagne(const Campagne& campagne,
                                                    const std::vector<clients::Client>& clients) {
     std::vector<clients::Client> out;
+    // A client listed twice (a copy loaded twice) is still one recipient.
+    std::set<std::string> vus;
+    const auto garder = [&](const clients::Client& c) {
+        if (vus.insert(c.id).second) out.push_back(c);
+    };
     if (campagne.groupeId) {
         for (const auto& c : clients)
-            if (c.groupeId == campagne.groupeId) out.push_back(c);
+            if (c.groupeId == campagne.groupeId) garder(c);
     } else if (campagne.clientIds.empty()) {
-        out = clients;
+        for (const auto& c : clients) garder(c);
     } else {
         for (const auto& c : clients)
             if (std::find(campagne.clientIds.begin(), campagne.clientIds.end(), c.id) != campagne.clientIds.end())
-                out.push_back(c);
+                garder(c);
     }
     return out;
 }

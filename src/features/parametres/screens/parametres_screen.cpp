@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/repository/data_repository_feed.h"
 #include "core/theme/app_theme.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/parametres_section.h"
@@ -117,6 +118,13 @@ ParametresScreen::ParametresScreen(Options options, QWidget* parent) : QWidget(p
 }
 
 ParametresScreen::~ParametresScreen() = default;
+
+std::function<Subscription(std::function<void()>)> ParametresScreen::refreshWatcher(PostedValueNotifier<int>* counter) {
+    return [counter](std::function<void()> onChange) {
+        PostedValueNotifier<int>& watched = counter ? *counter : DataRepositoryFeed::instance().refreshCounter();
+        return watched.listen([onChange = std::move(onChange)](const int&) { onChange(); });
+    };
+}
 
 ParametresService& ParametresScreen::service() const {
     return options_.service ? *options_.service : ParametresService::instance();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "features/parametres/screens/parametres_sidebar.h"
+#include "core/repository/posted_value_notifier.h"
 #include "platform/subscription.h"
 
 class QLabel;
@@ -39,6 +40,10 @@ public:
         std::function<QWidget*(const std::string& key, ParametresService& service, bool admin)> createSection{};
     };
 
+    // A watcher of a refresh counter for Options::watchRefresh; null: the data
+    // repository's own counter (looked up when the screen is first shown).
+    static std::function<Subscription(std::function<void()>)> refreshWatcher(PostedValueNotifier<int>* counter = nullptr);
+
     // The keys every user sees.
     static const std::vector<std::string>& nonAdminKeys();
     // The section key a calling screen's module code opens.
@@ -50,6 +55,7 @@ public:
     ~ParametresScreen() override;
 
     bool isLoading() const { return loading_; }
+    bool watchesRefresh() const { return static_cast<bool>(options_.watchRefresh); }
     int selectedPosition() const { return selected_; }
     const std::vector<SectionRow>& menu() const { return menu_; }
     std::string selectedKey() const;

@@ -11,9 +11,10 @@ void registerParametresScreens(ModuleScreenRegistry& registry) {
                   .factory =
                       [](const OpenModuleAction&) {
                           return new ParametresScreen({.isAdmin = [] {
-                              return users::UserService::isEffectiveAdmin(
-                                  users::UserService::instance().currentUser());
-                          }});
+                                                      return users::UserService::isEffectiveAdmin(
+                                                          users::UserService::instance().currentUser());
+                                                  },
+                                                  .watchRefresh = ParametresScreen::refreshWatcher()});
                       },
                   .handlesEscape = true});
 }

@@ -153,6 +153,45 @@ TEST_F(ParametresScreenTest, LeavingASectionBySidebarCommitsTheFieldBeingEdited)
     EXPECT_EQ(service->getParametres()->securite.delaiVerrouillage, 30);
 }
 
+// The data repository's refresh counter reloads the shown screen without its
+// loading view; a hidden screen does not listen.
+TEST_F(ParametresScreenTest, TheRefreshCounterReloadsTheShownScreenSilently) {
+    PostedValueNotifier<int> counter{0};
+    bool admin = false;
+    screen = std::make_unique<ParametresScreen>(ParametresScreen::Options{
+        .service = &settings(),
+        .isAdmin = [&admin] { return admin; },
+        .watchRefresh = ParametresScreen::refreshWatcher(&counter)});
+    screen->resize(1280, 800);
+    screen->show();
+    ParametresSection::waitForBackgroundForTests();
+    ASSERT_EQ(screen->menu().size(), 5u);
+
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            ParametresSection::waitForBackgroundForTests();
+            QCoreApplication::processEvents();
+        }
+    };
+    admin = true;
+    bool sawLoading = false;
+    counter.set(1);
+    QCoreApplication::processEvents();
+    sawLoading = screen->isLoading();
+    settle();
+    EXPECT_FALSE(sawLoading);
+    EXPECT_EQ(screen->menu().size(), 20u) << "the new rights are read again";
+    EXPECT_FALSE(screen->isLoading());
+
+    screen->hide();
+    admin = false;
+    counter.set(2);
+    settle();
+    EXPECT_EQ(screen->menu().size(), 20u) << "a hidden screen does not reload";
+
+}
+
 // With TAVRIN_SCREENSHOT_DIR set (under Xvfb with the xcb platform) the
 // screen of an administrator and of another user is saved there.
 TEST_F(ParametresScreenTest, PicturesOfBothKindsOfUser) {

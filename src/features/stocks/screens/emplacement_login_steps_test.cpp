@@ -188,6 +188,23 @@ TEST_F(LoginEmplacementTest, TheStepsSetTheWorkingLocationBeforeTheMainLayoutOpe
     }
 }
 
+// The next sign-in works in its own user's location: one for whom none can
+// be chosen gets none, not the location the previous user left.
+TEST_F(LoginEmplacementTest, TheNextUserNeverInheritsThePreviousUsersLocation) {
+    entrepot("P1", TypeEmplacement::pointVente, {lieu("p1a", true, false), lieu("p1d", true, true)});
+    entrepot("E3", TypeEmplacement::entrepot, {lieu("e3x", false, false)});
+    gestion = true;
+    limiterA({});
+    session->clear();
+    root->showLogin();
+    signIn("awa");
+    ASSERT_EQ(actif(), "p1d");
+    limiterA({"E3"});
+    root->showLogin();  // no sign-out step clears the location
+    signIn("awa");
+    EXPECT_EQ(actif(), "aucun");
+}
+
 TEST_F(LoginEmplacementTest, TwoPointsOfSaleOpenTheChoiceWithEveryAccessibleWarehouse) {
     entrepot("E1", TypeEmplacement::entrepot, {lieu("e1d", true, true)});
     entrepot("P1", TypeEmplacement::pointVente, {lieu("p1d", true, true)});

@@ -1,5 +1,7 @@
 #include "features/stocks/screens/reception_livraison_screen.h"
 
+#include "features/users/services/user_service.h"
+
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
@@ -106,6 +108,11 @@ ReceptionLivraisonScreen::ReceptionLivraisonScreen(ExpressionBesoin expression, 
     if (!services_.bons) services_.bons = &BonReceptionPdfService::instance();
     if (!services_.choisirDate) services_.choisirDate = pickerDate;
     if (!services_.choisirHeure) services_.choisirHeure = pickerHeure;
+    if (!services_.receptionnaire)
+        services_.receptionnaire = [] {
+            const auto u = users::UserService::instance().currentUser();
+            return u ? u->fullName() : std::string();
+        };
     PostedValueNotifier<int>& compteur =
         services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
     QPointer<ReceptionLivraisonScreen> moi(this);
@@ -373,8 +380,11 @@ void ReceptionLivraisonScreen::genererEtAfficherBon(const std::map<std::string, 
     try {
         ExpressionBesoin eb = expression_;
         if (partielle) eb.prochaineLivraisonPrevue = prochaineLivraisonDateTime();
-        const std::string pdf = services_.bons->genererBonReceptionPdf(quantites, DateTime::now(), eb, notes, numero, partielle);
-        services_.bons->genererEtSauvegarderBonReception(quantites, DateTime::now(), eb, notes, numero, partielle);
+        const std::string receptionnaire = services_.receptionnaire();
+        const std::string pdf =
+            services_.bons->genererBonReceptionPdf(quantites, DateTime::now(), eb, notes, numero, partielle, receptionnaire);
+        services_.bons->genererEtSauvegarderBonReception(quantites, DateTime::now(), eb, notes, numero, partielle,
+                                                         receptionnaire);
         QPointer<ReceptionLivraisonScreen> moi(this);
         auto tenu = std::make_shared<QPointer<BonReceptionPreviewScreen>>();
         const auto quitter = [moi, tenu] {

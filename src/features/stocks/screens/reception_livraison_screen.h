@@ -50,6 +50,8 @@ struct ReceptionServices {
     std::function<std::optional<QDate>(QWidget*, QDate propose, QDate min, QDate max)> choisirDate{};
     // A time proposing `propose`, or none when dismissed.
     std::function<std::optional<QTime>(QWidget*, QTime propose)> choisirHeure{};
+    // The name of the user who receives, printed on the voucher; empty: the signed-in user's.
+    std::function<std::string()> receptionnaire{};
 };
 
 // One delivery of goods against an ordered purchase requisition: what is

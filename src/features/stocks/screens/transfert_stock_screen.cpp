@@ -719,6 +719,12 @@ void TransfertStockScreen::toggleArticle(bool value, const ArticleDisponible& a)
     forgetTransfertId();
     refreshArticles();
     refreshButton();
+    // The quantity of a ticked article takes the typing at once, its "1.00" selected to be typed over.
+    if (value)
+        if (QLineEdit* field = quantiteField(a.key())) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
 }
 
 void TransfertStockScreen::onQuantiteEdited(const std::string& key, const QString& text) {

@@ -161,10 +161,15 @@ TEST_F(TransfertScreenTest, ATransferMovesTheRowsAndRecordsTheMovementAndItsVouc
     EXPECT_EQ(s->findChild<QLabel*>("articlesTitle")->text(), "Articles disponibles dans Rayon 1");
     EXPECT_FALSE(button(*s)->isEnabled());
 
+    QApplication::setActiveWindow(s->window());
     s->toggleArticle(true, dispo(*s, "a_a1"));
     s->toggleArticle(true, dispo(*s, "v_v1"));
     settle();
     EXPECT_EQ(s->quantiteField("a_a1")->text(), "1.00");
+    // Ticking hands the typing to the new line's quantity: "3" makes 3, not 13 or 1.
+    ASSERT_EQ(QApplication::focusWidget(), s->quantiteField("v_v1"));
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    EXPECT_DOUBLE_EQ(s->articlesSelectionnes()[1].quantite, 3);
     EXPECT_TRUE(button(*s)->isEnabled());
     // Above the available: held at 20, and the field says so.
     typeQuantite(*s, "a_a1", "50");

@@ -170,7 +170,8 @@ protected:
 
 TEST_F(BonReceptionTest, LinesShowOrderedEarlierAndNowUnderTheirOwnKeys) {
     const std::string pdf = BonReceptionPdfService::instance().genererBonReceptionPdf(
-        recus(), DateTime::local(2024, 3, 18, 16, 45), eb(), std::string("Deux sacs abîmés"), "BR/2024/7", true);
+        recus(), DateTime::local(2024, 3, 18, 16, 45), eb(), std::string("Deux sacs abîmés"), "BR/2024/7", true,
+        "Awa Ngoma");
     const std::string t = pdfText(pdf);
     SCOPED_TRACE(t);
     for (const char* a : {"BON DE RECEPTION", "N° BR/2024/7", "Date: 18/03/2024 16:45", "FOURNISSEUR",
@@ -179,9 +180,11 @@ TEST_F(BonReceptionTest, LinesShowOrderedEarlierAndNowUnderTheirOwnKeys) {
                           "3 Peinture 8 pots 0 8", "4 Peinture 6 pots 2 1",
                           "RECEPTION PARTIELLE - Prochaine livraison prevue: 02/04/2024 14:30", "Notes:",
                           "Deux sacs abîmés", "Le Magasinier / Receptionneur", "Le Responsable Stock",
-                          "Document genere automatiquement par TAVRIN ERP", "Page 1/1", "RCCM: XXXXXX", "NIF: XXXXXX",
-                          "Adresse de l'entreprise", "Tel: +XXX XX XX XX XX"})
+                          "Document genere automatiquement par TAVRIN ERP", "Page 1/1", "Awa Ngoma"})
         EXPECT_TRUE(bonPdfContient(t, a)) << a;
+    // Without settings the head shows no placeholder and no borrowed name.
+    for (const char* a : {"XXXXXX", "Adresse de l'entreprise", "+XXX", "Utilisateur"})
+        EXPECT_FALSE(bonPdfContient(t, a)) << a;
     EXPECT_FALSE(bonPdfContient(t, " F ")) << "no amount";
 }
 
@@ -206,6 +209,7 @@ TEST_F(BonReceptionTest, ATotalReceptionNeverPrintsTheNextDateAndEmptyPartsAreLe
     // The company identity takes the placeholders' place when set.
     ventes::setDocumentSettingsSource([] {
         parametres::ParametresGeneraux g;
+        g.identite.raisonSociale = "Quincaillerie du Port";
         g.identite.adresse = "12 rue du Port, Dakar";
         g.identite.telephone = "+221 33 000 00 00";
         g.identite.email = "contact@quincaillerie.example";
@@ -215,9 +219,10 @@ TEST_F(BonReceptionTest, ATotalReceptionNeverPrintsTheNextDateAndEmptyPartsAreLe
     });
     const std::string id = pdfText(BonReceptionPdfService::instance().genererBonReceptionPdf(
         {}, DateTime::local(2024, 3, 18, 16, 45), e, std::nullopt, "BR-8", false));
-    for (const char* a : {"12 rue du Port, Dakar", "Tel: +221 33 000 00 00", "Email: contact@quincaillerie.example",
-                          "RCCM: SN-DKR-2020-B-1", "NIF: 0045821"})
+    for (const char* a : {"Quincaillerie du Port", "12 rue du Port, Dakar", "Tel: +221 33 000 00 00",
+                          "Email: contact@quincaillerie.example", "RCCM: SN-DKR-2020-B-1", "NIF: 0045821"})
         EXPECT_TRUE(bonPdfContient(id, a)) << a;
+    EXPECT_FALSE(bonPdfContient(id.substr(0, id.find("BON DE RECEPTION")), "TAVRIN ERP")) << "the company's name heads it";
     const std::string s = pdfText(BonStockPdfService::instance().genererBonPdf(bon(TypeBon::entree)));
     EXPECT_TRUE(bonPdfContient(s, "+221 33 000 00 00 | contact@quincaillerie.example"));
 }

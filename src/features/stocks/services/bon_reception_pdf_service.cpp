@@ -44,15 +44,21 @@ std::string brEntier(double v) { return std::to_string(static_cast<long long>(st
 
 BlockPtr brEntete(const std::string& numero, const DateTime& date,
                   const std::optional<parametres::ParametresGeneraux>& settings) {
-    const auto* id = settings ? &settings->identite : nullptr;
-    const auto ou = [&](const std::string& valeur, const std::string& defaut) { return valeur.empty() ? defaut : valeur; };
-    std::vector<BlockPtr> gauche{para("TAVRIN ERP", style(24, true, false, kBrVert)), gap(4),
-                                 para(ou(id ? id->adresse : "", "Adresse de l'entreprise"), style(10)),
-                                 para("Tel: " + ou(id ? id->telephone : "", "+XXX XX XX XX XX"), style(10))};
-    if (id && !id->email.empty()) gauche.push_back(para("Email: " + id->email, style(10)));
+    // The company that receives, as its invoices name it: a field it left
+    // empty is left off rather than shown as a placeholder.
+    const parametres::IdentiteEntreprise vide;
+    const parametres::IdentiteEntreprise& id = settings ? settings->identite : vide;
+    std::vector<BlockPtr> gauche;
+    if (!id.raisonSociale.empty()) {
+        gauche.push_back(para(id.raisonSociale, style(24, true, false, kBrVert)));
+        gauche.push_back(gap(4));
+    }
+    if (!id.adresse.empty()) gauche.push_back(para(id.adresse, style(10)));
+    if (!id.telephone.empty()) gauche.push_back(para("Tel: " + id.telephone, style(10)));
+    if (!id.email.empty()) gauche.push_back(para("Email: " + id.email, style(10)));
     gauche.push_back(gap(4));
-    gauche.push_back(para("RCCM: " + ou(id ? id->siretRccm : "", "XXXXXX"), style(9, false, false, kBrGris757)));
-    gauche.push_back(para("NIF: " + ou(id ? id->numeroTVA : "", "XXXXXX"), style(9, false, false, kBrGris757)));
+    if (!id.siretRccm.empty()) gauche.push_back(para("RCCM: " + id.siretRccm, style(9, false, false, kBrGris757)));
+    if (!id.numeroTVA.empty()) gauche.push_back(para("NIF: " + id.numeroTVA, style(9, false, false, kBrGris757)));
     auto badge = box(para("BON DE RECEPTION", style(14, true, false, Qt::white)),
                      BoxStyle{.padding = 8, .paddingH = 16, .background = kBrVert, .radius = 4});
     auto droite = column({aligned(badge, Align::right), gap(10), para("N° " + numero, style(12, true), Align::right),
@@ -144,9 +150,9 @@ BlockPtr brStatut(const ExpressionBesoin& eb, bool partielle) {
                                                                .radius = 4});
 }
 
-BlockPtr brSignature(const char* role, bool avecUtilisateur) {
+BlockPtr brSignature(const char* role, const std::optional<std::string>& utilisateur) {
     std::vector<BlockPtr> c{para(role, style(10, true))};
-    if (avecUtilisateur) c.push_back(para("Utilisateur", style(10)));
+    if (utilisateur) c.push_back(para(utilisateur->empty() ? std::string(" ") : *utilisateur, style(10)));
     c.push_back(gap(40));
     c.push_back(rule(1, kBrGrisTrait));
     c.push_back(gap(2));
@@ -168,7 +174,8 @@ void BonReceptionPdfService::setFontSource(std::shared_ptr<FontSource> source) {
 std::string BonReceptionPdfService::genererBonReceptionPdf(const std::map<std::string, double>& quantites,
                                                            const DateTime& dateReception, const ExpressionBesoin& eb,
                                                            const std::optional<std::string>& notes,
-                                                           const std::string& numeroBon, bool partielle) {
+                                                           const std::string& numeroBon, bool partielle,
+                                                           const std::string& receptionnaire) {
     const auto settings = ventes::documentSettings();
     std::vector<BlockPtr> corps{brFournisseur(eb), gap(10), brCommande(eb), gap(20), brTableau(eb, quantites),
                                 gap(15), brStatut(eb, partielle)};
@@ -182,8 +189,8 @@ std::string BonReceptionPdfService::genererBonReceptionPdf(const std::map<std::s
                                      .radius = 4}));
     }
     corps.push_back(gap(30));
-    corps.push_back(row({fixed(200, brSignature("Le Magasinier / Receptionneur", true)), flex(gap(0)),
-                         fixed(200, brSignature("Le Responsable Stock", false))}));
+    corps.push_back(row({fixed(200, brSignature("Le Magasinier / Receptionneur", receptionnaire)), flex(gap(0)),
+                         fixed(200, brSignature("Le Responsable Stock", std::nullopt))}));
     Document doc(fonts_.faces());
     doc.addFlow(
         kBonPageFormat, std::move(corps),
@@ -222,8 +229,10 @@ std::filesystem::path BonReceptionPdfService::sauvegarder(const std::string& pdf
 
 std::filesystem::path BonReceptionPdfService::genererEtSauvegarderBonReception(
     const std::map<std::string, double>& quantites, const DateTime& dateReception, const ExpressionBesoin& eb,
-    const std::optional<std::string>& notes, const std::string& numeroBon, bool partielle) {
-    return sauvegarder(genererBonReceptionPdf(quantites, dateReception, eb, notes, numeroBon, partielle), numeroBon);
+    const std::optional<std::string>& notes, const std::string& numeroBon, bool partielle,
+    const std::string& receptionnaire) {
+    return sauvegarder(genererBonReceptionPdf(quantites, dateReception, eb, notes, numeroBon, partielle, receptionnaire),
+                       numeroBon);
 }
 
 }  // namespace tavrin::stocks

@@ -29,6 +29,9 @@ void EmplacementConnexion::selectionnerEmplacementDefaultEntrepot(const std::str
 }
 
 std::optional<std::vector<Entrepot>> EmplacementConnexion::naviguerVersApp(const users::User& user) {
+    // Nothing clears the working location at sign-out: a user for whom no
+    // location can be chosen must not work in the previous user's.
+    options_.session.clear();
     if (!options_.gestionEntrepots || !options_.gestionEntrepots()) {
         selectionnerEmplacementDefaultEntrepot(user.id);
         return std::nullopt;

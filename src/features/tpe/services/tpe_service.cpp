@@ -92,7 +92,8 @@ TpeService::Reply TpeService::send(bool post, const std::string& path, const std
                 throw std::runtime_error(kInjoignable);
         }
     }
-    if (!post) tpeConsole("HTTP " + std::to_string(res->status) + " — body: " + res->body);
+    // The body holds payers' numbers and amounts: the console gets its size only.
+    if (!post) tpeConsole("HTTP " + std::to_string(res->status) + " — " + std::to_string(res->body.size()) + " octets");
     Json j = Json::parse(res->body, nullptr, false);
     if (j.is_discarded() || !j.is_object())
         throw std::runtime_error("Réponse invalide du service de paiement (HTTP " + std::to_string(res->status) + ")");

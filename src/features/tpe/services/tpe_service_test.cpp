@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
+
 #include "fake_mail_api.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -124,7 +127,14 @@ TEST_F(TpeServiceTest, ListEncodesTheMerchantAndReadsTheApiSpellings) {
                    R"({"id":"a","paymentNumber":"0661","amount":15000,"createdAt":"2026-03-01T10:00:00Z"},)"
                    R"({"id":7,"phoneNumber":"0662","paymentNumber":"x","status":"SUCCESSFUL","createdAt":"hier"}]})");
     const DateTime before = DateTime::now();
+    // The console gets counts, never the payers' numbers or amounts.
+    std::ostringstream console;
+    auto* ancien = std::clog.rdbuf(console.rdbuf());
     const auto list = service(api.url()).getTransactions("Le Comptoir & Cie");
+    std::clog.rdbuf(ancien);
+    EXPECT_EQ(console.str().find("0661"), std::string::npos) << console.str();
+    EXPECT_EQ(console.str().find("15000"), std::string::npos) << console.str();
+    EXPECT_NE(console.str().find("2 transaction(s)"), std::string::npos) << console.str();
     EXPECT_EQ(api.requests().at(0).method, "GET");
     EXPECT_EQ(api.requests().at(0).path, "/tavrin_tpe/get_merchant_transactions/Le%20Comptoir%20%26%20Cie");
     ASSERT_EQ(list.size(), 2u);

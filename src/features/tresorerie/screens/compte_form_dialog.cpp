@@ -234,7 +234,6 @@ void CompteFormDialog::save() {
                 throw std::runtime_error("Le compte doit pouvoir encaisser, decaisser, ou les deux.");
             if (!stocke) {
                 CompteTresorerie c{.id = timedId("cpt", now),
-                                   .numero = t->generateNumeroCompte(type),
                                    .nom = nom,
                                    .type = type,
                                    .soldeInitial = solde,

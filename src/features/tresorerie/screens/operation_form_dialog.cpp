@@ -436,8 +436,7 @@ void OperationFormDialog::save() {
     save_->start(
         [t, moi, op, refus]() mutable -> std::function<void()> {
             if (!refus.empty()) throw std::runtime_error(refus);
-            op.numero = t->generateNumeroOperation();
-            t->saisirOperation(op);
+            t->saisirOperation(op);  // numbers it once the right is granted
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;

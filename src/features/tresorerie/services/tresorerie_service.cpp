@@ -126,7 +126,10 @@ std::string TresorerieService::deviseNouveauCompte() const {
 
 void TresorerieService::creerCompte(const CompteTresorerie& compte) {
     exigerDroit("creer_compte");
-    addCompte(compte);
+    // Numbered only once the right is granted: a refusal leaves no gap.
+    CompteTresorerie numerote = compte;
+    if (numerote.numero.empty()) numerote.numero = generateNumeroCompte(numerote.type);
+    addCompte(numerote);
 }
 
 void TresorerieService::modifierCompte(const CompteTresorerie& compte) {
@@ -163,7 +166,10 @@ std::vector<OperationTresorerie> TresorerieService::getOperationsRecentes(const 
 
 void TresorerieService::saisirOperation(const OperationTresorerie& operation) {
     exigerDroit("creer_operation");
-    addOperation(operation);
+    // Numbered only once the right is granted: a refusal leaves no gap.
+    OperationTresorerie numerotee = operation;
+    if (numerotee.numero.empty()) numerotee.numero = generateNumeroOperation();
+    addOperation(numerotee);
 }
 
 std::string TresorerieService::generateNumeroOperation() {

@@ -175,6 +175,25 @@ TEST_F(TresorerieTest, OperationNumbersNeverRepeat) {
     EXPECT_EQ(treso->generateNumeroOperation(), "OPT-2027-00042");
 }
 
+// An account or an operation refused for want of the right takes no number:
+// the next one granted gets the first number.
+TEST_F(TresorerieTest, ARefusedCreationDrawsNoNumber) {
+    treso->addCompte(compte("a", "CA-001"));
+    acteur = users::User{.id = "u_2", .username = "paul"};
+    const OperationTresorerie op{.id = "op-x", .type = TypeOperation::entree, .categorie = CategorieOperation::autreEntree,
+                                 .compteId = "a", .dateOperation = DateTime::local(2026, 3, 15), .montant = 5,
+                                 .libelle = "Opération", .statut = StatutOperation::validee};
+    EXPECT_THROW(treso->saisirOperation(op), std::exception);
+    auto c = compte("b", "", 0, TypeCompte::banque);
+    EXPECT_THROW(treso->creerCompte(c), std::exception);
+
+    acteur = users::User{.id = "u_admin", .username = "admin", .isAdmin = true};
+    treso->saisirOperation(op);
+    treso->creerCompte(c);
+    EXPECT_EQ(treso->getOperationById(op.id)->numero, "OPT-2026-00001");
+    EXPECT_EQ(treso->getCompteById("b")->numero, "BQ-001");
+}
+
 TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
     treso->addCompte(compte("a", "CA-001"));
     auto op = operation("a", TypeOperation::entree, 5);

@@ -530,11 +530,7 @@ void PosArticleZone::ajusterGrille() {
 QListView* PosArticleZone::articleView() const { return s_.viewMode() == ViewMode::list ? liste_ : grille_; }
 
 void PosArticleZone::taper(const catalogue::Article& a) {
-    if (!s_.permissions().ajouterArticle) {
-        s_.ajouterArticle(a);  // says why
-        return;
-    }
-    if (!s_.canAddArticle(a)) return;
+    // A refused article says why: no right, no open till, out of stock here or everywhere.
     s_.ajouterArticle(a);
 }
 

@@ -17,6 +17,7 @@
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_articles_model.h"
+#include "core/widgets/message_bar.h"
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_test_fixture.h"
 #include "features/ventes/widgets/client_selector.h"
@@ -131,6 +132,26 @@ TEST_F(PosScreenTest, UneVenteAuClavierSeul) {
     QStringList textes;
     for (auto* l : screen->panierPanel()->findChildren<QLabel*>()) textes << l->text();
     for (const char* t : {"Sous-total HT", "TVA 19,25%", "Total TTC"}) EXPECT_TRUE(textes.contains(t)) << t;
+}
+
+// A tap on an article that no counted location holds adds nothing and says why.
+TEST_F(PosScreenTest, UnArticleEnRuptureTapeDitPourquoi) {
+    catalogue();
+    article("vide", 500);
+    stock("vide", "e1", 0);
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto* vue = screen->articleZone()->articleView();
+    const auto& s = screen->state();
+    int rang = -1;
+    for (std::size_t r = 0; r < s.articlesFiltres().size(); ++r)
+        if (s.articles()[s.articlesFiltres()[r]].id == "vide") rang = static_cast<int>(r);
+    ASSERT_GE(rang, 0);
+    ASSERT_FALSE(s.canAddArticle(*s.articleById("vide")));
+    emit vue->activated(vue->model()->index(rang, 0));  // a tap, or Enter on the tile
+    main->drain();
+    EXPECT_TRUE(lignes().empty());
+    EXPECT_EQ(MessageBar::of(screen.get())->text(), "Article en rupture totale");
 }
 
 TEST_F(PosScreenTest, EchapVideApresConfirmationMaisPasDepuisLaRecherche) {

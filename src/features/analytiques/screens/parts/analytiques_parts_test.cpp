@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QAreaSeries>
 #include <QBarSeries>
 #include <QBarSet>
@@ -73,6 +74,43 @@ TEST(AnalytiquesCharts, EmptyInputsShowTheEmptyBoxThatCannotBeTapped) {
         QTest::mouseClick(w.get(), Qt::LeftButton);
     }
     EXPECT_EQ(taps, 0);
+}
+
+// A click on the drawing of a chart, not only on its card's margin, opens
+// the chart's detail, once; the tabs build their charts with these.
+TEST(AnalytiquesCharts, AClickOnTheChartItselfOpensItsDetailOnce) {
+    ScopedTimeZone tz("Africa/Douala");
+    int taps = 0;
+    auto tap = [&] { ++taps; };
+    const DateTime d1 = DateTime::local(2026, 1, 1), d2 = DateTime::local(2026, 1, 2);
+    const struct {
+        QWidget* w;
+        const char* name;
+    } cases[] = {
+        {caLineChart(apDays(5), fmtAmount, tap), "turnover"},
+        {weekComparisonChart({{"actuelle", 500}, {"precedente", 300}}, fmtAmount, tap), "weeks"},
+        {heatmapHoursChart({{9, 3}, {14, 5}}, tap), "hours"},
+        {personnelBarChart({{"Awa", 1000}, {"Paul", 400}}, colors::green, fmtAmount, tap), "bars"},
+        {donutChart({{"Boissons", 60}, {"Épicerie", 40}}, tap), "donut"},
+        {stockValueChart({{.date = d1, .valeur = 100}, {.date = d2, .valeur = 300}}, tap), "stock value"},
+        {stockMovementChart({{.date = d1, .entrees = 4, .sorties = 1}, {.date = d2, .entrees = 2, .sorties = 3}}, tap),
+         "movements"},
+        {resolutionTimeChart({{"urgent", 4}, {"normal", 20}}, tap), "resolution"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> w(c.w);
+        w->resize(500, w->height() > 0 ? w->height() : 260);
+        w->show();
+        QApplication::processEvents();
+        taps = 0;
+        QWidget* target = w.get();
+        if (auto* view = w->findChild<QChartView*>()) target = view->viewport();
+        else if (auto* card = qobject_cast<HoverCard*>(w.get()); card && !card->findChildren<QWidget*>().isEmpty())
+            target = card->findChildren<QWidget*>().front();
+        ASSERT_NE(target, w.get()) << c.name << ": nothing drawn inside the card";
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        EXPECT_EQ(taps, 1) << c.name;
+    }
 }
 
 TEST(AnalytiquesCharts, DateAxisLabelsOnlyTheChosenPoints) {

@@ -2,6 +2,7 @@
 
 #include <QEnterEvent>
 #include <QFontMetrics>
+#include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -136,6 +137,25 @@ void HoverCard::mouseReleaseEvent(QMouseEvent* e) {
     if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
 }
 
+void HoverCard::tapThroughCharts(QWidget* content) {
+    if (!onTap_ || !content) return;
+    QList<QGraphicsView*> views = content->findChildren<QGraphicsView*>();
+    if (auto* own = qobject_cast<QGraphicsView*>(content)) views.prepend(own);
+    for (QGraphicsView* view : views) view->viewport()->installEventFilter(this);
+}
+
+bool HoverCard::eventFilter(QObject* watched, QEvent* e) {
+    if (onTap_ && e->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
+            onTap_();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, e);
+}
+
 void HoverCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -169,6 +189,7 @@ ChartCard::ChartCard(QWidget* child, int height, std::function<void()> onTap, QW
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 14, tappable() ? 40 : 14, 10);
     v->addWidget(child);
+    tapThroughCharts(child);
 }
 
 CardContainer::CardContainer(QWidget* child, std::function<void()> onTap, QWidget* parent)
@@ -177,6 +198,7 @@ CardContainer::CardContainer(QWidget* child, std::function<void()> onTap, QWidge
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 16, tappable() ? 40 : 16, 16);
     v->addWidget(child);
+    tapThroughCharts(child);
 }
 
 // A tile is painted rather than made of labels and frames: a page holds up

@@ -63,6 +63,10 @@ protected:
     void leaveEvent(QEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    // A chart view takes the clicks made on it: with a tap action, a click
+    // on any chart inside the card opens it as a click on the card does.
+    void tapThroughCharts(QWidget* content);
 
     std::function<void()> onTap_;
     Badge badge_;

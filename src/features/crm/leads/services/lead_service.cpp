@@ -54,15 +54,20 @@ std::vector<CrmRight> LeadService::rightsForUpdate(const Lead& before, const Lea
     for (auto it = a.begin(); it != a.end(); ++it) keys.insert(it.key());
     for (auto it = b.begin(); it != b.end(); ++it) keys.insert(it.key());
     std::set<std::string> features;
+    bool historique = false;
     for (const auto& k : keys) {
         if (k == "updatedAt") continue;
         const Json va = a.contains(k) ? a.at(k) : Json();
         const Json vb = b.contains(k) ? b.at(k) : Json();
         if (va == vb) continue;
-        if (k == "status" || k == "devisId") features.insert("changer_statut");
+        // The history records the change it comes with (a status change
+        // writes its event): it asks that change's right, not another one.
+        if (k == "history") historique = true;
+        else if (k == "status" || k == "devisId") features.insert("changer_statut");
         else if (k == "agentId" || k == "agentNom") features.insert("assigner");
         else features.insert("modifier");
     }
+    if (historique && features.empty()) features.insert("modifier");
     std::vector<CrmRight> out;
     for (const auto& f : features) out.push_back({kModuleCrmLeads, f});
     return out;

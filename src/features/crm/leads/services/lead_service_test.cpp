@@ -115,12 +115,17 @@ TEST_F(LeadServices, RightsByOperationAndDifference) {
     Lead titre = base;
     titre.titre = "Autre";
     Lead horloge = base.copyWith({.updatedAt = DateTime::local(2030, 1, 1, 0, 0)});
+    auto evenement = base.history;
+    evenement.push_back(LeadHistoryEvent{.id = "h1", .action = "status_changed"});
+    Lead statutEtHistorique = base.copyWith({.status = LeadStatus::qualifie, .history = evenement});
+    Lead historique = base.copyWith({.history = evenement});
     struct Cas {
         const Lead* lead;
         std::vector<std::string> features;
     };
     for (const Cas& c : {Cas{&statut, {"changer_statut"}}, Cas{&devis, {"changer_statut"}}, Cas{&agent, {"assigner"}},
-                         Cas{&titre, {"modifier"}}, Cas{&horloge, {}}}) {
+                         Cas{&titre, {"modifier"}}, Cas{&horloge, {}},
+                         Cas{&statutEtHistorique, {"changer_statut"}}, Cas{&historique, {"modifier"}}}) {
         std::vector<std::string> got;
         for (const auto& r : LeadService::rightsForUpdate(base, *c.lead)) got.push_back(r.feature);
         EXPECT_EQ(got, c.features) << c.lead->toJson().dump();
