@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_feed.h"
@@ -294,6 +295,10 @@ QWidget* createRootView(QWidget* parent) {
          .restart = [sequence, pending]() { return sequence ? sequence->restartInitialization() : pending; },
          .loginOptions = loginOptions,
          .mainLayout = [](QWidget* parent, std::function<void()> backToLogin) {
+             // Summaries older than the code are rebuilt from the documents
+             // behind the session, not in the start-up's budget; until then
+             // the reports read the documents.
+             summaries::rebuildInBackground(IsarDatabaseService::instance().database());
              return mainLayoutFactory()(parent, std::move(backToLogin));
          },
          .locationSteps = stocks::emplacementLoginSteps(),

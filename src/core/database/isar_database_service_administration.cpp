@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
 #include "core/database/isar_models/commentaires/commentaire_isar.h"
 #include "core/database/isar_models/comptabilite/compte_isar.h"
@@ -453,6 +454,11 @@ std::vector<Ecriture> adminRapportEcritures(DataRepositoryAdministration& repo, 
 // json_each: a lines column that is not JSON makes the read fail rather
 // than leave the entry's amounts out of the books unseen.
 const char* const kAdminRapportPostees = "e.\"date\" BETWEEN ? AND ? AND e.\"statut\" IN ('validee', 'cloturee')";
+// The period is the selective term: left to itself the planner may take the
+// status index, and walk every posted entry of every year.
+std::string adminRapportParDate() {
+    return " AS e INDEXED BY " + quoteIdentifier(EcritureIsar::schema().name() + "_date");
+}
 
 }  // namespace
 
@@ -478,22 +484,58 @@ std::vector<comptabilite::MouvementsCompte> IsarAdministrationOperations::getMou
             }
         return out;
     }
-    const std::string sql =
+    const std::string fromDocuments =
         "SELECT json_extract(l.value, '$.compteId'), json_extract(l.value, '$.compteNumero'), "
         "MAX(json_extract(l.value, '$.compteLibelle')), TOTAL(json_extract(l.value, '$.debit')), "
         "TOTAL(json_extract(l.value, '$.credit')) FROM " +
-        quoteIdentifier(EcritureIsar::schema().name()) + " AS e, json_each(e.\"lignes\") AS l WHERE " +
+        quoteIdentifier(EcritureIsar::schema().name()) + adminRapportParDate() + ", json_each(e.\"lignes\") AS l WHERE " +
         kAdminRapportPostees + " GROUP BY 1, 2";
-    s.isar().withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare(sql);
-        st.bindAll({start.microsecondsSinceEpoch(), end.microsecondsSinceEpoch()});
-        while (st.step())
-            out.push_back({.compteId = st.columnIsNull(0) ? "" : st.columnText(0),
-                           .compteNumero = st.columnIsNull(1) ? "" : st.columnText(1),
-                           .compteLibelle = st.columnIsNull(2) ? "" : st.columnText(2),
-                           .debit = st.columnDouble(3),
-                           .credit = st.columnDouble(4)});
+    // Whole days come from the summary (a few rows per day and account),
+    // the period's partial first and last days from the entries themselves.
+    std::map<std::pair<std::string, std::string>, std::size_t> index;
+    auto add = [&](std::string compteId, std::string compteNumero, std::string libelle, double debit, double credit) {
+        auto [it, fresh] = index.try_emplace({compteId, compteNumero}, out.size());
+        if (fresh) out.push_back({.compteId = std::move(compteId), .compteNumero = std::move(compteNumero)});
+        auto& m = out[it->second];
+        m.compteLibelle = std::max(m.compteLibelle, libelle);
+        m.debit += debit;
+        m.credit += credit;
+    };
+    auto readDocuments = [&](SqliteConnection& c, const DateTime& from, const DateTime& to) {
+        auto& st = c.prepare(fromDocuments);
+        st.bindAll({from.microsecondsSinceEpoch(), to.microsecondsSinceEpoch()});
+        auto texte = [&](int i) { return st.columnIsNull(i) ? std::string() : st.columnText(i); };
+        while (st.step()) add(texte(0), texte(1), texte(2), st.columnDouble(3), st.columnDouble(4));
         st.reset();
+    };
+    auto& db = s.isar();
+    db.readTxn([&] {
+        const bool summed = summaries::isReady(db, summaries::kEntryLines) &&
+                            summaries::isReady(db, summaries::kEntriesUnreadable);
+        db.withReadConnection([&](SqliteConnection& c) {
+            if (!summed) return readDocuments(c, start, end);
+            const auto period = summaries::splitPeriod(start, end);
+            for (const auto& [from, to] : period.edges) readDocuments(c, from, to);
+            if (!period.hasWholeDays) return;
+            {
+                auto& st = c.prepare("SELECT COUNT(*) FROM " + quoteIdentifier(summaries::kEntriesUnreadable) +
+                                     " WHERE \"day\" BETWEEN ? AND ?");
+                st.bindAll({period.firstDay, period.lastDay});
+                const std::int64_t unreadable = st.step() ? st.columnInt(0) : 0;
+                st.reset();
+                if (unreadable > 0)
+                    throw std::runtime_error("Écritures illisibles sur la période (lignes qui ne sont pas du JSON)");
+            }
+            auto& st = c.prepare("SELECT \"compteId\", \"compteNumero\", MAX(\"compteLibelle\"), SUM(\"debit\"), "
+                                 "SUM(\"credit\") FROM " + quoteIdentifier(summaries::kEntryLines) +
+                                 " WHERE \"day\" BETWEEN ? AND ? GROUP BY 1, 2");
+            st.bindAll({period.firstDay, period.lastDay});
+            const double units = static_cast<double>(summaries::kSummaryUnits);
+            while (st.step())
+                add(st.columnText(0), st.columnText(1), st.columnText(2), static_cast<double>(st.columnInt(3)) / units,
+                    static_cast<double>(st.columnInt(4)) / units);
+            st.reset();
+        });
     });
     return out;
 }
@@ -522,7 +564,7 @@ std::vector<comptabilite::LigneCompteLue> IsarAdministrationOperations::getLigne
         "json_extract(l.value, '$.compteNumero'), json_extract(l.value, '$.libelle'), "
         "IFNULL(json_extract(l.value, '$.debit'), 0.0), IFNULL(json_extract(l.value, '$.credit'), 0.0), "
         "json_extract(l.value, '$.lettrage') FROM " +
-        quoteIdentifier(EcritureIsar::schema().name()) + " AS e, json_each(e.\"lignes\") AS l WHERE " +
+        quoteIdentifier(EcritureIsar::schema().name()) + adminRapportParDate() + ", json_each(e.\"lignes\") AS l WHERE " +
         kAdminRapportPostees +
         " AND (json_extract(l.value, '$.compteId') = ? OR json_extract(l.value, '$.compteNumero') = ?) "
         "ORDER BY e.\"date\", e.\"numero\", e.rowid, l.key";

@@ -180,10 +180,9 @@ std::vector<catalogue::Article> IsarCatalogueOperations::getArticlesParNom(std::
             out.push_back(std::move(all[keyed[k].second]));
         return out;
     }
-    // "Not deleted" as an inequality: an equality on the deletion mark would
-    // take its index and sort every row instead of walking the name index.
     auto q = s.isar().collection<ArticleIsar>().query();
-    q.where(store::Filter::notEqualTo("deletePending", true)).sortBy(store::Sort::asc("nom")).limit(limit);
+    if (auto live = family::liveRows<ArticleKind>()) q.where(std::move(*live));
+    q.sortBy(store::Sort::asc("nom")).limit(limit);
     return family::convertRows<ArticleKind>(q.findAll());
 }
 

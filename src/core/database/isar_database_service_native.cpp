@@ -1,8 +1,13 @@
 #include "core/database/isar_database_service_native.h"
 
+#include <ctime>
+#include <functional>
 #include <map>
 #include <set>
+#include <stdexcept>
+#include <thread>
 
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
 #include "core/database/isar_models/catalogue/article_groupe_prix_isar.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
@@ -284,6 +289,7 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
     if (options_.relaxedDurabilityForTests) storeOptions.durability = store::Store::Durability::relaxedForTests;
     auto db = store::Store::open(dir / (std::string(kDatabaseName) + ".sqlite"), allSchemas(), storeOptions);
     installRevisionCounters(*db);
+    summaries::install(*db);
     {
         std::lock_guard lock(mutex_);
         db_ = db;
@@ -682,3 +688,369 @@ void IsarDatabaseService::setSystemValue(const std::string& key, const std::stri
 }
 
 }  // namespace tavrin
+
+// --- summaries ------------------------------------------------------------------
+// Kept by triggers like the revision counters above.
+
+namespace tavrin::summaries {
+
+namespace {
+
+// One summary: its bucket keys, its summed amounts, and the rows one
+// document puts in (prefix names the document: NEW., OLD. or d.).
+struct SummaryDefinition {
+    const char* name;
+    // Raised whenever what a summary holds or how it files it changes: the
+    // file's copy is then rebuilt from the documents.
+    int version;
+    std::string source;  // the document table
+    std::vector<std::pair<std::string, std::string>> keys;  // name, SQL type
+    std::vector<std::string> amounts;
+    // The columns whose change moves the summary: an update touching none of
+    // them (a push acknowledgement's flags) leaves it alone.
+    std::vector<std::string> watched;
+    // The bucket keys, amounts and count (1) that the document named by p
+    // puts in, then the FROM and WHERE that give its rows; docFrom is the
+    // document table's FROM item when the rows are read for a rebuild, empty
+    // inside a trigger.
+    struct Rows {
+        std::vector<std::string> columns;
+        std::string fromWhere;
+    };
+    std::function<Rows(const std::string& p, const std::string& docFrom)> rows;
+};
+
+std::string summaryFrom(const std::string& docFrom, const std::string& more) {
+    if (docFrom.empty()) return more.empty() ? "" : " FROM " + more;
+    return " FROM " + docFrom + (more.empty() ? "" : ", " + more);
+}
+
+const char* const kSummaryPosted = "IN ('validee', 'cloturee')";
+
+std::string summaryAmount(const std::string& json) {
+    return "CAST(ROUND(IFNULL(" + json + ", 0) * " + std::to_string(kSummaryUnits) + ") AS INTEGER)";
+}
+
+const std::vector<SummaryDefinition>& summaryDefinitions() {
+    static const std::vector<SummaryDefinition> defs = [] {
+        std::vector<SummaryDefinition> d;
+        // The posted entries' lines by day and account, as the trial balance
+        // groups them. A lines column that is not JSON puts nothing here but
+        // counts in the unreadable summary, so that the reports refuse the
+        // period rather than leave its amounts out unseen.
+        d.push_back(SummaryDefinition{
+            .name = kEntryLines,
+            .version = 1,
+            .source = EcritureIsar::schema().name(),
+            .keys = {{"day", "INTEGER"}, {"compteId", "TEXT"}, {"compteNumero", "TEXT"}, {"compteLibelle", "TEXT"}},
+            .amounts = {"debit", "credit"},
+            .watched = {"date", "statut", "lignes"},
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    const std::string lignes = p + "\"lignes\"";
+                    return SummaryDefinition::Rows{
+                        {localDaySql(p + "\"date\""), "IFNULL(json_extract(l.value, '$.compteId'), '')",
+                         "IFNULL(json_extract(l.value, '$.compteNumero'), '')",
+                         "IFNULL(json_extract(l.value, '$.compteLibelle'), '')",
+                         summaryAmount("json_extract(l.value, '$.debit')"),
+                         summaryAmount("json_extract(l.value, '$.credit')"), "1"},
+                        summaryFrom(docFrom, "json_each(CASE WHEN json_valid(" + lignes + ") THEN " + lignes +
+                                                 " ELSE '[]' END) AS l") +
+                            " WHERE " + p + "\"statut\" " + kSummaryPosted};
+                },
+        });
+        d.push_back(SummaryDefinition{
+            .name = kEntriesUnreadable,
+            .version = 1,
+            .source = EcritureIsar::schema().name(),
+            .keys = {{"day", "INTEGER"}},
+            .amounts = {},
+            .watched = {"date", "statut", "lignes"},
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{
+                        {localDaySql(p + "\"date\""), "1"},
+                        summaryFrom(docFrom, "") + " WHERE " + p + "\"statut\" " + kSummaryPosted +
+                            " AND NOT json_valid(" + p + "\"lignes\")"};
+                },
+        });
+        // Served articles by category (a category's family is applied at
+        // read time, so moving a category keeps the counts exact).
+        d.push_back(SummaryDefinition{
+            .name = kArticlesByCategory,
+            .version = 1,
+            .source = ArticleIsar::schema().name(),
+            .keys = {{"categorieId", "TEXT"}},
+            .amounts = {},
+            .watched = {"categorieId", "deletePending"},
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{{"IFNULL(" + p + "\"categorieId\", '')", "1"},
+                                                   summaryFrom(docFrom, "") + " WHERE " + p + "\"deletePending\" = 0"};
+                },
+        });
+        return d;
+    }();
+    return defs;
+}
+
+std::string summaryColumns(const SummaryDefinition& s) {
+    std::string out;
+    for (const auto& [k, t] : s.keys) out += (out.empty() ? "" : ", ") + quoteIdentifier(k);
+    for (const auto& a : s.amounts) out += ", " + quoteIdentifier(a);
+    return out + ", \"n\"";
+}
+
+std::string summaryKeyList(const SummaryDefinition& s) {
+    std::string out;
+    for (const auto& [k, t] : s.keys) out += (out.empty() ? "" : ", ") + quoteIdentifier(k);
+    return out;
+}
+
+// The document's rows, their columns named c0, c1...
+std::string summaryRowsSql(const SummaryDefinition& s, const std::string& p, const std::string& docFrom) {
+    const auto rows = s.rows(p, docFrom);
+    std::string sql = "SELECT ";
+    for (std::size_t i = 0; i < rows.columns.size(); ++i)
+        sql += (i ? ", " : "") + rows.columns[i] + " AS c" + std::to_string(i);
+    return sql + rows.fromWhere;
+}
+
+// Adds (sign +1) or takes out (sign -1) the rows of the document named by p.
+std::string summaryApply(const SummaryDefinition& s, const std::string& p, int sign) {
+    const std::string table = quoteIdentifier(s.name);
+    const std::size_t width = s.keys.size() + s.amounts.size() + 1;
+    std::string select = "SELECT ";
+    for (std::size_t i = 0; i < width; ++i)
+        select += (i ? ", " : "") + std::string(i < s.keys.size() || sign > 0 ? "" : "-") + "c" + std::to_string(i);
+    std::string sql = "INSERT INTO " + table + " (" + summaryColumns(s) + ") " + select + " FROM (" +
+                      summaryRowsSql(s, p, "") + ") WHERE 1 ON CONFLICT(" + summaryKeyList(s) + ") DO UPDATE SET ";
+    for (const auto& a : s.amounts)
+        sql += quoteIdentifier(a) + " = " + quoteIdentifier(a) + " + excluded." + quoteIdentifier(a) + ", ";
+    sql += "\"n\" = \"n\" + excluded.\"n\";";
+    if (sign < 0) sql += " DELETE FROM " + table + " WHERE \"n\" = 0;";
+    return sql;
+}
+
+std::string summaryRebuildSelect(const SummaryDefinition& s) {
+    const std::size_t width = s.keys.size() + s.amounts.size() + 1;
+    std::string select, group;
+    for (std::size_t j = 0; j < width; ++j) {
+        const std::string c = "c" + std::to_string(j);
+        select += (j ? ", " : "") + (j < s.keys.size() ? c : "SUM(" + c + ")");
+        if (j < s.keys.size()) group += (j ? ", " : "") + c;
+    }
+    return "SELECT " + select + " FROM (" + summaryRowsSql(s, "d.", quoteIdentifier(s.source) + " AS d") +
+           ") GROUP BY " + group;
+}
+
+void summaryCreate(SqliteConnection& c, const SummaryDefinition& s, bool replace) {
+    const std::string table = quoteIdentifier(s.name);
+    const std::string source = quoteIdentifier(s.source);
+    const std::string trigger = "_sum_" + std::string(s.name) + "_";
+    if (replace) {
+        c.exec("DROP TABLE IF EXISTS " + table);
+        for (const char* op : {"INSERT", "UPDATE", "DELETE"}) c.exec("DROP TRIGGER IF EXISTS " + quoteIdentifier(trigger + op));
+    }
+    std::string ddl = "CREATE TABLE IF NOT EXISTS " + table + " (";
+    for (const auto& [k, t] : s.keys) ddl += quoteIdentifier(k) + " " + t + " NOT NULL, ";
+    for (const auto& a : s.amounts) ddl += quoteIdentifier(a) + " INTEGER NOT NULL, ";
+    ddl += "\"n\" INTEGER NOT NULL, PRIMARY KEY (" + summaryKeyList(s) + ")) WITHOUT ROWID";
+    c.exec(ddl);
+    // Emptied buckets are found through their own small index.
+    c.exec("CREATE INDEX IF NOT EXISTS " + quoteIdentifier(std::string(s.name) + "_empty") + " ON " + table +
+           " (\"n\") WHERE \"n\" = 0");
+    c.exec("CREATE TRIGGER IF NOT EXISTS " + quoteIdentifier(trigger + "INSERT") + " AFTER INSERT ON " + source +
+           " BEGIN " + summaryApply(s, "NEW.", 1) + " END");
+    c.exec("CREATE TRIGGER IF NOT EXISTS " + quoteIdentifier(trigger + "DELETE") + " AFTER DELETE ON " + source +
+           " BEGIN " + summaryApply(s, "OLD.", -1) + " END");
+    std::string changed;
+    for (const auto& w : s.watched)
+        changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + quoteIdentifier(w) + " IS NOT NEW." +
+                   quoteIdentifier(w);
+    c.exec("CREATE TRIGGER IF NOT EXISTS " + quoteIdentifier(trigger + "UPDATE") + " AFTER UPDATE ON " + source +
+           " WHEN " + changed + " BEGIN " + summaryApply(s, "OLD.", -1) + " " + summaryApply(s, "NEW.", 1) + " END");
+}
+
+std::int64_t summaryStoredVersion(SqliteConnection& c, const std::string& name) {
+    auto& st = c.prepare("SELECT \"version\" FROM \"_summary_versions\" WHERE \"name\" = ?");
+    st.bind(1, name);
+    std::int64_t v = st.step() ? st.columnInt(0) : -1;
+    st.reset();
+    return v;
+}
+
+void summarySetVersion(SqliteConnection& c, const std::string& name, std::int64_t version) {
+    c.execute("INSERT INTO \"_summary_versions\" (\"name\", \"version\") VALUES (?, ?) "
+              "ON CONFLICT(\"name\") DO UPDATE SET \"version\" = excluded.\"version\"",
+              {name, version});
+}
+
+bool summarySourceEmpty(SqliteConnection& c, const SummaryDefinition& s) {
+    auto& st = c.prepare("SELECT EXISTS (SELECT 1 FROM " + quoteIdentifier(s.source) + ")");
+    const bool any = st.step() && st.columnInt(0) != 0;
+    st.reset();
+    return !any;
+}
+
+void summaryEnsureVersionsTable(SqliteConnection& c) {
+    c.exec("CREATE TABLE IF NOT EXISTS \"_summary_versions\" (\"name\" TEXT PRIMARY KEY, \"version\" INTEGER NOT NULL) "
+           "WITHOUT ROWID");
+}
+
+}  // namespace
+
+std::int64_t localDay(const DateTime& instant) {
+    // As SQLite's 'localtime' modifier reads it: whole seconds, the C library's zone.
+    const std::time_t seconds = static_cast<std::time_t>(instant.microsecondsSinceEpoch() / 1000000);
+    std::tm tm{};
+    localtime_r(&seconds, &tm);
+    return (tm.tm_year + 1900) * 10000LL + (tm.tm_mon + 1) * 100LL + tm.tm_mday;
+}
+
+std::string localDaySql(const std::string& micros) {
+    return "CAST(strftime('%Y%m%d', (" + micros + ") / 1000000, 'unixepoch', 'localtime') AS INTEGER)";
+}
+
+DateTime startOfLocalDay(std::int64_t day) {
+    return DateTime::local(static_cast<int>(day / 10000), static_cast<int>(day / 100 % 100), static_cast<int>(day % 100));
+}
+
+std::int64_t nextLocalDay(std::int64_t day) {
+    const DateTime next = DateTime::local(static_cast<int>(day / 10000), static_cast<int>(day / 100 % 100),
+                                          static_cast<int>(day % 100) + 1);
+    return next.year() * 10000LL + next.month() * 100LL + next.day();
+}
+
+PeriodSplit splitPeriod(const DateTime& start, const DateTime& end) {
+    PeriodSplit out;
+    if (end < start) return out;
+    const std::int64_t d0 = localDay(start);
+    const std::int64_t first =
+        startOfLocalDay(d0).microsecondsSinceEpoch() == start.microsecondsSinceEpoch() ? d0 : nextLocalDay(d0);
+    const std::int64_t dEnd = localDay(end);
+    const std::int64_t afterEnd = nextLocalDay(dEnd);
+    const DateTime endPlus = DateTime::fromMicrosecondsSinceEpoch(end.microsecondsSinceEpoch() + 1);
+    // The whole days are [first, stop).
+    const std::int64_t stop =
+        startOfLocalDay(afterEnd).microsecondsSinceEpoch() == endPlus.microsecondsSinceEpoch() ? afterEnd : dEnd;
+    if (first >= stop) {
+        out.edges.emplace_back(start, end);
+        return out;
+    }
+    out.hasWholeDays = true;
+    out.firstDay = first;
+    const DateTime stopStart = startOfLocalDay(stop);
+    out.lastDay = localDay(DateTime::fromMicrosecondsSinceEpoch(stopStart.microsecondsSinceEpoch() - 1));
+    const DateTime firstStart = startOfLocalDay(first);
+    if (start < firstStart)
+        out.edges.emplace_back(start, DateTime::fromMicrosecondsSinceEpoch(firstStart.microsecondsSinceEpoch() - 1));
+    if (!(end < stopStart)) out.edges.emplace_back(stopStart, end);
+    return out;
+}
+
+void install(store::Store& db) {
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            summaryEnsureVersionsTable(c);
+            for (const auto& s : summaryDefinitions()) {
+                const std::int64_t stored = summaryStoredVersion(c, s.name);
+                if (stored == s.version) {
+                    summaryCreate(c, s, false);
+                    continue;
+                }
+                summaryCreate(c, s, true);
+                // Nothing to sum yet: ready as it is. Otherwise the rebuild fills it.
+                summarySetVersion(c, s.name, summarySourceEmpty(c, s) ? s.version : 0);
+            }
+        });
+    });
+}
+
+void rebuild(store::Store& db, bool force) {
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            summaryEnsureVersionsTable(c);
+            for (const auto& s : summaryDefinitions()) {
+                if (!force && summaryStoredVersion(c, s.name) == s.version) continue;
+                summaryCreate(c, s, false);
+                c.exec("DELETE FROM " + quoteIdentifier(s.name));
+                c.exec("INSERT INTO " + quoteIdentifier(s.name) + " (" + summaryColumns(s) + ") " +
+                       summaryRebuildSelect(s));
+                summarySetVersion(c, s.name, s.version);
+            }
+        });
+    });
+}
+
+void rebuildInBackground(std::shared_ptr<store::Store> db) {
+    if (!db || allReady(*db)) return;
+    std::thread([db = std::move(db)] {
+        try {
+            if (db->isOpen()) rebuild(*db);
+        } catch (const std::exception& e) {
+            // The reports go on reading the documents; the next session tries again.
+            log::warning(std::string("Reconstruction des synthèses impossible : ") + e.what());
+        }
+    }).detach();
+}
+
+bool isReady(store::Store& db, const std::string& summary) {
+    int version = -1;
+    for (const auto& s : summaryDefinitions())
+        if (summary == s.name) version = s.version;
+    bool ready = false;
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"version\" FROM \"_summary_versions\" WHERE \"name\" = ?");
+        st.bind(1, summary);
+        ready = st.step() && st.columnInt(0) == version;
+        st.reset();
+    });
+    return ready;
+}
+
+bool allReady(store::Store& db) {
+    for (const auto& s : summaryDefinitions())
+        if (!isReady(db, s.name)) return false;
+    return true;
+}
+
+std::unordered_map<std::string, int> articlesByCategory(IsarDatabaseService& service) {
+    std::unordered_map<std::string, int> out;
+    if (!service.hasDatabase()) {
+        for (const auto& a : service.getArticles()) ++out[a.categorieId];
+        return out;
+    }
+    auto& db = service.isar();
+    const std::string sql =
+        isReady(db, kArticlesByCategory)
+            ? "SELECT \"categorieId\", \"n\" FROM " + quoteIdentifier(kArticlesByCategory)
+            : "SELECT IFNULL(\"categorieId\", ''), COUNT(*) FROM " + quoteIdentifier(ArticleIsar::schema().name()) +
+                  " WHERE \"deletePending\" = 0 GROUP BY 1";
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        while (st.step()) out[st.columnText(0)] += static_cast<int>(st.columnInt(1));
+        st.reset();
+    });
+    return out;
+}
+
+std::vector<std::string> differingFromDocuments(store::Store& db) {
+    std::vector<std::string> out;
+    db.readTxn([&] {
+        db.withReadConnection([&](SqliteConnection& c) {
+            for (const auto& s : summaryDefinitions()) {
+                const std::string kept = "SELECT " + summaryColumns(s) + " FROM " + quoteIdentifier(s.name);
+                const std::string again = summaryRebuildSelect(s);
+                auto& st = c.prepare("SELECT (SELECT COUNT(*) FROM (" + kept + " EXCEPT " + again +
+                                     ")) + (SELECT COUNT(*) FROM (" + again + " EXCEPT " + kept + "))");
+                const std::int64_t n = st.step() ? st.columnInt(0) : -1;
+                st.reset();
+                if (n != 0) out.push_back(s.name);
+            }
+        });
+    });
+    return out;
+}
+
+}  // namespace tavrin::summaries

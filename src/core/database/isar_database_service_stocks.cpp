@@ -317,11 +317,7 @@ std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacement
     }
     if (articleIds.empty()) return {};
     std::vector<store::FilterValue> ids(articleIds.begin(), articleIds.end());
-    // "Not deleted" as an inequality: an equality on the deletion mark would
-    // compete with the article index, and lose, scanning every row.
-    auto q = s.isar().collection<StockEmplacementIsar>().query();
-    q.where(store::Filter::anyOf("articleId", std::move(ids)) && store::Filter::notEqualTo("deletePending", true));
-    return family::convertRows<StockEmplacementKind>(q.findAll());
+    return family::list<StockEmplacementKind>(s, store::Filter::anyOf("articleId", std::move(ids)));
 }
 
 std::vector<stocks::StockEmplacement> IsarStocksOperations::getStocksEmplacementByVariante(

@@ -177,6 +177,24 @@ void Store::migrate(const SchemaBase& schema) {
                quoteIdentifier(col.name) + ")");
     }
 
+    // An index the schema no longer declares on a column goes: left in the
+    // file, the planner would still pick it (a value index on a two-valued
+    // mark like deletePending wins over the index a query meant to use).
+    {
+        std::set<std::string> indexes;
+        auto& st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?");
+        st.bind(1, schema.name());
+        while (st.step()) indexes.insert(st.columnText(0));
+        st.reset();
+        for (const auto& ci : schema.compositeIndexes()) indexes.erase(schema.name() + "_" + ci.name);
+        for (const auto& col : schema.columns()) {
+            if (col.index.exists()) continue;
+            for (const char* suffix : {"", "_unique"}) {
+                const std::string name = schema.name() + "_" + col.name + suffix;
+                if (indexes.count(name)) c.exec("DROP INDEX " + quoteIdentifier(name));
+            }
+        }
+    }
     for (const auto& col : schema.columns()) {
         if (!col.index.exists()) continue;
         const std::string unique = col.index.unique ? "_unique" : "";

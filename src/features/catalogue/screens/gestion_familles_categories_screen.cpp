@@ -21,6 +21,7 @@
 
 #include <algorithm>
 
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
@@ -756,14 +757,14 @@ FamillesCategoriesLists GestionFamillesCategoriesScreen::readLists(IsarDatabaseS
     FamillesCategoriesLists l;
     l.familles = database.getFamilles();
     l.categories = database.getCategories();
-    l.articles = database.getArticles();
+    l.articlesParCategorie = summaries::articlesByCategory(database);
     if (afterReads) afterReads();
     const auto byName = [](const auto& a, const auto& b) { return text::naturalCompare(a.nom, b.nom) < 0; };
     std::stable_sort(l.familles.begin(), l.familles.end(), byName);
     std::stable_sort(l.categories.begin(), l.categories.end(), byName);
     // Counted once per load, not per row on each redraw.
     for (const Famille& f : l.familles) l.nomsFamilles.emplace(f.id, f.nom);
-    for (const Article& a : l.articles) ++l.articlesParCategorie[a.categorieId];
+    for (const auto& [categorie, n] : l.articlesParCategorie) l.articlesTotal += n;
     for (const Categorie& c : l.categories) {
         ++l.categoriesParFamille[c.familleId];
         if (!l.nomsFamilles.count(c.familleId)) ++l.sansFamille;
@@ -779,7 +780,7 @@ void GestionFamillesCategoriesScreen::apply(FamillesCategoriesLists l) {
     }
     familles_ = std::move(l.familles);
     categories_ = std::move(l.categories);
-    articles_ = std::move(l.articles);
+    articlesTotal_ = l.articlesTotal;
     articlesParCategorie_ = std::move(l.articlesParCategorie);
     categoriesParFamille_ = std::move(l.categoriesParFamille);
     nomsFamilles_ = std::move(l.nomsFamilles);
@@ -875,7 +876,7 @@ void GestionFamillesCategoriesScreen::refreshView() {
     statFamilles_->setText(QString::number(familles_.size()));
     statCategories_->setText(QString::number(categories_.size()));
     statSansFamille_->setText(QString::number(sansFamille_));
-    statArticles_->setText(QString::number(articles_.size()));
+    statArticles_->setText(QString::number(articlesTotal_));
 
     const auto countOf = [](const std::unordered_map<std::string, int>& m, const std::string& key) {
         const auto it = m.find(key);

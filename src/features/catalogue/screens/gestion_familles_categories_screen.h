@@ -51,7 +51,8 @@ struct FamillesCategoriesServices {
 struct FamillesCategoriesLists {
     std::vector<Famille> familles;
     std::vector<Categorie> categories;
-    std::vector<Article> articles;
+    // Counted by the store as the articles are written: the page never reads them.
+    int articlesTotal = 0;
     std::unordered_map<std::string, int> articlesParCategorie;
     std::unordered_map<std::string, int> categoriesParFamille;
     std::unordered_map<std::string, std::string> nomsFamilles;
@@ -143,7 +144,7 @@ public:
     const std::optional<std::string>& familleFilter() const { return filter_; }
     const std::vector<Famille>& familles() const { return familles_; }
     const std::vector<Categorie>& categories() const { return categories_; }
-    const std::vector<Article>& articles() const { return articles_; }
+    int articlesTotal() const { return articlesTotal_; }
     const std::vector<FamilleRow>& familleRows() const { return familleRows_; }
     const std::vector<CategorieRow>& categorieRows() const { return categorieRows_; }
     int categoriesSansFamille() const { return sansFamille_; }
@@ -192,7 +193,7 @@ private:
 
     std::vector<Famille> familles_;
     std::vector<Categorie> categories_;
-    std::vector<Article> articles_;
+    int articlesTotal_ = 0;
     std::unordered_map<std::string, int> articlesParCategorie_;
     std::unordered_map<std::string, int> categoriesParFamille_;
     std::unordered_map<std::string, std::string> nomsFamilles_;

@@ -1,17 +1,21 @@
 // The accounting statements over a year of 25 000 four-line entries
 // (100 000 lines, 60 accounts, 5 % drafts) on a server-machine file, beside
-// the raw SQLite grouped query that sums the same lines: every report sums
-// the lines once in the store, so it stays close to that query.
+// the raw SQLite grouped query that sums the same lines and the raw query
+// over the entry summary the reports read. Each runs on a file of one year
+// (argument 1) and of three (argument 3, the same year each time), the
+// statements always over the last year: they should stay nearly flat.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -33,7 +37,8 @@ struct RapportBenchBooks {
     DateTime debut = DateTime::local(2026, 1, 1);
     DateTime fin = DateTime::local(2026, 12, 31, 23, 59, 59);
 
-    RapportBenchBooks() {
+    explicit RapportBenchBooks(int years) {
+        dir += "-" + std::to_string(years);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
@@ -49,25 +54,28 @@ struct RapportBenchBooks {
             db->addCompte(c);
             comptes.push_back(c);
         }
-        db->runInWriteTransaction([&] {
-            for (int i = 0; i < 25000; ++i) {
-                const Compte& a = comptes[i % 60];
-                const Compte& b = comptes[(i * 7 + 3) % 60];
-                const Compte& banque = *std::find_if(comptes.begin(), comptes.end(),
-                                                     [](const Compte& c) { return c.numero == "512000"; });
-                const double m = 100 + i % 900;
-                db->addEcriture(Ecriture{
-                    .id = "e" + std::to_string(i),
-                    .numero = "OD-2026-" + std::to_string(100000 + i).substr(1),
-                    .journalId = "journal_od",
-                    .journalCode = "OD",
-                    .date = debut.add(std::chrono::minutes(i * 21)),
-                    .libelle = "Pièce",
-                    .lignes = {ligneEcriture(a, "", m, 0), ligneEcriture(b, "", m, 0),
-                               ligneEcriture(banque, "", 0, m), ligneEcriture(a, "", 0, m)},
-                    .statut = i % 20 == 0 ? StatutEcriture::brouillon : StatutEcriture::validee});
-            }
-        });
+        for (int year = years - 1; year >= 0; --year) {
+            db->runInWriteTransaction([&] {
+                const DateTime from = DateTime::local(2026 - year, 1, 1);
+                for (int i = 0; i < 25000; ++i) {
+                    const Compte& a = comptes[i % 60];
+                    const Compte& b = comptes[(i * 7 + 3) % 60];
+                    const Compte& banque = *std::find_if(comptes.begin(), comptes.end(),
+                                                         [](const Compte& c) { return c.numero == "512000"; });
+                    const double m = 100 + i % 900;
+                    db->addEcriture(Ecriture{
+                        .id = "e" + std::to_string(year) + "-" + std::to_string(i),
+                        .numero = "OD-" + std::to_string(2026 - year) + "-" + std::to_string(100000 + i).substr(1),
+                        .journalId = "journal_od",
+                        .journalCode = "OD",
+                        .date = from.add(std::chrono::minutes(i * 21)),
+                        .libelle = "Pièce",
+                        .lignes = {ligneEcriture(a, "", m, 0), ligneEcriture(b, "", m, 0),
+                                   ligneEcriture(banque, "", 0, m), ligneEcriture(a, "", 0, m)},
+                        .statut = i % 20 == 0 ? StatutEcriture::brouillon : StatutEcriture::validee});
+                }
+            });
+        }
         rapports = std::make_unique<RapportService>(*db);
     }
     ~RapportBenchBooks() {
@@ -78,9 +86,11 @@ struct RapportBenchBooks {
     }
 };
 
-RapportBenchBooks& rapportBenchBooks() {
-    static RapportBenchBooks books;
-    return books;
+RapportBenchBooks& rapportBenchBooks(int years) {
+    static std::map<int, std::unique_ptr<RapportBenchBooks>> books;
+    auto& b = books[years];
+    if (!b) b = std::make_unique<RapportBenchBooks>(years);
+    return *b;
 }
 
 template <class F>
@@ -97,7 +107,7 @@ void rapportBenchRun(benchmark::State& state, F&& f) {
 }
 
 void BM_RapportRawGroupedQuery(benchmark::State& state) {
-    auto& b = rapportBenchBooks();
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     const std::string sql = "SELECT json_extract(l.value, '$.compteId'), TOTAL(json_extract(l.value, '$.debit')), "
                             "TOTAL(json_extract(l.value, '$.credit')) FROM " +
                             quoteIdentifier(EcritureIsar::schema().name()) +
@@ -114,33 +124,52 @@ void BM_RapportRawGroupedQuery(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     });
 }
-BENCHMARK(BM_RapportRawGroupedQuery)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportRawGroupedQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The summary's own floor: the same sums from the day buckets of the year.
+void BM_RapportRawSummaryQuery(benchmark::State& state) {
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
+    const std::string sql = "SELECT \"compteId\", \"compteNumero\", MAX(\"compteLibelle\"), SUM(\"debit\"), "
+                            "SUM(\"credit\") FROM " + quoteIdentifier(summaries::kEntryLines) +
+                            " WHERE \"day\" BETWEEN ? AND ? GROUP BY 1, 2";
+    rapportBenchRun(state, [&] {
+        int n = 0;
+        b.db->isar().withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAll({summaries::localDay(b.debut), summaries::localDay(b.fin)});
+            while (st.step()) ++n;
+            st.reset();
+        });
+        benchmark::DoNotOptimize(n);
+    });
+}
+BENCHMARK(BM_RapportRawSummaryQuery)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_RapportGetBalance(benchmark::State& state) {
-    auto& b = rapportBenchBooks();
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBalance(b.debut, b.fin)); });
 }
-BENCHMARK(BM_RapportGetBalance)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetBalance)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_RapportGetCompteResultat(benchmark::State& state) {
-    auto& b = rapportBenchBooks();
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getCompteResultat(b.debut, b.fin)); });
 }
-BENCHMARK(BM_RapportGetCompteResultat)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetCompteResultat)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_RapportGetBilan(benchmark::State& state) {
-    auto& b = rapportBenchBooks();
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] { benchmark::DoNotOptimize(b.rapports->getBilan(b.fin)); });
 }
-BENCHMARK(BM_RapportGetBilan)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetBilan)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_RapportGetGrandLivreOf25kLines(benchmark::State& state) {
-    auto& b = rapportBenchBooks();
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
     rapportBenchRun(state, [&] {
         benchmark::DoNotOptimize(b.rapports->getGrandLivre("compte_512000", b.debut, b.fin));
     });
 }
-BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace
 }  // namespace tavrin

@@ -101,7 +101,9 @@ PointageImportResultat PointageImportOperation::importer(const std::vector<Point
         const std::size_t end = std::min(imported.size(), start + kLot);
         PointageImportResultat lot;
         if (db_.hasDatabase()) {
-            lot = ecrireLot(db_, records, imported.data() + start, imported.data() + end);
+            // One transaction per lot: one commit to the disk for its records,
+            // each still refused alone by its own savepoint.
+            lot = db_.isar().writeTxn([&] { return ecrireLot(db_, records, imported.data() + start, imported.data() + end); });
         } else {
             // Each lot under a key of its own within the caller's action: a
             // retry of the import after lost answers meets the lots already

@@ -46,7 +46,7 @@ const store::CollectionSchema<ArticleIsar>& ArticleIsar::schema() {
         prop("variantesJson", &A::variantesJson),
         prop("prixJson", &A::prixJson),
         prop("syncPending", &A::syncPending, Index::value()),
-        prop("deletePending", &A::deletePending, Index::value()),
+        prop("deletePending", &A::deletePending),
     });
     return s;
 }

@@ -30,7 +30,7 @@ const store::CollectionSchema<ArticleVarianteIsar>& ArticleVarianteIsar::schema(
         prop("createdAt", &V::createdAt, Index::value()),
         prop("updatedAt", &V::updatedAt, Index::value()),
         prop("syncPending", &V::syncPending, Index::value()),
-        prop("deletePending", &V::deletePending, Index::value()),
+        prop("deletePending", &V::deletePending),
         prop("prixParGroupeJson", &V::prixParGroupeJson),
     });
     return s;

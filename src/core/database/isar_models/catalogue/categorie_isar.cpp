@@ -20,7 +20,7 @@ const store::CollectionSchema<CategorieIsar>& CategorieIsar::schema() {
         prop("createdAt", &C::createdAt, Index::value()),
         prop("updatedAt", &C::updatedAt, Index::value()),
         prop("syncPending", &C::syncPending, Index::value()),
-        prop("deletePending", &C::deletePending, Index::value()),
+        prop("deletePending", &C::deletePending),
         prop("createdBy", &C::createdBy),
         prop("createdByName", &C::createdByName),
         prop("updatedBy", &C::updatedBy),

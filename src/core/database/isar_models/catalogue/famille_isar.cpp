@@ -16,7 +16,7 @@ const store::CollectionSchema<FamilleIsar>& FamilleIsar::schema() {
         prop("createdAt", &F::createdAt, Index::value()),
         prop("updatedAt", &F::updatedAt, Index::value()),
         prop("syncPending", &F::syncPending, Index::value()),
-        prop("deletePending", &F::deletePending, Index::value()),
+        prop("deletePending", &F::deletePending),
         prop("createdBy", &F::createdBy),
         prop("createdByName", &F::createdByName),
         prop("updatedBy", &F::updatedBy),

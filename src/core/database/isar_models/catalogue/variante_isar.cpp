@@ -19,7 +19,7 @@ const store::CollectionSchema<VarianteIsar>& VarianteIsar::schema() {
         prop("updatedBy", &V::updatedBy),
         prop("updatedByName", &V::updatedByName),
         prop("syncPending", &V::syncPending, Index::value()),
-        prop("deletePending", &V::deletePending, Index::value()),
+        prop("deletePending", &V::deletePending),
     });
     return s;
 }

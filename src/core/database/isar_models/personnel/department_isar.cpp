@@ -8,7 +8,7 @@ const store::CollectionSchema<DepartmentIsar>& DepartmentIsar::schema() {
         prop("businessId", &DepartmentIsar::businessId, Index::uniqueReplace()),
         prop("couleurValue", &DepartmentIsar::couleurValue),
         prop("createdAt", &DepartmentIsar::createdAt, Index::value()),
-        prop("deletePending", &DepartmentIsar::deletePending, Index::value()),
+        prop("deletePending", &DepartmentIsar::deletePending),
         prop("departementParentId", &DepartmentIsar::departementParentId),
         prop("description", &DepartmentIsar::description),
         prop("nom", &DepartmentIsar::nom, Index::value()),

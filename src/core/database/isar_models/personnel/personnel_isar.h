@@ -39,7 +39,7 @@ namespace tavrin {
     COPY(std::optional<DateTime>, dateNaissance, none)                     \
     COPY(std::optional<DateTime>, dateSortie, none)                        \
     COPY(std::optional<DateTime>, dateValiditeCarteIdentite, none)         \
-    OWN(bool, deletePending, value)                                        \
+    OWN(bool, deletePending, none)                                         \
     COPY(std::optional<std::int64_t>, departementId, none)                 \
     OWN(std::optional<std::string>, diplomesJson, none)                    \
     OWN(std::optional<std::string>, documentsPathsJson, none)              \

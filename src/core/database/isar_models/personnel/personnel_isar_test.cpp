@@ -99,9 +99,11 @@ TEST_F(PersonnelIsarTest, SixtyNineColumnsInNameOrder) {
     EXPECT_EQ(s.column("codeBarre").index.type, store::Index::Type::hash);
     EXPECT_EQ(s.column("email").index.type, store::Index::Type::hash);
     EXPECT_EQ(s.column("statut").index.type, store::Index::Type::hash);
-    for (const char* c : {"createdAt", "updatedAt", "syncPending", "deletePending"})
+    for (const char* c : {"createdAt", "updatedAt", "syncPending"})
         EXPECT_EQ(s.column(c).index.type, store::Index::Type::value) << c;
-    EXPECT_FALSE(s.column("adresse").index.exists());
+    // The deletion mark is nearly always false: an index on it would take
+    // the place of the one a "not deleted" read means to use.
+    for (const char* c : {"adresse", "deletePending"}) EXPECT_FALSE(s.column(c).index.exists()) << c;
 }
 
 TEST_F(PersonnelIsarTest, RowCarriesListsAsJsonTextAndStampsTheClock) {

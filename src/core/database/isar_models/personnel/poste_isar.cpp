@@ -7,7 +7,7 @@ const store::CollectionSchema<PosteIsar>& PosteIsar::schema() {
     static const CollectionSchema<PosteIsar> s("PosteIsar", &PosteIsar::id, {
         prop("businessId", &PosteIsar::businessId, Index::uniqueReplace()),
         prop("createdAt", &PosteIsar::createdAt, Index::value()),
-        prop("deletePending", &PosteIsar::deletePending, Index::value()),
+        prop("deletePending", &PosteIsar::deletePending),
         prop("departementId", &PosteIsar::departementId, Index::value()),
         prop("description", &PosteIsar::description),
         prop("statut", &PosteIsar::statut, Index::hash()),

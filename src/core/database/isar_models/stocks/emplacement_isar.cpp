@@ -18,7 +18,7 @@ const store::CollectionSchema<EmplacementIsar>& EmplacementIsar::schema() {
         prop("createdAt", &EmplacementIsar::createdAt, Index::value()),
         prop("updatedAt", &EmplacementIsar::updatedAt, Index::value()),
         prop("syncPending", &EmplacementIsar::syncPending, Index::value()),
-        prop("deletePending", &EmplacementIsar::deletePending, Index::value()),
+        prop("deletePending", &EmplacementIsar::deletePending),
     });
     return s;
 }

@@ -20,7 +20,7 @@ const store::CollectionSchema<EntrepotIsar>& EntrepotIsar::schema() {
         prop("createdAt", &EntrepotIsar::createdAt, Index::value()),
         prop("updatedAt", &EntrepotIsar::updatedAt, Index::value()),
         prop("syncPending", &EntrepotIsar::syncPending, Index::value()),
-        prop("deletePending", &EntrepotIsar::deletePending, Index::value()),
+        prop("deletePending", &EntrepotIsar::deletePending),
     });
     return s;
 }

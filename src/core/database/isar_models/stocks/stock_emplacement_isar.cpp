@@ -16,7 +16,7 @@ const store::CollectionSchema<StockEmplacementIsar>& StockEmplacementIsar::schem
         prop("createdAt", &StockEmplacementIsar::createdAt, Index::value()),
         prop("updatedAt", &StockEmplacementIsar::updatedAt, Index::value()),
         prop("syncPending", &StockEmplacementIsar::syncPending, Index::value()),
-        prop("deletePending", &StockEmplacementIsar::deletePending, Index::value()),
+        prop("deletePending", &StockEmplacementIsar::deletePending),
     });
     return s;
 }

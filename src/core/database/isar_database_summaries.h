@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/date_time.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+namespace store {
+class Store;
+}
+
+// Figures kept as the documents are written, so that reports read a few
+// rows per day instead of unpacking a year of documents.
+//
+// Each summary is an SQL table of the same file, kept by triggers on its
+// document table: whatever road a write takes (a service, the LAN bridge, a
+// keyed operation, the cloud pull, a remote deletion, a seed), the summary
+// moves inside the write's own transaction and savepoint, so a rollback
+// undoes it too. Every write takes the old row out and puts the new row in;
+// a re-put of an unchanged row changes nothing. Buckets hold integer amounts
+// (kSummaryUnits per currency unit) and a count, and a bucket whose count
+// falls to zero goes, so an emptied bucket leaves no residue.
+//
+// Summaries belong to the machine: they are neither mirrored nor served as
+// documents, each machine keeps its own from its documents.
+namespace summaries {
+
+// Amounts are kept in ten-thousandths: tax splits give sub-cent amounts, and
+// rounding each line to the cent would drift from the documents' sums.
+inline constexpr std::int64_t kSummaryUnits = 10000;
+
+// The day a summary files an instant under, as yyyymmdd in the
+// application's local time zone (the system zone, as DateTime's calendar
+// fields). The SQL form used by the triggers is the same function.
+std::int64_t localDay(const DateTime& instant);
+std::string localDaySql(const std::string& microsecondsExpression);
+// 00:00 local of a yyyymmdd day.
+DateTime startOfLocalDay(std::int64_t day);
+// The day after.
+std::int64_t nextLocalDay(std::int64_t day);
+
+// Creates the tables and triggers. A summary whose stored version is older
+// than the code's is left unready (reads go to the documents) until
+// rebuild() runs; on a file without any of its documents it is ready at once.
+void install(store::Store& db);
+// Rebuilds from the documents, in one transaction, the summaries whose
+// version is older than the code's (all of them when force).
+void rebuild(store::Store& db, bool force = false);
+// The same on a worker of its own, when some summary is stale (none on a
+// client machine, whose reports read the server's).
+void rebuildInBackground(std::shared_ptr<store::Store> db);
+bool isReady(store::Store& db, const std::string& summary);
+bool allReady(store::Store& db);
+
+// For tests: the summaries that differ from their recomputation from the
+// documents (empty when every one is exact).
+std::vector<std::string> differingFromDocuments(store::Store& db);
+
+// The names of the summaries.
+inline constexpr const char* kEntryLines = "_sum_entry_lines";
+inline constexpr const char* kEntriesUnreadable = "_sum_entries_unreadable";
+inline constexpr const char* kArticlesByCategory = "_sum_articles_by_category";
+
+// The served articles per category id (from the summary, else the documents;
+// on a client machine from the served articles).
+std::unordered_map<std::string, int> articlesByCategory(IsarDatabaseService& service);
+
+// The days [first, last] a period covers whole, and the period's partial
+// edges, read from the documents.
+struct PeriodSplit {
+    bool hasWholeDays = false;
+    std::int64_t firstDay = 0;
+    std::int64_t lastDay = 0;
+    // Edges to read from the documents (instants, both ends included).
+    std::vector<std::pair<DateTime, DateTime>> edges;
+};
+PeriodSplit splitPeriod(const DateTime& start, const DateTime& end);
+
+}  // namespace summaries
+}  // namespace tavrin
