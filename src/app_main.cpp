@@ -62,6 +62,7 @@
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/devis/services/devis_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/personnel/screens/personnel_screens_registration.h"
 #include "features/pointage/screens/pointage_screens_registration.h"
@@ -152,6 +153,7 @@ EmbeddedCouchServer& lanServer() {
     static const bool operations = [] {
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        devis::registerDevisLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
+#include <QListView>
 #include <QPushButton>
 #include <QTimer>
 
@@ -353,7 +355,10 @@ TEST_F(ClientFormTest, TheCountersPickerCreatesAndEditsClients) {
         auto* sel = comptoir.findChild<ventes::ClientSelector*>();
         if (etape == 0 && sel && !sel->chargement()) {
             sel->setSearch("BINTOU");
-            sel->findChild<QPushButton*>("modifierClient")->click();
+            // The entry's own edit button.
+            auto* vue = sel->findChild<QListView*>();
+            const QRect entree = vue->visualRect(vue->model()->index(0, 0));
+            QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, ventes::ClientSelector::zoneModifier(entree).center());
             etape = 1;
         }
     });

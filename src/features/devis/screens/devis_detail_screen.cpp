@@ -17,6 +17,7 @@
 
 #include <exception>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
@@ -316,7 +317,12 @@ void DevisDetailScreen::convertirEnFacture() {
                    "Convertir", false))
         return;
     facturation::Facture facture;
-    if (!run([&] { facture = services_.devisService().convertirDevisEnFacture(devis_->id); })) return;
+    // Kept across presses and reopened sheets: a press after a lost answer
+    // is the same conversion, and the server gives back its first invoice.
+    static LanActionEnAttente conversion;
+    const std::string id = devis_->id;
+    if (!run([&] { conversion.executer({id}, [&] { facture = services_.devisService().convertirDevisEnFacture(id); }); }))
+        return;
     // Stays until dismissed or used; "Voir" opens the new invoice's sheet.
     QPointer<DevisDetailScreen> self(this);
     showMessage(this, "Facture " + qs(facture.numero) + u8(" créée avec succès"), MessageKind::success,

@@ -5,8 +5,12 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "features/users/services/user_service.h"
 #include "platform/log.h"
 #include "platform/timed_id.h"
@@ -161,46 +165,73 @@ Devis DevisService::refuserDevis(const std::string& id, const std::string& raiso
 
 facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id) {
     facturation().exigerDroit("convertir_devis");
-    const Devis d = lire(id);
-    if (d.statut != StatutDevis::accepte || d.estExpire())
-        throw std::runtime_error("Le devis ne peut pas être converti (doit être accepté et non expiré)");
-    const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::facture);
-    auto lignes = lignesFacture(d);
-    const DateTime local = DateTime::now();
-    const auto& user = facturation().users().currentUser();
-    facturation::Facture f{
-        .id = timedId("fac", local),
-        .numero = numero,
-        .categorie = facturation::CategorieFacture::client,
-        .type = facturation::TypeFacture::facture,
-        .origine = facturation::OrigineFacture::devis,
-        .devisId = d.id,
-        .clientId = d.clientId,
-        .clientNom = d.clientNom,
-        .clientAdresse = d.clientAdresse,
-        .clientEmail = d.clientEmail,
-        .clientTelephone = d.clientTelephone,
-        .clientTva = d.clientTva,
-        .dateFacture = local,
-        .dateEcheance = local + std::chrono::hours(24 * 30),
-        .lignes = std::move(lignes),
-        .remiseGlobale = d.remiseGlobale,
-        .remiseGlobaleType = d.remiseGlobaleType,
-        .statut = facturation::StatutFacture::brouillon,
-        .devise = d.devise,
-        .tauxChange = d.tauxChange,
-        .notes = d.notes,
-        .notesInternes = "Créée depuis le devis " + d.numero,
-        .mentionsLegales = d.mentionsLegales,
-        .createdBy = user ? user->id : std::string(),
-        .createdByName = user ? user->fullName() : std::string(),
-        .createdAt = local,
-        .updatedAt = MongoSyncService::now(),
-    };
-    facturation().addFacture(f);
-    updateDevis(d.copyWith({.statut = StatutDevis::converti, .factureId = f.id, .dateConversion = local},
-                           MongoSyncService::now()));
+    // A client machine has the server convert it, once for the key of the
+    // user's action: a press after a lost answer meets the first invoice.
+    if (!db().hasDatabase())
+        return facturation::Facture::fromJson(
+            facturation::facturationSurServeur(db(), kOpConvertirDevis, Json{{"devisId", id}}).at("facture"));
+    // The number, the invoice and the quote's status in one transaction: two
+    // machines converting at once give one invoice, the other is refused.
+    facturation::Facture f;
+    db().runBatchedSyncEvents([&] {
+        const Devis d = lire(id);
+        if (d.statut != StatutDevis::accepte || d.estExpire())
+            throw std::runtime_error("Le devis ne peut pas être converti (doit être accepté et non expiré)");
+        const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::facture);
+        auto lignes = lignesFacture(d);
+        const DateTime local = DateTime::now();
+        const auto user = facturation().acteur();
+        f = facturation::Facture{
+            .id = timedId("fac", local),
+            .numero = numero,
+            .categorie = facturation::CategorieFacture::client,
+            .type = facturation::TypeFacture::facture,
+            .origine = facturation::OrigineFacture::devis,
+            .devisId = d.id,
+            .clientId = d.clientId,
+            .clientNom = d.clientNom,
+            .clientAdresse = d.clientAdresse,
+            .clientEmail = d.clientEmail,
+            .clientTelephone = d.clientTelephone,
+            .clientTva = d.clientTva,
+            .dateFacture = local,
+            .dateEcheance = local + std::chrono::hours(24 * 30),
+            .lignes = std::move(lignes),
+            .remiseGlobale = d.remiseGlobale,
+            .remiseGlobaleType = d.remiseGlobaleType,
+            .statut = facturation::StatutFacture::brouillon,
+            .devise = d.devise,
+            .tauxChange = d.tauxChange,
+            .notes = d.notes,
+            .notesInternes = "Créée depuis le devis " + d.numero,
+            .mentionsLegales = d.mentionsLegales,
+            .createdBy = user ? user->id : std::string(),
+            .createdByName = user ? user->fullName() : std::string(),
+            .createdAt = local,
+            .updatedAt = MongoSyncService::now(),
+        };
+        facturation().addFacture(f);
+        updateDevis(d.copyWith({.statut = StatutDevis::converti, .factureId = f.id, .dateConversion = local},
+                               MongoSyncService::now()));
+    });
     return f;
+}
+
+void registerDevisLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpConvertirDevis, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // The server's services on its database, acting for the asking account.
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        comptabilite::ComptabiliteService compta(db);
+        facturation::FacturationService fs(facturation::FacturationService::Options{
+            .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        DevisService service(DevisService::Options{.database = &db, .facturation = &fs});
+        try {
+            return Json{{"facture", service.convertirDevisEnFacture(json::requireString(args, "devisId")).toJson()}};
+        } catch (const std::runtime_error& e) {
+            // The rules' refusals are their texts: the client machine shows them.
+            throw LanOperationRefused(e.what());
+        }
+    });
 }
 
 void DevisService::deleteDevis(const std::string& id) {

@@ -12,12 +12,18 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+class LanOperationRegistry;
 }
 namespace tavrin::facturation {
 class FacturationService;
 }
 
 namespace tavrin::devis {
+
+// The conversion of a quote, which a client machine has the server machine
+// run once for its key: the invoice's number, the invoice and the quote's status.
+inline constexpr const char* kOpConvertirDevis = "devis.convertirEnFacture";
+void registerDevisLanOperations(LanOperationRegistry& registry);
 
 // The quotes module's service: numbering, the proforma of a new quote, the
 // status changes, conversion into an invoice and the look-ups. Refusals are

@@ -83,6 +83,8 @@ std::vector<std::string> decouper(const std::string& s, char sep) {
 }
 
 constexpr const char* kMarqueur = "TIERS_PAYANT|";
+// The notes of a settlement the counter makes from its sale's payments.
+constexpr const char* kNoteReglementVente = "Règlement issu de la vente POS ";
 
 bool estLigneMarqueur(const std::string& ligne) { return ligne.rfind(kMarqueur, 0) == 0; }
 
@@ -122,8 +124,12 @@ users::UserService& FacturationService::users() const {
     return options_.users ? *options_.users : users::UserService::instance();
 }
 
+std::optional<users::User> FacturationService::acteur() const {
+    return options_.acteur ? options_.acteur() : users().currentUser();
+}
+
 void FacturationService::exigerDroit(const std::string& feature) const {
-    const auto user = options_.acteur ? options_.acteur() : users().currentUser();
+    const auto user = acteur();
     if (!user || !(users::UserService::isEffectiveAdmin(*user) || user->hasFeaturePermission(kModuleFacturationDevis, feature)))
         throw std::runtime_error(kPermissionRefusee);
 }
@@ -437,10 +443,17 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
         .validatedAt = existante ? existante->validatedAt : std::nullopt,
         .updatedAt = now,
     };
+    if (existante) {
+        // Re-invoicing a sale keeps what was settled outside it (cash-ins
+        // made in the treasury) and the balance authorisation given.
+        f.montantRegle = payeClient + regleHorsVente(*existante);
+        f.soldeAutoriseEnTresorerie = existante->soldeAutoriseEnTresorerie;
+        f.dateAutorisationSolde = existante->dateAutorisationSolde;
+    }
     const double ttc = f.totalTTC();
-    if (payeClient >= ttc - kSeuilSoldeRegle)
+    if (f.montantRegle >= ttc - kSeuilSoldeRegle)
         f.statut = StatutFacture::payee;
-    else if (payeClient > kSeuilSoldeRegle)
+    else if (f.montantRegle > kSeuilSoldeRegle)
         f.statut = StatutFacture::partiellementPayee;
 
     if (!existante) {
@@ -453,14 +466,26 @@ Facture FacturationService::creerFactureDepuisVente(const std::string& venteId, 
     return f;
 }
 
+double FacturationService::regleHorsVente(const Facture& facture) {
+    double total = 0;
+    for (const auto& r : reglementsAffectes(facture.id, false)) {
+        if (r.statut != StatutReglement::valide || (r.notes && r.notes->starts_with(kNoteReglementVente))) continue;
+        for (const auto& a : r.affectations)
+            if (a.factureId == facture.id) total += a.montantAffecte;
+    }
+    return total;
+}
+
 void FacturationService::enregistrerReglementsDepuisVente(const std::string& userId, const std::string& userName,
                                                           const Facture& facture, const ventes::Vente& vente) {
     // The settlements allocated to this invoice, through the index of allocated invoices.
     std::vector<Reglement> existants = reglementsAffectes(facture.id, true);
     std::set<std::string> dejaApparies;
     auto correspond = [&](const Reglement& s, const ventes::Paiement& p, ModeReglement mode) {
+        // Only the counter's own settlements stand for a sale's payments: a
+        // cash-in of the same amount made in the treasury is another payment.
         if (dejaApparies.count(s.id) || s.clientId != facture.clientId || s.modeReglement != mode ||
-            s.reference != p.reference)
+            s.reference != p.reference || !s.notes || !s.notes->starts_with(kNoteReglementVente))
             return false;
         return std::any_of(s.affectations.begin(), s.affectations.end(), [&](const AffectationReglement& a) {
             return a.factureId == facture.id && std::abs(a.montantAffecte - p.montant) <= kSeuilSoldeRegle;
@@ -499,7 +524,7 @@ void FacturationService::enregistrerReglementsDepuisVente(const std::string& use
                                                   .factureNumero = facture.numero,
                                                   .montantAffecte = p.montant}},
             .statut = StatutReglement::valide,
-            .notes = "Règlement issu de la vente POS " + vente.reference,
+            .notes = std::string(kNoteReglementVente) + vente.reference,
             .createdBy = userId,
             .createdByName = userName,
             .createdAt = now,

@@ -190,6 +190,8 @@ public:
     void exigerDroit(const std::string& feature) const;
     // Who is signed in, for the services that act in the user's name.
     users::UserService& users() const;
+    // Who acts: the account of a client machine's operation on the server, else the signed-in user.
+    std::optional<users::User> acteur() const;
 
 private:
     IsarDatabaseService& db() const;
@@ -205,6 +207,8 @@ private:
     // allocation (premiere), else by any allocation. Every settlement on a
     // client machine; callers match the allocations themselves.
     std::vector<Reglement> reglementsAffectes(const std::string& factureId, bool premiere);
+    // What the invoice's valid settlements not made from its sale bring to it.
+    double regleHorsVente(const Facture& facture);
     Facture factureFournisseur(const expression_besoin::ExpressionBesoin& eb, const DateTime& now, const DateTime& date,
                                std::vector<LigneFacture> lignes, std::string notes,
                                std::optional<std::string> referenceExterne);

@@ -19,11 +19,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
+#include <set>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_bar_parts.h"
@@ -83,12 +86,15 @@ QString etatStatutLabel(StatutVente s) {
     return {};
 }
 
-CompteursSession recompterSession(const std::vector<Vente>& ventes) {
+CompteursSession recompterSession(const std::vector<Vente>& ventes, const std::set<std::string>& encaissementsGardes) {
     CompteursSession c;
     for (const auto& v : ventes) {
-        if (v.statut != StatutVente::payee) continue;
-        c.totalVentesTTC += etatTotal(v);
-        ++c.nombreVentes;
+        const bool payee = v.statut == StatutVente::payee;
+        if (!payee && !(v.statut == StatutVente::annulee && encaissementsGardes.count(v.id))) continue;
+        if (payee) {
+            c.totalVentesTTC += etatTotal(v);
+            ++c.nombreVentes;
+        }
         const auto t = CaisseService::calculerTotauxPaiements(v);
         c.totalEspeces += t.especes;
         c.totalCB += t.cb;
@@ -266,7 +272,7 @@ void EtatCaisseScreen::loadVentes(bool silent) {
     const SessionCaisse session = session_;
     load_.start(
         [self = this, db, session]() -> std::function<void()> {
-            const DateTime end = session.dateFermeture.value_or(DateTime::now());
+            const DateTime end = session.dateFermeture.value_or(MongoSyncService::now());
             std::vector<Vente> kept;
             for (auto& v : db->getVentesByDateRange(session.dateOuverture, end)) {
                 if (v.statut == StatutVente::brouillon || v.enParking) continue;
@@ -277,7 +283,22 @@ void EtatCaisseScreen::loadVentes(bool silent) {
             // The recount compares with the session as stored now, never with
             // the copy this page was opened with, and changes only its counters.
             try {
-                const CompteursSession c = recompterSession(kept);
+                // A cancelled client sale keeps its takings unless the client
+                // was paid back: the refund movement names the sale.
+                std::set<std::string> gardes;
+                std::map<std::string, std::vector<clients::MouvementCompteClient>> mouvements;
+                for (const auto& v : kept) {
+                    if (v.statut != StatutVente::annulee || !v.clientId || v.clientId->empty()) continue;
+                    auto it = mouvements.find(*v.clientId);
+                    if (it == mouvements.end())
+                        it = mouvements.emplace(*v.clientId, db->getMouvementsCompteClient(*v.clientId)).first;
+                    const bool rendu = std::any_of(it->second.begin(), it->second.end(), [&](const auto& m) {
+                        return m.referenceId == v.id && m.origine == clients::OrigineM::remboursement &&
+                               m.type == clients::TypeMouvementCompte::debit;
+                    });
+                    if (!rendu) gardes.insert(v.id);
+                }
+                const CompteursSession c = recompterSession(kept, gardes);
                 std::optional<SessionCaisse> stored;
                 for (const auto& s : db->getSessionsCaisseByDateRange(session.dateOuverture, session.dateOuverture))
                     if (s.id == session.id) stored = s;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include <QDialog>
 #include <QWidget>
 
@@ -31,7 +34,11 @@ struct CompteursSession {
     double totalVirements = 0;
     double totalAvoirs = 0;
 };
-CompteursSession recompterSession(const std::vector<Vente>& ventes);
+// The counters of a session from its sales: the paid ones, and the takings of
+// the cancelled client sales named in encaissementsGardes (not refunded, their
+// money stays in the drawer as the client's credit).
+CompteursSession recompterSession(const std::vector<Vente>& ventes,
+                                  const std::set<std::string>& encaissementsGardes = {});
 // Whether the stored counters already say what the recount says (amounts within a hundredth).
 bool compteursEgaux(const SessionCaisse& stored, const CompteursSession& recount);
 

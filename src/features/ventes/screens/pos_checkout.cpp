@@ -98,7 +98,9 @@ void PosState::payer() {
         return;
     }
     const auto g = s_.parametres.parametresGeneraux();
-    if (g && g->ventes.clientObligatoire && !clientSelectionne_) {
+    // A validated sale kept in the cart has its client already.
+    const bool brouillon = venteEnCours_->statut == StatutVente::brouillon;
+    if (g && g->ventes.clientObligatoire && !clientSelectionne_ && brouillon) {
         if (!choisirClientPuis([this] { payer(); })) return;
         if (!clientSelectionne_) return;
     }
@@ -106,13 +108,71 @@ void PosState::payer() {
         message("Une commande est requise avant de facturer. Créez ou chargez une commande.", PosMessage::warning);
         return;
     }
-    const auto modes = g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
-    const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
-    const auto resultat = dialogs_.encaisser(false, modes, automatiques, *venteEnCours_);
-    if (!resultat) return;
     std::optional<std::string> msgCommande;
     if (commandeChargee_) msgCommande = "Commande " + commandeChargee_->reference + " encaissée !";
-    finaliserVenteAvecPaiements(*resultat, msgCommande, std::nullopt);
+    ouvrirEncaissement(false, msgCommande, std::nullopt);
+}
+
+void PosState::ouvrirEncaissement(bool acompte, const std::optional<std::string>& messageCommande,
+                                  const std::optional<std::string>& messageSuccesVente) {
+    const auto g = s_.parametres.parametresGeneraux();
+    const auto modes = g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
+    // From the press to the end of the finalisation the cart is the one paid
+    // for: a client applied or an article added meanwhile is refused.
+    auto ouvrir = [this, acompte, modes, messageCommande, messageSuccesVente](double regleAilleurs) {
+        if (!venteEnCours_) return;
+        Vente montree = *venteEnCours_;
+        // What was settled outside the sale (in the treasury) counts as paid
+        // in the dialog; it is shown, never recorded again.
+        if (regleAilleurs > 0.01)
+            montree.paiements.push_back(Paiement{.id = "reglement_hors_caisse", .type = TypePaiement::virement,
+                                                 .nomMode = "Réglé en trésorerie", .montant = regleAilleurs,
+                                                 .date = DateTime::now()});
+        busy_ = true;
+        changed(cPanier);
+        const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
+        const auto resultat = dialogs_.encaisser(acompte, modes, automatiques, montree);
+        busy_ = false;
+        if (!resultat) {
+            changed(cPanier);
+            return;
+        }
+        finaliserVenteAvecPaiements(*resultat, messageCommande, messageSuccesVente);
+    };
+    if (venteEnCours_->statut == StatutVente::brouillon) {
+        ouvrir(0);
+        return;
+    }
+    // A validated sale kept in the cart: only what its stored invoice still
+    // owes is asked, read away from the counter's thread.
+    busy_ = true;
+    changed(cPanier);
+    const Vente vente = *venteEnCours_;
+    auto& ventes = s_.ventes;
+    auto poster = posteur();
+    runWorker([vente, &ventes, poster, ouvrir, this] {
+        std::optional<double> du;
+        std::string erreur;
+        try {
+            du = ventes.resteDuFacture(vente);
+        } catch (const std::exception& e) {
+            erreur = e.what();
+        }
+        poster([this, du, erreur, vente, ouvrir] {
+            busy_ = false;
+            changed(cPanier);
+            if (!du) {
+                message("Erreur: " + erreur, PosMessage::error);
+                return;
+            }
+            if (!venteEnCours_ || venteEnCours_->id != vente.id) return;
+            if (*du <= 0.01) {
+                message("Cette vente est déjà entièrement réglée.", PosMessage::warning);
+                return;
+            }
+            ouvrir(std::max(0.0, vente.resteAPayer() - *du));
+        });
+    });
 }
 
 void PosState::enregistrerAcompte() {
@@ -126,7 +186,7 @@ void PosState::enregistrerAcompte() {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
     }
-    if (!clientSelectionne_) {
+    if (!clientSelectionne_ && (venteEnCours_->statut == StatutVente::brouillon || !venteEnCours_->clientId)) {
         if (!choisirClientPuis([this] { enregistrerAcompte(); })) return;
         if (!clientSelectionne_) {
             message("Un client est obligatoire pour enregistrer un acompte.", PosMessage::warning);
@@ -138,16 +198,12 @@ void PosState::enregistrerAcompte() {
         message("Une commande est requise avant de facturer. Créez ou chargez une commande.", PosMessage::warning);
         return;
     }
-    const auto modes = g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
-    const auto automatiques = buildPaiementsTiersAutomatiques(*venteEnCours_);
-    const auto resultat = dialogs_.encaisser(true, modes, automatiques, *venteEnCours_);
-    if (!resultat) return;
     std::optional<std::string> msgCommande, msgVente;
     if (commandeChargee_)
         msgCommande = "Commande " + commandeChargee_->reference + " enregistrée avec acompte.";
     else
         msgVente = "Acompte enregistré avec succès.";
-    finaliserVenteAvecPaiements(*resultat, msgCommande, msgVente);
+    ouvrirEncaissement(true, msgCommande, msgVente);
 }
 
 // What the worker of a finalisation hands back to the counter.
@@ -179,8 +235,6 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
     const std::optional<Commande> commande = commandeChargee_;
-    const std::vector<LigneVente> lignes = venteEnCours_->lignes;
-    const double remiseGlobale = venteEnCours_->remiseGlobale;
     const bool dejaEnCaisse = ventesEnCaisse_.count(copie.id) > 0;
     const std::optional<SessionCaisse> sessionAvant = sessionCaisse_;
 
@@ -189,7 +243,6 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     auto& db = s_.db;
     auto& ventes = s_.ventes;
     auto& caisse = s_.caisse;
-    CommandesService* commandes = s_.commandes;
     auto r = std::make_shared<Finalisation>();
     auto alive = alive_;
     auto retour = s_.main;
@@ -230,17 +283,12 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
                 } catch (const std::exception& e) {
                     r->avertissements.push_back(e.what());
                 }
-                if (commande && commandes) {
+                // The validation marked the order cashed in its own
+                // transaction: the cart shows it as now stored.
+                if (commande) {
                     try {
-                        Commande maj = *commande;
-                        maj.statut = StatutCommande::facturee;
-                        maj.facturationComplete = validee.estPayee();
-                        maj.paiements = validee.paiements;
-                        maj.lignes = lignes;
-                        maj.remiseGlobale = remiseGlobale;
-                        r->commande = commandes->sauvegarderCommande(maj);
+                        r->commande = db.getCommandeById(commande->id);
                     } catch (const std::exception& e) {
-                        r->commandeSauvee = false;
                         r->avertissements.push_back(e.what());
                     }
                 }
@@ -281,10 +329,13 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     if (commande && r.commande) commandeChargee_ = r.commande;
 
     const auto dernier = getDernierStepId();
+    // The order's step as stored now: a step moved at another till since the load counts.
+    const std::optional<Commande>& etape = r.commande ? r.commande : commande;
     const bool reset = r.commandeSauvee && r.nouvelle &&
-                       (!commande || commande->statut == StatutCommande::annulee ||
-                        (dernier && commande->stepId == *dernier));
+                       (!etape || etape->statut == StatutCommande::annulee || (dernier && etape->stepId == *dernier));
     if (s_.donneesChangees) s_.donneesChangees();
+    // The ticket names the payer of the cart that was paid, reset or not.
+    const auto tiersNom = tiersPayantNom_;
 
     sessionCaisse_ = r.session;
     if (reset) {
@@ -313,7 +364,7 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     // The documents are made here, on the main thread (the amounts are
     // written from the application's currency state); the articles reload
     // once they are printed.
-    imprimerTicket(validee);
+    imprimerTicket(validee, tiersNom);
     busy_ = false;
     changed(cPanier);
     refreshArticles();
@@ -342,14 +393,16 @@ std::vector<PassEntree> PosState::passesPour(const Vente& vente, const std::vect
     return out;
 }
 
-void PosState::imprimerTicket(const Vente& vente) {
+void PosState::imprimerTicket(const Vente& vente) { imprimerTicket(vente, tiersPayantNom_); }
+
+void PosState::imprimerTicket(const Vente& vente, const std::optional<std::string>& tiersNomDonne) {
     if (!permissions_.imprimerTicket || !s_.impression || !s_.tickets) return;
     const auto g = s_.parametres.parametresGeneraux();
     const parametres::ParametresImpression* reglages = g ? &g->impression : nullptr;
     if (reglages && !reglages->impressionConditionnelle) return;
     QWidget* ctx = s_.printContext ? s_.printContext() : nullptr;
     const std::string ref = vente.reference;
-    const auto tiersNom = tiersPayantNom_;
+    const auto tiersNom = tiersNomDonne;
     try {
         const PdfPageFormat ticket = formatTicket();
         const auto prefere = PrintPreferencesService::resolvePreferredFormat(reglages, ticket);

@@ -32,6 +32,7 @@
 #include "features/ventes/screens/pos_screen.h"
 #include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/pos_top_bar.h"
+#include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/screens/pos_test_fixture.h"
 #include "features/ventes/services/commandes_service.h"
 #include "features/ventes/services/document_settings.h"
@@ -59,6 +60,12 @@ public:
     std::deque<std::optional<std::size_t>> types;
     std::vector<std::size_t> lignesAnnoncees;
     std::function<void()> pendantPaiement;
+    std::vector<std::string> textesConfirmation;
+
+    bool confirmer(const std::string& titre, const std::string& texte, const std::string& bouton) override {
+        textesConfirmation.push_back(texte);
+        return PosDialogsStandIn::confirmer(titre, texte, bouton);
+    }
 
     std::optional<std::vector<Paiement>> encaisser(bool acompte, const std::vector<parametres::ModePaiementConfig>&,
                                                    const std::vector<Paiement>& automatiques,
@@ -246,56 +253,48 @@ TEST_F(PosCheckoutTest, NoOpenSessionAsksToOpenTheCash) {
     EXPECT_TRUE(payees().empty());
 }
 
-TEST_F(PosCheckoutTest, FailureAfterValidationKeepsTheValidatedSaleAndARetryCountsOnce) {
+TEST_F(PosCheckoutTest, AnOrderCashedAtAnEarlierStepKeepsItsSaleAndIsNeverPaidTwice) {
     ouvrirCaisse();
     auto& s = comptoir();
-    // An order never stored, saved by someone who may not create orders: the
-    // save after validation is refused.
     ventes::Commande c;
     c.id = "cmd-x";
     c.reference = "CMD-0001";
-    c.lignes = {};
     c.stepId = "confirmee";
     c.statut = ventes::StatutCommande::confirmee;
     s.onBarcodeScanned("EANa1");
     c.lignes = s.venteEnCours()->lignes;
+    service->addCommande(c);
     s.chargerCommandeDansPanier(c);  // the cart has lines: "Remplacer" is asked
     EXPECT_FALSE(s.commandeChargee());
     caissier.confirmations.push_back(true);
     s.chargerCommandeDansPanier(c);
     ASSERT_TRUE(s.commandeChargee());
     EXPECT_EQ(s.venteEnCours()->reference, "CMDCMD-0001");
-    acteurCommandes = users::User{.id = "u2", .firstName = "Sans", .lastName = "Droit"};
 
     caissier.paiements.push_back(std::vector{especes(1000)});
     s.payer();
     main->drain();
     auto ventes = payees();
-    ASSERT_EQ(ventes.size(), 1u);
+    ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
     // A sale made from an order keeps its order reference.
     EXPECT_EQ(ventes[0].reference, "CMDCMD-0001");
     ASSERT_TRUE(s.venteEnCours());
     EXPECT_EQ(s.venteEnCours()->id, ventes[0].id);
     EXPECT_EQ(s.venteEnCours()->statut, StatutVente::payee);
-    EXPECT_EQ(s.venteEnCours()->paiements.size(), 1u);
-    bool averti = false;
-    for (const auto& [t, k] : caissier.messages)
-        if (k == PosMessage::warning && t.starts_with("Vente enregistrée, mais: ")) averti = true;
-    EXPECT_TRUE(averti) << caissier.dernierMessage();
+    EXPECT_EQ(caissier.dernierMessage(), "Commande CMD-0001 encaissée !");
+    EXPECT_EQ(service->getCommandeById("cmd-x")->statut, ventes::StatutCommande::facturee);
 
-    // Paying again: the dialog is shown the recorded payment; nothing twice.
-    acteurCommandes = user;
-    caissier.paiements.push_back(std::vector<Paiement>{});
+    // Paying again: the stored invoice owes nothing, no dialog opens.
     s.payer();
     main->drain();
-    ASSERT_EQ(caissier.ventesMontrees.size(), 2u);
-    EXPECT_NEAR(caissier.ventesMontrees[1].resteAPayer(), 0, 0.001);
+    EXPECT_EQ(caissier.ventesMontrees.size(), 1u);
+    EXPECT_EQ(caissier.dernierMessage(), "Cette vente est déjà entièrement réglée.");
     ventes = payees();
     ASSERT_EQ(ventes.size(), 1u);
     EXPECT_EQ(stockE1(), 9);
     EXPECT_EQ(service->getAllReglements().size(), 1u);
     EXPECT_EQ(nombreVentesSession(), 1);
-    EXPECT_EQ(service->getCommandeById("cmd-x")->statut, ventes::StatutCommande::facturee);
+    EXPECT_FALSE(s.busy());
 }
 
 TEST_F(PosCheckoutTest, DepositOnAClientAccount) {
@@ -454,6 +453,333 @@ TEST_F(PosCheckoutTest, ASecondPressWhileTheCheckoutRunsValidatesOnce) {
     EXPECT_EQ(nombreVentesSession(), 1);
     EXPECT_FALSE(s.busy());
 }
+
+// --- the money roads: what is paid is the cart on the screen, validated once ------
+
+// One road of the counter and what the store holds after it: the sales, the
+// stock of a1 and a2 at E1, the order's status, the session's figures and the
+// last message. Every road also checks that each validated sale's invoice,
+// entry and the session agree with its lines and payments.
+struct RouteCaisse {
+    const char* nom;
+    std::function<void(class PosMoneyRoadsTest&, ventes::pos::PosState&)> parcours;
+    std::size_t ventes;
+    double a1, a2;
+    ventes::StatutCommande commande;
+    std::int64_t ventesSession;
+    double ttcSession, especesSession;
+    std::string message;
+};
+
+class PosMoneyRoadsTest : public PosCheckoutTest, public ::testing::WithParamInterface<RouteCaisse> {
+public:
+    // The roads drive the counter through the fixture.
+    using PosCheckoutTest::caissier;
+    using PosCheckoutTest::fs;
+    using PosTest::lignes;
+    using PosTest::main;
+    using PosTest::ventesService;
+    using ComptaTest::compta;
+    using PosTest::user;
+    using DatabaseServiceTest::service;
+
+protected:
+    void SetUp() override {
+        PosCheckoutTest::SetUp();
+        ouvrirCaisse();
+        article("a2", 500, 0);
+        stock("a2", "E1", 10);
+        client.id = "cli-1";
+        client.code = "CLI_0001";
+        client.nom = "Awa";
+        service->addClientModel(client);
+        commande.id = "cmd-1";
+        commande.reference = "CMD-0001";
+        commande.statut = ventes::StatutCommande::confirmee;
+        commande.stepId = "confirmee";  // not the last step: a cashed order stays loaded
+        commande.createdBy = "u1";
+        commande.clientId = client.id;
+        commande.clientNom = client.nom;
+        commande.lignes = {ventes::LigneVente{.id = "l1", .articleId = "a1", .articleNom = "Article a1",
+                                              .quantite = 2, .prixUnitaireHT = 1000, .emplacementId = "E1",
+                                              .emplacementNom = "Rayon E1"}};
+        service->addCommande(commande);
+    }
+    void TearDown() override {
+        second.reset();
+        PosCheckoutTest::TearDown();
+    }
+
+public:
+    double stockDe(const std::string& a) {
+        auto r = service->getStockEmplacementByArticleAndEmplacement(a, "E1");
+        return r ? r->quantite : 0;
+    }
+    void payer(ventes::pos::PosState& s, double montant) {
+        caissier.paiements.push_back(std::vector{especes(montant)});
+        s.payer();
+        main->drain();
+    }
+    // A second till on the same database, with its own dialogs.
+    ventes::pos::PosState& deuxiemeComptoir() {
+        second = std::make_unique<ventes::pos::PosState>(
+            ventes::pos::PosState::Services{
+                .db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
+                .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
+                .entrepots = *entrepots, .emplacements = *emplacements, .preferences = prefs,
+                .currentUser = [this] { return user; }, .worker = nullptr, .main = main,
+                .commandes = commandes.get(), .tickets = &ventes::TicketPdfService::instance(),
+                .passes = &ventes::PassEntreePdfService::instance(), .impression = &impression},
+            caissier2);
+        second->start();
+        main->drain();
+        return *second;
+    }
+
+    clients::Client client;
+    ventes::Commande commande;
+    CheckoutDialogsStandIn caissier2;
+    std::unique_ptr<ventes::pos::PosState> second;
+};
+
+TEST_P(PosMoneyRoadsTest, EndsExact) {
+    const RouteCaisse& r = GetParam();
+    auto& s = comptoir();
+    r.parcours(*this, s);
+    main->drain();
+
+    const auto ventes = payees();
+    EXPECT_EQ(ventes.size(), r.ventes) << caissier.dernierMessage();
+    EXPECT_EQ(stockDe("a1"), r.a1);
+    EXPECT_EQ(stockDe("a2"), r.a2);
+    EXPECT_EQ(service->getCommandeById("cmd-1")->statut, r.commande);
+    const auto sess = *service->getSessionCaisseOuverteParCaissier("u1");
+    EXPECT_EQ(sess.nombreVentes, r.ventesSession);
+    EXPECT_NEAR(sess.totalVentesTTC, r.ttcSession, 0.001);
+    EXPECT_NEAR(sess.totalEspeces, r.especesSession, 0.001);
+    const std::string dernier = caissier.dernierMessage().empty() ? caissier2.dernierMessage() : caissier.dernierMessage();
+    if (!r.message.empty()) EXPECT_EQ(dernier, r.message);
+
+    // Each validated sale: one invoice of its number and total, one sales entry.
+    const auto factures = service->getAllFactures();
+    const auto ecritures = service->getEcritures();
+    for (const auto& v : ventes) {
+        if (v.statut != StatutVente::payee) continue;
+        const auto f = std::count_if(factures.begin(), factures.end(), [&](const facturation::Facture& x) {
+            return x.numero == v.reference && x.statut != facturation::StatutFacture::annulee &&
+                   std::abs(x.totalTTC() - v.montantHT()) < 0.01;
+        });
+        EXPECT_EQ(f, 1) << v.reference;
+        const auto e = std::count_if(ecritures.begin(), ecritures.end(), [&](const auto& x) {
+            return x.venteId == v.id && x.journalCode == "VT" && !x.id.ends_with("_annulation");
+        });
+        EXPECT_EQ(e, 1) << v.reference;
+    }
+}
+
+std::string nomRoute(const ::testing::TestParamInfo<RouteCaisse>& i) { return i.param.nom; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, PosMoneyRoadsTest,
+    ::testing::Values(
+        // The loaded order is unloaded by "Vider": the next customer's goods are a new sale, charged in full.
+        RouteCaisse{"OrderLoadedEmptiedThenNextCartPaid",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        t.caissier.clients.push_back(ventes::pos::ClientChoix{.client = t.client});
+                        s.selectClient();
+                        t.main->drain();
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.caissier.confirmations.push_back(true);
+                        s.viderPanier();
+                        EXPECT_EQ(t.caissier.textesConfirmation.back(),
+                                  "Cela annulera la modification de la commande CMD-0001.");
+                        EXPECT_FALSE(s.commandeChargee());
+                        EXPECT_TRUE(s.venteEnCours()->reference.starts_with("BR-"));
+                        EXPECT_EQ(s.venteEnCours()->clientId, std::optional<std::string>("cli-1"));
+                        s.onBarcodeScanned("EANa2");
+                        t.payer(s, 500);
+                        EXPECT_EQ(t.service->getCommandeById("cmd-1")->lignes.size(), 1u);
+                        EXPECT_EQ(t.service->getCommandeById("cmd-1")->lignes[0].quantite, 2);
+                    },
+                    1, 10, 9, ventes::StatutCommande::confirmee, 1, 500, 500, ""},
+        // A validated sale kept in the cart, emptied: the new goods are a new sale.
+        RouteCaisse{"ValidatedSaleEmptiedThenNewGoodsPaid",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.payer(s, 2000);
+                        const std::string premiere = s.venteEnCours()->id;
+                        t.caissier.confirmations.push_back(true);
+                        s.viderPanier();
+                        EXPECT_NE(s.venteEnCours()->id, premiere);
+                        EXPECT_TRUE(s.venteEnCours()->paiements.empty());
+                        s.onBarcodeScanned("EANa2");
+                        ASSERT_EQ(s.venteEnCours()->lignes.size(), 1u);
+                        t.payer(s, 500);
+                        EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 500, 0.001);
+                    },
+                    2, 8, 9, ventes::StatutCommande::facturee, 2, 2500, 2500, ""},
+        // Lines added to a validated sale are refused; paying it again asks nothing.
+        RouteCaisse{"LinesAddedToAValidatedSaleRefused",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.payer(s, 2000);
+                        s.onBarcodeScanned("EANa2");
+                        EXPECT_EQ(t.caissier.dernierMessage(), ventes::kVenteDejaValidee);
+                        s.modifierQuantite(s.venteEnCours()->lignes[0].id, 5);
+                        s.appliquerRemiseGlobale(10);
+                        EXPECT_EQ(t.lignes(), std::vector<std::string>{"a1x2@1000/E1"});
+                        EXPECT_EQ(s.venteEnCours()->remiseGlobale, 0);
+                        s.payer();
+                        t.main->drain();
+                    },
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000,
+                    "Cette vente est déjà entièrement réglée."},
+        // A sale cancelled from the cash state while still in the cart stays cancelled.
+        RouteCaisse{"CancelledElsewhereThenPaidAgain",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.caissier.clients.push_back(ventes::pos::ClientChoix{.client = t.client});
+                        t.caissier.paiements.push_back(std::vector{especes(500)});
+                        s.enregistrerAcompte();
+                        t.main->drain();
+                        ASSERT_EQ(s.venteEnCours()->statut, StatutVente::payee) << t.caissier.dernierMessage();
+                        t.ventesService->annulerVente(*t.service->getVenteById(s.venteEnCours()->id), "erreur", "u1",
+                                                      "Awa Diallo", true);
+                        t.payer(s, 1500);
+                        EXPECT_TRUE(t.caissier.paiements.size() == 1u) << "no payment dialog";
+                        t.caissier.paiements.clear();
+                        // The validation itself refuses it too, whoever sends it.
+                        ventes::Vente copie = *s.venteEnCours();
+                        copie.paiements.push_back(especes(1500));
+                        try {
+                            t.ventesService->validerVente(copie, std::string("cmd-1"), "u1", "Awa Diallo");
+                            ADD_FAILURE() << "validated again";
+                        } catch (const ventes::VenteRefusee& e) {
+                            EXPECT_STREQ(e.what(), ventes::kVenteAnnulee);
+                        }
+                        EXPECT_EQ(t.service->getVenteById(s.venteEnCours()->id)->statut, StatutVente::annulee);
+                    },
+                    1, 10, 10, ventes::StatutCommande::facturee, 0, 0, 0, "Erreur: Cette vente a été annulée."},
+        // One order on two tills: one sale, one invoice, one stock decrement.
+        RouteCaisse{"OneOrderCashedOnTwoTills",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        auto& s2 = t.deuxiemeComptoir();
+                        s.chargerCommandeDansPanier(t.commande);
+                        s2.chargerCommandeDansPanier(t.commande);
+                        t.payer(s, 2000);
+                        t.caissier2.paiements.push_back(std::vector{especes(2000)});
+                        s2.payer();
+                        t.main->drain();
+                        EXPECT_EQ(t.caissier2.dernierMessage(), "Erreur: Cette commande a déjà été encaissée.");
+                        // From a detail dialog opened before the cashing: the same refusal.
+                        t.caissier2.confirmations.push_back(true);
+                        t.caissier2.paiements.push_back(std::vector{especes(2000)});
+                        s2.encaisserCommandeDepuisDetails(t.commande);
+                        t.main->drain();
+                        EXPECT_EQ(t.caissier2.ventesMontrees.size(), 2u);
+                        t.caissier.messages.clear();
+                    },
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000,
+                    "Erreur: Cette commande a déjà été encaissée."},
+        // Saving an order cashed at another till meanwhile is refused; the order stays cashed.
+        RouteCaisse{"OrderSavedAfterItWasCashedElsewhere",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        auto& s2 = t.deuxiemeComptoir();
+                        s.chargerCommandeDansPanier(t.commande);
+                        s2.chargerCommandeDansPanier(t.commande);
+                        t.caissier2.paiements.push_back(std::vector{especes(2000)});
+                        s2.payer();
+                        t.main->drain();
+                        s.modifierQuantite(s.venteEnCours()->lignes[0].id, 1);
+                        s.sauvegarderModificationsCommande();
+                        t.main->drain();
+                        EXPECT_TRUE(s.commandeChargee());
+                        EXPECT_EQ(t.service->getCommandeById("cmd-1")->lignes[0].quantite, 2);
+                    },
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000,
+                    "Erreur: Cette commande a déjà été encaissée."},
+        // A save applies the cart to the order as stored: a step moved meanwhile stays.
+        RouteCaisse{"OrderSaveKeepsAStepMovedMeanwhile",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        auto c = *t.service->getCommandeById("cmd-1");
+                        c.statut = ventes::StatutCommande::prete;
+                        c.stepId = "prete";
+                        t.service->updateCommande(c);
+                        s.modifierQuantite(s.venteEnCours()->lignes[0].id, 3);
+                        s.sauvegarderModificationsCommande();
+                        t.main->drain();
+                        const auto stored = *t.service->getCommandeById("cmd-1");
+                        EXPECT_EQ(stored.stepId, "prete");
+                        EXPECT_EQ(stored.lignes[0].quantite, 3);
+                        EXPECT_EQ(stored.modifications.size(), 1u);
+                        EXPECT_FALSE(s.commandeChargee());
+                    },
+                    0, 10, 10, ventes::StatutCommande::prete, 0, 0, 0, "Commande CMD-0001 mise à jour"},
+        // A deposit whose balance was cashed in the treasury: only the rest is asked, once.
+        RouteCaisse{"RestPaidAfterATreasuryCashIn",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.caissier.clients.push_back(ventes::pos::ClientChoix{.client = t.client});
+                        t.caissier.paiements.push_back(std::vector{especes(500)});
+                        s.enregistrerAcompte();
+                        t.main->drain();
+                        const auto vente = *s.venteEnCours();
+                        auto f = t.fs->getFacturesByOrigineId(vente.id).front();
+                        f = t.fs->autoriserSoldeFacture(f.id, "Awa Diallo");
+                        const auto compte = t.service->getComptesTresorerie().front();
+                        tresorerie::TresorerieService tresorerie(
+                            *t.service, *t.compta,
+                            tresorerie::TresorerieDependances{.facturation = t.fs.get(), .acteur = [&t] { return t.user; }});
+                        tresorerie.enregistrerEncaissement(compte.id, "u1", "Awa Diallo", f.id,
+                                                           facturation::ModeReglement::virement, 1000, std::nullopt);
+                        t.payer(s, 500);
+                        EXPECT_NEAR(t.caissier.ventesMontrees.back().resteAPayer(), 500, 0.001);
+                        const auto apres = *t.fs->getFactureById(f.id);
+                        EXPECT_NEAR(apres.montantRegle, 2000, 0.001);
+                        EXPECT_EQ(apres.statut, facturation::StatutFacture::payee);
+                        EXPECT_TRUE(apres.soldeAutoriseEnTresorerie);
+                        s.payer();
+                        t.main->drain();
+                    },
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 1000,
+                    "Cette vente est déjà entièrement réglée."},
+        // "Nouvelle commande" on a validated sale's cart copies none of its sold lines.
+        RouteCaisse{"NewOrderFromAValidatedSaleCopiesNothing",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.chargerCommandeDansPanier(t.commande);
+                        t.payer(s, 2000);
+                        t.caissier.types.push_back(0);
+                        s.creerNouvelleCommande();
+                        const auto cmds = t.service->getCommandes();
+                        ASSERT_EQ(cmds.size(), 2u);
+                        for (const auto& c : cmds)
+                            if (c.id != "cmd-1") EXPECT_TRUE(c.lignes.empty());
+                        EXPECT_FALSE(s.commandeChargee());
+                        EXPECT_TRUE(s.venteEnCours()->lignes.empty());
+                        EXPECT_EQ(s.venteEnCours()->statut, StatutVente::brouillon);
+                    },
+                    1, 8, 10, ventes::StatutCommande::facturee, 1, 2000, 2000, ""},
+        // A client applied while the payment dialog is open is refused: the sale is the cart paid for.
+        RouteCaisse{"ClientAppliedDuringThePaymentRefused",
+                    [](PosMoneyRoadsTest& t, ventes::pos::PosState& s) {
+                        s.onBarcodeScanned("EANa2");
+                        t.caissier.pendantPaiement = [&t, &s] {
+                            EXPECT_TRUE(s.busy());
+                            s.appliquerClientSelection(t.client);
+                            t.main->drain();
+                            s.onBarcodeScanned("EANa2");
+                        };
+                        t.payer(s, 500);
+                        const auto v = t.service->getVentes();
+                        for (const auto& x : v)
+                            if (x.statut == StatutVente::payee) EXPECT_FALSE(x.clientId) << x.reference;
+                        bool refuse = false;
+                        for (const auto& [m, k] : t.caissier.messages) refuse |= m == "Un encaissement est en cours.";
+                        EXPECT_TRUE(refuse);
+                    },
+                    1, 10, 9, ventes::StatutCommande::confirmee, 1, 500, 500, ""}),
+    nomRoute);
 
 // --- through the real widgets ----------------------------------------------------
 

@@ -29,10 +29,13 @@ void PosState::creerNouvelleCommande() {
         return;
     }
     if (!s_.commandes) return;
-    const bool panierVide = !venteEnCours_ || venteEnCours_->lignes.empty();
+    // The lines of a validated sale are sold already: they are no new order's.
+    const bool venteValidee = venteEnCours_ && venteEnCours_->statut != StatutVente::brouillon;
+    const bool panierVide = !venteEnCours_ || venteEnCours_->lignes.empty() || venteValidee;
     const auto g = s_.parametres.parametresGeneraux();
     if (g && g->ventes.clientObligatoire && !clientSelectionne_ && !tableId_) {
-        selectClient();
+        // The chosen client is applied once its reads are back; the order goes on from there.
+        if (!choisirClientPuis([this] { creerNouvelleCommande(); })) return;
         if (!clientSelectionne_) return;
     }
     const auto& tous = g ? g->ventes.typesCommande : parametres::TypeCommandeConfig::builtins();
@@ -75,8 +78,12 @@ void PosState::creerNouvelleCommande() {
             c.clientNom = venteEnCours_->clientNom;
         }
         s_.commandes->sauvegarderCommande(c);
-        if (!panierVide) {
-            venteEnCours_ = s_.ventes.creerNouvelleVente(uid, unom);
+        // The cart made the order: the next cart is a new draft, and a loaded
+        // order (whose sale the cart held) is unloaded, its stored copy untouched.
+        const bool depuisCommande = commandeChargee_ || (venteEnCours_ && venteEnCours_->reference.starts_with("CMD"));
+        commandeChargee_.reset();
+        if (!venteEnCours_ || venteEnCours_->lignes.size() > 0 || venteValidee || depuisCommande) {
+            venteEnCours_ = nouveauPanier();
             changed(cPanier);
         }
         ++ordersRefreshKey_;
@@ -169,29 +176,72 @@ void PosState::sauvegarderModificationsCommande() {
         message("Vous n'avez pas le droit de modifier une commande.", PosMessage::warning);
         return;
     }
-    try {
-        const auto [uid, unom] = utilisateur(currentUser_);
-        Commande c = *commandeChargee_;
-        c.lignes = venteEnCours_->lignes;
-        c.remiseGlobale = venteEnCours_->remiseGlobale;
-        if (venteEnCours_->clientId) {
-            c.clientId = venteEnCours_->clientId;
-            c.clientNom = venteEnCours_->clientNom;
+    // The cart's changes, applied on the worker to the order as stored then:
+    // a step moved or a payment taken at another till since the load stays,
+    // and an order cashed or cancelled meanwhile is not brought back.
+    const auto [uid, unom] = utilisateur(currentUser_);
+    struct Modification {
+        std::string commandeId, venteId;
+        std::vector<LigneVente> lignes;
+        double remiseGlobale = 0;
+        std::optional<std::string> clientId, clientNom, tableId, tableNom, salleNom;
+        Json entree;
+    };
+    auto m = std::make_shared<Modification>(Modification{
+        .commandeId = commandeChargee_->id,
+        .venteId = venteEnCours_->id,
+        .lignes = venteEnCours_->lignes,
+        .remiseGlobale = venteEnCours_->remiseGlobale,
+        .clientId = venteEnCours_->clientId,
+        .clientNom = venteEnCours_->clientNom,
+        .tableId = tableId_,
+        .tableNom = tableNom_,
+        .salleNom = salleNom_,
+        .entree = Json{{"userId", uid}, {"userName", unom}, {"date", DateTime::now().toIso8601String()}}});
+    busy_ = true;
+    changed(cPanier);
+    CommandesService& commandes = *s_.commandes;
+    auto& db = s_.db;
+    auto poster = posteur();
+    runWorker([m, &commandes, &db, poster, this] {
+        std::optional<Commande> sauvee;
+        std::string erreur;
+        try {
+            auto c = db.getCommandeById(m->commandeId);
+            if (!c) throw VenteRefusee("Commande introuvable");
+            if (c->statut == StatutCommande::facturee) throw VenteRefusee(kCommandeDejaEncaissee);
+            if (c->statut == StatutCommande::annulee) throw VenteRefusee(kCommandeAnnulee);
+            c->lignes = m->lignes;
+            c->remiseGlobale = m->remiseGlobale;
+            if (m->clientId) {
+                c->clientId = m->clientId;
+                c->clientNom = m->clientNom;
+            }
+            c->tableId = m->tableId;
+            c->tableNom = m->tableNom;
+            c->salleNom = m->salleNom;
+            c->modifications.push_back(m->entree);
+            sauvee = commandes.sauvegarderCommande(*c);
+        } catch (const std::exception& e) {
+            erreur = e.what();
         }
-        c.tableId = tableId_;
-        c.tableNom = tableNom_;
-        c.salleNom = salleNom_;
-        c.modifications.push_back(Json{{"userId", uid}, {"userName", unom}, {"date", DateTime::now().toIso8601String()}});
-        const Commande sauvee = s_.commandes->sauvegarderCommande(c);
-        Vente nouvelle = s_.ventes.creerNouvelleVente(uid, unom);
-        venteEnCours_ = std::move(nouvelle);
-        commandeChargee_ = std::nullopt;
-        ++ordersRefreshKey_;
-        changed(cPanier);
-        message("Commande " + sauvee.reference + " mise à jour", PosMessage::success);
-    } catch (const std::exception& e) {
-        message(std::string("Erreur: ") + e.what(), PosMessage::error);
-    }
+        poster([this, m, sauvee, erreur] {
+            busy_ = false;
+            if (!sauvee) {
+                changed(cPanier);
+                message("Erreur: " + erreur, PosMessage::error);
+                return;
+            }
+            // The cart moved on meanwhile (it cannot while busy): keep it.
+            if (venteEnCours_ && venteEnCours_->id == m->venteId) {
+                venteEnCours_ = nouveauPanier();
+                commandeChargee_ = std::nullopt;
+            }
+            ++ordersRefreshKey_;
+            changed(cPanier);
+            message("Commande " + sauvee->reference + " mise à jour", PosMessage::success);
+        });
+    });
 }
 
 }  // namespace tavrin::ventes::pos

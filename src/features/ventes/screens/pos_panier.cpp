@@ -60,9 +60,30 @@ bool PosState::ajoutAutorise(const Article& a, bool& refus) {
     return true;
 }
 
+bool PosState::panierModifiable() {
+    if (!venteEnCours_ || venteEnCours_->statut == StatutVente::brouillon) return true;
+    message(kVenteDejaValidee, PosMessage::warning);
+    return false;
+}
+
+bool PosState::panierLibre() {
+    if (!busy_) return true;
+    message("Un encaissement est en cours.", PosMessage::warning);
+    return false;
+}
+
+Vente PosState::nouveauPanier() const {
+    const auto u = currentUser_;
+    Vente v = u ? s_.ventes.creerNouvelleVente(u->id, u->fullName()) : s_.ventes.creerNouvelleVente("unknown", "Utilisateur");
+    // The client the screen shows as selected stays on the next cart.
+    if (clientSelectionne_) v = s_.ventes.associerClient(v, *clientSelectionne_);
+    return v;
+}
+
 void PosState::ajouterArticle(const Article& articleIn, std::function<void()> siAjoute) {
     // The cart waits while a checkout is being recorded.
     if (!venteEnCours_ || busy_) return;
+    if (!panierModifiable()) return;
     const Article article = articleIn;  // the list may be replaced while a dialog is open
     if (!clientSelectionne_ && venteEnCours_->clientId) {
         try {
@@ -141,6 +162,8 @@ void PosState::ajouterArticleSansVerification(const Article& article, std::funct
         }
         poster([this, lus, article, generation, siAjoute] {
             if (!shown_ || generation != generation_) return;
+            // A payment began while the stock was read: its cart is the one paid for.
+            if (!panierLibre() || !panierModifiable()) return;
             if (lus->erreur) {
                 message(*lus->erreur, PosMessage::error);
                 return;
@@ -159,14 +182,14 @@ void PosState::ajouterArticleSansVerification(const Article& article, std::funct
 void PosState::terminerAjout(const Article& article, const std::optional<EmplacementChoix>& emp,
                              const std::function<void()>& siAjoute) {
     double prix = resoudrePrixAvecGroupe(article, groupeTarifActuel());
-    // A promotion that brings the price to 0 makes the article free: only
-    // an article without any price asks for one.
-    if (prix == 0 && !promotionsMap_.count(article.id)) {
+    // A price of exactly 0 is asked for, promotion or not: an article priced
+    // at the counter is never sold free because a percentage applies to it.
+    if (prix == 0) {
         auto saisi = dialogs_.demanderPrix(article.nom);
         if (!saisi) return;
         prix = *saisi;
     }
-    if (!venteEnCours_) return;
+    if (!venteEnCours_ || !panierLibre() || !panierModifiable()) return;
     venteEnCours_ = s_.ventes.ajouterArticle(*venteEnCours_, article, prix,
                                              emp ? std::optional<std::string>(emp->emplacementId) : std::nullopt,
                                              emp ? std::optional<std::string>(emp->emplacementNom) : std::nullopt);
@@ -389,7 +412,7 @@ void PosState::showPrestataireSelector(const Article& article, const std::functi
 }
 
 void PosState::ajouterFormule(const catalogue::Formule& formuleIn) {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || busy_ || !panierModifiable()) return;
     const catalogue::Formule formule = formuleIn;
     if (!permissions_.ajouterArticle) {
         message("Vous n'avez pas le droit d'ajouter des articles au panier.", PosMessage::warning);
@@ -425,14 +448,22 @@ void PosState::viderPanier() {
         message("Vous n'avez pas le droit de vider le panier.", PosMessage::warning);
         return;
     }
-    if (!dialogs_.confirmer("Vider le panier", "Cette action est irréversible.", "Vider")) return;
-    if (!venteEnCours_) return;
-    venteEnCours_ = s_.ventes.viderPanier(*venteEnCours_);
+    const std::string texte = commandeChargee_
+                                  ? "Cela annulera la modification de la commande " + commandeChargee_->reference + "."
+                                  : std::string("Cette action est irréversible.");
+    if (!dialogs_.confirmer("Vider le panier", texte, "Vider")) return;
+    if (!venteEnCours_ || busy_) return;
+    // A sale made from an order, or already validated, is not the next
+    // customer's: the next cart is a new draft. The stored order is untouched.
+    const bool remplacer = commandeChargee_ || venteEnCours_->statut != StatutVente::brouillon ||
+                           venteEnCours_->reference.starts_with("CMD");
+    commandeChargee_.reset();
+    venteEnCours_ = remplacer ? nouveauPanier() : s_.ventes.viderPanier(*venteEnCours_);
     changed(cPanier);
 }
 
 void PosState::appliquerRemiseGlobale(double pourcentage) {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || busy_ || !panierModifiable()) return;
     if (!permissions_.remiseGlobale) {
         message("Vous n'avez pas le droit d'appliquer une remise globale.", PosMessage::warning);
         return;
@@ -442,7 +473,7 @@ void PosState::appliquerRemiseGlobale(double pourcentage) {
 }
 
 void PosState::supprimerLigne(const std::string& ligneId) {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || busy_ || !panierModifiable()) return;
     if (!permissions_.supprimerLigne) {
         message("Vous n'avez pas le droit de supprimer une ligne.", PosMessage::warning);
         return;
@@ -452,7 +483,7 @@ void PosState::supprimerLigne(const std::string& ligneId) {
 }
 
 void PosState::modifierRemiseLigne(const std::string& ligneId, double pourcentage) {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || busy_ || !panierModifiable()) return;
     if (!permissions_.remiseLigne) {
         message("Vous n'avez pas le droit d'appliquer une remise sur une ligne.", PosMessage::warning);
         return;
@@ -462,7 +493,7 @@ void PosState::modifierRemiseLigne(const std::string& ligneId, double pourcentag
 }
 
 void PosState::modifierQuantite(const std::string& ligneId, double quantite) {
-    if (!venteEnCours_ || busy_) return;
+    if (!venteEnCours_ || busy_ || !panierModifiable()) return;
     if (!permissions_.modifierQuantite) {
         message("Vous n'avez pas le droit de modifier les quantités.", PosMessage::warning);
         return;
@@ -507,6 +538,8 @@ void PosState::selectClient() {
         message("Vous n'avez pas le droit de sélectionner un client.", PosMessage::warning);
         return;
     }
+    // The client reprices the lines: a validated sale keeps its own.
+    if (!panierModifiable()) return;
     const auto g = s_.parametres.parametresGeneraux();
     const bool requis = g && g->ventes.clientObligatoire;
     std::optional<clients::Client> courant;
@@ -577,12 +610,22 @@ void PosState::appliquerClientSelection(const clients::Client& choisi) {
             lus->erreur = posSansException(e);
         }
         post([this, lus, choisi] {
-            if (lus->erreur || !venteEnCours_) {
+            // A payment began while the client was read: the cart paid for
+            // is the one on the screen when the payment was pressed.
+            const bool refuse = !lus->erreur && venteEnCours_ && (busy_ || venteEnCours_->statut != StatutVente::brouillon);
+            if (lus->erreur || !venteEnCours_ || refuse) {
                 selectionClientEnCours_ = false;
                 apresSelectionClient_ = nullptr;
             }
             if (lus->erreur) {
                 message("Erreur: " + *lus->erreur, PosMessage::error);
+                return;
+            }
+            if (refuse) {
+                if (busy_)
+                    panierLibre();
+                else
+                    panierModifiable();
                 return;
             }
             if (!venteEnCours_) return;

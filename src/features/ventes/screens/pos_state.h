@@ -342,8 +342,10 @@ public:
     void finaliserVenteAvecPaiements(const std::vector<Paiement>& paiements,
                                      const std::optional<std::string>& messageCommande,
                                      const std::optional<std::string>& messageSuccesVente);
-    // Never fails towards its caller.
+    // Never fails towards its caller. The payer's name is the screen's
+    // unless given (the cart may be reset before the ticket prints).
     void imprimerTicket(const Vente& vente);
+    void imprimerTicket(const Vente& vente, const std::optional<std::string>& tiersNom);
     std::optional<std::string> getDernierStepId() const;
     // The passes of a sale's lines whose articles make passes, at most 50.
     static std::vector<PassEntree> passesPour(const Vente& vente, const std::vector<catalogue::Article>& articles,
@@ -376,6 +378,16 @@ private:
     struct ParametresLus;
     struct StocksMultiLus;
     void applyParametres(std::uint64_t generation, std::shared_ptr<ParametresLus> r);
+    // False, with the cashier told, when the cart holds a validated sale.
+    bool panierModifiable();
+    // False, with the cashier told, while a payment is under way.
+    bool panierLibre();
+    // A new draft for the user, with the client the screen shows as selected.
+    Vente nouveauPanier() const;
+    // The payment or deposit dialog on the cart, then the finalisation. A
+    // validated sale is asked only what its stored invoice still owes.
+    void ouvrirEncaissement(bool acompte, const std::optional<std::string>& messageCommande,
+                            const std::optional<std::string>& messageSuccesVente);
     struct Finalisation;
     void appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
                                const std::optional<std::string>& messageCommande,

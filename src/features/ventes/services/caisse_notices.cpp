@@ -91,7 +91,9 @@ std::string CaisseNotices::formatMontant(double montant) {
     return std::string(montant < 0 ? "-" : "") + buf + " FCFA";
 }
 
-std::string CaisseNotices::formatDateTime(const DateTime& d) {
+std::string CaisseNotices::formatDateTime(const DateTime& date) {
+    // The stored times are the application clock's, in UTC: the notice says them as such.
+    const DateTime d = date.toUtc();
     return deuxChiffresNotice(d.day()) + "/" + deuxChiffresNotice(d.month()) + "/" + std::to_string(d.year()) + " " +
            deuxChiffresNotice(d.hour()) + ":" + deuxChiffresNotice(d.minute());
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -14,6 +15,10 @@
 #include "features/ventes/services/stock_reservation_service.h"
 
 namespace tavrin::ventes {
+
+// The sessions are stamped with the application's clock, as the sales they
+// hold are; read back from the store as the other records are.
+static DateTime maintenantCaisse() { return MongoSyncService::now().toLocal(); }
 
 namespace {
 
@@ -126,7 +131,7 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
     op.estRapprochee = false;
     op.createdBy = parId;
     op.createdByName = parNom;
-    op.createdAt = DateTime::now();
+    op.createdAt = maintenantCaisse();
     op.updatedAt = op.createdAt;
     tresorerie_.addOperation(op, {.sansEcriture = true});
 }
@@ -148,7 +153,7 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
         }
         s.reference = db_.generateSessionCaisseReference(caissierNom);
         s.id = IsarDatabaseService::generateId("POS");
-        s.dateOuverture = DateTime::now();
+        s.dateOuverture = maintenantCaisse();
         s.fondCaisseInitial = fondCaisse;
         s.caissierId = caissierId;
         s.caissierNom = caissierNom;
@@ -201,7 +206,7 @@ void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std
         s.totalCheques += t.cheques;
         s.totalVirements += t.virements;
         s.totalAvoirs += t.avoirs;
-        s.updatedAt = DateTime::now();
+        s.updatedAt = maintenantCaisse();
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
@@ -237,7 +242,7 @@ void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::v
         s.totalCheques += t.cheques;
         s.totalVirements += t.virements;
         s.totalAvoirs += t.avoirs;
-        s.updatedAt = DateTime::now();
+        s.updatedAt = maintenantCaisse();
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
@@ -265,7 +270,7 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
         if (!destination) throw VenteRefusee("Compte de versement introuvable");
     }
 
-    const DateTime now = DateTime::now();
+    const DateTime now = maintenantCaisse();
     std::optional<SessionCaisse> fermee;
     dansUneEcriture([&] {
         auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
@@ -329,7 +334,7 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
 
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
     const std::string caissier = vente.validatedBy.value_or(vente.createdBy);
-    const DateTime now = DateTime::now();
+    const DateTime now = maintenantCaisse();
     for (const auto& s : db_.getSessionsCaisse()) {
         if (s.caissierId != caissier) continue;
         const DateTime fin = s.dateFermeture.value_or(now);
@@ -355,7 +360,7 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
         s.nombreVentes = std::max<std::int64_t>(0, s.nombreVentes - 1);
         if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
             s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
-        s.updatedAt = DateTime::now();
+        s.updatedAt = maintenantCaisse();
         db_.updateSessionCaisse(s);
         ecrite = std::move(s);
     });
@@ -365,7 +370,7 @@ void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
 
 std::vector<SessionCaisse> CaisseService::getHistorique(const std::optional<DateTime>& debut,
                                                         const std::optional<DateTime>& fin) {
-    if (debut) return db_.getSessionsCaisseByDateRange(*debut, fin.value_or(DateTime::now()));
+    if (debut) return db_.getSessionsCaisseByDateRange(*debut, fin.value_or(maintenantCaisse()));
     auto toutes = db_.getSessionsCaisse();
     std::stable_sort(toutes.begin(), toutes.end(), [](const SessionCaisse& a, const SessionCaisse& b) {
         return a.dateOuverture.isAfter(b.dateOuverture);

@@ -27,6 +27,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/services/crm_lan_operations.h"
+#include "features/devis/services/devis_service.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service.h"
@@ -167,6 +168,11 @@ struct ServeurDuSite {
         trie(reglements);
         for (const auto& c : db.getComptesTresorerie())
             out.push_back("compte " + c.id + " " + std::to_string(c.soldeCourant));
+        for (const auto& c : db.getCommandes())
+            out.push_back("commande " + c.id + " " + std::to_string(static_cast<int>(c.statut)) +
+                          " paiements=" + std::to_string(c.paiements.size()));
+        for (const auto& d : db.getDevis())
+            out.push_back("devis " + d.id + " " + std::to_string(static_cast<int>(d.statut)));
         std::vector<std::string> operations;
         for (const auto& o : db.getOperationsTresorerie())
             operations.push_back("operation " + o.numero + " " + o.compteId + " " + std::to_string(o.montant) + " " +
@@ -259,6 +265,33 @@ void encaisser(Caisse& t, const std::string& cle, const Vente& v, bool dejaEnCai
         t.caisse.enregistrerVente(validee, kCaissier);
 }
 
+// An open order of the three articles, stored on the server.
+ventes::Commande commandeOuverte() {
+    ventes::Commande c;
+    c.id = "cmd-1";
+    c.reference = "CMD-0001";
+    c.statut = ventes::StatutCommande::confirmee;
+    c.stepId = "confirmee";
+    c.lignes = panier("x", std::nullopt, {}).lignes;
+    return c;
+}
+
+// An accepted quote of one line, stored on the server.
+devis::Devis devisAccepte() {
+    const DateTime now = DateTime::now();
+    return devis::Devis{.id = "dev-1",
+                        .numero = "DEV-2026-00001",
+                        .clientId = "cli-1",
+                        .clientNom = "Awa",
+                        .dateDevis = now,
+                        .dateValidite = now + std::chrono::hours(24 * 30),
+                        .lignes = {devis::LigneDevis{.id = "ld1", .description = "Pose", .quantite = 1,
+                                                     .prixUnitaireHT = 10000}},
+                        .statut = devis::StatutDevis::accepte,
+                        .createdAt = now,
+                        .updatedAt = now};
+}
+
 // One user action and what stands before it.
 struct ActionCase {
     std::string nom;
@@ -344,6 +377,19 @@ std::vector<ActionCase> actions() {
              const LanOperationKeyScope action(cle);
              t.fs.annulerReglement(s.db.getAllReglements().at(0).id, "Erreur de mode");
          }},
+        {"validerVente d'une commande",
+         [=](ServeurDuSite& s, Caisse&) { s.db.addCommande(commandeOuverte()); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             const Vente v = t.ventes.validerVente(comptant, std::string("cmd-1"), kCaissier, "Caissier");
+             t.caisse.enregistrerVente(v, kCaissier);
+         }},
+        {"devis.convertirEnFacture", [=](ServeurDuSite& s, Caisse&) { s.db.addDevis(devisAccepte()); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             devis::DevisService ds(devis::DevisService::Options{.database = &t.db, .facturation = &t.fs});
+             ds.convertirDevisEnFacture("dev-1");
+         }},
         {"annulerFacture",
          [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", panier("v1", "cli-1", {}), false); },
          [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
@@ -372,6 +418,7 @@ protected:
         facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
+        devis::registerDevisLanOperations(LanOperationRegistry::instance());
     }
 
     struct Site {
@@ -418,6 +465,34 @@ TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRu
             EXPECT_EQ(site.serveur.etat(), propre);
         }
     }
+}
+
+TEST_F(VentesLanOperationsTest, OneOrderCashedAtTwoTillsGivesOneSale) {
+    Site site;
+    Caisse deux(site.serveur.proxy->url(), site.serveur.server->localCredential());
+    ASSERT_TRUE(deux.connected);
+    site.serveur.db.addCommande(commandeOuverte());
+    // Each till loaded the order into a sale of its own.
+    const Vente a = panier("va", std::nullopt, {paiement("pa", TypePaiement::especes, 3540)});
+    const Vente b = panier("vb", std::nullopt, {paiement("pb", TypePaiement::especes, 3540)});
+    site.caisse.ventes.validerVente(a, std::string("cmd-1"), kCaissier, "Caissier");
+    try {
+        deux.ventes.validerVente(b, std::string("cmd-1"), kCaissier, "Caissier");
+        ADD_FAILURE() << "cashed twice";
+    } catch (const ventes::VenteRefusee& e) {
+        EXPECT_STREQ(e.what(), ventes::kCommandeDejaEncaissee);
+    }
+    EXPECT_FALSE(site.serveur.db.getVenteById("vb"));
+    EXPECT_EQ(site.serveur.db.getCommandeById("cmd-1")->statut, ventes::StatutCommande::facturee);
+    EXPECT_EQ(site.serveur.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 99);
+    EXPECT_EQ(site.serveur.db.getAllFactures().size(), 1u);
+    // A quote converted from two tills: one invoice, the second refused.
+    site.serveur.db.addDevis(devisAccepte());
+    devis::DevisService ds1(devis::DevisService::Options{.database = &site.caisse.db, .facturation = &site.caisse.fs});
+    devis::DevisService ds2(devis::DevisService::Options{.database = &deux.db, .facturation = &deux.fs});
+    ds1.convertirDevisEnFacture("dev-1");
+    EXPECT_THROW(ds2.convertirDevisEnFacture("dev-1"), std::runtime_error);
+    EXPECT_EQ(site.serveur.db.getAllFactures().size(), 2u);
 }
 
 TEST_F(VentesLanOperationsTest, TheCheckoutStoresTheTillsNumberAndTheServerRunsTheRules) {

@@ -28,6 +28,13 @@ namespace ventes {
 
 class CaisseService;
 
+// The refusals a cashier reads when a cart or an order no longer stands as shown.
+inline constexpr const char* kVenteDejaValidee =
+    "Cette vente est déjà validée : videz le panier pour une nouvelle vente.";
+inline constexpr const char* kVenteAnnulee = "Cette vente a été annulée.";
+inline constexpr const char* kCommandeDejaEncaissee = "Cette commande a déjà été encaissée.";
+inline constexpr const char* kCommandeAnnulee = "Cette commande a été annulée.";
+
 // The rules of a sale. The cart operations are pure: each takes a sale and
 // returns a new one, storing nothing. Validation and cancellation live in
 // their own files (ventes_service_validation.cpp, ventes_service_annulation.cpp)
@@ -62,6 +69,10 @@ public:
     // paiementsNouveaux (the whole sale's payments at a first validation).
     Vente validerVente(const Vente& vente, const std::optional<std::string>& commandeId, const std::string& userId,
                        const std::string& userName, std::vector<Paiement>* paiementsNouveaux = nullptr);
+    // What the stored invoice of a validated sale still owes (its total less
+    // its settled amount, cash-ins made in the treasury included); the sale's
+    // own rest when it has no invoice.
+    double resteDuFacture(const Vente& vente);
     // After a destocking approval. A sale validated already comes back as
     // stored; only a draft still numbered "BR-" takes the full steps.
     Vente finaliserVenteApresDestockage(const std::string& venteId, const std::string& approbateurId,
@@ -145,8 +156,14 @@ private:
     Vente validerVenteSurServeur(const Vente& vente, const std::optional<std::string>& commandeId,
                                  const std::string& userId, const std::string& userName,
                                  std::vector<Paiement>* paiementsNouveaux);
-    Vente revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
-                         const std::string& userName, std::vector<Paiement>* paiementsNouveaux);
+    Vente revaliderVente(const Vente& stockee, const Vente& vente, const std::optional<std::string>& commandeId,
+                         const std::string& userId, const std::string& userName,
+                         std::vector<Paiement>* paiementsNouveaux);
+    // The stored order a validation cashes, read inside its transaction;
+    // refused when another sale cashed it or it was cancelled meanwhile.
+    std::optional<Commande> commandeAEncaisser(const std::string& commandeId);
+    // The cashed order takes the sale's lines and payments, in the same transaction.
+    void marquerCommandeFacturee(Commande commande, const Vente& validee);
     // The entry, then the invoice and its settlements; failures are dropped.
     void posterEtFacturer(const Vente& vente, const std::string& userId, const std::string& userName, bool poster);
     Vente annulerVenteStockee(const Vente& vente, const std::optional<std::string>& raison, const std::string& userId,

@@ -92,7 +92,10 @@ void VentesService::decrementerStocksFormule(const LigneVente& ligne) {
 
 void VentesService::restaurerStocksFormule(const LigneVente& ligne,
                                            const std::optional<std::string>& emplacementVente) {
-    mouvementFormule(ligne, +1, lieuRenseigne(ligne.emplacementId) ? ligne.emplacementId : lieuRenseigne(emplacementVente));
+    // The components go back where they left: a set menu without a location
+    // of its own left the global counters, whatever the sale's location.
+    (void)emplacementVente;
+    mouvementFormule(ligne, +1, lieuRenseigne(ligne.emplacementId));
 }
 
 void VentesService::decrementerStocks(const Vente& vente) {

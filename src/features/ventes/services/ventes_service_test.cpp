@@ -300,14 +300,15 @@ TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
     EXPECT_EQ(service->getFormuleById("F1")->lignes[0].stockVendu, 0) << "never below 0";
 
     // Without a location of its own the menu leaves the global counters and
-    // comes back at the sale's location.
+    // comes back to them, not to the sale's location.
     LigneVente sansLieu = menu;
     sansLieu.emplacementId.reset();
     ventesService->decrementerStocks(vente({sansLieu}, "E1"));
     EXPECT_EQ(service->getArticleById("A")->stockActuel, 94);
     const double avant = stockAt("A", "E1");
     ventesService->restaurerStocks(vente({sansLieu}, "E1"));
-    EXPECT_EQ(stockAt("A", "E1"), avant + 6);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 100);
+    EXPECT_EQ(stockAt("A", "E1"), avant);
 }
 
 TEST_F(VentesStocks, NothingMovesWithStockManagementOff) {

@@ -196,8 +196,58 @@ void VentesService::posterEtFacturer(const Vente& vente, const std::string& user
     }
 }
 
-Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente, const std::string& userId,
+namespace validation_aides {
+
+// The goods and prices a cart holds, to tell a retry or a rest paid from a
+// validated sale changed at the counter.
+bool memesLignes(const Vente& a, const Vente& b) {
+    if (a.lignes.size() != b.lignes.size() || std::abs(a.remiseGlobale - b.remiseGlobale) > 1e-9) return false;
+    for (std::size_t i = 0; i < a.lignes.size(); ++i) {
+        const auto &x = a.lignes[i], &y = b.lignes[i];
+        if (x.id != y.id || x.articleId != y.articleId || x.varianteId != y.varianteId ||
+            std::abs(x.quantite - y.quantite) > 1e-9 || std::abs(x.prixUnitaireHT - y.prixUnitaireHT) > 1e-9 ||
+            std::abs(x.remise - y.remise) > 1e-9)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace validation_aides
+
+std::optional<Commande> VentesService::commandeAEncaisser(const std::string& commandeId) {
+    auto c = db_.getCommandeById(commandeId);
+    if (!c) throw VenteRefusee("Commande introuvable");
+    if (c->statut == StatutCommande::facturee) throw VenteRefusee(kCommandeDejaEncaissee);
+    if (c->statut == StatutCommande::annulee) throw VenteRefusee(kCommandeAnnulee);
+    return c;
+}
+
+void VentesService::marquerCommandeFacturee(Commande c, const Vente& validee) {
+    c.statut = StatutCommande::facturee;
+    c.facturationComplete = validee.estPayee();
+    c.paiements = validee.paiements;
+    c.lignes = validee.lignes;
+    c.remiseGlobale = validee.remiseGlobale;
+    c.updatedAt = MongoSyncService::now();
+    db_.updateCommande(c);
+}
+
+double VentesService::resteDuFacture(const Vente& vente) {
+    if (const auto stockee = db_.getVenteById(vente.id); stockee && stockee->statut == StatutVente::annulee)
+        throw VenteRefusee(kVenteAnnulee);
+    if (aval_.facturation)
+        for (const auto& f : aval_.facturation->getFacturesByOrigineId(vente.id))
+            if (f.numero == vente.reference && f.statut != facturation::StatutFacture::annulee)
+                return std::max(0.0, f.totalTTC() - f.montantRegle);
+    return vente.resteAPayer();
+}
+
+Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
+                                    const std::optional<std::string>& commandeId, const std::string& userId,
                                     const std::string& userName, std::vector<Paiement>* paiementsNouveaux) {
+    // A validated sale is paid for as it was validated: goods added to it
+    // afterwards would leave without stock move nor entry.
+    if (!validation_aides::memesLignes(stockee, vente)) throw VenteRefusee(kVenteDejaValidee);
     std::vector<Paiement> nouveaux;
     for (const auto& p : vente.paiements) {
         const bool connu = std::any_of(stockee.paiements.begin(), stockee.paiements.end(),
@@ -211,6 +261,10 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente, co
     maj.updatedAt = MongoSyncService::now();
     enUnTout([&] {
         db_.updateVente(maj);
+        // The rest of an order this very sale cashed: the order follows its payments.
+        if (commandeId)
+            if (auto c = db_.getCommandeById(*commandeId); c && c->statut == StatutCommande::facturee)
+                marquerCommandeFacturee(std::move(*c), maj);
         if (validation_aides::renseigne(maj.clientId)) enregistrerMouvementsCompte(maj, nouveaux, false, userId, userName);
         // The entry and the invoice join this transaction (one commit for
         // the whole sale), each as a savepoint that fails alone.
@@ -230,12 +284,18 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         throw VenteRefusee("La vente n'est pas entièrement payée");
     if (!db_.hasDatabase()) return validerVenteSurServeur(vente, commandeId, userId, userName, paiementsNouveaux);
     const auto stockee = db_.getVenteById(vente.id);
+    // A sale cancelled meanwhile (from the cash state) stays cancelled: its
+    // stock, entries and invoice are not taken again.
+    if (stockee && stockee->statut == StatutVente::annulee) throw VenteRefusee(kVenteAnnulee);
     // Validated before (a retry, or an order paid in two parts): only new takings.
     if (stockee && validation_aides::dejaValidee(stockee->statut))
-        return revaliderVente(*stockee, vente, userId, userName, paiementsNouveaux);
+        return revaliderVente(*stockee, vente, commandeId, userId, userName, paiementsNouveaux);
 
     Vente validee;
     enUnTout([&] {
+        // The order as stored now: one order gives one sale, whichever tills
+        // cash it; its status moves in this same transaction.
+        const auto commande = commandeId ? commandeAEncaisser(*commandeId) : std::nullopt;
         verifierStocksDisponibles(vente, commandeId);
         validee = vente;
         validee.pointsFideliteGagnes = pointsDeLaVente(vente);
@@ -254,6 +314,7 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
             db_.updateVente(validee);
         else
             db_.addVente(validee);
+        if (commande) marquerCommandeFacturee(*commande, validee);
         decrementerStocks(validee);
         if (venteMultiEntrepot()) {
             if (const auto demande = creerDemandeDestockage(validee, userId)) {

@@ -12,7 +12,10 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QListView>
 #include <QPainter>
 #include <QPointer>
@@ -144,7 +147,31 @@ namespace {
 // counts, the payer line, and the check of the current client.
 class CsDelegate : public QStyledItemDelegate {
 public:
-    explicit CsDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    // modifier: the edit action of an entry's button; none, no button.
+    CsDelegate(QObject* parent, std::function<void(int)> modifier)
+        : QStyledItemDelegate(parent), modifier_(std::move(modifier)) {}
+
+    bool editorEvent(QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& o,
+                     const QModelIndex& index) override {
+        if (modifier_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease ||
+                          e->type() == QEvent::MouseButtonDblClick)) {
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (ClientSelector::zoneModifier(o.rect).contains(me->position().toPoint())) {
+                if (e->type() == QEvent::MouseButtonRelease && me->button() == Qt::LeftButton) modifier_(index.row());
+                return true;  // the entry itself is not chosen
+            }
+        }
+        return QStyledItemDelegate::editorEvent(e, model, o, index);
+    }
+
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& o,
+                   const QModelIndex& index) override {
+        if (modifier_ && e->type() == QEvent::ToolTip && ClientSelector::zoneModifier(o.rect).contains(e->pos())) {
+            QToolTip::showText(e->globalPos(), "Modifier ce client", view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(e, view, o, index);
+    }
 
     QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& index) const override {
         const auto* m = static_cast<const ClientSelectorModel*>(index.model());
@@ -184,7 +211,8 @@ public:
         p->drawText(avatar, Qt::AlignCenter, ClientSelector::initiales(c->nom));
         // Lines.
         const qreal x = avatar.right() + 12;
-        const qreal droite = box.right() - (courant ? 36 : 10);
+        const QRectF crayon = ClientSelector::zoneModifier(o.rect);
+        const qreal droite = modifier_ ? crayon.left() - 6 : box.right() - (courant ? 36 : 10);
         qreal y = box.top() + 8;
         f.setPixelSize(14);
         p->setFont(f);
@@ -218,6 +246,17 @@ public:
             p->setPen(QColor(0x0F, 0x7B, 0x0F));
             p->drawText(QRectF(x, y, droite - x, 18), Qt::AlignLeft | Qt::AlignVCenter, "⛨ " + l.couverture);
         }
+        if (modifier_) {
+            // The edit button: a pencil in a light round button.
+            p->setPen(QPen(QColor(0xCB, 0xD5, 0xE1), 1));
+            p->setBrush(QColor(0xF8, 0xFA, 0xFC));
+            p->drawEllipse(crayon.adjusted(1, 1, -1, -1));
+            QFont fi = o.font;
+            fi.setPixelSize(14);
+            p->setFont(fi);
+            p->setPen(accent);
+            p->drawText(crayon, Qt::AlignCenter, QString::fromUtf8("✎"));
+        }
         if (courant) {
             const QRectF coche(box.right() - 30, box.center().y() - 10, 20, 20);
             p->setPen(Qt::NoPen);
@@ -229,6 +268,9 @@ public:
         }
         p->restore();
     }
+
+private:
+    std::function<void(int)> modifier_;
 };
 
 // Up and Down in the search field move through the list; Enter chooses.
@@ -365,7 +407,8 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     model_ = new ClientSelectorModel(this);
     list_->setModel(model_);
-    list_->setItemDelegate(new CsDelegate(list_));
+    list_->setItemDelegate(new CsDelegate(
+        list_, options_.modifier ? std::function<void(int)>([this](int row) { demanderModification(row); }) : nullptr));
     vide_ = new QWidget(pile_);
     auto* vv = new QVBoxLayout(vide_);
     vv->addStretch();
@@ -385,13 +428,22 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     pile_->addWidget(list_);
     pile_->addWidget(vide_);
     v->addWidget(pile_, 1);
-    modifier_ = new QPushButton("Modifier ce client", this);
-    modifier_->setObjectName("modifierClient");
-    modifier_->setAutoDefault(false);
-    modifier_->setVisible(false);
-    connect(modifier_, &QPushButton::clicked, this, [this] { demanderModification(); });
-    v->addWidget(modifier_);
     v->addWidget(csTrait(this));
+    if (options_.creer) {
+        ajouter_ = new QPushButton(QString::fromUtf8("＋  Ajouter un nouveau client"), this);
+        ajouter_->setObjectName("ajouterClient");
+        ajouter_->setAutoDefault(false);
+        ajouter_->setMinimumHeight(40);
+        ajouter_->setStyleSheet(QStringLiteral("QPushButton#ajouterClient { background: #0F7B0F; color: white; "
+                                               "border: none; border-radius: 8px; font-weight: bold; }"));
+        connect(ajouter_, &QPushButton::clicked, this, [this] { demanderCreation(); });
+        auto* bas = new QHBoxLayout;
+        bas->setContentsMargins(16, 8, 16, 12);
+        bas->addWidget(ajouter_);
+        v->addLayout(bas);
+    } else {
+        ajouter_ = nullptr;
+    }
 
     search_->installEventFilter(new CsNavigation(list_, this));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -402,8 +454,14 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     connect(search_, &QLineEdit::returnPressed, this, [this] {
         if (list_->currentIndex().isValid()) choose(list_->currentIndex().row());
     });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) { choose(i.row()); });
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { choose(i.row()); });
+    // A press on an entry's edit button asks for the edit; the view still
+    // reports the click, which then chooses nobody.
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& i) {
+        if (!actionDemandee) choose(i.row());
+    });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
+        if (!actionDemandee) choose(i.row());
+    });
     setTabOrder(search_, passage_);
     setTabOrder(passage_, list_);
     search_->setFocus();
@@ -451,7 +509,6 @@ void ClientSelector::appliquer(std::uint64_t generation, std::shared_ptr<std::op
 }
 
 void ClientSelector::actualiserEtat() {
-    modifier_->setVisible(options_.modifier && !chargement_ && model_->rowCount() > 0);
     if (chargement_) {
         pile_->setCurrentIndex(0);
         return;
@@ -492,9 +549,14 @@ void ClientSelector::demanderCreation() {
     if (auto* d = qobject_cast<QDialog*>(window())) d->reject();
 }
 
-void ClientSelector::demanderModification() {
+QRect ClientSelector::zoneModifier(const QRect& entree) {
+    // At the right of the entry, left of the current client's check.
+    const QRect box = entree.adjusted(2, 2, -2, -2);
+    return QRect(box.right() - 70, box.center().y() - 15, 30, 30);
+}
+
+void ClientSelector::demanderModification(int row) {
     if (!options_.modifier) return;
-    const int row = list_->currentIndex().isValid() ? list_->currentIndex().row() : 0;
     const auto* c = model_->client(row);
     if (!c) return;
     actionDemandee = [action = options_.modifier, client = *c] { action(client); };

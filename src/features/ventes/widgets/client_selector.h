@@ -42,9 +42,10 @@ public:
         std::function<Donnees()> charger;
         // Runs a task away from the main thread; inline when not given.
         std::function<void(std::function<void()>)> worker;
-        // "Créer ce client" of an empty search and "Modifier ce client" of
-        // the highlighted client, each shown only when given: the picker
-        // closes with no answer, then the action runs.
+        // "Ajouter un nouveau client" (and "Créer ce client" of an empty
+        // search), and the edit button of each entry ("Modifier ce client"),
+        // each shown only when given: the picker closes with no answer, then
+        // the action runs.
         std::function<void()> creer{};
         std::function<void(const clients::Client&)> modifier{};
     };
@@ -75,7 +76,10 @@ public:
     void choose(int row);
     void choisirPassage();
     void demanderCreation();
-    void demanderModification();
+    // The edit button of the entry at row.
+    void demanderModification(int row);
+    // Where an entry's edit button sits, in the entry's rectangle.
+    static QRect zoneModifier(const QRect& entree);
 
 signals:
     void chosen();
@@ -100,7 +104,7 @@ private:
     QWidget* vide_;
     QLabel* videTexte_;
     QPushButton* creer_;
-    QPushButton* modifier_;
+    QPushButton* ajouter_;
     ClientSelectorModel* model_;
 };
 

@@ -6,7 +6,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHelpEvent>
+#include <QListView>
 #include <QPushButton>
+#include <QTest>
+#include <QToolTip>
 
 namespace tavrin::ventes {
 namespace {
@@ -136,6 +140,51 @@ TEST_F(ClientSelectorTest, EchecRequisEtResultatTardif) {
     sel.reset();
     lire();
     SUCCEED();
+}
+
+TEST_F(ClientSelectorTest, AjoutEtModificationParEntreeSelonLesActions) {
+    const auto d = ClientSelector::Donnees{.clients = {csClient("c1", "Awa"), csClient("c2", "Bob")}};
+    // Without actions: neither the add button nor a per-entry edit.
+    {
+        auto sel = ouvrir(d);
+        lire();
+        EXPECT_EQ(sel->findChild<QPushButton*>("ajouterClient"), nullptr);
+    }
+    int crees = 0;
+    std::vector<std::string> modifies;
+    auto sel = std::make_unique<ClientSelector>(ClientSelector::Options{
+        .charger = [d] { return d; },
+        .worker = [this](std::function<void()> f) { travaux.push_back(std::move(f)); },
+        .creer = [&] { ++crees; },
+        .modifier = [&](const clients::Client& c) { modifies.push_back(c.id); }});
+    sel->resize(500, 600);
+    sel->QWidget::show();
+    lire();
+    auto* ajouter = sel->findChild<QPushButton*>("ajouterClient");
+    ASSERT_NE(ajouter, nullptr);
+    EXPECT_TRUE(ajouter->text().contains("Ajouter un nouveau client"));
+    ajouter->click();
+    ASSERT_TRUE(sel->actionDemandee);
+    std::exchange(sel->actionDemandee, nullptr)();
+    EXPECT_EQ(crees, 1);
+
+    // The second entry's edit button edits that client and chooses nobody.
+    auto* vue = sel->findChild<QListView*>();
+    ASSERT_NE(vue, nullptr);
+    const QRect entree = vue->visualRect(vue->model()->index(1, 0));
+    const QPoint crayon = ClientSelector::zoneModifier(entree).center();
+    QHelpEvent aide(QEvent::ToolTip, crayon, vue->viewport()->mapToGlobal(crayon));
+    QApplication::sendEvent(vue->viewport(), &aide);
+    EXPECT_EQ(QToolTip::text(), "Modifier ce client");
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, crayon);
+    EXPECT_FALSE(sel->resultat);
+    ASSERT_TRUE(sel->actionDemandee);
+    std::exchange(sel->actionDemandee, nullptr)();
+    EXPECT_EQ(modifies, std::vector<std::string>{"c2"});
+    // A tap elsewhere on the entry chooses it.
+    QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, entree.center() - QPoint(100, 0));
+    ASSERT_TRUE(sel->resultat);
+    EXPECT_EQ(sel->resultat->client->id, "c2");
 }
 
 }  // namespace
