@@ -17,6 +17,10 @@ namespace tavrin::facturation {
 class FacturationService;
 }
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::devis {
 
 // The quotes module's service: numbering, the proforma of a new quote, the
@@ -45,6 +49,11 @@ public:
     // Stores the quote, then its proforma invoice (a failure there is dropped).
     void addDevis(const Devis& d);
     void updateDevis(const Devis& d);
+    // The quote form's save: only what changed from base (the quote as the
+    // form opened it) to edited, on the stored quote; its status and
+    // conversion stay as their operations left them. Refused once converted;
+    // RecordPatchConflict for a field changed meanwhile. Answers the stored quote.
+    Devis modifierDevis(const Devis& base, const Devis& edite, RecordPatchSession& session);
     std::vector<Devis> getDevis();
     std::optional<Devis> getDevisById(const std::string& id);
     // Newest dateDevis first.
