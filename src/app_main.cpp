@@ -40,6 +40,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/stocks/screens/emplacement_login_steps.h"
 #include "features/stocks/screens/stocks_screens_registration.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
 #include "core/services/lan_operations.h"
@@ -163,6 +164,7 @@ EmbeddedCouchServer& lanServer() {
         clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());
         pointage::registerPointageLanOperations(LanOperationRegistry::instance());
         achats::registerAchatsLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

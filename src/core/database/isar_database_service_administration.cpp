@@ -405,6 +405,13 @@ std::optional<Ecriture> IsarAdministrationOperations::getEcritureById(const std:
     return family::byId<EcritureKind>(s, id);
 }
 
+std::vector<Ecriture> IsarAdministrationOperations::getEcrituresByFacture(const std::string& factureId) {
+    auto& s = service();
+    if (!s.hasDatabase())
+        return adminKeep(s.repository().getEcritures(), [&](const Ecriture& e) { return e.factureId == factureId; });
+    return family::list<EcritureKind>(s, store::Filter::equalTo("factureId", factureId));
+}
+
 std::vector<Ecriture> IsarAdministrationOperations::getEcrituresByDateRange(const DateTime& start,
                                                                            const DateTime& end) {
     auto& s = service();

@@ -104,6 +104,8 @@ public:
     // The entries dated from start to end, both included (indexed on the
     // server, latest first; a client machine keeps the server's order).
     std::vector<comptabilite::Ecriture> getEcrituresByDateRange(const DateTime& start, const DateTime& end);
+    // The entries posted for that invoice.
+    std::vector<comptabilite::Ecriture> getEcrituresByFacture(const std::string& factureId);
     void addEcriture(const comptabilite::Ecriture& e);
     void updateEcriture(const comptabilite::Ecriture& e);
     void deleteEcriture(const std::string& id);

@@ -655,6 +655,16 @@ std::vector<catalogue::ArticleGroupePrix> IsarCatalogueOperations::getArticleGro
     return family::list<ArticleGroupePrixKind>(s, ArticleGroupePrixIsar::articleIdEqualTo(articleId));
 }
 
+std::optional<catalogue::ArticleGroupePrix> IsarCatalogueOperations::getArticleGroupePrixById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (auto& p : s.repository().getArticleGroupesPrix())
+            if (p.id == id) return p;
+        return std::nullopt;
+    }
+    return family::byId<ArticleGroupePrixKind>(s, id);
+}
+
 void IsarCatalogueOperations::addArticleGroupePrix(const catalogue::ArticleGroupePrix& p) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().addArticleGroupePrix(p);

@@ -126,6 +126,7 @@ public:
     std::vector<catalogue::ArticleGroupePrix> getArticleGroupesPrix();
     std::int64_t countArticleGroupesPrix();
     std::vector<catalogue::ArticleGroupePrix> getArticleGroupesPrixByArticle(const std::string& articleId);
+    std::optional<catalogue::ArticleGroupePrix> getArticleGroupePrixById(const std::string& id);
     void addArticleGroupePrix(const catalogue::ArticleGroupePrix& p);
     void updateArticleGroupePrix(const catalogue::ArticleGroupePrix& p);
     void upsertArticleGroupePrix(const catalogue::ArticleGroupePrix& p);

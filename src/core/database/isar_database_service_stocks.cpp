@@ -517,6 +517,16 @@ std::vector<stocks::ArticleEntrepot> IsarStocksOperations::getArticleEntrepots()
     return family::list<ArticleEntrepotKind>(s);
 }
 
+std::optional<stocks::ArticleEntrepot> IsarStocksOperations::getArticleEntrepotById(const std::string& id) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        for (auto& p : s.repository().getArticleEntrepots())
+            if (p.id == id) return p;
+        return std::nullopt;
+    }
+    return family::byId<ArticleEntrepotKind>(s, id);
+}
+
 std::int64_t IsarStocksOperations::countArticleEntrepots() {
     auto& s = service();
     if (!s.hasDatabase()) return static_cast<std::int64_t>(getArticleEntrepots().size());

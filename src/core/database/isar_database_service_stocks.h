@@ -87,6 +87,7 @@ public:
 
     Subscription watchArticleEntrepots(Watcher fn, std::shared_ptr<Dispatcher> d = nullptr);
     std::vector<stocks::ArticleEntrepot> getArticleEntrepots();
+    std::optional<stocks::ArticleEntrepot> getArticleEntrepotById(const std::string& id);
     std::int64_t countArticleEntrepots();
     void saveArticleEntrepot(const stocks::ArticleEntrepot& a);
     void deleteArticleEntrepot(const std::string& id);

@@ -55,7 +55,11 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
         }
     }
     const std::string reason = lanOperationReason(response.body);
-    if (response.status == 422) throw LanOperationRefused(reason);
+    if (response.status == 422) {
+        const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+        const Json* detail = answer.is_object() ? json::find(answer, "detail") : nullptr;
+        throw LanOperationRefused(reason, detail ? *detail : Json());
+    }
     if (response.status != 200)
         throw LanWriteError(reason.empty() ? "Erreur serveur: " + std::to_string(response.status) : reason);
     const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);

@@ -17,6 +17,14 @@
 namespace tavrin {
 
 inline constexpr const char* kTransferStockEmplacementsOperation = "stocks.transferStockEmplacements";
+// The single-document stock deltas of a client machine (served by the LAN
+// server itself, see LanOperationRegistry::instance), keyed so that a
+// retry after a lost answer moves the stock once: a location row's quantity
+// ({"articleId"?, "varianteId"?, "emplacementId", "quantite"}), an article's
+// stockActuel ({"articleId", "quantite"}), a variant's ({"varianteId", "quantite"}).
+inline constexpr const char* kOpStockLigneDelta = "stocks.ligneDelta";
+inline constexpr const char* kOpStockArticleDelta = "stocks.articleDelta";
+inline constexpr const char* kOpStockVarianteDelta = "stocks.varianteDelta";
 
 // What the local database service forwards to the data repository on a
 // client machine for stock: warehouses, locations, stock rows, per-warehouse

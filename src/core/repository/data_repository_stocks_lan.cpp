@@ -114,38 +114,19 @@ void LanStocksOperations::deleteStockEmplacement(const std::string& id) {
 void LanStocksOperations::changeRowQuantity(const std::string& rowId, const std::string& articleId,
                                             const std::optional<std::string>& varianteId,
                                             const std::string& emplacementId, double amount) {
-    // The owner of a new variant row, looked up once outside the retry loop.
-    std::optional<std::string> owner;
-    core_.modifyList<StockEmplacement>(
-        kStocksLanRowsFile, kStocksLanRowsKey, &StockEmplacement::fromJson,
-        [](const StockEmplacement& r) { return r.toJson(); },
-        [&](std::vector<StockEmplacement>& rows) {
-            const DateTime t = MongoSyncService::now();
-            for (auto& row : rows) {
-                if (row.id == rowId) {
-                    row.quantite += amount;
-                    row.updatedAt = t;
-                    return true;
-                }
-            }
-            // A missing row starts at the amount rather than losing it.
-            if (!owner) {
-                owner = articleId;
-                if (varianteId) {
-                    if (auto v = core_.findById<catalogue::ArticleVariante>(kStocksLanVariantesFile,
-                                                                            kStocksLanVariantesKey, *varianteId))
-                        owner = v->articleId;
-                }
-            }
-            rows.push_back(StockEmplacement{.id = rowId,
-                                            .articleId = *owner,
-                                            .varianteId = varianteId,
-                                            .emplacementId = emplacementId,
-                                            .quantite = amount,
-                                            .createdAt = t,
-                                            .updatedAt = t});
-            return true;
-        });
+    if (auto* db = core_.openDatabase()) {
+        if (varianteId) return db->updateStockForEmplacementVariante(*varianteId, emplacementId, amount);
+        return db->updateStockForEmplacement(articleId, emplacementId, amount);
+    }
+    (void)rowId;  // the server finds the row from the article or variant and the location
+    // One server transaction, once for the key: a retry after a lost answer
+    // meets the first result instead of adding the amount again.
+    Json args{{"emplacementId", emplacementId}, {"quantite", amount}};
+    if (varianteId)
+        args["varianteId"] = *varianteId;
+    else
+        args["articleId"] = articleId;
+    core_.runOperation(kOpStockLigneDelta, lanOperationKey(kOpStockLigneDelta), args);
 }
 
 void LanStocksOperations::updateStockForEmplacement(const std::string& articleId, const std::string& emplacementId,
@@ -260,35 +241,14 @@ expression_besoin::ExpressionBesoin LanStocksOperations::modifyExpressionBesoin(
 
 void LanStocksOperations::updateStock(const std::string& articleId, double quantite) {
     if (auto* db = core_.openDatabase()) return db->updateStock(articleId, quantite);
-    core_.modifyList<catalogue::Article>(kStocksLanArticlesFile, kStocksLanArticlesKey, &catalogue::Article::fromJson,
-                                         [](const catalogue::Article& a) { return a.toJson(); },
-                                         [&](std::vector<catalogue::Article>& articles) {
-                                             for (auto& a : articles) {
-                                                 if (a.id == articleId) {
-                                                     a.stockActuel += quantite;
-                                                     a.updatedAt = MongoSyncService::now();
-                                                     return true;
-                                                 }
-                                             }
-                                             return false;  // an unknown article: nothing to save
-                                         });
+    core_.runOperation(kOpStockArticleDelta, lanOperationKey(kOpStockArticleDelta),
+                       Json{{"articleId", articleId}, {"quantite", quantite}});
 }
 
 void LanStocksOperations::updateArticleVarianteStock(const std::string& varianteId, double quantite) {
     if (auto* db = core_.openDatabase()) return db->updateArticleVarianteStock(varianteId, quantite);
-    core_.modifyList<catalogue::ArticleVariante>(
-        kStocksLanVariantesFile, kStocksLanVariantesKey, &catalogue::ArticleVariante::fromJson,
-        [](const catalogue::ArticleVariante& v) { return v.toJson(); },
-        [&](std::vector<catalogue::ArticleVariante>& variantes) {
-            for (auto& v : variantes) {
-                if (v.id == varianteId) {
-                    v.stockActuel += quantite;
-                    v.updatedAt = MongoSyncService::now();
-                    return true;
-                }
-            }
-            return false;
-        });
+    core_.runOperation(kOpStockVarianteDelta, lanOperationKey(kOpStockVarianteDelta),
+                       Json{{"varianteId", varianteId}, {"quantite", quantite}});
 }
 
 }  // namespace tavrin

@@ -49,48 +49,9 @@ protected:
     StocksLanClient client{server.url()};
 };
 
-TEST_F(StocksLanTest, ArticleStockChangesBySignedAmountsAndUnknownArticlesAreLeftAlone) {
-    server.setDocument("articles.json",
-                       Json{{"articles", Json::array({catalogue::Article{.id = "a1", .stockActuel = 2}.toJson()})}});
-    client.ops.updateStock("a1", -3);
-    EXPECT_DOUBLE_EQ(server.document("articles.json")->at("articles").at(0).at("stockActuel").get<double>(), -1);
-    server.clearRequests();
-    client.ops.updateStock("inconnu", 5);
-    EXPECT_TRUE(server.requests("PUT").empty());
-}
-
-TEST_F(StocksLanTest, TwoClientsChangingOneRowAtOnceBothCount) {
-    seedRows({{.id = StockEmplacement::buildId("a1", "e1"), .articleId = "a1", .emplacementId = "e1", .quantite = 50}});
-    StocksLanClient other{server.url()};
-    auto sell = [](LanStocksOperations& ops) {
-        for (int i = 0; i < 5; ++i) ops.updateStockForEmplacement("a1", "e1", -1);
-    };
-    std::thread a(sell, std::ref(client.ops));
-    std::thread b(sell, std::ref(other.ops));
-    a.join();
-    b.join();
-    EXPECT_DOUBLE_EQ(serverRows().at(0).quantite, 40);
-}
-
-TEST_F(StocksLanTest, AMissingRowIsCreatedAndAVariantRowBelongsToItsArticle) {
-    seedRows({{.id = StockEmplacement::buildId("a1", "e1"), .articleId = "a1", .emplacementId = "e1", .quantite = 4}});
-    server.setDocument("article_variantes.json",
-                       Json{{"article_variantes",
-                             Json::array({catalogue::ArticleVariante{.id = "v1", .articleId = "a1"}.toJson()})}});
-    client.ops.updateStockForEmplacement("a2", "e1", 3);
-    client.ops.updateStockForEmplacementVariante("v1", "e1", -2);
-    const auto rows = serverRows();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_DOUBLE_EQ(rows[0].quantite, 4);  // the article's own row is untouched by the variant
-    EXPECT_EQ(rows[1].id, StockEmplacement::buildId("a2", "e1"));
-    EXPECT_EQ(rows[1].articleId, "a2");
-    EXPECT_DOUBLE_EQ(rows[1].quantite, 3);
-    EXPECT_EQ(rows[2].id, StockEmplacement::buildVarianteId("v1", "e1"));
-    EXPECT_EQ(rows[2].articleId, "a1");
-    EXPECT_EQ(rows[2].varianteId, "v1");
-    EXPECT_DOUBLE_EQ(rows[2].quantite, -2);
-    EXPECT_EQ(rows[2].updatedAt, rows[2].createdAt);
-}
+// The stock deltas (updateStock, updateStockForEmplacement...) are keyed
+// operations of the server machine: their tests run against the real server
+// (record_patch_lan_operation_test.cpp, stock deltas of a client machine).
 
 TEST_F(StocksLanTest, PairLookupsGoByTheBuiltIdOnly) {
     seedRows({{.id = "autre", .articleId = "a1", .emplacementId = "e1", .quantite = 1},

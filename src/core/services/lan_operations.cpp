@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -29,8 +30,37 @@ LanAnswer lanOperationError(int status, const std::string& error, const std::str
 
 }  // namespace
 
+namespace {
+
+// The data repository's own single-document deltas (a client machine's
+// stock writes), served wherever a LAN server runs: keyed like the modules'
+// operations so that a retry after a lost answer moves the stock once.
+void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
+    registry.add(kOpStockLigneDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+        const std::string lieu = json::requireString(a, "emplacementId");
+        const double q = json::requireDouble(a, "quantite");
+        if (const auto v = json::optString(a, "varianteId"))
+            db.updateStockForEmplacementVariante(*v, lieu, q);
+        else
+            db.updateStockForEmplacement(json::requireString(a, "articleId"), lieu, q);
+        return Json{{"ok", true}};
+    });
+    registry.add(kOpStockArticleDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+        db.updateStock(json::requireString(a, "articleId"), json::requireDouble(a, "quantite"));
+        return Json{{"ok", true}};
+    });
+    registry.add(kOpStockVarianteDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+        db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
+        return Json{{"ok", true}};
+    });
+}
+
+}  // namespace
+
 LanOperationRegistry& LanOperationRegistry::instance() {
     static LanOperationRegistry registry;
+    static const bool own = (registerDataRepositoryLanOperations(registry), true);
+    (void)own;
     return registry;
 }
 
@@ -145,7 +175,9 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     } catch (const LanOperationKeyReused& e) {
         return lanOperationError(409, "key_reused", e.what());
     } catch (const LanOperationRefused& e) {
-        return lanOperationError(422, "refused", e.what());
+        Json answer{{"error", "refused"}, {"reason", e.what()}};
+        if (!e.detail().is_null()) answer["detail"] = e.detail();
+        return lanJsonAnswer(422, answer);
     } catch (const std::exception& e) {
         return lanOperationError(500, "operation_failed", e.what());
     }

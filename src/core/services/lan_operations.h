@@ -28,9 +28,17 @@ struct LanOperationCaller {
 
 // A rule of the operation refused it: nothing was stored, and the client
 // machine hears the rule's own text.
+// detail, when given, travels with the refusal for the caller to read (the
+// fields of a save that met a change made meanwhile).
 class LanOperationRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    LanOperationRefused(const std::string& reason, Json detail)
+        : std::runtime_error(reason), detail_(std::move(detail)) {}
+    const Json& detail() const { return detail_; }
+
+private:
+    Json detail_;
 };
 
 // A key already applied with other arguments.
@@ -90,7 +98,7 @@ public:
 // The answer of the route POST "tavrin_erp/_operation/<name>" with body
 // {"key": text, "args": object}: 200 {"ok", "result", "replayed"}; 400 for a
 // malformed body, 404 for an unknown operation, 409 for a key reused with
-// other arguments, 422 {"reason"} for a refusal, 500 for a failure.
+// other arguments, 422 {"reason", "detail"?} for a refusal, 500 for a failure.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
 
 // The account named by a Basic Authorization header ("" when there is none).

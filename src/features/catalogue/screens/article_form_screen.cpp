@@ -184,6 +184,9 @@ void ArticleFormScreen::fillFromArticle(bool fromSettings) {
     periodeActiviteDebut_ = a ? a->periodeActiviteDebut : std::nullopt;
     periodeActiviteFin_ = a ? a->periodeActiviteFin : std::nullopt;
     articleGroupesPrix_.clear();
+    groupesPrixOuverts_.clear();
+    variantesOuvertes_.reset();
+    patchSession_ = std::make_shared<RecordPatchSession>();
     prixEntrepots_.clear();
     for (auto& e : autresEmplacements_) delete e.quantite;
     autresEmplacements_.clear();
@@ -286,7 +289,7 @@ void ArticleFormScreen::loadGroupesPrix(bool avecPrixArticle) {
             if (!isVisible() || (prix && (!article_ || article_->id != pour))) return;
             groupes_ = groupes;
             groupesTiersPayant_ = tiers;
-            if (prix) articleGroupesPrix_ = *prix;
+            if (prix) articleGroupesPrix_ = groupesPrixOuverts_ = *prix;
             refreshGroupes();
         });
     });
@@ -308,6 +311,7 @@ void ArticleFormScreen::loadArticleVariantes() {
         return std::function<void()>([this, id, liste, stocks] {
             if (!isVisible() || !article_ || article_->id != id) return;
             variantes_ = liste;
+            variantesOuvertes_ = liste;
             variantesStocks_ = stocks;
             refreshVariantes();
             refreshOptions();
@@ -512,6 +516,9 @@ ArticleFormState ArticleFormScreen::etat() const {
     for (const auto& p : pricingEntries_)
         s.autresPrix.push_back({p.entrepotId, afsStd(p.prixAchat), afsStd(p.prixVente), afsStd(p.tva)});
     s.prixEntrepots = prixEntrepots_;
+    s.variantesOuvertes = variantesOuvertes_;
+    s.groupesPrixOuverts = groupesPrixOuverts_;
+    s.patchSession = patchSession_;
     return s;
 }
 

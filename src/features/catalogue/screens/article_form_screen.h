@@ -32,6 +32,10 @@ class QPushButton;
 class QVBoxLayout;
 class QBoxLayout;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin {
 class IsarDatabaseService;
 class ImageSyncService;
@@ -215,6 +219,10 @@ private:
     std::optional<std::string> emplacementTravailId_, entrepotTravailId_, entrepotTravailNom_, emplacementPrincipalId_;
     std::vector<clients::Groupe> groupes_, groupesTiersPayant_;
     std::vector<ArticleGroupePrix> articleGroupesPrix_;  // one per group, in the order set
+    // What was loaded of the edited article's rows: the base of its save.
+    std::optional<std::vector<ArticleVariante>> variantesOuvertes_;
+    std::vector<ArticleGroupePrix> groupesPrixOuverts_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     bool showAllGroupes_ = false;
     bool actif_ = true;
     TypeArticle typeArticle_ = TypeArticle::bien;

@@ -32,6 +32,8 @@
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::catalogue {
 
 IsarDatabaseService& FormuleScreenServices::db() const { return database ? *database : IsarDatabaseService::instance(); }
@@ -754,10 +756,12 @@ void FormuleFormScreen::save() {
     Formule f = composer(id, image);
     IsarDatabaseService* db = &services_.db();
     ImageSyncService* images = services_.images ? services_.images : &ImageSyncService::instance();
+    const std::optional<Formule> base = formule_;
+    const auto patchSession = patchSession_;
     QPointer<FormuleFormScreen> self(this);
     // The picture's copy or download and the write may wait: on the screens' worker.
     action_.start(
-        [db, images, f, creation, imageChanged, image, self]() mutable -> std::function<void()> {
+        [db, images, f, creation, imageChanged, image, self, base, patchSession]() mutable -> std::function<void()> {
             if (imageChanged && image && !image->empty()) {
                 try {
                     if (ImageSyncService::isWebUrl(image)) {
@@ -774,10 +778,11 @@ void FormuleFormScreen::save() {
                     f.image = image;  // the set menu is worth more than its picture
                 }
             }
-            if (creation)
+            if (creation || !base)
                 db->addFormule(f);
-            else
-                db->updateFormule(f);
+            else  // the lines' sold counts stay as the sales left them
+                patchSession->appliquer(
+                    *db, {patchSession->vers(patch_collections::kFormules, f.id, base->toJson(), f.toJson())});
             return [self] {
                 if (!self) return;
                 self->setSaving(false);

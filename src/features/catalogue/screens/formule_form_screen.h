@@ -23,6 +23,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin {
 class ImageSyncService;
 class IsarDatabaseService;
@@ -110,6 +114,7 @@ private:
     Formule composer(const std::string& id, std::optional<std::string> image) const;
 
     std::optional<Formule> formule_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     bool arborescence_;
     std::vector<FormuleFamille> familles_;
     std::vector<FormuleCategorie> categories_;

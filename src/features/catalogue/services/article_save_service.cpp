@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/image_sync_service.h"
@@ -124,27 +125,30 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
             article.createdBy = stocke->createdBy;
             article.createdByName = stocke->createdByName;
         }
+        // The stock is the stock operations' own, here and in each variant
+        // already stored; variants stored meanwhile stay.
+        article.stockActuel = stocke->stockActuel;
+        for (auto& v : article.variantes)
+            if (const auto sv = db.getArticleVarianteById(v.id)) v.stockActuel = sv->stockActuel;
+        for (const auto& v : db.getArticleVariantesByArticle(article.id))
+            if (e.variantesActives && !article.conserveVariante(v.id)) article.variantes.push_back(v);
         db.updateArticle(article);
     } else {
         db.addArticle(article);
     }
 
-    // Variants: those no longer listed go; the listed ones are written with
-    // the article's id, and the stock rows a variant got before its article
-    // existed follow it.
+    // Variants: the listed ones are written with the article's id (their
+    // stock as stored), and the stock rows a variant got before its article
+    // existed follow it. This write makes an article or writes a creation
+    // again; an edit is a patch (ArticleSaveService::patchesEdition).
     if (e.variantesActives) {
-        if (stocke) {
-            std::set<std::string> gardes;
-            for (const auto& v : e.variantes)
-                if (!v.id.empty()) gardes.insert(v.id);
-            for (const auto& v : db.getArticleVariantesByArticle(article.id))
-                if (!gardes.contains(v.id)) db.deleteArticleVariante(v.id);
-        }
-        for (const auto& v : e.variantes) {
-            if (!v.id.empty() && db.getArticleVarianteById(v.id))
+        for (auto v : e.variantes) {
+            if (const auto sv = v.id.empty() ? std::nullopt : db.getArticleVarianteById(v.id)) {
+                v.stockActuel = sv->stockActuel;
                 db.updateArticleVariante(v);
-            else
+            } else {
                 db.addArticleVariante(v);
+            }
             if (v.stockLieAuProduit) continue;
             for (auto row : db.getStocksEmplacementByVariante(v.id)) {
                 if (row.articleId == article.id) continue;
@@ -157,13 +161,6 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
         for (const auto& v : db.getArticleVariantesByArticle(article.id)) db.deleteArticleVariante(v.id);
     }
 
-    // Group prices: the form's map is the whole list.
-    if (stocke) {
-        std::set<std::string> groupes;
-        for (const auto& g : e.groupesPrix) groupes.insert(g.groupePrixId);
-        for (const auto& g : db.getArticleGroupesPrixByArticle(article.id))
-            if (!groupes.contains(g.groupePrixId)) db.deleteArticleGroupePrix(g.id);
-    }
     for (const auto& g : e.groupesPrix) db.upsertArticleGroupePrix(g);
 
     for (const auto& row : e.lignesStock) db.addStockEmplacement(row);
@@ -174,6 +171,22 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
 }
 
 void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
+    // A client machine's edit patches the per-warehouse prices: the server's
+    // own counter reads them from its cache, told on its main thread.
+    static const bool suivi = [] {
+        RecordPatchKinds::instance().suivre(patch_collections::kArticleEntrepots, [](const Json& d, bool supprime) {
+            const auto p = stocks::ArticleEntrepot::fromJson(d);
+            Dispatcher::main().post([p, supprime] {
+                auto& cache = stocks::ArticleEntrepotService::instance();
+                if (supprime)
+                    cache.oublierPrix(p.articleId, p.entrepotId);
+                else
+                    cache.retenirPrix(p);
+            });
+        });
+        return true;
+    }();
+    (void)suivi;
     registry.add(kOpEnregistrerArticle, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
         // The asking account's rights, not only the client's own check.
@@ -328,6 +341,43 @@ ArticleEcriture ArticleSaveService::preparer(const ArticleFormState& s, const Ar
     return e;
 }
 
+std::vector<RecordPatch> ArticleSaveService::patchesEdition(const ArticleFormState& s, const ArticleEcriture& e,
+                                                           const RecordPatchSession& session) {
+    namespace pc = patch_collections;
+    std::vector<RecordPatch> out;
+    Article base = *s.article;
+    if (s.variantesOuvertes) base.variantes = *s.variantesOuvertes;
+    out.push_back(session.vers(pc::kArticles, base.id, base.toJson(), e.article.toJson()));
+
+    for (const auto& g : e.groupesPrix) {
+        const auto ouvert = std::find_if(s.groupesPrixOuverts.begin(), s.groupesPrixOuverts.end(),
+                                         [&](const ArticleGroupePrix& o) { return o.id == g.id; });
+        if (ouvert == s.groupesPrixOuverts.end())
+            out.push_back(RecordPatch::creation(pc::kArticleGroupesPrix, g.id, g.toJson()));
+        else
+            out.push_back(session.vers(pc::kArticleGroupesPrix, g.id, ouvert->toJson(), g.toJson()));
+    }
+    for (const auto& o : s.groupesPrixOuverts)
+        if (std::none_of(e.groupesPrix.begin(), e.groupesPrix.end(),
+                         [&](const ArticleGroupePrix& g) { return g.groupePrixId == o.groupePrixId; }))
+            out.push_back(RecordPatch::suppression(pc::kArticleGroupesPrix, o.id));
+
+    for (auto p : e.prixEntrepots) {
+        const auto ouvert = std::find_if(s.prixEntrepots.begin(), s.prixEntrepots.end(),
+                                         [&](const stocks::ArticleEntrepot& o) { return o.id == p.id; });
+        if (ouvert == s.prixEntrepots.end()) {
+            out.push_back(RecordPatch::creation(pc::kArticleEntrepots, p.id, p.toJson()));
+            continue;
+        }
+        p.createdAt = ouvert->createdAt;
+        out.push_back(session.vers(pc::kArticleEntrepots, p.id, ouvert->toJson(), p.toJson()));
+    }
+    for (const auto& w : e.entrepotsSansPrix)
+        out.push_back(RecordPatch::suppression(pc::kArticleEntrepots, stocks::ArticleEntrepot::buildId(base.id, w)));
+    std::erase_if(out, [](const RecordPatch& p) { return p.vide() && p.collection != pc::kArticles; });
+    return out;
+}
+
 Article ArticleSaveService::enregistrer(const ArticleFormState& s, const std::optional<users::User>& user,
                                         std::optional<ArticleIdentite>& identite) {
     if (!user) throw std::runtime_error("Utilisateur non connecté");
@@ -398,6 +448,18 @@ Article ArticleSaveService::enregistrer(const ArticleFormState& s, const std::op
 
     const ArticleEcriture e = preparer(s, a);
     ArticleEcrit avant;
+    if (edite) {
+        // What the user changed since the form opened, on the article as stored now.
+        const auto session = s.patchSession ? s.patchSession : std::make_shared<RecordPatchSession>();
+        const auto ecrit = session->appliquer(d_.db, patchesEdition(s, e, *session));
+        avant.existait = true;
+        avant.ancienneZoneId = edite->estDansZoneImpression ? edite->zoneImpressionId : std::nullopt;
+        for (const auto& p : e.prixEntrepots) d_.prixEntrepot.retenirPrix(p);
+        for (const auto& w : e.entrepotsSansPrix) d_.prixEntrepot.oublierPrix(a.id, w);
+        compterZones(s, avant);
+        if (!ecrit.empty() && ecrit.front().is_object()) return Article::fromJson(ecrit.front());
+        return a;
+    }
     if (d_.db.hasDatabase()) {
         d_.db.runBatchedSyncEvents([&] { avant = appliquerEcritureArticle(d_.db, e); });
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+class RecordPatchSession;
+struct RecordPatch;
 class ImageSyncService;
 class LanOperationRegistry;
 }  // namespace tavrin
@@ -79,6 +82,12 @@ struct ArticleFormState {
     std::vector<AutreEmplacement> autresEmplacements;
     std::vector<PrixAutreEntrepot> autresPrix;
     std::vector<stocks::ArticleEntrepot> prixEntrepots;  // the stored ones, as loaded
+    // What the form loaded of the edited article's own rows: the base its save
+    // patches from (none read yet: the article's own list, none).
+    std::optional<std::vector<ArticleVariante>> variantesOuvertes;
+    std::vector<ArticleGroupePrix> groupesPrixOuverts;
+    // The form's saves across presses (a conflict's values, the pending key).
+    std::shared_ptr<RecordPatchSession> patchSession;
 
     bool isEdit() const { return article.has_value(); }
     // The form's readings of its texts: a text that is no number counts as
@@ -188,6 +197,12 @@ public:
 
     // The write the state makes, for the article built from it.
     ArticleEcriture preparer(const ArticleFormState& s, const Article& article) const;
+    // An edit's write as patches from what the form opened: the article with
+    // its variants, the group prices and the per-warehouse prices it changed.
+    // The stock, the variants' stock and whatever others changed meanwhile
+    // stay as stored.
+    static std::vector<RecordPatch> patchesEdition(const ArticleFormState& s, const ArticleEcriture& e,
+                                                   const RecordPatchSession& session);
 
 private:
     DateTime now() const;

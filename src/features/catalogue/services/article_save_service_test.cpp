@@ -88,6 +88,8 @@ protected:
         s.prix = a->prix;
         s.groupesPrix = service->getArticleGroupesPrixByArticle(id);
         s.prixEntrepots = prixEntrepot->getPrixArticle(id);
+        s.variantesOuvertes = s.variantes;
+        s.groupesPrixOuverts = s.groupesPrix;
         return s;
     }
     std::map<std::string, double> stocksDe(const std::string& articleId) {

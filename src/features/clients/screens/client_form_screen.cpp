@@ -1149,6 +1149,8 @@ void ClientFormScreen::save() {
     };
     auto tirage = std::make_shared<Tirage>(Tirage{nouvelId_, nouveauCode_, photoStockee_});
     DataRepositoryClients* repo = &services_.repo();
+    IsarDatabaseService* database = &services_.db();
+    const auto patchSession = patchSession_;
     ImageSyncService* images = &services_.imageService();
     MessagingService* messaging = &services_.messagingService();
     const ClientFormState state = state_;
@@ -1192,10 +1194,14 @@ void ClientFormScreen::save() {
                     }
                 }
             }
-            const Client c = state.buildClient(
+            Client c = state.buildClient(
                 edite, u, {.id = id, .code = edite ? edite->code : *tirage->code, .now = now, .photo = photo});
             if (edite) {
-                repo->updateClient(c);
+                // Only what the user changed since the form opened: a deposit or a
+                // sale meanwhile keeps its balance and totals.
+                const auto ecrit = patchSession->appliquer(
+                    *database, {patchSession->vers(patch_collections::kClients, c.id, edite->toJson(), c.toJson())});
+                if (!ecrit.empty() && ecrit.front().is_object()) c = Client::fromJson(ecrit.front());
             } else if (retry) {
                 // The first try may have landed with its answer lost: the
                 // same record is replaced, never added twice.

@@ -26,6 +26,8 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
+#include "core/database/record_patch.h"
+
 namespace tavrin {
 class DataRepositoryClients;
 class ImageSyncService;
@@ -143,6 +145,8 @@ private:
 
     ClientScreensServices services_;
     std::optional<Client> edite_;
+    // The saves of an edit as patches from edite_, across presses.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     ClientFormState state_;
     std::optional<users::User> currentUser_;
     // Drawn at the first save of a new client and kept for its retries.

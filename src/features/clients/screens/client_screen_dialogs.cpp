@@ -25,6 +25,8 @@
 #include "features/clients/widgets/client_palette.h"
 #include "platform/preferences.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::clients {
 
 namespace pal = client_palette;
@@ -349,15 +351,17 @@ void ClientScreen::moveClientToCategorie(const Client& c, const std::optional<st
         failure("Vous n'avez pas la permission d'effectuer cette action");
         return;
     }
-    // The whole record with only its group changed (none clears it); the
-    // service hands it to the repository on a client machine.
+    // Only the group moves (none clears it): the list's copy of the balance
+    // and totals may be older than the stored ones.
     Client moved = c;
     moved.groupeId = groupeId;
+    const RecordPatch patch = RecordPatch::entre(patch_collections::kClients, c.id, c.toJson(), moved.toJson(),
+                                                 RecordPatchKinds::instance().spec(patch_collections::kClients));
     IsarDatabaseService* database = &db();
     QPointer<ClientScreen> self(this);
     move_.start(
-        [database, moved]() -> std::function<void()> {
-            database->updateClientModel(moved);
+        [database, patch]() -> std::function<void()> {
+            appliquerModifications(*database, {patch});
             return [] {};
         },
         [self](const QString& error) {

@@ -123,6 +123,32 @@ TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
     EXPECT_EQ(client().solde, 1500) << "a client machine's deposit moves the server's balance, once";
 }
 
+TEST_F(DepotCompteTest, AnAmountEditedAfterALostAnswerIsNotASecondDeposit) {
+    caisse = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(caisse->connected);
+    caisse->loginAdmin();
+    DepotSoldeDialog d(client(), caisse->services());
+    const std::string id = d.mouvementId();
+    d.show();
+    d.findChild<QLineEdit*>("montantController")->setText("1000");
+    serveur.proxy->loseAnswers({1}, "PUT");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_NE(d.result(), QDialog::Accepted);
+    // The user corrects the amount and saves again: the movement drawn at
+    // opening is the one the server holds, so the dialog says what stands.
+    d.findChild<QLineEdit*>("montantController")->setText("2000");
+    d.save();
+    clientScreensAttendre();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    const auto mouvements = serveur.db.getMouvementsCompteClient("cli-1");
+    ASSERT_EQ(mouvements.size(), 1u);
+    EXPECT_EQ(mouvements[0].id, id);
+    EXPECT_EQ(client().solde, 1500);
+    EXPECT_EQ(d.dejaEnregistre(),
+              QString::fromUtf8("Ce dépôt était déjà enregistré : 1000 FCFA. Aucun second dépôt n'a été enregistré."));
+}
+
 TEST_F(DepotCompteTest, TheAccountShowsTheStoredBalance) {
     CompteClientScreen ecran(client(), poste->services());
     ecran.resize(1280, 800);

@@ -57,6 +57,7 @@ QString DepotSoldeDialog::soldeTexte(double solde) {
 DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services, QWidget* parent)
     : QDialog(parent), client_(std::move(client)), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("depotSoldeDialog");
+    mouvementId_ = MouvementCompteClient::nouveau({.clientId = client_.id}).id;
     setWindowTitle(QString::fromUtf8("Dépôt / Encaissement"));
     setMinimumWidth(420);
     auto* v = new QVBoxLayout(this);
@@ -151,18 +152,18 @@ void DepotSoldeDialog::save() {
     }
     const std::string noteTexte = text::trim(note_->toPlainText().toStdString());
     const std::optional<std::string> note = noteTexte.empty() ? std::nullopt : std::optional<std::string>(noteTexte);
-    // Kept from a failed try while nothing changed: the server recognises
-    // the same movement and moves the balance once.
-    if (!mouvement_ || mouvement_->montant != *montant || mouvement_->note != note) {
-        const auto& user = services_.userService().currentUser();
-        mouvement_ = MouvementCompteClient::nouveau({.clientId = client_.id,
-                                                     .type = TypeMouvementCompte::credit,
-                                                     .montant = *montant,
-                                                     .origine = OrigineM::depot,
-                                                     .note = note,
-                                                     .createdBy = user ? std::optional(user->id) : std::nullopt,
-                                                     .createdByName = user ? std::optional(user->fullName()) : std::nullopt});
-    }
+    // Every try carries the identifier drawn at opening, even after the
+    // amount was edited: the server recognises a movement it already holds
+    // and moves the balance once.
+    const auto& user = services_.userService().currentUser();
+    mouvement_ = MouvementCompteClient::nouveau({.clientId = client_.id,
+                                                 .type = TypeMouvementCompte::credit,
+                                                 .montant = *montant,
+                                                 .origine = OrigineM::depot,
+                                                 .note = note,
+                                                 .createdBy = user ? std::optional(user->id) : std::nullopt,
+                                                 .createdByName = user ? std::optional(user->fullName()) : std::nullopt});
+    mouvement_->id = mouvementId_;
     setSaving(true);
     IsarDatabaseService* db = &services_.db();
     const MouvementCompteClient m = *mouvement_;
@@ -170,13 +171,25 @@ void DepotSoldeDialog::save() {
     load_->start(
         [db, m, self]() -> std::function<void()> {
             const MouvementCompteClient stored = db->enregistrerMouvement(m);
-            return [self, stored] {
+            return [self, stored, m] {
+                if (!self) return;
                 self->mouvement_ = stored;
                 self->setSaving(false);
+                if (std::abs(stored.montant - m.montant) > 1e-9 || stored.note != m.note) {
+                    // An earlier try had landed: what it stored stands, nothing more was added.
+                    self->dejaEnregistre_ =
+                        QString::fromUtf8("Ce dépôt était déjà enregistré : ") +
+                        QString::number(std::llround(stored.montant)) + " FCFA" +
+                        (stored.note ? QString::fromUtf8(" (") + QString::fromStdString(*stored.note) + ")" : QString()) +
+                        QString::fromUtf8(". Aucun second dépôt n'a été enregistré.");
+                    if (QWidget* dessous = self->parentWidget())
+                        MessageBar::of(dessous)->showMessage(self->dejaEnregistre_, MessageKind::warning);
+                }
                 self->accept();
             };
         },
         [self](const QString& message) {
+            if (!self) return;
             self->setSaving(false);
             MessageBar::of(self)->showMessage("Erreur: " + message, MessageKind::failure);
         });

@@ -37,6 +37,12 @@ public:
     bool isSaving() const { return isSaving_; }
     // The movement stored, once accepted.
     const std::optional<MouvementCompteClient>& mouvement() const { return mouvement_; }
+    // The identifier drawn when the dialog opened, kept by every try until
+    // one goes through: a deposit whose answer was lost is never stored twice.
+    const std::string& mouvementId() const { return mouvementId_; }
+    // Shown when the server already held this deposit with other figures
+    // (a try that landed before the amount was edited); empty otherwise.
+    const QString& dejaEnregistre() const { return dejaEnregistre_; }
 
 private:
     void setSaving(bool saving);
@@ -44,6 +50,8 @@ private:
     Client client_;
     ClientScreensServices services_;
     std::optional<MouvementCompteClient> mouvement_;
+    std::string mouvementId_;
+    QString dejaEnregistre_;
     bool isSaving_ = false;
     QLineEdit* montant_;
     QPlainTextEdit* note_;

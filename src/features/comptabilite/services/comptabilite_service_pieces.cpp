@@ -20,6 +20,10 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
         throw std::runtime_error("La facture doit être validée pour générer une écriture");
     const bool client = f.categorie == facturation::CategorieFacture::client;
     const std::string code = client ? "VT" : "AC";
+    // Posted once: validating the same invoice again posts nothing more (its
+    // settlements' entries, in other journals, carry its id too).
+    for (const auto& deja : db_.getEcrituresByFacture(f.id))
+        if (deja.journalCode == code) return;
     const Journal journal = journalOuEchec(code, "Journal " + code + " non trouvé");
     const std::string libelle = "Facture " + f.numero + " - " + f.clientNom;
     const double ht = f.totalHT();

@@ -810,7 +810,7 @@ void DevisFormScreen::saveDevis() {
             d.remiseGlobale = remiseGlobale_;
             d.remiseGlobaleType = remiseGlobaleType_;
             d.notes = notesValue;
-            ds.updateDevis(d);
+            ds.modifierDevis(*loadedDevis_, d, *patchSession_);
         }
     } catch (const std::exception& e) {
         saving_ = false;

@@ -26,6 +26,10 @@ class QStackedWidget;
 class QStringListModel;
 class QTableWidget;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin::facturation {
 class FieldErrorLabel;
 }
@@ -107,6 +111,7 @@ private:
     std::vector<catalogue::Article> articles_;
     std::vector<facturation::Taxe> taxes_;
     std::optional<Devis> loadedDevis_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     std::optional<clients::Contact> selectedClient_;
     TypeDevis type_ = TypeDevis::devis;
     DateTime dateDevis_;

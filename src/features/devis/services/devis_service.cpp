@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::devis {
 
 namespace {
@@ -61,6 +63,12 @@ void DevisService::addDevis(const Devis& d) {
 }
 
 void DevisService::updateDevis(const Devis& d) { db().updateDevis(d); }
+
+Devis DevisService::modifierDevis(const Devis& base, const Devis& edite, RecordPatchSession& session) {
+    const auto ecrit =
+        session.appliquer(db(), {session.vers(patch_collections::kDevis, base.id, base.toJson(), edite.toJson())});
+    return ecrit.empty() || !ecrit.front().is_object() ? edite : Devis::fromJson(ecrit.front());
+}
 
 std::vector<Devis> DevisService::getDevis() { return db().getDevis(); }
 

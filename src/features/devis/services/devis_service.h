@@ -18,6 +18,10 @@ namespace tavrin::facturation {
 class FacturationService;
 }
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::devis {
 
 // The conversion of a quote, which a client machine has the server machine
@@ -51,6 +55,11 @@ public:
     // Stores the quote, then its proforma invoice (a failure there is dropped).
     void addDevis(const Devis& d);
     void updateDevis(const Devis& d);
+    // The quote form's save: only what changed from base (the quote as the
+    // form opened it) to edited, on the stored quote; its status and
+    // conversion stay as their operations left them. Refused once converted;
+    // RecordPatchConflict for a field changed meanwhile. Answers the stored quote.
+    Devis modifierDevis(const Devis& base, const Devis& edite, RecordPatchSession& session);
     std::vector<Devis> getDevis();
     std::optional<Devis> getDevisById(const std::string& id);
     // Newest dateDevis first.

@@ -588,7 +588,7 @@ void FactureFormScreen::save() {
             c.updatedAt = now;
             Facture f = edited_->copyWith(c);
             f.notes = notesValue;  // an emptied field stores no notes
-            fs.updateFacture(f);
+            fs.modifierFacture(*edited_, f, *patchSession_);
         }
     } catch (const std::exception& e) {
         if (!self) return;

@@ -25,6 +25,10 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin::facturation {
 
 class FieldErrorLabel;
@@ -82,6 +86,7 @@ private:
     std::vector<ConditionPaiement> conditions_;
     std::vector<Taxe> taxes_;
     std::optional<Facture> edited_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     std::optional<clients::Contact> client_;
     std::optional<ConditionPaiement> condition_;
     TypeFacture type_ = TypeFacture::facture;

@@ -20,6 +20,8 @@
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::facturation {
 
 ValueNotifier<std::int64_t>& FacturationService::facturationChangeNotifier() {
@@ -153,6 +155,13 @@ void FacturationService::addFacture(const Facture& f) {
 void FacturationService::updateFacture(const Facture& f) {
     db().updateFacture(f);
     bump();
+}
+
+Facture FacturationService::modifierFacture(const Facture& base, const Facture& edite, RecordPatchSession& session) {
+    const auto ecrit =
+        session.appliquer(db(), {session.vers(patch_collections::kFactures, base.id, base.toJson(), edite.toJson())});
+    bump();
+    return ecrit.empty() || !ecrit.front().is_object() ? edite : Facture::fromJson(ecrit.front());
 }
 
 void FacturationService::addReglement(const Reglement& r, bool poster) {

@@ -39,6 +39,10 @@ namespace tavrin::expression_besoin {
 struct ExpressionBesoin;
 }
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::facturation {
 
 inline constexpr const char* kModuleFacturationDevis = "facturation_devis";
@@ -84,6 +88,12 @@ public:
     // --- stores and queries ----------------------------------------------------------
     void addFacture(const Facture& f);
     void updateFacture(const Facture& f);
+    // The invoice form's save: only what changed from base (the invoice as
+    // the form opened it) to edited, on the stored invoice; its settlement,
+    // validation and entries stay as their operations left them. Refused once
+    // the invoice is no longer a draft; RecordPatchConflict for a field
+    // changed meanwhile. Answers the stored invoice.
+    Facture modifierFacture(const Facture& base, const Facture& edite, RecordPatchSession& session);
     // Stores the settlement and posts the entry of a validated one (a posting
     // failure is dropped); poster false stores it without an entry.
     void addReglement(const Reglement& r, bool poster = true);

@@ -38,6 +38,8 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::fournisseurs {
 
 namespace {
@@ -569,9 +571,10 @@ void FournisseurFormScreen::save() {
     const std::optional<Fournisseur> edite = edited_;
     const bool logoChange = logoChanged_;
     FournisseurService* fs = &services_.fournisseurService();
+    const auto patchSession = patchSession_;
     QPointer<FournisseurFormScreen> moi(this);
     saveLoad_->start(
-        [fs, brouillon, edite, logoChange, moi]() -> std::function<void()> {
+        [fs, brouillon, edite, logoChange, moi, patchSession]() -> std::function<void()> {
             std::optional<Fournisseur> premier;
             for (const auto& f : fs->getFournisseurs())
                 if (f.code == brouillon.code) {
@@ -608,7 +611,7 @@ void FournisseurFormScreen::save() {
                 }
             }
             if (edite)
-                fs->updateFournisseur(f);
+                f = fs->modifierFournisseur(*edite, f, *patchSession);
             else
                 fs->addFournisseur(f);
             return [moi, f] {

@@ -21,6 +21,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin::ventes {
 class LatestLoad;
 }
@@ -77,6 +81,7 @@ private:
     QLineEdit* line(const char* name, const QString& label, QBoxLayout* into, int stretch = 1);
 
     std::optional<Fournisseur> edited_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     FournisseursScreenServices services_;
     std::vector<CategorieFournisseurModel> categories_;
     std::optional<std::string> selectedCategorie_;

@@ -13,6 +13,8 @@
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::fournisseurs {
 
 FournisseurService::FournisseurService() : FournisseurService(Services{}) {}
@@ -136,6 +138,16 @@ Fournisseur FournisseurService::updateFournisseur(const Fournisseur& f) {
     return f;
 }
 
+Fournisseur FournisseurService::modifierFournisseur(const Fournisseur& base, const Fournisseur& edite,
+                                                RecordPatchSession& session) {
+    exigerDroit("fournisseurs", "modifier");
+    const auto ecrit = session.appliquer(
+        database(), {session.vers(patch_collections::kFournisseurs, base.id, base.toJson(), edite.toJson())});
+    repository().forgetFournisseurs();
+    notifyChange();
+    return ecrit.empty() || !ecrit.front().is_object() ? edite : Fournisseur::fromJson(ecrit.front());
+}
+
 void FournisseurService::deleteFournisseur(const std::string& id) {
     exigerDroit("fournisseurs", "supprimer");
     const auto f = database().getFournisseurById(id);
@@ -153,7 +165,8 @@ Fournisseur FournisseurService::toggleActif(const std::string& id) {
     exigerDroit("fournisseurs", "modifier");
     const auto f = getFournisseurById(id);
     if (!f) throw std::runtime_error(kFournisseurNonTrouve + id);
-    return updateFournisseur(f->copyWith(!f->actif, services_.horloge()));
+    RecordPatchSession session;
+    return modifierFournisseur(*f, f->copyWith(!f->actif, services_.horloge()), session);
 }
 
 std::string FournisseurService::generateId() { return timedId("frn", DateTime::now()); }

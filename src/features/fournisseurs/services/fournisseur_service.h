@@ -19,6 +19,10 @@ class IsarDatabaseService;
 class JournalOperationService;
 }  // namespace tavrin
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::fournisseurs {
 
 class CategorieFournisseurService;
@@ -67,6 +71,11 @@ public:
     Fournisseur addFournisseur(const Fournisseur& f);
     // Right "fournisseurs"/"modifier".
     Fournisseur updateFournisseur(const Fournisseur& f);
+    // The edit form's save: only what changed from base (the supplier as the
+    // form opened it) to edited, applied to the stored supplier; the purchase
+    // totals stay as the orders left them. Right "fournisseurs"/"modifier".
+    // Throws RecordPatchConflict for a field changed meanwhile.
+    Fournisseur modifierFournisseur(const Fournisseur& base, const Fournisseur& edite, RecordPatchSession& session);
     // Right "fournisseurs"/"supprimer". Journalled first, then deleted; an
     // unknown id is journalled without a name and still signalled.
     void deleteFournisseur(const std::string& id);

@@ -22,6 +22,8 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/timed_id.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::tresorerie {
 
 namespace {
@@ -227,6 +229,7 @@ void CompteFormDialog::save() {
     const bool defaut = estParDefaut_;
     const std::optional<CompteTresorerie> stocke = compte_;
     TresorerieService* t = &services_.treso();
+    const auto patchSession = patchSession_;
     QPointer<CompteFormDialog> moi(this);
     save_->start(
         [=]() -> std::function<void()> {
@@ -271,7 +274,7 @@ void CompteFormDialog::save() {
                     ch.operateurMobile = std::optional<std::string>(operateur);
                     ch.numeroTelephone = std::optional<std::string>(telephone);
                 }
-                t->modifierCompte(stocke->copyWith(ch));
+                t->modifierCompte(*stocke, stocke->copyWith(ch), *patchSession);
             }
             return [moi] {
                 if (!moi) return;

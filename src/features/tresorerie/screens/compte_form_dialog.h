@@ -14,6 +14,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+#include <memory>
+
+#include "core/database/record_patch.h"
+
 namespace tavrin::ventes {
 class LatestLoad;
 }
@@ -41,6 +45,7 @@ private:
     void redraw();
 
     std::optional<CompteTresorerie> compte_;
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     TresorerieScreenServices services_;
     TypeCompte type_ = TypeCompte::banque;
     bool estParDefaut_ = false;

@@ -24,6 +24,8 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::tresorerie {
 
 namespace {
@@ -322,8 +324,10 @@ void CompteGestionScreen::toggleActif(const CompteTresorerie& compte) {
         TresorerieService* t = &moi->services_.screens.treso();
         const CompteTresorerie copie = compte.copyWith({.estActif = actif, .updatedAt = MongoSyncService::now()});
         moi->write_->start(
-            [t, moi, copie, actif, nom]() -> std::function<void()> {
-                t->modifierCompte(copie);
+            [t, moi, compte, copie, actif, nom]() -> std::function<void()> {
+                // The shown balance may be older than the stored one: only the switch is written.
+                RecordPatchSession session;
+                t->modifierCompte(compte, copie, session);
                 return [moi, actif, nom] {
                     if (!moi) return;
                     moi->loadData();

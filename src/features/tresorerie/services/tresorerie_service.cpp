@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
+#include "core/database/record_patch.h"
+
 namespace tavrin::tresorerie {
 
 namespace {
@@ -135,6 +137,22 @@ void TresorerieService::creerCompte(const CompteTresorerie& compte) {
 void TresorerieService::modifierCompte(const CompteTresorerie& compte) {
     exigerDroit("modifier_compte");
     updateCompte(compte);
+}
+
+void TresorerieService::modifierCompte(const CompteTresorerie& base, const CompteTresorerie& edite,
+                                       RecordPatchSession& session) {
+    exigerDroit("modifier_compte");
+    namespace pc = patch_collections;
+    std::vector<RecordPatch> patches{session.vers(pc::kComptesTresorerie, base.id, base.toJson(), edite.toJson())};
+    if (edite.estParDefaut)
+        for (const auto& autre : db_.getComptesTresorerie()) {
+            if (autre.id == edite.id || !autre.estParDefaut) continue;
+            CompteTresorerie sansMarque = autre;
+            sansMarque.estParDefaut = false;  // updatedAt kept: nothing the user changed
+            patches.push_back(RecordPatch::entre(pc::kComptesTresorerie, autre.id, autre.toJson(), sansMarque.toJson(),
+                                                 RecordPatchKinds::instance().spec(pc::kComptesTresorerie)));
+        }
+    session.appliquer(db_, patches);
 }
 
 void TresorerieService::supprimerCompte(const std::string& id) {

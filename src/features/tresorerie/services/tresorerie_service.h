@@ -26,6 +26,10 @@ namespace tavrin::facturation {
 class FacturationService;
 }
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::tresorerie {
 
 // How addOperation stores an operation.
@@ -109,6 +113,12 @@ public:
     // is stored. The cash desk's calls above run under its own rights.
     void creerCompte(const CompteTresorerie& compte);
     void modifierCompte(const CompteTresorerie& compte);
+    // The account form's save and the active toggle: only what changed from
+    // base (the account as shown) to edited, applied to the stored account in
+    // one write with the default mark taken off the others; the current
+    // balance stays as the operations left it. Throws RecordPatchConflict for
+    // a field changed meanwhile.
+    void modifierCompte(const CompteTresorerie& base, const CompteTresorerie& edite, RecordPatchSession& session);
     void supprimerCompte(const std::string& id);
 
     // --- operations -------------------------------------------------------------------

@@ -1,0 +1,507 @@
+#include "core/database/record_patch.h"
+
+#include <algorithm>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "platform/number_format.h"
+
+namespace tavrin {
+
+namespace {
+
+const Json kRpNull = Json();
+
+const Json& rpChamp(const Json& obj, const std::string& key) {
+    if (!obj.is_object()) return kRpNull;
+    const Json* v = json::find(obj, key);
+    return v ? *v : kRpNull;
+}
+
+std::string rpIdDe(const Json& item, const std::string& cle) {
+    const Json& v = rpChamp(item, cle);
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
+    return {};
+}
+
+const char* rpModeTexte(RecordPatch::Element::Mode m) {
+    switch (m) {
+        case RecordPatch::Element::Mode::ajouter: return "ajouter";
+        case RecordPatch::Element::Mode::retirer: return "retirer";
+        case RecordPatch::Element::Mode::modifier: break;
+    }
+    return "modifier";
+}
+
+// The fields of one object that differ from base to edited, the guarded ones left out.
+Json rpChampsChanges(const Json& base, const Json& edite, const std::set<std::string>& gardes,
+                     const std::map<std::string, RecordPatchSpec::Liste>* listes) {
+    Json out = Json::object();
+    std::set<std::string> vus;
+    auto voir = [&](const std::string& k) {
+        if (!vus.insert(k).second || gardes.contains(k) || (listes && listes->contains(k))) return;
+        const Json& a = rpChamp(base, k);
+        const Json& b = rpChamp(edite, k);
+        if (!memeValeurJson(a, b)) out[k] = Json{{"avant", a}, {"apres", b}};
+    };
+    if (edite.is_object())
+        for (const auto& [k, v] : edite.items()) voir(k);
+    if (base.is_object())
+        for (const auto& [k, v] : base.items()) voir(k);
+    return out;
+}
+
+std::string rpValeurTexte(const Json& v) {
+    if (v.is_null()) return "vide";
+    if (v.is_string()) return v.get<std::string>().empty() ? "vide" : v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "oui" : "non";
+    if (v.is_number()) return formatDouble(v.get<double>());
+    return json::dumpCompact(v);
+}
+
+// Applies one field's change to target as the three-way rule says: the form's
+// value where the store still holds the base (or already holds the form's
+// value), a conflict where the store moved elsewhere.
+void rpFusionnerChamp(Json& target, const std::string& champ, const Json& change, bool sansConflit,
+                      const std::function<void(const Json& stocke)>& conflit) {
+    const Json& avant = rpChamp(change, "avant");
+    const Json& apres = rpChamp(change, "apres");
+    const Json& stocke = rpChamp(target, champ);
+    if (memeValeurJson(stocke, apres)) return;
+    if (sansConflit || memeValeurJson(stocke, avant)) {
+        target[champ] = apres;
+        return;
+    }
+    conflit(stocke);
+}
+
+}  // namespace
+
+bool memeValeurJson(const Json& a, const Json& b) {
+    if (a.is_number() && b.is_number()) {
+        if (a.is_number_float() || b.is_number_float()) return a.get<double>() == b.get<double>();
+        return a == b;
+    }
+    if (a.type() != b.type()) return false;
+    if (a.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [k, v] : a.items()) {
+            const Json* w = json::find(b, k);
+            if (!w || !memeValeurJson(v, *w)) return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!memeValeurJson(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
+// --- the patch ---------------------------------------------------------------------------------
+
+RecordPatch RecordPatch::creation(const std::string& collection, const std::string& id, Json document) {
+    RecordPatch p;
+    p.collection = collection;
+    p.id = id;
+    p.mode = Mode::creer;
+    p.document = std::move(document);
+    return p;
+}
+
+RecordPatch RecordPatch::suppression(const std::string& collection, const std::string& id) {
+    RecordPatch p;
+    p.collection = collection;
+    p.id = id;
+    p.mode = Mode::supprimer;
+    return p;
+}
+
+bool RecordPatch::vide() const { return mode == Mode::modifier && champs.empty() && listes.empty(); }
+
+std::vector<std::string> RecordPatch::nomsDesChamps() const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : champs.items()) out.push_back(k);
+    for (const auto& [liste, elements] : listes)
+        for (const auto& e : elements) {
+            if (e.mode != Element::Mode::modifier) {
+                out.push_back(liste + "[" + e.id + "]:" + rpModeTexte(e.mode));
+                continue;
+            }
+            for (const auto& [k, v] : e.champs.items()) out.push_back(liste + "[" + e.id + "]." + k);
+        }
+    return out;
+}
+
+RecordPatch RecordPatch::entre(const std::string& collection, const std::string& id, const Json& base,
+                               const Json& edite, const RecordPatchSpec& spec) {
+    RecordPatch p;
+    p.collection = collection;
+    p.id = id;
+    p.champs = rpChampsChanges(base, edite, spec.gardes, &spec.listes);
+    for (const auto& [nom, liste] : spec.listes) {
+        if (spec.gardes.contains(nom)) continue;
+        const Json& avant = rpChamp(base, nom);
+        const Json& apres = rpChamp(edite, nom);
+        std::map<std::string, const Json*> parId;
+        if (avant.is_array())
+            for (const auto& item : avant) parId[rpIdDe(item, liste.cle)] = &item;
+        std::set<std::string> gardesIds;
+        std::vector<Element> elements;
+        if (apres.is_array())
+            for (const auto& item : apres) {
+                const std::string itemId = rpIdDe(item, liste.cle);
+                gardesIds.insert(itemId);
+                const auto it = parId.find(itemId);
+                if (itemId.empty() || it == parId.end()) {
+                    elements.push_back(Element{.id = itemId, .mode = Element::Mode::ajouter, .element = item});
+                    continue;
+                }
+                Json champs = rpChampsChanges(*it->second, item, liste.gardes, nullptr);
+                if (!champs.empty())
+                    elements.push_back(Element{.id = itemId, .mode = Element::Mode::modifier, .champs = std::move(champs)});
+            }
+        if (avant.is_array())
+            for (const auto& item : avant) {
+                const std::string itemId = rpIdDe(item, liste.cle);
+                if (!gardesIds.contains(itemId)) elements.push_back(Element{.id = itemId, .mode = Element::Mode::retirer});
+            }
+        if (!elements.empty()) p.listes[nom] = std::move(elements);
+    }
+    // A save that changed nothing but its stamps changes nothing.
+    bool queDesStamps = p.listes.empty();
+    for (const auto& [k, v] : p.champs.items())
+        if (!spec.horodatage.contains(k)) queDesStamps = false;
+    if (queDesStamps) p.champs = Json::object();
+    return p;
+}
+
+Json RecordPatch::toJson() const {
+    Json l = Json::object();
+    for (const auto& [nom, elements] : listes) {
+        Json a = Json::array();
+        for (const auto& e : elements) {
+            Json je{{"id", e.id}, {"mode", rpModeTexte(e.mode)}};
+            if (e.mode == Element::Mode::modifier) je["champs"] = e.champs;
+            if (e.mode == Element::Mode::ajouter) je["element"] = e.element;
+            a.push_back(std::move(je));
+        }
+        l[nom] = std::move(a);
+    }
+    Json j{{"collection", collection}, {"id", id}, {"champs", champs}, {"listes", std::move(l)}};
+    if (mode == Mode::creer) {
+        j["mode"] = "creer";
+        j["document"] = document;
+    } else if (mode == Mode::supprimer) {
+        j["mode"] = "supprimer";
+    }
+    return j;
+}
+
+RecordPatch RecordPatch::fromJson(const Json& j) {
+    json::requireObject(j);
+    RecordPatch p;
+    p.collection = json::requireString(j, "collection");
+    p.id = json::requireString(j, "id");
+    const std::string mode = json::stringOr(j, "mode", "modifier");
+    p.mode = mode == "creer" ? Mode::creer : mode == "supprimer" ? Mode::supprimer : Mode::modifier;
+    if (const Json* d = json::find(j, "document")) p.document = *d;
+    if (const Json* c = json::detail::objectAt(j, "champs")) p.champs = *c;
+    if (const Json* l = json::detail::objectAt(j, "listes"))
+        for (const auto& [nom, a] : l->items()) {
+            if (!a.is_array()) continue;
+            std::vector<Element> elements;
+            for (const auto& je : a) {
+                Element e;
+                e.id = json::stringOr(je, "id", "");
+                const std::string mode = json::stringOr(je, "mode", "modifier");
+                e.mode = mode == "ajouter" ? Element::Mode::ajouter
+                         : mode == "retirer" ? Element::Mode::retirer
+                                             : Element::Mode::modifier;
+                if (const Json* c = json::detail::objectAt(je, "champs")) e.champs = *c;
+                if (const Json* x = json::find(je, "element")) e.element = *x;
+                elements.push_back(std::move(e));
+            }
+            p.listes[nom] = std::move(elements);
+        }
+    return p;
+}
+
+// --- conflicts -----------------------------------------------------------------------------------
+
+std::string RecordPatchConflit::message() const {
+    return "Ce champ a été modifié entre-temps (" + libelle + " : " + rpValeurTexte(valeurEnregistree) +
+           "). Enregistrer à nouveau remplace cette valeur par la vôtre.";
+}
+
+Json RecordPatchConflit::toJson() const {
+    return Json{{"collection", collection},
+                {"id", id},
+                {"chemin", chemin},
+                {"libelle", libelle},
+                {"valeur", valeurEnregistree}};
+}
+
+RecordPatchConflit RecordPatchConflit::fromJson(const Json& j) {
+    return RecordPatchConflit{.collection = json::stringOr(j, "collection", ""),
+                              .id = json::stringOr(j, "id", ""),
+                              .chemin = json::stringOr(j, "chemin", ""),
+                              .libelle = json::stringOr(j, "libelle", ""),
+                              .valeurEnregistree = rpChamp(j, "valeur")};
+}
+
+namespace {
+std::string rpMessages(const std::vector<RecordPatchConflit>& conflits) {
+    std::string out;
+    for (const auto& c : conflits) {
+        if (!out.empty()) out += "\n";
+        out += c.message();
+    }
+    return out;
+}
+}  // namespace
+
+RecordPatchConflict::RecordPatchConflict(std::vector<RecordPatchConflit> conflits)
+    : std::runtime_error(rpMessages(conflits)), conflits_(std::move(conflits)) {}
+
+Json RecordPatchConflict::toJson() const {
+    Json a = Json::array();
+    for (const auto& c : conflits_) a.push_back(c.toJson());
+    return Json{{"conflits", std::move(a)}};
+}
+
+std::optional<RecordPatchConflict> RecordPatchConflict::fromJson(const Json& j) {
+    const Json* a = j.is_object() ? json::detail::listAt(j, "conflits") : nullptr;
+    if (!a || a->empty()) return std::nullopt;
+    std::vector<RecordPatchConflit> out;
+    for (const auto& c : *a) out.push_back(RecordPatchConflit::fromJson(c));
+    return RecordPatchConflict(std::move(out));
+}
+
+// --- the merge -----------------------------------------------------------------------------------
+
+Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const RecordPatchSpec& spec,
+                          std::vector<RecordPatchConflit>& conflits) {
+    Json out = stocke;
+    auto libelle = [&](const std::string& champ) {
+        const auto it = spec.libelles.find(champ);
+        return it == spec.libelles.end() ? champ : it->second;
+    };
+    for (const auto& [champ, change] : patch.champs.items()) {
+        if (spec.gardes.contains(champ) || spec.listes.contains(champ)) continue;
+        rpFusionnerChamp(out, champ, change, spec.horodatage.contains(champ), [&](const Json& valeur) {
+            conflits.push_back({patch.collection, patch.id, champ, libelle(champ), valeur});
+        });
+    }
+    for (const auto& [nom, elements] : patch.listes) {
+        const auto specIt = spec.listes.find(nom);
+        if (specIt == spec.listes.end() || spec.gardes.contains(nom)) continue;
+        const auto& liste = specIt->second;
+        Json items = rpChamp(out, nom).is_array() ? rpChamp(out, nom) : Json::array();
+        auto trouver = [&](const std::string& itemId) -> Json* {
+            for (auto& item : items)
+                if (rpIdDe(item, liste.cle) == itemId) return &item;
+            return nullptr;
+        };
+        for (const auto& e : elements) {
+            if (e.mode == RecordPatch::Element::Mode::retirer) {
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    if (rpIdDe(items[i], liste.cle) == e.id) {
+                        items.erase(i);
+                        break;
+                    }
+                continue;
+            }
+            if (e.mode == RecordPatch::Element::Mode::ajouter) {
+                // Already there: a retry of this very save, or an item of that id made meanwhile.
+                if (e.id.empty() || !trouver(e.id)) items.push_back(e.element);
+                continue;
+            }
+            Json* item = trouver(e.id);
+            if (!item) continue;  // removed meanwhile: it stays removed
+            const std::string nomItem = liste.champNom.empty() ? e.id : rpValeurTexte(rpChamp(*item, liste.champNom));
+            for (const auto& [champ, change] : e.champs.items()) {
+                if (liste.gardes.contains(champ)) continue;
+                rpFusionnerChamp(*item, champ, change, false, [&](const Json& valeur) {
+                    const auto it = spec.libelles.find(nom + "." + champ);
+                    const std::string lib = (liste.libelle.empty() ? nom : liste.libelle) + " " + nomItem + ", " +
+                                            (it == spec.libelles.end() ? champ : it->second);
+                    conflits.push_back({patch.collection, patch.id, nom + "[" + e.id + "]." + champ, lib, valeur});
+                });
+            }
+        }
+        out[nom] = std::move(items);
+    }
+    return out;
+}
+
+// --- the base a form keeps ------------------------------------------------------------------------
+
+RecordPatch RecordPatchBase::vers(const Json& edite) const {
+    return RecordPatch::entre(collection_, id_, base_, edite, RecordPatchKinds::instance().spec(collection_));
+}
+
+namespace {
+// The stored value of a conflict taken as the base of its field.
+void rpRebaser(Json& base, const RecordPatchSpec& spec, const RecordPatchConflit& c) {
+    if (!base.is_object()) return;
+    const auto crochet = c.chemin.find('[');
+    if (crochet == std::string::npos) {
+        base[c.chemin] = c.valeurEnregistree;
+        return;
+    }
+    const std::string nom = c.chemin.substr(0, crochet);
+    const auto fin = c.chemin.find("].", crochet);
+    if (fin == std::string::npos) return;
+    const std::string itemId = c.chemin.substr(crochet + 1, fin - crochet - 1);
+    const std::string champ = c.chemin.substr(fin + 2);
+    const auto specIt = spec.listes.find(nom);
+    if (specIt == spec.listes.end() || !base.contains(nom) || !base[nom].is_array()) return;
+    for (auto& item : base[nom])
+        if (rpIdDe(item, specIt->second.cle) == itemId) item[champ] = c.valeurEnregistree;
+}
+}  // namespace
+
+void RecordPatchBase::reprendre(const RecordPatchConflict& conflit) {
+    const auto& spec = RecordPatchKinds::instance().spec(collection_);
+    for (const auto& c : conflit.conflits())
+        if (c.collection == collection_ && c.id == id_) rpRebaser(base_, spec, c);
+}
+
+RecordPatch RecordPatchSession::vers(const std::string& collection, const std::string& id, const Json& base,
+                                     const Json& edite) const {
+    const auto& spec = RecordPatchKinds::instance().spec(collection);
+    Json b = base;
+    for (const auto& c : repris_)
+        if (c.collection == collection && c.id == id) rpRebaser(b, spec, c);
+    return RecordPatch::entre(collection, id, b, edite, spec);
+}
+
+std::vector<Json> RecordPatchSession::appliquer(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+    std::string empreinte;
+    for (const auto& p : patches) empreinte += json::dumpCompact(p.toJson());
+    std::vector<Json> out;
+    try {
+        action_.executer({empreinte}, [&] { out = appliquerModifications(db, patches); });
+    } catch (const RecordPatchConflict& e) {
+        for (const auto& c : e.conflits()) repris_.push_back(c);
+        throw;
+    }
+    repris_.clear();
+    return out;
+}
+
+// --- applying -----------------------------------------------------------------------------------
+
+std::vector<Json> appliquerModificationsIci(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+    const auto& kinds = RecordPatchKinds::instance();
+    std::vector<Json> out;
+    std::vector<RecordPatchConflit> conflits;
+    struct AEcrire {
+        const RecordPatch* patch;
+        const RecordPatchKind* kind;
+        std::size_t index;
+        bool supprimer = false;
+    };
+    std::vector<AEcrire> aEcrire;
+    // Every patch is checked before anything is written: a conflict anywhere writes nothing.
+    for (const auto& p : patches) {
+        const auto& kind = kinds.get(p.collection);
+        auto stocke = kind.lire(db, p.id);
+        if (p.mode == RecordPatch::Mode::supprimer) {
+            out.push_back(stocke ? *stocke : Json());
+            if (stocke && kind.supprimer) aEcrire.push_back({&p, &kind, out.size() - 1, true});
+            continue;
+        }
+        if (p.mode == RecordPatch::Mode::creer) {
+            if (!stocke) {
+                out.push_back(p.document);
+            } else {
+                // Made by a first try whose answer was lost, or meanwhile
+                // elsewhere: the form's values over it, the kept figures as stored.
+                Json fusion = *stocke;
+                if (p.document.is_object())
+                    for (const auto& [k, v] : p.document.items())
+                        if (!kind.spec.gardes.contains(k)) fusion[k] = v;
+                out.push_back(std::move(fusion));
+            }
+            aEcrire.push_back({&p, &kind, out.size() - 1});
+            continue;
+        }
+        if (!stocke) throw RecordPatchRefused("Cet enregistrement a été supprimé entre-temps");
+        if (kind.verifier) kind.verifier(*stocke);
+        if (p.vide()) {
+            out.push_back(std::move(*stocke));
+            continue;
+        }
+        out.push_back(fusionnerRecordPatch(*stocke, p, kind.spec, conflits));
+        aEcrire.push_back({&p, &kind, out.size() - 1});
+    }
+    if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));
+    for (const auto& e : aEcrire) {
+        if (e.supprimer) {
+            e.kind->supprimer(db, e.patch->id);
+            kinds.signaler(e.patch->collection, out[e.index], true);
+            out[e.index] = Json();
+        } else {
+            e.kind->ecrire(db, out[e.index]);
+            kinds.signaler(e.patch->collection, out[e.index], false);
+        }
+    }
+    return out;
+}
+
+std::vector<Json> appliquerModifications(IsarDatabaseService& db, const std::vector<RecordPatch>& patches) {
+    if (db.hasDatabase())
+        return db.runBatchedSyncEvents([&] { return appliquerModificationsIci(db, patches); });
+    Json liste = Json::array();
+    for (const auto& p : patches) liste.push_back(p.toJson());
+    Json r;
+    try {
+        r = db.repository().runOperation(kOpAppliquerModifications, lanOperationKey(kOpAppliquerModifications),
+                                         Json{{"patches", std::move(liste)}});
+    } catch (const LanOperationRefused& e) {
+        if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
+        throw RecordPatchRefused(e.what());
+    }
+    std::vector<Json> out;
+    if (const Json* a = r.is_object() ? json::detail::listAt(r, "enregistres") : nullptr)
+        for (const auto& d : *a) out.push_back(d);
+    return out;
+}
+
+// --- the kinds --------------------------------------------------------------------------------
+
+RecordPatchKinds& RecordPatchKinds::instance() {
+    static RecordPatchKinds kinds;
+    return kinds;
+}
+
+void RecordPatchKinds::suivre(const std::string& collection, Suivi suivi) {
+    std::lock_guard lock(mutex_);
+    suivis_[collection].push_back(std::move(suivi));
+}
+
+void RecordPatchKinds::signaler(const std::string& collection, const Json& document, bool supprime) const {
+    std::vector<Suivi> suivis;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = suivis_.find(collection);
+        if (it == suivis_.end()) return;
+        suivis = it->second;
+    }
+    for (const auto& s : suivis) s(document, supprime);
+}
+
+const RecordPatchKind& RecordPatchKinds::get(const std::string& collection) const {
+    const auto it = kinds_.find(collection);
+    if (it == kinds_.end()) throw RecordPatchRefused("Enregistrement non modifiable: " + collection);
+    return it->second;
+}
+
+}  // namespace tavrin

@@ -1,0 +1,241 @@
+// The records edit forms save as patches: for each, what operations keep
+// (never written by a form), the lists patched item by item, the labels of
+// the conflict message and the typed read and write on the database.
+
+#include <initializer_list>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "features/users/models/user.h"
+
+namespace tavrin {
+
+namespace {
+
+using Droits = std::initializer_list<std::pair<const char*, const char*>>;
+
+std::function<bool(const users::User&)> rpkDroits(Droits droits) {
+    std::vector<std::pair<std::string, std::string>> liste;
+    for (const auto& [m, f] : droits) liste.emplace_back(m, f);
+    return [liste](const users::User& u) {
+        if (u.isAdmin) return true;
+        for (const auto& [m, f] : liste)
+            if (u.hasFeaturePermission(m, f)) return true;
+        return false;
+    };
+}
+
+template <class R>
+std::optional<Json> rpkJson(const std::optional<R>& r) {
+    if (!r) return std::nullopt;
+    return r->toJson();
+}
+
+}  // namespace
+
+RecordPatchKinds::RecordPatchKinds() {
+    namespace pc = patch_collections;
+
+    kinds_[pc::kClients] = RecordPatchKind{
+        .spec = {.gardes = {"solde", "totalAchats", "nombreCommandes", "pointsFidelite"},
+                 .libelles = {{"nom", "Nom"},
+                              {"numeroCarteFidelite", "Carte de fidélité"},
+                              {"photo", "Photo"},
+                              {"accepteSMS", "Accepte les SMS"},
+                              {"accepteWhatsApp", "Accepte WhatsApp"},
+                              {"accepteMail", "Accepte les e-mails"},
+                              {"actif", "Actif"},
+                              {"groupeId", "Groupe"},
+                              {"remiseIndividuelleType", "Type de remise"},
+                              {"remiseIndividuelleValeur", "Remise individuelle"},
+                              {"champsPersonnalises", "Champs personnalisés"},
+                              {"tiersPayantId", "Tiers payant"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getClientModelById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateClientModel(clients::Client::fromJson(j)); },
+        .autorise = rpkDroits({{"crm_clients", "modifier"}, {"clients", "modifier"}, {"pos", "pos_client_modifier"}}),
+    };
+
+    // The variant rows follow the article's list when it is written: the
+    // stored list is read from them, their stock as the stock operations left it.
+    kinds_[pc::kArticles] = RecordPatchKind{
+        .spec = {.gardes = {"stockActuel"},
+                 .listes = {{"variantes",
+                             {.gardes = {"stockActuel"}, .libelle = "Variante", .champNom = "varianteNom"}}},
+                 .libelles = {{"nom", "Nom"},
+                              {"description", "Description"},
+                              {"codeBarre", "Code-barres"},
+                              {"codeProduit", "Code produit"},
+                              {"categorieId", "Catégorie"},
+                              {"prixAchat", "Prix d'achat"},
+                              {"prixVente", "Prix de vente"},
+                              {"tva", "TVA"},
+                              {"pointsFidelite", "Points de fidélité"},
+                              {"unite", "Unité"},
+                              {"stockMinimum", "Stock minimum"},
+                              {"image", "Image"},
+                              {"actif", "Actif"},
+                              {"typeArticle", "Type d'article"},
+                              {"variantes.prixVente", "prix de vente"},
+                              {"variantes.prixAchat", "prix d'achat"},
+                              {"variantes.stockMinimum", "stock minimum"},
+                              {"variantes.codeBarre", "code-barres"}}},
+        .lire =
+            [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+                auto a = db.getArticleById(id);
+                if (!a) return std::nullopt;
+                auto rows = db.getArticleVariantesByArticle(id);
+                if (!rows.empty()) a->variantes = std::move(rows);
+                return a->toJson();
+            },
+        .ecrire =
+            [](IsarDatabaseService& db, const Json& j) {
+                const auto a = catalogue::Article::fromJson(j);
+                db.updateArticle(a);
+                // An article written without variants leaves its rows alone: those the
+                // merged list no longer holds go here.
+                for (const auto& v : db.getArticleVariantesByArticle(a.id))
+                    if (!a.conserveVariante(v.id)) db.deleteArticleVariante(v.id);
+            },
+        .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
+    };
+
+    kinds_[pc::kArticleGroupesPrix] = RecordPatchKind{
+        .spec = {.libelles = {{"prixVente", "Prix du groupe"}, {"prixAchat", "Prix d'achat du groupe"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleGroupePrixById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.upsertArticleGroupePrix(catalogue::ArticleGroupePrix::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteArticleGroupePrix(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
+    };
+
+    kinds_[pc::kArticleEntrepots] = RecordPatchKind{
+        .spec = {.libelles = {{"prixAchat", "Prix d'achat de l'entrepôt"},
+                              {"prixVente", "Prix de vente de l'entrepôt"},
+                              {"tva", "TVA de l'entrepôt"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleEntrepotById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.saveArticleEntrepot(stocks::ArticleEntrepot::fromJson(j)); },
+        .supprimer = [](IsarDatabaseService& db, const std::string& id) { db.deleteArticleEntrepot(id); },
+        .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
+    };
+
+    kinds_[pc::kFactures] = RecordPatchKind{
+        // Totals are read from the lines: what they say follows the merged lines.
+        .spec = {.gardes = {"numero", "statut", "montantRegle", "reglementIds", "soldeAutoriseEnTresorerie",
+                            "dateAutorisationSolde", "journalId", "numeroEcriture", "validatedBy", "validatedByName",
+                            "validatedAt", "sousTotalHT", "montantRemiseGlobale", "totalHT", "detailTva", "totalTVA",
+                            "totalTTC", "montantRestant", "statutPaiement"},
+                 .listes = {{"lignes",
+                             {.gardes = {"montantHT", "montantRemise", "montantTVA", "montantTTC"},
+                              .libelle = "Ligne",
+                              .champNom = "description"}}},
+                 .libelles = {{"type", "Type"},
+                              {"clientId", "Client"},
+                              {"clientNom", "Client"},
+                              {"clientEmail", "E-mail du client"},
+                              {"clientTelephone", "Téléphone du client"},
+                              {"dateFacture", "Date de facture"},
+                              {"dateEcheance", "Date d'échéance"},
+                              {"conditionPaiementId", "Condition de paiement"},
+                              {"conditionPaiementNom", "Condition de paiement"},
+                              {"remiseGlobale", "Remise globale"},
+                              {"remiseGlobaleType", "Type de remise"},
+                              {"notes", "Notes"},
+                              {"lignes.quantite", "quantité"},
+                              {"lignes.prixUnitaireHT", "prix unitaire HT"},
+                              {"lignes.description", "désignation"},
+                              {"lignes.remise", "remise"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getFactureById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateFacture(facturation::Facture::fromJson(j)); },
+        .verifier =
+            [](const Json& j) {
+                if (facturation::Facture::fromJson(j).statut != facturation::StatutFacture::brouillon)
+                    throw RecordPatchRefused(
+                        "Cette facture n'est plus un brouillon (validée ou réglée entre-temps) : elle ne peut plus "
+                        "être modifiée");
+            },
+        .autorise = rpkDroits({{"facturation_devis", "modifier_facture"}}),
+    };
+
+    kinds_[pc::kDevis] = RecordPatchKind{
+        .spec = {.gardes = {"numero", "statut", "factureId", "dateConversion", "raisonRefus", "sousTotalHT",
+                            "montantRemiseGlobale", "totalHT", "detailTva", "totalTVA", "totalTTC", "estExpire",
+                            "joursRestants"},
+                 .listes = {{"lignes",
+                             {.gardes = {"montantHT", "montantRemise", "montantTVA", "montantTTC"},
+                              .libelle = "Ligne",
+                              .champNom = "description"}}},
+                 .libelles = {{"type", "Type"},
+                              {"clientId", "Client"},
+                              {"clientNom", "Client"},
+                              {"dateDevis", "Date du devis"},
+                              {"dateValidite", "Date de validité"},
+                              {"remiseGlobale", "Remise globale"},
+                              {"remiseGlobaleType", "Type de remise"},
+                              {"notes", "Notes"},
+                              {"lignes.quantite", "quantité"},
+                              {"lignes.prixUnitaireHT", "prix unitaire HT"},
+                              {"lignes.description", "désignation"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getDevisById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateDevis(devis::Devis::fromJson(j)); },
+        .verifier =
+            [](const Json& j) {
+                if (devis::Devis::fromJson(j).statut == devis::StatutDevis::converti)
+                    throw RecordPatchRefused("Ce devis a été converti en facture entre-temps : il ne peut plus être "
+                                             "modifié");
+            },
+        .autorise = rpkDroits({{"facturation_devis", "modifier_devis"}}),
+    };
+
+    kinds_[pc::kFormules] = RecordPatchKind{
+        .spec = {.listes = {{"lignes", {.gardes = {"stockVendu"}, .libelle = "Ligne", .champNom = "articleNom"}}},
+                 .libelles = {{"nom", "Nom"},
+                              {"code", "Code"},
+                              {"description", "Description"},
+                              {"prixVente", "Prix de vente"},
+                              {"tva", "TVA"},
+                              {"actif", "Actif"},
+                              {"useStockVirtuel", "Stock virtuel"},
+                              {"lignes.quantite", "quantité"},
+                              {"lignes.stockAlloue", "stock alloué"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getFormuleById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateFormule(catalogue::Formule::fromJson(j)); },
+        .autorise = rpkDroits({{"catalogue", "gerer_formules"}}),
+    };
+
+    kinds_[pc::kFournisseurs] = RecordPatchKind{
+        .spec = {.gardes = {"totalAchats", "nombreCommandes", "derniereCommande"},
+                 .libelles = {{"nom", "Raison sociale"},
+                              {"categorie", "Catégorie"},
+                              {"actif", "Actif"},
+                              {"email", "E-mail"},
+                              {"telephone", "Téléphone"},
+                              {"adresse", "Adresse"},
+                              {"notes", "Notes"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getFournisseurById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateFournisseur(fournisseurs::Fournisseur::fromJson(j)); },
+        .autorise = rpkDroits({{"fournisseurs", "modifier"}}),
+    };
+
+    kinds_[pc::kComptesTresorerie] = RecordPatchKind{
+        .spec = {.gardes = {"soldeCourant"},
+                 .libelles = {{"nom", "Nom"},
+                              {"estActif", "Actif"},
+                              {"peutEncaisser", "Peut encaisser"},
+                              {"peutDecaisser", "Peut décaisser"},
+                              {"description", "Description"},
+                              {"estParDefaut", "Compte par défaut"},
+                              {"banque", "Banque"},
+                              {"numeroCompte", "Numéro de compte"},
+                              {"operateurMobile", "Opérateur"},
+                              {"numeroTelephone", "Numéro de téléphone"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getCompteTresorerieById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateCompteTresorerie(tresorerie::CompteTresorerie::fromJson(j)); },
+        .autorise = rpkDroits({{"tresorerie", "modifier_compte"}}),
+    };
+}
+
+}  // namespace tavrin

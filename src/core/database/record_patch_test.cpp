@@ -1,0 +1,145 @@
+#include "core/database/record_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "database_service_fixture.h"
+
+namespace tavrin {
+namespace {
+
+namespace pc = patch_collections;
+
+class RecordPatchTest : public testing::DatabaseServiceTest {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        clients::Client c;
+        c.id = "cli1";
+        c.code = "CLI000001";
+        c.nom = "DUPONT";
+        c.solde = 100;
+        service->addClientModel(c);
+        catalogue::Formule f;
+        f.id = "f1";
+        f.nom = "Menu";
+        f.prixVente = 10;
+        f.lignes = {{.id = "l1", .formuleId = "f1", .articleId = "a1", .articleNom = "Pain", .stockAlloue = 50},
+                    {.id = "l2", .formuleId = "f1", .articleId = "a2", .articleNom = "Soda"}};
+        service->addFormule(f);
+    }
+    clients::Client client() { return *service->getClientModelById("cli1"); }
+};
+
+TEST_F(RecordPatchTest, MergesWhatOthersChangedAndRefusesAFieldChangedOnBothSides) {
+    const RecordPatchBase base(pc::kClients, "cli1", client().toJson());
+
+    // A deposit meanwhile, and another machine's edit of the loyalty card.
+    auto autre = client();
+    autre.solde = 150;
+    autre.numeroCarteFidelite = "CARTE-9";
+    service->updateClientModel(autre);
+
+    // The form changed the name and (from its stale copy) would hold the old balance.
+    auto edite = clients::Client::fromJson(base.base());
+    edite.nom = "DURAND";
+    edite.solde = 0;
+    const auto patch = base.vers(edite.toJson());
+    EXPECT_EQ(patch.nomsDesChamps(), std::vector<std::string>{"nom"});  // a kept figure never enters a patch
+    appliquerModifications(*service, {patch});
+    EXPECT_EQ(client().nom, "DURAND");
+    EXPECT_EQ(client().solde, 150);
+    EXPECT_EQ(client().numeroCarteFidelite, "CARTE-9");
+
+    // The same field on both sides: refused, named with the stored value, nothing written.
+    RecordPatchBase base2(pc::kClients, "cli1", client().toJson());
+    autre = client();
+    autre.nom = "MARTIN";
+    service->updateClientModel(autre);
+    auto edite2 = clients::Client::fromJson(base2.base());
+    edite2.nom = "BERNARD";
+    edite2.accepteMail = true;
+    try {
+        appliquerModifications(*service, {base2.vers(edite2.toJson())});
+        FAIL() << "conflit attendu";
+    } catch (const RecordPatchConflict& e) {
+        ASSERT_EQ(e.conflits().size(), 1u);
+        EXPECT_EQ(std::string(e.what()),
+                  "Ce champ a été modifié entre-temps (Nom : MARTIN). Enregistrer à nouveau remplace cette valeur "
+                  "par la vôtre.");
+        base2.reprendre(e);
+    }
+    EXPECT_EQ(client().nom, "MARTIN");
+    EXPECT_FALSE(client().accepteMail);
+    // The second press applies the typing over the new value.
+    appliquerModifications(*service, {base2.vers(edite2.toJson())});
+    EXPECT_EQ(client().nom, "BERNARD");
+    EXPECT_TRUE(client().accepteMail);
+    EXPECT_EQ(client().solde, 150);
+}
+
+TEST_F(RecordPatchTest, ListsArePatchedPerItemAndKeepTheirOperationFigures) {
+    const auto ouverte = *service->getFormuleById("f1");
+    const RecordPatchBase base(pc::kFormules, "f1", ouverte.toJson());
+
+    // Sales counted on l1 and a line added on another machine meanwhile.
+    auto autre = ouverte;
+    autre.lignes[0].stockVendu = 7;
+    autre.lignes.push_back({.id = "l3", .formuleId = "f1", .articleId = "a3", .articleNom = "Café"});
+    service->updateFormule(autre);
+
+    // The form changes l1's quantity, removes l2 and adds l4.
+    auto edite = ouverte;
+    edite.lignes[0].quantite = 2;
+    edite.lignes.erase(edite.lignes.begin() + 1);
+    edite.lignes.push_back({.id = "l4", .formuleId = "f1", .articleId = "a4", .articleNom = "Dessert"});
+    appliquerModifications(*service, {base.vers(edite.toJson())});
+
+    const auto f = *service->getFormuleById("f1");
+    ASSERT_EQ(f.lignes.size(), 3u);
+    EXPECT_EQ(f.lignes[0].id, "l1");
+    EXPECT_EQ(f.lignes[0].quantite, 2);
+    EXPECT_EQ(f.lignes[0].stockVendu, 7);
+    EXPECT_EQ(f.lignes[1].id, "l3");
+    EXPECT_EQ(f.lignes[2].id, "l4");
+
+    // An item's field changed on both sides is a conflict named by its item.
+    const RecordPatchBase base2(pc::kFormules, "f1", f.toJson());
+    auto autre2 = f;
+    autre2.lignes[0].quantite = 3;
+    service->updateFormule(autre2);
+    auto edite2 = f;
+    edite2.lignes[0].quantite = 4;
+    try {
+        appliquerModifications(*service, {base2.vers(edite2.toJson())});
+        FAIL() << "conflit attendu";
+    } catch (const RecordPatchConflict& e) {
+        ASSERT_EQ(e.conflits().size(), 1u);
+        EXPECT_EQ(e.conflits()[0].chemin, "lignes[l1].quantite");
+        EXPECT_NE(std::string(e.what()).find("Ligne Pain, quantité : 3"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(service->getFormuleById("f1")->lignes[0].quantite, 3);
+}
+
+TEST_F(RecordPatchTest, AConflictAnywhereWritesNoneOfTheSave) {
+    const RecordPatchBase clientBase(pc::kClients, "cli1", client().toJson());
+    const auto formule = *service->getFormuleById("f1");
+    const RecordPatchBase formuleBase(pc::kFormules, "f1", formule.toJson());
+    auto autre = formule;
+    autre.nom = "Menu du jour";
+    service->updateFormule(autre);
+
+    auto c = client();
+    c.nom = "NOUVEAU";
+    auto f = formule;
+    f.nom = "Menu midi";
+    EXPECT_THROW(appliquerModifications(*service, {clientBase.vers(c.toJson()), formuleBase.vers(f.toJson())}),
+                 RecordPatchConflict);
+    EXPECT_EQ(client().nom, "DUPONT");
+    // A record removed meanwhile is refused, not recreated.
+    service->deleteClientModel("cli1");
+    EXPECT_THROW(appliquerModifications(*service, {clientBase.vers(c.toJson())}), RecordPatchRefused);
+    EXPECT_FALSE(service->getClientModelById("cli1"));
+}
+
+}  // namespace
+}  // namespace tavrin

@@ -1,0 +1,34 @@
+#include "features/users/services/record_patch_lan_operation.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "core/services/lan_operations.h"
+#include "features/users/services/lan_operation_acteur.h"
+
+namespace tavrin::users {
+
+void registerRecordPatchLanOperation(LanOperationRegistry& registry) {
+    registry.add(kOpAppliquerModifications, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+                                               const Json& args) {
+        std::vector<RecordPatch> patches;
+        if (const Json* a = json::detail::listAt(args, "patches"))
+            for (const auto& p : *a) patches.push_back(RecordPatch::fromJson(p));
+        const auto acteur = acteurDeLOperation(db, caller);
+        try {
+            for (const auto& p : patches) {
+                const auto& kind = RecordPatchKinds::instance().get(p.collection);
+                if (!acteur || !kind.autorise || !kind.autorise(*acteur))
+                    throw LanOperationRefused("Vous n'avez pas le droit de modifier cet enregistrement");
+            }
+            Json enregistres = Json::array();
+            for (auto& d : appliquerModificationsIci(db, patches)) enregistres.push_back(std::move(d));
+            return Json{{"enregistres", std::move(enregistres)}};
+        } catch (const RecordPatchConflict& e) {
+            throw LanOperationRefused(e.what(), e.toJson());
+        } catch (const RecordPatchRefused& e) {
+            throw LanOperationRefused(e.what());
+        }
+    });
+}
+
+}  // namespace tavrin::users

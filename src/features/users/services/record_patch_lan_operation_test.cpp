@@ -1,0 +1,414 @@
+#include "features/users/services/record_patch_lan_operation.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "database_service_fixture.h"
+#include "features/catalogue/services/article_save_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/devis/services/devis_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/fournisseurs/services/fournisseur_service.h"
+#include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "lan_lossy_proxy.h"
+#include "platform/plugins/secure_key_store.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+namespace {
+
+const users::User kAdminPatch{.id = "admin", .username = "admin", .isAdmin = true};
+
+// A client machine over the real data repository.
+struct PostePatch {
+    PostePatch(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
+};
+
+// The services a form saves through, on one machine's database service.
+struct ServicesDuPoste {
+    explicit ServicesDuPoste(IsarDatabaseService& db)
+        : db(db),
+          compta(db),
+          facturation({.database = &db, .compta = &compta, .acteur = [] { return std::optional(kAdminPatch); }}),
+          devis({.database = &db, .facturation = &facturation}),
+          fournisseurs({.database = &db, .acteur = [] { return std::optional(kAdminPatch); }}),
+          treso(db, compta, {.facturation = &facturation, .acteur = [] { return std::optional(kAdminPatch); }}),
+          prix(db) {}
+    IsarDatabaseService& db;
+    comptabilite::ComptabiliteService compta;
+    facturation::FacturationService facturation;
+    devis::DevisService devis;
+    fournisseurs::FournisseurService fournisseurs;
+    tresorerie::TresorerieService treso;
+    stocks::ArticleEntrepotService prix;
+};
+
+// One edit form: the record it opens, its save of one text field (through
+// the form's own service), the real road that moves a figure it shows
+// meanwhile, and that figure read back.
+struct FormeCas {
+    const char* nom;
+    std::function<void(IsarDatabaseService&)> creer;
+    std::function<Json(IsarDatabaseService&)> ouvrir;
+    std::function<void(ServicesDuPoste&, RecordPatchSession&, const Json& ouvert, const std::string& texte)> enregistrer;
+    std::function<std::string(const Json&)> champ;  // the edited field, read back
+    std::function<void(ServicesDuPoste&)> entreTemps;
+    std::function<double(const Json&)> figure;  // the figure the road moved
+    double figureAttendue;
+    std::string libelle;  // the edited field's label in the conflict message
+};
+
+double nombreDe(const Json& j, const char* k) { return json::doubleOr(j, k, -1); }
+
+std::vector<FormeCas> formes() {
+    using namespace catalogue;
+    std::vector<FormeCas> cas;
+    cas.push_back({
+        .nom = "client, après un dépôt",
+        .creer = [](IsarDatabaseService& db) {
+            db.addClientModel(clients::Client{.id = "cli1", .code = "CLI000001", .nom = "DUPONT"});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getClientModelById("cli1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto c = clients::Client::fromJson(ouvert);
+            c.nom = t;
+            session.appliquer(s.db, {session.vers(patch_collections::kClients, c.id, ouvert, c.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            s.db.enregistrerMouvement(clients::MouvementCompteClient::nouveau(
+                {.clientId = "cli1", .type = clients::TypeMouvementCompte::credit, .montant = 500,
+                 .origine = clients::OrigineM::depot}));
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "solde"); },
+        .figureAttendue = 500,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        .nom = "article, après une vente",
+        .creer = [](IsarDatabaseService& db) {
+            db.addArticle(Article{.id = "a1", .categorieId = "cat1", .code = "PDT000001", .nom = "Pomme",
+                                  .prixVente = 150, .stockActuel = 10});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getArticleById("a1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto a = Article::fromJson(ouvert);
+            ArticleFormState f;
+            f.article = a;
+            f.nom = t;
+            f.categorieId = a.categorieId;
+            f.prixAchat = std::to_string(a.prixAchat);
+            f.prixVente = std::to_string(a.prixVente);
+            f.tva = std::to_string(a.tva);
+            f.variantesOuvertes = std::vector<ArticleVariante>{};
+            f.patchSession = std::shared_ptr<RecordPatchSession>(&session, [](RecordPatchSession*) {});
+            std::optional<ArticleIdentite> identite;
+            ArticleSaveService({.db = s.db, .prixEntrepot = s.prix}).enregistrer(f, kAdminPatch, identite);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) { s.db.updateStock("a1", -3); },
+        .figure = [](const Json& j) { return nombreDe(j, "stockActuel"); },
+        .figureAttendue = 7,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        .nom = "formule, après une vente de son lot",
+        .creer = [](IsarDatabaseService& db) {
+            db.addFormule(Formule{.id = "f1", .nom = "Menu", .prixVente = 10,
+                                  .lignes = {{.id = "l1", .formuleId = "f1", .articleId = "a1", .articleNom = "Pain",
+                                              .stockAlloue = 20}}});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getFormuleById("f1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto f = Formule::fromJson(ouvert);
+            f.nom = t;
+            session.appliquer(s.db, {session.vers(patch_collections::kFormules, f.id, ouvert, f.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            // As a sale counts it: a fresh read and the lines' counters moved.
+            auto f = *s.db.getFormuleById("f1");
+            auto lignes = f.lignes;
+            lignes[0].stockVendu += 4;
+            s.db.updateFormule(f.copyWith(std::move(lignes)));
+        },
+        .figure = [](const Json& j) { return nombreDe(j["lignes"][0], "stockVendu"); },
+        .figureAttendue = 4,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        .nom = "fournisseur, après une commande",
+        .creer = [](IsarDatabaseService& db) {
+            db.addFournisseur(fournisseurs::Fournisseur{.id = "frn1", .code = "F1", .nom = "GROSSISTE"});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getFournisseurById("frn1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto base = fournisseurs::Fournisseur::fromJson(ouvert);
+            auto f = base;
+            f.nom = t;
+            s.fournisseurs.modifierFournisseur(base, f, session);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            auto f = *s.db.getFournisseurById("frn1");
+            f.totalAchats += 1000;
+            f.nombreCommandes += 1;
+            s.db.updateFournisseur(f);
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "totalAchats"); },
+        .figureAttendue = 1000,
+        .libelle = "Raison sociale",
+    });
+    cas.push_back({
+        .nom = "compte de trésorerie, après une opération",
+        .creer = [](IsarDatabaseService& db) {
+            db.addCompteTresorerie(tresorerie::CompteTresorerie{.id = "cpt1", .numero = "CA-1", .nom = "Caisse"});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getCompteTresorerieById("cpt1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto base = tresorerie::CompteTresorerie::fromJson(ouvert);
+            auto c = base;
+            c.nom = t;
+            s.treso.modifierCompte(base, c, session);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            auto c = *s.db.getCompteTresorerieById("cpt1");
+            c.soldeCourant = 900;  // as the balance's recomputation after an operation leaves it
+            s.db.updateCompteTresorerie(c);
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "soldeCourant"); },
+        .figureAttendue = 900,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        .nom = "facture brouillon, après une remise changée ailleurs",
+        .creer = [](IsarDatabaseService& db) {
+            db.addFacture(facturation::Facture{.id = "fac1", .numero = "FAC-1", .clientId = "cli1", .clientNom = "X",
+                                               .lignes = {{.id = "lf1", .description = "Conseil", .quantite = 1,
+                                                           .prixUnitaireHT = 100}}});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getFactureById("fac1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto base = facturation::Facture::fromJson(ouvert);
+            auto f = base;
+            f.notes = t;
+            s.facturation.modifierFacture(base, f, session);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "notes", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            const auto base = *s.facturation.getFactureById("fac1");
+            auto f = base;
+            f.remiseGlobale = 5;
+            RecordPatchSession autre;
+            s.facturation.modifierFacture(base, f, autre);
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "remiseGlobale"); },
+        .figureAttendue = 5,
+        .libelle = "Notes",
+    });
+    cas.push_back({
+        .nom = "devis, après une remise changée ailleurs",
+        .creer = [](IsarDatabaseService& db) {
+            db.addDevis(devis::Devis{.id = "dev1", .numero = "DEV-1", .clientId = "cli1", .clientNom = "X",
+                                     .lignes = {{.id = "ld1", .description = "Conseil", .quantite = 1,
+                                                 .prixUnitaireHT = 100}}});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getDevisById("dev1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto base = devis::Devis::fromJson(ouvert);
+            auto d = base;
+            d.notes = t;
+            s.devis.modifierDevis(base, d, session);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "notes", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            const auto base = *s.devis.getDevisById("dev1");
+            auto d = base;
+            d.remiseGlobale = 5;
+            RecordPatchSession autre;
+            s.devis.modifierDevis(base, d, autre);
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "remiseGlobale"); },
+        .figureAttendue = 5,
+        .libelle = "Notes",
+    });
+    return cas;
+}
+
+class EditionConcurrente : public DatabaseServiceTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DatabaseServiceTest::SetUp();
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(
+            EmbeddedCouchServer::Options{.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1",
+                                         .port = 0});
+        ASSERT_TRUE(server->start(false));
+        proxy = std::make_unique<LanLossyProxy>(server->port());
+        if (posteClient()) {
+            poste = std::make_unique<PostePatch>(proxy->url(), server->localCredential());
+            ASSERT_TRUE(poste->connected);
+        }
+        serveur = std::make_unique<ServicesDuPoste>(*service);
+        formulaire = std::make_unique<ServicesDuPoste>(poste ? poste->db : *service);
+    }
+    void TearDown() override {
+        formulaire.reset();
+        serveur.reset();
+        poste.reset();
+        proxy.reset();
+        server.reset();
+        DatabaseServiceTest::TearDown();
+    }
+    bool posteClient() const { return GetParam(); }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<LanLossyProxy> proxy;
+    std::unique_ptr<PostePatch> poste;
+    std::unique_ptr<ServicesDuPoste> serveur;     // where the operations' roads run
+    std::unique_ptr<ServicesDuPoste> formulaire;  // the machine of the form
+};
+
+TEST_P(EditionConcurrente, EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChangedOnBothSides) {
+    for (const auto& c : formes()) {
+        SCOPED_TRACE(c.nom);
+        c.creer(*service);
+        // Opened, a figure moved by its road meanwhile, another field edited, saved: both stay.
+        RecordPatchSession session;
+        const Json ouvert = c.ouvrir(*service);
+        c.entreTemps(*serveur);
+        ASSERT_NO_THROW(c.enregistrer(*formulaire, session, ouvert, "Saisie du formulaire"));
+        Json stocke = c.ouvrir(*service);
+        EXPECT_EQ(c.champ(stocke), "Saisie du formulaire");
+        EXPECT_EQ(c.figure(stocke), c.figureAttendue);
+
+        // The same field changed elsewhere since the form opened: refused, named with
+        // the stored value, nothing written; a second press applies the typing.
+        RecordPatchSession form2;
+        const Json ouvert2 = c.ouvrir(*service);
+        RecordPatchSession ailleurs;
+        c.enregistrer(*serveur, ailleurs, c.ouvrir(*service), "Autre poste");
+        try {
+            c.enregistrer(*formulaire, form2, ouvert2, "Ma saisie");
+            ADD_FAILURE() << "aucun conflit";
+        } catch (const RecordPatchConflict& e) {
+            EXPECT_EQ(std::string(e.what()), "Ce champ a été modifié entre-temps (" + c.libelle +
+                                                 " : Autre poste). Enregistrer à nouveau remplace cette valeur par la "
+                                                 "vôtre.");
+        }
+        stocke = c.ouvrir(*service);
+        EXPECT_EQ(c.champ(stocke), "Autre poste");
+        ASSERT_NO_THROW(c.enregistrer(*formulaire, form2, ouvert2, "Ma saisie"));
+        stocke = c.ouvrir(*service);
+        EXPECT_EQ(c.champ(stocke), "Ma saisie");
+        EXPECT_EQ(c.figure(stocke), c.figureAttendue);
+    }
+}
+
+TEST_P(EditionConcurrente, AnInvoiceValidatedMeanwhileRefusesTheFormAndPostsItsEntryOnce) {
+    service->addFacture(facturation::Facture{.id = "fac2", .numero = "FAC-2", .clientId = "cli1", .clientNom = "X",
+                                             .lignes = {{.id = "lf1", .description = "Conseil", .quantite = 1,
+                                                         .prixUnitaireHT = 100}}});
+    const auto ouverte = *service->getFactureById("fac2");
+    auto validee = ouverte;
+    validee.statut = facturation::StatutFacture::validee;
+    validee.montantRegle = 40;
+    service->updateFacture(validee);
+
+    auto editee = ouverte;
+    editee.notes = "retard";
+    RecordPatchSession session;
+    try {
+        formulaire->facturation.modifierFacture(ouverte, editee, session);
+        ADD_FAILURE() << "aucun refus";
+    } catch (const RecordPatchRefused& e) {
+        EXPECT_NE(std::string(e.what()).find("n'est plus un brouillon"), std::string::npos) << e.what();
+    }
+    const auto stockee = *service->getFactureById("fac2");
+    EXPECT_EQ(stockee.statut, facturation::StatutFacture::validee);
+    EXPECT_EQ(stockee.montantRegle, 40);
+    EXPECT_FALSE(stockee.notes);
+
+    // Validated a second time (a revert that slipped through before): one sales entry.
+    if (posteClient()) return;
+    serveur->compta.initialize();
+    serveur->compta.genererEcritureFacture(stockee);
+    serveur->compta.genererEcritureFacture(stockee);
+    EXPECT_EQ(service->getEcrituresByFacture("fac2").size(), 1u);
+}
+
+TEST_P(EditionConcurrente, AStockWriteWhoseAnswerIsLostAppliesOnceWhenRetried) {
+    if (!posteClient()) GTEST_SKIP() << "une écriture de poste client";
+    service->addArticle(catalogue::Article{.id = "a9", .categorieId = "cat1", .code = "PDT000009", .nom = "Sel",
+                                           .stockActuel = 10});
+    service->addArticleVariante(catalogue::ArticleVariante{.id = "av9", .articleId = "a9", .varianteId = "V",
+                                                           .stockActuel = 10});
+    proxy->loseAnswers({1}, "_operation/stocks.");
+    poste->db.updateStock("a9", -2);
+    proxy->loseAnswers({1}, "_operation/stocks.");
+    poste->db.updateArticleVarianteStock("av9", -3);
+    proxy->loseAnswers({1}, "_operation/stocks.");
+    poste->db.updateStockForEmplacement("a9", "E1", 4);
+    EXPECT_EQ(proxy->lostSoFar(), 1);
+    EXPECT_EQ(service->getArticleById("a9")->stockActuel, 8);
+    EXPECT_EQ(service->getArticleVarianteById("av9")->stockActuel, 7);
+    EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a9", "E1")->quantite, 4);
+}
+
+TEST_P(EditionConcurrente, StockDeltasOfTwoClientMachinesAllCountAndAMissingRowStartsAtTheDelta) {
+    if (!posteClient()) GTEST_SKIP() << "des écritures de postes clients";
+    service->updateStockForEmplacement("a1", "e1", 50);
+    service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a1", .varianteId = "V"});
+    PostePatch autre(proxy->url(), server->localCredential());
+    ASSERT_TRUE(autre.connected);
+    auto vendre = [](IsarDatabaseService* db) {
+        for (int i = 0; i < 5; ++i) db->updateStockForEmplacement("a1", "e1", -1);
+    };
+    std::thread a(vendre, &poste->db);
+    std::thread b(vendre, &autre.db);
+    a.join();
+    b.join();
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "e1")->quantite, 40);
+
+    poste->db.updateStockForEmplacement("a2", "e1", 3);
+    poste->db.updateStockForEmplacementVariante("v1", "e1", -2);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a2", "e1")->quantite, 3);
+    const auto rangs = service->getStocksEmplacementByVariante("v1");
+    ASSERT_EQ(rangs.size(), 1u);
+    EXPECT_EQ(rangs[0].articleId, "a1");
+    EXPECT_DOUBLE_EQ(rangs[0].quantite, -2);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "e1")->quantite, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, EditionConcurrente, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "PosteClient" : "Serveur"; });
+
+}  // namespace
+}  // namespace tavrin::testing
