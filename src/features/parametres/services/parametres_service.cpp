@@ -1,5 +1,9 @@
 #include "features/parametres/services/parametres_service.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
 #include <algorithm>
 #include <set>
 #include <stdexcept>
@@ -98,12 +102,29 @@ Subscription ParametresService::addListener(std::function<void()> listener) {
 }
 
 void ParametresService::notifyListeners() {
-    std::vector<std::function<void()>> current;
-    {
-        std::lock_guard lock(listeners_->mutex);
-        for (const auto& [id, fn] : listeners_->byId) current.push_back(fn);
+    // Listeners are screens: a load on a worker (the point of sale, the
+    // article sheet) tells them on the main thread, later, and only those
+    // still subscribed then.
+    const auto call = [](Listeners& listeners) {
+        std::vector<std::function<void()>> current;
+        {
+            std::lock_guard lock(listeners.mutex);
+            for (const auto& [id, fn] : listeners.byId) current.push_back(fn);
+        }
+        for (const auto& fn : current) fn();
+    };
+    auto* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        std::weak_ptr<Listeners> weak = listeners_;
+        QMetaObject::invokeMethod(
+            app,
+            [weak, call] {
+                if (auto l = weak.lock()) call(*l);
+            },
+            Qt::QueuedConnection);
+        return;
     }
-    for (const auto& fn : current) fn();
+    call(*listeners_);
 }
 
 // --- roads ---------------------------------------------------------------------

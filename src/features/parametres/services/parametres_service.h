@@ -36,7 +36,7 @@ namespace tavrin::parametres {
 // whole records. Saves of one document are queued in order, and a save that
 // waits behind another stores the newest record then, so the record of the
 // later save is the one that ends up stored. Listeners are called on the
-// thread that loaded or saved.
+// main thread: a load or save on a worker queues their call to it.
 class ParametresService {
 public:
     static constexpr const char* kGenerauxDocument = "parametres_generaux.json";

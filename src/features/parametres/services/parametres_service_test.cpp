@@ -3,9 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,23 @@ protected:
     std::map<std::string, int> writes;
     std::function<void(const std::string&)> beforeWrite;
 };
+
+// A load on a worker (the point of sale loads the settings there) tells the
+// listeners on the main thread, and not one that unsubscribed meanwhile.
+TEST_P(ParametresServiceTest, AWorkersLoadTellsTheListenersOnTheMainThread) {
+    std::vector<std::thread::id> threads;
+    int gone = 0;
+    Subscription s = settings->addListener([&] { threads.push_back(std::this_thread::get_id()); });
+    std::optional<Subscription> later(settings->addListener([&] { ++gone; }));
+    std::thread worker([&] { settings->initialize(); });
+    worker.join();
+    EXPECT_TRUE(threads.empty()) << "nothing runs on the worker";
+    later.reset();
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(threads.size(), 2u) << "before and after the load";
+    for (const auto& t : threads) EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_EQ(gone, 0);
+}
 
 TEST_P(ParametresServiceTest, FirstStartCreatesBothDocumentsAndPublishesTheCurrency) {
     AppConstants::setCurrency("EUR");

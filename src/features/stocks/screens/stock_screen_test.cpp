@@ -1,6 +1,7 @@
 #include "features/stocks/screens/stock_screen.h"
 
 #include <algorithm>
+#include <thread>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -8,7 +9,10 @@
 
 #include "core/currency/app_constants.h"
 #include "core/screens/module_screen_registry.h"
+#include "core/widgets/page_stack.h"
 #include "features/home/screens/home_registry.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/stocks/screens/demandes_destockage_screen.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
 #include "features/stocks/screens/stocks_screens_registration.h"
 #include "features/stocks/widgets/quantite_stepper.h"
@@ -400,6 +404,37 @@ TEST_F(StockScreensTest, TheTopBarAndABrowsingTapOpenTheirPagesThroughTheHooks) 
         if (w->objectName() == "receptions") w->close();
     settle();
     EXPECT_EQ(screen->visibleLoads(), loads + 1);
+    StockScreen::openers() = {};
+}
+
+// Stocks -> "Livraison" -> back -> the point of sale, in the shell's page
+// stack: the point of sale loads the settings on a worker as it opens, and
+// the stock screen, which follows the settings, redraws on the main thread
+// only, once the loop runs.
+TEST_F(StockScreensTest, BackFromTheDeliveriesThenAWorkersSettingsLoad) {
+    good("p", "Pomme");
+    StockScreen::openers() = {.livraisons = [this]() -> QWidget* {
+        return new DemandesDestockageScreen({.stock = stockService.get(), .refreshCounter = &refresh});
+    }};
+    auto services = screenServices();
+    services.gestionEntrepots = {};  // the settings' own answer: the screen follows them
+    auto* stock = new StockScreen(services);
+    PageStack stack(stock);
+    stack.resize(1280, 800);
+    stack.show();
+    settle();
+    for (int fois = 0; fois < 3; ++fois) {
+        QTest::mouseClick(stock->findChild<QToolButton*>("livraisonBtn"), Qt::LeftButton);
+        ASSERT_EQ(stack.depth(), 2);
+        if (fois > 0) settle();
+        QTest::mouseClick(stack.top()->findChild<QPushButton*>("destockageBack"), Qt::LeftButton);
+        EXPECT_EQ(stack.depth(), 1);
+        std::thread posLoad([] { parametres::ParametresService::instance().notifyListeners(); });
+        posLoad.join();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_TRUE(stock->isVisible());
+    }
     StockScreen::openers() = {};
 }
 

@@ -173,7 +173,10 @@ TpeClientSearchField::TpeClientSearchField(std::function<void(const std::optiona
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int i = list_->row(item);
         if (i >= 0 && i < static_cast<int>(shown_.size())) {
-            _select(shown_[static_cast<std::size_t>(i)]);
+            // A copy: selecting sets the entry's text, which rebuilds shown_
+            // and the list (this item with it).
+            const clients::Client c = shown_[static_cast<std::size_t>(i)];
+            _select(c);
         } else {
             // The create entry: the typed text stays here.
             entry_->clearFocus();
@@ -209,7 +212,7 @@ void TpeClientSearchField::setSelected(std::optional<clients::Client> client) {
     }
 }
 
-void TpeClientSearchField::_select(const clients::Client& c) {
+void TpeClientSearchField::_select(clients::Client c) {
     entry_->setText(QString::fromStdString(c.nom));
     entry_->clearFocus();
     closeTimer_->stop();

@@ -64,7 +64,8 @@ public:
     QLineEdit* entry() const { return entry_; }
     QListWidget* list() const { return list_; }
     QPushButton* clearButton() const { return clear_; }
-    void _select(const clients::Client& c);
+    // By value: the caller's client may live in the list this rebuilds.
+    void _select(clients::Client c);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -107,6 +108,51 @@ TEST(TpeCreateDialog, ClientSuggestionsSelectionAndCreation) {
     EXPECT_EQ(dialog.selectedClient()->id, "n");
     EXPECT_EQ(dialog.compteField()->text(), "0677");
     EXPECT_EQ(dialog._clients().size(), list.size() + 1);
+}
+
+// Typing under "Nom du client" and clicking a suggestion: the click handler
+// hands the clicked client on while selecting it rebuilds the list it came
+// from. Names of every length (past the short-string buffer too), accented
+// and empty, each reached by typing and by the first-six list.
+TEST(TpeCreateDialog, ClickingASuggestionSelectsItsClientWhateverItsName) {
+    const std::vector<std::string> noms{"", "A", "Élodie Traoré", "Ñandú Çelik-Øster", std::string(15, 'b'),
+                                        std::string(16, 'c'), std::string(300, 'd') + "é"};
+    for (std::size_t k = 0; k < noms.size(); ++k) {
+        std::vector<clients::Client> list;
+        list.push_back(tpeDlgClient("autre", "Zoé Autre", "Z-9", "0700"));
+        list.push_back(tpeDlgClient("x", noms[k], "CLI-" + std::to_string(k), "0611"));
+        for (const bool typed : {true, false}) {
+            std::optional<clients::Client> chosen;
+            tpe::TpeClientSearchField field([&](const std::optional<clients::Client>& c) { chosen = c; }, {});
+            field.setClients(list);
+            field.resize(400, 300);
+            field.show();
+            field.entry()->setFocus();
+            if (typed) {
+                // An empty name is found by its code; the test keyboard types
+                // ASCII only, so accented text goes in as a paste would.
+                const QString q = noms[k].empty() ? QStringLiteral("CLI-") : QString::fromStdString(noms[k]).left(40);
+                const bool ascii = std::all_of(q.begin(), q.end(), [](QChar ch) { return ch.unicode() < 128; });
+                if (ascii)
+                    QTest::keyClicks(field.entry(), q);
+                else
+                    field.entry()->insert(q);
+            }
+            QApplication::processEvents();
+            QListWidgetItem* item = nullptr;
+            for (int r = 0; r < field.list()->count(); ++r)
+                if (field.list()->item(r)->text().startsWith(QString::fromStdString(noms[k])) &&
+                    field.list()->item(r)->text().contains("0611"))
+                    item = field.list()->item(r);
+            ASSERT_TRUE(item) << "name #" << k << (typed ? " typed" : " listed");
+            QTest::mouseClick(field.list()->viewport(), Qt::LeftButton, {},
+                              field.list()->visualItemRect(item).center());
+            ASSERT_TRUE(chosen) << "name #" << k;
+            EXPECT_EQ(chosen->id, "x");
+            EXPECT_EQ(chosen->nom, noms[k]);
+            EXPECT_EQ(field.entry()->text(), QString::fromStdString(noms[k]));
+        }
+    }
 }
 
 TEST(TpeCreateDialog, TheConfirmedModeDecidesTheMessage) {

@@ -620,7 +620,7 @@ void TresorerieScreen::loadData(bool silent) {
             auto entrees = std::move(donnees.entrees);
             auto sorties = std::move(donnees.sorties);
             auto jours = std::move(donnees.jours);
-            return [moi, silent, s = std::move(s), c = std::move(c), f = std::move(f), cat = std::move(cat),
+            return [moi, s = std::move(s), c = std::move(c), f = std::move(f), cat = std::move(cat),
                     dernieres = std::move(dernieres), entrees = std::move(entrees), sorties = std::move(sorties),
                     jours = std::move(jours)]() mutable {
                 if (!moi) return;
@@ -638,12 +638,16 @@ void TresorerieScreen::loadData(bool silent) {
                 const auto g = moi->services_.parametres->parametresGeneraux();
                 moi->modes_ = g && !g->ventes.modesPaiement.empty() ? g->ventes.modesPaiement
                                                                      : parametres::ModePaiementConfig::defaults();
-                if (!silent) moi->loading_ = false;
+                // A silent load that superseded a full one brings the same
+                // figures: it ends the spinner too.
+                moi->loading_ = false;
                 moi->redraw();
             };
         },
         [moi, silent](const QString& e) {
-            if (!moi || silent) return;
+            // A silent failure says nothing, unless it replaced a full load
+            // the page is still waiting for.
+            if (!moi || (silent && !moi->loading_)) return;
             moi->loading_ = false;
             moi->redraw();
             showMessage(moi, QStringLiteral("Erreur: ") + e, MessageKind::failure);
@@ -759,13 +763,15 @@ void TresorerieScreen::redrawCharts() {
     }
     std::stable_sort(abs.begin(), abs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     if (abs.size() > 5) abs.resize(5);
+    // Each legend row is a layout added as an item: the item is the row's
+    // layout itself, deleted once (its widgets first).
     while (QLayoutItem* it = legendeCategories_->takeAt(0)) {
-        if (it->layout())
-            while (QLayoutItem* sub = it->layout()->takeAt(0)) {
+        if (QLayout* rangee = it->layout())
+            while (QLayoutItem* sub = rangee->takeAt(0)) {
                 delete sub->widget();
                 delete sub;
             }
-        delete it->layout();
+        delete it->widget();
         delete it;
     }
     std::vector<DonutChart::Section> sections;

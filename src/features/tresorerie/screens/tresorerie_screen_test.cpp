@@ -10,6 +10,8 @@
 #include <QPieSlice>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QStackedWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,10 @@
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/parametres/services/parametres_service.h"
+#include "core/widgets/page_stack.h"
 #include "features/tresorerie/screens/compte_form_dialog.h"
+#include "features/tresorerie/screens/decaissement_screen.h"
+#include "features/tresorerie/screens/encaissement_screen.h"
 #include "features/tresorerie/screens/operations_list_screen.h"
 #include "features/tresorerie/screens/tresorerie_charts.h"
 #include "features/tresorerie/screens/tresorerie_screens_registration.h"
@@ -282,6 +287,62 @@ TEST_F(TresorerieDashboardTest, ARefreshAfterClosingRunsNothing) {
     screen.reset();
     refresh.set(7);
     settle();
+}
+
+// Trésorerie -> Actions -> "Encaissement", "Décaissement" or the operations
+// list -> the back arrow, with operations and an invoice stored, the pages in
+// the shell's page stack: each page closes, the dashboard shows again with
+// its figures, and nothing runs on what was freed.
+TEST_F(TresorerieDashboardTest, EachActionPageClosesByItsBackArrow) {
+    compte("c1", "Caisse", TypeCompte::caisse, 1000);
+    operation("c1", TypeOperation::entree, 250, DateTime::local(2026, 3, 14, 9));
+    operation("c1", TypeOperation::sortie, 40, DateTime::local(2026, 3, 15, 8));
+    const TresoScreenServices pages{.tresorerie = treso.get(), .users = users.get(), .refreshCounter = &refresh};
+    TresorerieScreen::openers() = {.encaissement = [pages] { return static_cast<QWidget*>(new EncaissementScreen(pages)); },
+                                   .decaissement = [pages] { return static_cast<QWidget*>(new DecaissementScreen(pages)); }};
+    auto* dashboard = new TresorerieScreen(TresorerieDashboardServices{
+        .screens = screens(), .parametres = settings.get(), .refreshCounter = &refresh});
+    PageStack stack(dashboard);
+    stack.resize(1280, 800);
+    stack.show();
+    settle();
+    for (const char* action : {"dialEncaissementLabel", "dialDecaissementLabel", "voirToutesButton"}) {
+        for (int fois = 0; fois < 2; ++fois) {
+            if (QString(action).startsWith("dial")) dashboard->setSpeedDialOpen(true);
+            cliquer(dashboard, action);
+            ASSERT_EQ(stack.depth(), 2) << action;
+            // The back arrow at once, then again once the page has loaded.
+            if (fois == 1) settle();
+            QWidget* page = stack.top();
+            auto* retour = page->findChild<QAbstractButton*>("backButton");
+            ASSERT_TRUE(retour) << action;
+            QTest::mouseClick(retour, Qt::LeftButton);
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            settle();
+            EXPECT_EQ(stack.depth(), 1) << action;
+            EXPECT_EQ(stack.top(), dashboard);
+            EXPECT_EQ(dashboard->comptesActifs().size(), 1u) << action;
+        }
+    }
+    TresorerieScreen::openers() = {};
+}
+
+// A refresh tick during the first full load: its silent load supersedes the
+// full one, and the figures show (no spinner left for good).
+TEST_F(TresorerieDashboardTest, ARefreshTickDuringTheFullLoadStillShowsTheFigures) {
+    compte("c1", "Caisse", TypeCompte::caisse, 1000);
+    screen = std::make_unique<TresorerieScreen>(TresorerieDashboardServices{
+        .screens = screens(), .parametres = settings.get(), .refreshCounter = &refresh});
+    screen->resize(1280, 800);
+    screen->show();
+    refresh.set(1);
+    dispatcher->drain();  // the tick's silent load starts while the full load is out
+    settle();
+    EXPECT_FALSE(screen->loading()) << "the figures, not the spinner";
+    EXPECT_TRUE(screen->findChild<QWidget*>("dashboardScroll")->isVisible());
+    EXPECT_EQ(screen->comptesActifs().size(), 1u);
+    EXPECT_GE(screen->loadsStarted(), 2);
 }
 
 TEST_F(TresorerieDashboardTest, TheShellsOpenItAsTheModulesPage) {
