@@ -112,6 +112,16 @@ const std::vector<std::pair<const char*, WatchFn>>& pushWatchedCollections() {
 
 #undef TAVRIN_PUSH_WATCH
 
+// Hands items to fn in parts of at most 200, each written in its own transaction.
+template <class T, class F>
+void pushInSlices(const std::vector<T>& items, F&& fn) {
+    constexpr std::size_t kSlice = 200;
+    for (std::size_t from = 0; from < items.size(); from += kSlice) {
+        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
+        fn(std::vector<T>(begin, items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), from + kSlice))));
+    }
+}
+
 }  // namespace
 
 void MongoSyncService::loadPushCursors() {
@@ -331,8 +341,10 @@ void MongoSyncService::pushCollection(const std::string& c) {
         }
         // Only what the server accepted, at the version that was read: a
         // refused or re-edited row stays pending and goes again.
-        if (flagged && !accepted.empty()) s.clearSyncFlags(c, accepted);
-        if (!acceptedEvents.empty()) s.markSyncEventsSynced(acceptedEvents);
+        // The bookkeeping goes in short write transactions too: a push of
+        // many documents must not hold the till's writes up either.
+        pushInSlices(accepted, [&](const auto& part) { s.clearSyncFlags(c, part); });
+        pushInSlices(acceptedEvents, [&](const auto& part) { s.markSyncEventsSynced(part); });
         // An acknowledged mark settles the deletion: the pull no longer needs
         // to be shielded from older copies (the server keeps the mark).
         forgetPendingDeletes(c, acceptedMarks);
@@ -341,7 +353,7 @@ void MongoSyncService::pushCollection(const std::string& c) {
         // calibrated clock (written before a calibration moved it back), or
         // whose newer server copy was not taken, is no longer selected by its
         // date. A copy adopted from the server is already no change of ours.
-        if (!settled.empty()) s.markDocumentsSettled(c, settled);
+        pushInSlices(settled, [&](const auto& part) { s.markDocumentsSettled(c, part); });
         if (failure) throw std::runtime_error(*failure);
         log("↑ push " + c + ": " + std::to_string(sent - outdated.size()) + " docs" +
                 (outdated.empty() ? "" : " (" + std::to_string(outdated.size()) + " plus récents sur le serveur)"),
