@@ -297,7 +297,7 @@ QWidget* FacturationScreen::statsCards() {
          QColor("#D83B01"), "hourglass_empty", "stat_enAttente"},
         {"En retard", stat("montantEnRetard"), fhCount(stat("facturesEnRetard")) + " factures", QColor("#C42B1C"), "warning",
          "stat_enRetard"},
-        {"Total payé", stat("caAnnee"), fhCount(stat("facturesPayees")) + " factures", QColor("#006699"), "check_circle",
+        {"Total payé", stat("montantPaye"), fhCount(stat("facturesPayees")) + " factures", QColor("#006699"), "check_circle",
          "stat_totalPaye"}};
     for (const auto& it : items) {
         QVBoxLayout* v = nullptr;

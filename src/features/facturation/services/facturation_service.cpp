@@ -757,7 +757,8 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
     std::map<std::string, double> s{{"totalFactures", 0},   {"facturesBrouillon", 0}, {"facturesValidees", 0},
                                     {"facturesPayees", 0},  {"facturesEnRetard", 0},  {"facturesAnnulees", 0},
                                     {"caMois", 0},          {"caAnnee", 0},           {"nbFacturesMois", 0},
-                                    {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0}};
+                                    {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0},
+                                    {"montantPaye", 0}};
     for (const auto& f : getFactures()) {
         s["totalFactures"] += 1;
         switch (f.statut) {
@@ -769,7 +770,12 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
         }
         const double ttc = f.totalTTC();
         const double reste = f.montantRestant();
-        if (f.statut != StatutFacture::annulee) {
+        // A draft or a proforma is not yet a sale: it counts in no revenue,
+        // receivable or paid total until it is a validated invoice.
+        const bool enVigueur = f.statut != StatutFacture::annulee && f.statut != StatutFacture::brouillon &&
+                               f.type != TypeFacture::proforma;
+        if (enVigueur) {
+            if (f.dateFacture >= debutAnnee) s["montantPaye"] += std::max(0.0, f.montantRegle);
             // A date-only invoice of the 1st sits exactly on the start: it belongs to the period.
             if (f.dateFacture >= debutMois) {
                 s["caMois"] += ttc;

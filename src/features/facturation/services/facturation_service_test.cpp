@@ -287,6 +287,22 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     EXPECT_EQ(s.at("nbFacturesMois"), 4);  // the invoice dated at 00:00 on the 1st included
     EXPECT_NEAR(s.at("caMois"), 40000, 0.05);
     EXPECT_NEAR(s.at("montantEnAttente"), 25000.005, 0.01);
+    EXPECT_NEAR(s.at("montantPaye"), 5000 + 10000 - 0.005, 0.01) << "what was paid, not the revenue";
+
+    // A draft and a proforma are not sales yet: no revenue, nothing awaited, nothing paid.
+    stocker("brouillon", now - 2h, 0, StatutFacture::brouillon);
+    stocker("proforma", now - 2h, 0, StatutFacture::validee);
+    {
+        auto p = *fs->getFactureById("proforma");
+        p.type = TypeFacture::proforma;
+        fs->updateFacture(p);
+    }
+    const auto avecBrouillons = fs->getFacturationStats();
+    EXPECT_NEAR(avecBrouillons.at("caMois"), 40000, 0.05);
+    EXPECT_NEAR(avecBrouillons.at("montantEnAttente"), 25000.005, 0.01);
+    EXPECT_NEAR(avecBrouillons.at("montantPaye"), 15000 - 0.005, 0.01);
+    service->deleteFacture("brouillon");
+    service->deleteFacture("proforma");
 
     // Dues: only those strictly inside the next 15 days and not settled.
     for (auto [id, d] : std::vector<std::pair<std::string, Duration>>{{"e_passee", -1h}, {"e_10j", 240h},

@@ -111,11 +111,15 @@ TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsDropped) {
     comptabilite::ComptabiliteService compta(*service);
     StockService avecCompta(*service, *expressions, *session, [this] { return magasinier; },
                             StockService::Aval{.comptabilite = &compta});
-    // No chart yet: the entry fails, the exit stands.
+    // The books set up, but without their OD journal: the entry fails, the exit stands.
+    compta.initialize();
+    for (const auto& j : service->getJournaux())
+        if (j.code == "OD") service->deleteJournal(j.id);
     avecCompta.effectuerSortie({choix("a1", 2, 500)}, std::nullopt, "M", "Casse", {});
     EXPECT_DOUBLE_EQ(stockActuel("a1"), 98);
     EXPECT_TRUE(service->getEcritures().empty());
-    compta.initialize();
+    for (const auto& j : service->getJournaux()) service->deleteJournal(j.id);
+    // No journal at all (a fresh store): the first entry sets the books up and posts.
     avecCompta.effectuerSortie({choix("a1", 3, 500)}, std::nullopt, "M", "Casse", {});
     const auto ecritures = service->getEcritures();
     ASSERT_EQ(ecritures.size(), 1u);
