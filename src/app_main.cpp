@@ -210,9 +210,21 @@ LoginScreen::Options loginOptions() {
     // the user reads why, and the LAN section offers the restart.
     if (StartupSequence* sequence = startupSequence()) {
         const StartupHandle run = sequence->pending();
-        if (run && run->isDone())
-            o.startError = TavrinErpApp::serverStartErrorText(run->outcome(), lanServer().isRunning(),
+        if (run && run->isDone()) {
+            const StartupOutcome outcome = run->outcome();
+            o.startError = TavrinErpApp::serverStartErrorText(outcome, lanServer().isRunning(),
                                                               EmbeddedCouchServer::kDefaultPort);
+            // The paired server heard elsewhere: the till waits here, sending
+            // its credentials nowhere until someone agrees.
+            if (outcome.movedServer) {
+                o.question = TavrinErpApp::movedServerQuestion(*outcome.movedServer);
+                o.questionButton = QStringLiteral("Se connecter a la nouvelle adresse");
+                o.acceptQuestion = []() -> std::optional<std::string> {
+                    if (LanAutoReconnectService::instance().confirmMove()) return std::nullopt;
+                    return DadudService::instance().lastError().value_or(DadudService::kConnectFailed);
+                };
+            }
+        }
     }
     return o;
 }

@@ -17,7 +17,7 @@ template <class Operations>
 class LanOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(connection.connect(server.url(), "", ""));
+        ASSERT_TRUE(connection.connect(server.url(), "poste", ""));
         server.clearRequests();
     }
 

@@ -28,6 +28,13 @@ LanStandInServer::LanStandInServer() : server_(std::make_unique<httplib::Server>
         res.status = rootStatus_;
         res.set_content(rootBody_, "application/json");
     });
+    // The connection's check of the credential; not recorded, so that the
+    // tests count only the requests of the code they drive.
+    server_->Get("/tavrin_erp/_meta", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex_);
+        res.status = metaStatus_;
+        res.set_content(metaBody_, "application/json");
+    });
     server_->Get(R"(/tavrin_erp/col:(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string file = req.matches[1];
         std::chrono::milliseconds delay{0};
@@ -174,6 +181,12 @@ std::string LanStandInServer::revision(const std::string& file) const {
 void LanStandInServer::requireCredentials(const std::string& user, const std::string& password) {
     std::lock_guard lock(mutex_);
     requiredAuth_ = "Basic " + QByteArray::fromStdString(user + ":" + password).toBase64().toStdString();
+}
+
+void LanStandInServer::setMeta(std::string body, int status) {
+    std::lock_guard lock(mutex_);
+    metaBody_ = std::move(body);
+    metaStatus_ = status;
 }
 
 void LanStandInServer::failGet(const std::string& file, int status, std::string body) {

@@ -58,6 +58,8 @@ public:
     // Every PUT answers this status.
     void failPuts(int status);
     void setRoot(std::string body, int status = 200);
+    // The meta information's answer (the connection's check of the account).
+    void setMeta(std::string body, int status = 200);
     // Documents whose names start with filePrefix behave as the server's
     // partial lists: a PUT merges its records under key by "id" into the
     // stored ones (deleting none), and one without "_rev" is accepted.
@@ -95,6 +97,8 @@ private:
     std::string requiredAuth_;
     std::string rootBody_;
     int rootStatus_ = 200;
+    std::string metaBody_ = R"({"_bootId":"stand-in"})";
+    int metaStatus_ = 200;
     std::vector<Request> requests_;
     std::vector<std::pair<int, std::string>> changes_;
     std::size_t changesAsked_ = 0;

@@ -43,21 +43,45 @@ bool DadudService::askServerInfo(const LanEndpoint& endpoint, bool* unauthorized
     }
 }
 
+// Whether the credential may use the document API: the server answers its
+// meta information only to the accounts machines connect with. reason: the
+// server's own text of a refusal (403).
+bool DadudService::askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const {
+    try {
+        const LanResponse response = lanRequest(endpoint, "GET", "/tavrin_erp/_meta", {}, options_.connectTimeout);
+        if (response.status == 200) return true;
+        if (response.status == 403) {
+            const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+            if (answer.is_object())
+                if (const auto r = answer.find("reason"); r != answer.end() && r->is_string()) *reason = *r;
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 bool DadudService::connect(const std::string& url, const std::string& userName, const std::string& password) {
     {
         std::lock_guard lock(mutex_);
         lastError_.reset();
+        lastRefusal_.reset();
     }
     const LanEndpoint candidate{url, userName, password};
     bool unauthorized = false;
-    const bool ok = askServerInfo(candidate, &unauthorized);
+    std::string reason;
+    // Without a user name every request of the connection would be refused.
+    const bool named = !userName.empty();
+    const bool ok = named && askServerInfo(candidate, &unauthorized) && askDocumentAccess(candidate, &reason);
     {
         std::lock_guard lock(mutex_);
         if (ok) {
             endpoint_ = candidate;
         } else {
             endpoint_.reset();
-            lastError_ = kConnectFailed;
+            if (!reason.empty()) lastRefusal_ = reason;
+            lastError_ = !named          ? std::string(kUserNameRequired)
+                         : reason.empty() ? std::string(kConnectFailed)
+                                          : std::string(kConnectFailed) + " : " + reason;
         }
     }
     connected_.set(ok);
@@ -159,6 +183,8 @@ std::optional<std::string> DadudService::getLastServerMachineId() const {
     return preferences().getString(kLastServerPreference);
 }
 
+std::string DadudService::savedUrl() const { return preferences().getString(kUrlPreference).value_or(""); }
+
 std::string DadudService::savedUserName() const {
     return preferences().getString(kUserPreference).value_or("");
 }
@@ -177,6 +203,11 @@ std::optional<std::string> DadudService::baseUrl() const {
 std::optional<std::string> DadudService::lastError() const {
     std::lock_guard lock(mutex_);
     return lastError_;
+}
+
+std::optional<std::string> DadudService::lastRefusal() const {
+    std::lock_guard lock(mutex_);
+    return lastRefusal_;
 }
 
 std::string DadudService::userName() const {

@@ -26,6 +26,7 @@ public:
     static constexpr const char* kClientModeLockedPreference = "client_mode_locked";
     static constexpr const char* kServerEnabledPreference = "embedded_server_enabled";
     static constexpr const char* kConnectFailed = "Connexion echouee - verifiez le serveur et les identifiants";
+    static constexpr const char* kUserNameRequired = "Nom d'utilisateur requis";
     static constexpr const char* kLocalServerUrl = "http://localhost:8080";
 
     struct Options {
@@ -45,7 +46,9 @@ public:
 
     // Connects with the saved settings unless already connected.
     bool initialize();
-    // Connects to a LAN server; saves nothing.
+    // Connects to a LAN server; saves nothing. The account must be one a
+    // machine connects with (an administrator's): the server refuses the
+    // others, and lastError() then carries its reason.
     bool connect(const std::string& url, const std::string& userName, const std::string& password);
     // Connects to this machine's own server with the loopback credential
     // that server made at its start (empty when it checks none).
@@ -60,12 +63,17 @@ public:
     std::optional<std::string> getLastServerMachineId() const;
     // The saved LAN user name and password (empty when none).
     std::string savedUserName() const;
+    // The saved server URL: the address this machine was paired at.
+    std::string savedUrl() const;
     std::string savedPasswordForReconnect() const { return savedPassword(); }
 
     // True while a connection is established.
     bool isInitialized() const;
     std::optional<std::string> baseUrl() const;
     std::optional<std::string> lastError() const;
+    // The server's reason when the last connect reached it and it refused the
+    // account for the document API (403); none otherwise.
+    std::optional<std::string> lastRefusal() const;
     std::string userName() const;
     // The base URL and credentials of the connection, read together; none while not connected.
     std::optional<LanEndpoint> endpoint() const;
@@ -80,12 +88,14 @@ private:
     SecureKeyStore& secrets() const;
     // GETs the server information; true when it is an object with texts "uuid" and "version".
     bool askServerInfo(const LanEndpoint& endpoint, bool* unauthorized) const;
+    bool askDocumentAccess(const LanEndpoint& endpoint, std::string* reason) const;
     std::string savedPassword() const;
 
     Options options_;
     mutable std::mutex mutex_;
     std::optional<LanEndpoint> endpoint_;
     std::optional<std::string> lastError_;
+    std::optional<std::string> lastRefusal_;
     PostedValueNotifier<bool> connected_{false};
 };
 

@@ -58,7 +58,7 @@ TEST_F(DadudServiceTest, ServersThatDoNotAnswerAsTheDocumentServerAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(service.connect(server.url(), "", ""));
+        ASSERT_TRUE(service.connect(server.url(), "poste", ""));
         server.setRoot(c.root, c.status);
         EXPECT_FALSE(service.connect(server.url(), "caisse", "x"));
         EXPECT_FALSE(service.isInitialized());
@@ -68,9 +68,32 @@ TEST_F(DadudServiceTest, ServersThatDoNotAnswerAsTheDocumentServerAreRefused) {
     }
     for (const std::string url : {"ftp://127.0.0.1:1", "pas une url", "http://user:pw@127.0.0.1:1"}) {
         SCOPED_TRACE(url);
-        EXPECT_FALSE(service.connect(url, "", ""));
+        EXPECT_FALSE(service.connect(url, "poste", ""));
         EXPECT_EQ(service.lastError(), DadudService::kConnectFailed);
     }
+}
+
+// The server information answers anyone; the meta information only the
+// accounts a machine connects with, and connect asks it before it holds the
+// connection as made.
+TEST_F(DadudServiceTest, ConnectNeedsAUserNameAndAnAccountTheDocumentApiServes) {
+    server.clearRequests();
+    EXPECT_FALSE(service.connect(server.url(), "", "secret"));
+    EXPECT_EQ(service.lastError(), DadudService::kUserNameRequired);
+    EXPECT_TRUE(server.requests().empty());  // nothing asked of the server
+
+    server.setMeta(R"({"error":"forbidden","reason":"Compte de poste requis"})", 403);
+    EXPECT_FALSE(service.connect(server.url(), "caisse", "x"));
+    EXPECT_FALSE(service.isInitialized());
+    EXPECT_EQ(service.lastError(), std::string(DadudService::kConnectFailed) + " : Compte de poste requis");
+
+    server.setMeta(R"({"error":"unauthorized"})", 401);
+    EXPECT_FALSE(service.connect(server.url(), "caisse", "x"));
+    EXPECT_EQ(service.lastError(), DadudService::kConnectFailed);
+
+    server.setMeta(R"({"_bootId":"b"})");
+    EXPECT_TRUE(service.connect(server.url(), "admin", "x"));
+    EXPECT_FALSE(service.lastError());
 }
 
 TEST_F(DadudServiceTest, InitializeUsesTheSavedSettingsAndThePasswordFromTheKeyStore) {
@@ -126,7 +149,7 @@ TEST_F(DadudServiceTest, SaveAndConnectKeepsThePasswordInTheKeyStoreOnlyAndLocks
 
 TEST_F(DadudServiceTest, PingCountsAnyStatusBelow500AsAnswering) {
     EXPECT_FALSE(service.ping());  // not connected
-    ASSERT_TRUE(service.connect(server.url(), "", ""));
+    ASSERT_TRUE(service.connect(server.url(), "poste", ""));
     for (const auto& [status, answering] : std::vector<std::pair<int, bool>>{{200, true}, {404, true}, {503, false}}) {
         server.setRoot("{}", status);
         EXPECT_EQ(service.ping(), answering) << status;

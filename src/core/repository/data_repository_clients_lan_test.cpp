@@ -141,7 +141,7 @@ protected:
 };
 
 TEST_F(ClientsOnServerMachineTest, ContactsAreTheMergedListAndClientsTheRecords) {
-    ASSERT_TRUE(connection.connect(server.url(), "", ""));
+    ASSERT_TRUE(connection.connect(server.url(), "poste", ""));
     server.clearRequests();
     DataRepositoryCore core{{.connection = &connection, .database = service.get()}};
     LanClientsOperations ops{core};

@@ -259,7 +259,7 @@ TEST_F(DataRepositoryTransportTest, RefusedWritesRaiseTheStatusAndUnreachableSer
     TransportClient lonely;
     {
         testing::LanStandInServer gone;
-        ASSERT_TRUE(lonely.connection.connect(gone.url(), "", ""));
+        ASSERT_TRUE(lonely.connection.connect(gone.url(), "poste", ""));
     }
     EXPECT_THROW(lonely.repository.saveListIfUnchanged<TransportLigne>("stocks.json", "stocks", {}, kTransportTo, "1-x"),
                  LanConnectionError);
@@ -273,11 +273,11 @@ TEST_F(DataRepositoryTransportTest, RefusedWritesRaiseTheStatusAndUnreachableSer
 
 TEST_F(DataRepositoryTransportTest, RequestsWithoutTheRightCredentialAreRefused) {
     TransportClient anonymous;
-    ASSERT_TRUE(anonymous.connection.connect(server.url(), "", ""));
+    ASSERT_TRUE(anonymous.connection.connect(server.url(), "inconnu", "x"));
     server.requireCredentials("caisse", "s3cret");
     EXPECT_TRUE(anonymous.repository.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom).empty());
     EXPECT_THROW(decrement(anonymous.repository), LanWriteError);
-    EXPECT_TRUE(server.requests("GET").at(0).authorization.empty());
+    EXPECT_EQ(server.requests("GET").at(0).authorization, lanAuthorizationHeader("inconnu", "x"));
     EXPECT_TRUE(server.requests("PUT").empty());
     EXPECT_EQ(client.repository.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom).size(), 1u);
     // A connection attempt with the wrong credential is refused with the user's text.

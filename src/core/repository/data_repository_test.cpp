@@ -245,7 +245,7 @@ protected:
     std::unique_ptr<ClientMachine> connectedClient() {
         auto client = std::make_unique<ClientMachine>(
             DataRepositoryCore::Options{.readTimeout = std::chrono::milliseconds(150)});
-        EXPECT_TRUE(client->connection.connect(server.url(), "", ""));
+        EXPECT_TRUE(client->connection.connect(server.url(), "poste", ""));
         return client;
     }
     testing::LanStandInServer server;

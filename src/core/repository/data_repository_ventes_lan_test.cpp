@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(VentesOnServerMachineTest, SalesGoToTheLocalDatabaseWithoutARequest) {
-    ASSERT_TRUE(connection.connect(server.url(), "", ""));
+    ASSERT_TRUE(connection.connect(server.url(), "poste", ""));
     server.clearRequests();
     DataRepositoryCore core{{.connection = &connection, .database = service.get()}};
     LanVentesOperations ops{core};

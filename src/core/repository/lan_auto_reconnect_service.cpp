@@ -2,6 +2,8 @@
 
 #include "core/repository/dadud_service.h"
 
+#include <utility>
+
 namespace tavrin {
 
 LanAutoReconnectService::LanAutoReconnectService(DadudService* connection, Finder finder)
@@ -34,9 +36,38 @@ bool LanAutoReconnectService::connectOnStartup() {
         state_.set(AutoReconnectState::failed);
         return false;
     }
-    state_.set(AutoReconnectState::reconnecting);
     const std::string url = "http://" + found->ip + ":" + std::to_string(found->port);
+    const std::string paired = lan.savedUrl();
+    if (url != paired) {
+        {
+            std::lock_guard lock(mutex_);
+            pending_ = LanMovedServer{found->machineId, paired, url};
+        }
+        state_.set(AutoReconnectState::awaitingConfirmation);
+        return false;
+    }
+    state_.set(AutoReconnectState::reconnecting);
     const bool ok = lan.saveAndConnect(url, lan.savedUserName(), lan.savedPasswordForReconnect(), found->machineId);
+    state_.set(ok ? AutoReconnectState::connected : AutoReconnectState::failed);
+    return ok;
+}
+
+std::optional<LanMovedServer> LanAutoReconnectService::pendingMove() const {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+bool LanAutoReconnectService::confirmMove() {
+    std::optional<LanMovedServer> move;
+    {
+        std::lock_guard lock(mutex_);
+        move = std::exchange(pending_, std::nullopt);
+    }
+    if (!move) return false;
+    DadudService& lan = connection();
+    state_.set(AutoReconnectState::reconnecting);
+    const bool ok = lan.saveAndConnect(move->newUrl, lan.savedUserName(), lan.savedPasswordForReconnect(),
+                                       move->machineId);
     state_.set(ok ? AutoReconnectState::connected : AutoReconnectState::failed);
     return ok;
 }

@@ -44,6 +44,7 @@ protected:
 
 TEST_F(LanAutoReconnectTest, AReachableSavedUrlConnectsWithoutListeningOnTheLan) {
     prefs.setString(DadudService::kUrlPreference, server.url());
+    prefs.setString(DadudService::kUserPreference, "caisse");
     prefs.setString(DadudService::kLastServerPreference, "machine-1");
     EXPECT_TRUE(reconnect.connectOnStartup());
     EXPECT_EQ(finderCalls, 0);
@@ -70,9 +71,25 @@ TEST_F(LanAutoReconnectTest, AServerThatMovedIsFoundByItsMachineIdAndItsNewUrlSa
     prefs.setString(DadudService::kLastServerPreference, "machine-1");
     server.requireCredentials("caisse", "s3cret");
     answer = LanFoundServer{"127.0.0.1", server.port(), "machine-1"};
-    EXPECT_TRUE(reconnect.connectOnStartup());
-    EXPECT_EQ(states, (std::vector<State>{State::connectingKnownUrl, State::scanningLan, State::reconnecting,
-                                          State::connected}));
+    // Any device may announce the machine id: nothing goes to the new
+    // address before someone agrees.
+    const std::string paired = *prefs.getString(DadudService::kUrlPreference);
+    server.clearRequests();
+    EXPECT_FALSE(reconnect.connectOnStartup());
+    EXPECT_EQ(states, (std::vector<State>{State::connectingKnownUrl, State::scanningLan, State::awaitingConfirmation}));
+    EXPECT_TRUE(server.requests().empty()) << "no credential sent";
+    ASSERT_TRUE(reconnect.pendingMove());
+    EXPECT_EQ(reconnect.pendingMove()->machineId, "machine-1");
+    EXPECT_EQ(reconnect.pendingMove()->pairedUrl, paired);
+    EXPECT_EQ(reconnect.pendingMove()->newUrl, server.url());
+    EXPECT_EQ(prefs.getString(DadudService::kUrlPreference), paired);
+    EXPECT_FALSE(lan.isInitialized());
+
+    states.clear();
+    EXPECT_TRUE(reconnect.confirmMove());
+    EXPECT_FALSE(reconnect.pendingMove());
+    EXPECT_FALSE(reconnect.confirmMove()) << "answered once";
+    EXPECT_EQ(states, (std::vector<State>{State::reconnecting, State::connected}));
     EXPECT_EQ(prefs.getString(DadudService::kUrlPreference), server.url());
     EXPECT_EQ(lan.baseUrl(), server.url());
     EXPECT_EQ(prefs.getBool(DadudService::kClientModeLockedPreference), true);

@@ -89,6 +89,19 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     col->addWidget(header.frame);
     col->addSpacing(12);
 
+    questionBox_ = authMessageBox("questionBox", AppTheme::warning, "help_outline", &questionText_);
+    questionText_->setObjectName(QStringLiteral("questionText"));
+    questionText_->setTextFormat(Qt::PlainText);
+    questionText_->setWordWrap(true);
+    questionButton_ = new QPushButton(questionBox_);
+    questionButton_->setObjectName(QStringLiteral("questionButton"));
+    if (auto* box = qobject_cast<QBoxLayout*>(questionBox_->layout())) box->addWidget(questionButton_);
+    connect(questionButton_, &QPushButton::clicked, this, &LoginScreen::acceptQuestion);
+    questionBox_->setVisible(!options_.question.isEmpty());
+    questionText_->setText(options_.question);
+    questionButton_->setText(options_.questionButton);
+    col->addWidget(questionBox_);
+
     errorBox_ = authMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
     errorText_->setObjectName(QStringLiteral("errorText"));
     col->addWidget(errorBox_);
@@ -152,7 +165,11 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
     // stores a password nobody asked to keep.
     loadSavedCredentials();
     loadLogo();
-    if (!options_.startError.isEmpty()) setError(options_.startError);
+    if (!options_.startError.isEmpty()) {
+        setError(options_.startError);
+        // The way out of a start-up failure is in the synchronisation settings.
+        syncSettings_->setVisible(static_cast<bool>(options_.openSyncSettings));
+    }
     applyLayout();
 }
 
@@ -167,6 +184,31 @@ AuthService& LoginScreen::auth() const { return options_.auth ? *options_.auth :
 bool LoginScreen::rememberUserName() const { return rememberUser_->isChecked(); }
 bool LoginScreen::rememberPassword() const { return rememberPassword_->isChecked(); }
 QString LoginScreen::errorMessage() const { return errorBox_->isHidden() ? QString() : errorText_->text(); }
+QString LoginScreen::questionText() const { return questionBox_->isHidden() ? QString() : questionText_->text(); }
+
+void LoginScreen::acceptQuestion() {
+    if (!options_.acceptQuestion || !questionButton_->isEnabled()) return;
+    questionButton_->setEnabled(false);
+    auto failure = std::make_shared<std::optional<std::string>>();
+    auto work = [accept = options_.acceptQuestion, failure] {
+        try {
+            *failure = accept();
+        } catch (const std::exception& e) {
+            *failure = e.what();
+        }
+    };
+    auto done = [this, alive = std::weak_ptr<bool>(alive_), failure] {
+        if (!alive.lock()) return;
+        questionButton_->setEnabled(true);
+        if (*failure) {
+            setError(QString::fromStdString(**failure));
+            return;
+        }
+        questionBox_->hide();
+        setError({});
+    };
+    runOnWorker(options_.worker, std::move(work), std::move(done));
+}
 
 void LoginScreen::loadSavedCredentials() {
     try {

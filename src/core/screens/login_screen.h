@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "features/users/models/user.h"
@@ -74,6 +75,13 @@ public:
         // A message to show in the error box from the start (a server that
         // failed to start).
         QString startError{};
+        // A question the machine waits on before it connects (the paired
+        // server heard at another address): its text, the button that
+        // agrees, and what agreeing runs on the worker (none: done; else
+        // the failure's text).
+        QString question{};
+        QString questionButton{};
+        std::function<std::optional<std::string>()> acceptQuestion{};
     };
 
     explicit LoginScreen(Options options, QWidget* parent = nullptr);
@@ -84,6 +92,10 @@ public:
     bool busy() const { return busy_; }
     bool serverUnreachable() const { return serverUnreachable_; }
     QString errorMessage() const;
+    // The pending question's text, empty when none waits.
+    QString questionText() const;
+    // Agrees to the pending question (as its button does).
+    void acceptQuestion();
 
     void login();
 
@@ -121,6 +133,9 @@ private:
     QWidget* form_ = nullptr;
     QLabel* companyName_ = nullptr;
     QWidget* logo_ = nullptr;
+    QFrame* questionBox_ = nullptr;
+    QLabel* questionText_ = nullptr;
+    QPushButton* questionButton_ = nullptr;
     QFrame* errorBox_ = nullptr;
     QLabel* errorText_ = nullptr;
     QLineEdit* userName_ = nullptr;

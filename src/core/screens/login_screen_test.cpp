@@ -37,7 +37,7 @@ class LoginScreenTest : public users::testing::UsersServiceTest {
 protected:
     void SetUp() override {
         UsersServiceTest::SetUp();
-        ASSERT_TRUE(connection.connect(standIn.url(), "", ""));
+        ASSERT_TRUE(connection.connect(standIn.url(), "poste", ""));
         User awa{.id = "u_awa", .username = "awa", .passwordHash = hashPassword("secret"), .firstName = "Awa"};
         User neuf{.id = "u_neuf", .username = "neuf", .passwordHash = hashPassword("secret"), .mustChangePassword = true};
         standIn.setDocument("users.json", Json{{"users", Json::array({awa.toJson(), neuf.toJson()})}});
@@ -116,6 +116,40 @@ TEST_F(LoginScreenTest, MessageTable) {
     EXPECT_FALSE(screen->findChild<QPushButton*>("forgotPasswordButton")->isVisibleTo(screen.get()))
         << "no reset e-mail can be sent yet";
     EXPECT_EQ(screen->findChild<QLabel*>("companyName")->text(), "PHARMACIE DU PORT");
+}
+
+// A till whose server answers at a new address waits on the sign-in page:
+// nothing is sent there until someone agrees.
+TEST_F(LoginScreenTest, APendingQuestionWaitsForItsAnswer) {
+    int asked = 0;
+    std::optional<std::string> failure = std::string("Connexion echouee");
+    LoginScreen screen({.preferences = &prefs,
+                        .secrets = &keychain,
+                        .worker = [](std::function<void()> work, std::function<void()> done) {
+                            work();
+                            done();
+                        },
+                        .question = QStringLiteral("Le serveur s'annonce a une autre adresse"),
+                        .questionButton = QStringLiteral("Se connecter a la nouvelle adresse"),
+                        .acceptQuestion = [&]() -> std::optional<std::string> {
+                            ++asked;
+                            return failure;
+                        }});
+    screen.show();
+    EXPECT_EQ(screen.questionText(), "Le serveur s'annonce a une autre adresse");
+    EXPECT_EQ(asked, 0) << "nothing runs before the answer";
+    QTest::mouseClick(screen.findChild<QPushButton*>("questionButton"), Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(screen.errorMessage(), "Connexion echouee");
+    EXPECT_FALSE(screen.questionText().isEmpty()) << "still asked after a failure";
+    failure.reset();
+    screen.acceptQuestion();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(screen.questionText().isEmpty());
+    EXPECT_TRUE(screen.errorMessage().isEmpty());
+
+    LoginScreen plain({.preferences = &prefs, .secrets = &keychain});
+    EXPECT_TRUE(plain.questionText().isEmpty());
 }
 
 TEST_F(LoginScreenTest, SuccessSavesTheChoicesAndPicksTheNextScreen) {

@@ -138,7 +138,10 @@ class AuthServiceClientTest : public AuthServiceServerTest {
 protected:
     void SetUp() override {
         AuthServiceServerTest::SetUp();
-        addAccount(account("u_poste", "poste"));
+        // The account a client machine connects with is an administrator's.
+        User poste = account("u_poste", "poste");
+        poste.isAdmin = true;
+        addAccount(poste);
         User old = account("u_old", "ancien");
         old.passwordHash = sha256Hex("secret");
         addAccount(old);
@@ -209,7 +212,7 @@ class AuthServiceDocumentsTest : public users::testing::UsersServiceTest {
 protected:
     void SetUp() override {
         UsersServiceTest::SetUp();
-        ASSERT_TRUE(connection.connect(standIn.url(), "", ""));
+        ASSERT_TRUE(connection.connect(standIn.url(), "poste", ""));
         standIn.setDocument("permission_groups.json",
                             Json{{"permission_groups", Json::array({PermissionGroup{.id = "g1", .name = "Caisse",
                                                                       .permissions = PermissionMap{{"pos", {"vendre"}}}}

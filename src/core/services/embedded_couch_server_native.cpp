@@ -65,6 +65,16 @@ LanAnswer couchUnauthorized() {
     return a;
 }
 
+// An account that is not a machine's reaches only the server information
+// and the keyed operations, which check its own rights.
+constexpr const char* kCouchMachineOnly =
+    "Ce compte n'est pas celui d'un poste : un poste se connecte au serveur avec les identifiants "
+    "d'un administrateur";
+
+LanAnswer couchForbidden(const std::string& reason) {
+    return couchJson(403, Json{{"error", "forbidden"}, {"reason", reason}});
+}
+
 // The request path relative to the root, as received: no leading "/", no query.
 std::string couchRoutePath(std::string_view target) {
     if (const auto q = target.find('?'); q != std::string_view::npos) target = target.substr(0, q);
@@ -205,6 +215,12 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
 
         auto http = std::make_unique<Http>(options_.limits);
         auto& srv = http->transport.routes();
+        http->transport.setRefuseHook([this](const LanRequest& head, LanAnswer& refusal) {
+            auto answer = refusalBeforeBody(head);
+            if (!answer) return false;
+            refusal = std::move(*answer);
+            return true;
+        });
         http->transport.setParkHook([this](const LanRequest& request, std::function<void(const LanAnswer&)> done) {
             return parkPoll(request, std::move(done));
         });
@@ -335,18 +351,42 @@ std::string EmbeddedCouchServer::localIpAddress() {
 
 // --- pipeline ---------------------------------------------------------------------
 
+std::optional<LanAnswer> EmbeddedCouchServer::refusal(const LanRequest& request) {
+    const std::string path = couchRoutePath(request.target);
+    const bool openRoot = request.method == "GET" && path.empty() && !request.authorization.has_value();
+    // An account check that cannot read the users fails the request, it
+    // does not let it through (the caller answers the exception).
+    request.access = request.authorization ? credentials_.check(*request.authorization, request.peerAddress)
+                                           : LanAccess::refused;
+    if (openRoot) return std::nullopt;
+    if (request.access == LanAccess::refused) return couchUnauthorized();
+    if (request.access == LanAccess::machine) return std::nullopt;
+    const bool forAccounts = (request.method == "GET" && path.empty()) ||
+                             (request.method == "POST" && path.starts_with(kCouchOperationPrefix));
+    if (!forAccounts) return couchForbidden(kCouchMachineOnly);
+    return std::nullopt;
+}
+
+std::optional<LanAnswer> EmbeddedCouchServer::refusalBeforeBody(const LanRequest& head) {
+    if (head.method == "OPTIONS") return std::nullopt;
+    std::optional<LanAnswer> answer;
+    try {
+        answer = refusal(head);
+    } catch (const std::exception& e) {
+        answer = couchUntyped(500, Json{{"error", "internal_error"}, {"reason", e.what()}});
+    }
+    if (answer) addCorsHeaders(*answer);
+    return answer;
+}
+
 LanAnswer EmbeddedCouchServer::handle(const LanRequest& request) {
     LanAnswer answer;
     if (request.method == "OPTIONS") {
         answer = LanAnswer{.status = 200};
     } else {
-        const bool openRoot = request.method == "GET" && couchRoutePath(request.target).empty() &&
-                              !request.authorization.has_value();
         try {
-            // An account check that cannot read the users fails the request,
-            // it does not let it through.
-            if (!openRoot && !credentials_.accepts(request.authorization.value_or(""), request.peerAddress))
-                answer = couchUnauthorized();
+            if (auto refused = refusal(request))
+                answer = std::move(*refused);
             else
                 answer = route(request);
         } catch (const std::exception& e) {
@@ -446,6 +486,7 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     body.erase("_id");
     body.erase("_rev");
     if (id.starts_with("col:")) {
+        if (id == "col:users.json") keepStoredPasswordHashes(body);
         std::int64_t written = 0;
         try {
             written = writeToIsar(id.substr(4), body, revision);
@@ -457,11 +498,44 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
         notifyChange(id, true);
         return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-" + std::to_string(written)}});
     }
+    // Memory documents hold the session locks and nothing else: any device
+    // could otherwise fill the server's memory.
+    if (!id.starts_with(kSessionLockPrefix) || id.size() == std::string_view(kSessionLockPrefix).size() ||
+        id.size() > 256)
+        return couchJson(400, Json{{"error", "bad_request"}, {"reason", "Document inconnu: " + id}});
+    if (couchDump(body).size() > kMemoryDocumentMaxBytes) return couchJson(413, Json{{"error", "too_large"}});
     {
         std::lock_guard lock(documentsMutex_);
+        if (!memoryDocuments_.contains(id) && memoryDocuments_.size() >= kMemoryDocumentsMax)
+            return couchJson(503, Json{{"error", "too_many"}, {"reason", "Trop de documents en mémoire"}});
         memoryDocuments_[id] = std::move(body);
     }
     return couchJson(200, Json{{"ok", true}, {"id", id}, {"rev", "1-kv"}});
+}
+
+std::size_t EmbeddedCouchServer::memoryDocumentCount() {
+    std::lock_guard lock(documentsMutex_);
+    return memoryDocuments_.size();
+}
+
+// A write of the users whole, read and written back by a client machine,
+// never blanks a password: an account sent without its hash keeps the
+// stored one.
+void EmbeddedCouchServer::keepStoredPasswordHashes(Json& body) {
+    const auto list = body.find("users");
+    if (list == body.end() || !list->is_array()) return;
+    std::map<std::string, std::string, std::less<>> stored;
+    for (const auto& u : service_.getUsers())
+        if (!u.passwordHash.empty()) stored.emplace(u.id, u.passwordHash);
+    for (auto& record : *list) {
+        if (!record.is_object()) continue;
+        const auto id = record.find("id");
+        if (id == record.end() || !id->is_string()) continue;
+        const auto hash = record.find("passwordHash");
+        if (hash != record.end() && hash->is_string() && !hash->get_ref<const std::string&>().empty()) continue;
+        if (const auto it = stored.find(id->get_ref<const std::string&>()); it != stored.end())
+            record["passwordHash"] = it->second;
+    }
 }
 
 LanAnswer EmbeddedCouchServer::deleteDoc(const std::string& id) {

@@ -39,6 +39,8 @@ struct LanRequest {
     std::string contentType;
     std::string body;
     bool bodyTooLarge = false;
+    // What the credential may do; the pipeline sets it before routing.
+    mutable LanAccess access = LanAccess::refused;
 };
 
 // One answer: status, Content-Type (empty: none declared), extra headers
@@ -128,6 +130,16 @@ public:
     // --- pipeline --------------------------------------------------------------
     // The whole answer to one request, CORS headers included.
     LanAnswer handle(const LanRequest& request);
+    // The refusal of a request from its method, target, Authorization and
+    // peer alone (401 or 403, CORS headers included), none when it may go
+    // on: the transport asks it before reading a body.
+    std::optional<LanAnswer> refusalBeforeBody(const LanRequest& head);
+
+    // Memory documents: only the session locks, each small, a bounded number.
+    static constexpr const char* kSessionLockPrefix = "user_session_lock:";
+    static constexpr std::size_t kMemoryDocumentMaxBytes = 4096;
+    static constexpr std::size_t kMemoryDocumentsMax = 10000;
+    std::size_t memoryDocumentCount();
 
     // The first IPv4 address of "en0", else the first non-loopback IPv4 of an
     // interface that is not a container or virtual bridge, else "localhost".
@@ -136,9 +148,12 @@ public:
 private:
     Preferences& preferences() const;
     LanAnswer route(const LanRequest& request);
+    // Sets the access of a request's credential; the refusal answer, or none.
+    std::optional<LanAnswer> refusal(const LanRequest& request);
     LanAnswer getDoc(const std::string& id);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
     LanAnswer deleteDoc(const std::string& id);
+    void keepStoredPasswordHashes(nlohmann::ordered_json& body);
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
     std::filesystem::path imagesDirectory() const;

@@ -85,15 +85,16 @@ bool LanCredentialCheck::isLoopbackAddress(std::string_view address) {
     return address.starts_with("127.") || address == "::1";
 }
 
-bool LanCredentialCheck::accepts(std::string_view header, std::string_view peerAddress) {
+LanAccess LanCredentialCheck::check(std::string_view header, std::string_view peerAddress) {
     constexpr std::string_view kBasic = "Basic ";
-    if (!header.starts_with(kBasic)) return false;
+    constexpr LanAccess kRefused = LanAccess::refused;
+    if (!header.starts_with(kBasic)) return kRefused;
     std::string_view encoded = header.substr(kBasic.size());
     while (!encoded.empty() && encoded.back() == ' ') encoded.remove_suffix(1);
     const std::optional<std::string> decoded = base64Decode(encoded);
-    if (!decoded) return false;
+    if (!decoded) return kRefused;
     const std::size_t colon = decoded->find(':');
-    if (colon == std::string::npos) return false;
+    if (colon == std::string::npos) return kRefused;
     const std::string user = decoded->substr(0, colon);
     const std::string password = decoded->substr(colon + 1);
 
@@ -103,18 +104,18 @@ bool LanCredentialCheck::accepts(std::string_view header, std::string_view peerA
             std::lock_guard lock(mutex_);
             expected = localPassword_;
         }
-        if (expected.empty() || !isLoopbackAddress(peerAddress)) return false;
-        return couchAuthSameSecret(password, expected);
+        if (expected.empty() || !isLoopbackAddress(peerAddress)) return kRefused;
+        return couchAuthSameSecret(password, expected) ? LanAccess::machine : kRefused;
     }
-    if (user.empty()) return false;
+    if (user.empty()) return kRefused;
 
     std::uint64_t generation = 0;
     std::string digest;
     {
         std::lock_guard lock(mutex_);
-        if (digestKey_.empty()) return false;
+        if (digestKey_.empty()) return kRefused;
         digest = digestOf(header);
-        if (accepted_.contains(digest)) return true;
+        if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
         generation = generation_;
     }
     checks_.acquire();
@@ -125,21 +126,26 @@ bool LanCredentialCheck::accepts(std::string_view header, std::string_view peerA
     {
         // Another request with the same header may have passed meanwhile.
         std::lock_guard lock(mutex_);
-        if (generation == generation_ && accepted_.contains(digest)) return true;
+        if (generation == generation_)
+            if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
     }
-    if (!checkAccount(user, password)) return false;
+    const LanAccess access = checkAccount(user, password);
+    if (access == kRefused) return kRefused;
     std::lock_guard lock(mutex_);
-    if (generation == generation_) accepted_.insert(digest);
-    return true;
+    if (generation == generation_) accepted_[digest] = access;
+    return access;
 }
 
-bool LanCredentialCheck::checkAccount(const std::string& user, const std::string& password) {
+LanAccess LanCredentialCheck::checkAccount(const std::string& user, const std::string& password) {
     ++passwordChecks_;
     for (const auto& u : service_.getUsers()) {
         if (u.username != user) continue;
-        return u.isActive && verifyPassword(password, u.passwordHash);
+        if (!u.isActive || !verifyPassword(password, u.passwordHash)) return LanAccess::refused;
+        // An administrator, directly or through the administrators' group.
+        const bool administrator = u.isAdmin || u.groupId == std::optional<std::string>("role_admin");
+        return administrator ? LanAccess::machine : LanAccess::account;
     }
-    return false;
+    return LanAccess::refused;
 }
 
 }  // namespace tavrin

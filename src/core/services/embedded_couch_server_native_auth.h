@@ -5,7 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <semaphore>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -15,13 +15,21 @@ namespace tavrin {
 
 class IsarDatabaseService;
 
+// What a request's credential may do on the LAN server.
+// - machine: the account a machine connects with. Either the machine's own
+//   credential ("tavrin-local" and a random password made at every start,
+//   from a loopback peer only: the server machine's own repository talks to
+//   its server with it), or an active administrator account (the one an
+//   administrator saves on a client machine when connecting it). Machine
+//   accounts use the whole document API.
+// - account: any other active account whose password passes the login's
+//   check: it reaches the server information and the keyed operations,
+//   which check its own rights.
+// - refused: anything else.
+enum class LanAccess { refused, account, machine };
+
 // Who may use the LAN document API. Only "Authorization: Basic" carries
-// credentials. Two kinds are accepted:
-// - the machine's own credential ("tavrin-local" and a random password made
-//   at every start), from a loopback peer only: the server machine's own
-//   repository talks to its server with it;
-// - an active account of the users collection whose password passes the
-//   login's check.
+// credentials.
 // A header that passed is remembered (as a keyed digest, never the text)
 // until the users collection changes, so that a till polling every few
 // seconds does not pay an Argon2 check each time; failures are not
@@ -47,9 +55,13 @@ public:
     // The loopback credential's password of this start; empty while stopped.
     std::string localPassword() const;
 
-    // Whether the value of an "Authorization" header lets the peer at that
-    // address in.
-    bool accepts(std::string_view authorizationHeader, std::string_view peerAddress);
+    // What the value of an "Authorization" header lets the peer at that
+    // address do.
+    LanAccess check(std::string_view authorizationHeader, std::string_view peerAddress);
+    // Whether it lets the peer in at all.
+    bool accepts(std::string_view authorizationHeader, std::string_view peerAddress) {
+        return check(authorizationHeader, peerAddress) != LanAccess::refused;
+    }
 
     // How many password checks ran (cache misses that reached the hash);
     // lets tests see that the cache works and is dropped.
@@ -58,7 +70,7 @@ public:
     static bool isLoopbackAddress(std::string_view address);
 
 private:
-    bool checkAccount(const std::string& user, const std::string& password);
+    LanAccess checkAccount(const std::string& user, const std::string& password);
     std::string digestOf(std::string_view header) const;
     void forget();
 
@@ -66,7 +78,7 @@ private:
     mutable std::mutex mutex_;
     std::string localPassword_;
     std::string digestKey_;
-    std::set<std::string> accepted_;
+    std::map<std::string, LanAccess, std::less<>> accepted_;
     // Moves at every change of the users collection; a check that began
     // before a change does not store its outcome.
     std::uint64_t generation_ = 0;

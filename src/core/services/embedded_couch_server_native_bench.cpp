@@ -67,7 +67,8 @@ struct CouchBenchServer {
 
     // durable: commits synced as the shop's store syncs them (the PUT and its
     // raw baseline); the latency figures keep the test files' relaxed mode.
-    explicit CouchBenchServer(const char* name, bool durable = false)
+    explicit CouchBenchServer(const char* name, bool durable = false,
+                              LanConnectionLimits limits = {.connectionsPerPeer = 4096, .heldPollsPerPeer = 1024})
         : dir(std::filesystem::temp_directory_path() / name) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -79,7 +80,7 @@ struct CouchBenchServer {
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0,
             // Every client here is one peer: its bounds stand for a whole site's.
-            .limits = {.connectionsPerPeer = 4096, .heldPollsPerPeer = 1024}});
+            .limits = limits});
         if (server->start(false)) std::tie(user, password) = server->localCredential();
     }
     ~CouchBenchServer() {
@@ -272,6 +273,44 @@ void BM_RequestsWhileSlowHeadersHeld(benchmark::State& state) {
     state.counters["unanswered"] = unanswered;
 }
 BENCHMARK(BM_RequestsWhileSlowHeadersHeld)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One device (127.0.0.2) holding 62 connections whose bodies stall, half
+// of them with the loopback credential and half with none, on a server
+// with the eight workers of a small machine; the timed reads come from
+// another address. Arg 0 runs the same reads with no such device: the
+// baseline.
+void BM_RequestsWhileOneDeviceStallsBodies(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    CouchBenchServer bench("tavrin-bench-couch-stall", false, {.connectionsPerPeer = 64, .requestWorkers = 8});
+    if (!couchBenchReadyWithFamilies(bench, state)) return;
+    const std::string auth = "Authorization: " + lanAuthorizationHeader(bench.user, bench.password) + "\r\n";
+    std::vector<double> answers;
+    int unanswered = 0;
+    for (auto _ : state) {
+        std::vector<int> stalled;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {}, .sin_zero = {}};
+            ::inet_pton(AF_INET, "127.0.0.2", &from.sin_addr);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
+            sockaddr_in a{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(bench.server->port())),
+                          .sin_addr = {}, .sin_zero = {}};
+            ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            const std::string start = "PUT /tavrin_erp/user_session_lock:s HTTP/1.1\r\nHost: t\r\n" +
+                                      (i % 2 ? auth : std::string()) + "Content-Length: 100\r\n\r\n{";
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ::send(fd, start.data(), start.size(), MSG_NOSIGNAL);
+            stalled.push_back(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        state.SetIterationTime(couchBenchTimedReads(bench, answers, unanswered) / 1000.0);
+        for (const int fd : stalled) ::close(fd);
+    }
+    state.counters["p50_ms"] = couchBenchPercentile(answers, 50);
+    state.counters["p99_ms"] = couchBenchPercentile(answers, 99);
+    state.counters["unanswered"] = unanswered;
+}
+BENCHMARK(BM_RequestsWhileOneDeviceStallsBodies)->Arg(0)->Arg(62)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RequestsWhileLongPollsHeld(benchmark::State& state) {
     const auto polls = static_cast<std::size_t>(state.range(0));

@@ -1,5 +1,7 @@
 #include "core/services/embedded_couch_server_native_images.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +69,11 @@ std::optional<std::pair<std::string, std::string>> lanImageRoute(std::string_vie
     auto category = couchImagePercentDecoded(rawCategory);
     auto name = couchImagePercentDecoded(rawName);
     if (!category || !name || !couchImagePlainName(*category) || !couchImagePlainName(*name)) return std::nullopt;
+    // Only the folders the application keeps pictures in: a device cannot
+    // make the server create folders of its choosing.
+    static constexpr std::array<std::string_view, 6> kCategories = {"articles", "clients", "fournisseurs",
+                                                                     "formules", "personnel", "logos"};
+    if (std::find(kCategories.begin(), kCategories.end(), *category) == kCategories.end()) return std::nullopt;
     return std::make_pair(std::move(*category), std::move(*name));
 }
 

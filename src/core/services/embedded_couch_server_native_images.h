@@ -14,7 +14,8 @@ inline constexpr std::size_t kLanImageMaxBytes = 20u * 1024u * 1024u;
 // The category and file name of an image route: the path after the root
 // must be "images/" followed by exactly two raw segments, and each segment,
 // once its percent escapes are decoded, a plain name (not empty, not "." or
-// "..", without "/", backslash or NUL). Anything else names no image.
+// "..", without "/", backslash or NUL), the category one of the image
+// folders the application keeps. Anything else names no image.
 std::optional<std::pair<std::string, std::string>> lanImageRoute(std::string_view routePath);
 
 }  // namespace tavrin

@@ -136,6 +136,9 @@ TEST_F(CouchImagesTest, NamesThatAreNotPlainTouchNoFile) {
              "/images//a.png",
              "/images/articles/",
              "/Images/articles/a.png",
+             "/images/inconnue/a.png",
+             "/images/Articles/a.png",
+             "/images/articles%2fx/a.png",
          }) {
         for (const std::string method : {"GET", "PUT"}) {
             auto res = send(method, target, "ecrase");
@@ -165,8 +168,8 @@ TEST_F(CouchImagesTest, RefusesOversizedStrangersAndUnwritableFolders) {
     EXPECT_EQ(send("GET", "/images/articles/a.png", "", false)->status, 401);
 
     // A category that is a file cannot take a picture.
-    std::ofstream(images / "logo") << "fichier";
-    auto failed = send("PUT", "/images/logo/l.png", kPngBytes);
+    std::ofstream(images / "logos") << "fichier";
+    auto failed = send("PUT", "/images/logos/l.png", kPngBytes);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500);
     EXPECT_EQ(failed->get_header_value("Content-Type"), "text/plain");
@@ -175,7 +178,10 @@ TEST_F(CouchImagesTest, RefusesOversizedStrangersAndUnwritableFolders) {
 
 TEST(LanImageRoute, SplitsTheRawPathAndDecodesEachSegment) {
     EXPECT_EQ(lanImageRoute("images/articles/a.png"), std::make_pair(std::string("articles"), std::string("a.png")));
-    EXPECT_EQ(lanImageRoute("images/a%2Db/c%41"), std::make_pair(std::string("a-b"), std::string("cA")));
+    EXPECT_EQ(lanImageRoute("images/fourn%69sseurs/c%41"), std::make_pair(std::string("fournisseurs"), std::string("cA")));
+    for (const char* category : {"clients", "formules", "personnel", "logos"})
+        EXPECT_TRUE(lanImageRoute(std::string("images/") + category + "/x.jpg")) << category;
+    EXPECT_EQ(lanImageRoute("images/a-b/c"), std::nullopt) << "a folder the application does not keep";
     EXPECT_EQ(lanImageRoute("images/a/b%2fc"), std::nullopt);
     EXPECT_EQ(lanImageRoute("tavrin_erp/images/a/b"), std::nullopt);
 }

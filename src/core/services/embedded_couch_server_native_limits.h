@@ -23,8 +23,17 @@ struct LanConnectionLimits {
     std::chrono::milliseconds idleTimeout{10000};
     // Each wait for more of a body, or for the peer to take more of an answer.
     std::chrono::milliseconds ioTimeout{5000};
+    // A whole request, headers and body, from its first byte: this much,
+    // plus the time its declared body takes at the slowest rate allowed.
+    // Beyond it the connection is closed, however steadily bytes trickle.
+    std::chrono::milliseconds requestDeadline{30000};
+    std::size_t minimumBodyBytesPerSecond = 64u * 1024u;
     // Workers answering requests; 0: sized for the machine.
     std::size_t requestWorkers = 0;
+    // Requests of one peer in service at once (a body being read counts);
+    // the peer's next ones wait, holding no worker. 0: a quarter of the
+    // workers (at least one), so that one device never holds them all.
+    std::size_t requestsPerPeer = 0;
 };
 
 }  // namespace tavrin

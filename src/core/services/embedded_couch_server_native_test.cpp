@@ -117,7 +117,7 @@ TEST_F(EmbeddedCouchServerTest, AnswersEachRouteWithItsExactWire) {
         std::string contentType;
         std::string answer;
     };
-    ASSERT_EQ(send("PUT", "/tavrin_erp/note:1", local, R"({"texte":"Café crème"})").status, 200);
+    ASSERT_EQ(send("PUT", "/tavrin_erp/user_session_lock:n1", local, R"({"texte":"Café crème"})").status, 200);
     const std::string untyped = "application/octet-stream";
     const std::vector<Case> cases = {
         {"open root", "GET", "/", std::nullopt, "", 200, "application/json", info},
@@ -130,20 +130,20 @@ TEST_F(EmbeddedCouchServerTest, AnswersEachRouteWithItsExactWire) {
         {"database, no header", "GET", "/tavrin_erp", std::nullopt, "", 401, "application/json", unauthorized},
         {"mis-cased database", "GET", "/TAVRIN_ERP", local, "", 404, untyped, R"({"error":"not_found"})"},
         {"empty identifier", "GET", "/tavrin_erp/", local, "", 404, untyped, R"({"error":"not_found"})"},
-        {"absent memory document", "GET", "/tavrin_erp/verrou:x", local, "", 404, untyped, R"({"error":"not_found"})"},
+        {"absent memory document", "GET", "/tavrin_erp/user_session_lock:x", local, "", 404, untyped, R"({"error":"not_found"})"},
         {"unknown collection", "GET", "/tavrin_erp/col:inconnue.json", local, "", 404, untyped,
          R"({"error":"not_found","reason":"Exception: Collection inconnue: inconnue.json"})"},
-        {"PUT of an array", "PUT", "/tavrin_erp/verrou:x", local, "[1,2]", 500, untyped + "; charset=utf-8", ""},
-        {"PUT of no JSON", "PUT", "/tavrin_erp/verrou:x", local, "pas du json", 500, untyped, ""},
+        {"PUT of an array", "PUT", "/tavrin_erp/user_session_lock:x", local, "[1,2]", 500, untyped + "; charset=utf-8", ""},
+        {"PUT of no JSON", "PUT", "/tavrin_erp/user_session_lock:x", local, "pas du json", 500, untyped, ""},
         {"POST ends nowhere", "POST", "/tavrin_erp", local, "{}", 404, untyped, R"({"error":"not_found"})"},
         {"HEAD ends nowhere", "HEAD", "/", local, "", 404, untyped, ""},
-        {"DELETE of an absent document", "DELETE", "/tavrin_erp/verrou:x?rev=3", local, "", 200,
-         "application/json", R"({"ok":true,"id":"verrou:x"})"},
+        {"DELETE of an absent document", "DELETE", "/tavrin_erp/user_session_lock:x?rev=3", local, "", 200,
+         "application/json", R"({"ok":true,"id":"user_session_lock:x"})"},
         {"raw target kept", "DELETE", "/tavrin_erp/a%2fb", local, "", 200, "application/json",
          R"({"ok":true,"id":"a%2fb"})"},
-        {"accented memory document", "GET", "/tavrin_erp/note:1", local, "", 200, "application/json; charset=utf-8",
-         R"({"_id":"note:1","_rev":"1-kv","texte":"Café crème"})"},
-        {"percent escapes not decoded", "GET", "/tavrin_erp/note%3A1", local, "", 404, untyped,
+        {"accented memory document", "GET", "/tavrin_erp/user_session_lock:n1", local, "", 200, "application/json; charset=utf-8",
+         R"({"_id":"user_session_lock:n1","_rev":"1-kv","texte":"Café crème"})"},
+        {"percent escapes not decoded", "GET", "/tavrin_erp/user_session_lock%3An1", local, "", 404, untyped,
          R"({"error":"not_found"})"},
     };
     for (const auto& c : cases) {
@@ -169,9 +169,9 @@ TEST_F(EmbeddedCouchServerTest, AnswersEachRouteWithItsExactWire) {
 }
 
 TEST_F(EmbeddedCouchServerTest, ReadsALatin1BodyAsText) {
-    ASSERT_EQ(send("PUT", "/tavrin_erp/note:3", local, "{\"texte\":\"Caf\xE9\"}",
+    ASSERT_EQ(send("PUT", "/tavrin_erp/user_session_lock:n3", local, "{\"texte\":\"Caf\xE9\"}",
                    "application/json; charset=iso-8859-1").status, 200);
-    EXPECT_EQ(send("GET", "/tavrin_erp/note:3", local).json().at("texte"), "Café");
+    EXPECT_EQ(send("GET", "/tavrin_erp/user_session_lock:n3", local).json().at("texte"), "Café");
 }
 
 TEST_F(EmbeddedCouchServerTest, KeepsMemoryDocumentsApartFromTheRoutesTheyShadow) {
@@ -187,9 +187,32 @@ TEST_F(EmbeddedCouchServerTest, KeepsMemoryDocumentsApartFromTheRoutesTheyShadow
     EXPECT_EQ(send("DELETE", id, local).status, 200);
     EXPECT_EQ(send("GET", id, local).body, R"({"error":"not_found"})");
 
-    // A document named "_meta" is stored, but the path still reads the meta information.
-    EXPECT_EQ(send("PUT", "/tavrin_erp/_meta", local, R"({"a":1})").status, 200);
+    // Only session locks are kept in memory, each small and a bounded number
+    // of them: nothing else a device sends takes the server's memory.
+    for (const char* other : {"/tavrin_erp/_meta", "/tavrin_erp/note:1", "/tavrin_erp/user_session_lock:",
+                              "/tavrin_erp/user_session_lockx"}) {
+        const Reply r = send("PUT", other, local, R"({"a":1})");
+        EXPECT_EQ(r.status, 400) << other;
+        EXPECT_EQ(r.json().at("error"), "bad_request") << other;
+    }
     EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).body, R"({"_bootId":")" + server->bootId() + R"("})");
+    EXPECT_EQ(send("GET", "/tavrin_erp/note:1", local).status, 404);
+    const std::string big(EmbeddedCouchServer::kMemoryDocumentMaxBytes, 'x');
+    EXPECT_EQ(send("PUT", id, local, R"({"deviceId":")" + big + R"("})").status, 413);
+    EXPECT_EQ(send("GET", id, local).status, 404) << "a refused write stores nothing";
+    EXPECT_EQ(server->memoryDocumentCount(), 0u);
+
+    const auto lock = [&](std::size_t n) {
+        return server->handle(LanRequest{.method = "PUT",
+                                         .target = "/tavrin_erp/user_session_lock:u" + std::to_string(n),
+                                         .authorization = local,
+                                         .peerAddress = "127.0.0.1",
+                                         .body = R"({"deviceId":"p"})"});
+    };
+    for (std::size_t n = 0; n < EmbeddedCouchServer::kMemoryDocumentsMax; ++n) ASSERT_EQ(lock(n).status, 200) << n;
+    EXPECT_EQ(lock(EmbeddedCouchServer::kMemoryDocumentsMax).status, 503) << "one too many";
+    EXPECT_EQ(lock(7).status, 200) << "a held lock is still refreshed";
+    EXPECT_EQ(server->memoryDocumentCount(), EmbeddedCouchServer::kMemoryDocumentsMax);
 }
 
 TEST_F(EmbeddedCouchServerTest, DrawsNumbersFromTheDatabaseCounters) {
@@ -228,14 +251,14 @@ TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredential
         {"GET", "/tavrin_erp/_changes?since=0", ""},
         {"GET", "/tavrin_erp/_meta", ""},
         {"GET", "/tavrin_erp/col:ventes.json", ""},
-        {"PUT", "/tavrin_erp/verrou:x", R"({"a":1})"},
-        {"DELETE", "/tavrin_erp/verrou:garde", ""},
+        {"PUT", "/tavrin_erp/user_session_lock:x", R"({"a":1})"},
+        {"DELETE", "/tavrin_erp/user_session_lock:garde", ""},
         {"GET", "/images/produits/a.png", ""},
         {"PUT", "/images/produits/a.png", "PNG"},
         {"POST", "/tavrin_erp/_sequence", R"({"counter":"facturation","key":"K"})"},
         {"GET", "/nulle/part", ""},
     };
-    ASSERT_EQ(send("PUT", "/tavrin_erp/verrou:garde", local, R"({"b":2})").status, 200);
+    ASSERT_EQ(send("PUT", "/tavrin_erp/user_session_lock:garde", local, R"({"b":2})").status, 200);
     for (const auto& [who, auth] : callers) {
         for (const auto& r : routes) {
             std::string path = r.path;
@@ -246,30 +269,138 @@ TEST_F(EmbeddedCouchServerTest, RefusesEveryProtectedRouteWithoutValidCredential
             EXPECT_EQ(a.body, R"({"error":"unauthorized","reason":"Authentification requise"})") << who;
         }
     }
-    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).status, 404);
-    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:garde", local).status, 200);
+    EXPECT_EQ(send("GET", "/tavrin_erp/user_session_lock:x", local).status, 404);
+    EXPECT_EQ(send("GET", "/tavrin_erp/user_session_lock:garde", local).status, 200);
     EXPECT_EQ(service->nextSequenceFacturation("K"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "images")) << "no picture written";
 }
 
+// The document API is the machines' (the loopback credential and the
+// administrator accounts client machines connect with); any other account
+// reaches only the server information and the keyed operations.
+TEST_F(EmbeddedCouchServerTest, ServesTheDocumentApiToMachineAccountsOnly) {
+    service->addUser(users::User{.id = "user-gerant", .username = "gerant", .email = "g@example.fr",
+                                 .passwordHash = hashPassword("secret-3"), .isActive = true, .isAdmin = true});
+    service->addUser(users::User{.id = "user-chef", .username = "chef", .email = "ch@example.fr",
+                                 .passwordHash = hashPassword("secret-4"), .groupId = "role_admin",
+                                 .isActive = true});
+    const std::string cashier = basicHeader("caisse1", "secret-1");
+    const std::string admin = basicHeader("gerant", "secret-3");
+    const std::string groupAdmin = basicHeader("chef", "secret-4");
+    const auto storedCashier = [&] {
+        for (const auto& u : service->getUsers())
+            if (u.id == "user-caisse") return u;
+        return users::User{};
+    };
+    const Json users = send("GET", "/tavrin_erp/col:users.json", local).json();
+    Json promoted = users;
+    for (auto& u : promoted.at("users"))
+        if (u.at("id") == "user-caisse") u["isAdmin"] = true;
+    const std::string groups = R"({"permission_groups":[{"id":"g-tout","name":"Tout","permissions":{}}]})";
+    const std::string lockDoc = "/tavrin_erp/user_session_lock:user-gerant";
+    struct Case {
+        const char* who;
+        std::string auth;
+        std::string method, path, body;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"cashier", cashier, "GET", "/", "", 200},
+        {"cashier", cashier, "GET", "/tavrin_erp", "", 403},
+        {"cashier", cashier, "GET", "/tavrin_erp/_meta", "", 403},
+        {"cashier", cashier, "GET", "/tavrin_erp/_changes?since=0", "", 403},
+        {"cashier", cashier, "GET", "/tavrin_erp/col:users.json", "", 403},
+        {"cashier", cashier, "GET", "/tavrin_erp/col:ventes.json", "", 403},
+        {"cashier", cashier, "PUT", "/tavrin_erp/col:users.json", promoted.dump(), 403},
+        {"cashier", cashier, "PUT", "/tavrin_erp/col:permission_groups.json", groups, 403},
+        {"cashier", cashier, "PUT", lockDoc, R"({"deviceId":"intrus"})", 403},
+        {"cashier", cashier, "DELETE", lockDoc, "", 403},
+        {"cashier", cashier, "POST", "/tavrin_erp/_sequence", R"({"counter":"facturation","key":"K"})", 403},
+        {"cashier", cashier, "PUT", "/images/articles/a.jpg", "JPG", 403},
+        {"cashier", cashier, "GET", "/images/articles/a.jpg", "", 403},
+        {"group administrator", groupAdmin, "GET", "/tavrin_erp/_meta", "", 200},
+        {"administrator", admin, "GET", "/tavrin_erp/_meta", "", 200},
+        {"administrator", admin, "PUT", lockDoc, R"({"deviceId":"poste-1"})", 200},
+        {"loopback", local, "GET", "/tavrin_erp/col:users.json", "", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.method + " " + c.path);
+        const Reply r = send(c.method, c.path, c.auth, c.body);
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == 403) {
+            EXPECT_EQ(r.json().at("error"), "forbidden");
+            EXPECT_NE(r.json().at("reason").get<std::string>().find("administrateur"), std::string::npos);
+            EXPECT_EQ(r.body.find("passwordHash"), std::string::npos);
+        }
+        expectCors(r.headers, c.who);
+    }
+    // Afterwards: the cashier is no administrator, no group was added, the
+    // lock is the administrator's, no number drawn, no picture written.
+    EXPECT_FALSE(storedCashier().isAdmin);
+    for (const auto& g : service->getPermissionGroups()) EXPECT_NE(g.id, "g-tout");
+    EXPECT_EQ(send("GET", lockDoc, local).json().at("deviceId"), "poste-1");
+    EXPECT_EQ(service->nextSequenceFacturation("K"), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "images"));
+
+    // A machine account reads the hashes (client machines check passwords
+    // against them) and writes the users back whole.
+    const Json read = send("GET", "/tavrin_erp/col:users.json", admin).json();
+    bool hashes = false;
+    for (const auto& u : read.at("users")) {
+        if (u.at("id") == "user-caisse") hashes = u.at("passwordHash") == storedCashier().passwordHash;
+    }
+    EXPECT_TRUE(hashes);
+    EXPECT_EQ(send("PUT", "/tavrin_erp/col:users.json", admin, promoted.dump()).status, 200);
+    EXPECT_TRUE(storedCashier().isAdmin);
+}
+
+// A client machine's read-modify-write of the users never blanks a password,
+// whatever copy it sends back.
+TEST_F(EmbeddedCouchServerTest, AUsersWriteWithoutHashesKeepsTheStoredOnes) {
+    const std::string before = [&] {
+        for (const auto& u : service->getUsers())
+            if (u.id == "user-caisse") return u.passwordHash;
+        return std::string();
+    }();
+    ASSERT_FALSE(before.empty());
+    Json body = send("GET", "/tavrin_erp/col:users.json", local).json();
+    for (auto& u : body.at("users")) {
+        if (u.at("id") == "user-caisse") {
+            u["passwordHash"] = "";
+        } else {
+            u.erase("passwordHash");
+        }
+        u["phone"] = "0102";
+    }
+    ASSERT_EQ(send("PUT", "/tavrin_erp/col:users.json", local, body.dump()).status, 200);
+    for (const auto& u : service->getUsers()) {
+        EXPECT_FALSE(u.passwordHash.empty()) << u.id;
+        EXPECT_EQ(u.phone, std::optional<std::string>("0102")) << u.id << ": the rest is written";
+        if (u.id == "user-caisse") {
+            EXPECT_EQ(u.passwordHash, before);
+        }
+    }
+    EXPECT_EQ(send("GET", "/", basicHeader("caisse1", "secret-1")).status, 200) << "still signs in";
+}
+
 TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) {
     const std::string account = basicHeader("caisse1", "secret-1");
-    ASSERT_EQ(send("GET", "/tavrin_erp", account).status, 200);
+    ASSERT_EQ(send("GET", "/", account).status, 200);
     const auto checks = server->credentials().passwordChecks();
-    ASSERT_EQ(send("GET", "/tavrin_erp", account).status, 200);
+    ASSERT_EQ(send("GET", "/", account).status, 200);
     EXPECT_EQ(server->credentials().passwordChecks(), checks) << "a passed header is remembered";
 
     auto users = service->getUsers();
     auto it = std::find_if(users.begin(), users.end(), [](const auto& u) { return u.username == "caisse1"; });
     ASSERT_NE(it, users.end());
     service->updateUser(it->copyWith({.passwordHash = hashPassword("nouveau")}));
-    EXPECT_EQ(send("GET", "/tavrin_erp", account).status, 401) << "the old password stops at once";
-    EXPECT_EQ(send("GET", "/tavrin_erp", basicHeader("caisse1", "nouveau")).status, 200);
+    EXPECT_EQ(send("GET", "/", account).status, 401) << "the old password stops at once";
+    EXPECT_EQ(send("GET", "/", basicHeader("caisse1", "nouveau")).status, 200);
 
     // Failures are not remembered: every wrong attempt is checked again.
     const auto before = server->credentials().passwordChecks();
-    send("GET", "/tavrin_erp", account);
-    send("GET", "/tavrin_erp", account);
+    send("GET", "/", account);
+    send("GET", "/", account);
     EXPECT_EQ(server->credentials().passwordChecks(), before + 2);
 }
 
@@ -352,7 +483,7 @@ TEST_F(EmbeddedCouchServerTest, StartsOnceAndKeepsItsStateAcrossARestart) {
     EXPECT_EQ(server->port(), port);
     EXPECT_EQ(server->getServerUrl().value_or("").find("http://"), 0u);
 
-    send("PUT", "/tavrin_erp/verrou:x", local, R"({"a":1})");
+    send("PUT", "/tavrin_erp/user_session_lock:x", local, R"({"a":1})");
     const std::string boot = server->bootId();
     server->stop();
     EXPECT_FALSE(server->isRunning());
@@ -360,7 +491,7 @@ TEST_F(EmbeddedCouchServerTest, StartsOnceAndKeepsItsStateAcrossARestart) {
     server->stop();  // stopping twice is harmless
     ASSERT_TRUE(server->start(false));
     local = basicHeader(server->localCredential().first, server->localCredential().second);
-    EXPECT_EQ(send("GET", "/tavrin_erp/verrou:x", local).body, R"({"_id":"verrou:x","_rev":"1-kv","a":1})");
+    EXPECT_EQ(send("GET", "/tavrin_erp/user_session_lock:x", local).body, R"({"_id":"user_session_lock:x","_rev":"1-kv","a":1})");
     EXPECT_EQ(send("GET", "/tavrin_erp/_meta", local).json().at("_bootId"), boot);
 }
 

@@ -38,6 +38,10 @@ constexpr std::size_t kLanWriteBatch = 64u * 1024u;
 constexpr std::size_t kLanKeepAliveMax = 1000;
 // How often the waits look at the stop and the deadlines.
 constexpr auto kLanTick = std::chrono::milliseconds(100);
+// A refused request's body is read and dropped for at most this long, or
+// this much, so that the peer reads the refusal before the connection ends.
+constexpr auto kLanDrainTime = std::chrono::milliseconds(2000);
+constexpr std::size_t kLanDrainMax = 16u * 1024u * 1024u;
 
 void lanTransportFlag(int fd, int level, int option) {
     const int one = 1;
@@ -124,6 +128,57 @@ bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keep
     return true;
 }
 
+// What the transport reads of a head before any body: the request as a
+// refusal hook sees it, and whether a body follows (and its declared length).
+struct LanTransportHead {
+    LanRequest request;
+    bool hasBody = false;
+    std::size_t declaredLength = 0;
+};
+
+LanTransportHead lanTransportHeadOf(std::string_view head) {
+    LanTransportHead out;
+    const auto lineEnd = head.find("\r\n");
+    const std::string_view line = head.substr(0, lineEnd);
+    const auto firstSpace = line.find(' ');
+    const auto lastSpace = line.rfind(' ');
+    if (firstSpace != std::string_view::npos && lastSpace != firstSpace) {
+        out.request.method = std::string(line.substr(0, firstSpace));
+        out.request.target = std::string(line.substr(firstSpace + 1, lastSpace - firstSpace - 1));
+    }
+    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    while (!rest.empty()) {
+        const auto end = rest.find("\r\n");
+        const std::string_view header = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+        const auto colon = header.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string name = lanTransportLowered(header.substr(0, colon));
+        std::string_view value = header.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (name == "authorization") {
+            out.request.authorization = std::string(value);
+        } else if (name == "transfer-encoding") {
+            out.hasBody = true;
+        } else if (name == "content-length") {
+            std::size_t n = 0;
+            bool digits = !value.empty();
+            for (const char ch : value) {
+                if (ch < '0' || ch > '9' || n > (std::size_t(1) << 48)) {
+                    digits = false;
+                    break;
+                }
+                n = n * 10 + static_cast<std::size_t>(ch - '0');
+            }
+            // A length that is no number still announces a body.
+            if (!digits || n > 0) out.hasBody = true;
+            if (digits) out.declaredLength = n;
+        }
+    }
+    return out;
+}
+
 // The bytes of a whole answer, headers in the order and form the routes
 // write them (names sorted without regard to case).
 std::string lanTransportAnswerText(const LanAnswer& answer, bool keepAlive, std::int64_t keepAliveSeconds) {
@@ -196,6 +251,13 @@ struct LanHttpTransport::Connection {
     // A parked poll: where its head ends in `in`, whether to close after.
     std::size_t parkedHead = 0;
     bool closeAfter = false;
+    // The request in progress: when its first byte came, and when reading
+    // it (headers and body) must be over.
+    LanSteady::time_point requestStart;
+    LanSteady::time_point requestDeadline;
+    // Refused before its body: what comes is dropped until the end.
+    bool draining = false;
+    std::size_t drained = 0;
 };
 
 namespace {
@@ -209,7 +271,7 @@ public:
                         const std::atomic<bool>& stopping)
         : c_(c), timeout_(timeout), stopping_(stopping) {}
 
-    bool is_readable() const override { return pos_ < c_.in.size() || waitFor(POLLIN); }
+    bool is_readable() const override { return pos_ < c_.in.size() || waitToRead(); }
     bool is_writable() const override { return true; }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -227,9 +289,9 @@ public:
                 lanTransportFlag(c_.fd, IPPROTO_TCP, TCP_QUICKACK);
                 return n;
             }
-            if (n == 0) return -1;
+            if (n == 0) return failedRead();
             if (errno == EINTR) continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitFor(POLLIN)) return -1;
+            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !waitToRead()) return failedRead();
         }
     }
 
@@ -257,15 +319,29 @@ public:
     }
 
     std::size_t consumed() const { return std::min(pos_, c_.in.size()); }
+    // A read of the request failed (the peer left, went silent or ran out
+    // of time): what was made of it is no answer, and the connection ends.
+    bool readFailed() const { return readFailed_; }
 
 private:
-    bool waitFor(short events) const { return lanTransportWait(c_.fd, events, timeout_, stopping_); }
+    // Each wait for more of the request ends at the request's deadline too.
+    bool waitToRead() const {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c_.requestDeadline - LanSteady::now());
+        if (left.count() <= 0) return false;
+        return lanTransportWait(c_.fd, POLLIN, std::min(timeout_, left), stopping_);
+    }
 
     LanHttpTransport::Connection& c_;
     const std::chrono::milliseconds timeout_;
     const std::atomic<bool>& stopping_;
+    ssize_t failedRead() {
+        readFailed_ = true;
+        return -1;
+    }
+
     std::size_t pos_ = 0;
     std::string out_;
+    bool readFailed_ = false;
 };
 
 }  // namespace
@@ -341,7 +417,9 @@ private:
 LanHttpTransport::LanHttpTransport(LanConnectionLimits limits)
     : limits_(limits), routes_(std::make_unique<Routes>()) {
     const std::size_t machine = std::max(8u, 4u * std::thread::hardware_concurrency());
-    requestPool_ = std::make_unique<Pool>(limits_.requestWorkers ? limits_.requestWorkers : machine);
+    const std::size_t workers = limits_.requestWorkers ? limits_.requestWorkers : machine;
+    requestPool_ = std::make_unique<Pool>(workers);
+    perPeerInService_ = limits_.requestsPerPeer ? limits_.requestsPerPeer : std::max<std::size_t>(1, workers / 4);
     // Room beyond the held polls for the ones refused at once.
     pollPool_ = std::make_unique<Pool>(limits_.heldPolls + 64);
     routes_->set_keep_alive_max_count(kLanKeepAliveMax);
@@ -358,6 +436,8 @@ LanHttpTransport::~LanHttpTransport() {
 httplib::Server& LanHttpTransport::routes() { return *routes_; }
 
 void LanHttpTransport::setParkHook(ParkHook hook) { park_ = std::move(hook); }
+
+void LanHttpTransport::setRefuseHook(RefuseHook hook) { refuse_ = std::move(hook); }
 
 int LanHttpTransport::bind(const std::string& address, int port) {
     addrinfo hints{};
@@ -467,6 +547,24 @@ void LanHttpTransport::react() {
             it = waiting_.erase(it);
             close(std::move(late));
         }
+        // Requests waiting for their peer's place are bound by their deadline too.
+        std::vector<std::unique_ptr<Connection>> expired;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto q = queued_.begin(); q != queued_.end();) {
+                auto& line = q->second;
+                for (auto c = line.begin(); c != line.end();) {
+                    if ((*c)->requestDeadline > now) {
+                        ++c;
+                        continue;
+                    }
+                    expired.push_back(std::move(*c));
+                    c = line.erase(c);
+                }
+                q = line.empty() ? queued_.erase(q) : std::next(q);
+            }
+        }
+        for (auto& c : expired) close(std::move(c));
     }
     // Stopping: every connection still waiting goes, and whatever a worker
     // hands back from now on is closed by it.
@@ -478,6 +576,9 @@ void LanHttpTransport::react() {
         std::lock_guard lock(mutex_);
         back.swap(returned_);
         answers.swap(answers_);
+        for (auto& [peer, line] : queued_)
+            for (auto& c : line) back.push_back(std::move(c));
+        queued_.clear();
     }
     for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
     for (auto& c : back) close(std::move(c));
@@ -520,6 +621,7 @@ void LanHttpTransport::accept() {
 }
 
 void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
+    if (c->draining) return drain(std::move(c));
     const bool wasIdle = c->in.empty();
     char buffer[16384];
     std::size_t end = std::string::npos;
@@ -538,7 +640,10 @@ void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
     }
     lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
     // The header deadline runs from the request's first byte.
-    if (wasIdle && !c->in.empty()) c->deadline = LanSteady::now() + limits_.headerDeadline;
+    if (wasIdle && !c->in.empty()) {
+        c->requestStart = LanSteady::now();
+        c->deadline = c->requestStart + limits_.headerDeadline;
+    }
     if (end != std::string::npos) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
         return dispatch(std::move(c));
@@ -549,9 +654,13 @@ void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
 
 void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
     c->searched = 0;
-    if (lanTransportHeadEnd(c->in, 0) != std::string::npos) return dispatch(std::move(c));
-    c->searched = c->in.size();
-    c->deadline = LanSteady::now() + (c->in.empty() ? limits_.idleTimeout : limits_.headerDeadline);
+    if (!c->draining) {
+        // What is left of the last read starts the next request now.
+        if (!c->in.empty()) c->requestStart = LanSteady::now();
+        if (lanTransportHeadEnd(c->in, 0) != std::string::npos) return dispatch(std::move(c));
+        c->searched = c->in.size();
+        c->deadline = LanSteady::now() + (c->in.empty() ? limits_.idleTimeout : limits_.headerDeadline);
+    }
     epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = c->fd}};
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
     const int fd = c->fd;
@@ -559,23 +668,114 @@ void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
 }
 
 void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
-    Pool& pool = lanTransportIsLongPoll(c->in) ? *pollPool_ : *requestPool_;
+    const bool poll = lanTransportIsLongPoll(c->in);
+    // The whole request must be in by its deadline: a small one gets the
+    // base allowance, a large one the time its body takes at the slowest
+    // rate allowed.
+    const auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
+    const auto rate = std::max<std::size_t>(1, limits_.minimumBodyBytesPerSecond);
+    c->requestDeadline = c->requestStart + limits_.requestDeadline +
+                         std::chrono::milliseconds(head.declaredLength / rate * 1000 +
+                                                   head.declaredLength % rate * 1000 / rate);
+    if (!poll) {
+        // One peer holds at most its share of the workers; beyond it, its
+        // requests wait here without one.
+        std::lock_guard lock(mutex_);
+        std::size_t& busy = inService_[c->peer];
+        if (busy >= perPeerInService_) {
+            queued_[c->peer].push_back(std::move(c));
+            return;
+        }
+        ++busy;
+    }
+    Pool& pool = poll ? *pollPool_ : *requestPool_;
     // Every queued job runs before the pool stops, so the connection is
     // always taken back.
     Connection* raw = c.release();
-    pool.enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw)); });
+    pool.enqueue([this, raw, poll] { serve(std::unique_ptr<Connection>(raw), !poll); });
 }
 
-void LanHttpTransport::serve(std::unique_ptr<Connection> c) {
+void LanHttpTransport::release(const std::string& peer) {
+    std::unique_ptr<Connection> next;
+    {
+        std::lock_guard lock(mutex_);
+        const auto q = queued_.find(peer);
+        if (q != queued_.end() && !stopping_) {
+            next = std::move(q->second.front());
+            q->second.pop_front();
+            if (q->second.empty()) queued_.erase(q);
+        } else if (const auto it = inService_.find(peer); it != inService_.end() && --it->second == 0) {
+            inService_.erase(it);
+        }
+    }
+    if (!next) return;
+    // The place passes to the peer's next request.
+    Connection* raw = next.release();
+    requestPool_->enqueue([this, raw] { serve(std::unique_ptr<Connection>(raw), true); });
+}
+
+void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
+    struct Place {
+        LanHttpTransport* transport;
+        std::string peer;
+        ~Place() {
+            if (transport) transport->release(peer);
+        }
+    } place{counted ? this : nullptr, c->peer};
     if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
+    if (refuse_ && !stopping_) {
+        // The credentials are checked before any of a body is read: a peer
+        // that may not write costs neither the body's memory nor its time.
+        auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
+        if (head.hasBody) {
+            head.request.peerAddress = c->peer;
+            LanAnswer refusal;
+            if (refuse_(head.request, refusal)) return refuseBeforeBody(std::move(c), refusal);
+        }
+    }
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
     const bool answered = routes_->serveOne(stream, last, closed);
+    if (stream.readFailed()) return close(std::move(c));
     const bool sent = stream.flush();
     c->in.erase(0, stream.consumed());
     if (!answered || !sent || closed || last) return close(std::move(c));
     handBack(std::move(c));
+}
+
+// The refusal goes out with "Connection: close"; the unread body would
+// otherwise be taken for the next request. What the peer still sends is
+// dropped on the reactor for a moment, so that closing with unread bytes
+// does not reset the connection before the peer read the refusal.
+void LanHttpTransport::refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    const std::string bytes = lanTransportAnswerText(answer, false, 0);
+    std::size_t sent = 0;
+    if (!lanTransportSend(c->fd, bytes, sent, limits_.ioTimeout, stopping_)) return close(std::move(c));
+    ::shutdown(c->fd, SHUT_WR);
+    c->in.clear();
+    c->in.shrink_to_fit();
+    c->draining = true;
+    c->drained = 0;
+    c->deadline = LanSteady::now() + kLanDrainTime;
+    handBack(std::move(c));
+}
+
+void LanHttpTransport::drain(std::unique_ptr<Connection> c) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n == 0) return close(std::move(c));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return close(std::move(c));
+        }
+        c->drained += static_cast<std::size_t>(n);
+        if (c->drained > kLanDrainMax) return close(std::move(c));
+    }
+    const int fd = c->fd;
+    waiting_.emplace(fd, std::move(c));
 }
 
 bool LanHttpTransport::tryPark(std::unique_ptr<Connection>& c) {

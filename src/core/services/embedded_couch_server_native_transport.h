@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,6 +49,12 @@ public:
     // thread, with the whole answer; false: the routes answer it.
     using ParkHook = std::function<bool(const LanRequest&, std::function<void(const LanAnswer&)> done)>;
     void setParkHook(ParkHook hook);
+    // Asked for every request that declares a body, once its headers are in
+    // and before any of the body is read (the request it sees has no body).
+    // Returning true with a refusal, the refusal is answered, the body is
+    // never read and the connection is closed.
+    using RefuseHook = std::function<bool(const LanRequest&, LanAnswer& refusal)>;
+    void setRefuseHook(RefuseHook hook);
     // Binds the listening socket; port 0 chooses one. Answers the bound port,
     // throws std::runtime_error when it cannot bind.
     int bind(const std::string& address, int port);
@@ -68,7 +75,12 @@ private:
     void accept();
     void readFrom(std::unique_ptr<Connection> c);
     void dispatch(std::unique_ptr<Connection> c);
-    void serve(std::unique_ptr<Connection> c);
+    void serve(std::unique_ptr<Connection> c, bool counted);
+    // A peer's request left its worker: the next one it has waiting takes
+    // the place.
+    void release(const std::string& peer);
+    void refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer);
+    void drain(std::unique_ptr<Connection> c);
     bool tryPark(std::unique_ptr<Connection>& c);
     void answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer);
     void sendParked(std::unique_ptr<Connection> c, std::string bytes);
@@ -82,6 +94,8 @@ private:
     std::unique_ptr<Pool> requestPool_;
     std::unique_ptr<Pool> pollPool_;
     ParkHook park_;
+    RefuseHook refuse_;
+    std::size_t perPeerInService_ = 1;
     int listener_ = -1;
     int epoll_ = -1;
     int wake_ = -1;
@@ -95,6 +109,9 @@ private:
     std::vector<std::unique_ptr<Connection>> returned_;
     // Answers of parked polls, for the reactor to write.
     std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers_;
+    // Requests in service per peer, and the ones waiting for a place.
+    std::map<std::string, std::size_t, std::less<>> inService_;
+    std::map<std::string, std::deque<std::unique_ptr<Connection>>, std::less<>> queued_;
     // Watched by the reactor, by socket; touched by its thread only.
     std::map<int, std::unique_ptr<Connection>> waiting_;
 };

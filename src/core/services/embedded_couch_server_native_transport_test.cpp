@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 #include "platform/json.h"
+#include "platform/password_hash.h"
 
 namespace tavrin {
 namespace {
@@ -255,6 +257,104 @@ TEST_F(CouchTransportTest, RequestsSplitOrRunTogetherAreEachAnsweredInOrder) {
     const std::string third = peer.answer();
     EXPECT_TRUE(third.starts_with("HTTP/1.1 200")) << third;
     EXPECT_NE(third.find("\"value\":1"), std::string::npos) << third;
+}
+
+std::size_t residentBytesOfThisProcess() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A device that may not write is refused on its headers: the body it
+// announces is never read, nor kept, and the connection ends.
+TEST_F(CouchTransportTest, AnUploadWithoutTheRightIsRefusedBeforeItsBody) {
+    startWith({});
+    service->addUser(users::User{.id = "u-caisse", .username = "caisse1", .email = "c@example.fr",
+                                 .passwordHash = hashPassword("secret-1"), .isActive = true});
+    const std::string head = "PUT /tavrin_erp/col:users.json HTTP/1.1\r\nHost: t\r\nContent-Type: application/json\r\n"
+                             "Content-Length: 200000000\r\n";
+    struct Case {
+        const char* who;
+        std::string authorization;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"no credential", "", "HTTP/1.1 401"},
+        {"wrong password", "Authorization: " + lanAuthorizationHeader("caisse1", "faux") + "\r\n", "HTTP/1.1 401"},
+        {"an account that is no machine's", "Authorization: " + lanAuthorizationHeader("caisse1", "secret-1") + "\r\n",
+         "HTTP/1.1 403"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.who);
+        RawPeer peer(server->port());
+        ASSERT_TRUE(peer.send(head + c.authorization + "\r\n"));
+        const std::string answer = peer.answer(Millis(3000));
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+        EXPECT_NE(answer.find("\r\nConnection: close\r\n"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("\r\nAccess-Control-Allow-Origin: *\r\n"), std::string::npos) << answer;
+        EXPECT_TRUE(peer.closedWithin(Millis(4000))) << "the unread body is never taken for a request";
+    }
+
+    // Eight of them pushing their body regardless: dropped as it comes.
+    const std::size_t before = residentBytesOfThisProcess();
+    std::vector<std::thread> pushers;
+    for (int i = 0; i < 8; ++i)
+        pushers.emplace_back([&] {
+            RawPeer peer(server->port());
+            peer.send(head + "\r\n");
+            const std::string chunk(1u << 20, 'x');
+            for (int mb = 0; mb < 24 && peer.send(chunk); ++mb) {
+            }
+        });
+    for (auto& t : pushers) t.join();
+    const std::size_t after = residentBytesOfThisProcess();
+    EXPECT_LT(after, before + (32u << 20)) << "bodies kept: " << (after - before) / (1u << 20) << " MB";
+    expectRequestsAnswered(3);
+}
+
+// Bytes that trickle in, each well within the wait for the next one, do
+// not keep a request alive beyond its deadline.
+TEST_F(CouchTransportTest, TricklersAreCutAtTheWholeRequestDeadline) {
+    startWith({.requestDeadline = Millis(1500)});
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    for (int i = 0; i < 20; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(server->port(), "127.0.0.3"));
+        ASSERT_TRUE(tricklers.back()->send("PUT /tavrin_erp/user_session_lock:t HTTP/1.1\r\nHost: t\r\n" + auth +
+                                           "Content-Length: 100\r\n\r\n{"));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::size_t closed = 0;
+    while (closed < tricklers.size() && std::chrono::steady_clock::now() - started < Millis(6000)) {
+        closed = 0;
+        for (auto& t : tricklers) {
+            if (t->closedWithin(Millis(20))) {
+                ++closed;
+                continue;
+            }
+            t->send(" ");
+        }
+        std::this_thread::sleep_for(Millis(300));
+    }
+    EXPECT_EQ(closed, tricklers.size());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, Millis(4000)) << "cut near the deadline";
+    for (auto& t : tricklers) EXPECT_TRUE(t->answer(Millis(1)).empty()) << "no answer to a request never whole";
+}
+
+// One device with many connections whose bodies stall holds only its share
+// of the workers: another machine is answered meanwhile.
+TEST_F(CouchTransportTest, OneDeviceNeverHoldsEveryWorker) {
+    startWith({.connectionsPerPeer = 64, .requestWorkers = 4});
+    std::vector<std::unique_ptr<RawPeer>> stalled;
+    for (int i = 0; i < 62; ++i) {
+        stalled.push_back(std::make_unique<RawPeer>(server->port(), "127.0.0.2"));
+        // Half of them with the right to write, half without any credential.
+        ASSERT_TRUE(stalled.back()->send("PUT /tavrin_erp/user_session_lock:s HTTP/1.1\r\nHost: t\r\n" +
+                                         (i % 2 ? auth : std::string()) + "Content-Length: 100\r\n\r\n{"));
+    }
+    std::this_thread::sleep_for(Millis(200));  // every head is in
+    // Each answered within the bound (a hang guard; the figure is the bench's).
+    expectRequestsAnswered(20);
 }
 
 TEST_F(CouchTransportTest, StopReleasesHeldPollsAndStalledConnectionsWithinTwoSeconds) {

@@ -82,6 +82,10 @@ public:
         server_->Get("/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"couchdb":"Welcome","uuid":"images","version":"1"})", "application/json");
         });
+        // The connection's check of the account; not recorded.
+        server_->Get("/tavrin_erp/_meta", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"_bootId":"images"})", "application/json");
+        });
         server_->Get("/chunked", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             const std::size_t size = chunkedSize_;

@@ -165,7 +165,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     if (!args || !args->is_object()) return lanOperationError(400, "bad_request", "Arguments manquants");
     LanOperationCaller caller;
     caller.account = lanAuthorizationUser(request.authorization);
-    caller.machine = caller.account == LanCredentialCheck::kLocalUser;
+    // Set by the pipeline from the credential: the loopback one or an administrator's.
+    caller.machine = request.access == LanAccess::machine;
     try {
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
         auto outcome = AppliedOperations::run(db, name, key->get<std::string>(), *args,
@@ -178,6 +179,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         Json answer{{"error", "refused"}, {"reason", e.what()}};
         if (!e.detail().is_null()) answer["detail"] = e.detail();
         return lanJsonAnswer(422, answer);
+    } catch (const LanOperationForbidden& e) {
+        return lanOperationError(403, "forbidden", e.what());
     } catch (const std::exception& e) {
         return lanOperationError(500, "operation_failed", e.what());
     }

@@ -19,8 +19,10 @@ struct LanRequest;
 struct LanAnswer;
 
 // Who asked for an operation through the LAN server: the account name of
-// the request's credential, or the server machine itself (its loopback
-// credential), which acts with every right.
+// the request's credential, and whether it is a machine's (the server
+// machine's loopback credential or an administrator's, the one a client
+// machine connects with). A machine acts with every right and may name the
+// signed-in user of its till as the one an operation is recorded for.
 struct LanOperationCaller {
     std::string account;
     bool machine = false;
@@ -39,6 +41,13 @@ public:
 
 private:
     Json detail_;
+};
+
+// The arguments name a user other than the asking account: nothing was
+// stored (answered 403).
+class LanOperationForbidden : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 // A key already applied with other arguments.

@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
 
+#include "core/repository/dadud_service.h"
 #include "core/screens/initialization_page.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
@@ -46,8 +47,20 @@ users::UserService& TavrinErpApp::userService() const {
 }
 
 QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port) {
+    if (outcome.clientAccountRefused)
+        return QString::fromStdString(std::string(DadudService::kConnectFailed) + " : " + *outcome.clientAccountRefused) +
+               QStringLiteral(".\nReconnectez ce poste dans les Parametres de synchronisation avec le nom "
+                              "d'utilisateur et le mot de passe d'un administrateur.");
     if (!outcome.serverStartFailure || serverRunning) return {};
     return parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port);
+}
+
+QString TavrinErpApp::movedServerQuestion(const LanMovedServer& move) {
+    return QStringLiteral("Le serveur de ce poste (machine %1, appaire a l'adresse %2) s'annonce maintenant a "
+                          "l'adresse %3. Les identifiants enregistres ne lui seront envoyes qu'avec votre accord : "
+                          "verifiez qu'il s'agit bien du serveur du site.")
+        .arg(QString::fromStdString(move.machineId), QString::fromStdString(move.pairedUrl),
+             QString::fromStdString(move.newUrl));
 }
 
 QWidget* TavrinErpApp::currentPage() const { return stack_->top(); }

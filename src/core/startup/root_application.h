@@ -59,6 +59,9 @@ public:
     // LAN server did not start, while it still does not run (the LAN
     // settings offer the restart); empty otherwise.
     static QString serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port);
+    // What the sign-in page asks when the paired server announces itself at
+    // another address.
+    static QString movedServerQuestion(const LanMovedServer& move);
 
     PageStack* stack() const { return stack_; }
     QWidget* currentPage() const;

@@ -187,7 +187,10 @@ StartupOutcome StartupSequence::perform() {
         } else {
             out.role = StartupOutcome::Role::client;
             publish(kConnectingRemote);
-            reconnect().connectOnStartup();
+            if (!reconnect().connectOnStartup()) {
+                out.clientAccountRefused = connection().lastRefusal();
+                out.movedServer = reconnect().pendingMove();
+            }
             db.initializeClientMode();
         }
     } catch (const std::exception& e) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_auto_reconnect_service.h"
+
 namespace tavrin {
 
 class AuditService;
@@ -30,6 +32,12 @@ struct StartupOutcome {
     // The LAN server's own failure text when it could not start on a machine
     // that remains the server (its port taken, for one).
     std::optional<std::string> serverStartFailure;
+    // A client machine whose saved account the server refuses for the
+    // document API (not an administrator's): the server's reason.
+    std::optional<std::string> clientAccountRefused;
+    // A client machine whose paired server announces itself at another
+    // address: the question the sign-in page asks before anything is sent.
+    std::optional<LanMovedServer> movedServer;
     // The failure that cut the run short, as printed.
     std::optional<std::string> error;
 };

@@ -274,8 +274,11 @@ ServerCard::ServerCard(QWidget* parent) : QWidget(parent), hoverAnimation_(new Q
     texts->setSpacing(2);
     name_ = radarLabel({}, RadarPalette::text, 14, QFont::Bold, this);
     name_->setObjectName("serverName");
+    // What a beacon says is any device's text: shown as it is, never as markup.
+    name_->setTextFormat(Qt::PlainText);
     address_ = new QLabel(this);
     address_->setObjectName("serverAddress");
+    address_->setTextFormat(Qt::PlainText);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     address_->setFont(mono);

@@ -133,6 +133,21 @@ TEST_F(LanRadarDialogTest, FollowsTheServersHeardAndKeepsEachBlipInPlace) {
     EXPECT_TRUE(discovery->servers().empty());
 }
 
+// Any device on the network may send a beacon: its name is text, never markup.
+TEST_F(LanRadarDialogTest, ABeaconsNameIsShownAsPlainText) {
+    LanRadarDialog dialog(*discovery);
+    dialog.show();
+    const std::string spoofed = R"(<b>Serveur</b><img src="http://192.168.1.66/x.png">)";
+    beacon("m-x", spoofed);
+    const auto shown = cards(dialog);
+    ASSERT_EQ(shown.size(), 1u);
+    for (const char* label : {"serverName", "serverAddress"}) {
+        auto* l = shown[0]->findChild<QLabel*>(label);
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << label;
+    }
+    EXPECT_EQ(shown[0]->findChild<QLabel*>("serverName")->text().toStdString(), spoofed);
+}
+
 TEST_F(LanRadarDialogTest, TheBarrierTheCloseButtonAndEscapeCloseWithoutAServer) {
     for (const std::string how : {"barrier", "close", "escape"}) {
         LanRadarDialog dialog(*discovery);

@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/catalogue/models/catalogue_rights.h"
 #include "features/stocks/services/article_entrepot_service.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
 
@@ -31,7 +32,10 @@ void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& art
 }
 
 void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpSupprimerArticle, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+    registry.add(kOpSupprimerArticle, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // The asking account's right, as on the server's own screens.
+        if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
+            throw LanOperationRefused("Vous n'avez pas le droit de supprimer des produits");
         std::vector<std::string> variantes;
         for (const auto& v : args.at("variantes")) variantes.push_back(v.get<std::string>());
         appliquerSuppressionArticle(db, args.at("articleId").get<std::string>(), variantes);

@@ -488,17 +488,17 @@ TEST_F(ArticleSave, TheServerRefusesAnArticleToAnAccountWithoutTheRight) {
     service->addUser(vendeur);
     EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server.start(false));
+    // An account that is no administrator's connects no client machine;
+    // the operation it asks itself is checked on its own rights.
     PosteArticles poste("http://127.0.0.1:" + std::to_string(server.port()), {"vendeur", "secret-1"});
-    ASSERT_TRUE(poste.connected);
-    ArticleSaveService client({.db = poste.db, .prixEntrepot = poste.prix, .now = [this] { return horloge; }});
-    std::optional<ArticleIdentite> identite;
-    // The till's own user holds the right; the account the server knows does not.
-    try {
-        client.enregistrer(nouveau(), utilisateur("u1", true), identite);
-        ADD_FAILURE() << "aucun refus";
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Vous n'avez pas le droit de créer des produits");
-    }
+    EXPECT_FALSE(poste.connected);
+    const Json body{{"key", "k1"}, {"args", Json{{"ecriture", catalogue::ArticleEcriture{.article = catalogue::Article{.id = "art-1", .nom = "Pomme"}}.toJson()}}}};
+    const LanResponse refus = lanRequest(LanEndpoint{"http://127.0.0.1:" + std::to_string(server.port()), "vendeur",
+                                                     "secret-1"},
+                                         "POST", std::string("/tavrin_erp/_operation/") + catalogue::kOpEnregistrerArticle,
+                                         body.dump(), std::chrono::milliseconds(5000));
+    EXPECT_EQ(refus.status, 422) << refus.body;
+    EXPECT_NE(refus.body.find("Vous n'avez pas le droit de créer des produits"), std::string::npos) << refus.body;
     EXPECT_TRUE(service->getArticles().empty());
 }
 

@@ -13,6 +13,8 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "features/catalogue/services/article_fiche_service.h"
 #include "platform/text.h"
 
 namespace tavrin::catalogue {
@@ -253,7 +255,10 @@ void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l) {
 }
 
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpImportLigneCatalogue, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& args) {
+    registry.add(kOpImportLigneCatalogue, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // An import writes articles: the asking account's right to manage them.
+        if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
+            throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");
         const LigneCatalogue l = LigneCatalogue::fromJson(args);
         ecrireLigneCatalogue(db, l);
         return Json{{"articleId", l.article.id}};

@@ -242,7 +242,7 @@ TEST_F(ChatStandInTest, FailedSendsRaise) {
          [&] {
              server.failPuts(0);
              testing::LanStandInServer gone;
-             ASSERT_TRUE(closed.connection.connect(gone.url(), "", ""));
+             ASSERT_TRUE(closed.connection.connect(gone.url(), "poste", ""));
          },
          nullptr},
         {"not connected, no database", [&] { closed.connection.disconnect(); }, DataRepositoryCore::kNotConnected},

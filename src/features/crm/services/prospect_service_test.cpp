@@ -133,25 +133,23 @@ TEST(ProspectServicesLan, TheServerChecksTheAskingAccountsConversionRight) {
     compte("vendeur", users::PermissionMap{{"crm_prospects", {"creer"}}});
     compte("commercial", users::PermissionMap{{"crm_leads", {"changer_statut"}}});
     serveur.db.addProspect(prospectSvcSample("p1", "Awa", "Diallo", 1));
-    const auto admin = [] { return users::User{.id = "a", .isAdmin = true}; };
-
+    // Neither account is a machine's: no client machine connects with them,
+    // and the operation each asks itself is checked on its own rights.
     tavrin::testing::crm_lan::CrmPosteClient vendeur(serveur, std::pair<std::string, std::string>{"vendeur", "secret-1"});
-    ASSERT_TRUE(vendeur.connected);
-    ProspectService refuse({.database = &vendeur.db, .currentUser = admin});
-    try {
-        refuse.convertirEnClient(prospectSvcSample("p1", "Awa", "Diallo", 1));
-        ADD_FAILURE() << "aucun refus";
-    } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find(kCrmPermissionRefusee), std::string::npos) << e.what();
-    }
+    EXPECT_FALSE(vendeur.connected);
+    const auto convertir = [&](const std::string& compte, const std::string& key) {
+        const Json body{{"key", key}, {"args", Json{{"prospect", prospectSvcSample("p1", "Awa", "Diallo", 1).toJson()}}}};
+        return lanRequest(LanEndpoint{serveur.url(), compte, "secret-1"}, "POST",
+                          std::string("/tavrin_erp/_operation/") + kOpConvertProspectToClient, body.dump(),
+                          std::chrono::milliseconds(5000));
+    };
+    const LanResponse refus = convertir("vendeur", "k1");
+    EXPECT_EQ(refus.status, 422);
+    EXPECT_NE(refus.body.find(kCrmPermissionRefusee), std::string::npos) << refus.body;
     EXPECT_TRUE(serveur.db.getProspectById("p1"));
     EXPECT_FALSE(serveur.db.getClientModelById("p1"));
 
-    tavrin::testing::crm_lan::CrmPosteClient commercial(serveur,
-                                                        std::pair<std::string, std::string>{"commercial", "secret-1"});
-    ASSERT_TRUE(commercial.connected);
-    ProspectService accepte({.database = &commercial.db, .currentUser = admin});
-    accepte.convertirEnClient(prospectSvcSample("p1", "Awa", "Diallo", 1));
+    EXPECT_EQ(convertir("commercial", "k2").status, 200);
     EXPECT_TRUE(serveur.db.getClientModelById("p1"));
 }
 

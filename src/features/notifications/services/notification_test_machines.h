@@ -54,7 +54,7 @@ struct SiteConnection {
             throw std::runtime_error("connexion LAN refusée");
     }
     explicit SiteConnection(const std::string& url) {
-        if (!connection.connect(url, "", "")) throw std::runtime_error("connexion LAN refusée");
+        if (!connection.connect(url, "poste", "")) throw std::runtime_error("connexion LAN refusée");
     }
     SiteConnection() = default;
 

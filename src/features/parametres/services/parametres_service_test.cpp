@@ -283,12 +283,12 @@ TEST(ParametresServiceAlone, HeadersCarryTheConnectionsCredentialOnlyWithAUser) 
     Preferences prefs{dir.file("p.json")};
     InMemorySecureKeyStore secrets;
     secrets.write(DadudService::kPasswordSecret, "ignored");
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets, .localUrl = lan.url()}};
     testing::RecordingDataRepository repo;
     IsarDatabaseService database{{.directory = dir.path(), .preferences = &prefs, .repository = &repo}};
     ParametresService settings{{.database = &database, .connection = &connection}};
 
-    ASSERT_TRUE(connection.connect(lan.url(), "", "secret"));
+    ASSERT_TRUE(connection.connectLocal("", "secret"));
     EXPECT_EQ(settings.buildAuthHeaders(),
               (std::map<std::string, std::string>{{"Content-Type", "application/json"}}));
 

@@ -71,8 +71,9 @@ class CouchdbSectionTest : public testing::DatabaseServiceTest {
 protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
+        // The account a client machine connects with is an administrator's.
         service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
-                                     .passwordHash = hashPassword("secret-1"), .isActive = true});
+                                     .passwordHash = hashPassword("secret-1"), .isActive = true, .isAdmin = true});
         port = freeTcpPort();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,

@@ -38,8 +38,10 @@ struct StocksDuServeur {
 LanOperationRegistry::Handler operationDuStock(std::function<Json(StocksDuServeur&, const Json&)> f) {
     return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         StocksDuServeur s(db, caller);
+        Json a = args;
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId");
         try {
-            return f(s, args);
+            return f(s, a);
         } catch (const StockRefusee& e) {
             throw LanOperationRefused(e.what());
         } catch (const expression_besoin::ExpressionBesoinRefusee& e) {
@@ -98,6 +100,9 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      return Json{{"mouvement", r.mouvement.toJson()}, {"bon", r.bon.toJson()}};
                  }));
     registry.add(kTransferStockEmplacementsOperation, operationDuStock([](StocksDuServeur& s, const Json& a) {
+                     // The same right as a transfer between locations on the server's own screens.
+                     if (!s.acteur || !(s.acteur->isAdmin || s.acteur->hasFeaturePermission("stocks", "transfert_stock")))
+                         throw StockRefusee(kStockPermissionRefusee);
                      std::vector<TransfertStockEmplacement> moves;
                      if (const Json* all = json::find(a, "moves"); all && all->is_array())
                          for (const auto& m : *all) moves.push_back(TransfertStockEmplacement::fromJson(m));

@@ -9,6 +9,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/lan_http.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_operation_key.h"
@@ -21,6 +22,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "lan_lossy_proxy.h"
+#include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "platform/sqlite.h"
@@ -136,6 +138,50 @@ TEST_F(StockLanOperationsTest, RefusalsAndTransfersComeFromTheServersRules) {
         EXPECT_NE(std::string(e.what()).find("se_a1_E2"), std::string::npos) << e.what();
     }
     EXPECT_DOUBLE_EQ(serveur.rang("a1", "E2"), 120);
+}
+
+// Every operation checks its right on the account of the request, and one
+// that is not a machine's is recorded as itself: it cannot name another user.
+TEST_F(StockLanOperationsTest, EachOperationActsWithItsCallersRights) {
+    const auto account = [&](const char* id, const char* name, bool admin, users::PermissionMap rights) {
+        serveur.db.addUser(users::User{.id = id, .username = name, .email = std::string(name) + "@example.fr",
+                                       .passwordHash = hashPassword("mdp-" + std::string(name)),
+                                       .directPermissions = std::move(rights), .isActive = true, .isAdmin = admin});
+    };
+    account("u-caisse", "caissier", false, {});
+    account("u-mag", "magasinier", false, users::PermissionMap{{"stocks", {"transfert_stock"}}});
+    account("u-gerant", "gerant", true, {});
+    const std::string url = "http://127.0.0.1:" + std::to_string(serveur.server->port());
+    int n = 0;
+    const auto ask = [&](const char* who, const char* operation, const Json& args) {
+        const Json body{{"key", "k-" + std::to_string(++n)}, {"args", args}};
+        return lanRequest(LanEndpoint{url, who, "mdp-" + std::string(who)}, "POST",
+                          std::string("/tavrin_erp/_operation/") + operation, body.dump(),
+                          std::chrono::milliseconds(5000));
+    };
+    const Json move{{"moves", Json::array({Json{{"sourceId", "se_a1_E1"}, {"emplacementDestinationId", "E2"},
+                                                {"quantite", 10}}})}};
+    struct Case {
+        const char* who;
+        const char* operation;
+        Json args;
+        int status;
+        double leftAtE1;
+    };
+    const std::vector<Case> cases = {
+        {"caissier", stocks::kOpTransferStockEmplacements, move, 422, 500},
+        {"magasinier", stocks::kOpTransferStockEmplacements, move, 200, 490},
+        {"gerant", stocks::kOpTransferStockEmplacements, move, 200, 480},
+        // Naming someone else as the one who decides.
+        {"magasinier", stocks::kOpDeciderDemande, Json{{"demandeId", "d-x"}, {"valider", true}, {"userId", "u-gerant"}},
+         403, 480},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.who) + " " + c.operation);
+        const LanResponse r = ask(c.who, c.operation, c.args);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), c.leftAtE1);
+    }
 }
 
 TEST_F(StockLanOperationsTest, AClientsRejectionCancelsTheSaleOnTheServer) {

@@ -24,8 +24,10 @@ LanOperationRegistry::Handler tresorerieRegle(std::function<Json(TresorerieServi
             .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
         TresorerieService tresorerie(db, compta,
                                      TresorerieDependances{.facturation = &fs, .acteur = [acteur] { return acteur; }});
+        Json a = args;
+        users::enregistrerAuNomDeLAppelant(a, caller, acteur, "userId", "userName");
         try {
-            return f(tresorerie, args);
+            return f(tresorerie, a);
         } catch (const std::runtime_error& e) {
             throw LanOperationRefused(e.what());
         }

@@ -6,8 +6,11 @@
 
 namespace tavrin::users {
 
+namespace {
+constexpr const char* kAgirEnSonNom = "Opération refusée : ce compte ne peut agir qu'en son propre nom";
+}
+
 std::optional<User> acteurDeLOperation(IsarDatabaseService& db, const LanOperationCaller& caller) {
-    if (caller.machine) return User{.id = caller.account, .username = caller.account, .isAdmin = true};
     for (User u : db.getUsers()) {
         if (u.username != caller.account) continue;
         if (!u.isActive) return std::nullopt;
@@ -26,7 +29,21 @@ std::optional<User> acteurDeLOperation(IsarDatabaseService& db, const LanOperati
         u.directPermissions = std::move(merged);
         return u;
     }
+    // The server machine's own credential names no account.
+    if (caller.machine) return User{.id = caller.account, .username = caller.account, .isAdmin = true};
     return std::nullopt;
+}
+
+void enregistrerAuNomDeLAppelant(Json& args, const LanOperationCaller& caller, const std::optional<User>& acteur,
+                                 const char* idKey, const char* nameKey) {
+    if (caller.machine || !args.is_object()) return;
+    if (!acteur) throw LanOperationForbidden(kAgirEnSonNom);
+    if (const auto it = args.find(idKey); it != args.end() && !it->is_null()) {
+        if (!it->is_string() || (!it->get_ref<const std::string&>().empty() && *it != acteur->id))
+            throw LanOperationForbidden(kAgirEnSonNom);
+    }
+    args[idKey] = acteur->id;
+    if (nameKey) args[nameKey] = acteur->fullName();
 }
 
 }  // namespace tavrin::users

@@ -17,4 +17,12 @@ namespace tavrin::users {
 // inactive account (every right is then refused).
 std::optional<User> acteurDeLOperation(IsarDatabaseService& db, const LanOperationCaller& caller);
 
+// The user an operation is recorded for, under idKey (and nameKey) of its
+// arguments. A machine names the signed-in user of its till there, and
+// that stands. Any other caller is recorded as itself: arguments naming
+// another user throw LanOperationForbidden, and the caller's own id and
+// name are written in.
+void enregistrerAuNomDeLAppelant(Json& args, const LanOperationCaller& caller, const std::optional<User>& acteur,
+                                 const char* idKey, const char* nameKey = nullptr);
+
 }  // namespace tavrin::users

@@ -173,6 +173,10 @@ public:
         server_.Get("/", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"uuid":"stand-in","version":"1"})", "application/json");
         });
+        // The connection's check of the account.
+        server_.Get("/tavrin_erp/_meta", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"_bootId":"stand-in"})", "application/json");
+        });
         server_.Get(R"(/tavrin_erp/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             authorizations_.push_back(req.get_header_value("Authorization"));
             if (stall_.count() > 0) std::this_thread::sleep_for(stall_);

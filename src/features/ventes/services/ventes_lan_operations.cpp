@@ -60,8 +60,13 @@ std::vector<Paiement> paiementsDuServeur(const Json& args, std::string_view cle)
 LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServeur&, const Json&)> f) {
     return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         VentesDuServeur s(db, caller, args);
+        // Who the sale, the session or the approval is recorded for.
+        Json a = args;
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId", "userName");
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "approbateurId", "approbateurNom");
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId");
         try {
-            return f(s, args);
+            return f(s, a);
         } catch (const VenteRefusee& e) {
             throw LanOperationRefused(e.what());
         }

@@ -596,16 +596,14 @@ TEST_F(VentesLanOperationsTest, TheServerChecksTheRightsOfTheConnectionsAccount)
     users::User vendeur{.id = "u-vendeur", .username = "vendeur", .isAdmin = false};
     vendeur.passwordHash = hashPassword("secret-1");
     site.serveur.db.addUser(vendeur);
+    // An account that is no administrator's does not make a till: the
+    // connection says why, and nothing can be sold through it.
     Caisse t(site.serveur.proxy->url(), {"vendeur", "secret-1"});
-    ASSERT_TRUE(t.connected);
-    // The till's own user may cash in; the account the server knows may not.
-    try {
-        t.ventes.validerVente(panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)}),
-                              std::nullopt, kCaissier, "Caissier");
-        ADD_FAILURE() << "aucun refus";
-    } catch (const ventes::VenteRefusee& e) {
-        EXPECT_STREQ(e.what(), ventes::kPermissionRefusee);
-    }
+    EXPECT_FALSE(t.connected);
+    EXPECT_NE(t.connection.lastError().value_or("").find("administrateur"), std::string::npos);
+    EXPECT_THROW(t.ventes.validerVente(panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)}),
+                                       std::nullopt, kCaissier, "Caissier"),
+                 std::exception);
     EXPECT_FALSE(site.serveur.db.getVenteById("v1"));
 }
 
