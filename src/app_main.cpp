@@ -59,6 +59,8 @@
 #include "features/clients/screens/tiers_payants_screens_registration.h"
 #include "features/clients/services/tiers_payant_echeances.h"
 #include "features/comptabilite/screens/comptabilite_screens_registration.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
+#include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
@@ -160,6 +162,8 @@ EmbeddedCouchServer& lanServer() {
         catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
+        comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
+        devis::registerDevisCreationLanOperation(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
         clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());
         pointage::registerPointageLanOperations(LanOperationRegistry::instance());
@@ -205,6 +209,18 @@ LoginScreen::Options loginOptions() {
         settings.initialize();
         const auto g = settings.parametresGeneraux();
         return g ? LoginScreen::Identity{g->identite.logoPath, g->identite.raisonSociale} : LoginScreen::Identity{};
+    };
+    // A client machine whose key store kept the LAN password for the last
+    // session only: the user types it again here and the machine reconnects.
+    o.lanPasswordMissing = [] {
+        DadudService& lan = DadudService::instance();
+        return !lan.isInitialized() && lan.savedPasswordMissing();
+    };
+    o.reconnectLan = [](const std::string& password) -> std::string {
+        DadudService& lan = DadudService::instance();
+        if (lan.reconnectWithPassword(password)) return {};
+        const auto e = lan.lastError();
+        return e && !e->empty() ? *e : std::string("Connexion échouée — vérifiez le mot de passe");
     };
     // A server that could not start on a machine that remains the server:
     // the user reads why, and the LAN section offers the restart.

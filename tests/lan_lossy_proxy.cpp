@@ -1,5 +1,7 @@
 #include "lan_lossy_proxy.h"
 
+#include <thread>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -124,6 +126,8 @@ int LanLossyProxy::counted() const {
     return counted_;
 }
 
+void LanLossyProxy::delayAnswers(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+
 int LanLossyProxy::lostSoFar() const {
     std::lock_guard lock(mutex_);
     return lostSoFar_;
@@ -161,6 +165,7 @@ void LanLossyProxy::serve(int client) {
         sendAll(upstream, closingRequest(request)))
         answer = readMessage(upstream, true);
     ::close(upstream);
+    if (const auto delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     // The server has applied it; a lost answer never reaches the client.
     if (!lose && !answer.empty()) sendAll(client, answer);
     ::shutdown(client, SHUT_RDWR);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -28,6 +29,9 @@ public:
     // number is in lost are thrown away. Only requests whose first line
     // contains filter count (empty: all).
     void loseAnswers(std::set<int> lost, std::string filter = {});
+    // Every answer from here on waits this long before it goes back (a slow
+    // server); zero: at once.
+    void delayAnswers(std::chrono::milliseconds delay);
     // How many requests counted since the last loseAnswers, and how many answers were lost.
     int counted() const;
     int lostSoFar() const;
@@ -48,6 +52,7 @@ private:
     std::string filter_;
     int counted_ = 0;
     int lostSoFar_ = 0;
+    std::atomic<std::int64_t> delayMs_{0};
     std::vector<std::string> lines_;
 };
 

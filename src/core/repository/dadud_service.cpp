@@ -132,6 +132,21 @@ bool DadudService::initialize() {
     return connect(url, user, savedPassword());
 }
 
+bool DadudService::savedPasswordMissing() const {
+    Preferences& prefs = preferences();
+    if (prefs.getString(kUrlPreference).value_or("").empty()) return false;
+    return !secrets().read(kPasswordSecret) && !prefs.getString(kPasswordSecret);
+}
+
+bool DadudService::reconnectWithPassword(const std::string& password) {
+    Preferences& prefs = preferences();
+    const std::string url = prefs.getString(kUrlPreference).value_or("");
+    if (url.empty()) return false;
+    // The connection holds the password for the session; the key store,
+    // which answers on the main thread only, is left as it is.
+    return connect(url, prefs.getString(kUserPreference).value_or(""), password);
+}
+
 bool DadudService::saveAndConnect(const std::string& url, const std::string& userName, const std::string& password,
                                   const std::optional<std::string>& serverMachineId) {
     // Finding the same server machine at a new address is no change of

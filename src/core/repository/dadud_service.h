@@ -66,6 +66,14 @@ public:
     // The saved server URL: the address this machine was paired at.
     std::string savedUrl() const;
     std::string savedPasswordForReconnect() const { return savedPassword(); }
+    // A saved connection whose password this machine no longer holds (a key
+    // store that keeps secrets for the session only, after a restart): the
+    // user must type it again.
+    bool savedPasswordMissing() const;
+    // Connects to the saved server with the saved user and this password
+    // (held by the connection for the session); false (see lastError) when
+    // refused. Safe from a worker.
+    bool reconnectWithPassword(const std::string& password);
 
     // True while a connection is established.
     bool isInitialized() const;

@@ -47,6 +47,17 @@ void LanActionEnAttente::executer(std::initializer_list<std::string_view> docume
     enCours_.reset();
 }
 
+void LanActionsParDocument::executer(const std::string& documentId, const std::string& arguments,
+                                     const std::function<void()>& action) {
+    Document* document = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        document = &documents_[documentId];  // a map's nodes stay where they are
+    }
+    const std::lock_guard unSeul(document->enCours);
+    document->action.executer({documentId, arguments}, action);
+}
+
 std::string newLanOperationKey() {
     return timedId("op", DateTime::fromMicrosecondsSinceEpoch(Clock::instance().nowMicrosecondsUtc(), true));
 }

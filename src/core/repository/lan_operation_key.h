@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +46,23 @@ private:
         std::string cle;
     };
     std::optional<EnCours> enCours_;
+};
+
+// The pending actions of a screen whose actions run on workers, one per
+// document: each document's action keeps its key across presses as above;
+// actions on two documents may run at once, one document's one at a time.
+class LanActionsParDocument {
+public:
+    // arguments: what else makes the action (a reason, a choice), as one text.
+    void executer(const std::string& documentId, const std::string& arguments, const std::function<void()>& action);
+
+private:
+    struct Document {
+        std::mutex enCours;
+        LanActionEnAttente action;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Document> documents_;
 };
 
 // A new action key ("op_<ms>_<random>").

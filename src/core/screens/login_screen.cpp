@@ -1,5 +1,7 @@
 #include "core/screens/login_screen.h"
 
+#include "core/widgets/message_bar.h"
+
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QFrame>
@@ -159,6 +161,29 @@ LoginScreen::LoginScreen(Options options, QWidget* parent) : QWidget(parent), op
         if (options_.openSyncSettings) options_.openSyncSettings();
     });
     col->addWidget(syncSettings_);
+
+    // A saved LAN connection whose password this machine did not keep.
+    lanPasswordBox_ = new QWidget;
+    lanPasswordBox_->setObjectName(QStringLiteral("lanPasswordBox"));
+    auto* lanCol = new QVBoxLayout(lanPasswordBox_);
+    lanCol->setContentsMargins(0, 8, 0, 0);
+    auto* lanNote = new QLabel(QString::fromUtf8(kLanPasswordAgain));
+    lanNote->setObjectName(QStringLiteral("lanPasswordNote"));
+    lanNote->setWordWrap(true);
+    lanNote->setStyleSheet(QStringLiteral("color: %1;").arg(loginHex(AppTheme::warning)));
+    lanCol->addWidget(lanNote);
+    lanPassword_ = new QLineEdit;
+    lanPassword_->setObjectName(QStringLiteral("lanPasswordField"));
+    lanPassword_->setEchoMode(QLineEdit::Password);
+    lanPassword_->setPlaceholderText(QStringLiteral("Mot de passe de la connexion"));
+    lanCol->addWidget(lanPassword_);
+    lanReconnect_ = new QPushButton(QStringLiteral("Se reconnecter au serveur"));
+    lanReconnect_->setObjectName(QStringLiteral("lanReconnectButton"));
+    connect(lanReconnect_, &QPushButton::clicked, this, &LoginScreen::reconnectLan);
+    connect(lanPassword_, &QLineEdit::returnPressed, this, &LoginScreen::reconnectLan);
+    lanCol->addWidget(lanReconnect_);
+    lanPasswordBox_->setVisible(options_.lanPasswordMissing && options_.reconnectLan && options_.lanPasswordMissing());
+    col->addWidget(lanPasswordBox_);
     col->addStretch(1);
 
     // Read before the screen shows, so that a quick first sign-in never
@@ -343,6 +368,44 @@ void LoginScreen::login() {
         onResult(name, password, *outcome);
     };
     runOnWorker(options_.worker, std::move(work), std::move(done));
+}
+
+void LoginScreen::reconnectLan() {
+    if (reconnecting_ || !options_.reconnectLan) return;
+    const std::string password = lanPassword_->text().toStdString();
+    if (password.empty()) {
+        setError(QString::fromUtf8(kEmptyFields));
+        return;
+    }
+    reconnecting_ = true;
+    lanReconnect_->setEnabled(false);
+    lanReconnect_->setText(QStringLiteral("Connexion en cours..."));
+    auto failure = std::make_shared<std::string>();
+    auto reconnect = options_.reconnectLan;
+    runOnWorker(
+        options_.worker,
+        [reconnect, password, failure] {
+            try {
+                *failure = reconnect(password);
+            } catch (const std::exception& e) {
+                *failure = e.what();
+            }
+        },
+        [this, alive = std::weak_ptr<bool>(alive_), failure] {
+            if (!alive.lock()) return;
+            reconnecting_ = false;
+            lanReconnect_->setEnabled(true);
+            lanReconnect_->setText(QStringLiteral("Se reconnecter au serveur"));
+            if (!failure->empty()) {
+                setError(QString::fromStdString(*failure));
+                return;
+            }
+            lanPassword_->clear();
+            lanPasswordBox_->hide();
+            setServerUnreachable(false);
+            setError({});
+            showMessage(this, QString::fromUtf8(kLanReconnected), MessageKind::success);
+        });
 }
 
 void LoginScreen::showFailure(const Outcome& outcome) {

@@ -82,7 +82,18 @@ public:
         QString question{};
         QString questionButton{};
         std::function<std::optional<std::string>()> acceptQuestion{};
+        // The LAN connection's password, when this machine lost it (kept for
+        // the session only): whether it must be typed again, and the
+        // reconnection with the typed one (run on the worker; the failure's
+        // text, empty on success). Null: never asked.
+        std::function<bool()> lanPasswordMissing{};
+        std::function<std::string(const std::string& password)> reconnectLan{};
     };
+
+    static constexpr const char* kLanPasswordAgain =
+        "Le mot de passe de la connexion au serveur n'est pas conservé sur ce poste : saisissez-le à nouveau "
+        "pour vous reconnecter.";
+    static constexpr const char* kLanReconnected = "Connexion au serveur rétablie";
 
     explicit LoginScreen(Options options, QWidget* parent = nullptr);
     ~LoginScreen() override;
@@ -117,6 +128,7 @@ private:
     void onResult(const std::string& userName, const std::string& password, const Outcome& outcome);
     void chooseLocation(const users::User& user);
     void showFailure(const Outcome& outcome);
+    void reconnectLan();
 
     Preferences& preferences() const;
     SecureKeyStore& secrets() const;
@@ -146,6 +158,10 @@ private:
     QPushButton* signIn_ = nullptr;
     QPushButton* forgot_ = nullptr;
     QPushButton* syncSettings_ = nullptr;
+    QWidget* lanPasswordBox_ = nullptr;
+    QLineEdit* lanPassword_ = nullptr;
+    QPushButton* lanReconnect_ = nullptr;
+    bool reconnecting_ = false;
 };
 
 }  // namespace tavrin

@@ -14,6 +14,9 @@
 #include "core/screens/password_screens.h"
 #include "core/theme/app_theme.h"
 #include "core/services/auth_service.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "platform/preferences.h"
+#include "temp_dir.h"
 #include "features/users/services/users_test_fixture.h"
 #include "lan_stand_in_server.h"
 #include "platform/plugins/secure_key_store.h"
@@ -221,6 +224,64 @@ TEST_F(LoginScreenTest, Screenshots) {
     change.show();
     QApplication::processEvents();
     change.grab().save(dir + QStringLiteral("/change_password_1280x800.png"));
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// A till restarted with a key store that kept its secrets for the last
+// session only: sign-in says the connection's password must be typed again,
+// offers the field, and the till reconnects to the real LAN server once the
+// right one is typed.
+TEST_F(LoginScreenTest, ARestartedTillWithoutItsLanPasswordAsksForItAndReconnects) {
+    service->addUser(User{.id = "u_poste", .username = "poste2", .email = "p2@example.fr",
+                          .passwordHash = hashPassword("lan-secret"), .isActive = true});
+    EmbeddedCouchServer server(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    tavrin::testing::TempDir tillDir;
+    Preferences tillPrefs{tillDir.file("preferences.json")};
+    tillPrefs.setString(DadudService::kUrlPreference, "http://127.0.0.1:" + std::to_string(server.port()));
+    tillPrefs.setString(DadudService::kUserPreference, "poste2");
+    InMemorySecureKeyStore sessionOnly;  // a new session: nothing kept
+    DadudService till{{.preferences = &tillPrefs, .secrets = &sessionOnly}};
+    ASSERT_FALSE(till.initialize()) << "no password, no connection";
+    ASSERT_TRUE(till.savedPasswordMissing());
+
+    LoginScreen s(LoginScreen::Options{
+        .auth = auth.get(),
+        .preferences = &prefs,
+        .secrets = &keychain,
+        .worker = [](std::function<void()> work, std::function<void()> done) {
+            work();
+            done();
+        },
+        .lanPasswordMissing = [&] { return !till.isInitialized() && till.savedPasswordMissing(); },
+        .reconnectLan = [&](const std::string& password) -> std::string {
+            if (till.reconnectWithPassword(password)) return {};
+            return till.lastError().value_or("Connexion échouée");
+        }});
+    s.resize(1280, 800);
+    s.show();
+    auto* box = s.findChild<QWidget*>("lanPasswordBox");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(s.findChild<QLabel*>("lanPasswordNote")->text(), QString::fromUtf8(LoginScreen::kLanPasswordAgain));
+
+    s.findChild<QLineEdit*>("lanPasswordField")->setText("mauvais");
+    QTest::mouseClick(s.findChild<QPushButton*>("lanReconnectButton"), Qt::LeftButton);
+    EXPECT_FALSE(till.isInitialized());
+    EXPECT_FALSE(s.errorMessage().isEmpty());
+    EXPECT_TRUE(box->isVisible());
+
+    s.findChild<QLineEdit*>("lanPasswordField")->setText("lan-secret");
+    QTest::mouseClick(s.findChild<QPushButton*>("lanReconnectButton"), Qt::LeftButton);
+    EXPECT_TRUE(till.isInitialized()) << till.lastError().value_or("");
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(s.errorMessage().isEmpty());
 }
 
 }  // namespace

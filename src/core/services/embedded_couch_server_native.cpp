@@ -287,9 +287,13 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
         }
 
         setupWatchers();
-        const std::string address = localIpAddress();
+        // The beacon names where the others reach this server: the address it
+        // is bound to when it listens on one only, and the port it got.
+        const bool everyInterface = options_.bindAddress.empty() || options_.bindAddress == "0.0.0.0";
+        const std::string address = everyInterface ? localIpAddress() : options_.bindAddress;
         if (options_.discovery)
-            options_.discovery->startBroadcast(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName());
+            options_.discovery->startBroadcast(address, service_.getOrCreateMongoSyncDeviceId(), couchHostName(),
+                                               bound);
         return true;
     } catch (const std::exception& e) {
         {

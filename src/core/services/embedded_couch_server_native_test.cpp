@@ -528,7 +528,8 @@ TEST_F(EmbeddedCouchServerTest, FailsCleanlyOnATakenPort) {
     ASSERT_TRUE(listener.waitForDatagrams(1, std::chrono::seconds(5)));
     ASSERT_EQ(listener.servers().size(), 1u);
     EXPECT_EQ(listener.servers()[0].machineId, service->getOrCreateMongoSyncDeviceId());
-    EXPECT_EQ(listener.servers()[0].port, 8080);
+    EXPECT_EQ(listener.servers()[0].port, port) << "the port it listens on";
+    EXPECT_EQ(listener.servers()[0].ip, "127.0.0.1") << "the one address it is bound to";
     other.stop();
     EXPECT_FALSE(discovery.isBroadcasting()) << "the beacon ends with the server";
 }

@@ -75,7 +75,7 @@ std::string LanDiscoveryService::encodeBeacon(const std::string& ip, int port, c
 }
 
 void LanDiscoveryService::startBroadcast(const std::string& ip, const std::string& machineId,
-                                         const std::string& hostName) {
+                                         const std::string& hostName, int port) {
     stopBroadcast();
     const auto target = discoveryAddress(options_.broadcastAddress, options_.port);
     if (!target) {
@@ -95,7 +95,7 @@ void LanDiscoveryService::startBroadcast(const std::string& ip, const std::strin
     }
     // The send never waits (non-blocking socket) and a failed one is simply
     // lost: the next period sends again.
-    const auto send = [socket, bytes = encodeBeacon(ip, LanServerInfo::kDefaultPort, hostName, machineId),
+    const auto send = [socket, bytes = encodeBeacon(ip, port, hostName, machineId),
                        to = *target] {
         (void)::sendto(socket->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
                        sizeof to);

@@ -83,7 +83,9 @@ public:
     // --- beacon -----------------------------------------------------------------
     // Starts (or restarts) the beacon: one datagram at once, then one every
     // 2 s. A socket failure leaves the server without a beacon, silently.
-    void startBroadcast(const std::string& ip, const std::string& machineId, const std::string& hostName);
+    // port: the one the server listens on, announced with its address.
+    void startBroadcast(const std::string& ip, const std::string& machineId, const std::string& hostName,
+                        int port = LanServerInfo::kDefaultPort);
     void stopBroadcast();
     bool isBroadcasting() const;
     // The datagram of a server: one JSON object, members in a fixed order.

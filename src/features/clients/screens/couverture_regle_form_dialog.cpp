@@ -383,6 +383,10 @@ void CouvertureRegleFormDialog::save() {
         // The linked clients could not be read: the stored rates stay as they are.
         if (regle_) overrides = regle_->clientOverrides;
     } else {
+        // The rates typed for the clients read over the stored ones: a client
+        // the read did not bring (a client machine's read answered empty)
+        // keeps the rate the rule holds for it.
+        if (regle_) overrides = regle_->clientOverrides;
         for (const auto& [id, input] : clientInputs_) overrides[id] = pourcentageSaisiBorne(input->text().toStdString()) / 100;
     }
     RegleCouverture r;

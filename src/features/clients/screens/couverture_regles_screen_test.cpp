@@ -124,5 +124,30 @@ TEST_F(CouvertureReglesTest, ANewRuleAtThePayersLevelWithItsClientRates) {
     EXPECT_FALSE(again.refId());
 }
 
+
+// A client machine whose read of the clients is lost: the dialog lists none,
+// and a save keeps the per-client rates the rule holds.
+TEST_F(CouvertureReglesTest, AClientMachineWhoseClientsReadIsLostKeepsTheRulesClientRates) {
+    serveur.db.addCategorie(categories[0]);
+    RegleCouverture r = RegleCouverture::nouvelle(
+        {.tiersPayantId = "tp1", .niveau = NiveauCouverture::categorie, .refId = "k1", .refNom = "Verres", .tauxDefaut = 0.75});
+    r = r.copyWith(true, {{"c2", 0.5}});
+    serveur.db.addRegleCouverture(r);
+    ClientsPoste client(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(client.connected);
+    client.loginAdmin();
+    serveur.proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "clients.json");
+    auto& d = ouvrirDialog(r, &client);
+    serveur.proxy->loseAnswers({});
+    d.defaultRateInput()->setText("70");
+    d.save();
+    clientScreensAttendre();
+    const auto regles = serveur.db.getReglesCouverture("tp1");
+    ASSERT_EQ(regles.size(), 1u);
+    EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.7);
+    ASSERT_TRUE(regles[0].clientOverrides.contains("c2"));
+    EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("c2"), 0.5);
+}
+
 }  // namespace
 }  // namespace tavrin::clients

@@ -1,5 +1,7 @@
 #include "features/comptabilite/screens/saisie_ecriture_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -447,49 +449,65 @@ void SaisieEcritureScreen::save(bool valider) {
     }
     if (!equilibree()) return showBar(QStringLiteral("L'écriture doit être équilibrée (débit = crédit)"), true);
 
+    const auto& user = services_.users->currentUser();
+    if (!user) return showBar(QStringLiteral("Erreur: Utilisateur non connecté"), true);
     saving_ = true;
     brouillon_->hide();
     valider_->hide();
-    bool fait = false;
-    try {
-        const auto& user = services_.users->currentUser();
-        if (!user) throw std::runtime_error("Utilisateur non connecté");
-        const std::string numero = services_.compta->generateNumeroEcriture(journal_->code);
-        const DateTime now = DateTime::now();
-        const std::string ms = std::to_string(now.millisecondsSinceEpoch());
-        Ecriture e{.id = timedId("ecr", now),
-                   .numero = numero,
-                   .journalId = journal_->id,
-                   .journalCode = journal_->code,
-                   .date = date_,
-                   .libelle = libelle_->text().trimmed().toStdString(),
-                   .statut = valider ? StatutEcriture::validee : StatutEcriture::brouillon,
-                   .createdBy = user->id,
-                   .createdByName = user->fullName(),
-                   .createdAt = now,
-                   .updatedAt = now};
-        if (valider) {
-            e.validatedBy = user->id;
-            e.validatedByName = user->fullName();
-            e.validatedAt = now;
-        }
-        for (std::size_t i = 0; i < lignes_.size(); ++i) {
-            const auto& l = lignes_[i];
-            e.lignes.push_back(LigneEcriture{.id = "lig_" + ms + "_" + std::to_string(i),
-                                             .compteId = l.compte->id,
-                                             .compteNumero = l.compte->numero,
-                                             .compteLibelle = l.compte->libelle,
-                                             .libelle = l.libelle.trimmed().toStdString(),
-                                             .debit = l.debit.value_or(0),
-                                             .credit = l.credit.value_or(0)});
-        }
-        services_.compta->addEcriture(e);
-        showBar(valider ? QStringLiteral("Écriture validée avec succès") : QStringLiteral("Écriture enregistrée en brouillon"),
-                false);
-        fait = true;
-    } catch (const std::exception& ex) {
-        showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(ex.what()), true);
+    const DateTime now = DateTime::now();
+    // One id for the entry of this screen, kept across presses: a press
+    // after a lost answer meets the entry posted, not a second one.
+    if (ecritureId_.empty()) ecritureId_ = timedId("ecr", now);
+    const std::string ms = std::to_string(now.millisecondsSinceEpoch());
+    Ecriture e{.id = ecritureId_,
+               .journalId = journal_->id,
+               .journalCode = journal_->code,
+               .date = date_,
+               .libelle = libelle_->text().trimmed().toStdString(),
+               .statut = valider ? StatutEcriture::validee : StatutEcriture::brouillon,
+               .createdBy = user->id,
+               .createdByName = user->fullName(),
+               .createdAt = now,
+               .updatedAt = now};
+    if (valider) {
+        e.validatedBy = user->id;
+        e.validatedByName = user->fullName();
+        e.validatedAt = now;
     }
+    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+        const auto& l = lignes_[i];
+        e.lignes.push_back(LigneEcriture{.id = "lig_" + ms + "_" + std::to_string(i),
+                                         .compteId = l.compte->id,
+                                         .compteNumero = l.compte->numero,
+                                         .compteLibelle = l.compte->libelle,
+                                         .libelle = l.libelle.trimmed().toStdString(),
+                                         .debit = l.debit.value_or(0),
+                                         .credit = l.credit.value_or(0)});
+    }
+    // The numbering and the posting (a LAN round trip on a client machine)
+    // on a worker; the hidden buttons are the busy state, and a press
+    // meanwhile does nothing (saving_).
+    ComptabiliteService* compta = services_.compta;
+    auto action = enregistrement_;
+    QPointer<SaisieEcritureScreen> moi(this);
+    auto tache = std::make_shared<ventes::LatestLoad>(this);
+    tache->start(
+        [compta, action, e, moi, valider, tache]() -> std::function<void()> {
+            // The entry's id makes a later press (its times are new) answer the
+            // stored entry; the key makes the retries within a press one run.
+            action->executer({e.id, e.toJson().dump()}, [&] { compta->enregistrerEcriture(e); });
+            return [moi, valider, tache] {
+                if (moi) moi->afterSave(true, valider ? QStringLiteral("Écriture validée avec succès")
+                                                      : QStringLiteral("Écriture enregistrée en brouillon"));
+            };
+        },
+        [moi, tache](const QString& erreur) {
+            if (moi) moi->afterSave(false, QStringLiteral("Erreur: ") + erreur);
+        });
+}
+
+void SaisieEcritureScreen::afterSave(bool fait, const QString& message) {
+    showBar(message, !fait);
     saving_ = false;
     brouillon_->show();
     valider_->show();

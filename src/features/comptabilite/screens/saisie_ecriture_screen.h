@@ -3,9 +3,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/comptabilite/models/compte.h"
 #include "features/comptabilite/models/journal.h"
 #include "platform/date_time.h"
@@ -87,6 +90,11 @@ public:
     static QString filtreMontant(const QString& text);
 
 private:
+    // The entry this screen posts, and its pending action, across presses.
+    std::string ecritureId_;
+    // Shared with the save's worker, which may outlive the screen.
+    std::shared_ptr<LanActionEnAttente> enregistrement_ = std::make_shared<LanActionEnAttente>();
+    void afterSave(bool fait, const QString& message);
     void rebuildCards();
     void refreshTotals();
     void refreshCard(int index, const char* typed = nullptr);

@@ -168,6 +168,7 @@ TEST_F(SaisieScreenTest, SaveRefusalsInOrderThenStoredEntries) {
     bool saved = false;
     screen->onSaved = [&] { saved = true; };
     screen->findChild<QPushButton*>("validerButton")->click();
+    settle();  // the posting runs on a worker
     EXPECT_TRUE(saved);
     EXPECT_EQ(barre(screen.get()), "Écriture validée avec succès");
     const auto stored = manuelles();
@@ -210,6 +211,7 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     EXPECT_NE(compteIndex("627100"), -1);
     screen->setDate(DateTime::local(2024, 12, 31));
     screen->findChild<QPushButton*>("brouillonButton")->click();
+    settle();
     const auto stored = manuelles();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].numero, "BQ-2025-00001");

@@ -1,4 +1,8 @@
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
 
 #include <algorithm>
 #include <charconv>
@@ -280,6 +284,25 @@ void ComptabiliteService::addEcriture(const Ecriture& ecriture) {
         throw std::runtime_error(
             comptaTotaux("L'écriture doit être équilibrée (débit = crédit). Débit: ", ", Crédit: ", ecriture));
     db_.addEcriture(ecriture);
+}
+
+Ecriture ComptabiliteService::enregistrerEcriture(Ecriture ecriture) {
+    if (!db_.hasDatabase()) {
+        try {
+            return Ecriture::fromJson(db_.repository()
+                                          .runOperation(kOpEnregistrerEcriture, lanOperationKey(kOpEnregistrerEcriture),
+                                                        Json{{"ecriture", ecriture.toJson()}})
+                                          .at("ecriture"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    return db_.runBatchedSyncEvents([&] {
+        if (auto deja = db_.getEcritureById(ecriture.id)) return *deja;
+        ecriture.numero = generateNumeroEcriture(ecriture.journalCode);
+        addEcriture(ecriture);
+        return ecriture;
+    });
 }
 
 std::string ComptabiliteService::generateNumeroEcriture(const std::string& journalCode) {

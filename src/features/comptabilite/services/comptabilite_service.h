@@ -100,6 +100,11 @@ public:
     // Stores the entry when its debits and credits differ by less than 0.01;
     // otherwise refuses it and stores nothing.
     void addEcriture(const Ecriture& ecriture);
+    // A typed entry: its journal's next number drawn and the entry stored in
+    // one write (by the server on a client machine, once for the action's
+    // key); an entry of this id already stored is answered as stored, so a
+    // press after a lost answer posts nothing twice.
+    Ecriture enregistrerEcriture(Ecriture ecriture);
     // The next number of the journal in the current local year
     // ("VT-2026-00042"), drawn from the store's counter "VT_2026" in one step
     // (from the server on a client machine): two callers never share one.

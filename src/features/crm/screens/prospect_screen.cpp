@@ -1,5 +1,7 @@
 #include "features/crm/screens/prospect_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QAbstractListModel>
 #include <QDialog>
 #include <QFrame>
@@ -612,7 +614,10 @@ void ProspectScreen::convertToClient(const Prospect& p) {
     auto tache = std::make_shared<ventes::LatestLoad>(this);
     tache->start(
         [service, p, moi, nom, tache]() -> std::function<void()> {
-            service->convertStored(p);
+            // Kept across presses and reopened screens: a press after a lost
+            // answer is the same conversion, met by the server's first result.
+            static LanActionsParDocument conversions;
+            conversions.executer(p.id, p.toJson().dump(), [&] { service->convertStored(p); });
             return [moi, nom, tache] {
                 if (!moi) return;
                 moi->reload();

@@ -773,8 +773,10 @@ void DevisFormScreen::saveDevis() {
         if (!isEditMode()) {
             const auto& user = services_.userService().currentUser();
             const DateTime now = DateTime::now();
-            Devis d{.id = timedId("dev", now),
-                    .numero = ds.generateNumeroDevis(type_),
+            // One id for the quote this form creates, kept across presses: a
+            // press after a lost answer meets the quote made.
+            if (creationId_.empty()) creationId_ = timedId("dev", now);
+            Devis d{.id = creationId_,
                     .type = type_,
                     .clientId = c.id,
                     .clientNom = c.nomComplet(),
@@ -792,7 +794,7 @@ void DevisFormScreen::saveDevis() {
                     .createdByName = user ? user->fullName() : "",
                     .createdAt = now,
                     .updatedAt = MongoSyncService::now()};
-            ds.addDevis(d);
+            ds.creerDevis(d);
         } else {
             if (!loadedDevis_) throw std::runtime_error(dfU8("Devis non trouvé").toStdString());
             Devis d = *loadedDevis_;

@@ -83,6 +83,8 @@ signals:
     void closed();
 
 private:
+    // The id of the quote this form creates, the same at every press.
+    std::string creationId_;
     void loadPermissions();
     void loadData(bool refresh);
     void applyQuote(const Devis& d);

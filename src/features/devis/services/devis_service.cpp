@@ -5,7 +5,10 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
+#include "features/devis/services/devis_creation_lan_operation.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
@@ -60,6 +63,29 @@ void DevisService::addDevis(const Devis& d) {
     } catch (const std::exception& e) {
         log::warning("Facture proforma du devis " + d.numero + " non créée : " + e.what());
     }
+}
+
+Devis DevisService::creerDevis(Devis d) {
+    if (!db().hasDatabase()) {
+        try {
+            return Devis::fromJson(db().repository()
+                                       .runOperation(kOpCreerDevis, lanOperationKey(kOpCreerDevis), Json{{"devis", d.toJson()}})
+                                       .at("devis"));
+        } catch (const LanOperationRefused& e) {
+            throw std::runtime_error(e.what());
+        }
+    }
+    return db().runBatchedSyncEvents([&] {
+        if (auto deja = db().getDevisById(d.id)) return *deja;
+        d.numero = generateNumeroDevis(d.type);
+        db().addDevis(d);
+        try {
+            db().runBatchedSyncEventsAsSavepoint([&] { creerFactureProforma(d); });
+        } catch (const std::exception& e) {
+            log::warning("Facture proforma du devis " + d.numero + " non créée : " + e.what());
+        }
+        return d;
+    });
 }
 
 void DevisService::updateDevis(const Devis& d) { db().updateDevis(d); }

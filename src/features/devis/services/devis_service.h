@@ -54,6 +54,12 @@ public:
     std::string generateNumeroDevis(TypeDevis type);
     // Stores the quote, then its proforma invoice (a failure there is dropped).
     void addDevis(const Devis& d);
+    // A new quote from its form: its number drawn, the quote and its proforma
+    // stored in one write (by the server on a client machine, once for the
+    // action's key; the proforma kept or dropped alone). A quote of this id
+    // already stored is answered as stored: a press after a lost answer
+    // makes no second one.
+    Devis creerDevis(Devis d);
     void updateDevis(const Devis& d);
     // The quote form's save: only what changed from base (the quote as the
     // form opened it) to edited, on the stored quote; its status and

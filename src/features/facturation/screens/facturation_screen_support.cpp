@@ -11,6 +11,8 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "core/currency/app_constants.h"
@@ -25,6 +27,7 @@
 #include "features/facturation/services/pdf_service.h"
 #include "features/facturation/widgets/envoi_email_dialog.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/screens/cash_screen_support.h"
 #include "features/ventes/services/document_settings.h"
 #include "platform/number_format.h"
 #include "platform/pdf_page_format.h"
@@ -191,26 +194,67 @@ QDialog* fsConfirmDialog(QWidget* context, const char* name, const QString& titl
 
 }  // namespace
 
+namespace {
+// The invoices whose validation runs now, on any screen: a press on one of
+// them does nothing until it is over.
+std::mutex& fsValidationsMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& fsValidationsEnCours() {
+    static std::set<std::string> enCours;
+    return enCours;
+}
+}  // namespace
+
+bool validationFactureEnCours(const std::string& factureId) {
+    const std::lock_guard lock(fsValidationsMutex());
+    return fsValidationsEnCours().contains(factureId);
+}
+
 void validerFactureFlow(QWidget* context, const FacturationScreenServices& services, const std::string& factureId,
                         std::function<void()> onDone) {
+    if (validationFactureEnCours(factureId)) return;
     QDialog* d = fsConfirmDialog(context, "validerDialog", "Valider la facture",
                                QString::fromUtf8("Voulez-vous valider cette facture ? Elle ne pourra plus être modifiée."),
                                "Valider", false);
     QObject::connect(d->findChild<QPushButton*>("confirmButton"), &QPushButton::clicked, d, &QDialog::accept);
     const bool ok = d->exec() == QDialog::Accepted;
     delete d;
-    if (!ok) return;
-    QPointer<QWidget> guard(context);
-    try {
-        const auto user = services.userService().currentUser();
-        services.service().validerFacture(factureId, user ? user->id : "", user ? user->fullName() : "Inconnu");
-    } catch (const std::exception& e) {
-        if (guard) showError(guard, e);
-        return;
+    if (!ok || !context) return;
+    {
+        const std::lock_guard lock(fsValidationsMutex());
+        if (!fsValidationsEnCours().insert(factureId).second) return;
     }
-    if (!guard) return;
-    if (onDone) onDone();
-    showMessage(guard, QString::fromUtf8("Facture validée"), MessageKind::success);
+    // The validation (a LAN round trip on a client machine) runs on a
+    // worker; the screen says it is busy meanwhile.
+    showMessage(context, QString::fromUtf8(kValidationEnCours), MessageKind::info, std::chrono::seconds(30));
+    QPointer<QWidget> guard(context);
+    FacturationService* service = &services.service();
+    const auto user = services.userService().currentUser();
+    const std::string userId = user ? user->id : "", userName = user ? user->fullName() : "Inconnu";
+    auto tache = std::make_shared<ventes::LatestLoad>(context);
+    tache->start(
+        [service, factureId, userId, userName, guard, onDone, tache]() -> std::function<void()> {
+            // Kept across presses: a press after lost answers is the same validation.
+            static LanActionsParDocument validations;
+            struct Fin {
+                std::string id;
+                ~Fin() {
+                    const std::lock_guard lock(fsValidationsMutex());
+                    fsValidationsEnCours().erase(id);
+                }
+            } fin{factureId};
+            validations.executer(factureId, {}, [&] { service->validerFacture(factureId, userId, userName); });
+            return [guard, onDone, tache] {
+                if (!guard) return;
+                if (onDone) onDone();
+                showMessage(guard, QString::fromUtf8("Facture validée"), MessageKind::success);
+            };
+        },
+        [guard, tache](const QString& erreur) {
+            if (guard) showError(guard, erreur);
+        });
 }
 
 void annulerFactureFlow(QWidget* context, const FacturationScreenServices& services, const std::string& factureId,

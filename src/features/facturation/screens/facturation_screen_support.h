@@ -92,6 +92,9 @@ void closePage(QWidget* page);
 // The invoice flows shared by the sheet and the list's row menu. Each asks
 // for confirmation, calls the service and reports through the message bar;
 // onDone runs after a successful change.
+inline constexpr const char* kValidationEnCours = "Validation de la facture en cours...";
+// Whether the invoice's validation runs now (a press on it does nothing).
+bool validationFactureEnCours(const std::string& factureId);
 void validerFactureFlow(QWidget* context, const FacturationScreenServices& services, const std::string& factureId,
                         std::function<void()> onDone);
 void annulerFactureFlow(QWidget* context, const FacturationScreenServices& services, const std::string& factureId,

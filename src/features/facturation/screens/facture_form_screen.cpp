@@ -544,8 +544,10 @@ void FactureFormScreen::save() {
         FacturationService& fs = services_.service();
         if (creating) {
             Facture f;
-            f.id = "fac_" + std::to_string(now.microsecondsSinceEpoch() / 1000);
-            f.numero = fs.generateNumeroFacture(type_);
+            // One id for the invoice this form creates, kept across presses:
+            // a press after a lost answer meets the invoice made.
+            if (creationId_.empty()) creationId_ = "fac_" + std::to_string(now.microsecondsSinceEpoch() / 1000);
+            f.id = creationId_;
             f.categorie = CategorieFacture::client;
             f.type = type_;
             f.origine = OrigineFacture::manuelle;
@@ -568,7 +570,7 @@ void FactureFormScreen::save() {
             f.createdByName = user ? user->fullName() : "Inconnu";
             f.createdAt = now;
             f.updatedAt = now;
-            fs.addFacture(f);
+            fs.creerFacture(f);
         } else {
             Facture::Changes c;
             c.type = type_;

@@ -66,6 +66,8 @@ public:
     Facture brouillonCourant() const;
 
 private:
+    // The id of the invoice this form creates, the same at every press.
+    std::string creationId_;
     void loadPermissions();
     void applyOpeningValues(const std::optional<Facture>& found);
     void refreshView();

@@ -38,6 +38,21 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                                                          json::stringOr(a, "raison", ""));
                      return Json{{"facture", f.toJson()}};
                  }));
+    registry.add(kOpCreerFacture, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // Invoicing is the asking account's module, whatever the client machine checked.
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!caller.machine && (!acteur || !acteur->hasAccessToModule(kModuleFacturationDevis)))
+            throw LanOperationRefused(kPermissionRefusee);
+        return factureRegle([](FacturationService& fs, const Json& a) {
+            return Json{{"facture", fs.creerFacture(Facture::fromJson(a.at("facture"))).toJson()}};
+        })(db, caller, args);
+    });
+    registry.add(kOpValiderFacture, factureRegle([](FacturationService& fs, const Json& a) {
+                     const Facture f = fs.validerFacture(json::requireString(a, "factureId"),
+                                                         json::stringOr(a, "userId", ""),
+                                                         json::stringOr(a, "userName", ""));
+                     return Json{{"facture", f.toJson()}};
+                 }));
     registry.add(kOpAnnulerReglement, factureRegle([](FacturationService& fs, const Json& a) {
                      const Reglement r = fs.annulerReglement(json::requireString(a, "reglementId"),
                                                              json::stringOr(a, "motif", ""));

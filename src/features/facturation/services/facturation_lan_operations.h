@@ -13,6 +13,8 @@ namespace tavrin::facturation {
 // each once for its key.
 inline constexpr const char* kOpAnnulerFacture = "annulerFacture";
 inline constexpr const char* kOpAnnulerReglement = "annulerReglement";
+inline constexpr const char* kOpValiderFacture = "validerFacture";
+inline constexpr const char* kOpCreerFacture = "creerFacture";
 
 void registerFacturationLanOperations(LanOperationRegistry& registry);
 

@@ -797,28 +797,60 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
 
 // --- validation and cancellation ----------------------------------------------------------
 
+Facture FacturationService::creerFacture(Facture facture) {
+    if (!db().hasDatabase()) {
+        const Facture f = Facture::fromJson(
+            facturationSurServeur(db(), kOpCreerFacture, Json{{"facture", facture.toJson()}}).at("facture"));
+        bump();
+        return f;
+    }
+    const Facture f = db().runBatchedSyncEvents([&] {
+        if (auto deja = getFactureById(facture.id)) return *deja;
+        facture.numero = generateNumeroFacture(facture.type);
+        db().addFacture(facture);
+        return facture;
+    });
+    bump();
+    return f;
+}
+
 Facture FacturationService::validerFacture(const std::string& factureId, const std::string& userId,
                                            const std::string& userName) {
     exigerDroit("valider_facture");
-    auto f = getFactureById(factureId);
-    if (!f) throw std::runtime_error("Facture non trouvée");
-    if (!f->peutEtreValidee()) throw std::runtime_error("Cette facture ne peut pas être validee");
-    const DateTime now = maintenant();
-    Facture v = f->copyWith({.statut = StatutFacture::validee,
-                             .updatedAt = now,
-                             .validatedAt = now,
-                             .validatedBy = userId,
-                             .validatedByName = userName});
-    updateFacture(v);
-    std::optional<ConditionPaiement> condition = v.conditionPaiementId
-                                                     ? db().getConditionPaiementById(*v.conditionPaiementId)
-                                                     : getConditionPaiementParDefaut();
-    if (condition) creerEcheancesFacture(v, *condition);
-    try {
-        compta().genererEcritureFacture(v);
-    } catch (const std::exception& e) {
-        log::warning("Écriture de la facture " + v.numero + " non générée : " + e.what());
+    // A client machine has the server validate it with its dues and its
+    // numbered entry, once for the action's key.
+    if (!db().hasDatabase()) {
+        const Facture v = Facture::fromJson(
+            facturationSurServeur(db(), kOpValiderFacture,
+                                  Json{{"factureId", factureId}, {"userId", userId}, {"userName", userName}})
+                .at("facture"));
+        bump();
+        return v;
     }
+    Facture v;
+    // The status, the dues and the entry in one write; the entry alone may
+    // fail (an account missing from the chart) and is made again from the books.
+    db().runBatchedSyncEvents([&] {
+        auto f = getFactureById(factureId);
+        if (!f) throw std::runtime_error("Facture non trouvée");
+        if (!f->peutEtreValidee()) throw std::runtime_error("Cette facture ne peut pas être validee");
+        const DateTime now = maintenant();
+        v = f->copyWith({.statut = StatutFacture::validee,
+                         .updatedAt = now,
+                         .validatedAt = now,
+                         .validatedBy = userId,
+                         .validatedByName = userName});
+        updateFacture(v);
+        std::optional<ConditionPaiement> condition = v.conditionPaiementId
+                                                         ? db().getConditionPaiementById(*v.conditionPaiementId)
+                                                         : getConditionPaiementParDefaut();
+        if (condition) creerEcheancesFacture(v, *condition);
+        try {
+            db().runBatchedSyncEventsAsSavepoint([&] { compta().genererEcritureFacture(v); });
+        } catch (const std::exception& e) {
+            log::warning("Écriture de la facture " + v.numero + " non générée : " + e.what());
+        }
+    });
     return v;
 }
 

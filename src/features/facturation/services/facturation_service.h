@@ -155,6 +155,11 @@ public:
     // --- validation and cancellation -------------------------------------------------
     // User actions: the signed-in user needs the matching right.
     Facture validerFacture(const std::string& factureId, const std::string& userId, const std::string& userName);
+    // A new invoice: the next number of its type drawn and the invoice stored
+    // in one write (by the server on a client machine, once for the action's
+    // key); an invoice of this id already stored is answered as stored, so a
+    // press after a lost answer makes no second one.
+    Facture creerFacture(Facture facture);
     Facture annulerFacture(const std::string& factureId, const std::string& raison);
     Facture creerFactureAnnulationDepuisFacture(const std::string& userId, const std::string& userName,
                                                 const Facture& source, const std::optional<std::string>& raison);

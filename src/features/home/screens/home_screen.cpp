@@ -1,5 +1,7 @@
 #include "features/home/screens/home_screen.h"
 
+#include "core/widgets/message_bar.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -344,8 +346,11 @@ void HomeScreen::onRenameModule(const std::string& code, const QString& title, c
     try {
         ctx_.database->saveModuleLabels(labels_.toLabels());
         if (ctx_.terminology) ctx_.terminology->initialize(*ctx_.database);
-    } catch (const std::exception&) {
-        // Not reported: on a client machine the labels last until the application closes.
+    } catch (const std::exception& e) {
+        // The new name shows until the application closes; the user hears
+        // that it was not stored (a client machine keeps no labels).
+        showMessage(this, QStringLiteral("Nom du module non enregistré : ") + QString::fromUtf8(e.what()),
+                    MessageKind::warning);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/widgets/message_bar.h"
 #include "features/home/screens/home_test_fixture.h"
 #include "features/home/widgets/home_cards.h"
 #include "features/home/widgets/home_charts.h"
@@ -201,6 +202,18 @@ TEST_F(HomeScreenTest, RenamingStoresTheLabelsAndReloadsTheTerminology) {
     inputs.searchQuery = "magas";
     s.setInputs(inputs);
     EXPECT_EQ(s.visibleCategories(), (std::vector<std::string>{"Inventaire"}));
+}
+
+TEST_F(HomeScreenTest, ARenameThatCannotBeStoredSaysSo) {
+    signInAdmin();
+    auto& s = open();
+    // A client machine keeps no labels of its own.
+    becomeClient();
+    s.onRenameModule("stocks", "Magasin", "", "");
+    settle();
+    ASSERT_TRUE(MessageBar::of(&s));
+    EXPECT_TRUE(MessageBar::of(&s)->text().startsWith(QString::fromUtf8("Nom du module non enregistré : ")))
+        << MessageBar::of(&s)->text().toStdString();
 }
 
 TEST_F(HomeScreenTest, EarlierLabelPreferencesAreTakenOverOnce) {

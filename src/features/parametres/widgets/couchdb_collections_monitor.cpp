@@ -281,7 +281,6 @@ void CouchdbCollectionsMonitor::loadCollectionCounts() {
         [self, result](bool, const QString&) {
             if (!self) return;
             self->loading_ = false;
-            if (!self->isVisible()) return;
             self->counts_ = *result;
             self->redraw();
         });

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -397,15 +398,18 @@ void CouchdbSection::connectWithForm() {
     userError_->setText(userError);
     userError_->setVisible(!userError.isEmpty());
     if (!urlError.isEmpty() || !userError.isEmpty() || busy_ || refusedHere()) return;
-    if (!confirmClientMode() || !isVisible()) return;
+    QPointer<CouchdbSection> self(this);
+    if (!confirmClientMode() || !self) return;
     connectTo(urlEdit_->text().trimmed().toStdString(), std::nullopt);
 }
 
 void CouchdbSection::openRadar() {
     if (busy_ || refusedHere()) return;
+    // The dialogs below run their own loops: the section may close meanwhile.
+    QPointer<CouchdbSection> self(this);
     const auto chosen = s_.radar ? s_.radar(this) : showLanRadarDialog(this);
-    if (!chosen || !isVisible()) return;
-    if (!confirmClientMode() || !isVisible()) return;
+    if (!chosen || !self) return;
+    if (!confirmClientMode() || !self) return;
     connectTo(chosen->url(), chosen);
 }
 
@@ -419,8 +423,13 @@ void CouchdbSection::connectTo(const std::string& url, const std::optional<LanSe
         chosen && !chosen->machineId.empty() ? std::optional(chosen->machineId) : std::nullopt;
     auto ok = std::make_shared<bool>(false);
     DadudService* connection = s_.connection;
-    runInBackground([connection, ok, url, user, password, machineId] {
+    IsarDatabaseService* database = s_.database;
+    runInBackground([connection, database, ok, url, user, password, machineId] {
         *ok = connection->saveAndConnect(url, user, password, machineId);
+        // A client holds no database of its own: from now on every read and
+        // write of this machine goes to the server it joined, as after a
+        // restart. Left open, the local file would take this machine's sales.
+        if (*ok && database && database->hasDatabase()) database->switchToClientMode();
     },
                     [this, ok, chosen] {
                         busy_ = false;
@@ -468,6 +477,7 @@ void CouchdbSection::forceRestartServer() {
         return;
     }
     int pid = 0;
+    QPointer<CouchdbSection> self(this);
     if (plan.kind == PortRestartPlan::Kind::ownInstance && plan.holder) {
         const QString question =
             QStringLiteral("Une autre instance de l'application (processus %1) utilise le port %2. Voulez-vous "
@@ -481,7 +491,7 @@ void CouchdbSection::forceRestartServer() {
             box.exec();
             return box.clickedButton() == ok;
         }();
-        if (!yes || !isVisible()) return;
+        if (!yes || !self) return;
         pid = plan.holder->pid;
     }
     busy_ = true;

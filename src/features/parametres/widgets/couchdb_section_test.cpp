@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ protected:
         server.reset();
         DatabaseServiceTest::TearDown();
     }
-    CouchdbSection::Services services() {
+    virtual CouchdbSection::Services services() {
         return {.server = server.get(),
                 .connection = connection.get(),
                 .database = service.get(),
@@ -194,13 +195,26 @@ protected:
         ASSERT_TRUE(siteServer->start(false)) << siteServer->lastError().value_or("");
         prefs.setBool(EmbeddedCouchServer::kServerEnabledKey, false);
         site = "http://127.0.0.1:" + std::to_string(siteServer->port());
+        // This machine's own database, which it closes once it joins the site.
+        std::filesystem::create_directories(dir.path() / "poste");
+        posteDb = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dir.path() / "poste", .preferences = &prefs, .repository = &repo,
+            .relaxedDurabilityForTests = true});
+        posteDb->initialize(true, false);
     }
     void TearDown() override {
         section.reset();
         ParametresSection::waitForBackgroundForTests();
         siteServer.reset();
+        posteDb->switchToClientMode();
         CouchdbSectionTest::TearDown();
     }
+    CouchdbSection::Services services() override {
+        auto s = CouchdbSectionTest::services();
+        s.database = posteDb.get();
+        return s;
+    }
+    std::unique_ptr<IsarDatabaseService> posteDb;
     void fill(const QString& url, const QString& user, const QString& password) {
         section->urlEdit()->setText(url);
         section->userEdit()->setText(user);
@@ -251,6 +265,7 @@ TEST_F(CouchdbClientTest, ConnectingWithTheFormLocksTheMachineAndAWrongPasswordS
     EXPECT_FALSE(shown("connectionForm"));
     EXPECT_TRUE(EmbeddedCouchServer::isClientModeLocked(prefs));
     EXPECT_EQ(prefs.getString(DadudService::kUserPreference), "caisse1");
+    EXPECT_FALSE(posteDb->hasDatabase()) << "a client holds no database of its own";
 
     click("deconnecter");
     EXPECT_EQ(s.status(), "Déconnecté");

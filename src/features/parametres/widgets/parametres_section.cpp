@@ -103,8 +103,10 @@ void ParametresSection::runInBackground(std::function<void()> work, std::functio
                                         std::function<void(const QString&)> onFailure) {
     QPointer<ParametresSection> self(this);
     runParametresWork(this, std::move(work), [self, onSuccess, onFailure](bool ok, const QString& error) {
-        // A section hidden meanwhile drops the outcome.
-        if (!self || !self->isVisible()) return;
+        // Only a section closed meanwhile drops the outcome. A section not yet
+        // painted (just built, or under a page transition) still takes it, or
+        // its busy state would never clear.
+        if (!self) return;
         if (ok && onSuccess) onSuccess();
         if (!ok && onFailure) onFailure(error);
     });

@@ -22,7 +22,7 @@ void runParametresWork(QObject* context, std::function<void()> work, std::functi
 // The frame every settings section shares: one scrolling column that opens
 // with the section header, white cards, and the road of a save. Saves and
 // other waits run on a worker; their outcome is applied on the main thread
-// and only while the section is still shown.
+// while the section still exists.
 class ParametresSection : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +41,7 @@ protected:
     void addDivider(QVBoxLayout* layout);
 
     // Runs work on a worker, then success or failure (with the error's text)
-    // on the main thread while this section is shown.
+    // on the main thread unless this section has been closed meanwhile.
     void runInBackground(std::function<void()> work, std::function<void()> onSuccess,
                          std::function<void(const QString&)> onFailure);
     // A save: a failure shows the red save-error bar.

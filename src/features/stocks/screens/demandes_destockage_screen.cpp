@@ -1,5 +1,7 @@
 #include "features/stocks/screens/demandes_destockage_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QAbstractListModel>
 #include <QDate>
 #include <QDialog>
@@ -418,10 +420,16 @@ void DemandesDestockageScreen::decider(const MouvementStock& demande, bool valid
     auto tache = std::make_shared<ventes::LatestLoad>(this);
     tache->start(
         [=]() -> std::function<void()> {
-            if (valider)
-                stock->validerDemandeDestockage(id, userId, nom);
-            else
-                stock->rejeterDemandeDestockage(id, raison, userId, nom);
+            // One pending action per request, kept across presses and
+            // reopened screens: a press after a lost answer meets the
+            // decision the server made rather than a refusal.
+            static LanActionsParDocument decisions;
+            decisions.executer(id, (valider ? "valider:" : "rejeter:") + raison.value_or(""), [&] {
+                if (valider)
+                    stock->validerDemandeDestockage(id, userId, nom);
+                else
+                    stock->rejeterDemandeDestockage(id, raison, userId, nom);
+            });
             return [moi, id, valider, reference, tache] {
                 if (!moi) return;
                 moi->enCours_.erase(id);

@@ -13,6 +13,8 @@
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "features/ventes/services/ventes_service.h"
 
 namespace tavrin::stocks {
 
@@ -20,35 +22,48 @@ namespace {
 
 // One operation's services, for one call: the acting account is the asker's.
 struct StocksDuServeur {
-    StocksDuServeur(IsarDatabaseService& base, const LanOperationCaller& caller)
-        : db(base), acteur(users::acteurDeLOperation(base, caller)) {}
+    StocksDuServeur(IsarDatabaseService& base, const LanOperationCaller& caller, ventes::VentesService* v = nullptr)
+        : db(base), acteur(users::acteurDeLOperation(base, caller)), ventesDuServeur(v) {}
     IsarDatabaseService& db;
     std::optional<users::User> acteur;
+    ventes::VentesService* ventesDuServeur;
     comptabilite::ComptabiliteService compta{db};
     expression_besoin::ExpressionBesoinService expressions{db, [this] { return acteur; }};
     EmplacementSessionService session{db};
     StockService stock{db, expressions, session, [this] { return acteur; },
-                       StockService::Aval{.comptabilite = &compta, .gestionEntrepots = [this] {
+                       StockService::Aval{.comptabilite = &compta, .ventes = ventesDuServeur, .gestionEntrepots = [this] {
                                               // The setting as the server machine stores it for all.
                                               const auto p = db.getParametres();
                                               return p && p->stocks.gestionEntrepots;
                                           }}};
 };
 
-LanOperationRegistry::Handler operationDuStock(std::function<Json(StocksDuServeur&, const Json&)> f) {
-    return [f = std::move(f)](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
-        StocksDuServeur s(db, caller);
-        Json a = args;
-        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId");
-        try {
-            return f(s, a);
-        } catch (const StockRefusee& e) {
-            throw LanOperationRefused(e.what());
-        } catch (const expression_besoin::ExpressionBesoinRefusee& e) {
-            throw LanOperationRefused(e.what());
-        } catch (const TransfertStockRefuse& e) {
-            throw LanOperationRefused(e.what());
-        }
+Json operationDuStockAvec(const std::function<Json(StocksDuServeur&, const Json&)>& f, IsarDatabaseService& db,
+                          const LanOperationCaller& caller, const Json& args, ventes::VentesService* ventes) {
+    StocksDuServeur s(db, caller, ventes);
+    Json a = args;
+    users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId");
+    try {
+        return f(s, a);
+    } catch (const StockRefusee& e) {
+        throw LanOperationRefused(e.what());
+    } catch (const expression_besoin::ExpressionBesoinRefusee& e) {
+        throw LanOperationRefused(e.what());
+    } catch (const TransfertStockRefuse& e) {
+        throw LanOperationRefused(e.what());
+    }
+}
+
+// With avecVentes, the sales services of the server are at hand for a sale step.
+LanOperationRegistry::Handler operationDuStock(std::function<Json(StocksDuServeur&, const Json&)> f,
+                                               bool avecVentes = false) {
+    return [f = std::move(f), avecVentes](IsarDatabaseService& db, const LanOperationCaller& caller,
+                                          const Json& args) -> Json {
+        if (avecVentes)
+            return ventes::avecVentesDuServeur(db, caller, args, [&](ventes::VentesService& v) {
+                return operationDuStockAvec(f, db, caller, args, &v);
+            });
+        return operationDuStockAvec(f, db, caller, args, nullptr);
     };
 }
 
@@ -80,12 +95,16 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                                                          .nom = json::optString(a, "emplacementSourceNom")});
                      return Json{{"mouvementId", id}};
                  }));
-    registry.add(kOpDeciderDemande, operationDuStock([](StocksDuServeur& s, const Json& a) {
-                     const MouvementStock m =
-                         s.stock.deciderDemande(json::requireString(a, "demandeId"), a.value("valider", false),
-                                                json::optString(a, "raison"), json::stringOr(a, "userId", ""));
-                     return Json{{"mouvement", m.toJson()}};
-                 }));
+    // The decision and its sale's finalisation or cancellation, in one write.
+    registry.add(kOpDeciderDemande, operationDuStock(
+                                        [](StocksDuServeur& s, const Json& a) {
+                                            const MouvementStock m = s.stock.deciderDemandeAvecVente(
+                                                json::requireString(a, "demandeId"), a.value("valider", false),
+                                                json::optString(a, "raison"), json::stringOr(a, "userId", ""),
+                                                json::stringOr(a, "userName", ""));
+                                            return Json{{"mouvement", m.toJson()}};
+                                        },
+                                        true));
     registry.add(kOpEnregistrerReceptionEB, operationDuStock([](StocksDuServeur& s, const Json& a) {
                      std::optional<DateTime> date;
                      if (const auto d = json::optString(a, "dateProchaineLivraison")) date = DateTime::parse(*d);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
@@ -202,6 +203,69 @@ TEST_F(StockLanOperationsTest, AClientsRejectionCancelsTheSaleOnTheServer) {
         ADD_FAILURE() << "aucun refus";
     } catch (const stocks::StockRefusee& e) {
         EXPECT_STREQ(e.what(), "La demande n'est pas en attente de validation");
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A destocking approval from a client machine is one operation: the
+// decision and its sale's finalisation in one server write. Whatever answer
+// is lost, the keeper's presses, under the key kept across them, end as one
+// clean run.
+TEST(StockLanDestockage, AnApprovalAndItsSaleStepAreOneOperationAppliedOnceWhateverAnswerIsLost) {
+    stocks::registerStocksLanOperations(LanOperationRegistry::instance());
+    ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+    const auto preparer = [](stock_lan::DepotServeur& s) {
+        ventes::Vente v{.id = "v1", .reference = "BR-v1", .date = DateTime::now(), .emplacementId = "E1"};
+        v.lignes.push_back({.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 2,
+                            .prixUnitaireHT = 1000, .emplacementId = "E1"});
+        v.statut = ventes::StatutVente::brouillon;  // a cart whose destocking awaits the keeper
+        s.db.addVente(v);
+        s.db.addMouvementStock({.id = "dd1",
+                                .type = stocks::TypeMouvement::sortie,
+                                .date = DateTime::now(),
+                                .venteId = std::string("v1"),
+                                .statut = stocks::StatutDemande::demandeDestockageEnAttente});
+    };
+    const auto etat = [](stock_lan::DepotServeur& s) {
+        return std::vector<std::string>{
+            "demande " + std::to_string(static_cast<int>(s.db.getMouvementStockById("dd1")->statut)),
+            "vente " + std::to_string(static_cast<int>(s.db.getVenteById("v1")->statut)),
+            "stock " + std::to_string(s.rang("a1", "E1")) + " " + std::to_string(s.db.getArticleById("a1")->stockActuel),
+            "mouvements " + std::to_string(s.db.getMouvementsStock().size())};
+    };
+    std::vector<std::string> propre;
+    {
+        stock_lan::DepotServeur s;
+        preparer(s);
+        stock_lan::PosteClient p(s.proxy->url(), s.server->localCredential());
+        s.proxy->loseAnswers({}, "_operation");
+        p.stock.validerDemandeDestockage("dd1", "admin", "Admin");
+        EXPECT_EQ(s.proxy->counted(), 1) << "one operation";
+        propre = etat(s);
+        EXPECT_EQ(propre[1], "vente " + std::to_string(static_cast<int>(ventes::StatutVente::payee)))
+            << "finalised with the decision";
+    }
+    for (const std::set<int>& plan : {std::set<int>{1}, std::set<int>{1, 2, 3, 4, 5, 6}}) {
+        SCOPED_TRACE(plan.size());
+        stock_lan::DepotServeur s;
+        preparer(s);
+        stock_lan::PosteClient p(s.proxy->url(), s.server->localCredential());
+        s.proxy->loseAnswers(plan, "_operation");
+        LanActionEnAttente decision;
+        for (int essai = 0; essai < 4; ++essai) {
+            try {
+                decision.executer({"dd1", "valider"}, [&] { p.stock.validerDemandeDestockage("dd1", "admin", "Admin"); });
+                break;
+            } catch (const std::exception&) {
+                s.proxy->loseAnswers({}, "_operation");
+            }
+        }
+        EXPECT_EQ(etat(s), propre);
     }
 }
 

@@ -179,6 +179,11 @@ public:
     // Rejects a pending or already rejected request, then cancels its sale
     // unless cancelled already; an approved request is refused. Needs
     // "reception_livraison", which also serves for the sale's cancellation.
+    // The decision and its sale step in one write, the sale step kept or
+    // dropped alone: what the server machine runs for every decision.
+    MouvementStock deciderDemandeAvecVente(const std::string& demandeId, bool valider,
+                                           const std::optional<std::string>& raison, const std::string& userId,
+                                           const std::string& userName);
     void rejeterDemandeDestockage(const std::string& demandeId, const std::optional<std::string>& raison,
                                   const std::string& userId, const std::string& userName);
 
@@ -236,7 +241,7 @@ private:
                                        const std::map<std::string, std::string>& emplacementNoms,
                                        const std::optional<DateTime>& dateProchaineLivraison,
                                        const std::optional<std::string>& mouvementId);
-    // The sale step of a decision, after the decision committed; dropped on failure.
+    // The sale step of a decision; its writes go back alone on failure.
     void suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
                     const std::string& userId, const std::string& userName);
     static void notifyStockChange();

@@ -68,7 +68,7 @@ MouvementStock StockService::deciderDemande(const std::string& demandeId, bool v
 void StockService::suiteVente(const MouvementStock& decision, bool valider, const std::optional<std::string>& raison,
                               const std::string& userId, const std::string& userName) {
     if (!demandesRenseigne(decision.venteId) || !aval_.ventes) return;
-    try {
+    const auto etape = [&] {
         if (valider) {
             aval_.ventes->finaliserVenteApresDestockage(*decision.venteId, userId, userName);
             return;
@@ -77,36 +77,51 @@ void StockService::suiteVente(const MouvementStock& decision, bool valider, cons
         if (!vente || vente->statut == ventes::StatutVente::annulee) return;
         // The keeper's right, checked above, stands for the cash right here.
         aval_.ventes->annulerVenteApresRefusDestockage(*vente, raison, userId, userName);
+    };
+    try {
+        if (db_.hasDatabase())
+            db_.runBatchedSyncEventsAsSavepoint(etape);
+        else
+            etape();
     } catch (const std::exception& e) {
         log::warning(std::string("[StockService] Suite de la vente non appliquée: ") + e.what());
     }
 }
 
+MouvementStock StockService::deciderDemandeAvecVente(const std::string& demandeId, bool valider,
+                                                    const std::optional<std::string>& raison,
+                                                    const std::string& userId, const std::string& userName) {
+    exigerDroit("reception_livraison");
+    return enUnTout([&] {
+        MouvementStock m = deciderDemande(demandeId, valider, raison, userId);
+        suiteVente(m, valider, raison, userId, userName);
+        return m;
+    });
+}
+
 void StockService::validerDemandeDestockage(const std::string& demandeId, const std::string& userId,
                                             const std::string& userName) {
     exigerDroit("reception_livraison");
-    const MouvementStock m =
-        db_.hasDatabase()
-            ? deciderDemande(demandeId, true, std::nullopt, userId)
-            : MouvementStock::fromJson(stockSurServeur(db_, kOpDeciderDemande, std::nullopt,
-                                                       Json{{"demandeId", demandeId}, {"valider", true}, {"userId", userId}})
-                                           .at("mouvement"));
-    suiteVente(m, true, std::nullopt, userId, userName);
+    // A client machine has the server decide and finalise the sale in one
+    // operation, once for the action's key.
+    if (db_.hasDatabase())
+        deciderDemandeAvecVente(demandeId, true, std::nullopt, userId, userName);
+    else
+        stockSurServeur(db_, kOpDeciderDemande, std::nullopt,
+                        Json{{"demandeId", demandeId}, {"valider", true}, {"userId", userId}, {"userName", userName}});
     notifyStockChange();
 }
 
 void StockService::rejeterDemandeDestockage(const std::string& demandeId, const std::optional<std::string>& raison,
                                             const std::string& userId, const std::string& userName) {
     exigerDroit("reception_livraison");
-    MouvementStock m;
     if (db_.hasDatabase()) {
-        m = deciderDemande(demandeId, false, raison, userId);
+        deciderDemandeAvecVente(demandeId, false, raison, userId, userName);
     } else {
-        Json args{{"demandeId", demandeId}, {"valider", false}, {"userId", userId}};
+        Json args{{"demandeId", demandeId}, {"valider", false}, {"userId", userId}, {"userName", userName}};
         if (raison) args["raison"] = *raison;
-        m = MouvementStock::fromJson(stockSurServeur(db_, kOpDeciderDemande, std::nullopt, args).at("mouvement"));
+        stockSurServeur(db_, kOpDeciderDemande, std::nullopt, args);
     }
-    suiteVente(m, false, raison, userId, userName);
     notifyStockChange();
 }
 

@@ -2,6 +2,8 @@
 // offscreen over the real data repository and the site's real LAN server on
 // loopback, whose database is a real file with the posting core seeded.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -22,6 +24,9 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
+#include "features/facturation/screens/facturation_screen_support.h"
+#include "features/facturation/screens/facture_detail_screen.h"
+#include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
@@ -303,6 +308,101 @@ TEST_F(TresoScreensLanTest, AReconciliationFromAClientsPageLinksAndDissociatesOn
     EXPECT_FALSE(service->getOperationTresorerieById("op1")->estRapprochee);
     EXPECT_EQ(s->operations().size(), 1u);
     EXPECT_EQ(s->reglements().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
+
+namespace tavrin::tresorerie {
+namespace {
+
+// The operations list's period filter on a client machine: the server's
+// operations of the period, newest first, where it used to be refused.
+TEST_F(TresoScreensLanTest, AClientsPeriodFilterListsTheServersOperationsOfThePeriod) {
+    for (const auto& [id, jour] : {std::pair{"o-jan", 10}, std::pair{"o-mar1", 5}, std::pair{"o-mar2", 20}}) {
+        service->addOperationTresorerie(OperationTresorerie{
+            .id = id, .numero = std::string("OPT-") + id, .type = TypeOperation::entree,
+            .categorie = CategorieOperation::autreEntree, .compteId = "bq", .compteNom = "Banque",
+            .dateOperation = DateTime::local(2026, std::string(id) == "o-jan" ? 1 : 3, jour), .montant = 100,
+            .libelle = id, .statut = StatutOperation::validee});
+    }
+    const auto mars = poste->treso.getOperationsByDateRange(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 31));
+    std::vector<std::string> ids;
+    for (const auto& o : mars) ids.push_back(o.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"o-mar2", "o-mar1"}));
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
+
+namespace tavrin::tresorerie {
+namespace {
+
+// The longest gap between two turns of the event loop while it runs, as a
+// 5 ms timer sees it.
+class TslStallMeter {
+public:
+    TslStallMeter() {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start(5);
+    }
+    qint64 longestMs() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+// An invoice validated from a client machine whose server answers 2 s late:
+// the window stays live, the sheet says it is busy, a second press opens
+// nothing, and the validation lands once.
+TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesASecondPress) {
+    facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+    Facture f = tslFacture("lent", 10000);
+    f.statut = facturation::StatutFacture::brouillon;
+    fs->updateFacture(f);
+    auto* sheet = tslOpen(new facturation::FactureDetailScreen(
+        facturation::FacturationScreenServices{
+            .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh},
+        std::string("lent")));
+    auto* valider = sheet->findChild<QPushButton*>("validerButton");
+    ASSERT_TRUE(valider);
+    int dialogues = 0;
+    QTimer confirmer;
+    QObject::connect(&confirmer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "validerDialog" && w->isVisible())
+                if (auto* ok = w->findChild<QPushButton*>("confirmButton")) {
+                    ++dialogues;
+                    ok->click();
+                }
+    });
+    confirmer.start(20);
+    proxy->delayAnswers(std::chrono::seconds(2));
+    TslStallMeter meter;
+    QTest::mouseClick(valider, Qt::LeftButton);
+    ASSERT_TRUE(facturation::validationFactureEnCours("lent"));
+    EXPECT_EQ(MessageBar::of(sheet)->text(), QString::fromUtf8(facturation::kValidationEnCours));
+    QTest::qWait(300);
+    QTest::mouseClick(valider, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_EQ(dialogues, 1) << "the second press asked nothing";
+    for (int i = 0; i < 200 && facturation::validationFactureEnCours("lent"); ++i) QTest::qWait(50);
+    const qint64 stall = meter.longestMs();
+    proxy->delayAnswers(std::chrono::milliseconds(0));
+    tslSettle();
+    RecordProperty("longestStallMs", static_cast<int>(stall));
+    // A call on the main thread would hold the loop for the whole 2 s.
+    EXPECT_LT(stall, 500) << "longest stall " << stall << " ms";
+    EXPECT_EQ(fs->getFactureById("lent")->statut, facturation::StatutFacture::validee);
+    EXPECT_EQ(MessageBar::of(sheet)->text(), QString::fromUtf8("Facture validée"));
 }
 
 }  // namespace

@@ -170,7 +170,8 @@ std::optional<OperationTresorerie> TresorerieService::getOperationById(const std
 
 std::vector<OperationTresorerie> TresorerieService::getOperationsByDateRange(const DateTime& start,
                                                                              const DateTime& end) {
-    if (!db_.hasDatabase()) throw DatabaseStateError(IsarDatabaseService::kClientModeMessage);
+    // A client machine reads them from the server like the server machine
+    // reads its own file.
     return db_.getOperationsTresorerieByDateRange(start, end);
 }
 

@@ -200,7 +200,8 @@ TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
     treso->addOperation(op);
     EXPECT_EQ(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation).size(), 1u);
     becomeClient();
-    EXPECT_THROW(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation), DatabaseStateError);
+    // A client machine's period filter reads the server's operations, no refusal.
+    EXPECT_NO_THROW(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation));
 }
 
 // --- transfers ---------------------------------------------------------------------------------

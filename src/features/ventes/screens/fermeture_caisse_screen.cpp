@@ -1,5 +1,7 @@
 #include "features/ventes/screens/fermeture_caisse_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -735,12 +737,21 @@ void FermetureCaisseScreen::cloturerCaisse() {
         const double fond = fondSaisi();
         const double verse = montantVerse();
         const QString note = noteController_->toPlainText();
-        const SessionCaisse closed = services_.caisseService().fermerCaisse(
-            session_ ? session_->caissierId : std::string(), verse > 0 ? compteVersementId_ : std::nullopt,
-            user ? user->id : "unknown", user ? user->fullName() : "Utilisateur",
-            fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
-            verse > 0 ? std::optional(verse) : std::nullopt,
-            note.isEmpty() ? std::nullopt : std::optional(note.toStdString()));
+        const std::string caissier = session_ ? session_->caissierId : std::string();
+        // Kept across presses and reopened screens: a press after a lost
+        // answer is the same closing, not a refusal of a second one.
+        static LanActionEnAttente cloture;
+        SessionCaisse closed;
+        cloture.executer({caissier, std::to_string(fond), std::to_string(verse), compteVersementId_.value_or(""),
+                          note.toStdString()},
+                         [&] {
+                             closed = services_.caisseService().fermerCaisse(
+                                 caissier, verse > 0 ? compteVersementId_ : std::nullopt,
+                                 user ? user->id : "unknown", user ? user->fullName() : "Utilisateur",
+                                 fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
+                                 verse > 0 ? std::optional(verse) : std::nullopt,
+                                 note.isEmpty() ? std::nullopt : std::optional(note.toStdString()));
+                         });
         if (self) afficherResume(closed);
         if (self) leave(true);
     } catch (const std::exception& e) {

@@ -72,6 +72,16 @@ void CaisseService::dansUneEcriture(const std::function<void()>& f) {
         f();
 }
 
+void CaisseService::etapeFacultative(const std::function<void()>& f) {
+    try {
+        if (db_.hasDatabase())
+            db_.runBatchedSyncEventsAsSavepoint(f);
+        else
+            f();
+    } catch (const std::exception&) {
+    }
+}
+
 std::optional<SessionCaisse> CaisseService::getSessionActuelle(const std::optional<std::string>& caissierId) {
     {
         std::lock_guard lock(cacheMutex_);
@@ -139,14 +149,36 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
 SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom,
                                           double fondCaisse) {
     exigerDroitPos(acteur_, "caisse_ouvrir");
+    // A client machine has the server open it, once for the action's key: a
+    // press after a lost answer meets the session it opened, not a refusal.
+    const SessionCaisse s =
+        db_.hasDatabase()
+            ? appliquerOuverture(caissierId, caissierNom, fondCaisse)
+            : SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseOuvrir,
+                                                      Json{{"caissierId", caissierId},
+                                                           {"caissierNom", caissierNom},
+                                                           {"fondCaisse", fondCaisse}})
+                                          .at("session"));
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_ = s;
+    }
+    notices_.notifierAdminsOuvertureEnArrierePlan(s);
+    return s;
+}
+
+SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
+                                                double fondCaisse) {
+    exigerDroitPos(acteur_, "caisse_ouvrir");
     SessionCaisse s;
-    double dejaEnCaisse = 0;
-    // The check, the number and the new row in one transaction: a refusal
-    // gives the number back, and no second session slips in between.
+    // The check, the number, the new row and the float's operation in one
+    // transaction: a refusal gives the number back, and no second session
+    // slips in between.
     dansUneEcriture([&] {
         if (auto ouverte = db_.getSessionCaisseOuverteParCaissier(caissierId))
             throw VenteRefusee("Vous avez déjà une session de caisse ouverte (" + ouverte->reference + ")");
         // Read before the new session exists, which would count as an opening after the last closing.
+        double dejaEnCaisse = 0;
         try {
             dejaEnCaisse = reportDisponible();
         } catch (const std::exception&) {
@@ -159,27 +191,20 @@ SessionCaisse CaisseService::ouvrirCaisse(const std::string& caissierId, const s
         s.caissierNom = caissierNom;
         s.statut = StatutCaisse::ouverte;
         db_.addSessionCaisse(s);
-    });
-    {
-        std::lock_guard lock(cacheMutex_);
-        cache_ = s;
-    }
 
-    notices_.notifierAdminsOuvertureEnArrierePlan(s);
-
-    // The cash account follows the drawer: a float taken from what the last
-    // closing left there is already in its balance, so only the difference moves.
-    try {
+        // The cash account follows the drawer: a float taken from what the last
+        // closing left there is already in its balance, so only the difference
+        // moves. The session stays open without it when it cannot be stored.
         const double ecart = fondCaisse - dejaEnCaisse;
         if (!nul(ecart))
-            if (auto caisse = compteCaisse())
-                stockerOperation(*caisse,
-                                 ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                                 std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
-                                 caissierNom);
-    } catch (const std::exception&) {
-        // The session stays open without its treasury operation.
-    }
+            etapeFacultative([&] {
+                if (auto caisse = compteCaisse())
+                    stockerOperation(*caisse,
+                                     ecart > 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                                     std::abs(ecart), "Ouverture caisse POS — ", s, s.dateOuverture, caissierId,
+                                     caissierNom);
+            });
+    });
     return s;
 }
 
@@ -260,9 +285,41 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
                                           const std::optional<std::string>& noteFermeture) {
     exigerDroitPos(acteur_, "caisse_fermer");
     if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
-    const auto courante = getSessionActuelle(caissierId);
-    if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte à fermer");
+    SessionCaisse s;
+    if (db_.hasDatabase()) {
+        s = appliquerFermeture(caissierId, compteVersementId, fermeParId, fermeParNom, montantReportANouveau,
+                               fondCaisseFinal, montantVerse, noteFermeture);
+    } else {
+        // The server closes it, once for the action's key: a press after a
+        // lost answer meets the closing made, and the notice below goes once.
+        const auto opt = [](const auto& v) { return v ? Json(*v) : Json(); };
+        s = SessionCaisse::fromJson(venteSurServeur(db_, kOpCaisseFermer,
+                                                    Json{{"caissierId", caissierId},
+                                                         {"compteVersementId", opt(compteVersementId)},
+                                                         {"fermeParId", fermeParId},
+                                                         {"fermeParNom", fermeParNom},
+                                                         {"montantReportANouveau", opt(montantReportANouveau)},
+                                                         {"fondCaisseFinal", fondCaisseFinal},
+                                                         {"montantVerse", opt(montantVerse)},
+                                                         {"noteFermeture", opt(noteFermeture)}})
+                                        .at("session"));
+    }
+    {
+        std::lock_guard lock(cacheMutex_);
+        cache_.reset();
+    }
+    notices_.notifierAdminsFermetureEnArrierePlan(s);
+    return s;
+}
 
+SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
+                                                const std::optional<std::string>& compteVersementId,
+                                                const std::string& fermeParId, const std::string& fermeParNom,
+                                                std::optional<double> montantReportANouveau, double fondCaisseFinal,
+                                                std::optional<double> montantVerse,
+                                                const std::optional<std::string>& noteFermeture) {
+    exigerDroitPos(acteur_, "caisse_fermer");
+    if (caissierId.empty()) throw VenteRefusee("Aucune caisse ouverte à fermer");
     const bool versement = montantVerse && *montantVerse > 0 && compteVersementId && !compteVersementId->empty();
     std::optional<tresorerie::CompteTresorerie> destination;
     if (versement) {
@@ -271,11 +328,11 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
     }
 
     const DateTime now = maintenantCaisse();
-    std::optional<SessionCaisse> fermee;
+    SessionCaisse s;
     dansUneEcriture([&] {
-        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
+        auto stockee = db_.getSessionCaisseOuverteParCaissier(caissierId);
         if (!stockee) throw VenteRefusee("Aucune caisse ouverte à fermer");
-        SessionCaisse& s = *stockee;
+        s = std::move(*stockee);
         s.dateFermeture = now;
         s.fondCaisseFinal = fondCaisseFinal;
         s.ecartCaisse = fondCaisseFinal - (s.totalEspeces + s.fondCaisseInitial);
@@ -288,47 +345,34 @@ SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
         s.statut = StatutCaisse::fermee;
         s.updatedAt = now;
         db_.updateSessionCaisse(s);
-        fermee = std::move(s);
+
+        // The session is closed whatever follows; each step below is kept or
+        // dropped alone (the entry can be made again from the books).
+        etapeFacultative([&] { comptabilite_.genererEcritureFermetureCaisse(s); });
+        std::optional<tresorerie::CompteTresorerie> caisse;
+        try {
+            caisse = compteCaisse();
+        } catch (const std::exception&) {
+        }
+        const double mouvement = fondCaisseFinal - s.fondCaisseInitial;
+        if (caisse && !nul(mouvement))
+            etapeFacultative([&] {
+                stockerOperation(*caisse,
+                                 mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
+                                 std::abs(mouvement), "Clôture caisse POS — ", s, now, fermeParId, fermeParNom);
+            });
+        // The deposit's two legs stand or fall together: never out of the
+        // drawer without being in the account.
+        if (versement)
+            etapeFacultative([&] {
+                if (caisse)
+                    stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *montantVerse,
+                                     "Versement caisse POS — ", s, now, fermeParId, fermeParNom);
+                stockerOperation(*destination, tresorerie::TypeOperation::entree, *montantVerse,
+                                 "Versement caisse POS — ", s, now, fermeParId, fermeParNom);
+                tresorerie_.recalculerSoldeCompte(destination->id);
+            });
     });
-    {
-        std::lock_guard lock(cacheMutex_);
-        cache_.reset();
-    }
-    const SessionCaisse& s = *fermee;
-
-    try {
-        comptabilite_.genererEcritureFermetureCaisse(s);
-    } catch (const std::exception&) {
-        // The session is closed; the entry can be made again from the books.
-    }
-
-    std::optional<tresorerie::CompteTresorerie> caisse;
-    try {
-        caisse = compteCaisse();
-    } catch (const std::exception&) {
-    }
-    const double mouvement = fondCaisseFinal - s.fondCaisseInitial;
-    if (caisse && !nul(mouvement)) {
-        try {
-            stockerOperation(*caisse,
-                             mouvement >= 0 ? tresorerie::TypeOperation::entree : tresorerie::TypeOperation::sortie,
-                             std::abs(mouvement), "Clôture caisse POS — ", s, now, fermeParId, fermeParNom);
-        } catch (const std::exception&) {
-        }
-    }
-    if (versement) {
-        try {
-            if (caisse)
-                stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *montantVerse, "Versement caisse POS — ",
-                                 s, now, fermeParId, fermeParNom);
-            stockerOperation(*destination, tresorerie::TypeOperation::entree, *montantVerse, "Versement caisse POS — ",
-                             s, now, fermeParId, fermeParNom);
-            tresorerie_.recalculerSoldeCompte(destination->id);
-        } catch (const std::exception&) {
-        }
-    }
-
-    notices_.notifierAdminsFermetureEnArrierePlan(s);
     return s;
 }
 

@@ -64,7 +64,12 @@ public:
     std::optional<SessionCaisse> getSessionActuelle(const std::optional<std::string>& caissierId = std::nullopt);
 
     // Needs "caisse_ouvrir". Refused when the cashier already has an open session.
+    // On a client machine the server opens it, once for the action's key.
     SessionCaisse ouvrirCaisse(const std::string& caissierId, const std::string& caissierNom, double fondCaisse);
+    // The stored part of an opening: the session and its float's treasury
+    // operation in one write, no notice. What the server runs for a client.
+    SessionCaisse appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
+                                     double fondCaisse);
 
     // Adds a validated sale to the session of the cashier that is open as stored
     // now ("Aucune caisse ouverte" without one).
@@ -83,6 +88,15 @@ public:
                                std::optional<double> montantReportANouveau, double fondCaisseFinal,
                                std::optional<double> montantVerse = std::nullopt,
                                const std::optional<std::string>& noteFermeture = std::nullopt);
+    // The stored part of a closing, in one write and without the notice: the
+    // session, then the entry, the closing operation and the deposit (its two
+    // legs together), each of those three kept or dropped alone.
+    SessionCaisse appliquerFermeture(const std::string& caissierId,
+                                     const std::optional<std::string>& compteVersementId,
+                                     const std::string& fermeParId, const std::string& fermeParNom,
+                                     std::optional<double> montantReportANouveau, double fondCaisseFinal,
+                                     std::optional<double> montantVerse,
+                                     const std::optional<std::string>& noteFermeture);
 
     // Takes a sale, as it was before its cancellation, out of the session it
     // was sold in (closed or not); totals never go below 0. Nothing without one.
@@ -101,6 +115,9 @@ public:
 private:
     // Runs f in one write transaction on the server machine; as is on a client.
     void dansUneEcriture(const std::function<void()>& f);
+    // A step whose failure is ignored: its writes go back alone, the rest of
+    // the write goes on.
+    void etapeFacultative(const std::function<void()>& f);
     // A client machine's recording, run by the server once for its key; the
     // session it answers becomes the cached one.
     void enregistrerSurServeur(const char* operation, const Json& args);

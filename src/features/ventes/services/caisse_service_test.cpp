@@ -10,10 +10,15 @@
 #include <thread>
 
 #include "comptabilite_fixture.h"
+#include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
+#include "lan_lossy_proxy.h"
+#include "platform/sqlite.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
@@ -457,6 +462,58 @@ TEST_F(CaisseLanTest, AClientTillOpensRecordsAndClosesOnTheServer) {
     EXPECT_EQ(lignes(e[0]), (std::vector<std::string>{"658000:1000:0", "530000:0:1000"}));
 }
 
+// On the server machine a closing's entry, closing operation and deposit
+// are each kept or dropped alone: a store refusing one leaves the others and
+// the closed session whole, and the deposit never leaves the drawer without
+// reaching its account.
+TEST_F(CaisseServiceTest, AClosingsStepsFailAloneAndTheDepositsTwoLegsTogether) {
+    treso->addCompte(tresorerie::CompteTresorerie{.id = "bq-1", .numero = "BQ-001", .nom = "Banque",
+                                                  .type = tresorerie::TypeCompte::banque});
+    struct Cas {
+        const char* refus;  // the table and the rows it refuses
+        std::vector<std::string> caisse, banque;
+        std::size_t ecritures;
+    };
+    const std::string ops = quoteIdentifier(OperationTresorerieIsar::schema().name());
+    const std::string ecr = quoteIdentifier(EcritureIsar::schema().name());
+    const Cas cas[] = {
+        {"banque", {"+50000:Ouverture", "+99000:Clôture"}, {}, 1},
+        // Opened with the 49 000 the first closing left in the drawer: only the rest moves.
+        {"ecriture", {"+1000:Ouverture", "+99000:Clôture", "-100000:Versement"}, {"+100000:Versement"}, 0},
+    };
+    int tour = 0;
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.refus);
+        const std::string caissier = "caissier-" + std::to_string(++tour);
+        const auto avant = ecritures().size();
+        const auto s = ouvrir(50000, caissier);
+        plusTard();
+        caisse->enregistrerVente(vente("v" + caissier, 100000, {paiement(TypePaiement::especes, 100000)}, caissier),
+                                 caissier);
+        service->isar().withWriteConnection([&](SqliteConnection& sql) {
+            sql.exec(std::string(c.refus) == "banque"
+                         ? "CREATE TRIGGER refusEtape BEFORE INSERT ON " + ops +
+                               " WHEN NEW.\"compteId\" = 'bq-1' BEGIN SELECT RAISE(ABORT, 'disque plein'); END;"
+                         : "CREATE TRIGGER refusEtape BEFORE INSERT ON " + ecr +
+                               " BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+        });
+        const double soldeBanque = solde("bq-1");
+        const auto f = fermer(149000, 100000, "bq-1", caissier);
+        service->isar().withWriteConnection([&](SqliteConnection& sql) { sql.exec("DROP TRIGGER refusEtape"); });
+        EXPECT_EQ(stockee(s.id).statut, StatutCaisse::fermee);
+        EXPECT_EQ(f.montantVerse, 100000);
+        std::vector<std::string> duCaissier, enBanque;
+        for (const auto& o : operations(caisseCompte.id))
+            if (o.ends_with(s.reference)) duCaissier.push_back(o.substr(0, o.find(" caisse POS")));
+        for (const auto& o : operations("bq-1"))
+            if (o.ends_with(s.reference)) enBanque.push_back(o.substr(0, o.find(" caisse POS")));
+        EXPECT_EQ(duCaissier, c.caisse);
+        EXPECT_EQ(enBanque, c.banque);
+        EXPECT_EQ(solde("bq-1") - soldeBanque, c.banque.empty() ? 0 : 100000);
+        EXPECT_EQ(ecritures().size() - avant, c.ecritures);
+    }
+}
+
 // The messaging gateway on loopback: records the text of every send.
 class CaisseGatewayStandIn {
 public:
@@ -515,6 +572,66 @@ TEST_F(CaisseServiceTest, OpeningAndClosingNotifyTheAdministratorsInTheBackgroun
     ASSERT_EQ(textes.size(), 6u);
     for (std::size_t i = 3; i < 6; ++i)
         EXPECT_NE(textes[i].find("*CAISSE - FERMETURE*"), std::string::npos) << textes[i];
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// A till's closing whose every answer is lost at the first press: the
+// cashier's second press meets the closing the server made, under the same
+// key; one closing operation, one entry, one notice.
+TEST_F(CaisseLanTest, APressAfterLostAnswersClosesOnceAndNotifiesOnce) {
+    CaisseGatewayStandIn gateway;
+    MessagingService enLigne{MessagingService::Options{gateway.url(), "Boutique", std::chrono::seconds(10)}};
+    users::User admin;
+    admin.id = "admin-1";
+    admin.username = "admin-1";
+    admin.isAdmin = true;
+    admin.phone = "061234567";
+    service->addUser(admin);
+    LanLossyProxy proxy(server->port());
+    PosteCaisseClient poste(proxy.url(), server->localCredential(), [this] { return acteurConnecte; });
+    ASSERT_TRUE(poste.connected);
+    ventes::CaisseNotices envois(poste.db, enLigne);
+    CaisseService caisseDuPoste(poste.db, poste.treso, poste.compta, envois, [this] { return acteurConnecte; });
+
+    LanActionEnAttente ouverture;
+    proxy.loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "/_operation/caisse.ouvrir");
+    const auto ouvrir = [&] {
+        ouverture.executer({"caissier-1", "50000"}, [&] { caisseDuPoste.ouvrirCaisse("caissier-1", "Awa Diallo", 50000); });
+    };
+    EXPECT_ANY_THROW(ouvrir());
+    proxy.loseAnswers({});
+    ouvrir();
+    envois.attendre();
+    EXPECT_EQ(gateway.textes().size(), 3u) << "one opening notice";
+    EXPECT_EQ(service->getSessionsCaisse().size(), 1u);
+
+    plusTard();
+    LanActionEnAttente cloture;
+    proxy.loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "/_operation/caisse.fermer");
+    const auto fermer = [&] {
+        cloture.executer({"caissier-1", "149000"}, [&] {
+            caisseDuPoste.fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", 149000, 149000);
+        });
+    };
+    EXPECT_ANY_THROW(fermer());
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    proxy.loseAnswers({});
+    fermer();
+    envois.attendre();
+    const auto textes = gateway.textes();
+    ASSERT_EQ(textes.size(), 6u) << "one closing notice";
+    for (std::size_t i = 3; i < 6; ++i) EXPECT_NE(textes[i].find("*CAISSE - FERMETURE*"), std::string::npos);
+    const auto s = service->getSessionsCaisse().at(0);
+    EXPECT_EQ(s.statut, StatutCaisse::fermee);
+    EXPECT_EQ(operations(caisseCompte.id),
+              (std::vector<std::string>{"+50000:Ouverture caisse POS — " + s.reference,
+                                        "+99000:Clôture caisse POS — " + s.reference}));
+    EXPECT_EQ(ecritures().size(), 1u);
 }
 
 }  // namespace

@@ -75,6 +75,11 @@ LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServ
 
 }  // namespace
 
+Json avecVentesDuServeur(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args,
+                         const std::function<Json(VentesService&)>& f) {
+    return operationDesVentes([&f](VentesDuServeur& s, const Json&) { return f(s.ventes); })(db, caller, args);
+}
+
 void registerVentesLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpValiderVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      std::vector<Paiement> nouveaux;
@@ -103,6 +108,22 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
                          json::stringOr(a, "userName", ""));
                      return Json{{"vente", v.toJson()}};
+                 }));
+    // Opening and closing: the stored part only; the asking machine sends
+    // the administrators' notice once the answer reaches it.
+    registry.add(kOpCaisseOuvrir, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     const SessionCaisse session = s.caisse.appliquerOuverture(
+                         json::requireString(a, "caissierId"), json::stringOr(a, "caissierNom", ""),
+                         json::optDouble(a, "fondCaisse").value_or(0));
+                     return Json{{"session", session.toJson()}};
+                 }));
+    registry.add(kOpCaisseFermer, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+                     const SessionCaisse session = s.caisse.appliquerFermeture(
+                         json::requireString(a, "caissierId"), json::optString(a, "compteVersementId"),
+                         json::stringOr(a, "fermeParId", ""), json::stringOr(a, "fermeParNom", ""),
+                         json::optDouble(a, "montantReportANouveau"), json::optDouble(a, "fondCaisseFinal").value_or(0),
+                         json::optDouble(a, "montantVerse"), json::optString(a, "noteFermeture"));
+                     return Json{{"session", session.toJson()}};
                  }));
     registry.add(kOpCaisseEnregistrerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/json.h"
@@ -7,6 +8,7 @@
 namespace tavrin {
 class IsarDatabaseService;
 class LanOperationRegistry;
+struct LanOperationCaller;
 }  // namespace tavrin
 
 namespace tavrin::ventes {
@@ -20,6 +22,16 @@ inline constexpr const char* kOpAnnulerVenteRefusDestockage = "annulerVenteApres
 inline constexpr const char* kOpFinaliserVente = "finaliserVenteApresDestockage";
 inline constexpr const char* kOpCaisseEnregistrerVente = "caisse.enregistrerVente";
 inline constexpr const char* kOpCaissePaiementsAjoutes = "caisse.enregistrerPaiementsAjoutes";
+inline constexpr const char* kOpCaisseOuvrir = "caisse.ouvrir";
+inline constexpr const char* kOpCaisseFermer = "caisse.fermer";
+
+class VentesService;
+
+// The server's sales services for one operation of the asking account, for
+// another module's operation that has a sale step (a destocking decision):
+// f runs with them; a refusal of the sale's rules becomes the operation's.
+Json avecVentesDuServeur(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args,
+                         const std::function<Json(VentesService&)>& f);
 
 // Adds them to the registry the LAN server runs from.
 void registerVentesLanOperations(LanOperationRegistry& registry);

@@ -24,8 +24,11 @@
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/widgets/message_bar.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/crm/models/prospect.h"
+#include "features/devis/services/devis_creation_lan_operation.h"
+#include "features/devis/services/devis_service.h"
 #include "features/crm/services/crm_lan_operations.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -147,8 +150,10 @@ struct ServeurDuSite {
                                  std::to_string(m.montant) + " " + m.referenceLabel.value_or(""));
         trie(mouvements);
         for (const auto& s : db.getSessionsCaisse())
-            out.push_back("session " + std::to_string(s.totalVentesTTC) + " " + std::to_string(s.nombreVentes) + " " +
-                          std::to_string(s.totalEspeces) + " " + std::to_string(s.totalCB));
+            out.push_back("session " + s.reference + " " + std::to_string(static_cast<int>(s.statut)) + " " +
+                          std::to_string(s.totalVentesTTC) + " " + std::to_string(s.nombreVentes) + " " +
+                          std::to_string(s.totalEspeces) + " " + std::to_string(s.totalCB) + " " +
+                          std::to_string(s.montantVerse.value_or(0)));
         std::vector<std::string> ecritures;
         for (const auto& e : db.getEcritures()) {
             double debit = 0;
@@ -161,6 +166,13 @@ struct ServeurDuSite {
             factures.push_back("facture " + f.numero + " " + std::to_string(static_cast<int>(f.statut)) + " " +
                                std::to_string(f.montantRegle) + " reglements=" + std::to_string(f.reglementIds.size()));
         trie(factures);
+        std::vector<std::string> lesDevis;
+        for (const auto& d : db.getDevis()) lesDevis.push_back("devis " + d.id + " " + d.numero);
+        trie(lesDevis);
+        std::vector<std::string> echeances;
+        for (const auto& e : db.getAllEcheances())
+            echeances.push_back("echeance " + std::to_string(e.montantPrevu));
+        trie(echeances);
         std::vector<std::string> reglements;
         for (const auto& r : db.getAllReglements())
             reglements.push_back("reglement " + r.numero + " " + std::to_string(r.montant) + " " +
@@ -230,6 +242,7 @@ struct Caisse {
     ventes::CaisseNotices notices{db, messaging};
     facturation::FacturationService fs{facturation::FacturationService::Options{
         .database = &db, .compta = &compta, .acteur = [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }}};
+    devis::DevisService devis{devis::DevisService::Options{.database = &db, .facturation = &fs}};
     ventes::CaisseService caisse{db, treso, compta, notices,
                                  [] { return std::optional(users::User{.id = "admin", .isAdmin = true}); }};
     EmplacementSessionService session{db};
@@ -390,6 +403,60 @@ std::vector<ActionCase> actions() {
              devis::DevisService ds(devis::DevisService::Options{.database = &t.db, .facturation = &t.fs});
              ds.convertirDevisEnFacture("dev-1");
          }},
+        {"comptabilite.enregistrerEcriture", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             comptabilite::Ecriture e{.id = "ecr-saisie", .journalId = "j-od", .journalCode = "OD",
+                                      .date = DateTime::local(2026, 3, 10), .libelle = "Régularisation"};
+             e.lignes = {{.id = "l1", .compteNumero = "571000", .libelle = "Caisse", .debit = 5000},
+                         {.id = "l2", .compteNumero = "758000", .libelle = "Produits divers", .credit = 5000}};
+             t.compta.enregistrerEcriture(e);
+         }},
+        {"caisse.ouvrir", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.caisse.ouvrirCaisse("caissier-2", "Binta Sow", 5000);
+             t.notices.attendre();  // its notice reads the administrators from the server
+         }},
+        {"caisse.fermer avec versement",
+         [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", comptant, false); },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.caisse.fermerCaisse(kCaissier, std::string("BQ"), "admin", "Admin", 1000.0, 5000, 4000.0,
+                                   std::string("RAS"));
+             t.notices.attendre();
+         }},
+        {"creerFacture", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.creerFacture(facturation::Facture{
+                 .id = "fac-formulaire", .categorie = facturation::CategorieFacture::client,
+                 .clientId = "cli-1", .clientNom = "Awa", .dateFacture = DateTime::local(2026, 3, 10),
+                 .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
+                                                      .prixUnitaireHT = 10000, .tauxTva = 18}},
+                 .statut = facturation::StatutFacture::brouillon});
+         }},
+        {"devis.creer avec sa proforma", {},
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.devis.creerDevis(devis::Devis{.id = "dev-formulaire", .clientId = "cli-1", .clientNom = "Awa",
+                                             .dateDevis = DateTime::local(2026, 3, 10),
+                                             .dateValidite = DateTime::local(2026, 4, 10)});
+         }},
+        {"validerFacture",
+         [=](ServeurDuSite& s, Caisse&) {
+             s.fs.addFacture(facturation::Facture{
+                 .id = "f-brouillon", .numero = "FAC-B1", .categorie = facturation::CategorieFacture::client,
+                 .clientId = "cli-1", .clientNom = "Awa", .dateFacture = DateTime::now(),
+                 .dateEcheance = DateTime::now().add(std::chrono::hours(24 * 30)),
+                 .lignes = {facturation::LigneFacture{.id = "l", .description = "Service", .quantite = 1,
+                                                      .prixUnitaireHT = 10000, .tauxTva = 18}},
+                 .statut = facturation::StatutFacture::brouillon});
+         },
+         [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
+             const LanOperationKeyScope action(cle);
+             t.fs.validerFacture("f-brouillon", "admin", "Admin");
+         }},
         {"annulerFacture",
          [=](ServeurDuSite&, Caisse& t) { encaisser(t, "avant", panier("v1", "cli-1", {}), false); },
          [=](ServeurDuSite& s, Caisse& t, const std::string& cle) {
@@ -419,6 +486,8 @@ protected:
         tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
         crm::registerCrmLanOperations(LanOperationRegistry::instance());
         devis::registerDevisLanOperations(LanOperationRegistry::instance());
+        comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
+        devis::registerDevisCreationLanOperation(LanOperationRegistry::instance());
     }
 
     struct Site {

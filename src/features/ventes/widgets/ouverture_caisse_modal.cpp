@@ -1,5 +1,7 @@
 #include "features/ventes/widgets/ouverture_caisse_modal.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,7 +150,10 @@ void OuvertureCaisseModal::ouvrirCaisse() {
     CaisseService* caisse = &services_.caisseService();
     opening_.start(
         [this, caisse, id, nom, fond]() -> std::function<void()> {
-            caisse->ouvrirCaisse(id, nom, fond);
+            // Kept across presses and reopened modals (one opening runs at a
+            // time): a press after a lost answer is the same opening.
+            static LanActionEnAttente ouverture;
+            ouverture.executer({id, std::to_string(fond)}, [&] { caisse->ouvrirCaisse(id, nom, fond); });
             return [this] {
                 setBusy(false);
                 if (isVisible()) accept();

@@ -1,0 +1,31 @@
+// The server machine's side of a client machine's new quote: the quotes
+// service on the server's database, for the asking account.
+#include "features/devis/services/devis_creation_lan_operation.h"
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/devis/services/devis_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+
+namespace tavrin::devis {
+
+void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
+    registry.add(kOpCreerDevis, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        if (!caller.machine && (!acteur || !acteur->hasAccessToModule(facturation::kModuleFacturationDevis)))
+            throw LanOperationRefused(facturation::kPermissionRefusee);
+        comptabilite::ComptabiliteService compta(db);
+        facturation::FacturationService fs(facturation::FacturationService::Options{
+            .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        DevisService devis(DevisService::Options{.database = &db, .facturation = &fs});
+        try {
+            return Json{{"devis", devis.creerDevis(Devis::fromJson(args.at("devis"))).toJson()}};
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
+    });
+}
+
+}  // namespace tavrin::devis
