@@ -76,6 +76,11 @@ void PosState::rechargerSession() {
     changed(cSession);
 }
 
+bool PosState::commandeObligatoire() const {
+    const auto g = s_.parametres.parametresGeneraux();
+    return g && g->commandesRdv.commandeObligatoireAvantFacture;
+}
+
 std::optional<std::string> PosState::getDernierStepId() const {
     const auto g = s_.parametres.parametresGeneraux();
     const auto steps = g ? g->commandesRdv.stepsCommande : parametres::StepCommande::builtins();

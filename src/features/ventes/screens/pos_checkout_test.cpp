@@ -1028,6 +1028,45 @@ TEST_F(PosCheckoutScreenTest, ClosingTheCashLeavesTheCounterOnlyWhenClosed) {
     EXPECT_EQ(pile.top(), accueil);
 }
 
+TEST_F(PosCheckoutScreenTest, TheOrderTagAndTheOrderRequiredPayArea) {
+    auto p = *service->getParametres();
+    p.commandesRdv.commandeObligatoireAvantFacture = true;
+    service->saveParametres(p);
+    parametres->chargerParametres();
+    ouvrirCaisse();
+    avecCommandes = true;
+    auto e = ecran();
+    auto& s = e->state();
+    auto* panneau = e->panierPanel();
+    auto* creer = panneau->findChild<QPushButton*>("creerCommande");
+    auto* payer = panneau->findChild<QPushButton*>("encaisser");
+    auto* tag = panneau->findChild<QLabel*>("tagCommande");
+    ASSERT_TRUE(creer && payer && tag);
+    // Empty cart: only the order's creation is offered, disabled.
+    EXPECT_TRUE(creer->isVisible());
+    EXPECT_FALSE(creer->isEnabled());
+    EXPECT_FALSE(payer->isVisible());
+    EXPECT_FALSE(panneau->findChild<QPushButton*>("acompte")->isVisible());
+    EXPECT_FALSE(tag->isVisible());
+
+    // An order loaded: its tag, and the payment is offered again.
+    ventes::Commande c;
+    c.id = "cmd-t";
+    c.reference = "CMD-0007";
+    c.statut = ventes::StatutCommande::confirmee;
+    c.createdBy = "u1";
+    c.createdByName = "Awa Diallo";
+    c.lignes = {ventes::LigneVente{.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 1,
+                                   .prixUnitaireHT = 1000, .emplacementId = "E1", .emplacementNom = "Rayon E1"}};
+    service->addCommande(c);
+    s.chargerCommandeDansPanier(c);
+    QApplication::processEvents();
+    EXPECT_TRUE(tag->isVisible());
+    EXPECT_EQ(tag->text(), "CMD: CMD-0007\npar Awa Diallo");
+    EXPECT_FALSE(creer->isVisible());
+    EXPECT_TRUE(payer->isVisible());
+}
+
 TEST_F(PosCheckoutScreenTest, AnOrderFromTheCartThroughTheTypeDialogThePanelAndTheOrderDialog) {
     ouvrirCaisse();
     article("a2", 500, 0);

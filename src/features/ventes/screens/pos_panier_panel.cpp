@@ -69,6 +69,11 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     badge_ = posLabel("0", this, 12, true);
     badge_->setObjectName("badgeArticles");
     tete->addWidget(badge_);
+    tagCommande_ = posLabel("", this, 11, true);
+    tagCommande_->setObjectName("tagCommande");
+    tagCommande_->setStyleSheet("QLabel{background:#E6F0F5;color:#006699;border-radius:6px;padding:2px 6px;}");
+    tagCommande_->hide();
+    tete->addWidget(tagCommande_);
     tete->addStretch();
     vider_ = new QPushButton("Vider", this);
     vider_->setObjectName("vider");
@@ -168,6 +173,16 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
         if (a_.payer) a_.payer();
     });
     v->addWidget(payer_);
+    creerCommande_ = new QPushButton("Créer une commande", this);
+    creerCommande_->setObjectName("creerCommande");
+    creerCommande_->setMinimumHeight(44);
+    creerCommande_->setStyleSheet("QPushButton{background:#006699;color:white;font-weight:bold;border-radius:8px;}"
+                                  "QPushButton:disabled{background:#9E9E9E;}");
+    connect(creerCommande_, &QPushButton::clicked, this, [this] {
+        if (a_.commande) a_.commande();
+    });
+    creerCommande_->hide();
+    v->addWidget(creerCommande_);
     auto* barre = new QHBoxLayout;
     acompte_ = new QPushButton("Acompte", this);
     acompte_->setObjectName("acompte");
@@ -361,9 +376,18 @@ void PosPanierPanel::setVente(const std::optional<Vente>& vente, const std::opti
         if (p.nomMode && *p.nomMode == "Tiers payant") payeurDeja = true;
     if (tiers && !payeurDeja) reste = std::max(0.0, reste - *partTiers);
     payer_->setText("Encaisser · " + posMontant(reste) + (tiers ? " (client)" : ""));
-    payer_->setVisible(d.encaisser);
+    tagCommande_->setVisible(d.commandeReference.has_value());
+    if (d.commandeReference)
+        tagCommande_->setText(QString::fromStdString("CMD: " + *d.commandeReference +
+                                                     (d.commandePar.empty() ? "" : "\npar " + d.commandePar)));
+    // Without a loaded order where one is required, the pay area only
+    // offers to create it; payment and deposit wait for the order.
+    const bool commandeNecessaire = d.commandeRequise && !d.commandeReference;
+    creerCommande_->setVisible(commandeNecessaire && d.commande);
+    creerCommande_->setEnabled(aLignes && !d.occupe && static_cast<bool>(a_.commande));
+    payer_->setVisible(d.encaisser && !commandeNecessaire);
     payer_->setEnabled(aLignes && !d.occupe);
-    acompte_->setVisible(d.acompte);
+    acompte_->setVisible(d.acompte && !commandeNecessaire);
     acompte_->setEnabled(aLignes && !d.occupe);
     commande_->setVisible(d.commande);
     commande_->setEnabled(!d.occupe);

@@ -40,6 +40,11 @@ public:
         bool encaisser = false, acompte = false, commande = false, sauverCommande = false;
         // From the dialog's result to the end of the finalisation.
         bool occupe = false;
+        // The loaded order's reference and author, for the cart's tag.
+        std::optional<std::string> commandeReference{};
+        std::string commandePar{};
+        // An order must be loaded before cashing: the pay area offers only its creation.
+        bool commandeRequise = false;
     };
 
     PosPanierPanel(Actions actions, QWidget* parent = nullptr);
@@ -61,6 +66,7 @@ private:
     Actions a_;
     QPushButton* clientBar_;
     QLabel* badge_;
+    QLabel* tagCommande_;
     QPushButton* vider_;
     QWidget* lignesBox_;
     QVBoxLayout* lignesLayout_;
@@ -79,6 +85,7 @@ private:
     QPushButton* acompte_;
     QPushButton* commande_;
     QPushButton* sauverCommande_;
+    QPushButton* creerCommande_;
     double sousTotal_ = 0;
     bool miroir_ = false;
     bool avaitLignes_ = false;

@@ -491,7 +491,14 @@ void PosScreen::actualiserPanier() {
                                              .commande = p.creerCommande && state_->gestionCommandes(),
                                              .sauverCommande = p.chargerCommandePanier &&
                                                                state_->commandeChargee().has_value(),
-                                             .occupe = state_->busy()});
+                                             .occupe = state_->busy(),
+                                             .commandeReference = state_->commandeChargee()
+                                                                      ? std::optional(state_->commandeChargee()->reference)
+                                                                      : std::nullopt,
+                                             .commandePar = state_->commandeChargee()
+                                                                ? state_->commandeChargee()->createdByName
+                                                                : std::string(),
+                                             .commandeRequise = state_->commandeObligatoire()});
     panier_->setClient(v && v->clientNom ? posS(*v->clientNom) : QString(), state_->nbVentesClient(),
                        p.selectionnerClient);
 }

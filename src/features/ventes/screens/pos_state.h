@@ -320,6 +320,8 @@ public:
 
     // Settings flags.
     bool gestionCommandes() const { return gestionCommandes_; }
+    // The setting that wants an order loaded before a sale is cashed.
+    bool commandeObligatoire() const;
     bool gestionAssignationServices() const { return gestionAssignationServices_; }
     bool gestionFamillesActive() const;
     bool gestionFormulesActive() const { return gestionFormulesActive_; }
