@@ -219,6 +219,7 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
 
     // VAT under a cent makes no line, and the entry stays within the cent.
     auto minime = facture(facturation::CategorieFacture::client);
+    minime.id = "f-2";  // an invoice's sales entry is posted once: another invoice
     minime.lignes[0].prixUnitaireHT = 0.05;
     minime.lignes[0].tauxTva = 10;
     const Ecriture petite = seule([&] { compta->genererEcritureFacture(minime); });
@@ -227,7 +228,9 @@ TEST_F(EcrituresAutoTest, InvoicesPostTheirReceivableOrTheirDebt) {
     EXPECT_NEAR(petite.lignes[1].credit, 0.05, 1e-9);
 
     sansCompte("445660");
-    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(facture(facturation::CategorieFacture::fournisseur)); }),
+    auto sansTva = facture(facturation::CategorieFacture::fournisseur);
+    sansTva.id = "f-3";
+    EXPECT_EQ(refus([&] { compta->genererEcritureFacture(sansTva); }),
               "Écriture non équilibrée: Débit=100000.0, Crédit=118000.0");
     auto brouillon = facture(facturation::CategorieFacture::client);
     brouillon.statut = facturation::StatutFacture::brouillon;

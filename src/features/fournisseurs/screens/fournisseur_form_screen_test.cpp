@@ -184,6 +184,7 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     f.email = "a@acme.cg";
     f.remiseDefaut = 0;
     f.canauxCommunicationAcceptes = {CanalCommunication::sms};
+    serveur->fournisseurs->addFournisseur(f);  // an edit form edits a stored supplier
     auto* e = formulaire(f);
     EXPECT_EQ(e->findChild<QLineEdit*>("remiseDefautController")->text(), "0.0");
     EXPECT_TRUE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());
