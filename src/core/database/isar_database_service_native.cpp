@@ -872,6 +872,31 @@ void summaryCreate(SqliteConnection& c, const SummaryDefinition& s, bool replace
            " WHEN " + changed + " BEGIN " + summaryApply(s, "OLD.", -1) + " " + summaryApply(s, "NEW.", 1) + " END");
 }
 
+// Day buckets follow the local time zone: a summary filed under another
+// zone's rules is stale like one of an older version. The zone is known by
+// its offsets from UTC over the years the books may cover.
+std::int64_t summaryZoneFingerprint() {
+    std::uint32_t h = 2166136261u;
+    for (int year = 2000; year <= 2040; ++year)
+        for (int month : {0, 6}) {
+            std::tm utc{};
+            utc.tm_year = year - 1900;
+            utc.tm_mon = month;
+            utc.tm_mday = 1;
+            utc.tm_hour = 12;
+            const std::time_t t = timegm(&utc);
+            std::tm local{};
+            localtime_r(&t, &local);
+            for (long v = local.tm_gmtoff, i = 0; i < 4; ++i, v >>= 8) h = (h ^ static_cast<std::uint8_t>(v)) * 16777619u;
+        }
+    return static_cast<std::int64_t>(h & 0x7fffffffu);
+}
+
+// The version a summary must carry to be read: the code's, under this zone.
+std::int64_t summaryCurrentVersion(const SummaryDefinition& s) {
+    return (static_cast<std::int64_t>(s.version) << 32) | summaryZoneFingerprint();
+}
+
 std::int64_t summaryStoredVersion(SqliteConnection& c, const std::string& name) {
     auto& st = c.prepare("SELECT \"version\" FROM \"_summary_versions\" WHERE \"name\" = ?");
     st.bind(1, name);
@@ -955,13 +980,13 @@ void install(store::Store& db) {
             summaryEnsureVersionsTable(c);
             for (const auto& s : summaryDefinitions()) {
                 const std::int64_t stored = summaryStoredVersion(c, s.name);
-                if (stored == s.version) {
+                if (stored == summaryCurrentVersion(s)) {
                     summaryCreate(c, s, false);
                     continue;
                 }
                 summaryCreate(c, s, true);
                 // Nothing to sum yet: ready as it is. Otherwise the rebuild fills it.
-                summarySetVersion(c, s.name, summarySourceEmpty(c, s) ? s.version : 0);
+                summarySetVersion(c, s.name, summarySourceEmpty(c, s) ? summaryCurrentVersion(s) : 0);
             }
         });
     });
@@ -972,12 +997,12 @@ void rebuild(store::Store& db, bool force) {
         db.withWriteConnection([&](SqliteConnection& c) {
             summaryEnsureVersionsTable(c);
             for (const auto& s : summaryDefinitions()) {
-                if (!force && summaryStoredVersion(c, s.name) == s.version) continue;
+                if (!force && summaryStoredVersion(c, s.name) == summaryCurrentVersion(s)) continue;
                 summaryCreate(c, s, false);
                 c.exec("DELETE FROM " + quoteIdentifier(s.name));
                 c.exec("INSERT INTO " + quoteIdentifier(s.name) + " (" + summaryColumns(s) + ") " +
                        summaryRebuildSelect(s));
-                summarySetVersion(c, s.name, s.version);
+                summarySetVersion(c, s.name, summaryCurrentVersion(s));
             }
         });
     });
@@ -996,9 +1021,9 @@ void rebuildInBackground(std::shared_ptr<store::Store> db) {
 }
 
 bool isReady(store::Store& db, const std::string& summary) {
-    int version = -1;
+    std::int64_t version = -1;
     for (const auto& s : summaryDefinitions())
-        if (summary == s.name) version = s.version;
+        if (summary == s.name) version = summaryCurrentVersion(s);
     bool ready = false;
     db.withReadConnection([&](SqliteConnection& c) {
         auto& st = c.prepare("SELECT \"version\" FROM \"_summary_versions\" WHERE \"name\" = ?");

@@ -226,6 +226,18 @@ TEST_F(SummaryTest, AnOlderFileIsRebuiltFromItsEntries) {
     EXPECT_DOUBLE_EQ(balance[0].totalDebit, 15);
 }
 
+// Days are filed in the local zone: under another zone the summary is stale
+// (the reports read the entries) until it is rebuilt under it.
+TEST_F(SummaryTest, AnotherTimeZoneMakesTheSummaryStale) {
+    service->addEcriture(ecriture("e1", DateTime::local(2026, 2, 3, 23, 30), {ligne("512000", 10, 0), ligne("701000", 0, 10)}));
+    ASSERT_TRUE(summaries::allReady(db()));
+    testing::ScopedTimeZone ailleurs("America/New_York");
+    EXPECT_FALSE(summaries::isReady(db(), summaries::kEntryLines));
+    summaries::rebuild(db());
+    EXPECT_TRUE(summaries::allReady(db()));
+    expectExact("rebuilt under the new zone");
+}
+
 // Article counts per category: a deleted article (kept stored until the
 // cloud has its deletion) counts no more, a moved one counts in its new
 // category, and a category's family is applied at read time.
