@@ -238,7 +238,7 @@ namespace {
 // right one is typed.
 TEST_F(LoginScreenTest, ARestartedTillWithoutItsLanPasswordAsksForItAndReconnects) {
     service->addUser(User{.id = "u_poste", .username = "poste2", .email = "p2@example.fr",
-                          .passwordHash = hashPassword("lan-secret"), .isActive = true});
+                          .passwordHash = hashPassword("lan-secret"), .isActive = true, .isAdmin = true});
     EmbeddedCouchServer server(EmbeddedCouchServer::Options{
         .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
     ASSERT_TRUE(server.start(false));

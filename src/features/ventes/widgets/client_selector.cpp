@@ -430,7 +430,7 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     v->addWidget(pile_, 1);
     v->addWidget(csTrait(this));
     if (options_.creer) {
-        ajouter_ = new QPushButton(QString::fromUtf8("＋  Ajouter un nouveau client"), this);
+        ajouter_ = new QPushButton(QString::fromUtf8("+  Ajouter un nouveau client"), this);
         ajouter_->setObjectName("ajouterClient");
         ajouter_->setAutoDefault(false);
         ajouter_->setMinimumHeight(40);
