@@ -4,12 +4,16 @@
 #
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [build options...]
 #   FUZZ_PARALLEL=2 bash scripts/fuzz.sh 600 -j3   # a longer run, two targets at once
+#   FUZZ_PRESET=asan bash scripts/fuzz.sh 30       # the targets of the sanitizer test build
 #
+# The fuzz preset builds the targets alone (no screens, no tests); the asan
+# preset builds them beside the whole test suite, so that one instrumented
+# build serves both (scripts/sanitize.sh asan).
 # Each target starts from its seed corpus (fuzz/corpus/<target>/, never
-# written to) and keeps what it finds in build/fuzz/corpus/<target>/, so that
+# written to) and keeps what it finds in build/<preset>/corpus/<target>/, so that
 # later runs go on from there. A finding's input is saved as
-# build/fuzz/findings/<target>-crash-..., to be replayed with
-#   build/fuzz/fuzz/fuzz_<target> build/fuzz/findings/<target>-crash-...
+# build/<preset>/findings/<target>-crash-..., to be replayed with
+#   build/<preset>/fuzz/fuzz_<target> build/<preset>/findings/<target>-crash-...
 # and then kept as a regression test in the normal test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,25 +24,12 @@ PARALLEL="${FUZZ_PARALLEL:-1}"
 TARGETS=(records date import_files lan_server)
 
 bash scripts/install-deps.sh
-# The fuzz path alone needs clang and its sanitizer and libFuzzer runtimes.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-missing=()
-for p in "${FUZZ_PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if ((${#missing[@]} > 0)); then
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-  echo "fuzz: installing ${missing[*]}"
-  $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-clang.sh
 
-bash scripts/build.sh fuzz "$@"
+PRESET="${FUZZ_PRESET:-fuzz}"
+bash scripts/build.sh "$PRESET" --target fuzz_targets "$@"
 
-BUILD=build/fuzz
+BUILD="build/$PRESET"
 mkdir -p "$BUILD/logs" "$BUILD/findings"
 # Leaks are not findings of a reader run; sanitizer reports end the run.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"

@@ -1,4 +1,5 @@
 #include "mongo_test_server.h"
+#include "test_time.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -66,7 +67,7 @@ MongoTestServer::MongoTestServer() {
     ::close(out[1]);
     // Waits for the ready line, at most 15 s.
     std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + scaledBound(std::chrono::seconds(15));
     while (seen.find("ready on") == std::string::npos) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

@@ -240,7 +240,7 @@ ClientDetailPaires clientDetailChampsVisibles(const Client& c, const std::vector
     for (const auto& [cle, v] : c.champsPersonnalises) {
         if (cle == "telephones" || cle == "emails" || cle == "adresses" || v.isNull()) continue;
         const auto it =
-            std::find_if(champs.begin(), champs.end(), [&](const ChampPersonnalise& d) { return d.id == cle || d.label == cle; });
+            std::find_if(champs.begin(), champs.end(), [&, &k = cle](const ChampPersonnalise& d) { return d.id == k || d.label == k; });
         const ChampPersonnalise* def = it == champs.end() ? nullptr : &*it;
         const QString texte = clientDetailFormatCustomValue(v, def);
         if (texte.isEmpty()) continue;

@@ -362,7 +362,7 @@ void ClientKanbanView::mousePressEvent(QMouseEvent* e) {
         if (i > 0 && headerRect(i).contains(pos) && screen_->canManageGroupes() && onGroupeHeader) {
             const auto& gs = screen_->groupes();
             const auto it = std::find_if(gs.begin(), gs.end(),
-                                         [&](const Groupe& g) { return g.id == columns_[std::size_t(i)].id; });
+                                         [&, col = i](const Groupe& g) { return g.id == columns_[std::size_t(col)].id; });
             if (it != gs.end()) onGroupeHeader(*it);
         }
         return;

@@ -227,7 +227,7 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
     : QWidget(parent), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("prospectScreen");
     if (!services_.prospects) {
-        ownService_ = std::make_unique<ProspectService>();
+        ownService_ = std::make_shared<ProspectService>();
         services_.prospects = ownService_.get();
     }
     if (!services_.users) services_.users = &users::UserService::instance();
@@ -420,10 +420,11 @@ void ProspectScreen::reload() {
     loading_ = true;
     redraw();
     ProspectService* service = services_.prospects;
+    auto garde = ownService_;
     QPointer<ProspectScreen> moi(this);
-    load_->start([service, moi]() -> std::function<void()> {
+    load_->start([service, garde, moi]() -> std::function<void()> {
         auto liste = service->fetchProspects();
-        return [moi, service, liste = std::move(liste)]() mutable {
+        return [moi, service, garde, liste = std::move(liste)]() mutable {
             if (!moi) return;
             service->setProspects(std::move(liste));
             moi->loading_ = false;
@@ -610,10 +611,11 @@ void ProspectScreen::convertToClient(const Prospect& p) {
     }
     showMessage(this, QStringLiteral("Conversion en cours..."), MessageKind::info, std::chrono::seconds(1));
     ProspectService* service = services_.prospects;
+    auto garde = ownService_;
     // Its own worker: a reload starting meanwhile must not drop the outcome.
     auto tache = std::make_shared<ventes::LatestLoad>(this);
     tache->start(
-        [service, p, moi, nom, tache]() -> std::function<void()> {
+        [service, garde, p, moi, nom, tache]() -> std::function<void()> {
             // Kept across presses and reopened screens: a press after a lost
             // answer is the same conversion, met by the server's first result.
             static LanActionsParDocument conversions;

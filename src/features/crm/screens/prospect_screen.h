@@ -75,7 +75,8 @@ private:
     void placeFab();
 
     ProspectScreenServices services_;
-    std::unique_ptr<ProspectService> ownService_;
+    // Shared with the workers, so that closing the page mid-load frees it only after them.
+    std::shared_ptr<ProspectService> ownService_;
     std::unique_ptr<ventes::LatestLoad> load_;
     Subscription refresh_;
     Subscription terminology_;

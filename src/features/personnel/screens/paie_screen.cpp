@@ -151,10 +151,10 @@ QVBoxLayout* paieSection(QVBoxLayout* parent, const QString& title) {
 PaieScreen::PaieScreen(PersonnelScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services),
-      paie_(std::make_unique<PaieService>(std::vector<FichePaie>{}, services_.db())),
-      personnel_(std::make_unique<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
-      pointages_(std::make_unique<pointage::PointageService>(std::vector<pointage::Pointage>{}, services_.db())),
-      conges_(std::make_unique<CongeService>(std::vector<Conge>{}, services_.db())),
+      paie_(std::make_shared<PaieService>(std::vector<FichePaie>{}, services_.db())),
+      personnel_(std::make_shared<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
+      pointages_(std::make_shared<pointage::PointageService>(std::vector<pointage::Pointage>{}, services_.db())),
+      conges_(std::make_shared<CongeService>(std::vector<Conge>{}, services_.db())),
       load_(std::make_unique<ventes::LatestLoad>(this)),
       action_(std::make_unique<ventes::LatestLoad>(this)) {
     const DateTime today = DateTime::now().toLocal();
@@ -287,10 +287,10 @@ PaieScreen::~PaieScreen() = default;
 void PaieScreen::loadData() {
     loading_ = true;
     redraw();
-    PaieService* paie = paie_.get();
-    PersonnelService* staff = personnel_.get();
-    pointage::PointageService* clock = pointages_.get();
-    CongeService* conges = conges_.get();
+    std::shared_ptr<PaieService> paie = paie_;
+    std::shared_ptr<PersonnelService> staff = personnel_;
+    std::shared_ptr<pointage::PointageService> clock = pointages_;
+    std::shared_ptr<CongeService> conges = conges_;
     QPointer<PaieScreen> moi(this);
     // The four loads absorb their failures: empty pages and zero figures then show.
     load_->start([paie, staff, clock, conges, moi]() -> std::function<void()> {
@@ -359,8 +359,8 @@ void PaieScreen::runGeneration() {
     if (loading_ || busy_) return;
     const int mois = mois_;
     const int annee = annee_;
-    PaieService* paie = paie_.get();
-    pointage::PointageService* clock = pointages_.get();
+    std::shared_ptr<PaieService> paie = paie_;
+    std::shared_ptr<pointage::PointageService> clock = pointages_;
     const std::vector<Personnel> actifs = actifs_;
     const std::vector<Conge> conges = conges_->conges();
     runAction([paie, clock, actifs, conges, mois, annee] {
@@ -371,7 +371,7 @@ void PaieScreen::runGeneration() {
 
 void PaieScreen::validerToutesFiches() {
     if (loading_ || busy_) return;
-    PaieService* paie = paie_.get();
+    std::shared_ptr<PaieService> paie = paie_;
     const int mois = mois_;
     const int annee = annee_;
     runAction([paie, mois, annee] {
@@ -381,7 +381,7 @@ void PaieScreen::validerToutesFiches() {
 
 void PaieScreen::validerFiche(std::int64_t id) {
     if (busy_) return;
-    PaieService* paie = paie_.get();
+    std::shared_ptr<PaieService> paie = paie_;
     runAction([paie, id] {
         paie->validerFichePaie(id);
         return QString();
@@ -390,7 +390,7 @@ void PaieScreen::validerFiche(std::int64_t id) {
 
 void PaieScreen::marquerPayee(std::int64_t id) {
     if (busy_) return;
-    PaieService* paie = paie_.get();
+    std::shared_ptr<PaieService> paie = paie_;
     runAction([paie, id] {
         paie->marquerPayee(id);
         return QString();

@@ -80,10 +80,12 @@ private:
     std::optional<Personnel> getPersonnel(std::int64_t id) const;
 
     PersonnelScreenServices services_;
-    std::unique_ptr<PaieService> paie_;
-    std::unique_ptr<PersonnelService> personnel_;
-    std::unique_ptr<pointage::PointageService> pointages_;
-    std::unique_ptr<CongeService> conges_;
+    // Shared with the workers: the staff hub deletes this page on every
+    // selection, and a load or an action still running keeps what it uses.
+    std::shared_ptr<PaieService> paie_;
+    std::shared_ptr<PersonnelService> personnel_;
+    std::shared_ptr<pointage::PointageService> pointages_;
+    std::shared_ptr<CongeService> conges_;
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<ventes::LatestLoad> action_;
     RefreshFollower* follower_ = nullptr;

@@ -77,7 +77,7 @@ AddEditPersonnelDialog::AddEditPersonnelDialog(std::optional<Personnel> personne
       onSave_(std::move(onSave)),
       services_(std::move(services)),
       creating_(!personnel_ || personnel_->id == 0),
-      departmentService_(std::make_unique<DepartmentService>(services_.database ? *services_.database
+      departmentService_(std::make_shared<DepartmentService>(services_.database ? *services_.database
                                                                                 : IsarDatabaseService::instance())),
       load_(std::make_unique<ventes::LatestLoad>(this)),
       sends_(std::make_unique<ventes::LatestLoad>(this)),
@@ -177,7 +177,7 @@ void AddEditPersonnelDialog::initializeControllers() {
 }
 
 void AddEditPersonnelDialog::loadData() {
-    DepartmentService* depts = departmentService_.get();
+    std::shared_ptr<DepartmentService> depts = departmentService_;
     QPointer<AddEditPersonnelDialog> moi(this);
     auto apply = [moi, depts]() {
         if (!moi) return;

@@ -157,7 +157,8 @@ private:
     bool creating_ = true;
     bool loading_ = true;
     bool saving_ = false;
-    std::unique_ptr<DepartmentService> departmentService_;
+    // Shared with the loading worker: closing the form mid-load frees it after the worker.
+    std::shared_ptr<DepartmentService> departmentService_;
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<ventes::LatestLoad> sends_;
     std::vector<Department> departments_;

@@ -41,8 +41,7 @@ ProjetDetailScreen::ProjetDetailScreen(std::string projetId, ProjetDetailService
     : QWidget(parent),
       projetId_(std::move(projetId)),
       services_(services),
-      load_(std::make_unique<ventes::LatestLoad>(this)),
-      write_(std::make_unique<ventes::LatestLoad>(this)) {
+      load_(std::make_unique<ventes::LatestLoad>(this)) {
     if (!services_.store) services_.store = &ProjetsService::instance();
     if (!services_.database) services_.database = &IsarDatabaseService::instance();
     setObjectName("projetDetailScreen");
@@ -296,16 +295,19 @@ void ProjetDetailScreen::select(const std::string& tacheId) {
 
 void ProjetDetailScreen::write(std::function<void()> change, std::function<void()> after) {
     QPointer<ProjetDetailScreen> self(this);
-    write_->start(
-        [change = std::move(change), after = std::move(after), self]() -> std::function<void()> {
+    // Each write on a runner of its own: a second change starting meanwhile
+    // must not drop the first one's follow-up step or its failure.
+    auto tache = std::make_shared<ventes::LatestLoad>(this);
+    tache->start(
+        [change = std::move(change), after = std::move(after), self, tache]() -> std::function<void()> {
             change();
-            return [self, after] {
+            return [self, after, tache] {
                 if (!self) return;
                 if (after) after();
                 self->load();
             };
         },
-        [self](const QString& error) {
+        [self, tache](const QString& error) {
             // Nothing changed on screen: the outline stays as it was.
             if (self) showError(self, error);
         });

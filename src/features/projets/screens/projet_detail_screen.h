@@ -89,7 +89,6 @@ private:
     std::string projetId_;
     ProjetDetailServices services_;
     std::unique_ptr<ventes::LatestLoad> load_;
-    std::unique_ptr<ventes::LatestLoad> write_;
     bool loading_ = true;
     Vue vue_ = Vue::liste;
     std::optional<Projet> projet_;

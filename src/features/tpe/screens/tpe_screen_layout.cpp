@@ -415,7 +415,7 @@ void TpeScreen::buildUi() {
         col->addWidget(u.pieStack);
         auto* legends = new QHBoxLayout;
         auto legend = [&](QRgb colour, const char* name) {
-            auto* l = ui::texte({}, 12, QFont::Normal, AppTheme::onSurface, card);
+            auto* l = ui::texte({}, 12, QFont::Normal, AppTheme::onSurface, u.pieCard);
             l->setObjectName(QString::fromLatin1(name));
             l->setTextFormat(Qt::RichText);
             l->setProperty("tpeColour", ui::hex(colour));

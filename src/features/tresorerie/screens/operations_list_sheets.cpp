@@ -102,8 +102,8 @@ SortSheet::SortSheet(SortOption courant, std::function<void(SortOption)> onSelec
             h->addWidget(coche);
         }
         b->setMinimumHeight(44);
-        connect(b, &QPushButton::clicked, this, [this, o, onSelect] {
-            if (onSelect) onSelect(o);
+        connect(b, &QPushButton::clicked, this, [this, choix = o, onSelect] {
+            if (onSelect) onSelect(choix);
             accept();
         });
         v->addWidget(b);

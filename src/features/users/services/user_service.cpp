@@ -16,6 +16,7 @@
 #include "features/personnel/services/personnel_service.h"
 #include "features/users/models/app_module.h"
 #include "features/users/services/user_session_lock_service.h"
+#include "platform/background_threads.h"
 #include "platform/ids.h"
 #include "platform/log.h"
 #include "platform/password_hash.h"
@@ -72,10 +73,17 @@ UserService::~UserService() {
     if (currentUser_) usersAnnounceCurrentUser(std::nullopt);
 }
 
+// The account notices' threads, each joined once it has finished (at the
+// next start), so that a long day does not pile up ended threads. Never
+// destroyed: the process-wide service joins them in its own destructor.
+static BackgroundThreads& userNoticeThreads() {
+    static auto* threads = new BackgroundThreads;
+    return *threads;
+}
+
 void UserService::sendNoticesInBackground(std::function<void(const MessagingService&)> send) {
     MessagingService& messaging = options_.messaging ? *options_.messaging : MessagingService::instance();
-    std::lock_guard lock(noticesMutex_);
-    notices_.emplace_back([&messaging, send = std::move(send)] {
+    userNoticeThreads().start([&messaging, send = std::move(send)] {
         try {
             send(messaging);
         } catch (const std::exception&) {
@@ -84,14 +92,7 @@ void UserService::sendNoticesInBackground(std::function<void(const MessagingServ
     });
 }
 
-void UserService::waitForNotices() {
-    std::vector<std::thread> running;
-    {
-        std::lock_guard lock(noticesMutex_);
-        running.swap(notices_);
-    }
-    for (auto& t : running) t.join();
-}
+void UserService::waitForNotices() { userNoticeThreads().waitAll(); }
 
 IsarDatabaseService& UserService::database() const {
     return options_.database ? *options_.database : IsarDatabaseService::instance();

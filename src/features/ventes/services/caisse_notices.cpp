@@ -33,18 +33,10 @@ std::string joindreLignesNotice(const std::vector<std::string>& lignes) {
 
 CaisseNotices::~CaisseNotices() { attendre(); }
 
-void CaisseNotices::attendre() {
-    std::vector<std::thread> enCours;
-    {
-        std::lock_guard lock(mutex_);
-        enCours.swap(workers_);
-    }
-    for (auto& t : enCours) t.join();
-}
+void CaisseNotices::attendre() { workers_.waitAll(); }
 
 void CaisseNotices::demarrer(std::string texte) {
-    std::lock_guard lock(mutex_);
-    workers_.emplace_back([this, texte = std::move(texte)] { envoyerNotificationsAdmins(texte); });
+    workers_.start([this, texte = std::move(texte)] { envoyerNotificationsAdmins(texte); });
 }
 
 void CaisseNotices::notifierAdminsOuvertureEnArrierePlan(const SessionCaisse& session) {

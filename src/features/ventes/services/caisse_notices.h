@@ -9,6 +9,7 @@
 
 #include "features/users/models/user.h"
 #include "features/ventes/models/session_caisse.h"
+#include "platform/background_threads.h"
 #include "platform/date_time.h"
 
 namespace tavrin {
@@ -22,7 +23,7 @@ namespace ventes {
 // administrator with a phone, by WhatsApp, SMS and phone notification.
 // They run on a worker thread of their own so that the cash desk never waits
 // for the gateway; each request waits at most the gateway client's time-out
-// (10 s), and the destructor waits for the notices in flight, so none
+// (10 s); a finished worker is joined when the next one starts, and the destructor waits for the notices in flight, so none
 // outlives the service at shutdown. Failures are dropped.
 class CaisseNotices {
 public:
@@ -57,8 +58,7 @@ private:
 
     IsarDatabaseService& db_;
     const MessagingService& messaging_;
-    std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    BackgroundThreads workers_;
 };
 
 }  // namespace ventes

@@ -24,13 +24,14 @@ DashboardService::~DashboardService() = default;
 CrmDashboardStats DashboardService::getStats() {
     TicketService& tickets = options_.tickets ? *options_.tickets : TicketService::instance();
     ActiviteService& activites = options_.activites ? *options_.activites : ActiviteService::instance();
-    leads_->loadLeads();
-    prospects_->loadProspects();
+    // Each call reads into lists of its own: a refresh tick may start a call
+    // while the previous one is still computing.
+    const auto leads = leads_->fetchLeads();
+    const auto prospects = prospects_->fetchProspects();
     tickets.loadTickets();
     const auto copie = tickets.tickets();
     const auto liste = activites.getActivites();
-    return compute(leads_->leads(), prospects_->prospects(), copie, liste,
-                   options_.clock ? options_.clock() : DateTime::now());
+    return compute(leads, prospects, copie, liste, options_.clock ? options_.clock() : DateTime::now());
 }
 
 CrmDashboardStats DashboardService::compute(const std::vector<Lead>& leads, const std::vector<Prospect>& prospects,

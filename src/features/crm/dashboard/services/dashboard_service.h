@@ -24,7 +24,8 @@ class TicketService;
 // The CRM dashboard's figures, computed afresh at each call from the leads
 // and prospects of its own services, the shared ticket list (reloaded, so
 // the ticket screens see the fresh list too) and the activities. Writes
-// nothing. Blocks on its four reads, one after the other: call it from a worker.
+// nothing. Blocks on its four reads, one after the other: call it from a
+// worker. Calls may run at once: each reads into lists of its own.
 class DashboardService {
 public:
     struct Options {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "database_service_fixture.h"
 #include "features/crm/services/activite_service.h"
@@ -135,6 +137,36 @@ TEST_F(CrmDashboardServices, ReadsTheFourCollectionsAndRefreshesTheSharedTickets
                                     .activitesAujourdhui = 1, .activitesSemaine = 1, .activitesEnRetard = 1,
                                     .ticketsOuverts = 1, .ticketsCritiques = 1}));
     EXPECT_EQ(tickets.tickets().size(), 1u) << "the ticket screens see the fresh list too";
+}
+
+// Refresh ticks start a new call while the previous one still computes: two
+// calls at once on one service each see whole lists (run under ThreadSanitizer
+// by scripts/sanitize.sh tsan).
+TEST_F(CrmDashboardServices, TwoCallsAtOnceEachSeeWholeLists) {
+    const DateTime now = DateTime::local(2025, 6, 11, 15, 0);
+    for (int i = 0; i < 30; ++i) {
+        service->addLead(Lead{.id = "l" + std::to_string(i), .titre = "L", .montantEstime = 10,
+                              .status = i % 3 == 0 ? LeadStatus::gagne : LeadStatus::nouveau, .dateCreation = now});
+        auto p = crmDashProspect(DateTime::local(2025, 6, 3));
+        p.id = "p" + std::to_string(i);
+        service->addProspect(p);
+    }
+    TicketService tickets({.database = service.get(), .currentUser = [] { return std::nullopt; }});
+    CrmActivityService storage({.database = service.get()});
+    ActiviteService activites({.storage = &storage});
+    DashboardService dashboard({.database = service.get(), .tickets = &tickets, .activites = &activites,
+                                .clock = [&] { return now; }});
+    std::atomic<int> wrong{0};
+    const auto calls = [&] {
+        for (int k = 0; k < 15; ++k) {
+            const auto st = dashboard.getStats();
+            if (st.totalLeads != 30 || st.leadsGagnes != 10 || st.totalProspects != 30) ++wrong;
+        }
+    };
+    std::thread a(calls), b(calls);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

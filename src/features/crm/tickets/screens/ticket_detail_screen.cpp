@@ -124,8 +124,7 @@ TicketDetailScreen::TicketDetailScreen(std::string ticketId, TicketScreensServic
                                        PostedValueNotifier<int>* refreshCounter, QWidget* parent)
     : QWidget(parent),
       ticketId_(std::move(ticketId)),
-      services_(services),
-      change_(std::make_unique<ventes::LatestLoad>(this)) {
+      services_(services) {
     setObjectName("ticketDetailScreen");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("QWidget#ticketDetailScreen { background: #F4F6FA; }");
@@ -440,10 +439,13 @@ void TicketDetailScreen::runChange(std::function<void(TicketService&)> work, QSt
                                    std::function<void()> onDone) {
     TicketService* service = &services_.ticketService();
     QPointer<TicketDetailScreen> moi(this);
-    change_->start(
-        [service, work = std::move(work), moi, confirmation, onDone]() -> std::function<void()> {
+    // Each change on a runner of its own: a second change starting meanwhile
+    // must not drop the first one's outcome, its failure above all.
+    auto tache = std::make_shared<ventes::LatestLoad>(this);
+    tache->start(
+        [service, work = std::move(work), moi, confirmation, onDone, tache]() -> std::function<void()> {
             work(*service);
-            return [moi, confirmation, onDone] {
+            return [moi, confirmation, onDone, tache] {
                 if (!moi) return;
                 // onDone confirms by itself: it may leave the page.
                 if (onDone) {
@@ -454,7 +456,7 @@ void TicketDetailScreen::runChange(std::function<void(TicketService&)> work, QSt
                 showMessage(moi, confirmation, MessageKind::success);
             };
         },
-        [moi](const QString& e) {
+        [moi, tache](const QString& e) {
             if (moi) showError(moi, e);
         });
 }

@@ -82,7 +82,6 @@ private:
 
     std::string ticketId_;
     TicketScreensServices services_;
-    std::unique_ptr<ventes::LatestLoad> change_;
     RefreshFollower* follower_ = nullptr;  // a child of the page
     std::optional<Ticket> ticket_;
     bool loading_ = true;

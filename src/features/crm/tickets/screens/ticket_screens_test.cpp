@@ -31,10 +31,12 @@ class TicketScreens : public CrmScreenTest {
 protected:
     void SetUp() override {
         CrmScreenTest::SetUp();
-        users->applyData({.users = {users::User{.id = "ag1", .email = "awa@tavrin.test", .firstName = "Awa",
-                                                .lastName = "Diallo"},
-                                    users::User{.id = "ag2", .firstName = "Ancien", .lastName = "Agent",
-                                                .isActive = false}}});
+        // Stored too: the assignment notice reads its agent from the database.
+        const std::vector<users::User> agents{
+            users::User{.id = "ag1", .username = "awa", .email = "awa@tavrin.test", .firstName = "Awa", .lastName = "Diallo"},
+            users::User{.id = "ag2", .username = "ancien", .firstName = "Ancien", .lastName = "Agent", .isActive = false}};
+        for (const auto& a : agents) service->addUser(a);
+        users->applyData({.users = agents});
         users->setCurrentUser(users::User{.id = "a", .firstName = "Ada", .lastName = "Admin", .isAdmin = true});
         notices = std::make_unique<notifications::NotificationService>(
             notifications::NotificationService::Options{.database = service.get()});

@@ -223,9 +223,11 @@ std::string TicketService::corpsEmailAssignation(const Ticket& t, const std::str
 }
 
 void TicketService::notifierAgent(const Ticket& t, bool avaitAgent, const std::string& auteurNom) {
+    // Read fresh: this runs on the assigning worker, and the user service's
+    // cache belongs to the main thread.
     std::optional<users::User> agent;
-    for (const auto& u : userService().users())
-        if (u.id == t.agentId) agent = u;
+    for (auto& u : db().getUsers())
+        if (u.id == t.agentId) agent = std::move(u);
     if (!agent) throw std::runtime_error("Agent introuvable");
     // The answer is not looked at: an empty address simply sends nothing.
     (void)messaging().sendEmailToUser(agent->email, corpsEmailAssignation(t, agent->firstName),

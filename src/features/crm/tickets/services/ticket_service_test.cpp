@@ -39,10 +39,12 @@ protected:
     void SetUp() override {
         DatabaseServiceTest::SetUp();
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
-        users->applyData({.users = {users::User{.id = "ag1", .email = "awa@tavrin.test", .firstName = "Awa",
-                                                .lastName = "Diallo"},
-                                    users::User{.id = "ag2", .email = "", .firstName = "Ba", .lastName = "Moussa",
-                                                .isActive = false}}});
+        const std::vector<users::User> agents{
+            users::User{.id = "ag1", .username = "awa", .email = "awa@tavrin.test", .firstName = "Awa", .lastName = "Diallo"},
+            users::User{.id = "ag2", .username = "ba", .email = "", .firstName = "Ba", .lastName = "Moussa",
+                        .isActive = false}};
+        for (const auto& a : agents) service->addUser(a);
+        users->applyData({.users = agents});
         notices = std::make_unique<notifications::NotificationService>(
             notifications::NotificationService::Options{.database = service.get()});
     }

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The sanitizer runs.
+#
+#   bash scripts/sanitize.sh asan [ctest options...]
+#     One clang build with AddressSanitizer and UBSan (the asan preset: -O1,
+#     line tables, undefined behaviour aborts) runs the whole test suite, two
+#     test executables at a time, then every fuzz target for 30 s
+#     (FUZZ_SECONDS) from the same build.
+#   bash scripts/sanitize.sh tsan [test options...]
+#     ThreadSanitizer over the threaded core (the tsan preset: the library
+#     without its screens and one test executable of the store, LAN,
+#     repository, dispatcher, cloud sync and keyed-operation tests), with
+#     scripts/tsan.supp for Debian's Qt, which is not instrumented. Run it
+#     before landing anything that touches threads.
+#
+# Builds take BUILD_JOBS jobs (default 2). The exit code is the first failure's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+MODE="${1:-}"
+shift || true
+JOBS="${BUILD_JOBS:-2}"
+
+bash scripts/install-deps.sh
+bash scripts/install-clang.sh
+bash scripts/install-mongo-test-server.sh
+export QT_QPA_PLATFORM=offscreen
+
+case "$MODE" in
+  asan)
+    bash scripts/build.sh asan -j"$JOBS"
+    # Qt and the other uninstrumented libraries keep allocations to the end
+    # of the process: leaks are not what this run looks for.
+    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    status=0
+    bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@" || status=$?
+    if [[ "$status" -eq 0 ]]; then
+      FUZZ_PRESET=asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" -j"$JOBS" || status=$?
+    fi
+    exit "$status"
+    ;;
+  tsan)
+    bash scripts/build.sh tsan -j"$JOBS"
+    export TSAN_OPTIONS="suppressions=$PWD/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:report_signal_unsafe=0"
+    exec bash scripts/with-test-keyring.sh build/tsan/tests_tsan --gtest_color=no "$@"
+    ;;
+  *)
+    echo "usage: bash scripts/sanitize.sh asan|tsan [options...]" >&2
+    exit 2
+    ;;
+esac
