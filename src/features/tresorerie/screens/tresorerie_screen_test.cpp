@@ -6,6 +6,7 @@
 
 #include <QBarCategoryAxis>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QPushButton>
