@@ -558,7 +558,9 @@ TEST_P(PosMoneyRoadsTest, EndsExact) {
     EXPECT_NEAR(sess.totalVentesTTC, r.ttcSession, 0.001);
     EXPECT_NEAR(sess.totalEspeces, r.especesSession, 0.001);
     const std::string dernier = caissier.dernierMessage().empty() ? caissier2.dernierMessage() : caissier.dernierMessage();
-    if (!r.message.empty()) EXPECT_EQ(dernier, r.message);
+    if (!r.message.empty()) {
+        EXPECT_EQ(dernier, r.message);
+    }
 
     // Each validated sale: one invoice of its number and total, one sales entry.
     const auto factures = service->getAllFactures();
@@ -754,7 +756,9 @@ INSTANTIATE_TEST_SUITE_P(
                         const auto cmds = t.service->getCommandes();
                         ASSERT_EQ(cmds.size(), 2u);
                         for (const auto& c : cmds)
-                            if (c.id != "cmd-1") EXPECT_TRUE(c.lignes.empty());
+                            if (c.id != "cmd-1") {
+                                EXPECT_TRUE(c.lignes.empty());
+                            }
                         EXPECT_FALSE(s.commandeChargee());
                         EXPECT_TRUE(s.venteEnCours()->lignes.empty());
                         EXPECT_EQ(s.venteEnCours()->statut, StatutVente::brouillon);
@@ -773,7 +777,9 @@ INSTANTIATE_TEST_SUITE_P(
                         t.payer(s, 500);
                         const auto v = t.service->getVentes();
                         for (const auto& x : v)
-                            if (x.statut == StatutVente::payee) EXPECT_FALSE(x.clientId) << x.reference;
+                            if (x.statut == StatutVente::payee) {
+                                EXPECT_FALSE(x.clientId) << x.reference;
+                            }
                         bool refuse = false;
                         for (const auto& [m, k] : t.caissier.messages) refuse |= m == "Un encaissement est en cours.";
                         EXPECT_TRUE(refuse);
