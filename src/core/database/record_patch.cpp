@@ -294,11 +294,13 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
     };
     for (const auto& [champ, change] : patch.champs.items()) {
         if (spec.gardes.contains(champ) || spec.listes.contains(champ)) continue;
+        const std::string& leChamp = champ;  // a lambda may not capture a structured binding (clang 14)
         rpFusionnerChamp(out, champ, change, spec.horodatage.contains(champ), [&](const Json& valeur) {
-            conflits.push_back({patch.collection, patch.id, champ, libelle(champ), valeur});
+            conflits.push_back({patch.collection, patch.id, leChamp, libelle(leChamp), valeur});
         });
     }
-    for (const auto& [nom, elements] : patch.listes) {
+    for (const auto& [nomListe, elements] : patch.listes) {
+        const std::string& nom = nomListe;  // a lambda may not capture a structured binding (clang 14)
         const auto specIt = spec.listes.find(nom);
         if (specIt == spec.listes.end() || spec.gardes.contains(nom)) continue;
         const auto& liste = specIt->second;
@@ -325,7 +327,8 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
             Json* item = trouver(e.id);
             if (!item) continue;  // removed meanwhile: it stays removed
             const std::string nomItem = liste.champNom.empty() ? e.id : rpValeurTexte(rpChamp(*item, liste.champNom));
-            for (const auto& [champ, change] : e.champs.items()) {
+            for (const auto& [champItem, change] : e.champs.items()) {
+                const std::string& champ = champItem;  // captured by the lambda below (clang 14)
                 if (liste.gardes.contains(champ)) continue;
                 rpFusionnerChamp(*item, champ, change, false, [&](const Json& valeur) {
                     const auto it = spec.libelles.find(nom + "." + champ);
