@@ -40,7 +40,7 @@ struct RecordPatchSpec {
 // What a form changed of one stored record, computed from the copy it opened
 // (the base) and the one it would save (edited): for each changed field its
 // value in the base and the form's value; for each list, per item, whether it
-// was added, removed or which of its fields changed. Fields the spec keeps
+// was added, removed or which of its fields changed. Fields its RecordPatchSpec keeps
 // for operations never enter a patch.
 struct RecordPatch {
     struct Element {
