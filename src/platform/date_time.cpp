@@ -19,8 +19,11 @@ constexpr std::int64_t dateTimeFloorDiv(std::int64_t a, std::int64_t b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// Taken from the remainder, not from a - floor(a / b) * b: at the extreme
+// instants that product leaves the int64 range.
 constexpr std::int64_t dateTimeFloorMod(std::int64_t a, std::int64_t b) {
-    return a - dateTimeFloorDiv(a, b) * b;
+    const std::int64_t r = a % b;
+    return (r != 0 && ((r < 0) != (b < 0))) ? r + b : r;
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
@@ -62,7 +65,7 @@ struct DateTimeFields {
 DateTimeFields dateTimeFieldsOf(std::int64_t us, bool utc) {
     DateTimeFields f;
     const std::int64_t secs = dateTimeFloorDiv(us, kUsPerSecond);
-    const auto sub = static_cast<int>(us - secs * kUsPerSecond);
+    const auto sub = static_cast<int>(dateTimeFloorMod(us, kUsPerSecond));
     f.millisecond = sub / 1000;
     f.microsecond = sub % 1000;
     if (utc) {
