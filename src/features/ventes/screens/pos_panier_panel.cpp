@@ -206,6 +206,10 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
     setMinimumWidth(260);
 }
 
+void PosPanierPanel::detacher() {
+    for (QObject* o : findChildren<QObject*>()) QObject::disconnect(o, nullptr, this, nullptr);
+}
+
 void PosPanierPanel::setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif) {
     QString t = nom.isEmpty() ? QString("Client de passage") : nom;
     // Three recorded sales make this the 4th visit.

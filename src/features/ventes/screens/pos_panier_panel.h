@@ -52,6 +52,10 @@ public:
                   std::optional<double> partTiers, const StockMap& stock,
                   const std::map<std::string, std::int64_t>& stocksVirtuels, const Droits& droits);
     void setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif);
+    // Cuts every control off its action. The owner calls it as it starts to
+    // go: a field that still holds the focus finishes its edit while the
+    // widgets are torn down, and that edit must not reach a screen half gone.
+    void detacher();
 
     // "," read as the decimal point; outside 0..100 or unreadable counts as 0.
     static double lireRemise(const QString& text);

@@ -256,6 +256,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
 }
 
 PosScreen::~PosScreen() {
+    panier_->detacher();
     if (filtreInstalle_) qApp->removeEventFilter(this);
     state_->setOnChanged(nullptr);
 }
