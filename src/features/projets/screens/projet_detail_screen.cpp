@@ -313,6 +313,8 @@ void ProjetDetailScreen::write(std::function<void()> change, std::function<void(
         });
 }
 
+TacheFormScreen* ProjetDetailScreen::lastForm() const { return lastForm_.data(); }
+
 void ProjetDetailScreen::openForm(const std::optional<Tache>& t, const std::optional<std::string>& parentId) {
     auto* form = new TacheFormScreen(projetId_, t, parentId, statuts_, {.store = services_.store, .database = services_.database});
     lastForm_ = form;
@@ -320,10 +322,7 @@ void ProjetDetailScreen::openForm(const std::optional<Tache>& t, const std::opti
     form->onFinished = [self](bool saved) {
         if (self && saved) self->load();
     };
-    QPointer<TacheFormScreen> formGuard(form);
-    facturation::openPage(this, form, [self, formGuard] {
-        if (self && self->lastForm_ == formGuard.data()) self->lastForm_ = nullptr;
-    });
+    facturation::openPage(this, form);
 }
 
 void ProjetDetailScreen::ajouter() { openForm(std::nullopt, std::nullopt); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -75,7 +76,7 @@ public:
     void toggleComplete(const Tache& t);
     void editer(const Tache& t);
     // The form last opened (tests), or null.
-    TacheFormScreen* lastForm() const { return lastForm_; }
+    TacheFormScreen* lastForm() const;
 
     ProjectTaskSheet* sheet() const { return sheet_; }
     GanttWidget* gantt() const { return gantt_; }
@@ -98,7 +99,8 @@ private:
     std::map<std::string, std::vector<Tache>> subTasks_;
     std::set<std::string> expanded_;
     std::string selected_;
-    TacheFormScreen* lastForm_ = nullptr;
+    // Cleared by Qt as the form goes.
+    QPointer<TacheFormScreen> lastForm_;
 
     QStackedWidget* body_ = nullptr;
     QLabel* title_ = nullptr;
