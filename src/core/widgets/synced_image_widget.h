@@ -20,6 +20,7 @@ class ImageSyncService;
 // is kept under its stable name. Fetching runs off the main thread; the
 // placeholder shows meanwhile and whenever there is nothing to show.
 class SyncedImageWidget : public QWidget {
+    Q_OBJECT
 public:
     // How the picture fills the box.
     enum class Fit { contain, cover, fill };

@@ -31,7 +31,7 @@ namespace tavrin {
 class ImageSyncService;
 class IsarDatabaseService;
 namespace users {
-class User;
+struct User;
 class UserService;
 }  // namespace users
 }  // namespace tavrin
