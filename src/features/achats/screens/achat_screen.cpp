@@ -283,7 +283,7 @@ AchatScreenServices AchatScreenServices::resolved() const {
     if (!r.refreshCounter) r.refreshCounter = &DataRepositoryFeed::instance().refreshCounter();
     if (!r.email) r.email = &EmailService::instance();
     if (!r.pdf) r.pdf = &BonCommandePdfService::instance();
-    if (!r.utilisateur) r.utilisateur = [] { return users::UserService::instance().currentUser(); };
+    if (!r.utilisateur) r.utilisateur = [] { return users::UserService::instance().signedInUser(); };
     if (!r.fournisseursActifs)
         r.fournisseursActifs = [] { return fournisseurs::FournisseurService::instance().getFournisseursActifs(); };
     if (!r.nouveauFournisseur) {

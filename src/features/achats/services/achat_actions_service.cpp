@@ -42,7 +42,7 @@ AttenteLivraison achatsAttenteDepuisJson(const Json& j) {
 AchatActionsService::AchatActionsService() : AchatActionsService(Options{}) {}
 
 AchatActionsService::AchatActionsService(Options options) : options_(std::move(options)) {
-    if (!options_.utilisateur) options_.utilisateur = [] { return users::UserService::instance().currentUser(); };
+    if (!options_.utilisateur) options_.utilisateur = [] { return users::UserService::instance().signedInUser(); };
 }
 
 IsarDatabaseService& AchatActionsService::db() const {

@@ -56,7 +56,7 @@ AnalytiquesScreen::AnalytiquesScreen(Options options, QWidget* parent)
         options_.fetch = [service = options_.service](const DateTime& debut, const DateTime& fin) {
             return asFetchFromService(service ? *service : AnalyticsKpiService::instance(), debut, fin);
         };
-    if (!options_.currentUser) options_.currentUser = [] { return users::UserService::instance().currentUser(); };
+    if (!options_.currentUser) options_.currentUser = [] { return users::UserService::instance().signedInUser(); };
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -212,7 +212,7 @@ bool isTextKey(std::string_view key) {
 
 CatalogueImportContexte CatalogueImportContexte::courant() {
     CatalogueImportContexte c;
-    if (const auto& u = users::UserService::instance().currentUser()) {
+    if (const auto& u = users::UserService::instance().signedInUser()) {
         c.userId = u->id;
         c.userName = u->fullName();
     }

@@ -16,7 +16,7 @@ PromotionService& PromotionService::instance() {
 users::UserService& PromotionService::users() const { return users_ ? *users_ : users::UserService::instance(); }
 
 bool PromotionService::peutGerer() const {
-    const auto& user = users().currentUser();
+    const auto user = users().signedInUser();
     return user && (users::UserService::isEffectiveAdmin(*user) ||
                     user->hasFeaturePermission(kModuleCatalogue, kDroitGererPromotions));
 }

@@ -72,7 +72,7 @@ notifications::NotificationService& ChatService::notifications() const {
 
 std::optional<std::string> ChatService::currentUserId() const {
     if (options_.currentUserId) return options_.currentUserId();
-    const auto& user = users::UserService::instance().currentUser();
+    const auto& user = users::UserService::instance().signedInUser();
     if (!user) return std::nullopt;
     return user->id;
 }

@@ -60,7 +60,7 @@ protected:
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = service.get()});
         storage = std::make_unique<crm::CrmActivityService>(crm::CrmActivityService::Options{.database = service.get()});
         activites = std::make_unique<crm::ActiviteService>(crm::ActiviteService::Options{
-            .storage = storage.get(), .currentUser = [this] { return users->currentUser(); }});
+            .storage = storage.get(), .currentUser = [this] { return users->signedInUser(); }});
         pile = std::make_unique<PageStack>(new QWidget);
         pile->resize(1280, 800);
         pile->show();
@@ -93,7 +93,7 @@ protected:
         CrmScreenTest::SetUp();
         users->setCurrentUser(users::User{.id = "a", .isAdmin = true});
         prospects = std::make_unique<crm::ProspectService>(crm::ProspectService::Options{
-            .database = service.get(), .currentUser = [this] { return users->currentUser(); }});
+            .database = service.get(), .currentUser = [this] { return users->signedInUser(); }});
     }
     void TearDown() override {
         crmWait();

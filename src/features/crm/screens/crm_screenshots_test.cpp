@@ -81,7 +81,7 @@ TEST_F(CrmScreenshots, Grab) {
                                       .derniereActivite = DateTime::now() - std::chrono::hours(i * 20),
                                       .valeurEstimee = 150000.0 * (i + 1),
                                       .noteQualification = 25 + i * 17});
-    ProspectService prospects({.database = service.get(), .currentUser = [this] { return users->currentUser(); }});
+    ProspectService prospects({.database = service.get(), .currentUser = [this] { return users->signedInUser(); }});
     auto* ps = new ProspectScreen({.prospects = &prospects, .users = users.get(), .refreshCounter = &refresh});
     pile->push(ps);
     crmWait();

@@ -7,7 +7,7 @@
 namespace tavrin::crm {
 
 CrmCurrentUser crmLoggedInUser() {
-    return [] { return users::UserService::instance().currentUser(); };
+    return [] { return users::UserService::instance().signedInUser(); };
 }
 
 bool crmUserHolds(const std::optional<users::User>& user, const CrmRight& right) {

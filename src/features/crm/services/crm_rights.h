@@ -19,7 +19,8 @@ struct CrmRight {
 
 using CrmCurrentUser = std::function<std::optional<users::User>()>;
 
-// The logged-in user of the process's user service.
+// The logged-in user of the process's user service, as a copy that a
+// worker may take while the main thread signs in or out.
 CrmCurrentUser crmLoggedInUser();
 
 // Whether the user holds the right: an administrator holds every one,

@@ -166,7 +166,7 @@ TEST_F(ProspectImport, FromAClientMachineTheServerStoresThem) {
     tavrin::testing::crm_lan::CrmServeur serveur;
     tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
     ASSERT_TRUE(poste.connected);
-    ProspectService distant({.database = &poste.db, .currentUser = [this] { return users->currentUser(); }});
+    ProspectService distant({.database = &poste.db, .currentUser = [this] { return users->signedInUser(); }});
     auto d = openWith(write("lan.xlsx", {importTestSheet("F", {importTestPerson("Awa", "Diallo"),
                                                                importTestPerson("Moussa", "Ba")})}),
                       &distant);

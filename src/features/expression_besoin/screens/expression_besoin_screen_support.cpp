@@ -80,7 +80,7 @@ ExpressionBesoinScreenServices ExpressionBesoinScreenServices::resolved() const 
     if (!r.refreshCounter) r.refreshCounter = &DataRepositoryFeed::instance().refreshCounter();
     if (!r.journal) r.journal = &JournalOperationService::instance();
     if (!r.session) r.session = &EmplacementSessionService::instance();
-    if (!r.utilisateur) r.utilisateur = [] { return users::UserService::instance().currentUser(); };
+    if (!r.utilisateur) r.utilisateur = [] { return users::UserService::instance().signedInUser(); };
     if (!r.confirmer) r.confirmer = ebConfirmerParDialogue;
     return r;
 }

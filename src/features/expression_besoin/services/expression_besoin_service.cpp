@@ -24,7 +24,7 @@ void ebTrierRecentsDabord(std::vector<ExpressionBesoin>& v) {
 
 ExpressionBesoinService::ExpressionBesoinService(IsarDatabaseService& db, UtilisateurExpression utilisateur)
     : db_(db), utilisateur_(std::move(utilisateur)) {
-    if (!utilisateur_) utilisateur_ = [] { return users::UserService::instance().currentUser(); };
+    if (!utilisateur_) utilisateur_ = [] { return users::UserService::instance().signedInUser(); };
 }
 
 ExpressionBesoinService& ExpressionBesoinService::instance() {

@@ -127,7 +127,7 @@ users::UserService& FacturationService::users() const {
 }
 
 std::optional<users::User> FacturationService::acteur() const {
-    return options_.acteur ? options_.acteur() : users().currentUser();
+    return options_.acteur ? options_.acteur() : users().signedInUser();
 }
 
 void FacturationService::exigerDroit(const std::string& feature) const {

@@ -20,7 +20,7 @@ namespace tavrin::fournisseurs {
 FournisseurService::FournisseurService() : FournisseurService(Services{}) {}
 
 FournisseurService::FournisseurService(Services services) : services_(std::move(services)) {
-    if (!services_.acteur) services_.acteur = [] { return users::UserService::instance().currentUser(); };
+    if (!services_.acteur) services_.acteur = [] { return users::UserService::instance().signedInUser(); };
     if (!services_.horloge) services_.horloge = [] { return MongoSyncService::now(); };
     if (!services_.connecte) services_.connecte = [] { return DataRepository::instance().isConnected(); };
 }

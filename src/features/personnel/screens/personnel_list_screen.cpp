@@ -50,7 +50,7 @@ JournalOperationService& PersonnelScreenServices::journalService() const {
 }
 PersonnelService::Accounts PersonnelScreenServices::accounts() const {
     users::UserService* u = &userService();
-    return {.actor = [u] { return u->currentUser(); },
+    return {.actor = [u] { return u->signedInUser(); },
             .deactivate = [u](std::int64_t id) { u->deactivateUserForPersonnel(id); }};
 }
 

@@ -11,7 +11,7 @@ namespace tavrin::personnel {
 namespace {
 
 PersonnelService::Accounts personnelProcessAccounts() {
-    return {.actor = [] { return users::UserService::instance().currentUser(); },
+    return {.actor = [] { return users::UserService::instance().signedInUser(); },
             .deactivate = [](std::int64_t id) { users::UserService::instance().deactivateUserForPersonnel(id); }};
 }
 

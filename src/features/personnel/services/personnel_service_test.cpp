@@ -38,7 +38,7 @@ users::User psAdmin() {
 class PersonnelServiceTest : public users::testing::UsersServiceTest {
 protected:
     PersonnelService::Accounts accounts() {
-        return {.actor = [this] { return users->currentUser(); },
+        return {.actor = [this] { return users->signedInUser(); },
                 .deactivate = [this](std::int64_t id) { users->deactivateUserForPersonnel(id); }};
     }
     std::unique_ptr<PersonnelService> staff() {

@@ -37,7 +37,7 @@ protected:
     AddEditPersonnelDialog* form(std::optional<Personnel> p = std::nullopt) {
         staff = std::make_unique<PersonnelService>(
             std::vector<Personnel>{}, *service,
-            PersonnelService::Accounts{.actor = [this] { return users->currentUser(); }, .deactivate = {}});
+            PersonnelService::Accounts{.actor = [this] { return users->signedInUser(); }, .deactivate = {}});
         staff->loadPersonnel();
         const bool creating = !p || p->id == 0;
         auto* d = new AddEditPersonnelDialog(

@@ -54,7 +54,7 @@ StockService& StockService::instance() {
     auto& db = IsarDatabaseService::instance();
     static StockService service(db, expression_besoin::ExpressionBesoinService::instance(),
                                 EmplacementSessionService::instance(),
-                                [] { return users::UserService::instance().currentUser(); },
+                                [] { return users::UserService::instance().signedInUser(); },
                                 Aval{.comptabilite = &comptabilite::ComptabiliteService::instance(),
                                      .ventes = &ventes::VentesService::instance(),
                                      .prixParEntrepot = [] {

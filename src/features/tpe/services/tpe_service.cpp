@@ -165,7 +165,7 @@ void TpeService::verifierAdmin() const {
         admin = options_.isAdmin();
     } else {
         // The account's own flag: a place in an administrators' group is not enough here.
-        const auto& user = users::UserService::instance().currentUser();
+        const auto& user = users::UserService::instance().signedInUser();
         admin = user && user->isAdmin;
     }
     if (!admin) throw std::runtime_error(kPermissionRefusee);

@@ -80,7 +80,7 @@ protected:
         AppConstants::resetToDefaults();
         serveur = std::make_unique<TresorerieService>(
             *service, *compta,
-            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->currentUser(); }});
+            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
         service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque",
                                                       .type = TypeCompte::banque, .soldeInitial = 1000,
                                                       .soldeCourant = 1000});

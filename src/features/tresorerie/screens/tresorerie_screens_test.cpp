@@ -35,7 +35,7 @@ protected:
         AppConstants::resetToDefaults();
         paie = std::make_unique<TresorerieService>(
             *service, *compta,
-            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->currentUser(); }});
+            TresorerieDependances{.facturation = fs.get(), .acteur = [this] { return users->signedInUser(); }});
         service->addCompteTresorerie(CompteTresorerie{.id = "bq", .numero = "BQ-001", .nom = "Banque", .type = TypeCompte::banque,
                                                       .soldeInitial = 1000, .soldeCourant = 1000});
         service->addCompteTresorerie(CompteTresorerie{.id = "ca", .numero = "CA-001", .nom = "Caisse", .type = TypeCompte::caisse,

@@ -34,7 +34,7 @@ protected:
         users->setCurrentUser(users::User{.id = "u_admin", .username = "admin", .firstName = "Chef", .lastName = "Admin", .isAdmin = true});
         treso = std::make_unique<TresorerieService>(
             *service, *compta,
-            TresorerieDependances{.acteur = [this] { return users->currentUser(); },
+            TresorerieDependances{.acteur = [this] { return users->signedInUser(); },
                                   .parametres = [this] { return std::optional(reglages); }});
     }
     void TearDown() override {

@@ -59,7 +59,7 @@ std::pair<DateTime, DateTime> fenetreMois(const DateTime& instant) {
 // --- dependencies ------------------------------------------------------------------------
 
 void TresorerieService::exigerDroit(const char* feature) const {
-    const auto user = dependances_.acteur ? dependances_.acteur() : users::UserService::instance().currentUser();
+    const auto user = dependances_.acteur ? dependances_.acteur() : users::UserService::instance().signedInUser();
     if (!user || !(user->isAdmin || user->hasFeaturePermission(kModuleTresorerie, feature)))
         throw std::runtime_error(kTresoPermissionRefusee);
 }

@@ -205,7 +205,10 @@ void UserService::reloadUsers() {
         if (!currentUser_) return;
         const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == currentUser_->id; });
         if (it != users_.end()) {
-            currentUser_ = withResolved(*it);
+            {
+                const std::lock_guard currentLock(currentUserMutex_);
+                currentUser_ = withResolved(*it);
+            }
             usersAnnounceCurrentUser(currentUser_);
         }
     } catch (const std::exception&) {
@@ -218,7 +221,10 @@ void UserService::reloadGroups() {
         groups_ = std::move(fresh);
         if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId) {
             PermissionMap merged = resolvePermissions(*currentUser_);
-            if (!merged.empty()) currentUser_->directPermissions = std::move(merged);
+            if (!merged.empty()) {
+                const std::lock_guard currentLock(currentUserMutex_);
+                currentUser_->directPermissions = std::move(merged);
+            }
         }
     } catch (const std::exception&) {
     }
@@ -240,7 +246,10 @@ std::optional<User> UserService::login(const std::string& username, const std::s
         if (!lock().tryLock(stored.id)) return std::nullopt;  // "Utilisateur déjà connecté sur une autre machine"
         User current = stored;
         if (current.groupId && !current.isAdmin) current.directPermissions = resolvePermissions(current);
-        currentUser_ = current;
+        {
+            const std::lock_guard currentLock(currentUserMutex_);
+            currentUser_ = current;
+        }
         usersAnnounceCurrentUser(currentUser_);
         AuditService::setIdentity(current.id, current.fullName());
         const auto again = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == stored.id; });
@@ -256,10 +265,18 @@ std::optional<User> UserService::login(const std::string& username, const std::s
     }
 }
 
+std::optional<User> UserService::signedInUser() const {
+    const std::lock_guard guard(currentUserMutex_);
+    return currentUser_;
+}
+
 void UserService::setCurrentUser(const User& user) {
     User u = user;
     if (!u.isAdmin && u.groupId && u.directPermissions.empty()) u.directPermissions = resolvePermissions(u);
-    currentUser_ = u;
+    {
+        const std::lock_guard currentLock(currentUserMutex_);
+        currentUser_ = u;
+    }
     usersAnnounceCurrentUser(currentUser_);
     AuditService::setIdentity(u.id, u.fullName());
 }
@@ -273,7 +290,10 @@ void UserService::logout() {
         }
         lock().unlock(user.id);
     }
-    currentUser_.reset();
+    {
+        const std::lock_guard currentLock(currentUserMutex_);
+        currentUser_.reset();
+    }
     usersAnnounceCurrentUser(currentUser_);
     AuditService::clearIdentity();
     userWatch_.reset();
@@ -418,7 +438,10 @@ void UserService::replaceCachedUser(const User& stored) {
 
 void UserService::refreshCurrentFrom(const User& stored) {
     if (currentUser_ && currentUser_->id == stored.id) {
-        currentUser_ = withResolved(stored);
+        {
+            const std::lock_guard currentLock(currentUserMutex_);
+            currentUser_ = withResolved(stored);
+        }
         usersAnnounceCurrentUser(currentUser_);
         AuditService::setIdentity(stored.id, stored.fullName());
     }
@@ -560,8 +583,11 @@ PermissionGroup UserService::updateGroup(const PermissionGroup& group) {
         database().updateUser(member);
         replaceCachedUser(member);
     }
-    if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId == stored.id)
-        currentUser_->directPermissions = resolvePermissions(*currentUser_);
+    if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId == stored.id) {
+        PermissionMap resolved = resolvePermissions(*currentUser_);
+        const std::lock_guard currentLock(currentUserMutex_);
+        currentUser_->directPermissions = std::move(resolved);
+    }
     return stored;
 }
 

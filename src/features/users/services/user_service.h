@@ -85,6 +85,9 @@ public:
     // A sign-in done elsewhere (the LAN sign-in): no lock, no storage.
     void setCurrentUser(const User& user);
     const std::optional<User>& currentUser() const { return currentUser_; }
+    // A copy of the signed-in user that any thread may take: workers check
+    // rights with it while the main thread signs in, out, or reloads.
+    std::optional<User> signedInUser() const;
 
     // The salted self-describing form every account stores.
     static std::string hashPassword(const std::string& password);
@@ -183,6 +186,9 @@ private:
     std::vector<User> users_;
     std::vector<PermissionGroup> groups_;
     std::optional<User> currentUser_;
+    // Held by every write of currentUser_ (main thread) and by
+    // signedInUser(); the main thread's own reads need no lock.
+    mutable std::mutex currentUserMutex_;
     Subscription userWatch_;
     Subscription groupWatch_;
     Subscription forcedLogoutWatch_;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
 #include "core/deployment_settings.h"
 #include "core/services/sync_change_log_service.h"
+#include "features/crm/services/crm_rights.h"
 #include "features/users/services/users_test_fixture.h"
 #include "platform/csv.h"
 #include "platform/ids.h"
@@ -353,6 +358,39 @@ TEST_F(UserServiceTest, ForcedLogoutOnlyForTheCurrentUser) {
     EXPECT_FALSE(users->currentUser());
     EXPECT_EQ(notices, 1);
     EXPECT_FALSE(lock->forcedLogout().value());
+}
+
+// A rights check on a worker takes its own copy of the signed-in user while
+// the main thread switches accounts: each check sees one whole account, the
+// administrator or the agent without the right (the thread sanitizer run
+// reports any unguarded read).
+TEST_F(UserServiceTest, AWorkerChecksRightsOnACopyWhileTheMainThreadSwitchesAccounts) {
+    const User chef{.id = "chef", .username = "chef", .isAdmin = true};
+    User agent{.id = "agent", .username = "agent"};
+    agent.directPermissions.set("crm_leads", {"voir"});
+    const crm::CrmRight right{"crm_leads", "supprimer"};
+    signInAs(chef);
+    std::atomic<bool> stop{false};
+    std::atomic<int> allowed{0}, refused{0}, other{0};
+    std::thread worker([&] {
+        const crm::CrmCurrentUser current = [this] { return users->signedInUser(); };
+        while (!stop.load()) {
+            try {
+                crm::requireCrmRight(current, right);
+                ++allowed;
+            } catch (const std::runtime_error& e) {
+                if (std::string(e.what()) == crm::kCrmPermissionRefusee) ++refused;
+                else ++other;
+            }
+        }
+    });
+    for (int i = 0; i < 400; ++i) signInAs(i % 2 ? agent : chef);
+    stop = true;
+    worker.join();
+    EXPECT_EQ(other.load(), 0);
+    EXPECT_GT(allowed.load() + refused.load(), 0);
+    signInAs(agent);
+    EXPECT_THROW(crm::requireCrmRight([this] { return users->signedInUser(); }, right), std::runtime_error);
 }
 
 }  // namespace

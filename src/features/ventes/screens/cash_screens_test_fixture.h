@@ -63,7 +63,7 @@ protected:
             facturation::FacturationService::Options{.database = service.get(), .compta = compta.get(), .users = users.get()});
         fs->initialize();
         notices = std::make_unique<ventes::CaisseNotices>(*service, messaging);
-        const ventes::ActingUser acting = [this] { return users->currentUser(); };
+        const ventes::ActingUser acting = [this] { return users->signedInUser(); };
         caisse = std::make_unique<ventes::CaisseService>(*service, *treso, *compta, *notices, acting);
         emplacements = std::make_unique<EmplacementSessionService>(*service);
         reservation = std::make_unique<ventes::StockReservationService>(*service, ventes::parametresStockes(*service));

@@ -62,7 +62,7 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .entrepots = stocks::EntrepotService::instance(),
                   .emplacements = stocks::EmplacementService::instance(),
                   .preferences = db.machinePreferences(),
-                  .currentUser = [] { return users::UserService::instance().currentUser(); },
+                  .currentUser = [] { return users::UserService::instance().signedInUser(); },
                   .worker = nullptr,
                   .main = nullptr,
                   .commandes = &CommandesService::instance(),

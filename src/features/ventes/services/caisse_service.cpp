@@ -36,7 +36,7 @@ CaisseService& CaisseService::instance() {
     // The acting user is whoever is signed in on this machine.
     static CaisseService service(db, tresorerie::TresorerieService::instance(),
                                  comptabilite::ComptabiliteService::instance(), notices,
-                                 [] { return users::UserService::instance().currentUser(); });
+                                 [] { return users::UserService::instance().signedInUser(); });
     return service;
 }
 

@@ -17,7 +17,7 @@ CommandesService& CommandesService::instance() {
     auto& db = IsarDatabaseService::instance();
     // The acting user is whoever is signed in on this machine.
     static CommandesService service(db, StockReservationService::instance(), parametresStockes(db),
-                                    [] { return users::UserService::instance().currentUser(); });
+                                    [] { return users::UserService::instance().signedInUser(); });
     return service;
 }
 

@@ -61,7 +61,7 @@ VentesService& VentesService::instance() {
         s.setServicesAval({&facturation::FacturationService::instance(), &comptabilite::ComptabiliteService::instance(),
                            &CaisseService::instance()});
         // The acting user is whoever is signed in on this machine.
-        s.setActingUser([] { return users::UserService::instance().currentUser(); });
+        s.setActingUser([] { return users::UserService::instance().signedInUser(); });
         return s;
     }();
     return service;

@@ -593,7 +593,7 @@ AnalyticsExportFlow::AnalyticsExportFlow(AnalytiquesScreen& screen, AnalyticsExp
     : QObject(&screen), screen_(screen), options_(std::move(options)),
       write_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName(QStringLiteral("analyticsExportFlow"));
-    if (!options_.currentUser) options_.currentUser = [] { return users::UserService::instance().currentUser(); };
+    if (!options_.currentUser) options_.currentUser = [] { return users::UserService::instance().signedInUser(); };
 }
 
 AnalyticsExportFlow::~AnalyticsExportFlow() = default;

@@ -83,7 +83,7 @@ void installCrmLeadNotificationOpeners(LeadService::Options options) {
         }
         if (!lead || !context) return;
         // The user at hand, read here on the main thread, is the one every write checks.
-        const auto user = options.currentUser ? options.currentUser() : users::UserService::instance().currentUser();
+        const auto user = options.currentUser ? options.currentUser() : users::UserService::instance().signedInUser();
         LeadService::Options mine = options;
         mine.currentUser = [user] { return user; };
         const bool mayDelete = crmUserHolds(user, crmLeadRight("supprimer"));

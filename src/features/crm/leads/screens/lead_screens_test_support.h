@@ -39,7 +39,7 @@ protected:
         CrmScreenTest::TearDown();
     }
     crm::CrmCurrentUser currentUser() {
-        return [this] { return users->currentUser(); };
+        return [this] { return users->signedInUser(); };
     }
     crm::LeadPipeline::Services pipelineServices() {
         return {.database = service.get(),

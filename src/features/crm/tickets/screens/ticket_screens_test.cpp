@@ -44,7 +44,7 @@ protected:
                                                                         .notifications = notices.get(),
                                                                         .messaging = &gatewayClient,
                                                                         .users = users.get(),
-                                                                        .currentUser = [this] { return users->currentUser(); }});
+                                                                        .currentUser = [this] { return users->signedInUser(); }});
     }
     void TearDown() override {
         crmWait();
