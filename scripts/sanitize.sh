@@ -5,7 +5,7 @@
 #     One clang build with AddressSanitizer and UBSan (the asan preset: -O1,
 #     line tables, undefined behaviour aborts) runs the whole test suite, two
 #     test executables at a time, then every fuzz target for 30 s
-#     (FUZZ_SECONDS) from the same build.
+#     (FUZZ_SECONDS) from the same build: CI's own road, scripts/test.sh.
 #   bash scripts/sanitize.sh tsan [test options...]
 #     ThreadSanitizer over the threaded core (the tsan preset: the library
 #     without its screens and one test executable of the store, LAN,
@@ -28,17 +28,8 @@ export QT_QPA_PLATFORM=offscreen
 
 case "$MODE" in
   asan)
-    bash scripts/build.sh asan -j"$JOBS"
-    # Qt and the other uninstrumented libraries keep allocations to the end
-    # of the process: leaks are not what this run looks for.
-    export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
-    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    status=0
-    bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@" || status=$?
-    if [[ "$status" -eq 0 ]]; then
-      FUZZ_PRESET=asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" -j"$JOBS" || status=$?
-    fi
-    exit "$status"
+    # The same road as CI's (scripts/test.sh builds the asan preset).
+    BUILD_JOBS="$JOBS" TAVRIN_CI_PRESET=asan exec bash scripts/test.sh "$@"
     ;;
   tsan)
     bash scripts/build.sh tsan -j"$JOBS"

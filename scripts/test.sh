@@ -3,13 +3,40 @@
 # then every fuzz target for a short while (30 s each). Tests need no display
 # (Qt's offscreen platform) and meet a real keyring in a private session bus;
 # the exit code is ctest's, or the fuzz run's when the tests pass.
+#
+# The build is the asan preset: one clang build with AddressSanitizer and
+# UBSan (undefined behaviour aborts) serves the tests, two executables at a
+# time, and the fuzz targets. TAVRIN_CI_PRESET=ci runs the plain optimised
+# build instead, with the fuzz targets from their own build.
+#   bash scripts/test.sh [ctest options...]
+#   TAVRIN_CI_PRESET=ci bash scripts/test.sh
+# Builds take BUILD_JOBS jobs when it is set (else the generator's default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+PRESET="${TAVRIN_CI_PRESET:-asan}"
+JOBS=()
+if [[ -n "${BUILD_JOBS:-}" ]]; then JOBS=(-j"$BUILD_JOBS"); fi
+
 bash scripts/install-deps.sh
 bash scripts/install-mongo-test-server.sh
-bash scripts/build.sh ci
+if [[ "$PRESET" == asan ]]; then
+  bash scripts/install-clang.sh
+  # Qt and the other uninstrumented libraries keep allocations to the end
+  # of the process: leaks are not what this run looks for.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:detect_stack_use_after_return=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+fi
+bash scripts/build.sh "$PRESET" "${JOBS[@]}"
 # The install rules on this tree: what the package would hold starts by itself.
-bash scripts/check-install.sh build/ci
+bash scripts/check-install.sh "build/$PRESET"
 export QT_QPA_PLATFORM=offscreen
-bash scripts/with-test-keyring.sh ctest --test-dir build/ci --output-on-failure "$@"
-bash scripts/fuzz.sh 30
+case "$PRESET" in
+  asan)
+    bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@"
+    FUZZ_PRESET=asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
+    ;;
+  *)
+    bash scripts/with-test-keyring.sh ctest --test-dir "build/$PRESET" --output-on-failure "$@"
+    bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
+    ;;
+esac
