@@ -12,14 +12,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/ventes/screens/pos_dialogs.h"
 #include "features/ventes/widgets/client_selector.h"
-#include "features/users/services/record_patch_lan_operation.h"
 
 namespace tavrin::clients {
 namespace {
@@ -268,7 +266,6 @@ TEST_F(ClientFormLanTest, ARetryAfterALostAnswerLeavesOneClient) {
 // beside the name typed. The name changed on both sides is refused with the
 // stored name, nothing written, and the next press applies the typing.
 TEST_F(ClientFormLanTest, AnEditKeepsADepositAndAFieldChangedMeanwhileAndRefusesANameChangedOnBothSides) {
-    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     Client e{.id = "cli-8", .code = "CLI000008", .nom = "AWA", .solde = 1000};
     e.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "061234567"}});
     serveur.db.addClientModel(e);

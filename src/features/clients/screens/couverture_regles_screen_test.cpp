@@ -11,8 +11,6 @@
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/couverture_regle_form_dialog.h"
-#include "core/services/lan_operations.h"
-#include "features/users/services/record_patch_lan_operation.h"
 
 namespace tavrin::clients {
 namespace {
@@ -155,7 +153,6 @@ TEST_F(CouvertureReglesTest, AClientMachineWhoseClientsReadIsLostKeepsTheRulesCl
 // machine set meanwhile for another client stays; the same client's rate set
 // on both sides is refused with the stored rate, and the next press applies.
 TEST_F(CouvertureReglesTest, AnEditKeepsARateSetElsewhereMeanwhileAndRefusesOneSetOnBothSides) {
-    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     ClientsPoste client(serveur, false, serveur.url());
     ASSERT_TRUE(client.connected);
     client.loginAdmin();

@@ -16,8 +16,6 @@
 #include "features/clients/screens/tiers_payant_form_screen.h"
 #include "features/clients/screens/tiers_payants_screens_registration.h"
 #include "features/home/screens/home_registry.h"
-#include "core/services/lan_operations.h"
-#include "features/users/services/record_patch_lan_operation.h"
 
 namespace tavrin::clients {
 namespace {
@@ -307,7 +305,6 @@ TEST_F(TiersPayantScreensTest, KindsComeFromTheSettingsAndTheFormChecksItsRight)
 // changed elsewhere meanwhile stays; the name changed on both sides is
 // refused with the stored name, nothing written, and the next press applies.
 TEST_F(TiersPayantScreensTest, AnEditKeepsAFieldChangedMeanwhileAndRefusesOneChangedOnBothSides) {
-    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
     poste = std::make_unique<ClientsPoste>(serveur, false, serveur.url());
     ASSERT_TRUE(poste->connected);
     poste->loginAdmin();
