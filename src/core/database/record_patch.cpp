@@ -21,7 +21,8 @@ const Json& rpChamp(const Json& obj, const std::string& key) {
 }
 
 std::string rpIdDe(const Json& item, const std::string& cle) {
-    const Json& v = rpChamp(item, cle);
+    // A list of identifiers (article ids, team ids): each item is its own id.
+    const Json& v = item.is_object() ? rpChamp(item, cle) : item;
     if (v.is_string()) return v.get<std::string>();
     if (v.is_number_integer()) return std::to_string(v.get<std::int64_t>());
     return {};
@@ -38,11 +39,14 @@ const char* rpModeTexte(RecordPatch::Element::Mode m) {
 
 // The fields of one object that differ from base to edited, the guarded ones left out.
 Json rpChampsChanges(const Json& base, const Json& edite, const std::set<std::string>& gardes,
-                     const std::map<std::string, RecordPatchSpec::Liste>* listes) {
+                     const std::map<std::string, RecordPatchSpec::Liste>* listes,
+                     const std::set<std::string>* dictionnaires = nullptr) {
     Json out = Json::object();
     std::set<std::string> vus;
     auto voir = [&](const std::string& k) {
-        if (!vus.insert(k).second || gardes.contains(k) || (listes && listes->contains(k))) return;
+        if (!vus.insert(k).second || gardes.contains(k) || (listes && listes->contains(k)) ||
+            (dictionnaires && dictionnaires->contains(k)))
+            return;
         const Json& a = rpChamp(base, k);
         const Json& b = rpChamp(edite, k);
         if (!memeValeurJson(a, b)) out[k] = Json{{"avant", a}, {"apres", b}};
@@ -76,6 +80,16 @@ void rpFusionnerChamp(Json& target, const std::string& champ, const Json& change
         return;
     }
     conflit(stocke);
+}
+
+// The map field and key a patch's field names ("clientOverrides.cli1"), if it names one.
+std::optional<std::pair<std::string, std::string>> rpDictionnaireDe(const RecordPatchSpec& spec,
+                                                                    const std::string& champ) {
+    const auto point = champ.find('.');
+    if (point == std::string::npos) return std::nullopt;
+    std::string nom = champ.substr(0, point);
+    if (!spec.dictionnaires.contains(nom)) return std::nullopt;
+    return std::pair{std::move(nom), champ.substr(point + 1)};
 }
 
 }  // namespace
@@ -143,7 +157,16 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
     RecordPatch p;
     p.collection = collection;
     p.id = id;
-    p.champs = rpChampsChanges(base, edite, spec.gardes, &spec.listes);
+    p.champs = rpChampsChanges(base, edite, spec.gardes, &spec.listes, &spec.dictionnaires);
+    // A map inside the record changes key by key ("champ.cle"), a key gone being null.
+    for (const auto& dict : spec.dictionnaires) {
+        if (spec.gardes.contains(dict)) continue;
+        const Json& a = rpChamp(base, dict);
+        const Json& b = rpChamp(edite, dict);
+        Json changes = rpChampsChanges(a.is_object() ? a : Json::object(), b.is_object() ? b : Json::object(), {},
+                                       nullptr);
+        for (const auto& [cle, change] : changes.items()) p.champs[dict + "." + cle] = change;
+    }
     for (const auto& [nom, liste] : spec.listes) {
         if (spec.gardes.contains(nom)) continue;
         const Json& avant = rpChamp(base, nom);
@@ -295,6 +318,17 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
     for (const auto& [champ, change] : patch.champs.items()) {
         if (spec.gardes.contains(champ) || spec.listes.contains(champ)) continue;
         const std::string& leChamp = champ;  // a lambda may not capture a structured binding (clang 14)
+        if (const auto dict = rpDictionnaireDe(spec, leChamp)) {
+            const std::string& nomDict = dict->first;
+            const std::string& cle = dict->second;
+            Json entrees = rpChamp(out, nomDict).is_object() ? rpChamp(out, nomDict) : Json::object();
+            rpFusionnerChamp(entrees, cle, change, false, [&](const Json& valeur) {
+                conflits.push_back({patch.collection, patch.id, leChamp, libelle(nomDict) + " " + cle, valeur});
+            });
+            if (const auto it = entrees.find(cle); it != entrees.end() && it->is_null()) entrees.erase(it);
+            out[nomDict] = std::move(entrees);
+            continue;
+        }
         rpFusionnerChamp(out, champ, change, spec.horodatage.contains(champ), [&](const Json& valeur) {
             conflits.push_back({patch.collection, patch.id, leChamp, libelle(leChamp), valeur});
         });
@@ -353,6 +387,15 @@ namespace {
 // The stored value of a conflict taken as the base of its field.
 void rpRebaser(Json& base, const RecordPatchSpec& spec, const RecordPatchConflit& c) {
     if (!base.is_object()) return;
+    if (const auto dict = rpDictionnaireDe(spec, c.chemin)) {
+        Json& entrees = base[dict->first];
+        if (!entrees.is_object()) entrees = Json::object();
+        if (c.valeurEnregistree.is_null())
+            entrees.erase(dict->second);
+        else
+            entrees[dict->second] = c.valeurEnregistree;
+        return;
+    }
     const auto crochet = c.chemin.find('[');
     if (crochet == std::string::npos) {
         base[c.chemin] = c.valeurEnregistree;
@@ -378,7 +421,15 @@ void RecordPatchBase::reprendre(const RecordPatchConflict& conflit) {
 
 RecordPatch RecordPatchSession::vers(const std::string& collection, const std::string& id, const Json& base,
                                      const Json& edite) const {
-    const auto& spec = RecordPatchKinds::instance().spec(collection);
+    return vers(RecordPatchKinds::instance().spec(collection), collection, id, base, edite);
+}
+
+void RecordPatchSession::retenir(const RecordPatchConflict& conflit) {
+    for (const auto& c : conflit.conflits()) repris_.push_back(c);
+}
+
+RecordPatch RecordPatchSession::vers(const RecordPatchSpec& spec, const std::string& collection, const std::string& id,
+                                     const Json& base, const Json& edite) const {
     Json b = base;
     for (const auto& c : repris_)
         if (c.collection == collection && c.id == id) rpRebaser(b, spec, c);

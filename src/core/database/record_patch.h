@@ -34,6 +34,8 @@ struct RecordPatchSpec {
     std::set<std::string> gardes;
     std::set<std::string> horodatage = {"updatedAt", "updatedBy", "updatedByName"};
     std::map<std::string, Liste> listes;
+    // Maps inside the record (client id -> rate) patched key by key.
+    std::set<std::string> dictionnaires;
     std::map<std::string, std::string> libelles;
 };
 
@@ -168,6 +170,11 @@ inline constexpr const char* kDevis = "devis";
 inline constexpr const char* kFormules = "formules";
 inline constexpr const char* kFournisseurs = "fournisseurs";
 inline constexpr const char* kComptesTresorerie = "comptesTresorerie";
+inline constexpr const char* kVariantes = "variantes";
+inline constexpr const char* kArticleVariantes = "articleVariantes";
+inline constexpr const char* kTiersPayants = "tiersPayants";
+inline constexpr const char* kReglesCouverture = "reglesCouverture";
+inline constexpr const char* kGroupes = "groupes";
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save
@@ -224,6 +231,14 @@ public:
     // Applies the patches (appliquerModifications); on a conflict, takes the
     // stored values as the new base of their fields and rethrows.
     std::vector<Json> appliquer(IsarDatabaseService& db, const std::vector<RecordPatch>& patches);
+
+    // The same for a store of its own (a file, not the database), whose kinds
+    // are not registered: the patch under the given spec, and what its write
+    // answered (a conflict kept for the next press, a success forgetting them).
+    RecordPatch vers(const RecordPatchSpec& spec, const std::string& collection, const std::string& id,
+                     const Json& base, const Json& edite) const;
+    void retenir(const RecordPatchConflict& conflit);
+    void oublier() { repris_.clear(); }
 
 private:
     std::vector<RecordPatchConflit> repris_;

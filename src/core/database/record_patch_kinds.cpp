@@ -219,6 +219,101 @@ RecordPatchKinds::RecordPatchKinds() {
         .autorise = rpkDroits({{"fournisseurs", "modifier"}}),
     };
 
+    kinds_[pc::kVariantes] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"description", "Description"},
+                              {"codeBarre", "Code-barres"},
+                              {"image", "Image"},
+                              {"actif", "Actif"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getVarianteById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateVariante(catalogue::Variante::fromJson(j)); },
+        .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
+    };
+
+    // One article's variant row, as the variant form edits it: its stock moves
+    // only by stock operations.
+    kinds_[pc::kArticleVariantes] = RecordPatchKind{
+        .spec = {.gardes = {"stockActuel"},
+                 .dictionnaires = {"prixParGroupe"},
+                 .libelles = {{"varianteNom", "Nom"},
+                              {"code", "Code"},
+                              {"codeBarre", "Code-barres"},
+                              {"image", "Image"},
+                              {"prixAchat", "Prix d'achat"},
+                              {"prixVente", "Prix de vente"},
+                              {"tva", "TVA"},
+                              {"stockMinimum", "Stock minimum"},
+                              {"stockLieAuProduit", "Stock lié au produit"},
+                              {"pourcentageStock", "Part du stock"},
+                              {"actif", "Actif"},
+                              {"prixParGroupe", "Prix du groupe"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getArticleVarianteById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateArticleVariante(catalogue::ArticleVariante::fromJson(j)); },
+        .autorise = rpkDroits({{"catalogue", "gerer_articles"}}),
+    };
+
+    kinds_[pc::kTiersPayants] = RecordPatchKind{
+        .spec = {.libelles = {{"code", "Code"},
+                              {"nom", "Nom"},
+                              {"description", "Description"},
+                              {"telephone", "Téléphone"},
+                              {"email", "E-mail"},
+                              {"adresse", "Adresse"},
+                              {"couvertureDefaut", "Couverture par défaut"},
+                              {"groupeId", "Groupe"},
+                              {"numeroConvention", "Numéro de convention"},
+                              {"typeOrganisme", "Type d'organisme"},
+                              {"actif", "Actif"},
+                              {"niveauCouverture", "Niveau de couverture"},
+                              {"couvertureParClient", "Couverture par client"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getTiersPayantById(id)); },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateTiersPayant(clients::TiersPayant::fromJson(j)); },
+        .autorise = rpkDroits({{"tiers_payants", "modifier"}}),
+    };
+
+    // A coverage rule's per-client rates merge client by client.
+    kinds_[pc::kReglesCouverture] = RecordPatchKind{
+        .spec = {.dictionnaires = {"clientOverrides"},
+                 .libelles = {{"niveau", "Niveau"},
+                              {"refId", "Élément couvert"},
+                              {"refNom", "Élément couvert"},
+                              {"tauxDefaut", "Taux par défaut"},
+                              {"actif", "Actif"},
+                              {"clientOverrides", "Taux du client"}}},
+        .lire =
+            [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+                for (const auto& r : db.getAllReglesCouverture())
+                    if (r.id == id) return r.toJson();
+                return std::nullopt;
+            },
+        .ecrire = [](IsarDatabaseService& db,
+                     const Json& j) { db.updateRegleCouverture(clients::RegleCouverture::fromJson(j)); },
+        .autorise = rpkDroits({{"tiers_payants", "modifier"}}),
+    };
+
+    // Client groups and price groups are one record; its articles merge one by one.
+    kinds_[pc::kGroupes] = RecordPatchKind{
+        .spec = {.listes = {{"articleIds", {.libelle = "Article"}}},
+                 .libelles = {{"nom", "Nom"},
+                              {"description", "Description"},
+                              {"couleur", "Couleur"},
+                              {"iconeNom", "Icône"},
+                              {"actif", "Actif"},
+                              {"pourcentageReduction", "Réduction"},
+                              {"remiseDefaut", "Remise par défaut"},
+                              {"ordre", "Ordre"}}},
+        .lire =
+            [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+                for (const auto& g : db.getGroupes())
+                    if (g.id == id) return g.toJson();
+                return std::nullopt;
+            },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateGroupe(clients::Groupe::fromJson(j)); },
+        .autorise = rpkDroits({{"clients", "gerer_groupes"}, {"catalogue", "gerer_groupes_prix"}}),
+    };
+
     kinds_[pc::kComptesTresorerie] = RecordPatchKind{
         .spec = {.gardes = {"soldeCourant"},
                  .libelles = {{"nom", "Nom"},

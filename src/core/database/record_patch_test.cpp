@@ -141,5 +141,37 @@ TEST_F(RecordPatchTest, AConflictAnywhereWritesNoneOfTheSave) {
     EXPECT_FALSE(service->getClientModelById("cli1"));
 }
 
+// Maps and lists of identifiers inside a record merge key by key and id by
+// id; a key both sides set to different values is the one conflict, and the
+// next press (its stored value as the new base) applies the form's value.
+TEST(RecordPatchMergeTest, MapsAndIdListsMergePerKeyAndAConflictRebasesTheNextPress) {
+    const RecordPatchSpec spec{.listes = {{"ids", {.libelle = "Article"}}},
+                               .dictionnaires = {"taux"},
+                               .libelles = {{"taux", "Taux du client"}}};
+    const Json base = Json::parse(R"({"ids":["a1","a2"],"taux":{"c1":0.5,"c2":0.5,"c3":0.1}})");
+    const Json edite = Json::parse(R"({"ids":["a1","a3"],"taux":{"c1":0.9,"c2":0.5,"c4":0.7}})");
+    const Json stocke = Json::parse(R"({"ids":["a1","a2","a9"],"taux":{"c1":0.5,"c2":0.6,"c3":0.1,"c5":1}})");
+    RecordPatchSession session;
+    const auto patch = session.vers(spec, "x", "x1", base, edite);
+    std::vector<RecordPatchConflit> conflits;
+    const Json fusion = fusionnerRecordPatch(stocke, patch, spec, conflits);
+    EXPECT_TRUE(conflits.empty());
+    EXPECT_TRUE(memeValeurJson(fusion["ids"], Json::parse(R"(["a1","a9","a3"])"))) << fusion.dump();
+    EXPECT_TRUE(memeValeurJson(fusion["taux"], Json::parse(R"({"c1":0.9,"c2":0.6,"c4":0.7,"c5":1})")))
+        << fusion.dump();
+
+    const Json stocke2 = Json::parse(R"({"ids":["a1"],"taux":{"c1":0.2}})");
+    fusionnerRecordPatch(stocke2, session.vers(spec, "x", "x1", base, edite), spec, conflits);
+    ASSERT_EQ(conflits.size(), 1u);
+    EXPECT_EQ(conflits[0].message(),
+              "Ce champ a été modifié entre-temps (Taux du client c1 : 0.2). Enregistrer à nouveau remplace cette "
+              "valeur par la vôtre.");
+    session.retenir(RecordPatchConflict(conflits));
+    conflits.clear();
+    const Json again = fusionnerRecordPatch(stocke2, session.vers(spec, "x", "x1", base, edite), spec, conflits);
+    EXPECT_TRUE(conflits.empty());
+    EXPECT_EQ(again["taux"]["c1"].get<double>(), 0.9);
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -487,6 +487,48 @@ TEST_F(ArticleFormScreenTest, SavingFromTheFormStoresTheArticleAndClosesOrRefuse
     EXPECT_EQ(service->getArticleById(tous[0].id)->nom, "Pomme");
 }
 
+// A sale and another machine's price change land while the form is open: the
+// stock and that price stay beside the name typed. The name changed on both
+// sides is refused with the stored name, and the next press applies it.
+TEST_F(ArticleFormScreenTest, AnEditKeepsASaleAndAPriceChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    service->addArticle(Article{.id = "a1", .categorieId = "cat1", .code = "PDT000001", .nom = "Pomme",
+                                .prixAchat = 100, .prixVente = 150, .stockActuel = 10});
+    bool ferme = false;
+    auto& s = open(*service->getArticleById("a1"));
+    QObject::connect(&s, &ArticleFormScreen::closed, [&](bool saved) { ferme = saved; });
+    service->updateStock("a1", -3);
+    auto autre = *service->getArticleById("a1");
+    autre.prixAchat = 110;
+    service->updateArticle(autre);
+    find<QLineEdit>("nomField")->setText("Pomme verte");
+    s.save();
+    settle();
+    EXPECT_TRUE(ferme);
+    auto stocke = *service->getArticleById("a1");
+    EXPECT_EQ(stocke.nom, "Pomme verte");
+    EXPECT_EQ(stocke.stockActuel, 7);
+    EXPECT_EQ(stocke.prixAchat, 110);
+
+    ferme = false;
+    auto& s2 = open(stocke);
+    QObject::connect(&s2, &ArticleFormScreen::closed, [&](bool saved) { ferme = saved; });
+    autre = *service->getArticleById("a1");
+    autre.nom = "Pomme rouge";
+    service->updateArticle(autre);
+    find<QLineEdit>("nomField")->setText("Ma saisie");
+    s2.save();
+    settle();
+    EXPECT_FALSE(ferme);
+    EXPECT_TRUE(MessageBar::of(&s2)->text().contains(QString::fromUtf8("(Nom : Pomme rouge)")))
+        << MessageBar::of(&s2)->text().toStdString();
+    EXPECT_EQ(service->getArticleById("a1")->nom, "Pomme rouge");
+    s2.save();
+    settle();
+    EXPECT_TRUE(ferme);
+    EXPECT_EQ(service->getArticleById("a1")->nom, "Ma saisie");
+    EXPECT_EQ(service->getArticleById("a1")->stockActuel, 7);
+}
+
 TEST_F(ArticleFormScreenTest, APictureIsCheckedPickedAndCopiedAtSave) {
     EXPECT_FALSE(ImagePickerBox::urlValide("HTTP://exemple.com/a.jpg"));
     EXPECT_EQ(ImagePickerBox::urlValide("  https://exemple.com/a.jpg "), "https://exemple.com/a.jpg");

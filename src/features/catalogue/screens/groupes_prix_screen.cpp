@@ -317,15 +317,23 @@ void GroupePrixDialog::save() {
     IsarDatabaseService* db = &services_.db();
     QPointer<GroupePrixDialog> self(this);
     const bool edit = groupe_.has_value();
-    save_.start([db, self, g, edit]() -> std::function<void()> {
-        if (edit)
-            db->updateGroupe(g);
-        else
-            db->addGroupe(g);
-        return [self] {
-            if (self) self->accept();
-        };
-    });
+    // Only what the dialog changed is written: articles added to the group
+    // elsewhere meanwhile stay in it.
+    const Json base = edit ? groupe_->toJson() : Json();
+    auto session = patchSession_;
+    save_.start(
+        [db, self, g, edit, base, session]() -> std::function<void()> {
+            if (edit)
+                session->appliquer(*db, {session->vers(patch_collections::kGroupes, g.id, base, g.toJson())});
+            else
+                db->addGroupe(g);
+            return [self] {
+                if (self) self->accept();
+            };
+        },
+        [self](const QString& erreur) {
+            if (self) showMessage(self, erreur, MessageKind::failure);
+        });
 }
 
 // --- the screen ----------------------------------------------------------------------------------

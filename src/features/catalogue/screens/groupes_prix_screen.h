@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/screens/article_check_list.h"
 #include "features/catalogue/screens/promotions_screen.h"
@@ -71,6 +72,8 @@ private:
     QListView* chips_;
     GroupeChipsModel* chipsModel_;
     ventes::LatestLoad save_{this};
+    // The saves of the opened group, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
 };
 
 // The price grids of the catalogue ("Tarifs"): the client groups with their

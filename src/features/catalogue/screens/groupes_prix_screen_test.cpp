@@ -105,6 +105,37 @@ TEST_F(GroupesPrixTest, AnEditKeepsItsIdentityAndShowsNumbersBack) {
     EXPECT_EQ(s->groupes().size(), generation);
 }
 
+// While the dialog is open another machine adds an article to the grid and
+// renames it: the article stays, the name typed here too is refused with the
+// stored one, nothing written, and the next press applies the typing.
+TEST_F(GroupesPrixTest, AnEditKeepsAnArticleAddedMeanwhileAndRefusesANameChangedOnBothSides) {
+    auto g = groupe("g1", "VIP", 7);
+    g.articleIds = {"art-1"};
+    service->addGroupe(g);
+    article("art-1", "A1", "Cola");
+    auto s = open<GroupesPrixScreen>();
+    whenDialog("groupeDialog", [this](QDialog* d) {
+        auto autre = service->getGroupes().at(0);
+        autre.articleIds.push_back("art-2");
+        autre.nom = "VIP Or";
+        service->updateGroupe(autre);
+        d->findChild<QLineEdit*>("nomField")->setText("Grille VIP");
+        d->findChild<QLineEdit*>("reductionField")->setText("10");
+        clickIn(d, "saveButton");
+        settle();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_TRUE(bar(d).contains(q("Ce champ a été modifié entre-temps (Nom : VIP Or)"))) << bar(d).toStdString();
+        EXPECT_EQ(service->getGroupes().at(0).pourcentageReduction, 0.0);
+        clickIn(d, "saveButton");
+    });
+    s->findChild<QPushButton*>("editButton")->click();
+    settle();
+    const auto stored = service->getGroupes().at(0);
+    EXPECT_EQ(stored.nom, "Grille VIP");
+    EXPECT_EQ(stored.pourcentageReduction, 10.0);
+    EXPECT_EQ(stored.articleIds, (std::vector<std::string>{"art-1", "art-2"}));
+}
+
 TEST_F(GroupesPrixTest, TheDialogSearchesNamesAndCodesAndKeepsTheSelection) {
     article("art-1", "A1", "ABCD");
     article("art-2", "XABC", "Autre");

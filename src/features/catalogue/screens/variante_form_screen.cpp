@@ -1019,6 +1019,10 @@ void VarianteFormScreen::save() {
     const bool stockerArticleVariante = params_.article && params_.articleVariante;
     const bool copierImage = imageChanged_ && imagePath_ && !imagePath_->empty();
     const std::optional<std::string> image = imagePath_ && !imagePath_->empty() ? imagePath_ : std::nullopt;
+    // What the form opened with: each save writes only what changed from it.
+    const Json varianteOuverte = params_.variante ? params_.variante->toJson() : Json();
+    const Json ligneOuverte = params_.articleVariante ? params_.articleVariante->toJson() : Json();
+    auto session = patchSession_;
     IsarDatabaseService* db = services_.database;
     ImageSyncService* images = services_.images;
     saveLoad_->start(
@@ -1043,19 +1047,21 @@ void VarianteFormScreen::save() {
             }
             var.image = valeur;
             av.image = valeur;
-            if (edit)
-                db->updateVariante(var);
-            else
-                db->addVariante(var);
+            namespace pc = patch_collections;
+            std::vector<RecordPatch> patches;
+            patches.push_back(edit ? session->vers(pc::kVariantes, var.id, varianteOuverte, var.toJson())
+                                   : RecordPatch::creation(pc::kVariantes, var.id, var.toJson()));
             if (stockerArticleVariante) {
-                // The counters the form does not show stay as stored now.
-                if (const auto stockee = db->getArticleVarianteById(av.id)) {
-                    av.stockActuel = stockee->stockActuel;
-                    av.stockMinimum = stockee->stockMinimum;
-                    av.code = stockee->code;
-                }
-                db->updateArticleVariante(av);
+                // A row the article form holds but has not stored yet is made;
+                // a stored one gets only what this form changed, its stock as stored.
+                if (db->getArticleVarianteById(av.id))
+                    patches.push_back(session->vers(pc::kArticleVariantes, av.id, ligneOuverte, av.toJson()));
+                else
+                    patches.push_back(RecordPatch::creation(pc::kArticleVariantes, av.id, av.toJson()));
             }
+            const auto enregistres = session->appliquer(*db, patches);
+            if (stockerArticleVariante && enregistres.size() == 2 && enregistres[1].is_object())
+                av = ArticleVariante::fromJson(enregistres[1]);
             for (const auto& l : lignes) db->addStockEmplacement(l);
             return [this, av, edit] {
                 setSaving(false);

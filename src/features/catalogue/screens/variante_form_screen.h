@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/article_variante.h"
 #include "features/catalogue/models/type_article.h"
@@ -211,6 +212,8 @@ private:
     QPushButton* annuler_ = nullptr;
     QPushButton* enregistrer_ = nullptr;
     ventes::LatestLoad* saveLoad_ = nullptr;
+    // The saves of the opened variant, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
     ventes::LatestLoad* groupeLoad_ = nullptr;
 };
 

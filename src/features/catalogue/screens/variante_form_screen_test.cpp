@@ -350,6 +350,36 @@ TEST_F(VarianteFormTest, EditingStoresBothRecordsAndNoStockRow) {
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 12);
 }
 
+// Another machine edits the variant while the form is open: what it changed
+// stays beside what was typed here; the same price changed on both sides is
+// refused with the stored price, nothing written, and the next press applies.
+TEST_F(VarianteFormTest, AnEditKeepsWhatAnotherMachineChangedAndRefusesAPriceChangedOnBothSides) {
+    editer();
+    auto autre = *db->getArticleVarianteById("AV1");
+    autre.prixAchat = 1500;
+    autre.prixVente = 2500;
+    db->updateArticleVariante(autre);
+    auto definition = db->getVariantes().at(0);
+    definition.description = "Teinte";
+    db->updateVariante(definition);
+
+    field("nomController")->setText("Rouge vif");
+    field("prixVenteController")->setText("1900");
+    enregistrer();
+    EXPECT_TRUE(message(form.get()).contains(QString::fromUtf8("(Prix de vente : 2500.0)"))) << message(form.get()).toStdString();
+    EXPECT_EQ(db->getVariantes().at(0).nom, "Rouge") << "nothing written";
+    EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->prixVente, 2500);
+
+    enregistrer();
+    ASSERT_TRUE(fermeAvecResultat());
+    const auto av = db->getArticleVarianteById("AV1");
+    EXPECT_DOUBLE_EQ(av->prixVente, 1900);
+    EXPECT_DOUBLE_EQ(av->prixAchat, 1500);
+    EXPECT_EQ(av->varianteNom, "Rouge vif");
+    EXPECT_EQ(db->getVariantes().at(0).nom, "Rouge vif");
+    EXPECT_EQ(db->getVariantes().at(0).description, "Teinte");
+}
+
 TEST_F(VarianteFormTest, APickedPictureIsCopiedIntoTheImageFolder) {
     ImageSyncService images({.preferences = &prefs, .documentsDirectory = dir.path() / "docs"});
     const auto photo = dir.file("photo.jpg");

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/widgets/message_bar.h"
+#include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/ventes/screens/pos_dialogs.h"
@@ -258,6 +259,46 @@ TEST_F(ClientFormLanTest, ARetryAfterALostAnswerLeavesOneClient) {
     for (const auto& c : serveur.db.getClientsModel()) retry += c.nom == "RETRY";
     EXPECT_EQ(retry, 1);
     EXPECT_EQ(serveur.db.getClientModelById(sauve->id)->code, sauve->code);
+}
+
+// The form on a client machine while the server's till credits the account
+// and another machine sets the loyalty card: the balance and the card stay
+// beside the name typed. The name changed on both sides is refused with the
+// stored name, nothing written, and the next press applies the typing.
+TEST_F(ClientFormLanTest, AnEditKeepsADepositAndAFieldChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    Client e{.id = "cli-8", .code = "CLI000008", .nom = "AWA", .solde = 1000};
+    e.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "061234567"}});
+    serveur.db.addClientModel(e);
+    ouvrir(e, caisse.get());
+    serveur.db.enregistrerMouvement(MouvementCompteClient::nouveau(
+        {.clientId = "cli-8", .type = TypeMouvementCompte::credit, .montant = 500, .origine = OrigineM::depot}));
+    auto autre = *serveur.db.getClientModelById("cli-8");
+    autre.numeroCarteFidelite = "CARTE-9";
+    serveur.db.updateClientModel(autre);
+    form->findChild<QLineEdit*>("nomController")->setText("AWA DIOP");
+    enregistrer();
+    ASSERT_TRUE(sauve);
+    auto stored = *serveur.db.getClientModelById("cli-8");
+    EXPECT_EQ(stored.nom, "AWA DIOP");
+    EXPECT_EQ(stored.solde, 1500);
+    EXPECT_EQ(stored.numeroCarteFidelite, "CARTE-9");
+
+    sauve.reset();
+    ouvrir(stored, caisse.get());
+    autre = *serveur.db.getClientModelById("cli-8");
+    autre.nom = "AWA NDIAYE";
+    serveur.db.updateClientModel(autre);
+    form->findChild<QLineEdit*>("nomController")->setText("AWA SOW");
+    enregistrer();
+    EXPECT_FALSE(sauve);
+    EXPECT_TRUE(message().contains(QString::fromUtf8("Ce champ a été modifié entre-temps (Nom : AWA NDIAYE)")))
+        << message().toStdString();
+    EXPECT_EQ(serveur.db.getClientModelById("cli-8")->nom, "AWA NDIAYE");
+    enregistrer();
+    ASSERT_TRUE(sauve);
+    stored = *serveur.db.getClientModelById("cli-8");
+    EXPECT_EQ(stored.nom, "AWA SOW");
+    EXPECT_EQ(stored.solde, 1500);
 }
 
 TEST_F(ClientFormLanTest, WithoutTheServerTheFormSaysSoAndStaysOpen) {

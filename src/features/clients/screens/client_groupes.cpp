@@ -55,8 +55,9 @@ std::vector<Client> groupeSuggestions(const std::vector<Client>& clients, const 
     return out;
 }
 
-void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<Client>& selected,
-                           const std::vector<Client>& clients) {
+void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, const std::optional<Groupe>& base,
+                           const std::vector<Client>& selected, const std::vector<Client>& clients,
+                           RecordPatchSession& session) {
     std::vector<std::string> entrants;
     for (const auto& c : selected)
         if (c.groupeId != g.id) entrants.push_back(c.id);
@@ -67,7 +68,15 @@ void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, bool creati
         if (std::any_of(selected.begin(), selected.end(), [&](const Client& s) { return s.id == c.id; })) continue;
         sortants.push_back(c.id);
     }
-    enregistrerGroupeEtMembres(db, g, creating, entrants, sortants);
+    std::optional<RecordPatch> patch;
+    if (base) patch = session.vers(patch_collections::kGroupes, g.id, base->toJson(), g.toJson());
+    try {
+        enregistrerGroupeEtMembres(db, g, patch, entrants, sortants);
+    } catch (const RecordPatchConflict& e) {
+        session.retenir(e);
+        throw;
+    }
+    session.oublier();
 }
 
 void deleteGroupeFreeingMembers(IsarDatabaseService& db, const std::string& groupeId, const std::vector<Client>&) {

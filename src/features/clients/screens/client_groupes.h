@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
 #include "platform/date_time.h"
@@ -42,8 +43,12 @@ std::vector<Client> groupeSuggestions(const std::vector<Client>& clients, const 
 // Stores the group and its members: the selected clients not yet in it move
 // in, and the clients of `clients` that were in it but are no longer
 // selected leave it for no group. Each client keeps every other field.
-void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<Client>& selected,
-                           const std::vector<Client>& clients);
+// An edited group (base: the copy its dialog opened) writes only what the
+// dialog changed, through session so that a field refused as changed on both
+// sides is applied by the next press.
+void saveGroupeWithMembers(IsarDatabaseService& db, const Groupe& g, const std::optional<Groupe>& base,
+                           const std::vector<Client>& selected, const std::vector<Client>& clients,
+                           RecordPatchSession& session);
 
 // Frees the group's members (no group) and deletes the group.
 void deleteGroupeFreeingMembers(IsarDatabaseService& db, const std::string& groupeId, const std::vector<Client>& clients);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "core/widgets/import_column_mapping.h"
 #include "core/widgets/import_file_reader.h"
 #include "core/widgets/page_stack.h"
@@ -352,6 +353,8 @@ private:
     ventes::LatestLoad deletion_{this};
     ventes::LatestLoad move_{this};
     ventes::LatestLoad groupeWrite_{this};
+    std::shared_ptr<RecordPatchSession> groupeSession_;
+    std::string groupeSessionId_;
     ventes::LatestLoad import_{this};
     ventes::LatestLoad tableWrite_{this};
     ventes::LatestLoad export_{this};

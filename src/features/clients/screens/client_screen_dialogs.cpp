@@ -381,10 +381,17 @@ void ClientScreen::saveGroupe(const std::optional<Groupe>& existing, const Group
     IsarDatabaseService* database = &db();
     const std::vector<Client> all = clients();
     const bool creating = !existing;
+    // One group's dialog keeps its session across presses (a conflict's
+    // stored values become the base of the next one).
+    if (!groupeSession_ || groupeSessionId_ != g.id) {
+        groupeSession_ = std::make_shared<RecordPatchSession>();
+        groupeSessionId_ = g.id;
+    }
+    auto session = groupeSession_;
     QPointer<ClientScreen> self(this);
     groupeWrite_.start(
         [=]() -> std::function<void()> {
-            saveGroupeWithMembers(*database, g, creating, draft.selected, all);
+            saveGroupeWithMembers(*database, g, existing, draft.selected, all, *session);
             return [self, creating, saved] {
                 if (!self || !self->isVisible()) return;
                 if (saved) saved();

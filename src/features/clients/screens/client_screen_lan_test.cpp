@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "core/widgets/message_bar.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
@@ -188,6 +189,50 @@ TEST_F(ClientScreenLanTest, AGroupSavedOnAClientMachineTakesItsMembersAlong) {
     EXPECT_TRUE(service->getGroupes().empty());
     EXPECT_EQ(byId("c1").groupeId, std::nullopt);
     EXPECT_EQ(byId("c3").groupeId, std::nullopt);
+}
+
+// A group edited on a client machine while another machine changes it:
+// only what the dialog changed is written; the name changed on both sides is
+// refused with the stored name, nothing written, and the next press applies.
+TEST_F(ClientScreenLanTest, AGroupEditKeepsWhatChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    service->addGroupe(Groupe{.id = "g1", .nom = "VIP", .pourcentageReduction = 7, .ordre = 3});
+    client("c1", "Awa", "g1");
+    ClientScreenServices services = screenServices();
+    services.database = &poste->db;
+    services.lanConnected = [] { return true; };
+    ClientScreen s(services);
+    s.resize(1280, 800);
+    s.show();
+    settle();
+    const auto byId = [&](const std::string& id) { return *service->getClientModelById(id); };
+    const auto ailleurs = [&](auto change) {
+        auto g = service->getGroupes().at(0);
+        change(g);
+        service->updateGroupe(g);
+    };
+
+    const Groupe ouvert = service->getGroupes().at(0);
+    ailleurs([](Groupe& g) { g.pourcentageReduction = 9; });
+    s.saveGroupe(ouvert, GroupeDraft{.nom = "VIP Or", .couleur = ouvert.couleur, .iconeNom = ouvert.iconeNom,
+                                     .selected = {byId("c1")}});
+    settle();
+    EXPECT_EQ(service->getGroupes().at(0).nom, "VIP Or");
+    EXPECT_EQ(service->getGroupes().at(0).pourcentageReduction, 9);
+
+    const Groupe ouvert2 = service->getGroupes().at(0);
+    ailleurs([](Groupe& g) { g.nom = "VIP Argent"; });
+    const GroupeDraft draft{.nom = "VIP Platine", .couleur = ouvert2.couleur, .iconeNom = ouvert2.iconeNom,
+                            .selected = {byId("c1")}};
+    s.saveGroupe(ouvert2, draft);
+    settle();
+    EXPECT_TRUE(MessageBar::of(&s)->text().contains(QString::fromUtf8("(Nom : VIP Argent)")))
+        << MessageBar::of(&s)->text().toStdString();
+    EXPECT_EQ(service->getGroupes().at(0).nom, "VIP Argent");
+    s.saveGroupe(ouvert2, draft);
+    settle();
+    EXPECT_EQ(service->getGroupes().at(0).nom, "VIP Platine");
+    EXPECT_EQ(service->getGroupes().at(0).pourcentageReduction, 9);
+    EXPECT_EQ(byId("c1").groupeId, "g1");
 }
 
 TEST_F(ClientScreenLanTest, TheServerRefusesAGroupWriteWithoutTheGroupRight) {

@@ -18,10 +18,12 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/image_sync_service.h"
+#include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/services/parametres_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "gateway_stand_in.h"
@@ -35,6 +37,8 @@ namespace tavrin::testing::client_screens {
 
 struct ClientsServeur {
     ClientsServeur() {
+        // The keyed operation a client machine's edit forms save through, as the application registers it.
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
         db.initialize(true, false);
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});

@@ -311,6 +311,7 @@ void CouvertureRegleFormDialog::loadClients() {
                     auto* input = crfPercentField("clientRate", crfPct(it != self->clientOverrides_.end() ? it->second : defaut));
                     input->setParent(self);
                     input->setProperty("clientId", tpQ(c.id));
+                    input->setProperty("texteOuvert", input->text());
                     self->clientInputs_[c.id] = input;
                 }
                 self->clientsLoading_ = false;
@@ -387,7 +388,12 @@ void CouvertureRegleFormDialog::save() {
         // the read did not bring (a client machine's read answered empty)
         // keeps the rate the rule holds for it.
         if (regle_) overrides = regle_->clientOverrides;
-        for (const auto& [id, input] : clientInputs_) overrides[id] = pourcentageSaisiBorne(input->text().toStdString()) / 100;
+        for (const auto& [id, input] : clientInputs_) {
+            // An edit writes the rates typed, not those shown as they opened:
+            // another machine may have set them meanwhile.
+            if (regle_ && input->text() == input->property("texteOuvert").toString()) continue;
+            overrides[id] = pourcentageSaisiBorne(input->text().toStdString()) / 100;
+        }
     }
     RegleCouverture r;
     if (regle_) {
@@ -406,13 +412,20 @@ void CouvertureRegleFormDialog::save() {
     saveBtn_->setEnabled(false);
     IsarDatabaseService* db = &services_.db();
     const bool edit = regle_.has_value();
+    // Only what the dialog changed from the rule it opened is written, the
+    // clients' rates one by one.
+    const Json base = edit ? regle_->toJson() : Json();
+    auto session = patchSession_;
     QPointer<CouvertureRegleFormDialog> self(this);
     store_.start(
-        [db, r, edit, self]() -> std::function<void()> {
-            if (edit)
-                db->updateRegleCouverture(r);
-            else
+        [db, r, edit, base, session, self]() mutable -> std::function<void()> {
+            if (edit) {
+                const auto ecrits = session->appliquer(
+                    *db, {session->vers(patch_collections::kReglesCouverture, r.id, base, r.toJson())});
+                if (!ecrits.empty() && ecrits[0].is_object()) r = RegleCouverture::fromJson(ecrits[0]);
+            } else {
                 db->addRegleCouverture(r);
+            }
             return [self, r] {
                 if (!self) return;
                 self->saving_ = false;

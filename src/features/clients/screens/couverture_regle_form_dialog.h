@@ -3,10 +3,12 @@
 #include <QDialog>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/catalogue/models/article.h"
 #include "features/catalogue/models/categorie.h"
 #include "features/catalogue/models/famille.h"
@@ -103,6 +105,8 @@ private:
 
     ventes::LatestLoad clientsLoad_{this};
     ventes::LatestLoad store_{this};
+    // The saves of the opened record, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
 };
 
 }  // namespace tavrin::clients

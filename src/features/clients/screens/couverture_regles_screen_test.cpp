@@ -108,7 +108,7 @@ TEST_F(CouvertureReglesTest, ANewRuleAtThePayersLevelWithItsClientRates) {
     d.clientRateInput("c2")->setText("150");
     d.save();
     clientScreensAttendre();
-    ASSERT_TRUE(stocke);
+    ASSERT_TRUE(stocke) << MessageBar::of(&d)->text().toStdString();
     const auto regles = serveur.db.getReglesCouverture("tp1");
     ASSERT_EQ(regles.size(), 1u);
     EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.125);
@@ -147,6 +147,54 @@ TEST_F(CouvertureReglesTest, AClientMachineWhoseClientsReadIsLostKeepsTheRulesCl
     EXPECT_DOUBLE_EQ(regles[0].tauxDefaut, 0.7);
     ASSERT_TRUE(regles[0].clientOverrides.contains("c2"));
     EXPECT_DOUBLE_EQ(regles[0].clientOverrides.at("c2"), 0.5);
+}
+
+// The dialog on a client machine writes only the rates typed: a rate another
+// machine set meanwhile for another client stays; the same client's rate set
+// on both sides is refused with the stored rate, and the next press applies.
+TEST_F(CouvertureReglesTest, AnEditKeepsARateSetElsewhereMeanwhileAndRefusesOneSetOnBothSides) {
+    ClientsPoste client(serveur, false, serveur.url());
+    ASSERT_TRUE(client.connected);
+    client.loginAdmin();
+    RegleCouverture r = RegleCouverture::nouvelle(
+        {.tiersPayantId = "tp1", .niveau = NiveauCouverture::categorie, .refId = "k1", .refNom = "Verres", .tauxDefaut = 0.75});
+    r = r.copyWith(true, {{"c2", 0.5}});
+    serveur.db.addRegleCouverture(r);
+    auto ailleurs = [&](const std::string& clientId, double taux) {
+        auto autre = serveur.db.getReglesCouverture("tp1").at(0);
+        autre.clientOverrides[clientId] = taux;
+        serveur.db.updateRegleCouverture(autre);
+    };
+
+    auto& d = ouvrirDialog(r, &client);
+    ailleurs("cli-0123456789abc", 0.3);
+    ASSERT_TRUE(d.clientRateInput("c2"));
+    d.clientRateInput("c2")->setText("90");
+    d.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(stocke) << MessageBar::of(&d)->text().toStdString();
+    auto regle = serveur.db.getReglesCouverture("tp1").at(0);
+    EXPECT_DOUBLE_EQ(regle.clientOverrides.at("c2"), 0.9);
+    EXPECT_DOUBLE_EQ(regle.clientOverrides.at("cli-0123456789abc"), 0.3);
+
+    stocke.reset();
+    auto& d2 = ouvrirDialog(regle, &client);
+    ailleurs("c2", 0.2);
+    d2.clientRateInput("c2")->setText("60");
+    d2.save();
+    clientScreensAttendre();
+    EXPECT_FALSE(stocke);
+    EXPECT_NE(MessageBar::of(&d2)->text().toStdString().find(
+                  "Ce champ a été modifié entre-temps (Taux du client c2 : 0.2)"),
+              std::string::npos)
+        << MessageBar::of(&d2)->text().toStdString();
+    EXPECT_DOUBLE_EQ(serveur.db.getReglesCouverture("tp1").at(0).clientOverrides.at("c2"), 0.2);
+    d2.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(stocke);
+    regle = serveur.db.getReglesCouverture("tp1").at(0);
+    EXPECT_DOUBLE_EQ(regle.clientOverrides.at("c2"), 0.6);
+    EXPECT_DOUBLE_EQ(regle.clientOverrides.at("cli-0123456789abc"), 0.3);
 }
 
 }  // namespace

@@ -485,13 +485,19 @@ void TiersPayantFormScreen::save() {
     redraw();
     IsarDatabaseService* db = &services_.db();
     const bool edit = initial_.has_value();
+    // Only what the form changed from the copy it opened is written.
+    const Json base = edit ? initial_->toJson() : Json();
+    auto session = patchSession_;
     QPointer<TiersPayantFormScreen> self(this);
     store_.start(
-        [db, t, edit, self]() -> std::function<void()> {
-            if (edit)
-                db->updateTiersPayant(t);
-            else
+        [db, t, edit, base, session, self]() mutable -> std::function<void()> {
+            if (edit) {
+                const auto ecrits =
+                    session->appliquer(*db, {session->vers(patch_collections::kTiersPayants, t.id, base, t.toJson())});
+                if (!ecrits.empty() && ecrits[0].is_object()) t = TiersPayant::fromJson(ecrits[0]);
+            } else {
                 db->addTiersPayant(t);
+            }
             return [self, t] {
                 if (!self) return;
                 self->saving_ = false;

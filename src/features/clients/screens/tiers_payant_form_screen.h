@@ -3,10 +3,12 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -98,6 +100,8 @@ private:
     Subscription refreshWatch_;
     ventes::LatestLoad kindsLoad_{this};
     ventes::LatestLoad store_{this};
+    // The saves of the opened record, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
 };
 
 }  // namespace tavrin::clients

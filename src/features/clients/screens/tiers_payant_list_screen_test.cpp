@@ -301,5 +301,47 @@ TEST_F(TiersPayantScreensTest, KindsComeFromTheSettingsAndTheFormChecksItsRight)
     EXPECT_EQ(serveur.db.getTiersPayants().size(), 3u);
 }
 
+// The form on a client machine writes only what was typed: a phone number
+// changed elsewhere meanwhile stays; the name changed on both sides is
+// refused with the stored name, nothing written, and the next press applies.
+TEST_F(TiersPayantScreensTest, AnEditKeepsAFieldChangedMeanwhileAndRefusesOneChangedOnBothSides) {
+    poste = std::make_unique<ClientsPoste>(serveur, false, serveur.url());
+    ASSERT_TRUE(poste->connected);
+    poste->loginAdmin();
+    auto ailleurs = [&](auto change) {
+        auto t = *serveur.db.getTiersPayantById("tp_a");
+        change(t);
+        serveur.db.updateTiersPayant(t);
+    };
+
+    auto& f = ouvrirForm(serveur.db.getTiersPayantById("tp_a"));
+    ailleurs([](TiersPayant& t) { t.telephone = "07 000 00 00"; });
+    f.findChild<QLineEdit*>("nomField")->setText("Ascoma Vie");
+    f.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(sauve);
+    EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->nom, "Ascoma Vie");
+    EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->telephone, "07 000 00 00");
+
+    sauve.reset();
+    auto& f2 = ouvrirForm(serveur.db.getTiersPayantById("tp_a"));
+    ailleurs([](TiersPayant& t) { t.nom = "Ascoma SA"; });
+    f2.findChild<QLineEdit*>("nomField")->setText("Ma saisie");
+    f2.save();
+    clientScreensAttendre();
+    EXPECT_FALSE(sauve);
+    EXPECT_NE(MessageBar::of(&f2)->text().toStdString().find(
+                  "Ce champ a été modifié entre-temps (Nom : Ascoma SA). Enregistrer à nouveau remplace cette valeur "
+                  "par la vôtre."),
+              std::string::npos)
+        << MessageBar::of(&f2)->text().toStdString();
+    EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->nom, "Ascoma SA");
+    f2.save();
+    clientScreensAttendre();
+    ASSERT_TRUE(sauve);
+    EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->nom, "Ma saisie");
+    EXPECT_EQ(serveur.db.getTiersPayantById("tp_a")->telephone, "07 000 00 00");
+}
+
 }  // namespace
 }  // namespace tavrin::clients

@@ -1,6 +1,7 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -25,13 +26,16 @@ void cdloImporter(IsarDatabaseService& db, const std::vector<Groupe>& groupes, c
     });
 }
 
-void cdloGroupe(IsarDatabaseService& db, const Groupe& g, bool creating, const std::vector<std::string>& entrants,
-                const std::vector<std::string>& sortants) {
+// An edited group is written as the patch of what its dialog changed, so
+// that a field changed elsewhere meanwhile stays (or refuses the save when the
+// dialog changed it too); a new one whole.
+void cdloGroupe(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
+                const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
     db.runInWriteTransaction([&] {
-        if (creating)
-            db.addGroupe(g);
+        if (patch)
+            appliquerModificationsIci(db, {*patch});
         else
-            db.updateGroupe(g);
+            db.addGroupe(g);
         for (const auto& id : entrants) {
             auto c = db.getClientModelById(id);
             if (!c || c->groupeId == g.id) continue;
@@ -105,9 +109,19 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         const Json* g = json::find(args, "groupe");
         if (!g) throw std::runtime_error("Groupe manquant");
         const Groupe groupe = Groupe::fromJson(*g);
-        const Json* creating = json::find(args, "creation");
-        cdloGroupe(db, groupe, creating && creating->is_boolean() && creating->get<bool>(), cdloIds(args, "entrants"),
-                   cdloIds(args, "sortants"));
+        std::optional<RecordPatch> patch;
+        if (const Json* p = json::find(args, "patch"); p && p->is_object()) {
+            patch = RecordPatch::fromJson(*p);
+            if (patch->collection != patch_collections::kGroupes || patch->id != groupe.id)
+                throw LanOperationRefused("Modification d'un autre enregistrement que le groupe");
+        }
+        try {
+            cdloGroupe(db, groupe, patch, cdloIds(args, "entrants"), cdloIds(args, "sortants"));
+        } catch (const RecordPatchConflict& e) {
+            throw LanOperationRefused(e.what(), e.toJson());
+        } catch (const RecordPatchRefused& e) {
+            throw LanOperationRefused(e.what());
+        }
         return Json{{"groupeId", groupe.id}};
     });
     registry.add(kOpSupprimerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
@@ -131,12 +145,18 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     });
 }
 
-void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, bool creating,
+void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
                                 const std::vector<std::string>& entrants, const std::vector<std::string>& sortants) {
-    if (db.hasDatabase()) return cdloGroupe(db, g, creating, entrants, sortants);
-    db.repository().runOperation(kOpEnregistrerGroupeAnnuaire, lanOperationKey(kOpEnregistrerGroupeAnnuaire),
-                                 Json{{"groupe", g.toJson()}, {"creation", creating}, {"entrants", entrants},
-                                      {"sortants", sortants}});
+    if (db.hasDatabase()) return cdloGroupe(db, g, patch, entrants, sortants);
+    Json args{{"groupe", g.toJson()}, {"creation", !patch}, {"entrants", entrants}, {"sortants", sortants}};
+    if (patch) args["patch"] = patch->toJson();
+    try {
+        db.repository().runOperation(kOpEnregistrerGroupeAnnuaire, lanOperationKey(kOpEnregistrerGroupeAnnuaire),
+                                     std::move(args));
+    } catch (const LanOperationRefused& e) {
+        if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
+        throw;
+    }
 }
 
 void supprimerGroupeEtLibererMembres(IsarDatabaseService& db, const std::string& groupeId) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/clients/models/client.h"
 #include "features/clients/models/groupe.h"
 
@@ -35,10 +37,11 @@ void supprimerClientEtFiche(IsarDatabaseService& db, const std::string& clientId
 
 // Stores the new groups, then the clients, in one write on the machine
 // holding the database, else through the server under the import right.
-// The group stored (added when `creating`), the clients of `entrants` put in
+// The group stored (added when there is no patch, else the patch of what its
+// dialog changed applied to it as stored now), the clients of `entrants` put in
 // it and those of `sortants` still in it taken out, each client read where
 // it is written so that no other field goes back to an older copy.
-void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, bool creating,
+void enregistrerGroupeEtMembres(IsarDatabaseService& db, const Groupe& g, const std::optional<RecordPatch>& patch,
                                 const std::vector<std::string>& entrants, const std::vector<std::string>& sortants);
 // Every client of the group left without group, then the group deleted.
 void supprimerGroupeEtLibererMembres(IsarDatabaseService& db, const std::string& groupeId);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -346,7 +347,11 @@ void ProjetDetailScreen::indenter() {
     moved.updatedAt = DateTime::now();
     ProjetsService* store = services_.store;
     QPointer<ProjetDetailScreen> self(this);
-    write([store, moved] { store->updateTache(moved); },
+    // Only the parent moves: the list's copy may be older than the stored task.
+    write([store, base = *it, moved] {
+              RecordPatchSession unique;
+              store->modifierTache(base, moved, unique);
+          },
           [self, parent] {
               // The new parent opens so that the task stays in view.
               if (self) self->expanded_.insert(parent);
@@ -366,7 +371,8 @@ void ProjetDetailScreen::outdenter() {
         Tache moved = *self;
         moved.parentId = parent->parentId;
         moved.updatedAt = DateTime::now();
-        store->updateTache(moved);
+        RecordPatchSession unique;
+        store->modifierTache(*self, moved, unique);
     });
 }
 
@@ -380,13 +386,19 @@ void ProjetDetailScreen::lier() {
     Tache linked = *it;
     linked.predecesseurIds.push_back(above);
     ProjetsService* store = services_.store;
-    write([store, linked] { store->updateTache(linked); });
+    write([store, base = *it, linked] {
+        RecordPatchSession unique;
+        store->modifierTache(base, linked, unique);
+    });
 }
 
 void ProjetDetailScreen::toggleComplete(const Tache& t) {
     Tache changed = t.copyWith({.pourcentageAcheve = t.pourcentageAcheve >= 1.0 ? 0.0 : 1.0});
     ProjetsService* store = services_.store;
-    write([store, changed] { store->updateTache(changed); });
+    write([store, base = t, changed] {
+        RecordPatchSession unique;
+        store->modifierTache(base, changed, unique);
+    });
 }
 
 void ProjetDetailScreen::editer(const Tache& t) { openForm(t, std::nullopt); }

@@ -293,7 +293,8 @@ void ProjetFormScreen::enregistrer() {
         p.chefProjetId = chefProjetId_;
         p.dateDebut = dateDebut_;
         p.dateFin = dateFin_;
-        write = [store, p] { store->updateProjet(p); };
+        // Only what the form changed from the opened project is written.
+        write = [store, base = *projet_, p, session = patchSession_] { store->modifierProjet(base, p, *session); };
     }
     QPointer<ProjetFormScreen> self(this);
     save_->start(

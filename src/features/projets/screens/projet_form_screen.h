@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/projets/models/equipe_projet.h"
 #include "features/projets/models/projet.h"
 #include "features/projets/models/projet_statut.h"
@@ -70,6 +71,8 @@ private:
     ProjetFormServices services_;
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<ventes::LatestLoad> save_;
+    // The saves of the opened record, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
 
     std::optional<std::string> statutId_;
     std::optional<DateTime> dateDebut_;

@@ -155,5 +155,34 @@ TEST_F(ProjetFormScreenTest, ARefusedWriteKeepsThePageAndASecondTapDuringASaveIs
     EXPECT_TRUE(MessageBar::of(s.get())->text().startsWith("Erreur: "));
 }
 
+// An archive toggled from the list while the form is open stays; the same
+// field changed on both sides is refused, and the next press applies it.
+TEST_F(ProjetFormScreenTest, AnEditKeepsAnArchiveMadeMeanwhileAndRefusesANameChangedOnBothSides) {
+    const auto colonnes = store.getStatuts();
+    const Projet p = store.createProjet({.nom = "Siège", .statutId = colonnes.front().id, .budgetEstime = 100});
+    auto s = open(p, colonnes);
+    store.updateProjet(only().copyWith({.actif = false}));
+    s->findChild<QLineEdit*>("nom")->setText("Siège social");
+    save(*s);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(only().nom, "Siège social");
+    EXPECT_FALSE(only().actif);
+    EXPECT_EQ(only().budgetEstime, 100);
+
+    result.reset();
+    auto s2 = open(only(), colonnes);
+    store.updateProjet(only().copyWith({.nom = "Autre"}));
+    s2->findChild<QLineEdit*>("nom")->setText("Ma saisie");
+    save(*s2);
+    EXPECT_FALSE(result.value_or(false));
+    EXPECT_NE(MessageBar::of(s2.get())->text().toStdString().find("(Nom : Autre)"), std::string::npos)
+        << MessageBar::of(s2.get())->text().toStdString();
+    EXPECT_EQ(only().nom, "Autre");
+    save(*s2);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(only().nom, "Ma saisie");
+    EXPECT_FALSE(only().actif);
+}
+
 }  // namespace
 }  // namespace tavrin::projets

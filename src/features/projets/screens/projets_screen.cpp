@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/database/record_patch.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/projets/screens/projets_widgets.h"
@@ -383,7 +384,11 @@ void ProjetsScreen::runWrite(std::function<void()> write) {
 void ProjetsScreen::toggleArchive(const Projet& p) {
     ProjetsService* store = store_;
     const Projet changed = p.copyWith({.actif = !p.actif});
-    runWrite([store, changed] { store->updateProjet(changed); });
+    // Only the archive flag changes: the list's copy may be older than the stored project.
+    runWrite([store, base = p, changed] {
+        RecordPatchSession unique;
+        store->modifierProjet(base, changed, unique);
+    });
 }
 
 QDialog* ProjetsScreen::askDelete(const Projet& p) {

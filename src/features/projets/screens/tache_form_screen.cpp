@@ -396,7 +396,9 @@ void TacheFormScreen::enregistrer() {
         t.description = description;
         t.dateDebut = dateDebut_;
         t.dateFin = fin;
-        write = [store, t] { store->updateTache(t); };
+        // Only what the form changed from the opened task is written: a drag
+        // of its column or dates made meanwhile stays.
+        write = [store, base = *tache_, t, session = patchSession_] { store->modifierTache(base, t, *session); };
     }
     QPointer<TacheFormScreen> self(this);
     save_->start(

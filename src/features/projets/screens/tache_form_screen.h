@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/projets/models/projet_statut.h"
 #include "features/projets/models/tache.h"
 
@@ -75,6 +76,8 @@ private:
     TacheFormServices services_;
     std::unique_ptr<ventes::LatestLoad> load_;
     std::unique_ptr<ventes::LatestLoad> save_;
+    // The saves of the opened record, as patches of what it opened with.
+    std::shared_ptr<RecordPatchSession> patchSession_ = std::make_shared<RecordPatchSession>();
 
     std::optional<std::string> statutId_;
     PrioriteTache priorite_ = PrioriteTache::normale;

@@ -151,5 +151,38 @@ TEST_F(TacheFormScreenTest, ARefusedWriteKeepsThePageAndASecondTapIsIgnored) {
     EXPECT_TRUE(MessageBar::of(s.get())->text().startsWith("Erreur: "));
 }
 
+// Another screen moves the task while the form is open: the form writes only
+// what was typed. The same field changed on both sides is refused with its
+// stored value, nothing written, and the next press applies the typing.
+TEST_F(TacheFormScreenTest, AnEditKeepsAColumnDraggedMeanwhileAndRefusesANameChangedOnBothSides) {
+    const auto colonnes = store.getStatuts();
+    ASSERT_GE(colonnes.size(), 2u);
+    const Tache t = store.createTache({.projetId = projet, .nom = "Poser", .statutId = colonnes[0].id});
+    auto s = open(t);
+    store.updateTache(stored("Poser").copyWith({.statutId = colonnes[1].id, .pourcentageAcheve = 0.5}));
+    s->findChild<QLineEdit*>("nom")->setText("Poser le carrelage");
+    save(*s);
+    EXPECT_EQ(result, true);
+    const Tache apres = stored("Poser le carrelage");
+    EXPECT_EQ(apres.statutId, colonnes[1].id);
+    EXPECT_EQ(apres.pourcentageAcheve, 0.5);
+
+    result.reset();
+    auto s2 = open(apres);
+    store.updateTache(apres.copyWith({.nom = "Autre"}));
+    s2->findChild<QLineEdit*>("nom")->setText("Ma saisie");
+    save(*s2);
+    EXPECT_FALSE(result.value_or(false));
+    EXPECT_NE(MessageBar::of(s2.get())->text().toStdString().find(
+                  "Ce champ a été modifié entre-temps (Nom : Autre). Enregistrer à nouveau remplace cette valeur par "
+                  "la vôtre."),
+              std::string::npos)
+        << MessageBar::of(s2.get())->text().toStdString();
+    EXPECT_EQ(stored("Autre").statutId, colonnes[1].id);
+    save(*s2);
+    EXPECT_EQ(result, true);
+    EXPECT_EQ(stored("Ma saisie").statutId, colonnes[1].id);
+}
+
 }  // namespace
 }  // namespace tavrin::projets

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/database/record_patch.h"
 #include "platform/ids.h"
 #include "platform/json.h"
 #include "platform/plugins/plugins.h"
@@ -125,6 +126,74 @@ Projet ProjetsService::updateProjet(const Projet& p) {
     projetsUpsert(list, p);
     writeList(kPreferenceProjets, list);
     return p;
+}
+
+namespace {
+
+const RecordPatchSpec& projetsSpecProjet() {
+    static const RecordPatchSpec spec{.listes = {{"equipeIds", {.libelle = "Équipe"}}},
+                                      .libelles = {{"nom", "Nom"},
+                                                   {"description", "Description"},
+                                                   {"statutId", "Statut"},
+                                                   {"dateDebut", "Date de début"},
+                                                   {"dateFin", "Date de fin"},
+                                                   {"budgetEstime", "Budget estimé"},
+                                                   {"chefProjetId", "Chef de projet"},
+                                                   {"actif", "Actif"}}};
+    return spec;
+}
+
+const RecordPatchSpec& projetsSpecTache() {
+    static const RecordPatchSpec spec{.listes = {{"assigneIds", {.libelle = "Assigné"}},
+                                                 {"predecesseurIds", {.libelle = "Prédécesseur"}}},
+                                      .libelles = {{"nom", "Nom"},
+                                                   {"description", "Description"},
+                                                   {"statutId", "Statut"},
+                                                   {"priorite", "Priorité"},
+                                                   {"dateDebut", "Date de début"},
+                                                   {"dateFin", "Date de fin"},
+                                                   {"pourcentageAcheve", "Avancement"},
+                                                   {"coutEstime", "Coût estimé"},
+                                                   {"coutReel", "Coût réel"},
+                                                   {"estJalon", "Jalon"},
+                                                   {"parentId", "Tâche parente"}}};
+    return spec;
+}
+
+}  // namespace
+
+template <class T>
+T ProjetsService::modifierLocked(std::string_view key, const char* collection, const T& base, const T& edite,
+                                 RecordPatchSession& session) {
+    const RecordPatchSpec& spec =
+        std::string_view(collection) == "projets" ? projetsSpecProjet() : projetsSpecTache();
+    auto list = readList<T>(key);
+    const auto it = std::find_if(list.begin(), list.end(), [&](const T& x) { return x.id == base.id; });
+    if (it == list.end()) throw RecordPatchRefused("Cet enregistrement a été supprimé entre-temps");
+    const RecordPatch patch = session.vers(spec, collection, base.id, base.toJson(), edite.toJson());
+    std::vector<RecordPatchConflit> conflits;
+    const Json fusion = fusionnerRecordPatch(it->toJson(), patch, spec, conflits);
+    if (!conflits.empty()) {
+        RecordPatchConflict conflit(std::move(conflits));
+        session.retenir(conflit);
+        throw conflit;
+    }
+    session.oublier();
+    if (patch.vide()) return *it;
+    *it = T::fromJson(fusion);
+    const T stocke = *it;
+    writeList(key, list);
+    return stocke;
+}
+
+Projet ProjetsService::modifierProjet(const Projet& base, const Projet& edite, RecordPatchSession& session) {
+    std::lock_guard lock(mutex_);
+    return modifierLocked(kPreferenceProjets, "projets", base, edite, session);
+}
+
+Tache ProjetsService::modifierTache(const Tache& base, const Tache& edite, RecordPatchSession& session) {
+    std::lock_guard lock(mutex_);
+    return modifierLocked(kPreferenceTaches, "taches", base, edite, session);
 }
 
 void ProjetsService::deleteProjet(const std::string& id) {

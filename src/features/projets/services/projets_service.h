@@ -15,6 +15,7 @@
 
 namespace tavrin {
 class Preferences;
+class RecordPatchSession;
 }
 
 namespace tavrin::projets {
@@ -55,6 +56,12 @@ public:
     };
     Projet createProjet(const NouveauProjet& p);
     Projet updateProjet(const Projet& p);
+    // What a form changed from the project it opened (base) applied to the
+    // project as stored now: fields changed elsewhere meanwhile stay, a field
+    // changed on both sides throws RecordPatchConflict (kept in session, so
+    // that the next press applies the form's value) and nothing is written;
+    // RecordPatchRefused once the project is gone. Returns what was stored.
+    Projet modifierProjet(const Projet& base, const Projet& edite, RecordPatchSession& session);
     // The project and every task of it, each list in one write.
     void deleteProjet(const std::string& id);
 
@@ -79,6 +86,8 @@ public:
     // Its ordre is the number of tasks getTaches gives for its project and parent.
     Tache createTache(const NouvelleTache& t);
     Tache updateTache(const Tache& t);
+    // The same for a task (a drag of its column or dates meanwhile stays).
+    Tache modifierTache(const Tache& base, const Tache& edite, RecordPatchSession& session);
     // The task with all its descendants, in one write.
     void deleteTache(const std::string& id);
 
@@ -104,6 +113,9 @@ private:
     std::vector<T> readList(std::string_view key) const;
     template <class T>
     void writeList(std::string_view key, const std::vector<T>& list);
+    template <class T>
+    T modifierLocked(std::string_view key, const char* collection, const T& base, const T& edite,
+                     RecordPatchSession& session);
     std::vector<ProjetStatut> statutsLocked();
 
     std::unique_ptr<Preferences> prefs_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -258,6 +259,100 @@ std::vector<FormeCas> formes() {
         .figureAttendue = 5,
         .libelle = "Notes",
     });
+    cas.push_back({
+        .nom = "variante d'article, après une entrée de stock",
+        .creer = [](IsarDatabaseService& db) {
+            db.addArticle(Article{.id = "a5", .categorieId = "cat1", .code = "PDT000005", .nom = "Chemise"});
+            db.addArticleVariante(ArticleVariante{.id = "av5", .articleId = "a5", .varianteId = "var5",
+                                                  .varianteNom = "Rouge", .prixVente = 10, .stockActuel = 5});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getArticleVarianteById("av5")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto v = ArticleVariante::fromJson(ouvert);
+            v.varianteNom = t;
+            session.appliquer(s.db, {session.vers(patch_collections::kArticleVariantes, v.id, ouvert, v.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "varianteNom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) { s.db.updateArticleVarianteStock("av5", 4); },
+        .figure = [](const Json& j) { return nombreDe(j, "stockActuel"); },
+        .figureAttendue = 9,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        .nom = "tiers payant, après sa couverture changée ailleurs",
+        .creer = [](IsarDatabaseService& db) {
+            db.addTiersPayant(clients::TiersPayant{.id = "tp1", .code = "TP1", .nom = "Mutuelle", .couvertureDefaut = 0.5});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getTiersPayantById("tp1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto tp = clients::TiersPayant::fromJson(ouvert);
+            tp.nom = t;
+            session.appliquer(s.db, {session.vers(patch_collections::kTiersPayants, tp.id, ouvert, tp.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            const Json base = s.db.getTiersPayantById("tp1")->toJson();
+            auto tp = clients::TiersPayant::fromJson(base);
+            tp.couvertureDefaut = 0.8;
+            RecordPatchSession autre;
+            autre.appliquer(s.db, {autre.vers(patch_collections::kTiersPayants, tp.id, base, tp.toJson())});
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "couvertureDefaut"); },
+        .figureAttendue = 0.8,
+        .libelle = "Nom",
+    });
+    cas.push_back({
+        // Each side sets the rate of another client: both rates stay.
+        .nom = "règle de couverture, après le taux d'un autre client posé ailleurs",
+        .creer = [](IsarDatabaseService& db) {
+            db.addRegleCouverture(clients::RegleCouverture{.id = "rc1", .tiersPayantId = "tp1", .refId = "a1",
+                                                           .refNom = "Pomme", .tauxDefaut = 0.5});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getReglesCouverture("tp1").at(0).toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto r = clients::RegleCouverture::fromJson(ouvert);
+            r.refNom = t;
+            r.clientOverrides["cliA"] = 0.9;
+            session.appliquer(s.db, {session.vers(patch_collections::kReglesCouverture, r.id, ouvert, r.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "refNom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            const Json base = s.db.getReglesCouverture("tp1").at(0).toJson();
+            auto r = clients::RegleCouverture::fromJson(base);
+            r.clientOverrides["cliB"] = 0.25;
+            RecordPatchSession autre;
+            autre.appliquer(s.db, {autre.vers(patch_collections::kReglesCouverture, r.id, base, r.toJson())});
+        },
+        .figure = [](const Json& j) {
+            return nombreDe(j["clientOverrides"], "cliA") + nombreDe(j["clientOverrides"], "cliB");
+        },
+        .figureAttendue = 1.15,
+        .libelle = "Élément couvert",
+    });
+    cas.push_back({
+        // Each side adds an article to the group: both stay in it.
+        .nom = "groupe de prix, après un article ajouté ailleurs",
+        .creer = [](IsarDatabaseService& db) { db.addGroupe(clients::Groupe{.id = "grp1", .nom = "Gros"}); },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getGroupes().at(0).toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            auto g = clients::Groupe::fromJson(ouvert);
+            g.nom = t;
+            if (std::find(g.articleIds.begin(), g.articleIds.end(), "a8") == g.articleIds.end())
+                g.articleIds.push_back("a8");
+            session.appliquer(s.db, {session.vers(patch_collections::kGroupes, g.id, ouvert, g.toJson())});
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "nom", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            const Json base = s.db.getGroupes().at(0).toJson();
+            auto g = clients::Groupe::fromJson(base);
+            g.articleIds.push_back("a7");
+            RecordPatchSession autre;
+            autre.appliquer(s.db, {autre.vers(patch_collections::kGroupes, g.id, base, g.toJson())});
+        },
+        .figure = [](const Json& j) { return static_cast<double>(j["articleIds"].size()); },
+        .figureAttendue = 2,
+        .libelle = "Nom",
+    });
     return cas;
 }
 
@@ -307,7 +402,7 @@ TEST_P(EditionConcurrente, EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChan
         ASSERT_NO_THROW(c.enregistrer(*formulaire, session, ouvert, "Saisie du formulaire"));
         Json stocke = c.ouvrir(*service);
         EXPECT_EQ(c.champ(stocke), "Saisie du formulaire");
-        EXPECT_EQ(c.figure(stocke), c.figureAttendue);
+        EXPECT_DOUBLE_EQ(c.figure(stocke), c.figureAttendue);
 
         // The same field changed elsewhere since the form opened: refused, named with
         // the stored value, nothing written; a second press applies the typing.
@@ -328,7 +423,7 @@ TEST_P(EditionConcurrente, EachFormKeepsWhatChangedMeanwhileAndRefusesAFieldChan
         ASSERT_NO_THROW(c.enregistrer(*formulaire, form2, ouvert2, "Ma saisie"));
         stocke = c.ouvrir(*service);
         EXPECT_EQ(c.champ(stocke), "Ma saisie");
-        EXPECT_EQ(c.figure(stocke), c.figureAttendue);
+        EXPECT_DOUBLE_EQ(c.figure(stocke), c.figureAttendue);
     }
 }
 
