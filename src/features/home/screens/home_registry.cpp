@@ -309,7 +309,6 @@ bool userCanAccessModule(const users::User* user, std::string_view code) {
         {"plan_salle", "pos"},
         {"tiers_payants", "clients"},
         {"crm_clients", "clients"},
-        {"clients", "crm_clients"},
         {"entrepot_emplacement", "stocks"},
     };
     for (const auto& [tile, module] : kOpenedBy)
@@ -461,6 +460,14 @@ Grouped groupDashboardModules(const GroupingInputs& in) {
     const users::User& u = *in.user;
     for (const ModuleItem& m : dashboardRegistry()) {
         if (!userCanAccessModule(&u, m.moduleCode) || !registered(in, m)) continue;
+        // A tile reached through another module's rights is left out where a
+        // tile of the user's own rights already opens the same screen.
+        const bool ownRight = u.isAdmin || u.hasAccessToModule(m.moduleCode);
+        const bool screenShown = std::any_of(g.begin(), g.end(), [&](const auto& entry) {
+            return std::any_of(entry.second.begin(), entry.second.end(),
+                               [&](const ModuleItem& shown) { return shown.screenId == m.screenId; });
+        });
+        if (!ownRight && screenShown) continue;
         groupOf(g, m.category.empty() ? "Autres" : m.category).push_back(m);
     }
     return g;
