@@ -490,14 +490,13 @@ bool ValidationMouvementScreen::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == sheetHandle_ && height() > 0) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress) {
-            dragStartY_ = static_cast<int>(mouse->globalPosition().y());
+            dragStartY_ = static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().y());
             dragStartShare_ = sheetShare_;
             return true;
         }
         if (event->type() == QEvent::MouseMove && dragStartY_ >= 0) {
-            const double moved = (mouse->globalPosition().y() - dragStartY_) / height();
+            const double moved = (static_cast<QMouseEvent*>(event)->globalPosition().y() - dragStartY_) / height();
             setSheetHeightShare(dragStartShare_ - moved);
             return true;
         }
