@@ -71,6 +71,12 @@ QString AppTheme::styleSheet() {
                "QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,"
                " QDateEdit:focus, QComboBox:focus { border: 2px solid %2; padding: 13px 15px; }\n")
                .arg(fieldBorderC, primaryC);
+    // A drop-down keeps the fields' height by its content, not by padding:
+    // squeezed into a compact row, padding would leave its current item no
+    // room at all and it would draw blank.
+    css += QStringLiteral(
+               "QComboBox { padding: 0px 16px; min-height: 47px; }\n"
+               "QComboBox:focus { padding: 0px 15px; }\n");
     css += QStringLiteral(
                "QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                " padding: 14px 24px; font-size: 14px; font-weight: 600; }\n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QHBoxLayout>
 #include <QImage>
@@ -69,6 +70,32 @@ TEST(AppTheme, StyleSheetGivesButtonsTheirVariants) {
     EXPECT_EQ(colourNearEdge(filled), "#006699");
     EXPECT_EQ(colourNearEdge(outlined), "#FFFFFF");
     EXPECT_EQ(colourNearEdge(disabled), "#F0F0F0");
+}
+
+// A drop-down draws its current item, whatever height its row gives it.
+TEST(AppTheme, ADropDownDrawsItsCurrentItemAtEveryHeight) {
+    for (int height : {0, 32, 36, 40, 48}) {
+        SCOPED_TRACE(height);
+        QWidget host;
+        host.setStyleSheet(AppTheme::styleSheet());
+        auto* layout = new QHBoxLayout(&host);
+        auto* combo = new QComboBox;
+        combo->addItems({"Espèces", "Carte bancaire"});
+        combo->setCurrentIndex(1);
+        if (height > 0) combo->setFixedHeight(height);
+        layout->addWidget(combo);
+        auto* field = new QLineEdit("Montant");
+        layout->addWidget(field);
+        host.resize(300, 100);
+        host.show();
+        const QImage img = combo->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width() - 30; ++x)
+                if (QColor(img.pixel(x, y)).lightness() < 110) ++dark;
+        EXPECT_GT(dark, 40) << "combo " << combo->width() << "x" << combo->height();
+        if (height == 0) EXPECT_EQ(combo->height(), field->height()) << "as tall as a field beside it";
+    }
 }
 
 TEST(PatternPainter, DrawsFaintDiscsAtTheirPlaces) {

@@ -1,5 +1,7 @@
 #include "features/clients/screens/client_form_screen.h"
 
+#include "features/clients/models/client_rights.h"
+
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -135,9 +137,8 @@ PostedValueNotifier<int>& ClientScreensServices::refresh() const {
 
 bool ClientFormScreen::peutEnregistrer(const users::User& u, bool edit) {
     if (edit)
-        return u.hasFeaturePermission("crm_clients", "modifier") || u.hasFeaturePermission("clients", "modifier") ||
-               u.hasFeaturePermission("pos", "pos_client_modifier");
-    return u.hasFeaturePermission("crm_clients", "creer") || u.hasFeaturePermission("pos", "pos_client_creer");
+        return mayOnClients(u, "modifier") || u.hasFeaturePermission("pos", "pos_client_modifier");
+    return mayOnClients(u, "creer") || u.hasFeaturePermission("pos", "pos_client_creer");
 }
 
 bool ClientFormScreen::peutCreerGroupe(const users::User& u) { return u.hasFeaturePermission("clients", "gerer_groupes"); }

@@ -1,5 +1,7 @@
 #include "features/clients/screens/client_screen.h"
 
+#include "features/clients/models/client_rights.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEasingCurve>
@@ -117,11 +119,11 @@ void ClientScreen::loadPermissions() {
     if (!currentUser_) return;
     const users::User& u = *currentUser_;
     const bool admin = u.isAdmin;
-    canCreate_ = admin || u.hasFeaturePermission("crm_clients", "creer");
-    canEdit_ = admin || u.hasFeaturePermission("crm_clients", "modifier");
-    canDelete_ = admin || u.hasFeaturePermission("crm_clients", "supprimer");
-    canImport_ = admin || u.hasFeaturePermission("crm_clients", "importer");
-    canExport_ = admin || u.hasFeaturePermission("crm_clients", "exporter");
+    canCreate_ = mayOnClients(u, "creer");
+    canEdit_ = mayOnClients(u, "modifier");
+    canDelete_ = mayOnClients(u, "supprimer");
+    canImport_ = mayOnClients(u, "importer");
+    canExport_ = mayOnClients(u, "exporter");
     canSendMessage_ = admin || u.hasFeaturePermission("clients", "envoyer_message");
     hasTiersPayantsAccess_ = admin || u.hasAccessToModule("tiers_payants");
     canManageGroupes_ = admin || u.hasFeaturePermission("clients", "gerer_groupes");

@@ -275,6 +275,15 @@ TEST_F(ClientScreenTest, RightsDecideTheControlsAndTheDeletion) {
     EXPECT_TRUE(narrow->findChild<QPushButton*>("fabNouveau")->isVisible());
     auto medium = openScreen(800, 800);
     EXPECT_TRUE(medium->findChild<QPushButton*>("mobileNouveau")->isVisible());
+
+    // A group given the Clients module alone (as the rights editor offers it)
+    // creates, edits and deletes on the same list.
+    user.directPermissions = {};
+    user.directPermissions.set("clients", {"consulter", "creer", "modifier", "supprimer"});
+    auto clientsModule = openScreen();
+    EXPECT_TRUE(clientsModule->findChild<QPushButton*>("nouveauBtn")->isVisible());
+    EXPECT_EQ(clientsModule->delegate()->cardFor(clientsModule->clients()[0], 0).menuEntries(),
+              (QStringList{QString::fromUtf8("Détails"), "Modifier", "Supprimer"}));
 }
 
 TEST_F(ClientScreenTest, BulkDeletionJournalsAndRemovesRecordsAndCards) {

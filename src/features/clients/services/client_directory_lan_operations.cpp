@@ -5,6 +5,7 @@
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
+#include "features/clients/models/client_rights.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/json.h"
 
@@ -96,7 +97,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerClientAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The server checks the right itself: a client machine's controls are not a guard.
         const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("crm_clients", "supprimer")))
+        if (!acteur || !mayOnClients(*acteur, "supprimer"))
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
         const std::string id = json::requireString(args, "clientId");
         cdloSupprimer(db, id);
@@ -127,7 +128,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpSupprimerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || !(acteur->isAdmin || (acteur->hasFeaturePermission("clients", "gerer_groupes") &&
-                                             acteur->hasFeaturePermission("crm_clients", "supprimer"))))
+                                             mayOnClients(*acteur, "supprimer"))))
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
         const std::string id = json::requireString(args, "groupeId");
         cdloSupprimerGroupe(db, id);
@@ -136,7 +137,7 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
     registry.add(kOpImporterClientsAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.
         const auto acteur = users::acteurDeLOperation(db, caller);
-        if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("crm_clients", "importer")))
+        if (!acteur || !mayOnClients(*acteur, "importer"))
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
         const auto groupes = cdloList<Groupe>(args, "groupes");
         const auto clients = cdloList<Client>(args, "clients");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -62,6 +63,22 @@ TEST_F(ProspectFormTest, RequiredFieldsAndTheAtSignRule) {
     EXPECT_TRUE(stored[0].id.starts_with("pros_"));
     EXPECT_EQ(message(), "Prospect créé avec succès");
     ASSERT_EQ(prospects->prospects().size(), 1u) << "the opener's list holds it";
+}
+
+// The fields stay where they are as their messages go, so that a click aimed
+// at the next field lands on it.
+TEST_F(ProspectFormTest, FieldsStayStillAsTheirMessagesGo) {
+    auto f = open();
+    QApplication::processEvents();
+    std::vector<QPoint> before;
+    const char* names[] = {"prenomField", "nomField", "entrepriseField", "emailField", "telephoneField", "adresseField"};
+    for (const char* n : names) before.push_back(field(f.get(), n)->mapTo(f.get(), QPoint(0, 0)));
+    QTest::keyClicks(field(f.get(), "prenomField")->editor(), "Awa");
+    QTest::keyClicks(field(f.get(), "nomField")->editor(), "Diallo");
+    QApplication::processEvents();
+    EXPECT_TRUE(field(f.get(), "nomField")->errorText().isEmpty());
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(field(f.get(), names[i])->mapTo(f.get(), QPoint(0, 0)), before[i]) << names[i];
 }
 
 TEST_F(ProspectFormTest, NumbersReadAsTyped) {

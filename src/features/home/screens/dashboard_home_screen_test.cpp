@@ -142,8 +142,8 @@ TEST_F(DashboardHomeScreenTest, PointOfSaleUserGetsTheModuleFiguresToo) {
     EXPECT_EQ(s.topbar()->settingsEntries(), (QStringList{QString::fromUtf8("Paramètres")}));
     std::vector<std::string> crm;
     for (const auto& m : *findGroup(s.grouped(), "CRM")) crm.push_back(m.title);
-    // Tiers payants comes through the client right, after the entries granted directly.
-    EXPECT_EQ(crm, (std::vector<std::string>{"Clients", "Clients CRM", "Tiers payants"}));
+    // Tiers payants comes through the client right, in the dashboard's order.
+    EXPECT_EQ(crm, (std::vector<std::string>{"Clients", "Tiers payants", "Clients CRM"}));
     auto* chart = s.findChild<LineChart*>("lineChart");
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->tooltipText(5), "1 vente");

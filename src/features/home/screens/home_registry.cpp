@@ -54,9 +54,7 @@ bool hiddenCode(const GroupingInputs& in, std::string_view c) {
     return in.modules != nullptr && in.modules->isModuleCodeHidden(c);
 }
 
-bool access(const GroupingInputs& in, std::string_view c) {
-    return in.user != nullptr && (in.user->isAdmin || in.user->hasAccessToModule(c));
-}
+bool access(const GroupingInputs& in, std::string_view c) { return userCanAccessModule(in.user, c); }
 
 std::vector<ModuleItem>& groupOf(Grouped& g, const std::string& k) {
     for (auto& [name, list] : g)
@@ -208,14 +206,12 @@ Grouped groupHomeModules(const GroupingInputs& in) {
         auto& list = groupOf(g, k);
         if (!hasCode(list, code)) list.push_back(*m);
     };
-    const users::User& u = *in.user;
-    place("tiers_payants", "CRM", u.isAdmin || u.hasAccessToModule("tiers_payants") || u.hasAccessToModule("clients"));
+    place("tiers_payants", "CRM", access(in, "tiers_payants"));
     place("tpe", "Paiements", access(in, "tpe"));
     place("projets", "Productivité", access(in, "projets"));
     place("chat_interne", "Productivité", access(in, "chat_interne"));
     place("entrepot_emplacement", "Inventaire",
-          in.generaux != nullptr && in.generaux->stocks.gestionEntrepots &&
-              (u.isAdmin || u.hasAccessToModule("stocks")));
+          in.generaux != nullptr && in.generaux->stocks.gestionEntrepots && access(in, "entrepot_emplacement"));
     // A category whose every module was placed nowhere may have been created
     // empty by a refused placement: drop such lists.
     std::erase_if(g, [](const auto& e) { return e.second.empty(); });
@@ -306,7 +302,18 @@ bool compactMatches(const ModuleItem& m, const QString& text) {
 bool userCanAccessModule(const users::User* user, std::string_view code) {
     if (user == nullptr) return false;
     if (user->isAdmin || user->hasAccessToModule(code)) return true;
-    return code == "tiers_payants" && user->hasAccessToModule("clients");
+    // Tiles whose screens another module's rights govern: a group given that
+    // module must reach them, as no editor offers the tile's own code (or, for
+    // the client list, the screen's actions read either right).
+    static constexpr std::pair<std::string_view, std::string_view> kOpenedBy[] = {
+        {"plan_salle", "pos"},
+        {"tiers_payants", "clients"},
+        {"crm_clients", "clients"},
+        {"entrepot_emplacement", "stocks"},
+    };
+    for (const auto& [tile, module] : kOpenedBy)
+        if (tile == code && user->hasAccessToModule(module)) return true;
+    return false;
 }
 
 std::vector<ModuleItem> quickAccessItems(const std::vector<ModuleItem>& registry,
@@ -452,13 +459,16 @@ Grouped groupDashboardModules(const GroupingInputs& in) {
     if (in.user == nullptr) return g;
     const users::User& u = *in.user;
     for (const ModuleItem& m : dashboardRegistry()) {
-        if (!(u.isAdmin || u.hasAccessToModule(m.moduleCode)) || !registered(in, m)) continue;
+        if (!userCanAccessModule(&u, m.moduleCode) || !registered(in, m)) continue;
+        // A tile reached through another module's rights is left out where a
+        // tile of the user's own rights already opens the same screen.
+        const bool ownRight = u.isAdmin || u.hasAccessToModule(m.moduleCode);
+        const bool screenShown = std::any_of(g.begin(), g.end(), [&](const auto& entry) {
+            return std::any_of(entry.second.begin(), entry.second.end(),
+                               [&](const ModuleItem& shown) { return shown.screenId == m.screenId; });
+        });
+        if (!ownRight && screenShown) continue;
         groupOf(g, m.category.empty() ? "Autres" : m.category).push_back(m);
-    }
-    const std::vector<ModuleItem>* crm = findGroup(g, "CRM");
-    if ((crm == nullptr || !hasCode(*crm, "tiers_payants")) && u.hasAccessToModule("clients")) {
-        for (const ModuleItem& m : dashboardRegistry())
-            if (m.moduleCode == "tiers_payants" && registered(in, m)) groupOf(g, "CRM").push_back(m);
     }
     return g;
 }

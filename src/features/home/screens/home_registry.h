@@ -81,8 +81,10 @@ bool sectionMatches(const ModuleItem& m, const std::map<std::string, std::string
                     const QString& text);
 bool compactMatches(const ModuleItem& m, const QString& text);
 
-// The shell's access rule: administrators, a module right, or tiers payants
-// through the client right.
+// The shell's access rule: administrators, a right on the tile's module, or a
+// right on the module the tile belongs to (the room plan is the counter's;
+// the client list and the payer organisations the Clients module's; the
+// locations the stock's).
 bool userCanAccessModule(const users::User* user, std::string_view code);
 // Quick access: the pinned codes the user may open (the access rule, the
 // hidden module codes, "parametres" open to everyone), in pinning order.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "core/models/home_categories.h"
@@ -8,6 +9,7 @@
 #include "features/home/screens/home_registry.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/parametres/models/parametres_modules.h"
+#include "features/users/models/app_module.h"
 #include "features/users/models/user.h"
 
 namespace tavrin::home {
@@ -95,7 +97,7 @@ TEST(HomeGrouping, CasesOverAFullAndAPartialScreenRegistry) {
         {"admin, long HR name hides nothing", &a, &rhLong, nullptr, 26, 22},
         {"admin, CRM hidden", &a, &crm, nullptr, 18, 16},
         {"admin, pos code hidden", &a, &pos, nullptr, 25, 21},
-        {"clients right: tiers payants only", &clients, nullptr, nullptr, 1, 0},
+        {"clients right: the client list and tiers payants", &clients, nullptr, nullptr, 2, 1},
         {"stocks right with warehouses", &stocks, nullptr, &entrepots, 2, 2},
         {"no user", nullptr, nullptr, nullptr, 0, 0},
     };
@@ -242,6 +244,66 @@ TEST(HomeLabels, RenameTrimsRemovesAndKeepsTheStoredOrder) {
     EXPECT_FALSE(l.title("pos"));
     EXPECT_FALSE(l.toLabels().contains("pos"));
     EXPECT_EQ(CustomLabels::fromLabels(l.toLabels()).toLabels(), l.toLabels());
+}
+
+}  // namespace
+}  // namespace tavrin::home
+
+namespace tavrin::home {
+namespace {
+
+// For each module the rights editor offers a fresh installation, a group
+// given every feature of that module alone reaches the screens of that
+// module, on the home sections and the dashboard, and no other screen.
+TEST(HomeGrouping, EachOfferedModuleAloneOpensItsOwnScreens) {
+    const auto full = screensExcept({});
+    parametres::ParametresGeneraux entrepots;
+    entrepots.stocks.gestionEntrepots = true;
+    const std::map<std::string, std::set<std::string>> expected{
+        {"planning", {"CalendrierScreen"}},
+        {"messagerie", {"MessagerieScreen"}},
+        {"personnel", {"PersonnelHubScreen", "PersonnelScreen"}},
+        {"pointage", {"PointageScreen"}},
+        {"utilisateurs", {"UsersManagementScreen"}},
+        {"pos", {"PosScreen", "VueSalleScreen"}},
+        {"clients", {"ClientScreen", "TiersPayantListScreen"}},
+        {"tiers_payants", {"TiersPayantListScreen"}},
+        {"crm_clients", {"ClientScreen"}},
+        {"crm_prospects", {"ProspectScreen"}},
+        {"crm_calendrier", {"CalendrierScreen"}},
+        {"crm_leads", {"LeadScreen"}},
+        {"crm_campagnes", {"MessagerieScreen"}},
+        {"crm_tickets", {"TicketsScreen"}},
+        {"crm_dashboard", {"DashboardScreen"}},
+        {"caisse", {"JournauxCaisseScreen"}},
+        {"comptabilite", {"ComptabiliteHomeScreen"}},
+        {"facturation_devis", {"FacturationScreen"}},
+        {"achat", {"AchatScreen"}},
+        {"catalogue", {"CatalogueScreen"}},
+        {"stocks", {"StockScreen", "EntrepotsScreen"}},
+        {"entrepot_emplacement", {"EntrepotsScreen"}},
+        {"fournisseurs", {"FournisseursScreen"}},
+        {"tresorerie", {"TresorerieScreen"}},
+        {"expression_besoin", {"ExpressionBesoinListScreen"}},
+        {"tpe", {"TpeScreen"}},
+        {"chat_interne", {"ConversationScreen"}},
+        {"projets", {"ProjetsScreen"}},
+        {"analytiques", {"AnalytiquesScreen"}},
+    };
+    for (const users::AppModule& module : users::AppModule::getAvailableModules(std::nullopt)) {
+        SCOPED_TRACE(module.code);
+        User u{.id = "u3", .username = "c"};
+        std::vector<std::string> keys;
+        for (const auto& f : users::AppModule::getFeaturesForModule(module.code)) keys.push_back(f.key);
+        u.directPermissions.set(module.code, keys);
+        const GroupingInputs in{.user = &u, .generaux = &entrepots, .screens = &full};
+        std::set<std::string> reached;
+        for (const Grouped& g : {groupHomeModules(in), groupDashboardModules(in)})
+            for (const auto& [category, items] : g)
+                for (const auto& m : items) reached.insert(m.screenId);
+        const auto it = expected.find(module.code);
+        EXPECT_EQ(reached, it == expected.end() ? std::set<std::string>{} : it->second);
+    }
 }
 
 }  // namespace

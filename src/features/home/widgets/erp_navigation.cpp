@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/screens/module_screen_registry.h"
+#include "features/home/screens/home_registry.h"
 #include "platform/preferences.h"
 
 namespace tavrin::home {
@@ -99,10 +100,7 @@ std::vector<SideCategory> sideCategories() {
 }
 
 bool userCanAccessModule(const std::optional<users::User>& user, std::string_view moduleCode) {
-    if (!user) return false;
-    if (user->isAdmin) return true;
-    if (user->hasAccessToModule(moduleCode)) return true;
-    return moduleCode == "tiers_payants" && user->hasAccessToModule("clients");
+    return user && userCanAccessModule(&*user, moduleCode);
 }
 
 ModuleItem applyLabel(const ModuleItem& item, const ModuleLabelMap& labels) {

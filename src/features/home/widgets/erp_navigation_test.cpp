@@ -79,13 +79,13 @@ TEST(ErpNavigationTest, FilteringFollowsRightsSettingsAndRegisteredScreens) {
     const std::vector<Case> cases = {
         {"no user", std::nullopt, std::nullopt, everyScreen(), "", 0, 0},
         {"administrator", admin, std::nullopt, everyScreen(), "", 7, 27},
-        {"clients rights open the payer organisations",
-         member({{"clients", {"consulter"}}}), std::nullopt, everyScreen(), "CRM: Tiers payants", 1, 1},
+        {"clients rights open the client list and the payer organisations",
+         member({{"clients", {"consulter"}}}), std::nullopt, everyScreen(), "CRM: Clients, Tiers payants", 1, 2},
         {"crm_clients rights do not", member({{"crm_clients", {"consulter"}}}), std::nullopt, everyScreen(),
          "CRM: Clients", 1, 1},
         {"an empty feature list grants nothing", member({{"pos", {}}}), std::nullopt, everyScreen(), "", 0, 0},
-        {"point of sale only", member({{"pos", {"vendre"}}}), std::nullopt, everyScreen(), "Ventes: Point de Vente", 1,
-         1},
+        {"point of sale only: the counter and its room plan", member({{"pos", {"vendre"}}}), std::nullopt,
+         everyScreen(), "Ventes: Point de Vente, Plan de salle", 1, 2},
         {"three hidden codes drop their category", admin, hideSales, everyScreen(), "", 6, 24},
         {"a hidden category is gone even for an administrator", admin, hideSalesCategory, everyScreen(), "", 6, 24},
         {"only registered screens", admin, std::nullopt, {"PosScreen", "ClientScreen", "TpeScreen"},
@@ -174,7 +174,10 @@ TEST(ErpNavigationTest, AccessRuleInOrder) {
     EXPECT_TRUE(userCanAccessModule(User{.isAdmin = true}, "analytiques"));
     EXPECT_TRUE(userCanAccessModule(member({{"tiers_payants", {"consulter"}}}), "tiers_payants"));
     EXPECT_TRUE(userCanAccessModule(member({{"clients", {"consulter"}}}), "tiers_payants"));
-    EXPECT_FALSE(userCanAccessModule(member({{"clients", {"consulter"}}}), "crm_clients"));
+    EXPECT_TRUE(userCanAccessModule(member({{"clients", {"consulter"}}}), "crm_clients"));
+    EXPECT_TRUE(userCanAccessModule(member({{"pos", {"vendre"}}}), "plan_salle"));
+    EXPECT_TRUE(userCanAccessModule(member({{"stocks", {"consulter"}}}), "entrepot_emplacement"));
+    EXPECT_FALSE(userCanAccessModule(member({{"plan_salle", {}}}), "pos"));
     EXPECT_FALSE(userCanAccessModule(member({{"crm_clients", {"consulter"}}}), "tiers_payants"));
 }
 

@@ -61,9 +61,9 @@ TEST_F(ErpShellMobileTest, TheDrawerListsWhatTheUserMayOpen) {
     const std::vector<Case> cases = {
         {"calendar only", User{.directPermissions = PermissionMap{{"crm_calendrier", {"consulter"}}}},
          "Accueil | CRM: Calendrier | Administration: Paramètres"},
-        {"clients rights show the payer organisations",
+        {"clients rights show the client list and the payer organisations",
          User{.directPermissions = PermissionMap{{"clients", {"consulter"}}, {"utilisateurs", {"consulter"}}}},
-         "Accueil | CRM: Tiers payants | Administration: Paramètres"},
+         "Accueil | CRM: Clients, Tiers payants | Administration: Paramètres"},
         {"nobody signed in", std::nullopt, "Accueil | Administration: Paramètres"},
         {"one payment entry", User{.directPermissions = PermissionMap{{"tpe", {"encaisser"}}}},
          "Accueil | Paiements: TavrinTPE | Administration: Paramètres"},

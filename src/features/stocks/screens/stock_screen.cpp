@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +38,7 @@
 #include "features/stocks/services/stock_service.h"
 #include "features/stocks/widgets/quantite_stepper.h"
 #include "features/stocks/widgets/sel_item.h"
+#include "features/stocks/screens/stock_article_texts.h"
 #include "features/stocks/widgets/stock_cross_fade.h"
 #include "features/stocks/widgets/stock_palette.h"
 #include "features/users/services/user_service.h"
@@ -208,11 +210,46 @@ static void ssPaintPicture(QPainter* p, catalogue::CatalogueImageCache* cache, c
 }
 
 QSize StockArticleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    // Room for the warehouse chips once there is more than one warehouse.
-    if (screen_->viewMode() == StockViewMode::grid) return {200, screen_->data().entrepots.size() > 1 ? 172 : 150};
     const auto* view = qobject_cast<const QListView*>(option.widget);
-    return {view ? view->viewport()->width() - 2 : 600, 72};
+    // A grid card fills its cell, whose shape follows the view's width.
+    if (screen_->viewMode() == StockViewMode::grid) {
+        const QSize cell = view && view->gridSize().isValid() ? view->gridSize() : QSize(208, 181);
+        return cell - QSize(2, 2);
+    }
+    const bool listRow = screen_->viewMode() == StockViewMode::list;
+    return {view ? view->viewport()->width() - 2 : 600, listRow ? 84 : 72};
 }
+
+namespace {
+
+// Text wrapped into rect over at most maxLines lines, the last one cut with an
+// ellipsis when the text goes on; returns the height used.
+qreal ssDrawLines(QPainter* p, const QRectF& rect, const QString& text, const QFont& font, int maxLines) {
+    const QFontMetricsF fm(font);
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    int consumed = 0;
+    while (static_cast<int>(lines.size()) < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(rect.width());
+        lines << text.mid(line.textStart(), line.textLength());
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    if (!lines.isEmpty() && consumed < text.size())
+        lines.back() = fm.elidedText(lines.back().trimmed() + text.mid(consumed), Qt::ElideRight, rect.width());
+    p->setFont(font);
+    qreal y = rect.top();
+    for (const QString& l : lines) {
+        p->drawText(QRectF(rect.left(), y, rect.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter, l.trimmed());
+        y += fm.height();
+    }
+    return y - rect.top();
+}
+
+}  // namespace
 
 void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = static_cast<const StockArticleModel*>(index.model());
@@ -223,10 +260,11 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     const bool selected = screen_->isSelected(a.id);
     const bool dimmed = screen_->inExitMode() && q <= 0;
     const bool grid = screen_->viewMode() == StockViewMode::grid;
+    const bool listRow = screen_->viewMode() == StockViewMode::list;
     const QRectF r = QRectF(option.rect).adjusted(4, 4, -4, -4);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    double opacity = dimmed ? 0.45 : 1.0;
+    double opacity = dimmed ? 0.38 : 1.0;
     if (grid && screen_->entranceRunning()) {
         const GridEntrance e = gridEntrance(screen_->entranceValue(), index.row());
         opacity *= e.opacity;
@@ -247,69 +285,130 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     bold.setPixelSize(14);
     QFont small = base;
     small.setPixelSize(11);
+    QFont mono = small;
+    mono.setFamily("monospace");
+    mono.setStyleHint(QFont::Monospace);
     const QColor grey = QColor::fromRgba(pal::greyText);
-    const QString qty = QString::number(static_cast<long long>(std::trunc(q)));
     if (grid) {
+        const bool compact = option.rect.width() < kStockCompactCardWidth;
+        const StockCardTexts t = stockCardTexts(screen_->data(), a, q, screen_->s(a.id), compact);
         const QRectF inner = r.adjusted(14, 10, -10, -10);
         const QRectF picture = pictureRect(option.rect, true);
         ssPaintPicture(p, screen_->imageCache(), a, picture);
         const qreal nameLeft = picture.right() + 8;
         const qreal nameWidth = inner.right() - 20 - nameLeft;
-        p->setFont(bold);
         p->setPen(QColor::fromRgba(AppTheme::onSurface));
-        p->drawText(QRectF(nameLeft, inner.top(), nameWidth, 38), Qt::TextWordWrap | Qt::AlignLeft,
-                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(nameWidth * 2 - 20)));
-        p->setFont(small);
-        p->setPen(grey);
-        p->drawText(QRectF(inner.left(), inner.top() + 40, inner.width(), 16), QString::fromStdString(a.code));
-        const QRectF block(inner.left(), inner.top() + 62, inner.width(), 54);
+        QFont nameFont = bold;
+        if (compact) nameFont.setPixelSize(13);
+        const qreal nameHeight =
+            ssDrawLines(p, QRectF(nameLeft, inner.top(), nameWidth, 80), t.name, nameFont, compact ? 2 : 4);
+        qreal y = inner.top() + std::max<qreal>(picture.height(), nameHeight) + 4;
+        if (compact) {
+            p->setFont(bold);
+            p->setPen(QColor::fromRgba(pal::accent));
+            p->drawText(QRectF(inner.left(), y, inner.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, t.price);
+            y += 22;
+        } else {
+            p->setFont(mono);
+            p->setPen(grey);
+            p->drawText(QRectF(inner.left(), y, inner.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(mono).elidedText(t.code, Qt::ElideRight, int(inner.width())));
+            y += 16;
+            QFont caps = small;
+            caps.setBold(true);
+            caps.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+            p->setFont(caps);
+            p->drawText(QRectF(inner.left(), y, inner.width(), 15), Qt::AlignLeft | Qt::AlignVCenter,
+                        QFontMetrics(caps).elidedText(t.category, Qt::ElideRight, int(inner.width())));
+            y += 20;
+        }
+        const QRectF block(inner.left(), y, inner.width(), 48);
         QPainterPath bp;
         bp.addRoundedRect(block, 8, 8);
         QColor tint = colour;
         tint.setAlpha(28);
         p->fillPath(bp, tint);
         QFont big = base;
-        big.setPixelSize(22);
+        big.setPixelSize(20);
         big.setBold(true);
         p->setFont(big);
         p->setPen(colour);
-        p->drawText(block.adjusted(10, 2, -10, -18), Qt::AlignLeft | Qt::AlignVCenter, qty);
+        p->drawText(block.adjusted(10, 2, -34, -18), Qt::AlignLeft | Qt::AlignVCenter, t.quantity);
         p->setFont(small);
-        p->drawText(block.adjusted(10, 30, -10, -2), Qt::AlignLeft | Qt::AlignVCenter, stockStatusText(status));
-        ssPaintChips(p, QPointF(inner.left(), block.bottom() + 6), inner.right(),
-                     warehouseChips(screen_->data(), a, false), small);
+        p->drawText(block.adjusted(10, 28, -34, -2), Qt::AlignLeft | Qt::AlignVCenter, t.status);
+        const char* icon = status == StockStatus::rupture ? "remove_shopping_cart"
+                           : status == StockStatus::bas  ? "warning_amber"
+                                                         : "check_circle_outline";
+        AppTheme::icon(icon, colour, 20).paint(p, QRect(int(block.right()) - 30, int(block.center().y()) - 10, 20, 20));
+        y = block.bottom() + 6;
+        const auto chips = warehouseChips(screen_->data(), a, false);
+        if (!chips.empty()) {
+            ssPaintChips(p, QPointF(inner.left(), y), inner.right(), chips, small);
+            y += 20;
+        }
+        if (!t.value.isEmpty()) {
+            AppTheme::icon("account_balance_wallet", grey, 14).paint(p, QRect(int(inner.left()), int(y) + 1, 14, 14));
+            p->setFont(small);
+            p->setPen(grey);
+            p->drawText(QRectF(inner.left() + 18, y, inner.width() - 18, 16), Qt::AlignLeft | Qt::AlignVCenter, t.value);
+        }
     } else {
+        const StockRowTexts t = stockRowTexts(screen_->data(), a, q);
         const QRectF picture = pictureRect(option.rect, false);
         ssPaintPicture(p, screen_->imageCache(), a, picture);
         const QRectF whole = r.adjusted(16, 8, -12, -8);
         // Name, code and prices after the picture.
         const QRectF inner = whole.adjusted(picture.width() + 10, 0, 0, 0);
+        // The board shows the whole stock alone in its badge.
+        const QString badge = listRow || t.service ? t.badge : fmtN(q);
+        const QColor badgeColour = t.service ? QColor::fromRgba(pal::enStock) : colour;
         // The price and stock column takes what its texts need (clear of the
         // tick badge at the top right); name, code and chips the rest.
-        const QString price = fmtNum(a.prixVente) + " " + ssCurrency();
-        const QString stockText = status == StockStatus::rupture ? stockStatusText(status) : qty + " en stock";
-        const qreal rightWidth = std::min<qreal>(
-            inner.width() * 0.5,
-            std::max(QFontMetrics(bold).horizontalAdvance(price), QFontMetrics(small).horizontalAdvance(stockText)) + 4);
+        qreal needed = std::max(QFontMetrics(bold).horizontalAdvance(t.price), QFontMetrics(small).horizontalAdvance(badge));
+        if (listRow) needed = std::max<qreal>(needed, QFontMetrics(small).horizontalAdvance(t.purchase));
+        const qreal rightWidth = std::min<qreal>(inner.width() * 0.5, needed + 4);
         const QRectF right(inner.right() - 24 - rightWidth, inner.top(), rightWidth, inner.height());
         const qreal leftWidth = right.left() - 8 - inner.left();
         p->setFont(bold);
         p->setPen(QColor::fromRgba(AppTheme::onSurface));
         p->drawText(QRectF(inner.left(), inner.top(), leftWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(bold).elidedText(QString::fromStdString(a.nom), Qt::ElideRight, int(leftWidth)));
+                    QFontMetrics(bold).elidedText(t.name, Qt::ElideRight, int(leftWidth)));
         p->setFont(small);
         p->setPen(grey);
-        p->drawText(QRectF(inner.left(), inner.top() + 26, leftWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    QString::fromStdString(a.code));
-        const qreal afterCode = inner.left() + QFontMetrics(small).horizontalAdvance(QString::fromStdString(a.code)) + 12;
-        ssPaintChips(p, QPointF(afterCode, inner.top() + 27), inner.left() + leftWidth, warehouseChips(screen_->data(), a, true),
-                     small);
+        const qreal codeWidth = std::min<qreal>(QFontMetrics(small).horizontalAdvance(t.code), leftWidth);
+        p->drawText(QRectF(inner.left(), inner.top() + 26, codeWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(small).elidedText(t.code, Qt::ElideRight, int(leftWidth)));
+        qreal after = inner.left() + codeWidth + 8;
+        if (listRow) {
+            // The category chip after the code.
+            const qreal chipWidth = std::min<qreal>(QFontMetrics(small).horizontalAdvance(t.category) + 12,
+                                                    std::max<qreal>(0, inner.left() + leftWidth - after));
+            if (chipWidth > 16) {
+                const QRectF chip(after, inner.top() + 27, chipWidth, 16);
+                QPainterPath cp;
+                cp.addRoundedRect(chip, 8, 8);
+                p->fillPath(cp, QColor::fromRgba(pal::tintedBackground));
+                p->drawText(chip, Qt::AlignCenter,
+                            QFontMetrics(small).elidedText(t.category, Qt::ElideRight, int(chipWidth - 8)));
+                after = chip.right() + 8;
+            }
+        }
+        ssPaintChips(p, QPointF(listRow ? inner.left() : after, listRow ? inner.top() + 48 : inner.top() + 27),
+                     inner.left() + leftWidth, warehouseChips(screen_->data(), a, true), small);
+        const qreal third = right.height() / (listRow ? 3 : 2);
+        QRectF line(right.left(), right.top(), right.width(), third);
         p->setPen(QColor::fromRgba(pal::accent));
         p->setFont(bold);
-        p->drawText(right.adjusted(0, 0, 0, -right.height() / 2), Qt::AlignRight | Qt::AlignVCenter, price);
+        p->drawText(line, Qt::AlignRight | Qt::AlignVCenter, t.price);
         p->setFont(small);
-        p->setPen(colour);
-        p->drawText(right.adjusted(0, right.height() / 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, stockText);
+        if (listRow) {
+            line.translate(0, third);
+            p->setPen(grey);
+            p->drawText(line, Qt::AlignRight | Qt::AlignVCenter, t.purchase);
+        }
+        line.translate(0, third);
+        p->setPen(badgeColour);
+        p->drawText(line, Qt::AlignRight | Qt::AlignVCenter, badge);
     }
     if (selected) {
         const QRectF badge(r.right() - 26, r.top() + 6, 20, 20);
@@ -647,6 +746,7 @@ QWidget* StockScreen::buildCenter() {
     view_->setResizeMode(QListView::Adjust);
     // Rows and cards follow the width: never a sideways scroll.
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->viewport()->installEventFilter(this);
     connect(view_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (i.isValid()) tap(*model_->articleAt(i.row()));
     });
@@ -1319,7 +1419,7 @@ void StockScreen::redraw() {
         view_->setViewMode(QListView::IconMode);
         view_->setMovement(QListView::Static);
         view_->setWrapping(true);
-        view_->setGridSize({208, 158});
+        applyGridShape();
     } else if (viewMode_ != StockViewMode::grid && view_->viewMode() != QListView::ListMode) {
         view_->setViewMode(QListView::ListMode);
         view_->setWrapping(false);
@@ -1366,6 +1466,24 @@ void StockScreen::refreshLayout() {
 void StockScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     refreshLayout();
+}
+
+bool StockScreen::eventFilter(QObject* watched, QEvent* event) {
+    // Later: the view may be resizing its viewport in the middle of its own
+    // layout (a scroll bar coming or going), which a new grid would upset.
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { applyGridShape(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void StockScreen::applyGridShape() {
+    if (view_->viewMode() != QListView::IconMode) return;
+    const int width = view_->viewport()->width();
+    const StockGridShape shape = stockGridShape(width);
+    // A pixel spare: a row exactly as wide as the viewport wraps its last card.
+    const int cellWidth = std::max(1, (width - 1) / shape.columns);
+    const QSize cell(cellWidth, static_cast<int>(std::lround(cellWidth / shape.aspect)));
+    if (view_->gridSize() != cell) view_->setGridSize(cell);
 }
 
 // --- dashboard ----------------------------------------------------------------------------

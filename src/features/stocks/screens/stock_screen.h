@@ -194,6 +194,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The grid's cells follow the article view's own width.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     IsarDatabaseService& db() const;
@@ -208,6 +210,8 @@ private:
     void redraw();
     void refreshTopBar();
     void refreshLayout();
+    // Columns and card shape of the grid for the view's width.
+    void applyGridShape();
     void apply(StockScreenData data);
     void openPageFrom(const std::function<QWidget*()>& make, bool reloadOnClose);
     std::shared_ptr<ArticleSelectionne> makeEntry(const catalogue::Article& a, double quantite) const;

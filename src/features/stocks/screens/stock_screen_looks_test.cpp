@@ -16,6 +16,8 @@
 #include <map>
 
 #include "features/catalogue/screens/catalogue_views.h"
+#include "core/currency/app_constants.h"
+#include "features/stocks/screens/stock_article_texts.h"
 #include "features/stocks/screens/stock_dashboard_charts.h"
 #include "features/stocks/screens/stock_screen.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
@@ -216,6 +218,73 @@ TEST_F(StockLooksTest, GridCardsEnterAfterEachVisibleLoadWithoutBlockingTaps) {
     QListView* view = articleView(screen.get());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     EXPECT_EQ(screen->selection().size(), 1u);
+}
+
+TEST(StockGridShapeTest, ColumnsAndCardShapeFollowTheWidth) {
+    struct Case {
+        int width;
+        int columns;
+        double aspect;
+    };
+    for (const Case& c : {Case{1300, 5, 1.15}, Case{1200, 5, 1.15}, Case{1199, 4, 1.15}, Case{1000, 4, 1.15},
+                          Case{950, 4, 1.15}, Case{949, 3, 1.15}, Case{650, 3, 1.15}, Case{640, 2, 0.92},
+                          Case{400, 2, 0.92}, Case{380, 2, 0.8}}) {
+        const StockGridShape shape = stockGridShape(c.width);
+        EXPECT_EQ(shape.columns, c.columns) << c.width;
+        EXPECT_DOUBLE_EQ(shape.aspect, c.aspect) << c.width;
+    }
+}
+
+// The grid's cells take the shape of the view's width, and narrow cards show
+// their compact form; cards and rows say what the stock holds and is worth.
+TEST_F(StockLooksTest, GridCellsFollowTheViewAndCardsAndRowsShowTheirTexts) {
+    service->addCategorie({.id = "K1", .code = "K1", .nom = "Boissons", .createdAt = DateTime::now(),
+                           .updatedAt = DateTime::now()});
+    const catalogue::Article jus = good("a", "Jus de bissap", 1250.5, "K1");
+    const catalogue::Article sans = good("b", "Riz", 400, "inconnue");
+    row("a", "E1", 12.7);
+    // Enough cards for a scroll bar, whose coming narrows the view.
+    for (int i = 0; i < 30; ++i) good("m" + std::to_string(i), "Article " + std::to_string(i), 100, "K1");
+    auto screen = openScreen(1280, 800);
+    QTest::mouseClick(screen->findChild<QToolButton*>("viewGrid"), Qt::LeftButton);
+    QListView* view = articleView(screen.get());
+    for (int width : {1280, 820, 420}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 800);
+        settle();
+        const int w = view->viewport()->width();
+        const StockGridShape shape = stockGridShape(w);
+        const int cell = (w - 1) / shape.columns;
+        EXPECT_EQ(view->gridSize().width(), cell);
+        EXPECT_NEAR(view->gridSize().height(), cell / shape.aspect, 1);
+        EXPECT_EQ(view->sizeHintForIndex(view->model()->index(0, 0)).width() < kStockCompactCardWidth,
+                  cell - 2 < kStockCompactCardWidth);
+    }
+
+    const StockCardTexts regular = stockCardTexts(screen->data(), jus, 12.7, 0, false);
+    EXPECT_EQ(regular.quantity, "12");
+    EXPECT_EQ(regular.status, "En stock");
+    EXPECT_EQ(regular.category, "BOISSONS");
+    EXPECT_EQ(regular.value, "15881 " + QString::fromStdString(AppConstants::currencySymbol));
+    EXPECT_TRUE(regular.price.isEmpty());
+    const StockCardTexts compact = stockCardTexts(screen->data(), jus, 12.7, 0, true);
+    EXPECT_EQ(compact.price, "2501 " + QString::fromStdString(AppConstants::currencySymbol));
+    EXPECT_TRUE(compact.category.isEmpty() && compact.value.isEmpty() && compact.code.isEmpty());
+    const StockCardTexts none = stockCardTexts(screen->data(), sans, 0, 0, false);
+    EXPECT_EQ(none.category, "SANS CATEGORIE");
+    EXPECT_EQ(none.status, "Rupture");
+    EXPECT_TRUE(none.value.isEmpty()) << "no stock, no value line";
+
+    const StockRowTexts listed = stockRowTexts(screen->data(), jus, 12.7);
+    EXPECT_EQ(listed.category, "Boissons");
+    EXPECT_EQ(listed.purchase, "Achat: " + fmtNum(1250.5) + " " + QString::fromStdString(AppConstants::currencySymbol));
+    EXPECT_EQ(listed.badge, "12 en stock");
+    const StockRowTexts empty = stockRowTexts(screen->data(), sans, 0);
+    EXPECT_EQ(empty.category, QString::fromUtf8("—"));
+    EXPECT_EQ(empty.badge, "0 en stock");
+    catalogue::Article service = sans;
+    service.typeArticle = catalogue::TypeArticle::service;
+    EXPECT_EQ(stockRowTexts(screen->data(), service, 0).badge, "Service");
 }
 
 }  // namespace

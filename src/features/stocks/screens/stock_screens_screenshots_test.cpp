@@ -99,6 +99,12 @@ TEST_F(StockScreensTest, Screenshots) {
     page.show();
     settle();
     page.grab().save(dir + "/validation_mouvement.png");
+    // The narrow window's information sheet.
+    page.resize(420, 800);
+    settle();
+    page.openInformationsSheet();
+    settle();
+    page.grab().save(dir + "/validation_mouvement_sheet.png");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/currency/app_constants.h"
@@ -123,7 +126,7 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     bh->addWidget(headerTotal_);
     root->addWidget(bar);
 
-    auto* body = new QHBoxLayout;
+    auto* body = body_ = new QHBoxLayout;
     body->setContentsMargins(16, 16, 16, 16);
     body->setSpacing(16);
     root->addLayout(body, 1);
@@ -216,16 +219,26 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
         iv->addWidget(new QLabel("Fournisseur *"));
         fournisseur_ = new QComboBox;
         fournisseur_->setObjectName("fournisseurField");
-        connect(fournisseur_, &QComboBox::activated, this, [this](int i) {
-            if (i >= 0 && i < static_cast<int>(fournisseurs_.size())) fournisseurSelectionne_ = fournisseurs_[i].id;
-            fournisseurError_->hide();
-        });
+        connect(fournisseur_, &QComboBox::activated, this, [this](int i) { selectFournisseur(i); });
         iv->addWidget(fournisseur_);
         fournisseurError_ = new QLabel(QString::fromUtf8("Veuillez sélectionner un fournisseur"));
         fournisseurError_->setObjectName("fournisseurError");
         fournisseurError_->setStyleSheet(QString("color: %1;").arg(stock_palette::css(stock_palette::rupture)));
         fournisseurError_->hide();
         iv->addWidget(fournisseurError_);
+        // The channels the chosen supplier accepts, when it names some.
+        canalLabel_ = new QLabel("Canal de communication");
+        canalLabel_->setObjectName("canalLabel");
+        iv->addWidget(canalLabel_);
+        canal_ = new QComboBox;
+        canal_->setObjectName("canalField");
+        canal_->setPlaceholderText("Choisissez un canal");
+        connect(canal_, &QComboBox::activated, this, [this](int i) {
+            if (i >= 0 && i < static_cast<int>(canauxOfferts_.size())) canalSelectionne_ = canauxOfferts_[i];
+        });
+        iv->addWidget(canal_);
+        canalLabel_->hide();
+        canal_->hide();
     } else {
         motif_ = vmsField(iv, "motifField", "Motif de sortie");
         beneficiaire_ = vmsField(iv, "beneficiaireField", QString::fromUtf8("Bénéficiaire / Observation"));
@@ -246,7 +259,11 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     valider_->setStyleSheet(QString("QPushButton { background: %1; color: white; border: none; border-radius: 8px; font-weight: 700; }"
                                     " QPushButton:disabled { background: %2; }")
                                 .arg(stock_palette::css(stock_palette::accent), stock_palette::css(stock_palette::lightGrey)));
-    connect(valider_, &QPushButton::clicked, this, [this] { validerMouvement(); });
+    connect(valider_, &QPushButton::clicked, this, [this] {
+        // From the sheet: the sheet closes first.
+        if (informationsSheetOpen()) closeInformationsSheet();
+        validerMouvement();
+    });
     iv->addWidget(valider_);
     body->addWidget(infoPanel_);
 
@@ -264,8 +281,8 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     auto* mb = new QHBoxLayout;
     auto* infos = new QPushButton("Infos");
     infos->setObjectName("infosBtn");
-    // The information fields show over the list on a narrow window.
-    connect(infos, &QPushButton::clicked, this, [this] { infoPanel_->setVisible(!infoPanel_->isVisible()); });
+    // The information fields show in a sheet over the list on a narrow window.
+    connect(infos, &QPushButton::clicked, this, [this] { openInformationsSheet(); });
     validerMobile_ = new QPushButton(entree() ? QString::fromUtf8("Valider l'entrée") : QString("Valider la sortie"));
     validerMobile_->setObjectName("validerMobileBtn");
     connect(validerMobile_, &QPushButton::clicked, this, [this] { validerMouvement(); });
@@ -273,6 +290,38 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     mb->addWidget(validerMobile_, 2);
     mv->addLayout(mb);
     root->addWidget(bottomBar_);
+
+    // The narrow window's sheet, over everything; it borrows the panel.
+    sheetBackdrop_ = new QWidget(this);
+    sheetBackdrop_->setObjectName("sheetBackdrop");
+    sheetBackdrop_->setAttribute(Qt::WA_StyledBackground);
+    sheetBackdrop_->setStyleSheet("#sheetBackdrop { background: rgba(0,0,0,90); }");
+    sheetBackdrop_->installEventFilter(this);
+    sheetBackdrop_->hide();
+    sheet_ = new QFrame(this);
+    sheet_->setObjectName("informationsSheet");
+    sheet_->setStyleSheet("#informationsSheet { background: white; border-top-left-radius: 16px; border-top-right-radius: 16px; }");
+    auto* sv = new QVBoxLayout(sheet_);
+    sv->setContentsMargins(0, 6, 0, 0);
+    sv->setSpacing(0);
+    sheetHandle_ = new QWidget;
+    sheetHandle_->setObjectName("sheetHandle");
+    sheetHandle_->setFixedHeight(18);
+    sheetHandle_->setCursor(Qt::SizeVerCursor);
+    auto* hl = new QHBoxLayout(sheetHandle_);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto* grip = new QFrame;
+    grip->setFixedSize(40, 4);
+    grip->setStyleSheet(QString("background: %1; border-radius: 2px;").arg(stock_palette::css(stock_palette::lightGrey)));
+    hl->addWidget(grip, 0, Qt::AlignCenter);
+    sheetHandle_->installEventFilter(this);
+    sv->addWidget(sheetHandle_);
+    sheetScroll_ = new QScrollArea;
+    sheetScroll_->setObjectName("sheetScroll");
+    sheetScroll_->setWidgetResizable(true);
+    sheetScroll_->setFrameShape(QFrame::NoFrame);
+    sv->addWidget(sheetScroll_, 1);
+    sheet_->hide();
 
     setDateMouvement(dateMouvement_);
     buildRows();
@@ -362,12 +411,101 @@ void ValidationMouvementScreen::refreshLayout() {
     const bool mobile = width() > 0 && isMobile(this);
     const bool changed = mobile != mobile_;
     mobile_ = mobile;
+    if (!mobile_ && informationsSheetOpen()) closeInformationsSheet();
     bottomBar_->setVisible(mobile_);
-    infoPanel_->setVisible(!mobile_);
+    if (!informationsSheetOpen()) infoPanel_->setVisible(!mobile_);
+    placeSheet();
     if (auto* heads = findChild<QWidget*>("columnHeads")) heads->setVisible(!mobile_);
     if (auto* step = findChild<QWidget*>("stepChip")) step->setVisible(!mobile_);
     if (changed) buildRows();
     refreshTotals();
+}
+
+void ValidationMouvementScreen::selectFournisseur(int i) {
+    if (i < 0 || i >= static_cast<int>(fournisseurs_.size())) return;
+    fournisseurSelectionne_ = fournisseurs_[i].id;
+    fournisseurError_->hide();
+    // Another supplier: the channel is chosen again among its own.
+    canalSelectionne_.reset();
+    canauxOfferts_ = fournisseurs_[i].canauxCommunicationAcceptes;
+    static const std::pair<fournisseurs::CanalCommunication, const char*> kLabels[] = {
+        {fournisseurs::CanalCommunication::sms, "SMS"},
+        {fournisseurs::CanalCommunication::whatsapp, "WhatsApp"},
+        {fournisseurs::CanalCommunication::mail, "Email"},
+        {fournisseurs::CanalCommunication::notification, "Notification"},
+    };
+    canal_->clear();
+    for (const auto c : canauxOfferts_)
+        for (const auto& [value, label] : kLabels)
+            if (value == c) canal_->addItem(label);
+    canal_->setCurrentIndex(-1);
+    canalLabel_->setVisible(!canauxOfferts_.empty());
+    canal_->setVisible(!canauxOfferts_.empty());
+}
+
+void ValidationMouvementScreen::openInformationsSheet() {
+    if (informationsSheetOpen()) return;
+    body_->removeWidget(infoPanel_);
+    infoPanel_->setMinimumWidth(0);
+    infoPanel_->setMaximumWidth(QWIDGETSIZE_MAX);
+    sheetScroll_->setWidget(infoPanel_);
+    infoPanel_->show();
+    valider_->setText(entree() ? QString::fromUtf8("Valider l'entrée") : QString("Valider la sortie"));
+    sheetShare_ = 0.75;
+    sheetBackdrop_->show();
+    sheet_->show();
+    placeSheet();
+    sheetBackdrop_->raise();
+    sheet_->raise();
+}
+
+void ValidationMouvementScreen::closeInformationsSheet() {
+    if (!informationsSheetOpen()) return;
+    sheetScroll_->takeWidget();
+    infoPanel_->setFixedWidth(380);
+    body_->addWidget(infoPanel_);
+    infoPanel_->setVisible(!mobile_);
+    valider_->setText(entree() ? QString::fromUtf8("Valider l'entrée de stock") : QString("Valider la sortie"));
+    sheet_->hide();
+    sheetBackdrop_->hide();
+}
+
+bool ValidationMouvementScreen::informationsSheetOpen() const { return sheet_ && sheet_->isVisibleTo(this); }
+
+void ValidationMouvementScreen::setSheetHeightShare(double share) {
+    sheetShare_ = std::clamp(share, 0.4, 0.95);
+    placeSheet();
+}
+
+void ValidationMouvementScreen::placeSheet() {
+    if (!sheet_ || !informationsSheetOpen()) return;
+    const int h = static_cast<int>(std::lround(height() * sheetShare_));
+    sheetBackdrop_->setGeometry(0, 0, width(), height() - h);
+    sheet_->setGeometry(0, height() - h, width(), h);
+}
+
+bool ValidationMouvementScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sheetBackdrop_ && event->type() == QEvent::MouseButtonPress) {
+        closeInformationsSheet();
+        return true;
+    }
+    if (watched == sheetHandle_ && height() > 0) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            dragStartY_ = static_cast<int>(static_cast<QMouseEvent*>(event)->globalPosition().y());
+            dragStartShare_ = sheetShare_;
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove && dragStartY_ >= 0) {
+            const double moved = (static_cast<QMouseEvent*>(event)->globalPosition().y() - dragStartY_) / height();
+            setSheetHeightShare(dragStartShare_ - moved);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            dragStartY_ = -1;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ValidationMouvementScreen::resizeEvent(QResizeEvent* event) {
@@ -405,8 +543,8 @@ void ValidationMouvementScreen::validerMouvement() {
     if (isLoading_) return;
     if (entree() && !fournisseurSelectionne_) {
         fournisseurError_->show();
-        // On a narrow window the field is in the information panel: show it.
-        if (mobile_) infoPanel_->show();
+        // On a narrow window the field is in the information sheet: open it.
+        if (mobile_) openInformationsSheet();
         return;
     }
     isLoading_ = true;

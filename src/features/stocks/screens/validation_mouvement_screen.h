@@ -20,7 +20,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tavrin {
@@ -70,6 +72,16 @@ public:
     bool isLoading() const { return isLoading_; }
     const std::string& mouvementId() const { return mouvementId_; }
     const std::vector<fournisseurs::Fournisseur>& fournisseursActifs() const { return fournisseurs_; }
+    const std::optional<fournisseurs::CanalCommunication>& canalSelectionne() const { return canalSelectionne_; }
+    // The narrow window's information sheet: the panel's very fields, over the
+    // lower three quarters of the page, dragged by its handle between 40 % and
+    // 95 % of the height; a tap above it closes it.
+    void openInformationsSheet();
+    void closeInformationsSheet();
+    bool informationsSheetOpen() const;
+    // Drags the sheet's top edge to the given height share (kept in 0.4..0.95).
+    void setSheetHeightShare(double share);
+    double sheetHeightShare() const { return sheetShare_; }
     void setDateMouvement(const DateTime& d);
     // The date picker: from 1 January 2020 to a year ahead; shown only, the
     // service dates the movement itself.
@@ -93,6 +105,9 @@ private:
     void loadFournisseurs();
     void showError(const QString& text);
     bool entree() const { return type_ == TypeMouvement::entree; }
+    void selectFournisseur(int index);
+    void placeSheet();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     TypeMouvement type_;
     Lines articles_;
@@ -101,6 +116,8 @@ private:
     std::vector<catalogue::Article> articlesDisponibles_;
     std::vector<fournisseurs::Fournisseur> fournisseurs_;
     std::optional<std::string> fournisseurSelectionne_;
+    std::optional<fournisseurs::CanalCommunication> canalSelectionne_;
+    std::vector<fournisseurs::CanalCommunication> canauxOfferts_;
     double tauxTVA_ = 0;
     DateTime dateMouvement_;
     bool isLoading_ = false;
@@ -123,6 +140,16 @@ private:
     QPlainTextEdit* notes_ = nullptr;
     QComboBox* fournisseur_ = nullptr;
     QLabel* fournisseurError_ = nullptr;
+    QLabel* canalLabel_ = nullptr;
+    QComboBox* canal_ = nullptr;
+    QHBoxLayout* body_ = nullptr;
+    QWidget* sheetBackdrop_ = nullptr;
+    QFrame* sheet_ = nullptr;
+    QWidget* sheetHandle_ = nullptr;
+    QScrollArea* sheetScroll_ = nullptr;
+    double sheetShare_ = 0.75;
+    int dragStartY_ = -1;
+    double dragStartShare_ = 0.75;
     QPushButton* valider_ = nullptr;
     QPushButton* validerMobile_ = nullptr;
     QWidget* bottomBar_ = nullptr;

@@ -8,9 +8,12 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QTest>
+#include <QComboBox>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "core/currency/app_constants.h"
+#include "features/fournisseurs/services/fournisseurs_test_fixture.h"
 #include "features/stocks/screens/dialog_ajout_articles.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
 #include "features/stocks/widgets/article_row_widget.h"
@@ -125,7 +128,59 @@ TEST_F(ValidationScreenTest, AnEntryNeedsASupplierEvenOnANarrowWindow) {
     settle();
     EXPECT_TRUE(page->findChild<QWidget*>("fournisseurError")->isVisibleTo(page.get()));
     EXPECT_TRUE(page->findChild<QWidget*>("infoPanel")->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->informationsSheetOpen()) << "the supplier field is brought up in its sheet";
     EXPECT_TRUE(stockService->getDemandesEnBrouillon().empty());
+}
+
+// On a narrow window "Infos" opens the panel's own fields in a sheet over the
+// lower three quarters; its handle drags it between 40 % and 95 %; its button
+// closes it before validating; a tap above it, or a wider window, closes it.
+TEST_F(ValidationScreenTest, TheNarrowWindowsInformationsSheet) {
+    row("a", "E1", 5);
+    auto page = open({line("a", 2, 1000, 5)}, TypeMouvement::sortie, 500);
+    QWidget* panel = page->findChild<QWidget*>("infoPanel");
+    EXPECT_FALSE(panel->isVisibleTo(page.get()));
+    QTest::mouseClick(page->findChild<QPushButton*>("infosBtn"), Qt::LeftButton);
+    ASSERT_TRUE(page->informationsSheetOpen());
+    auto* sheet = page->findChild<QWidget*>("informationsSheet");
+    EXPECT_EQ(sheet->geometry(), QRect(0, 200, 500, 600));
+    EXPECT_TRUE(sheet->isAncestorOf(panel) && panel->isVisibleTo(page.get()));
+    EXPECT_TRUE(sheet->isAncestorOf(page->findChild<QLineEdit*>("motifField")));
+
+    QWidget* handle = page->findChild<QWidget*>("sheetHandle");
+    QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(100, 5));
+    QMouseEvent up(QEvent::MouseMove, QPointF(100, -75), handle->mapToGlobal(QPointF(100, -75)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &up);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(100, -75));
+    EXPECT_NEAR(page->sheetHeightShare(), 0.85, 0.01);
+    page->setSheetHeightShare(0.1);
+    EXPECT_DOUBLE_EQ(page->sheetHeightShare(), 0.4);
+    page->setSheetHeightShare(1.0);
+    EXPECT_DOUBLE_EQ(page->sheetHeightShare(), 0.95);
+
+    QTest::mouseClick(page->findChild<QWidget*>("sheetBackdrop"), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(page->informationsSheetOpen());
+    EXPECT_FALSE(sheet->isAncestorOf(panel));
+    EXPECT_FALSE(panel->isVisibleTo(page.get()));
+
+    // The sheet's button closes it, then records the exit typed in it.
+    QTest::mouseClick(page->findChild<QPushButton*>("infosBtn"), Qt::LeftButton);
+    page->findChild<QLineEdit*>("motifField")->setText("Casse");
+    QTest::mouseClick(page->findChild<QPushButton*>("validerBtn"), Qt::LeftButton);
+    EXPECT_FALSE(page->informationsSheetOpen());
+    settle();
+    const auto sorties = stockService->getSorties();
+    ASSERT_EQ(sorties.size(), 1u);
+    EXPECT_EQ(sorties[0].motif, "Casse");
+
+    // A wider window puts the panel back at the side.
+    auto wide = open({line("a", 1, 1000, 3)}, TypeMouvement::sortie, 500);
+    QTest::mouseClick(wide->findChild<QPushButton*>("infosBtn"), Qt::LeftButton);
+    wide->resize(1280, 800);
+    settle();
+    EXPECT_FALSE(wide->informationsSheetOpen());
+    EXPECT_TRUE(wide->findChild<QWidget*>("infoPanel")->isVisibleTo(wide.get()));
 }
 
 TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
@@ -191,3 +246,55 @@ TEST_F(ValidationScreenTest, TheAdditionDialogOffersRowsNotYetOnThePage) {
 
 }  // namespace
 }  // namespace tavrin::stocks::stockscreen_testing
+
+namespace tavrin::testing::fournisseurs_lan {
+namespace {
+
+using ValidationChannelTest = FournisseursLanTest;
+
+// The entry's "Canal de communication": the channels the chosen supplier
+// accepts, in its order, chosen again when the supplier changes; none shown
+// for a supplier that names none.
+TEST_F(ValidationChannelTest, TheChannelDropDownFollowsTheChosenSupplier) {
+    auto withChannels = fourn("f1", "Sodiam");
+    withChannels.canauxCommunicationAcceptes = {fournisseurs::CanalCommunication::whatsapp,
+                                                fournisseurs::CanalCommunication::mail};
+    serveur->fournisseurs->addFournisseur(withChannels);
+    serveur->fournisseurs->addFournisseur(fourn("f2", "Brasco"));
+    PostedValueNotifier<int> refresh{0};
+    auto line = std::make_shared<stocks::ArticleSelectionne>(
+        stocks::ArticleSelectionne{.articleId = "a", .nom = "Jus", .code = "J", .prixAchat = 100, .quantite = 1});
+    stocks::ValidationMouvementScreen page(
+        stocks::TypeMouvement::entree, {line},
+        {.database = &db, .fournisseurs = serveur->fournisseurs.get(), .refreshCounter = &refresh});
+    page.resize(1280, 800);
+    page.show();
+    auto* suppliers = page.findChild<QComboBox*>("fournisseurField");
+    auto* channel = page.findChild<QComboBox*>("canalField");
+    ASSERT_TRUE(suppliers && channel);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        ventes::LatestLoad::waitForTests();
+        return suppliers->count() == 2;
+    }, 5000));
+    EXPECT_FALSE(channel->isVisibleTo(&page));
+    const int sodiam = suppliers->findText("Sodiam");
+    emit suppliers->activated(sodiam);
+    ASSERT_TRUE(channel->isVisibleTo(&page));
+    EXPECT_EQ(page.findChild<QLabel*>("canalLabel")->text(), "Canal de communication");
+    EXPECT_EQ(channel->placeholderText(), "Choisissez un canal");
+    ASSERT_EQ(channel->count(), 2);
+    EXPECT_EQ(channel->itemText(0), "WhatsApp");
+    EXPECT_EQ(channel->itemText(1), "Email");
+    EXPECT_EQ(channel->currentIndex(), -1);
+    EXPECT_FALSE(page.canalSelectionne());
+    emit channel->activated(1);
+    EXPECT_EQ(page.canalSelectionne(), fournisseurs::CanalCommunication::mail);
+    emit suppliers->activated(suppliers->findText("Brasco"));
+    EXPECT_FALSE(page.canalSelectionne());
+    EXPECT_FALSE(channel->isVisibleTo(&page));
+    emit suppliers->activated(sodiam);
+    EXPECT_FALSE(page.canalSelectionne()) << "a supplier chosen again asks for the channel again";
+}
+
+}  // namespace
+}  // namespace tavrin::testing::fournisseurs_lan

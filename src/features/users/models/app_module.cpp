@@ -343,19 +343,6 @@ AppModule appModuleBuild(std::string code, std::string name, std::string descrip
     return m;
 }
 
-// Offered when the module settings are missing or hold no module.
-std::vector<AppModule> appModuleFallbackList() {
-    return {
-        appModuleBuild("ventes", "Ventes", "Gerer les ventes et devis", false, false),
-        appModuleBuild("depenses", "Depenses", "Suivre les depenses", false, false),
-        appModuleBuild("caisse", "Journaux de caisse", "Gestion de la caisse", false, false),
-        appModuleBuild("comptabilite", "Comptes financiers", "Comptabilite generale", false, false),
-        appModuleBuild("clients", "Clients", "Base de donnees clients", true, false),
-        appModuleBuild("tiers_payants", "Tiers payants", "Gestion des organismes payeurs et couvertures", true, false),
-        appModuleBuild("parametres", "Parametres", "Configuration systeme", true, false),
-    };
-}
-
 std::vector<AppModule> appModuleDerive(const parametres::ParametresModules& settings) {
     std::vector<AppModule> out;
     for (const auto& m : settings.modules) {
@@ -384,13 +371,16 @@ std::vector<AppModule> appModuleDerive(const parametres::ParametresModules& sett
 
 }  // namespace
 
+// Settings missing, empty or unreadable offer the modules a fresh
+// installation's settings hold: each of them opens screens, so a group given
+// its rights reaches them (an older list named "ventes", which opens nothing).
 std::vector<AppModule> AppModule::getAvailableModules(const std::optional<parametres::ParametresModules>& settings) {
-    if (!settings || settings->modules.empty()) return appModuleFallbackList();
+    if (!settings || settings->modules.empty()) return appModuleDerive(parametres::ParametresModules::defaut());
     try {
         return appModuleDerive(*settings);
     } catch (const std::exception&) {
         // The permission editor must always have something to offer.
-        return appModuleFallbackList();
+        return appModuleDerive(parametres::ParametresModules::defaut());
     }
 }
 

@@ -37,8 +37,8 @@ struct AppModule {
     std::vector<ModuleFeature> features{};  // empty: no feature table row
 
     // The modules offered for permissions, derived from the loaded module
-    // settings: the seven fallback modules when there are none (or no
-    // module in them); otherwise the active modules in order ("crm" expands
+    // settings (those of a fresh installation when there are none, no
+    // module in them, or they cannot be read): the active modules in order ("crm" expands
     // into its seven sub-modules), then "analytiques", "tpe" and
     // "chat_interne" when missing. A code active twice is listed twice.
     static std::vector<AppModule> getAvailableModules(const std::optional<parametres::ParametresModules>& settings);

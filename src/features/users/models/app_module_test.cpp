@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace tavrin::users {
 namespace {
 
@@ -20,19 +22,18 @@ std::vector<std::string> appModuleFeatureKeys(const std::vector<ModuleFeature>& 
     return out;
 }
 
-TEST(AppModuleTest, FallbackListWhenSettingsAbsentOrEmpty) {
+// Missing or empty settings offer what a fresh installation's settings hold,
+// so that the rights editor lists the counter, invoicing, the CRM, staff,
+// projects, treasury and the payment terminal (never a module opening nothing).
+TEST(AppModuleTest, AbsentOrEmptySettingsOfferTheFreshInstallationsModules) {
+    const auto expected = appModuleCodes(AppModule::getAvailableModules(ParametresModules::defaut()));
     for (const auto& settings : {std::optional<ParametresModules>{}, std::optional<ParametresModules>{ParametresModules{}}}) {
-        const auto list = AppModule::getAvailableModules(settings);
-        EXPECT_EQ(appModuleCodes(list), (std::vector<std::string>{"ventes", "depenses", "caisse", "comptabilite",
-                                                                  "clients", "tiers_payants", "parametres"}));
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            EXPECT_TRUE(list[i].features.empty()) << list[i].code;
-            EXPECT_EQ(list[i].requiresDelete, i >= 4) << list[i].code;
-            EXPECT_EQ(list[i].id, list[i].code);
-        }
-        EXPECT_EQ(list[0].name, "Ventes");
-        EXPECT_EQ(list[3].description, "Comptabilite generale");
-        EXPECT_EQ(list[3].colorValue, 0xFF714B67u);
+        const auto codes = appModuleCodes(AppModule::getAvailableModules(settings));
+        EXPECT_EQ(codes, expected);
+        for (const char* code : {"pos", "facturation_devis", "crm_clients", "crm_leads", "personnel", "projets",
+                                 "tresorerie", "tpe", "clients", "analytiques"})
+            EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+        EXPECT_EQ(std::find(codes.begin(), codes.end(), "ventes"), codes.end());
     }
 }
 
@@ -110,7 +111,9 @@ TEST(AppModuleTest, CatalogueStylesAndJson) {
         EXPECT_FALSE(AppModule::hasDeleteFeature(code)) << code;
     EXPECT_TRUE(AppModule::hasDeleteFeature("Ventes"));
 
-    const auto m = AppModule::getAvailableModules(std::nullopt).front();
+    ParametresModules sales;
+    sales.modules = {{.id = "ventes", .nom = "Ventes", .description = "Gerer les ventes et devis", .active = true}};
+    const auto m = AppModule::getAvailableModules(sales).front();
     const Json j = m.toJson();
     EXPECT_EQ(j.dump(),
               R"({"id":"ventes","name":"Ventes","code":"ventes","description":"Gerer les ventes et devis",)"
