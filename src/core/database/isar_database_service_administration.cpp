@@ -597,6 +597,74 @@ std::vector<comptabilite::LigneCompteLue> IsarAdministrationOperations::getLigne
     return out;
 }
 
+std::optional<std::vector<comptabilite::LignesPosteesDuJour>> IsarAdministrationOperations::getLignesPosteesParJour(
+    const std::string& compteId, const std::string& compteNumero, const DateTime& start, const DateTime& end) {
+    auto& s = service();
+    if (!s.hasDatabase()) return std::nullopt;
+    // The summary files a line with no number under ''; a ledger read for
+    // an empty number must not take those for its own.
+    const std::string numero = compteNumero.empty() ? std::string("\x01") : compteNumero;
+    const std::string edgeSql =
+        "SELECT json_extract(l.value, '$.compteId'), json_extract(l.value, '$.compteNumero'), "
+        "TOTAL(json_extract(l.value, '$.debit')), TOTAL(json_extract(l.value, '$.credit')), COUNT(*) FROM " +
+        quoteIdentifier(EcritureIsar::schema().name()) + adminRapportParDate() + ", json_each(e.\"lignes\") AS l WHERE " +
+        kAdminRapportPostees +
+        " AND (json_extract(l.value, '$.compteId') = ? OR json_extract(l.value, '$.compteNumero') = ?) GROUP BY 1, 2";
+    std::optional<std::vector<comptabilite::LignesPosteesDuJour>> out;
+    auto& db = s.isar();
+    db.readTxn([&] {
+        if (!summaries::isReady(db, summaries::kEntryLines) || !summaries::isReady(db, summaries::kEntriesUnreadable))
+            return;
+        out.emplace();
+        const auto period = summaries::splitPeriod(start, end);
+        db.withReadConnection([&](SqliteConnection& c) {
+            for (const auto& [from, to] : period.edges) {
+                auto& st = c.prepare(edgeSql);
+                st.bindAll({from.microsecondsSinceEpoch(), to.microsecondsSinceEpoch(), compteId, numero});
+                auto texte = [&](int i) { return st.columnIsNull(i) ? std::string() : st.columnText(i); };
+                while (st.step())
+                    out->push_back({.debut = from, .fin = to, .compteId = texte(0), .compteNumero = texte(1),
+                                    .debit = st.columnDouble(2), .credit = st.columnDouble(3),
+                                    .nombre = st.columnInt(4)});
+                st.reset();
+            }
+            if (!period.hasWholeDays) return;
+            {
+                auto& st = c.prepare("SELECT COUNT(*) FROM " + quoteIdentifier(summaries::kEntriesUnreadable) +
+                                     " WHERE \"day\" BETWEEN ? AND ?");
+                st.bindAll({period.firstDay, period.lastDay});
+                const std::int64_t unreadable = st.step() ? st.columnInt(0) : 0;
+                st.reset();
+                if (unreadable > 0)
+                    throw std::runtime_error("Écritures illisibles sur la période (lignes qui ne sont pas du JSON)");
+            }
+            auto& st = c.prepare("SELECT \"day\", \"compteId\", \"compteNumero\", SUM(\"debit\"), SUM(\"credit\"), "
+                                 "SUM(\"n\") FROM " + quoteIdentifier(summaries::kEntryLines) +
+                                 " WHERE \"day\" BETWEEN ? AND ? AND (\"compteId\" = ? OR \"compteNumero\" = ?) "
+                                 "GROUP BY 1, 2, 3");
+            st.bindAll({period.firstDay, period.lastDay, compteId, numero});
+            const double units = static_cast<double>(summaries::kSummaryUnits);
+            while (st.step()) {
+                const std::int64_t day = st.columnInt(0);
+                const DateTime debut = summaries::startOfLocalDay(day);
+                const DateTime fin = DateTime::fromMicrosecondsSinceEpoch(
+                    summaries::startOfLocalDay(summaries::nextLocalDay(day)).microsecondsSinceEpoch() - 1);
+                out->push_back({.debut = debut, .fin = fin, .compteId = st.columnText(1),
+                                .compteNumero = st.columnText(2),
+                                .debit = static_cast<double>(st.columnInt(3)) / units,
+                                .credit = static_cast<double>(st.columnInt(4)) / units, .nombre = st.columnInt(5)});
+            }
+            st.reset();
+        });
+    });
+    if (out)
+        std::stable_sort(out->begin(), out->end(), [](const comptabilite::LignesPosteesDuJour& a,
+                                                      const comptabilite::LignesPosteesDuJour& b) {
+            return a.debut < b.debut;
+        });
+    return out;
+}
+
 Subscription IsarAdministrationOperations::watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d) {
     return family::watch<ExerciceKind>(service(), std::move(fn), std::move(d));
 }

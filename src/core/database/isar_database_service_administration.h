@@ -121,6 +121,12 @@ public:
     std::vector<comptabilite::LigneCompteLue> getLignesPostees(const std::string& compteId,
                                                               const std::string& compteNumero,
                                                               const DateTime& start, const DateTime& end);
+    // The same lines counted and summed per day (the partial first and last
+    // days of the period apart), in time order: read from the kept summaries,
+    // so a year costs a few rows per day. None on a client machine or while
+    // the summaries are being rebuilt: the caller reads the lines instead.
+    std::optional<std::vector<comptabilite::LignesPosteesDuJour>> getLignesPosteesParJour(
+        const std::string& compteId, const std::string& compteNumero, const DateTime& start, const DateTime& end);
 
     Subscription watchExercices(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
     // Latest dateDebut first.

@@ -575,6 +575,19 @@ void IsarDatabaseService::insertEvent(store::Store& db, const SyncEvent& event) 
     db.collection<SyncEvent>().put(event);
 }
 
+bool IsarDatabaseService::tryAsOneSavepoint(const std::function<void()>& batch) {
+    auto db = database();
+    if (!db) {
+        batch();
+        return true;
+    }
+    ThreadScope* scope = findThreadScope();
+    const std::size_t queued = scope && scope->batch ? scope->batch->size() : 0;
+    if (db->tryAsOneSavepoint(batch)) return true;
+    if (scope && scope->batch && scope->batch->size() > queued) scope->batch->resize(queued);
+    return false;
+}
+
 void IsarDatabaseService::writeWithSyncEvent(std::string_view collection, const std::string& documentId,
                                              std::string_view operation, const std::function<void()>& write,
                                              const std::optional<Json>& payload) {

@@ -148,6 +148,11 @@ public:
     // it queued are dropped and the outer transaction goes on.
     template <class F>
     auto runBatchedSyncEventsAsSavepoint(F&& action) -> decltype(action());
+    // Runs batch as one savepoint of the store (store::Store::tryAsOneSavepoint):
+    // its writes open no savepoint each. When anything in it fails, its writes
+    // and the change events it queued are dropped and false is returned, for
+    // the caller to redo it write by write.
+    bool tryAsOneSavepoint(const std::function<void()>& batch);
     // Runs action with the change events of one document suppressed on this thread.
     template <class F>
     auto runWithSyncEventSuppressedForDocument(std::string_view collection, const std::string& documentId,

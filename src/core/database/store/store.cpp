@@ -308,6 +308,9 @@ Store::WriteScope::WriteScope(Store& s) : store_(s) {
     outer_ = !(s.writerThread_.load() == std::this_thread::get_id());
     if (outer_) {
         s.beginWrite();
+    } else if (s.flatBatch_) {
+        flat_ = true;
+        ++s.writeDepth_;
     } else {
         // A nested transaction is a savepoint: its failure undoes only its own
         // writes, and the outer transaction may go on.
@@ -321,6 +324,8 @@ void Store::WriteScope::commit() {
     done_ = true;
     if (outer_) {
         store_.commitWrite();
+    } else if (flat_) {
+        --store_.writeDepth_;
     } else {
         --store_.writeDepth_;
         store_.writer_->executeCached("RELEASE tavrin_nested");
@@ -331,6 +336,10 @@ Store::WriteScope::~WriteScope() {
     if (done_) return;
     if (outer_) {
         store_.rollbackWrite();
+    } else if (flat_) {
+        // Its writes cannot be undone alone: the batch is.
+        --store_.writeDepth_;
+        store_.flatFailed_ = true;
     } else {
         --store_.writeDepth_;
         try {
@@ -340,6 +349,45 @@ Store::WriteScope::~WriteScope() {
         }
         store_.pending_.changes.resize(savedLength_);
     }
+}
+
+bool Store::tryAsOneSavepoint(const std::function<void()>& batch) {
+    if (writerThread_.load() != std::this_thread::get_id()) return writeTxn([&] { return tryAsOneSavepoint(batch); });
+    if (flatBatch_) {
+        // Inside another batch: a failure here undoes that one.
+        try {
+            batch();
+        } catch (...) {
+            flatFailed_ = true;
+        }
+        return !flatFailed_;
+    }
+    writer_->executeCached("SAVEPOINT tavrin_batch");
+    const std::size_t savedLength = pending_.changes.size();
+    const int depth = writeDepth_;
+    flatBatch_ = true;
+    flatFailed_ = false;
+    bool ok = true;
+    try {
+        batch();
+    } catch (...) {
+        ok = false;
+    }
+    flatBatch_ = false;
+    writeDepth_ = depth;
+    ok = ok && !flatFailed_;
+    flatFailed_ = false;
+    if (ok) {
+        writer_->executeCached("RELEASE tavrin_batch");
+        return true;
+    }
+    try {
+        writer_->exec("ROLLBACK TO tavrin_batch");
+        writer_->exec("RELEASE tavrin_batch");
+    } catch (...) {
+    }
+    pending_.changes.resize(savedLength);
+    return false;
 }
 
 void Store::beginWrite() {

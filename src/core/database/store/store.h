@@ -87,6 +87,15 @@ public:
         }
     }
 
+    // Runs batch inside this thread's write transaction (starting one if
+    // needed) as one savepoint, inside which nested transactions open no
+    // savepoint of their own: many small writes then cost one savepoint, not
+    // one each. If anything in the batch fails (a nested transaction that
+    // throws, even one whose exception is caught inside the batch, or the
+    // batch itself), the whole batch is undone and false is returned, for
+    // the caller to redo it with a savepoint per write.
+    bool tryAsOneSavepoint(const std::function<void()>& batch);
+
     // Runs fn with every read on this thread inside one snapshot.
     template <class F>
     auto readTxn(F&& fn) -> decltype(fn()) {
@@ -136,6 +145,8 @@ private:
     private:
         Store& store_;
         bool outer_;
+        // Inside a one-savepoint batch: no savepoint of its own.
+        bool flat_ = false;
         bool done_ = false;
         std::size_t savedLength_ = 0;
     };
@@ -173,6 +184,10 @@ private:
     std::atomic<std::thread::id> writerThread_{};
     int writeDepth_ = 0;
     PendingChanges pending_;
+    // A one-savepoint batch is running (nested scopes open no savepoint),
+    // and whether one of them failed inside it.
+    bool flatBatch_ = false;
+    bool flatFailed_ = false;
 
     // Reading: a pool of connections.
     std::mutex readMutex_;

@@ -312,6 +312,49 @@ TEST_F(StoreTest, WatchersAreToldAfterCommitOnlyAndOncePerTransaction) {
     EXPECT_EQ(objectCalls, 2) << "clearing the collection changes every object";
 }
 
+// A batch of nested writes as one savepoint: kept whole when all pass;
+// undone whole, and said so, when one of them fails, even one whose
+// exception the batch caught; the transaction around it goes on.
+TEST_F(StoreTest, OneSavepointBatchIsKeptOrUndoneWhole) {
+    int calls = 0;
+    auto sub = items().watch([&] { ++calls; }, dispatcher);
+    EXPECT_TRUE(store->tryAsOneSavepoint([&] {
+        for (const char* id : {"a", "b"}) store->writeTxn([&] { items().put(makeStoreItem(id, id)); });
+    }));
+    dispatcher->drain();
+    EXPECT_EQ(items().count(), 2);
+    EXPECT_EQ(calls, 1);
+    store->writeTxn([&] {
+        StoreTestItem kept = makeStoreItem("before", "R9");
+        items().put(kept);
+        EXPECT_FALSE(store->tryAsOneSavepoint([&] {
+            store->writeTxn([&] { items().put(makeStoreItem("c", "R3")); });
+            try {
+                store->writeTxn([&] {
+                    items().put(makeStoreItem("d", "R4"));
+                    throw std::runtime_error("refus");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            store->writeTxn([&] { items().put(makeStoreItem("e", "R5")); });
+        }));
+        EXPECT_FALSE(store->tryAsOneSavepoint([&] {
+            items().put(makeStoreItem("f", "R6"));
+            throw std::runtime_error("abandon");
+        }));
+        // Nested writes after a failed batch have their savepoints again.
+        EXPECT_THROW(store->writeTxn([&] {
+            items().put(makeStoreItem("g", "R7"));
+            throw std::runtime_error("refus");
+        }), std::runtime_error);
+        StoreTestItem after = makeStoreItem("after", "R8");
+        items().put(after);
+    });
+    dispatcher->drain();
+    EXPECT_EQ(items().count(), 4) << "a, b, before and after";
+    EXPECT_EQ(calls, 2);
+}
+
 TEST_F(StoreTest, TwoThreadsWritingAtOnceLoseNothing) {
     constexpr int kPerThread = 200;
     auto writer = [&](int t) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,20 @@ struct LigneCompteLue {
     double debit = 0;
     double credit = 0;
     std::optional<std::string> lettrage;
+};
+
+// The posted lines of one (compteId, compteNumero) over a span of time (a
+// whole local day, or a period's partial first or last day): what a ledger
+// page needs to know of the lines before it without reading them.
+struct LignesPosteesDuJour {
+    // The span, both ends included.
+    DateTime debut;
+    DateTime fin;
+    std::string compteId;
+    std::string compteNumero;
+    double debit = 0;
+    double credit = 0;
+    std::int64_t nombre = 0;
 };
 
 }  // namespace tavrin::comptabilite

@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -144,7 +145,8 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
     : QWidget(parent),
       services_(services),
       loadComptes_(new ventes::LatestLoad(this)),
-      loadLignes_(new ventes::LatestLoad(this)) {
+      loadLignes_(new ventes::LatestLoad(this)),
+      loadSuite_(new ventes::LatestLoad(this)) {
     if (!services_.rapports) services_.rapports = &RapportService::instance();
     if (!services_.compta) services_.compta = &ComptabiliteService::instance();
     setObjectName("grandLivreScreen");
@@ -247,6 +249,9 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
     table_->setStyleSheet(QStringLiteral("QTableView { background: white; border-radius: 8px; gridline-color: %1; }")
                               .arg(QColor(AppTheme::divider).name()));
     pc->addWidget(table_, 1);
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= table_->verticalScrollBar()->maximum()) loadMore();
+    });
     auto* totaux = new QHBoxLayout;
     count_ = glTexte(QString(), QStringLiteral("font-weight: 600;"), "countValue");
     totalDebit_ = glTexte(QString(), QStringLiteral("font-weight: 600; color: %1;").arg(kGlVert.name()), "totalDebitValue");
@@ -335,26 +340,56 @@ void GrandLivreScreen::chooseDay(bool debut) {
 void GrandLivreScreen::loadGrandLivre() {
     if (!compte_ || !debut_ || !fin_) return;
     loading_ = true;
+    loadingMore_ = false;
+    const int generation = ++generation_;
     redraw();
     RapportService* rapports = services_.rapports;
     const std::string id = compte_->id;
     const DateTime debut = *debut_, fin = *fin_;
     QPointer<GrandLivreScreen> moi(this);
     loadLignes_->start(
-        [rapports, id, debut, fin, moi]() -> std::function<void()> {
-            auto lignes = rapports->getGrandLivre(id, debut, fin);
-            return [moi, lignes = std::move(lignes)]() mutable {
-                if (!moi) return;
-                moi->lignes_ = std::move(lignes);
+        [rapports, id, debut, fin, moi, generation]() -> std::function<void()> {
+            auto page = rapports->getGrandLivrePage(id, debut, fin, 0, kLignesParPage);
+            return [moi, generation, page = std::move(page)]() mutable {
+                if (!moi || generation != moi->generation_) return;
+                moi->lignes_ = std::move(page.lignes);
+                moi->figures_ = std::move(page);
                 moi->loading_ = false;
                 moi->redraw();
             };
         },
-        [moi](const QString& erreur) {
-            if (!moi) return;
+        [moi, generation](const QString& erreur) {
+            if (!moi || generation != moi->generation_) return;
             showMessage(moi, QStringLiteral("Erreur de chargement: ") + erreur, MessageKind::failure);
             moi->loading_ = false;
             moi->redraw();
+        });
+}
+
+void GrandLivreScreen::loadMore() {
+    if (loading_ || loadingMore_ || !compte_ || !debut_ || !fin_ || lignes_.size() >= figures_.totalLignes) return;
+    loadingMore_ = true;
+    RapportService* rapports = services_.rapports;
+    const std::string id = compte_->id;
+    const DateTime debut = *debut_, fin = *fin_;
+    const std::size_t premier = lignes_.size();
+    const int generation = generation_;
+    QPointer<GrandLivreScreen> moi(this);
+    loadSuite_->start(
+        [rapports, id, debut, fin, premier, moi, generation]() -> std::function<void()> {
+            auto page = rapports->getGrandLivrePage(id, debut, fin, premier, kLignesParPage);
+            return [moi, generation, premier, page = std::move(page)]() mutable {
+                if (!moi || generation != moi->generation_) return;
+                moi->loadingMore_ = false;
+                if (moi->lignes_.size() != premier) return;
+                for (auto& l : page.lignes) moi->lignes_.push_back(std::move(l));
+                moi->appendRows(premier);
+            };
+        },
+        [moi, generation](const QString& erreur) {
+            if (!moi || generation != moi->generation_) return;
+            moi->loadingMore_ = false;
+            showMessage(moi, QStringLiteral("Erreur de chargement: ") + erreur, MessageKind::failure);
         });
 }
 
@@ -375,15 +410,21 @@ void GrandLivreScreen::redraw() {
     badge_->setText(QString::fromStdString(compte_->numero.substr(0, 1)));
     compteTitre_->setText(QString::fromStdString(compte_->libelleComplet()));
     compteClasse_->setText(libelleClasse(compte_->classe));
-    const double solde = lignes_.back().soldeCumule;
+    const double solde = figures_.soldeFinal;
     soldeFinal_->setText(texteMontant(solde));
     soldeFinal_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: %1;")
                                    .arg((solde >= 0 ? kGlVert : kGlRouge).name()));
     model_->removeRows(0, model_->rowCount());
-    double d = 0, c = 0;
-    for (const auto& l : lignes_) {
-        d += l.debit;
-        c += l.credit;
+    appendRows(0);
+    count_->setText(QString::number(figures_.totalLignes));
+    totalDebit_->setText(texteMontant(figures_.totalDebit));
+    totalCredit_->setText(texteMontant(figures_.totalCredit));
+    area_->setCurrentIndex(3);
+}
+
+void GrandLivreScreen::appendRows(std::size_t from) {
+    for (std::size_t i = from; i < lignes_.size(); ++i) {
+        const auto& l = lignes_[i];
         auto* journal = glCellule(QString::fromStdString(l.journalCode));
         journal->setBackground(couleurJournal(l.journalCode));
         journal->setForeground(QColor(Qt::white));
@@ -401,10 +442,6 @@ void GrandLivreScreen::redraw() {
                            glCellule(l.debit > 0 ? texteMontant(l.debit) : QString(), true),
                            glCellule(l.credit > 0 ? texteMontant(l.credit) : QString(), true), soldeCell, lettrage});
     }
-    count_->setText(QString::number(lignes_.size()));
-    totalDebit_->setText(texteMontant(d));
-    totalCredit_->setText(texteMontant(c));
-    area_->setCurrentIndex(3);
 }
 
 }  // namespace tavrin::comptabilite

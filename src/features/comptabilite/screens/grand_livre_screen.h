@@ -59,7 +59,9 @@ struct GrandLivreServices {
 
 // The general ledger of one active account over a period: its posted lines
 // with the running balance, the final balance and the totals. Reads run on
-// a worker; a failed read keeps the lines shown.
+// a worker; a failed read keeps the lines shown. The lines come a page at a
+// time, the next page when the table is scrolled to its end: a year of a
+// busy account is tens of thousands of lines, the totals are the period's.
 class GrandLivreScreen : public QWidget {
     Q_OBJECT
 public:
@@ -76,12 +78,19 @@ public:
     void openSelector();
     void setStartDay(const QDate& jour);
     void setEndDay(const QDate& jour);
+    // The lines loaded so far, from the period's first.
     const std::vector<LigneGrandLivre>& lignes() const { return lignes_; }
+    std::size_t totalLignes() const { return figures_.totalLignes; }
+    // Reads the page after the loaded lines, if any is left.
+    void loadMore();
+    bool loadingMore() const { return loadingMore_; }
+    static constexpr std::size_t kLignesParPage = 500;
     QTableView* table() const { return table_; }
 
 private:
     void chooseDay(bool debut);
     void redraw();
+    void appendRows(std::size_t from);
 
     Services services_;
     bool loadingComptes_ = true;
@@ -91,10 +100,16 @@ private:
     std::optional<DateTime> debut_;
     std::optional<DateTime> fin_;
     std::vector<LigneGrandLivre> lignes_;
+    // The period's figures of the last read (its lines are in lignes_).
+    PageGrandLivre figures_;
+    bool loadingMore_ = false;
+    // Raised by every new read, so that a page asked before it is dropped.
+    int generation_ = 0;
 
     Subscription refresh_;
     ventes::LatestLoad* loadComptes_;
     ventes::LatestLoad* loadLignes_;
+    ventes::LatestLoad* loadSuite_;
     QToolButton* refreshButton_;
     QToolButton* export_;
     QPushButton* compteButton_;

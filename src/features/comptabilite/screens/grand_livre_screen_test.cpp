@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -130,6 +131,32 @@ TEST_F(GrandLivreScreenTest, RunningBalanceDraftsAndWholeEndDays) {
     EXPECT_TRUE(barre(screen.get()).startsWith("Erreur de chargement: "));
     EXPECT_EQ(screen->lignes().size(), 4u);
     EXPECT_EQ(screen->table()->model()->rowCount(), 4);
+}
+
+// A long ledger shows its first page with the period's totals, and the next
+// page once the table is scrolled to its end.
+TEST_F(GrandLivreScreenTest, ALongLedgerComesAPageAtATimeWithThePeriodsTotals) {
+    seed();
+    const int n = static_cast<int>(GrandLivreScreen::kLignesParPage) + 20;
+    for (int i = 0; i < n; ++i)
+        poster(jour(2, 1 + i % 27, 8 + i % 10), {{"512000", 10, 0}, {"707000", 0, 10}}, StatutEcriture::validee, "BQ");
+    open();
+    screen->selectCompte(*compta->getCompteByNumero("512000"));
+    settle();
+    ASSERT_EQ(screen->lignes().size(), GrandLivreScreen::kLignesParPage);
+    EXPECT_EQ(screen->totalLignes(), static_cast<std::size_t>(n));
+    EXPECT_EQ(texte(screen.get(), "countValue"), QString::number(n));
+    EXPECT_EQ(texte(screen.get(), "totalDebitValue"), texteMontant(10.0 * n));
+    EXPECT_EQ(texte(screen.get(), "soldeFinal"), texteMontant(10.0 * n));
+    auto* bar = screen->table()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_EQ(screen->table()->model()->rowCount(), n);
+    EXPECT_EQ(cellule(n - 1, 6), texteMontant(10.0 * n));
+    // Nothing is left to read: scrolling again reads nothing.
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(screen->loadingMore());
+    EXPECT_EQ(screen->lignes().size(), static_cast<std::size_t>(n));
 }
 
 }  // namespace

@@ -148,39 +148,117 @@ std::vector<SoldeCompte> RapportService::getBalance(const DateTime& start, const
     return out;
 }
 
+namespace {
+
+struct RapportLigneDeCompte {
+    std::string cle;
+    std::string numero;
+};
+
+// The trial-balance row an identifier names: an account, else the row of
+// its own that the lines bearing it make.
+RapportLigneDeCompte rapportLigneDeCompte(IsarDatabaseService& db, const RapportRattachement& rattachement,
+                                          const std::string& compteId) {
+    if (const Compte* c = rattachement.compte(compteId)) return {c->id, c->numero};
+    const auto parId = db.getLignesPostees(compteId, std::string(), DateTime::fromMicrosecondsSinceEpoch(0),
+                                           DateTime::fromMicrosecondsSinceEpoch(INT64_MAX / 2));
+    const auto it = std::find_if(parId.begin(), parId.end(),
+                                 [&](const LigneCompteLue& l) { return l.compteId == compteId; });
+    if (it == parId.end()) throw std::runtime_error("Compte non trouvé");
+    return {rattachement.cle(compteId, it->compteNumero), it->compteNumero};
+}
+
+LigneGrandLivre rapportLigneGrandLivre(LigneCompteLue&& l, double soldeCumule) {
+    return LigneGrandLivre{.date = l.date,
+                           .journalCode = std::move(l.journalCode),
+                           .numeroEcriture = std::move(l.numeroEcriture),
+                           .libelle = l.libelle.empty() ? std::move(l.libelleEcriture) : std::move(l.libelle),
+                           .debit = l.debit,
+                           .credit = l.credit,
+                           .soldeCumule = soldeCumule,
+                           .lettrage = std::move(l.lettrage)};
+}
+
+}  // namespace
+
 std::vector<LigneGrandLivre> RapportService::getGrandLivre(const std::string& compteId, const DateTime& start,
                                                            const DateTime& end) {
     const RapportRattachement rattachement(db_.getComptesPourRapport());
-    std::string cle;
-    std::string numero;
-    if (const Compte* c = rattachement.compte(compteId)) {
-        cle = c->id;
-        numero = c->numero;
-    } else {
-        // A row of its own: the number its lines carry.
-        const auto parId = db_.getLignesPostees(compteId, std::string(), DateTime::fromMicrosecondsSinceEpoch(0),
-                                                DateTime::fromMicrosecondsSinceEpoch(INT64_MAX / 2));
-        const auto it = std::find_if(parId.begin(), parId.end(),
-                                     [&](const LigneCompteLue& l) { return l.compteId == compteId; });
-        if (it == parId.end()) throw std::runtime_error("Compte non trouvé");
-        numero = it->compteNumero;
-        cle = rattachement.cle(compteId, numero);
-    }
+    const auto ligne = rapportLigneDeCompte(db_, rattachement, compteId);
     std::vector<LigneGrandLivre> out;
     double solde = 0;
-    for (auto& l : db_.getLignesPostees(compteId, numero, start, end)) {
-        if (rattachement.cle(l.compteId, l.compteNumero) != cle) continue;
+    for (auto& l : db_.getLignesPostees(compteId, ligne.numero, start, end)) {
+        if (rattachement.cle(l.compteId, l.compteNumero) != ligne.cle) continue;
         solde += l.debit - l.credit;
-        out.push_back(LigneGrandLivre{.date = l.date,
-                                      .journalCode = std::move(l.journalCode),
-                                      .numeroEcriture = std::move(l.numeroEcriture),
-                                      .libelle = l.libelle.empty() ? std::move(l.libelleEcriture) : std::move(l.libelle),
-                                      .debit = l.debit,
-                                      .credit = l.credit,
-                                      .soldeCumule = solde,
-                                      .lettrage = std::move(l.lettrage)});
+        out.push_back(rapportLigneGrandLivre(std::move(l), solde));
     }
     return out;
+}
+
+PageGrandLivre RapportService::getGrandLivrePage(const std::string& compteId, const DateTime& start,
+                                                 const DateTime& end, std::size_t premier, std::size_t nombre) {
+    const RapportRattachement rattachement(db_.getComptesPourRapport());
+    const auto ligne = rapportLigneDeCompte(db_, rattachement, compteId);
+    PageGrandLivre page;
+    page.premier = premier;
+    const auto jours = db_.getLignesPosteesParJour(compteId, ligne.numero, start, end);
+    if (!jours) {
+        // No day summaries here (a client machine, a rebuild under way): the
+        // whole ledger, then its page.
+        auto tout = getGrandLivre(compteId, start, end);
+        page.totalLignes = tout.size();
+        for (const auto& l : tout) {
+            page.totalDebit += l.debit;
+            page.totalCredit += l.credit;
+        }
+        page.soldeFinal = tout.empty() ? 0 : tout.back().soldeCumule;
+        for (std::size_t i = premier; i < tout.size() && page.lignes.size() < nombre; ++i)
+            page.lignes.push_back(std::move(tout[i]));
+        return page;
+    }
+    // The row's spans in time order, one per day (a day's buckets merged).
+    struct Tranche {
+        DateTime debut;
+        DateTime fin;
+        double mouvement = 0;
+        std::size_t nombre = 0;
+    };
+    std::vector<Tranche> tranches;
+    for (const auto& j : *jours) {
+        if (rattachement.cle(j.compteId, j.compteNumero) != ligne.cle) continue;
+        page.totalDebit += j.debit;
+        page.totalCredit += j.credit;
+        page.totalLignes += static_cast<std::size_t>(j.nombre);
+        if (tranches.empty() || tranches.back().debut != j.debut) tranches.push_back({j.debut, j.fin});
+        tranches.back().mouvement += j.debit - j.credit;
+        tranches.back().nombre += static_cast<std::size_t>(j.nombre);
+    }
+    page.soldeFinal = page.totalDebit - page.totalCredit;
+    // The days before the page give its opening balance; the page's own days
+    // are read whole, the lines before its first counted into the balance.
+    std::size_t avant = 0;
+    double solde = 0;
+    std::size_t i = 0;
+    while (i < tranches.size() && avant + tranches[i].nombre <= premier) {
+        avant += tranches[i].nombre;
+        solde += tranches[i].mouvement;
+        ++i;
+    }
+    if (i == tranches.size() || nombre == 0) return page;
+    std::size_t j = i;
+    for (std::size_t couvert = avant; j < tranches.size() && couvert < premier + nombre; ++j) couvert += tranches[j].nombre;
+    std::size_t passer = premier - avant;
+    for (auto& l : db_.getLignesPostees(compteId, ligne.numero, tranches[i].debut, tranches[j - 1].fin)) {
+        if (rattachement.cle(l.compteId, l.compteNumero) != ligne.cle) continue;
+        solde += l.debit - l.credit;
+        if (passer > 0) {
+            --passer;
+            continue;
+        }
+        page.lignes.push_back(rapportLigneGrandLivre(std::move(l), solde));
+        if (page.lignes.size() == nombre) break;
+    }
+    return page;
 }
 
 CompteResultatData RapportService::compteResultatDe(const std::vector<SoldeCompte>& balance) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,19 @@ struct LigneGrandLivre {
     // Debits minus credits from the first line of the period.
     double soldeCumule = 0;
     std::optional<std::string> lettrage;
+};
+
+// A page of an account's ledger, with the whole period's figures.
+struct PageGrandLivre {
+    // The lines from the page's first (counted from 0 over the period), their
+    // running balances counted from the period's first line.
+    std::vector<LigneGrandLivre> lignes;
+    std::size_t premier = 0;
+    std::size_t totalLignes = 0;
+    double totalDebit = 0;
+    double totalCredit = 0;
+    // Debits minus credits over the period.
+    double soldeFinal = 0;
 };
 
 // Headings with their amounts, in order of first use.
@@ -81,6 +95,11 @@ public:
     // posted line bears the identifier.
     std::vector<LigneGrandLivre> getGrandLivre(const std::string& compteId, const DateTime& start,
                                                const DateTime& end);
+    // Lines [premier, premier + nombre) of that ledger and the period's
+    // totals. Only the days the page covers are read; the lines before it
+    // come from the kept day summaries.
+    PageGrandLivre getGrandLivrePage(const std::string& compteId, const DateTime& start, const DateTime& end,
+                                     std::size_t premier, std::size_t nombre);
     CompteResultatData getCompteResultat(const DateTime& start, const DateTime& end);
     // From 1 January 00:00 (local) of the date's year to the date.
     BilanData getBilan(const DateTime& date);

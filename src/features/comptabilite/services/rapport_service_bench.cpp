@@ -171,5 +171,22 @@ void BM_RapportGetGrandLivreOf25kLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RapportGetGrandLivreOf25kLines)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// What the ledger screen reads: a page of 500 lines with the period's
+// totals, at the start, the middle and the end of the year's 25 000 lines
+// (the whole read above is its baseline).
+void BM_RapportGetGrandLivrePage(benchmark::State& state) {
+    auto& b = rapportBenchBooks(static_cast<int>(state.range(0)));
+    const std::size_t total = b.rapports->getGrandLivrePage("compte_512000", b.debut, b.fin, 0, 0).totalLignes;
+    const std::size_t premier = static_cast<std::size_t>(state.range(1)) * (total > 500 ? total - 500 : 0) / 2;
+    rapportBenchRun(state, [&] {
+        benchmark::DoNotOptimize(b.rapports->getGrandLivrePage("compte_512000", b.debut, b.fin, premier, 500));
+    });
+    state.counters["lignes"] = static_cast<double>(total);
+}
+BENCHMARK(BM_RapportGetGrandLivrePage)
+    ->ArgsProduct({{1, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
 }  // namespace
 }  // namespace tavrin

@@ -271,5 +271,60 @@ TEST_F(RapportTest, RandomBooksAgreeOnTheDefaultChart) {
     verifierCoherence();
 }
 
+// A ledger read a page at a time gives the whole read's lines, running
+// balances and totals, whatever the page size and however the period cuts
+// its first and last days (the lines before a page come from the day
+// summaries, the page's own days from the entries).
+TEST_F(RapportTest, LedgerPagesAreSlicesOfTheWholeLedger) {
+    std::vector<std::string> numeros;
+    for (const auto& c : compta->getComptes()) numeros.push_back(c.numero);
+    rsLivresAleatoires(*this, numeros, 7);
+    // Several lines of one account on one day, one of them in a draft.
+    for (int h = 8; h < 14; ++h) poster(jour(6, 15, h), {{"512000", 10.0 * h, 0}, {"701000", 0, 10.0 * h}});
+    poster(jour(6, 15, 9), {{"512000", 999, 0}, {"701000", 0, 999}}, StatutEcriture::brouillon);
+    struct Periode {
+        DateTime debut;
+        DateTime fin;
+    };
+    const std::vector<Periode> periodes = {{debut, fin},
+                                           {DateTime::local(2026, 3, 15, 10, 30), DateTime::local(2026, 9, 2, 15, 0)},
+                                           {jour(6, 15, 0), DateTime::local(2026, 6, 15, 23, 59, 59)},
+                                           {jour(6, 15, 9), jour(6, 15, 11)}};
+    for (const std::string compte : {"compte_512000", "compte_701000", "compte_411000"})
+        for (const auto& p : periodes) {
+            const auto tout = rapports->getGrandLivre(compte, p.debut, p.fin);
+            double d = 0, c = 0;
+            for (const auto& l : tout) d += l.debit, c += l.credit;
+            for (const std::size_t taille : {std::size_t{1}, std::size_t{7}, std::size_t{500}}) {
+                const std::string cas = compte + " " + p.debut.toIso8601String() + " par " + std::to_string(taille);
+                std::size_t premier = 0;
+                do {
+                    const auto page = rapports->getGrandLivrePage(compte, p.debut, p.fin, premier, taille);
+                    ASSERT_EQ(page.totalLignes, tout.size()) << cas;
+                    EXPECT_NEAR(page.totalDebit, d, 1e-6) << cas;
+                    EXPECT_NEAR(page.totalCredit, c, 1e-6) << cas;
+                    EXPECT_NEAR(page.soldeFinal, d - c, 1e-6) << cas;
+                    ASSERT_EQ(page.lignes.size(), std::min(taille, tout.size() - premier)) << cas << " @" << premier;
+                    for (std::size_t i = 0; i < page.lignes.size(); ++i) {
+                        const auto& a = page.lignes[i];
+                        const auto& b = tout[premier + i];
+                        ASSERT_EQ(a.numeroEcriture, b.numeroEcriture) << cas << " @" << premier + i;
+                        EXPECT_EQ(a.date, b.date);
+                        EXPECT_DOUBLE_EQ(a.debit, b.debit);
+                        EXPECT_DOUBLE_EQ(a.credit, b.credit);
+                        EXPECT_NEAR(a.soldeCumule, b.soldeCumule, 1e-6) << cas << " @" << premier + i;
+                    }
+                    premier += taille;
+                    // The small pages are walked over the first lines only.
+                } while (premier < tout.size() && premier < 60);
+            }
+            // Past the end: the period's figures and no line.
+            const auto apres = rapports->getGrandLivrePage(compte, p.debut, p.fin, tout.size(), 10);
+            EXPECT_TRUE(apres.lignes.empty());
+            EXPECT_EQ(apres.totalLignes, tout.size());
+        }
+    EXPECT_THROW(rapports->getGrandLivrePage("compte_999999", debut, fin, 0, 10), std::runtime_error);
+}
+
 }  // namespace
 }  // namespace tavrin::comptabilite

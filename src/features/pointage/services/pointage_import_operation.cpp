@@ -38,24 +38,37 @@ PointageImportResultat PointageImportOperation::ecrireLot(IsarDatabaseService& d
                 nouveaux.insert({p->personnelId, pointageImportDayKey(p->date)});
         const std::vector<std::int64_t> reserved = db.reserveIntegerIds("pointages", nouveaux.size());
         std::size_t nextReserved = 0;
+        // The day look-up sees this lot's own writes: a second line of one
+        // member and day merges into the record the first one made.
+        auto ecrire = [&](const Pointage& p) {
+            if (const auto existing = records.getPointageForDate(p.personnelId, p.date)) {
+                Pointage merged = *existing;
+                merged.heureArrivee = p.heureArrivee ? p.heureArrivee : existing->heureArrivee;
+                merged.heureDepart = p.heureDepart ? p.heureDepart : existing->heureDepart;
+                merged.note = "Import badgeuse";
+                records.updatePointage(merged);
+            } else if (nextReserved < reserved.size()) {
+                records.addPointageReserve(p.copyWith({.id = reserved[nextReserved++]}));
+            } else {
+                records.addPointage(p);
+            }
+        };
+        // The lot as one savepoint: a savepoint per record cost more than the
+        // records themselves. A record refused inside it undoes the lot, which
+        // is then written again record by record, each refused alone.
+        if (db.tryAsOneSavepoint([&] {
+                for (const Pointage* p = first; p != last; ++p) ecrire(*p);
+            })) {
+            lot.importes = last - first;
+            return;
+        }
+        records.loadPointagesOrThrow();  // the list as the database holds it again
+        nextReserved = 0;
         for (const Pointage* p = first; p != last; ++p) {
             try {
-                // Each record is one write of the database service, a savepoint
-                // of its own: a refused record leaves the others, and no second
-                // savepoint around it is needed.
-                // The day look-up sees this lot's own writes: a second line of
-                // one member and day merges into the record the first one made.
-                if (const auto existing = records.getPointageForDate(p->personnelId, p->date)) {
-                    Pointage merged = *existing;
-                    merged.heureArrivee = p->heureArrivee ? p->heureArrivee : existing->heureArrivee;
-                    merged.heureDepart = p->heureDepart ? p->heureDepart : existing->heureDepart;
-                    merged.note = "Import badgeuse";
-                    records.updatePointage(merged);
-                } else if (nextReserved < reserved.size()) {
-                    records.addPointageReserve(p->copyWith({.id = reserved[nextReserved++]}));
-                } else {
-                    records.addPointage(*p);
-                }
+                // Each record is one write of the database service, a
+                // savepoint of its own: a refused record leaves the others.
+                ecrire(*p);
                 ++lot.importes;
             } catch (const std::exception&) {
                 ++lot.erreurs;

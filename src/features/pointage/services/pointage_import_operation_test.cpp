@@ -117,6 +117,11 @@ TEST_F(PointageImportOperationTest, ARefusedWriteCountsAsAnErrorAndTheOthersStay
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].personnelId, 1);
     EXPECT_EQ(rows[1].personnelId, 3);
+    // The lot was first tried whole, then again record by record: the
+    // records kept have one change event each, the refused one none.
+    int events = 0;
+    for (const auto& e : service->getPendingSyncEvents()) events += e.collection == "pointages" ? 1 : 0;
+    EXPECT_EQ(events, 2);
 }
 
 TEST_F(PointageImportOperationTest, NothingIsWrittenWithoutTheRightOrAfterAFailedRead) {
