@@ -184,7 +184,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                                                state_->saveCurrentSearch(nom->text().toStdString());
                                        },
                                    .table = [this] { state_->selectTable(); }},
-                               comptoir_);
+                               comptoir_, services_.images);
     h->addWidget(zone_, 1);
     auto* poignee = new PosPoignee("panierHandle", comptoir_);
     poignee->glisser = [this](int dx) { glisserPoignee(dx); };

@@ -9,11 +9,16 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <tuple>
 
+#include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/lumo.h"
+#include "features/catalogue/screens/catalogue_views.h"
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_articles_model.h"
@@ -52,7 +57,7 @@ void posDansLeDialogue(std::function<void(QDialog*)> f) {
 
 class PosScreenTest : public PosTest {
 protected:
-    std::unique_ptr<PosScreen> ouvrir() {
+    std::unique_ptr<PosScreen> ouvrir(ImageSyncService* images = nullptr) {
         auto screen = std::make_unique<PosScreen>(PosScreen::Services{
             .state = {.db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
                       .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
@@ -60,7 +65,8 @@ protected:
                       .currentUser = [this] { return user; },
                       .worker = [](std::function<void()> f) { f(); }, .main = main},
             .clients = {.clients = [this] { return service->getClientsModel(); },
-                        .tiersPayants = [this] { return service->getTiersPayants(); }}});
+                        .tiersPayants = [this] { return service->getTiersPayants(); }},
+            .images = images});
         courant = &screen->state();
         screen->resize(1280, 800);
         screen->show();
@@ -235,6 +241,161 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
         EXPECT_LE(cellule.width() * attendues, grille->viewport()->width());
     }
     EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(grille->width()), 5);
+}
+
+// What each card shows of its stock and price, from the counter's figures.
+TEST_F(PosScreenTest, LesCartesDisentStockEtPrix) {
+    const QColor orange(0xF9, 0x73, 0x16), rouge(0xDC, 0x26, 0x26), sombre(0x0F, 0x17, 0x2A, 170);
+    const QColor prixPromo(0xD8, 0x3B, 0x01), accent(Lumo::accent);
+    pointDeVente({"e1"});
+    for (auto [id, q] : std::vector<std::pair<std::string, double>>{{"q4", 4}, {"q5", 5}, {"q0", 0}}) {
+        article(id, 1000);
+        stock(id, "e1", q);
+    }
+    article("serv", 3000, 0, catalogue::TypeArticle::service);
+    auto var = article("var", 2000);
+    const catalogue::ArticleVariante variante{.id = "v1", .articleId = "var", .varianteId = "R", .varianteNom = "Rouge",
+                                           .prixVente = 2000};
+    service->addArticleVariante(variante);
+    var.variantes = {variante};
+    service->updateArticle(var);
+    stock("var", "e1", 1);  // the product-level row that keeps it at the counter
+    article("promo", 1000);
+    stock("promo", "e1", 9);
+    article("egal", 800);
+    stock("egal", "e1", 9);
+    const auto maintenant = DateTime::now();
+    for (auto [id, taux] : std::vector<std::pair<std::string, double>>{{"promo", 20}, {"egal", 0}, {"var", 20}})
+        service->savePromotion(catalogue::Promotion{.id = "p" + id, .nom = "Promo " + id,
+                                                       .dateDebut = maintenant.subtract(std::chrono::hours(24)),
+                                                       .dateFin = maintenant.add(std::chrono::hours(24)),
+                                                       .valeurRemise = taux, .articleIds = {id}});
+    struct Cas {
+        const char* id;
+        QString badge;
+        QColor fond;
+        QString prix, barre;
+        QColor couleurPrix;
+        bool promo;
+    };
+    const QString mille = QString::fromStdString(AppConstants::formatCurrency(1000));
+    const std::vector<Cas> sansControle = {
+        {"q4", "Stock: 4", orange, mille, "", accent, false},
+        {"q5", "Stock: 5", sombre, mille, "", accent, false},
+        {"q0", "Stock: 0", orange, mille, "", accent, false},  // negative stock allowed: no greying
+        {"serv", "", {}, QString::fromStdString(AppConstants::formatCurrency(3000)), "", accent, false},
+        {"var", "Variantes dispo", sombre, "...", "", QColor(0x94, 0xA3, 0xB8), true},
+        {"promo", "Stock: 9", sombre, QString::fromStdString(AppConstants::formatCurrency(800)), mille, prixPromo, true},
+        {"egal", "Stock: 9", sombre, QString::fromStdString(AppConstants::formatCurrency(800)), "", accent, true},
+    };
+    settings(true);
+    {
+        auto screen = ouvrir();
+        for (const Cas& c : sansControle) {
+            const auto ap = ventes::pos::posApparence(screen->state(), art(c.id));
+            EXPECT_EQ(ap.badge, c.badge) << c.id;
+            if (!c.badge.isEmpty()) EXPECT_EQ(ap.fondBadge, c.fond) << c.id;
+            EXPECT_EQ(ap.prix, c.prix) << c.id;
+            EXPECT_EQ(ap.prixBarre, c.barre) << c.id;
+            EXPECT_EQ(ap.couleurPrix, c.couleurPrix) << c.id;
+            EXPECT_EQ(ap.promo, c.promo) << c.id;
+            EXPECT_EQ(ap.opacite, 1) << c.id;
+        }
+    }
+    // Stock control on and greying: the empty good reads out of stock, drawn faded, its detail still opens.
+    settings(false);
+    auto g = *service->getParametres();
+    g.ventes.griserArticlesRupture = true;
+    service->saveParametres(g);
+    parametres->chargerParametres();
+    auto screen = ouvrir();
+    for (auto [id, badge] : std::vector<std::pair<std::string, QString>>{{"q0", "Rupture totale"}, {"q4", "Stock: 4"}}) {
+        const auto ap = ventes::pos::posApparence(screen->state(), art(id));
+        EXPECT_EQ(ap.badge, badge) << id;
+    }
+    const auto vide = ventes::pos::posApparence(screen->state(), art("q0"));
+    EXPECT_TRUE(vide.rupture);
+    EXPECT_EQ(vide.fondBadge, rouge);
+    EXPECT_EQ(vide.opacite, 0.45);
+    EXPECT_FALSE(vide.ajoutable);
+    EXPECT_EQ(ventes::pos::posApparence(screen->state(), art("serv")).badge, "");
+}
+
+// Cards and rows paint the article's and the set menu's pictures from the
+// image store once read off the main thread, and their icons otherwise.
+TEST_F(PosScreenTest, LesCartesEtLesLignesMontrentLesImages) {
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    parametres->chargerParametres();
+    QTemporaryDir dir;
+    ImageSyncService images({.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path().toStdString()});
+    auto peindre = [&](const char* categorie, const char* nom, QColor couleur) {
+        QImage img(60, 40, QImage::Format_RGB32);
+        img.fill(couleur);
+        ASSERT_TRUE(img.save(QString::fromStdString((images.localDir(categorie) / nom).string()), "JPG", 100));
+    };
+    const QColor rouge(220, 0, 0), vert(0, 160, 0);
+    peindre("articles", "img_jus.jpg", rouge);
+    peindre("formules", "img_jus.jpg", vert);  // the same name in the set menus' folder
+    pointDeVente({"e1"});
+    auto jus = article("jus", 1000);
+    jus.image = "img_jus.jpg";
+    service->updateArticle(jus);
+    auto eau = article("eau", 500);
+    eau.image = "img_absente.jpg";  // found nowhere: the grey placeholder
+    service->updateArticle(eau);
+    stock("jus", "e1", 9);
+    stock("eau", "e1", 3);
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi",
+                                           .image = "img_jus.jpg", .prixVente = 3000});
+    ouvrirCaisse();
+    auto screen = ouvrir(&images);
+    auto* zone = screen->articleZone();
+    auto* cache = zone->images();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            catalogue::CatalogueImageCache::State a{}, f{}, e{};
+            cache->image("img_jus.jpg", &a, "articles");
+            cache->image("img_jus.jpg", &f, "formules");
+            cache->image("img_absente.jpg", &e, "articles");
+            using S = catalogue::CatalogueImageCache::State;
+            return a == S::ready && f == S::ready && e == S::unavailable;
+        },
+        5000));
+    auto proche = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    };
+    for (bool grille : {true, false}) {
+        screen->state().setViewMode(grille ? ventes::pos::ViewMode::grid : ventes::pos::ViewMode::list);
+        zone->actualiser(~0u);
+        QListView* vue = grille ? zone->grille() : zone->liste();
+        ASSERT_TRUE(vue->isVisible());
+        QApplication::processEvents();
+        const QImage shot = vue->viewport()->grab().toImage();
+        auto* m = zone->model();
+        std::map<std::string, int> rang;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->formuleAt(r)) rang["f1"] = r;
+            if (const auto* a = m->articleAt(r)) rang[a->id] = r;
+        }
+        auto zoneDe = [&](const std::string& id) {
+            return ventes::pos::posZoneImage(vue->visualRect(m->index(rang.at(id), 0)), grille);
+        };
+        auto pixel = [&](QPointF p) { return shot.pixelColor((p * shot.devicePixelRatio()).toPoint()); };
+        EXPECT_TRUE(proche(pixel(zoneDe("jus").center()), rouge)) << grille << " " << pixel(zoneDe("jus").center()).name().toStdString();
+        EXPECT_TRUE(proche(pixel(zoneDe("f1").center()), vert)) << grille << " " << pixel(zoneDe("f1").center()).name().toStdString();
+        // The picture found nowhere: its placeholder on the light background.
+        const QRectF z = zoneDe("eau");
+        EXPECT_TRUE(proche(pixel(QPointF(z.left() + 6, z.bottom() - 6)), grille ? QColor(0xF1, 0xF5, 0xF9) : QColor(0xF0, 0xF9, 0xFF)))
+            << grille << " " << pixel(QPointF(z.left() + 6, z.bottom() - 6)).name().toStdString();
+        if (grille) {
+            // Three in stock: the orange badge at the top right over the picture zone.
+            const QRectF marge = z.adjusted(6, 6, -6, -6);
+            EXPECT_TRUE(proche(pixel(QPointF(marge.right() - 4, marge.top() + 10)), QColor(0xF9, 0x73, 0x16)));
+        }
+    }
 }
 
 TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
