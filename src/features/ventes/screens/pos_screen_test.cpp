@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "core/services/image_sync_service.h"
+#include "core/widgets/synced_image_widget.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
 #include "features/catalogue/screens/catalogue_views.h"
@@ -396,6 +397,91 @@ TEST_F(PosScreenTest, LesCartesEtLesLignesMontrentLesImages) {
             EXPECT_TRUE(proche(pixel(QPointF(marge.right() - 4, marge.top() + 10)), QColor(0xF9, 0x73, 0x16)));
         }
     }
+}
+
+// The variant and provider choosers show each entry's picture, the variant's
+// own else its article's, and look as the entry can be chosen.
+TEST_F(PosScreenTest, LesChoixDeVarianteEtDePrestataireMontrentLeursImages) {
+    QTemporaryDir dir;
+    ImageSyncService images({.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path().toStdString()});
+    QImage rouge(30, 30, QImage::Format_RGB32);
+    rouge.fill(QColor(220, 0, 0));
+    ASSERT_TRUE(rouge.save(QString::fromStdString((images.localDir("articles") / "img_t.jpg").string()), "JPG", 100));
+    QWidget fenetre;
+    fenetre.show();
+    PosDialogsQt dialogues(&fenetre, {});
+    dialogues.setImages(&images);
+    catalogue::Article t;
+    t.id = "t";
+    t.nom = "T-shirt";
+    t.image = "img_t.jpg";
+    using ventes::pos::VarianteOffre;
+    std::vector<VarianteOffre> offres = {
+        {.variante = {.id = "v1", .varianteNom = "S", .image = "img_s.jpg"}, .stock = 3, .disponible = true, .choisissable = true},
+        {.variante = {.id = "v2", .varianteNom = "M"}, .stock = 0, .disponible = false, .choisissable = true},
+        {.variante = {.id = "v3"}, .stock = 0, .disponible = false, .choisissable = false},
+    };
+    posDansLeDialogue([this](QDialog* d) {
+        [this, d] {
+            struct Cas {
+                QString image, fond, texte;
+            };
+            const std::vector<Cas> cas = {{"img_s.jpg", "white", "Disponible"}, {"img_t.jpg", "#F1F5F9", "Stock: 0"},
+                                          {"img_t.jpg", "#FEE2E2", "Rupture"}};
+            for (std::size_t i = 0; i < cas.size(); ++i) {
+                auto* b = d->findChild<QPushButton*>(QString("choix_%1").arg(i));
+                ASSERT_NE(b, nullptr) << i;
+                auto* img = b->findChild<SyncedImageWidget*>("choixImage");
+                ASSERT_NE(img, nullptr) << i;
+                EXPECT_EQ(QString::fromStdString(img->image().value_or("")), cas[i].image) << i;
+                EXPECT_TRUE(b->styleSheet().contains("background: " + cas[i].fond)) << i;
+                EXPECT_TRUE(b->findChild<QLabel*>("choixTextes")->text().contains(cas[i].texte)) << i;
+                EXPECT_EQ(b->isEnabled(), i < 2) << i;
+            }
+            EXPECT_TRUE(d->findChild<QPushButton*>("choix_2")->findChild<QLabel*>("choixTextes")->text().contains("Variante"));
+            // The article's picture, read from the store, shows on the second entry; the first's is found nowhere.
+            auto* m = d->findChild<QPushButton*>("choix_1")->findChild<SyncedImageWidget*>("choixImage");
+            ASSERT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !m->loading(); }, 5000));
+            EXPECT_FALSE(m->showsPlaceholder());
+            auto* s = d->findChild<QPushButton*>("choix_0")->findChild<SyncedImageWidget*>("choixImage");
+            ASSERT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !s->loading(); }, 5000));
+            EXPECT_TRUE(s->showsPlaceholder());
+        }();
+        // Whatever failed above, the dialog ends.
+        if (auto* b = d->findChild<QPushButton*>("choix_1")) b->click();
+        if (d->isVisible()) d->reject();
+    });
+    const auto choisie = dialogues.selectVariante(t, offres);
+    ASSERT_TRUE(choisie);
+    EXPECT_EQ(choisie->id, "v2");
+
+    personnel::Personnel awa;
+    awa.id = 1;
+    awa.prenom = "Awa";
+    awa.nom = "Diallo";
+    awa.poste = "Coiffeuse";
+    personnel::Personnel sansNom;
+    sansNom.id = 2;
+    sansNom.nom = "Kone";
+    posDansLeDialogue([](QDialog* d) {
+        [d] {
+            const QString attendues[] = {"AD", "K"};
+            for (int i = 0; i < 2; ++i) {
+                auto* img = d->findChild<QPushButton*>(QString("choix_%1").arg(i))->findChild<SyncedImageWidget*>("choixImage");
+                ASSERT_NE(img, nullptr);
+                auto* initiales = img->findChild<QLabel*>("placeholder");
+                ASSERT_NE(initiales, nullptr);
+                EXPECT_EQ(initiales->text(), attendues[i]);
+            }
+        }();
+        if (auto* b = d->findChild<QPushButton*>("choix_0")) b->click();
+        if (d->isVisible()) d->reject();
+    });
+    const auto prestataire = dialogues.selectPrestataire("Coupe", {awa, sansNom});
+    ASSERT_TRUE(prestataire);
+    EXPECT_EQ(prestataire->id, 1);
 }
 
 TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
