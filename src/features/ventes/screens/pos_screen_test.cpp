@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <filesystem>
 #include <tuple>
 
 #include "core/services/image_sync_service.h"
@@ -415,18 +416,20 @@ TEST_F(PosScreenTest, LesChoixDeVarianteEtDePrestataireMontrentLeursImages) {
     t.id = "t";
     t.nom = "T-shirt";
     t.image = "img_t.jpg";
+    // A picture named by a path that holds nothing: found nowhere, nothing fetched.
+    const std::string absente = (std::filesystem::path(dir.path().toStdString()) / "absente.jpg").string();
     using ventes::pos::VarianteOffre;
     std::vector<VarianteOffre> offres = {
-        {.variante = {.id = "v1", .varianteNom = "S", .image = "img_s.jpg"}, .stock = 3, .disponible = true, .choisissable = true},
+        {.variante = {.id = "v1", .varianteNom = "S", .image = absente}, .stock = 3, .disponible = true, .choisissable = true},
         {.variante = {.id = "v2", .varianteNom = "M"}, .stock = 0, .disponible = false, .choisissable = true},
         {.variante = {.id = "v3"}, .stock = 0, .disponible = false, .choisissable = false},
     };
-    posDansLeDialogue([this](QDialog* d) {
-        [this, d] {
+    posDansLeDialogue([this, absente](QDialog* d) {
+        [this, d, absente] {
             struct Cas {
                 QString image, fond, texte;
             };
-            const std::vector<Cas> cas = {{"img_s.jpg", "white", "Disponible"}, {"img_t.jpg", "#F1F5F9", "Stock: 0"},
+            const std::vector<Cas> cas = {{QString::fromStdString(absente), "white", "Disponible"}, {"img_t.jpg", "#F1F5F9", "Stock: 0"},
                                           {"img_t.jpg", "#FEE2E2", "Rupture"}};
             for (std::size_t i = 0; i < cas.size(); ++i) {
                 auto* b = d->findChild<QPushButton*>(QString("choix_%1").arg(i));
@@ -448,6 +451,10 @@ TEST_F(PosScreenTest, LesChoixDeVarianteEtDePrestataireMontrentLeursImages) {
             ASSERT_TRUE(QTest::qWaitFor([&] { main->drain();
                 return !s->loading(); }, 5000));
             EXPECT_TRUE(s->showsPlaceholder());
+            // No picture read still running once the store goes.
+            auto* r = d->findChild<QPushButton*>("choix_2")->findChild<SyncedImageWidget*>("choixImage");
+            EXPECT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !r->loading(); }, 5000));
         }();
         // Whatever failed above, the dialog ends.
         if (auto* b = d->findChild<QPushButton*>("choix_1")) b->click();
