@@ -568,9 +568,19 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     });
     tete->addWidget(filtres);
     const char* noms[] = {"Grille", "Liste", "Kanban"};
+    const char* icones[] = {"grid_view", "view_list", "view_column"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(noms[i], this);
+        auto* b = new QPushButton(this);
         b->setObjectName(QString("vue_%1").arg(i));
+        b->setToolTip(noms[i]);
+        b->setAccessibleName(noms[i]);
+        // The mode in force: a tinted background and the icon in the accent.
+        QIcon icone = AppTheme::icon(icones[i], QColor(0x64, 0x74, 0x8B), 20);
+        icone.addPixmap(AppTheme::icon(icones[i], QColor(Lumo::accent), 20).pixmap(20, 20), QIcon::Normal, QIcon::On);
+        b->setIcon(icone);
+        b->setIconSize(QSize(20, 20));
+        b->setStyleSheet("QPushButton { padding: 6px 10px; }"
+                         "QPushButton:checked { background: #E0F2FE; border-color: #7DD3FC; }");
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] {
             s_.setViewMode(static_cast<ViewMode>(i));
@@ -644,14 +654,26 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     kanban_ = new QScrollArea(pile_);
     kanban_->setObjectName("articlesKanban");
     kanban_->setWidgetResizable(true);
-    vide_ = new QLabel(pile_);
+    videPage_ = new QWidget(pile_);
+    videPage_->setObjectName("emptyArticlesPage");
+    auto* videLayout = new QVBoxLayout(videPage_);
+    videLayout->addStretch();
+    auto* videIcone = new QLabel(AppTheme::iconText("search_off"), videPage_);
+    videIcone->setObjectName("emptyArticlesIcon");
+    videIcone->setFont(AppTheme::iconFont(56));
+    videIcone->setStyleSheet("color: #94A3B8;");
+    videIcone->setAlignment(Qt::AlignCenter);
+    videLayout->addWidget(videIcone);
+    vide_ = new QLabel(videPage_);
     vide_->setObjectName("emptyArticles");
     vide_->setAlignment(Qt::AlignCenter);
+    videLayout->addWidget(vide_);
+    videLayout->addStretch();
     squelette_ = new PosSquelette(pile_);
     pile_->addWidget(grille_);
     pile_->addWidget(liste_);
     pile_->addWidget(kanban_);
-    pile_->addWidget(vide_);
+    pile_->addWidget(videPage_);
     pile_->addWidget(squelette_);
     v->addWidget(pile_, 1);
 
@@ -746,7 +768,7 @@ void PosArticleZone::actualiserVue() {
     if (s_.articlesFiltres().empty() && s_.formulesVisibles().empty()) {
         vide_->setText(s_.searchText().empty() ? QString("Aucun article disponible")
                                                : "Aucun résultat pour \"" + posQs(s_.searchText()) + "\"");
-        pile_->setCurrentWidget(vide_);
+        pile_->setCurrentWidget(videPage_);
         return;
     }
     switch (s_.viewMode()) {

@@ -109,6 +109,7 @@ private:
     QListView* grille_;
     QListView* liste_;
     QScrollArea* kanban_;
+    QWidget* videPage_;
     QLabel* vide_;
     QWidget* squelette_;
     PosArticlesModel* model_;
