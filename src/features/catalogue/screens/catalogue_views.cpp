@@ -149,23 +149,25 @@ constexpr int kCatImageSide = 360;
 
 CatalogueImageCache::CatalogueImageCache(QObject* parent, ImageSyncService* service) : QObject(parent), service_(service) {}
 
-const QImage* CatalogueImageCache::image(const std::string& text, State* state) {
-    if (const auto it = states_.find(text); it != states_.end()) {
+const QImage* CatalogueImageCache::image(const std::string& text, State* state, const std::string& category) {
+    // The same name may stand in two categories' folders.
+    const std::string key = category + '/' + text;
+    if (const auto it = states_.find(key); it != states_.end()) {
         *state = it->second;
-        const auto img = images_.find(text);
+        const auto img = images_.find(key);
         return img == images_.end() ? nullptr : &img->second;
     }
     *state = State::loading;
-    states_.emplace(text, State::loading);
+    states_.emplace(key, State::loading);
     ImageSyncService* images = service_;
     QPointer<CatalogueImageCache> self(this);
-    QThreadPool::globalInstance()->start([self, images, text] {
+    QThreadPool::globalInstance()->start([self, images, text, key, category] {
         QImage img;
         try {
             std::optional<std::filesystem::path> file;
-            if (ImageSyncService::isWebUrl(text)) file = (images ? *images : ImageSyncService::instance()).resolveUrl("articles", text);
+            if (ImageSyncService::isWebUrl(text)) file = (images ? *images : ImageSyncService::instance()).resolveUrl(category, text);
             else if (ImageSyncService::isManagedFilename(text))
-                file = (images ? *images : ImageSyncService::instance()).resolveImage("articles", text);
+                file = (images ? *images : ImageSyncService::instance()).resolveImage(category, text);
             else file = std::filesystem::path(text);
             std::error_code error;
             if (file && std::filesystem::exists(*file, error) && img.load(QString::fromStdString(file->string())))
@@ -175,12 +177,12 @@ const QImage* CatalogueImageCache::image(const std::string& text, State* state) 
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, text, img = std::move(img)]() mutable {
+            [self, key, img = std::move(img)]() mutable {
                 if (!self) return;
-                self->states_[text] = img.isNull() ? State::unavailable : State::ready;
+                self->states_[key] = img.isNull() ? State::unavailable : State::ready;
                 if (!img.isNull()) {
-                    self->images_[text] = std::move(img);
-                    self->order_.push_back(text);
+                    self->images_[key] = std::move(img);
+                    self->order_.push_back(key);
                     // The oldest pictures go first; asked again, they are read again.
                     while (self->order_.size() > kCatImagesKept) {
                         self->images_.erase(self->order_.front());

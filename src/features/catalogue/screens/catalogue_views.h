@@ -27,9 +27,9 @@ class CatalogueImageCache : public QObject {
 public:
     enum class State { loading, ready, unavailable };
     explicit CatalogueImageCache(QObject* parent = nullptr, ImageSyncService* service = nullptr);
-    // The picture of an image text once ready (null otherwise); the first
-    // ask starts its resolution, whose end calls `changed`.
-    const QImage* image(const std::string& text, State* state);
+    // The picture of an image text in its image category once ready (null
+    // otherwise); the first ask starts its resolution, whose end calls `changed`.
+    const QImage* image(const std::string& text, State* state, const std::string& category = "articles");
     std::function<void()> changed;
 
 private:

@@ -223,6 +223,67 @@ TEST_F(EtatCaisseScreenTest, RecountWritesOnceFromTheStoredSessionAndLeavesThePa
     EXPECT_EQ(writes, 1) << "equal counters write nothing";
 }
 
+// The session's counters as the cancellations left them, then recounted from
+// the stored sales: both give the takings still in the drawer. A client not
+// paid back leaves his money there; the payer organisation's share was never
+// drawer money, so a sale it paid alone leaves nothing whichever way it is cancelled.
+TEST_F(EtatCaisseScreenTest, TheRecountKeepsWhatTheDrawerStillHolds) {
+    clients::Client c;
+    c.id = "cli-1";
+    c.code = "CLI_0001";
+    c.nom = "Awa";
+    service->addClientModel(c);
+    const auto tiers = [&](double part) { return paiement(TypePaiement::avoir, part, "Tiers payant", "tp-1"); };
+    struct Cas {
+        const char* nom;
+        std::vector<ventes::Paiement> paiements;
+        bool client;
+        std::optional<bool> annuleeRendue;  // none: kept paid
+    };
+    const std::vector<Cas> cas = {
+        {"comptant payé", {paiement(TypePaiement::especes, 10000)}, false, std::nullopt},
+        {"client non remboursé", {paiement(TypePaiement::especes, 10000)}, true, false},
+        {"client remboursé", {paiement(TypePaiement::cb, 10000)}, true, true},
+        {"couvert à 80 % remboursé", {tiers(8000), paiement(TypePaiement::especes, 2000)}, true, true},
+        {"couvert à 100 % remboursé", {tiers(10000)}, true, true},
+        {"couvert à 100 % non remboursé", {tiers(10000)}, true, false},
+        {"comptant annulé", {paiement(TypePaiement::cheque, 10000)}, false, false},
+    };
+    std::vector<std::pair<const Cas*, Vente>> ventes;
+    for (const Cas& k : cas) {
+        Vente v = valider(k.paiements, 1, 10000, k.client ? std::optional<std::string>("cli-1") : std::nullopt);
+        if (k.annuleeRendue)
+            ventesService->annulerVente(v, std::string("Erreur"), caissier.id, caissier.fullName(), *k.annuleeRendue);
+        ventes.emplace_back(&k, v);
+    }
+    const SessionCaisse vive = stored();
+    int writes = 0;
+    auto watch = service->watchSessionsCaisse([&] { ++writes; }, Dispatcher::immediate());
+    auto screen = open();
+    const SessionCaisse recomptee = stored();
+    for (const SessionCaisse* s : {&vive, &recomptee}) {
+        const char* quand = s == &vive ? "live" : "recounted";
+        EXPECT_EQ(s->nombreVentes, 1) << quand;
+        EXPECT_DOUBLE_EQ(s->totalVentesTTC, 10000) << quand;
+        EXPECT_DOUBLE_EQ(s->totalEspeces, 20000) << quand << ": the paid sale and the client not paid back";
+        EXPECT_DOUBLE_EQ(s->totalCB, 0) << quand;
+        EXPECT_DOUBLE_EQ(s->totalCheques, 0) << quand;
+        EXPECT_DOUBLE_EQ(s->totalAvoirs, 0) << quand << ": the payer's share is no takings";
+    }
+    EXPECT_EQ(writes, 0) << "the recount agrees with the counters the cancellations kept";
+    // What the recount reads: the refund movement naming each client sale paid back, the
+    // one the payer covered alone included, and none for a client not paid back.
+    const auto mouvements = service->getMouvementsCompteClient("cli-1");
+    for (const auto& [k, v] : ventes) {
+        if (!k->client || !k->annuleeRendue) continue;
+        const bool rendu = std::any_of(mouvements.begin(), mouvements.end(), [&v = v](const auto& m) {
+            return m.referenceId == v.id && m.origine == clients::OrigineM::remboursement &&
+                   m.type == clients::TypeMouvementCompte::debit;
+        });
+        EXPECT_EQ(rendu, *k->annuleeRendue) << k->nom;
+    }
+}
+
 TEST_F(EtatCaisseScreenTest, PrintsTheLoadedSalesWhateverTheChipAndFollowsTheRights) {
     const Vente a = valider({paiement(TypePaiement::especes, 10000)});
     const Vente b = valider({paiement(TypePaiement::especes, 10000)});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,15 +13,21 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/lumo.h"
 #include "core/widgets/message_bar.h"
+#include "features/catalogue/screens/catalogue_views.h"
 #include "features/ventes/screens/pos_articles_model.h"
 #include "platform/text.h"
 
@@ -55,10 +62,137 @@ void posPictogramme(QPainter* p, const QPointF& c, qreal r, bool service) {
 }
 }  // namespace
 
+PosArticleApparence posApparence(const PosState& s, const catalogue::Article& a) {
+    PosArticleApparence r;
+    r.service = a.typeArticle == catalogue::TypeArticle::service;
+    r.variantes = !a.variantes.empty();
+    r.stock = s.stockAffiche(a);
+    r.stockBas = !r.service && !r.variantes && r.stock < 5;
+    r.rupture = !r.service && !s.stocksNegatifs() && s.isArticleOutOfStock(a);
+    r.opacite = r.rupture && s.griserArticlesRupture() ? 0.45 : 1;
+    if (!r.service) {
+        if (r.rupture)
+            r.badge = s.isArticleOutOfStockTotal(a) ? "Rupture totale" : "Rupture";
+        else if (r.variantes)
+            r.badge = "Variantes dispo";
+        else
+            r.badge = "Stock: " + QString::number(std::llround(r.stock));
+        r.fondBadge = r.rupture ? QColor(0xDC, 0x26, 0x26) : r.stockBas ? QColor(0xF9, 0x73, 0x16) : QColor(0x0F, 0x17, 0x2A, 170);
+    }
+    r.promo = s.estEnPromotion(a);
+    r.ajoutable = s.permissions().ajouterArticle && s.canAddArticle(a);
+    if (r.variantes) {
+        r.prix = "...";
+        r.couleurPrix = QColor(0x94, 0xA3, 0xB8);
+        return r;
+    }
+    // The price for the client the cart is for, as the cart will charge it.
+    const double prix = s.resoudrePrix(a);
+    r.prix = posQs(AppConstants::formatCurrency(prix));
+    const bool baisse = r.promo && prix < a.prixVente;
+    r.couleurPrix = baisse ? QColor(0xD8, 0x3B, 0x01) : QColor(Lumo::accent);
+    if (baisse) r.prixBarre = posQs(AppConstants::formatCurrency(a.prixVente));
+    return r;
+}
+
+QRectF posZoneImage(const QRect& cellule, bool grille, bool kanban) {
+    const QRectF box = QRectF(cellule).adjusted(4, 4, -4, -4);
+    if (grille) return box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+    if (kanban) return QRectF(box.left() + 8, box.center().y() - 22, 44, 44);
+    return QRectF(box.left() + 8, box.center().y() - 24, 48, 48);
+}
+
+namespace {
+
+enum class PosImageEtat { sansNom, attente, prete };
+
+// Draws a record's picture over the zone, fitted inside it or covering it,
+// from the cache that resolves it off the main thread. Anything else (no
+// name, still loading, unreadable) is left to the caller's placeholder.
+PosImageEtat posPeindreImage(QPainter* p, catalogue::CatalogueImageCache* cache, const std::optional<std::string>& image,
+                            const std::string& categorie, const QRectF& zone, bool contenir, qreal rayon) {
+    if (!image || image->empty()) return PosImageEtat::sansNom;
+    if (!cache) return PosImageEtat::attente;
+    catalogue::CatalogueImageCache::State etat;
+    const QImage* img = cache->image(*image, &etat, categorie);
+    if (!img || etat != catalogue::CatalogueImageCache::State::ready) return PosImageEtat::attente;
+    const QSizeF taille =
+        QSizeF(img->size()).scaled(zone.size(), contenir ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding);
+    const QRectF cible(zone.center().x() - taille.width() / 2, zone.center().y() - taille.height() / 2, taille.width(),
+                       taille.height());
+    p->save();
+    QPainterPath clip;
+    clip.addRoundedRect(zone, rayon, rayon);
+    p->setClipPath(clip, Qt::IntersectClip);
+    p->setRenderHint(QPainter::SmoothPixmapTransform);
+    p->drawImage(cible, *img);
+    p->restore();
+    return PosImageEtat::prete;
+}
+
+void posGlyphe(QPainter* p, const QRectF& zone, std::string_view nom, const QColor& couleur, int px) {
+    p->save();
+    p->setFont(AppTheme::iconFont(px));
+    p->setPen(couleur);
+    p->drawText(zone, Qt::AlignCenter, AppTheme::iconText(nom));
+    p->restore();
+}
+
+// A rounded badge of white bold text; left or right aligned on `ancre`.
+void posBadge(QPainter* p, QFont f, const QPointF& ancre, bool droite, const QString& texte, const QColor& fond) {
+    f.setPixelSize(11);
+    f.setBold(true);
+    const QFontMetricsF fm(f);
+    const qreal w = fm.horizontalAdvance(texte) + 14, h = 20;
+    const QRectF r(droite ? ancre.x() - w : ancre.x(), ancre.y(), w, h);
+    p->save();
+    p->setPen(Qt::NoPen);
+    p->setBrush(fond);
+    p->drawRoundedRect(r, h / 2, h / 2);
+    p->setFont(f);
+    p->setPen(Qt::white);
+    p->drawText(r, Qt::AlignCenter, texte);
+    p->restore();
+}
+
+// The price, then the base price struck through when a promotion lowers it,
+// smaller and grey; `droite` aligns the pair on the zone's right edge.
+void posPrix(QPainter* p, QFont f, const QRectF& zone, Qt::Alignment vertical, bool droite, const PosArticleApparence& ap) {
+    f.setPixelSize(13);
+    f.setBold(true);
+    QFont barre = f;
+    barre.setPixelSize(11);
+    barre.setBold(false);
+    barre.setStrikeOut(true);
+    const qreal wPrix = QFontMetricsF(f).horizontalAdvance(ap.prix);
+    const qreal wBarre = ap.prixBarre.isEmpty() ? 0 : QFontMetricsF(barre).horizontalAdvance(ap.prixBarre) + 6;
+    const qreal x = droite ? zone.right() - wPrix - wBarre : zone.left();
+    p->save();
+    p->setFont(f);
+    p->setPen(ap.couleurPrix);
+    p->drawText(QRectF(x, zone.top(), wPrix + 1, zone.height()), Qt::AlignLeft | vertical, ap.prix);
+    if (!ap.prixBarre.isEmpty()) {
+        p->setFont(barre);
+        p->setPen(QColor(0x94, 0xA3, 0xB8));
+        p->drawText(QRectF(x + wPrix + 6, zone.top(), wBarre, zone.height()), Qt::AlignLeft | vertical, ap.prixBarre);
+    }
+    p->restore();
+}
+
+}  // namespace
+
 // Paints an article card (grid), row (list) or kanban card from the state's answers.
 class PosArticleDelegate : public QStyledItemDelegate {
 public:
-    PosArticleDelegate(PosState& s, bool grille, QObject* parent) : QStyledItemDelegate(parent), s_(s), grille_(grille) {}
+    PosArticleDelegate(PosState& s, bool grille, catalogue::CatalogueImageCache* images, QObject* parent)
+        : QStyledItemDelegate(parent), s_(s), grille_(grille), images_(images), levee_(new QVariantAnimation(this)) {
+        levee_->setStartValue(0.0);
+        levee_->setEndValue(1.0);
+        levee_->setDuration(180);
+        connect(levee_, &QVariantAnimation::valueChanged, this, [this] {
+            if (vue_) vue_->update();
+        });
+    }
     std::function<void(const catalogue::Article&)> detail;
 
     void setGrille(bool g) { grille_ = g; }
@@ -75,69 +209,57 @@ public:
     static QRect infoRect(const QRect& r) { return QRect(r.right() - 30, r.bottom() - 30, 24, 24); }
 
     void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
+        const double levee = suivreSurvol(o, index);
         const auto* model = static_cast<const PosArticlesModel*>(index.model());
         if (const auto* f = model->formuleAt(index.row())) {
-            peindreFormule(p, o, *f);
+            peindreFormule(p, o, *f, levee);
             return;
         }
         const auto* a = model->articleAt(index.row());
         if (!a) return;
+        const PosArticleApparence ap = posApparence(s_, *a);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const bool service = a->typeArticle == catalogue::TypeArticle::service;
-        const bool rupture = !s_.stocksNegatifs() && s_.isArticleOutOfStock(*a);
-        const bool ajoutable = s_.permissions().ajouterArticle && s_.canAddArticle(*a);
-        if (rupture && s_.griserArticlesRupture()) p->setOpacity(0.45);
-        QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4);
+        p->setOpacity(ap.opacite);
         const QPalette& pal = o.palette;
-        p->setPen(QPen((o.state & QStyle::State_HasFocus) ? QColor(Lumo::accent) : pal.color(QPalette::Mid), 1));
-        p->setBrush(ajoutable ? pal.color(QPalette::Base) : pal.color(QPalette::AlternateBase));
-        p->drawRoundedRect(box, grille_ ? 14 : 8, grille_ ? 14 : 8);
-        const double prix = s_.resoudrePrixAvecGroupe(*a, std::nullopt);
-        const bool promo = s_.estEnPromotion(*a);
-        const QString prixTexte = !a->variantes.empty() ? QString("...") : posQs(AppConstants::formatCurrency(prix));
+        const QPointF monte(0, grille_ ? -2 * levee : 0);
+        const QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4).translated(monte);
+        cadre(p, o, box, QColor(Lumo::accent), levee, ap.ajoutable ? pal.color(QPalette::Base) : QColor(0xF1, 0xF5, 0xF9));
         QFont f = o.font;
         if (grille_) {
-            QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
+            const QRectF image = posZoneImage(o.rect, true).translated(monte);
             p->setPen(Qt::NoPen);
-            p->setBrush(rupture ? QColor(0xFE, 0xE2, 0xE2) : QColor(0xF1, 0xF5, 0xF9));
+            p->setBrush(ap.rupture ? QColor(0xFE, 0xE2, 0xE2) : QColor(0xF1, 0xF5, 0xF9));
             p->drawRoundedRect(image, 10, 10);
-            // No picture: a round pictogram.
-            posPictogramme(p, image.center(), std::min(image.width(), image.height()) * 0.22, service);
-            f.setPixelSize(11);
-            f.setBold(true);
-            p->setFont(f);
-            if (!service) {
-                QString badge;
-                if (rupture)
-                    badge = s_.isArticleOutOfStockTotal(*a) ? "Rupture totale" : "Rupture";
-                else if (!a->variantes.empty())
-                    badge = "Variantes dispo";
-                else
-                    badge = "Stock: " + QString::number(std::llround(s_.stockAffiche(*a)));
-                p->setPen(rupture ? QColor(0xC4, 0x2B, 0x1C) : pal.color(QPalette::Text));
-                p->drawText(image.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignRight, badge);
+            switch (posPeindreImage(p, images_, a->image, "articles", image, true, 10)) {
+            case PosImageEtat::sansNom:
+                posPictogramme(p, image.center(), std::min(image.width(), image.height()) * 0.22, ap.service);
+                break;
+            case PosImageEtat::attente:
+                posGlyphe(p, image, "broken_image", QColor(0x94, 0xA3, 0xB8),
+                          static_cast<int>(std::min(image.width(), image.height()) / 3));
+                break;
+            case PosImageEtat::prete: break;
             }
-            if (promo) {
-                p->setPen(QColor(0xD8, 0x3B, 0x01));
-                p->drawText(image.adjusted(6, 6, -6, -6), Qt::AlignTop | Qt::AlignLeft, "🏷️ Promo");
-            }
-            QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
+            const QRectF marge = image.adjusted(6, 6, -6, -6);
+            if (!ap.badge.isEmpty()) posBadge(p, f, marge.topRight(), true, ap.badge, ap.fondBadge);
+            if (ap.promo) posBadge(p, f, marge.topLeft(), false, QString::fromUtf8("\U0001F3F7\uFE0F Promo"), QColor(0xD8, 0x3B, 0x01));
+            const QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
             f.setPixelSize(13);
             f.setBold(false);
             p->setFont(f);
             p->setPen(pal.color(QPalette::Text));
-            p->drawText(bas.adjusted(0, 0, 0, -22), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, posQs(a->nom));
-            f.setBold(true);
-            p->setFont(f);
-            p->setPen(promo && prix < a->prixVente && a->variantes.empty() ? QColor(0xD8, 0x3B, 0x01) : QColor(Lumo::accent));
-            p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
+            const QRectF nom = bas.adjusted(0, 0, 0, -22);
+            const QFontMetricsF fm(f);
+            // Two lines at most, the second cut with an ellipsis.
+            QString texte = posQs(a->nom);
+            if (fm.boundingRect(nom, Qt::TextWordWrap, texte).height() > 2 * fm.lineSpacing() + 1)
+                texte = fm.elidedText(texte, Qt::ElideRight, nom.width() * 2 - fm.averageCharWidth() * 4);
+            p->drawText(nom, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, texte);
+            posPrix(p, f, bas.adjusted(0, 0, -30, 0), Qt::AlignBottom, false, ap);
         } else if (kanban_) {
-            const QRectF vignette(box.left() + 8, box.center().y() - 22, 44, 44);
-            p->setPen(Qt::NoPen);
-            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
-            p->drawRoundedRect(vignette, 8, 8);
-            posPictogramme(p, vignette.center(), 16, service);
+            const QRectF vignette = posZoneImage(o.rect, false, true);
+            vignetteArticle(p, *a, vignette, ap.service, 16);
             const QRectF texte = box.adjusted(62, 5, -40, -5);
             f.setPixelSize(12);
             f.setBold(true);
@@ -145,7 +267,7 @@ public:
             p->setPen(pal.color(QPalette::Text));
             p->drawText(texte, Qt::AlignLeft | Qt::AlignTop,
                         QFontMetricsF(f).elidedText(posQs(a->nom), Qt::ElideRight, texte.width()));
-            if (!service) {
+            if (!ap.service) {
                 f.setBold(false);
                 f.setPixelSize(11);
                 p->setFont(f);
@@ -155,29 +277,36 @@ public:
             f.setPixelSize(13);
             f.setBold(true);
             p->setFont(f);
-            p->setPen(!a->variantes.empty() ? pal.color(QPalette::PlaceholderText) : QColor(Lumo::accent));
-            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, prixTexte);
+            p->setPen(ap.variantes ? pal.color(QPalette::PlaceholderText) : QColor(Lumo::accent));
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, ap.prix);
         } else {
-            const QRectF vignette(box.left() + 8, box.center().y() - 24, 48, 48);
-            p->setPen(Qt::NoPen);
-            p->setBrush(QColor(0xF0, 0xF9, 0xFF));
-            p->drawRoundedRect(vignette, 8, 8);
-            posPictogramme(p, vignette.center(), 17, service);
-            QRectF texte = box.adjusted(66, 6, -120, -6);
+            vignetteArticle(p, *a, posZoneImage(o.rect, false), ap.service, 17);
+            QRectF texte = box.adjusted(66, 6, -150, -6);
             f.setPixelSize(13);
             f.setBold(true);
             p->setFont(f);
             p->setPen(pal.color(QPalette::Text));
-            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop, posQs(a->nom) + (promo ? "  Promo" : ""));
+            const QFontMetricsF fm(f);
+            const qreal place = texte.width() - (ap.promo ? 56 : 0);
+            const QString nom = fm.elidedText(posQs(a->nom), Qt::ElideRight, place);
+            p->drawText(texte, Qt::AlignLeft | Qt::AlignTop, nom);
+            if (ap.promo) {
+                QFont petit = f;
+                petit.setPixelSize(10);
+                const QRectF tag(texte.left() + fm.horizontalAdvance(nom) + 6, texte.top() + 1, 46, 16);
+                p->setPen(Qt::NoPen);
+                p->setBrush(QColor(0xFF, 0xED, 0xD5));
+                p->drawRoundedRect(tag, 8, 8);
+                p->setFont(petit);
+                p->setPen(QColor(0xD8, 0x3B, 0x01));
+                p->drawText(tag, Qt::AlignCenter, "Promo");
+            }
             f.setBold(false);
             f.setPixelSize(11);
             p->setFont(f);
+            p->setPen(pal.color(QPalette::Text));
             p->drawText(texte, Qt::AlignLeft | Qt::AlignBottom, posQs(s_.stockSubtitle(*a)));
-            f.setPixelSize(13);
-            f.setBold(true);
-            p->setFont(f);
-            p->setPen(QColor(Lumo::accent));
-            p->drawText(box.adjusted(0, 0, -40, 0), Qt::AlignRight | Qt::AlignVCenter, prixTexte);
+            posPrix(p, o.font, box.adjusted(0, 0, -40, 0), Qt::AlignVCenter, true, ap);
         }
         p->setOpacity(1);
         p->setPen(pal.color(QPalette::Mid));
@@ -189,16 +318,14 @@ public:
     }
 
     // A set-menu card or row, in the set menus' colour with its "Formule" badge.
-    void peindreFormule(QPainter* p, const QStyleOptionViewItem& o, const catalogue::Formule& f) const {
+    void peindreFormule(QPainter* p, const QStyleOptionViewItem& o, const catalogue::Formule& f, double levee) const {
         static const QColor teinte(0x7C, 0x3A, 0xED);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QPalette& pal = o.palette;
-        QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4);
-        const bool focus = o.state & QStyle::State_HasFocus;
-        p->setPen(QPen(focus ? teinte : pal.color(QPalette::Mid), focus ? 1.5 : 1));
-        p->setBrush(pal.color(QPalette::Base));
-        p->drawRoundedRect(box, grille_ ? 14 : 8, grille_ ? 14 : 8);
+        const QPointF monte(0, grille_ ? -2 * levee : 0);
+        const QRectF box = QRectF(o.rect).adjusted(4, 4, -4, -4).translated(monte);
+        cadre(p, o, box, teinte, levee, pal.color(QPalette::Base));
         auto pictogramme = [&](const QRectF& zone) {
             p->setPen(Qt::NoPen);
             p->setBrush(QColor(0xF5, 0xF3, 0xFF));
@@ -215,20 +342,16 @@ public:
                 p->drawLine(QPointF(c.x() - k * 0.45, y), QPointF(c.x() + k * 0.45, y));
             }
         };
+        // The set menu's picture filling its zone; its icon meanwhile and without one.
+        auto image = [&](const QRectF& zone) {
+            if (posPeindreImage(p, images_, f.image, "formules", zone, false, 10) != PosImageEtat::prete) pictogramme(zone);
+        };
         QFont ft = o.font;
         const QString prix = posQs(AppConstants::formatCurrency(f.prixVente));
         if (grille_) {
-            const QRectF image = box.adjusted(8, 8, -8, -box.height() * 3 / 7);
-            pictogramme(image);
-            ft.setPixelSize(11);
-            ft.setBold(true);
-            p->setFont(ft);
-            const QRectF badge(image.right() - 70, image.top() + 6, 64, 20);
-            p->setPen(Qt::NoPen);
-            p->setBrush(teinte);
-            p->drawRoundedRect(badge, 10, 10);
-            p->setPen(Qt::white);
-            p->drawText(badge, Qt::AlignCenter, "Formule");
+            const QRectF zone = posZoneImage(o.rect, true).translated(monte);
+            image(zone);
+            posBadge(p, ft, zone.adjusted(6, 6, -6, -6).topRight(), true, "Formule", teinte);
             const QRectF bas = box.adjusted(10, box.height() * 4 / 7, -10, -8);
             ft.setPixelSize(13);
             ft.setBold(false);
@@ -240,7 +363,7 @@ public:
             p->setPen(teinte);
             p->drawText(bas, Qt::AlignLeft | Qt::AlignBottom, prix);
         } else {
-            pictogramme(QRectF(box.left() + 8, box.center().y() - 24, 48, 48));
+            image(posZoneImage(o.rect, false));
             const QRectF texte = box.adjusted(66, 6, -120, -6);
             ft.setPixelSize(13);
             ft.setBold(true);
@@ -272,10 +395,57 @@ public:
     }
 
 private:
+    // How far the card stands raised, 0 to 1: the card under the pointer
+    // rises over 180 ms, the one it left comes down as fast.
+    double suivreSurvol(const QStyleOptionViewItem& o, const QModelIndex& index) const {
+        const bool survole = o.state & QStyle::State_MouseOver;
+        if (survole != (QPersistentModelIndex(index) == survol_)) {
+            quitte_ = survole ? survol_ : QPersistentModelIndex(index);
+            survol_ = survole ? QPersistentModelIndex(index) : QPersistentModelIndex();
+            if (const auto* vue = qobject_cast<const QAbstractItemView*>(o.widget)) vue_ = vue->viewport();
+            levee_->stop();
+            levee_->start();
+        }
+        const double t = levee_->state() == QAbstractAnimation::Running ? levee_->currentValue().toDouble() : 1.0;
+        if (index == survol_) return t;
+        if (index == quitte_) return 1 - t;
+        return 0;
+    }
+
+    // The card's frame: a soft shadow, then the rounded box, its border in the
+    // accent while hovered (1.5 wide) or focused.
+    void cadre(QPainter* p, const QStyleOptionViewItem& o, const QRectF& box, const QColor& accent, double levee,
+               const QColor& fond) const {
+        const qreal rayon = grille_ ? 14 : 8;
+        if (grille_) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QColor(15, 23, 42, static_cast<int>(14 + 26 * levee)));
+            p->drawRoundedRect(box.translated(0, 1.5 + 2 * levee), rayon, rayon);
+        }
+        const bool focus = o.state & QStyle::State_HasFocus;
+        const QColor bord = levee > 0 || focus ? accent : o.palette.color(QPalette::Mid);
+        p->setPen(QPen(bord, levee > 0 ? 1 + 0.5 * levee : 1));
+        p->setBrush(fond);
+        p->drawRoundedRect(box, rayon, rayon);
+    }
+
+    // The article's picture filling a thumbnail, its pictogram meanwhile and without one.
+    void vignetteArticle(QPainter* p, const catalogue::Article& a, const QRectF& zone, bool service, qreal rond) const {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0xF0, 0xF9, 0xFF));
+        p->drawRoundedRect(zone, 8, 8);
+        if (posPeindreImage(p, images_, a.image, "articles", zone, false, 8) != PosImageEtat::prete)
+            posPictogramme(p, zone.center(), rond, service);
+    }
+
     PosState& s_;
     bool grille_;
     bool kanban_ = false;
     QSize cellule_{176, 168};
+    catalogue::CatalogueImageCache* images_;
+    QVariantAnimation* levee_;
+    mutable QPersistentModelIndex survol_, quitte_;
+    mutable QPointer<QWidget> vue_;
 };
 
 namespace {
@@ -357,6 +527,7 @@ QListView* posVue(bool grille, QWidget* parent) {
     v->setUniformItemSizes(true);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setMouseTracking(true);
+    v->viewport()->setAttribute(Qt::WA_Hover);  // the card under the pointer rises
     v->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (grille) v->setGridSize(QSize(184, 176));
     return v;
@@ -364,8 +535,8 @@ QListView* posVue(bool grille, QWidget* parent) {
 
 }  // namespace
 
-PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent)
-    : QWidget(parent), s_(state), a_(std::move(actions)) {
+PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent, ImageSyncService* images)
+    : QWidget(parent), s_(state), a_(std::move(actions)), images_(new catalogue::CatalogueImageCache(this, images)) {
     setObjectName("articlesZone");
     // The zone's buttons are chips: outlined, filled once chosen, so the
     // tab, view and category in force read at a glance (the application's
@@ -397,9 +568,19 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     });
     tete->addWidget(filtres);
     const char* noms[] = {"Grille", "Liste", "Kanban"};
+    const char* icones[] = {"grid_view", "view_list", "view_column"};
     for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(noms[i], this);
+        auto* b = new QPushButton(this);
         b->setObjectName(QString("vue_%1").arg(i));
+        b->setToolTip(noms[i]);
+        b->setAccessibleName(noms[i]);
+        // The mode in force: a tinted background and the icon in the accent.
+        QIcon icone = AppTheme::icon(icones[i], QColor(0x64, 0x74, 0x8B), 20);
+        icone.addPixmap(AppTheme::icon(icones[i], QColor(Lumo::accent), 20).pixmap(20, 20), QIcon::Normal, QIcon::On);
+        b->setIcon(icone);
+        b->setIconSize(QSize(20, 20));
+        b->setStyleSheet("QPushButton { padding: 6px 10px; }"
+                         "QPushButton:checked { background: #E0F2FE; border-color: #7DD3FC; }");
         b->setCheckable(true);
         connect(b, &QPushButton::clicked, this, [this, i] {
             s_.setViewMode(static_cast<ViewMode>(i));
@@ -458,13 +639,13 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
 
     pile_ = new QStackedWidget(this);
     model_ = new PosArticlesModel(this);
-    delegate_ = new PosArticleDelegate(s_, true, this);
+    delegate_ = new PosArticleDelegate(s_, true, images_, this);
     delegate_->detail = [this](const catalogue::Article& a) { a_.detail(a); };
     grille_ = posVue(true, pile_);
     grille_->setObjectName("articlesGrid");
     grille_->setModel(model_);
     grille_->setItemDelegate(delegate_);
-    auto* listeDelegate = new PosArticleDelegate(s_, false, this);
+    auto* listeDelegate = new PosArticleDelegate(s_, false, images_, this);
     listeDelegate->detail = delegate_->detail;
     liste_ = posVue(false, pile_);
     liste_->setObjectName("articlesList");
@@ -473,14 +654,26 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     kanban_ = new QScrollArea(pile_);
     kanban_->setObjectName("articlesKanban");
     kanban_->setWidgetResizable(true);
-    vide_ = new QLabel(pile_);
+    videPage_ = new QWidget(pile_);
+    videPage_->setObjectName("emptyArticlesPage");
+    auto* videLayout = new QVBoxLayout(videPage_);
+    videLayout->addStretch();
+    auto* videIcone = new QLabel(AppTheme::iconText("search_off"), videPage_);
+    videIcone->setObjectName("emptyArticlesIcon");
+    videIcone->setFont(AppTheme::iconFont(56));
+    videIcone->setStyleSheet("color: #94A3B8;");
+    videIcone->setAlignment(Qt::AlignCenter);
+    videLayout->addWidget(videIcone);
+    vide_ = new QLabel(videPage_);
     vide_->setObjectName("emptyArticles");
     vide_->setAlignment(Qt::AlignCenter);
+    videLayout->addWidget(vide_);
+    videLayout->addStretch();
     squelette_ = new PosSquelette(pile_);
     pile_->addWidget(grille_);
     pile_->addWidget(liste_);
     pile_->addWidget(kanban_);
-    pile_->addWidget(vide_);
+    pile_->addWidget(videPage_);
     pile_->addWidget(squelette_);
     v->addWidget(pile_, 1);
 
@@ -502,6 +695,10 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
         });
     }
     grille_->installEventFilter(this);
+    // A picture read off the main thread repaints the cards in view.
+    images_->changed = [this] {
+        for (auto* vue : findChildren<QListView*>()) vue->viewport()->update();
+    };
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) { s_.filterArticles(t.toStdString()); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { s_.onSearchSubmitted(search_->text().toStdString()); });
     actualiser(~0u);
@@ -571,7 +768,7 @@ void PosArticleZone::actualiserVue() {
     if (s_.articlesFiltres().empty() && s_.formulesVisibles().empty()) {
         vide_->setText(s_.searchText().empty() ? QString("Aucun article disponible")
                                                : "Aucun résultat pour \"" + posQs(s_.searchText()) + "\"");
-        pile_->setCurrentWidget(vide_);
+        pile_->setCurrentWidget(videPage_);
         return;
     }
     switch (s_.viewMode()) {
@@ -636,7 +833,7 @@ void PosArticleZone::construireKanban() {
         vue->setSpacing(2);
         vue->viewport()->setAutoFillBackground(false);
         vue->setModel(m);
-        auto* d = new PosArticleDelegate(s_, false, vue);
+        auto* d = new PosArticleDelegate(s_, false, images_, vue);
         d->setKanban(true);
         d->detail = delegate_->detail;
         vue->setItemDelegate(d);

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include <QColor>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include "features/ventes/screens/pos_state.h"
@@ -15,10 +20,41 @@ class QScrollArea;
 class QStackedWidget;
 class QHBoxLayout;
 
+namespace tavrin {
+class ImageSyncService;
+}
+namespace tavrin::catalogue {
+class CatalogueImageCache;
+}
+
 namespace tavrin::ventes::pos {
 
 class PosArticlesModel;
 class PosArticleDelegate;
+
+// What an article's card or row shows, decided from the state's figures;
+// the delegate paints exactly this.
+struct PosArticleApparence {
+    bool service = false;
+    bool variantes = false;
+    double stock = 0;      // the stock shown: 0 for a service or an article with variants
+    bool stockBas = false;  // below 5, for goods without variants
+    bool rupture = false;   // shown out of stock: goods, stock control on, none left
+    double opacite = 1;     // 0.45 when shown out of stock with greying on
+    // The stock badge of the card; empty for a service.
+    QString badge;
+    QColor fondBadge;
+    bool promo = false;
+    QString prix;  // "..." for an article with variants
+    QColor couleurPrix;
+    // The base price struck through under a lower promotion price; empty otherwise.
+    QString prixBarre;
+    bool ajoutable = false;
+};
+PosArticleApparence posApparence(const PosState& s, const catalogue::Article& a);
+
+// Where a card (grid) or a row (list, kanban) of the given cell shows its picture.
+QRectF posZoneImage(const QRect& cellule, bool grille, bool kanban = false);
 
 // The counter's middle column: search field, layout switch, active filter
 // tags, category bar, saved searches, tabs and the articles in a grid, a list
@@ -31,7 +67,8 @@ public:
         std::function<void()> sauverRecherche;
         std::function<void()> table;
     };
-    PosArticleZone(PosState& state, Actions actions, QWidget* parent = nullptr);
+    // images: the store the pictures come from; null, the process-wide one.
+    PosArticleZone(PosState& state, Actions actions, QWidget* parent = nullptr, ImageSyncService* images = nullptr);
 
     // Redraws what the kinds of change touch.
     void actualiser(unsigned changes);
@@ -43,6 +80,8 @@ public:
     // The grid's columns for the width it has.
     static int colonnesGrille(int largeur);
     QListView* grille() const { return grille_; }
+    QListView* liste() const { return liste_; }
+    catalogue::CatalogueImageCache* images() const { return images_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,10 +109,12 @@ private:
     QListView* grille_;
     QListView* liste_;
     QScrollArea* kanban_;
+    QWidget* videPage_;
     QLabel* vide_;
     QWidget* squelette_;
     PosArticlesModel* model_;
     PosArticleDelegate* delegate_;
+    catalogue::CatalogueImageCache* images_;
     std::vector<PosArticlesModel*> kanbanModels_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -985,9 +987,24 @@ TEST_F(PosCheckoutScreenTest, ACheckoutCoveredAtEightyPercent) {
     for (const auto& p : v.paiements) (p.nomMode == std::optional<std::string>("Tiers payant") ? organisme : client) += p.montant;
     EXPECT_DOUBLE_EQ(client, 2000);
     EXPECT_DOUBLE_EQ(organisme, 8000);
-    EXPECT_NE(job("Ticket_" + v.reference), nullptr);
+    // Both printed documents name the payer of the cart just paid, though the cart has been reset.
+    const auto* ticket = job("Ticket_" + v.reference);
+    ASSERT_NE(ticket, nullptr);
     const auto* bon = job("Tiers_" + v.reference);
     ASSERT_NE(bon, nullptr);
+    auto lire = [](const std::string& pdf) {
+        std::string t = pdfText(pdf);
+        std::replace(t.begin(), t.end(), '\n', ' ');
+        return t;
+    };
+    const std::string texteTicket = lire(ticket->pdfBytes), texteBon = lire(bon->pdfBytes);
+    for (const char* part : {"TIERS PAYANT — Mutuelle Santé (80%)", "Prise en charge tiers : - 8 000 FCFA",
+                             "NET CLIENT : 2 000 FCFA", "Net payé client : 2 000 FCFA", "Reste à payer : 0 FCFA"})
+        EXPECT_NE(texteTicket.find(part), std::string::npos) << part << "\n" << texteTicket;
+    for (const char* part : {"Bénéficiaire: Koffi", "Organisme: Mutuelle Santé", "Part client (20%) : 2 000 FCFA",
+                             "NET À PAYER TIERS (80%) : 8 000 FCFA"})
+        EXPECT_NE(texteBon.find(part), std::string::npos) << part << "\n" << texteBon;
+    EXPECT_FALSE(s.tiersPayantNom().has_value());
     bool marque = false;
     for (const auto& f : service->getAllFactures())
         if (f.notes && f.notes->starts_with("TIERS_PAYANT|Mutuelle Santé|80|")) marque = true;

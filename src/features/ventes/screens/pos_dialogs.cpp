@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/synced_image_widget.h"
 #include "core/widgets/message_bar.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/ventes/widgets/client_selector.h"
@@ -159,11 +161,67 @@ std::optional<int> PosDialogsQt::choisir(const QString& titre, const QString& so
     int choix = -1;
     for (std::size_t i = 0; i < lignes.size(); ++i) {
         const auto& l = lignes[i];
-        auto* b = new QPushButton(l.detail.isEmpty() ? l.titre : l.titre + "\n" + l.detail, liste);
+        auto* b = new QPushButton(liste);
         b->setObjectName(QString("choix_%1").arg(i));
         b->setEnabled(l.actif);
         b->setAutoDefault(true);
         b->setMinimumHeight(44);
+        b->setAccessibleName(l.titre);
+        if (l.cote > 0) {
+            // Picture, texts and arrow laid inside the button, which stays the one thing to press.
+            auto* h = new QHBoxLayout(b);
+            h->setContentsMargins(10, 8, 12, 8);
+            h->setSpacing(12);
+            auto* image = new SyncedImageWidget(SyncedImageWidget::Options{.service = images_}, b);
+            image->setObjectName("choixImage");
+            image->setCategory(l.categorie);
+            image->setImageSize(l.cote, l.cote);
+            image->setFit(SyncedImageWidget::Fit::cover);
+            image->setBorderRadius(l.rond ? l.cote / 2.0 : 8.0);
+            const int cote = l.cote;
+            const bool rond = l.rond;
+            const QString initiales = l.initiales;
+            const std::string icone = l.icone;
+            image->setPlaceholder([cote, rond, initiales, icone](QWidget* parent) {
+                auto* p = new QLabel(parent);
+                p->setAlignment(Qt::AlignCenter);
+                const int r = rond ? cote / 2 : 8;
+                if (initiales.isEmpty()) {
+                    p->setFont(AppTheme::iconFont(cote / 2));
+                    p->setText(AppTheme::iconText(icone));
+                } else {
+                    p->setText(initiales);
+                }
+                p->setStyleSheet(QString("background: #E0F2FE; color: #006699; border-radius: %1px; font-weight: bold;").arg(r));
+                return p;
+            });
+            image->setImage(l.image);
+            image->setAttribute(Qt::WA_TransparentForMouseEvents);
+            h->addWidget(image);
+            auto* textes = new QLabel(b);
+            textes->setObjectName("choixTextes");
+            textes->setTextFormat(Qt::RichText);
+            const QString couleur = l.couleurDetail.isEmpty() ? QString("#64748B") : l.couleurDetail;
+            textes->setText("<b>" + l.titre.toHtmlEscaped() + "</b>" +
+                            (l.detail.isEmpty() ? QString()
+                                                : "<br><span style=\"color:" + couleur + "\">" +
+                                                      l.detail.toHtmlEscaped().replace("\n", "<br>") + "</span>"));
+            textes->setAttribute(Qt::WA_TransparentForMouseEvents);
+            textes->setStyleSheet("background: transparent;");
+            h->addWidget(textes, 1);
+            if (l.fleche) {
+                auto* fleche = new QLabel(AppTheme::iconText("arrow_forward"), b);
+                fleche->setFont(AppTheme::iconFont(20));
+                fleche->setStyleSheet("color: #94A3B8; background: transparent;");
+                fleche->setAttribute(Qt::WA_TransparentForMouseEvents);
+                h->addWidget(fleche);
+            }
+            b->setMinimumHeight(l.cote + 16);
+            b->setStyleSheet("QPushButton { text-align: left; border: 1px solid #E2E8F0; border-radius: 10px; background: " +
+                             (l.fond.isEmpty() ? QString("white") : l.fond) + "; }");
+        } else {
+            b->setText(l.detail.isEmpty() ? l.titre : l.titre + "\n" + l.detail);
+        }
         QObject::connect(b, &QPushButton::clicked, &d, [&d, &choix, i] {
             choix = static_cast<int>(i);
             d.accept();
@@ -221,7 +279,16 @@ std::optional<catalogue::ArticleVariante> PosDialogsQt::selectVariante(const cat
             detail += (o.variante.stockLieAuProduit ? "Stock partagé: " : "Stock: ") + posArrondi(o.stock) + "  ";
         detail += posQ(AppConstants::formatCurrency(o.variante.prixVente)) + "  ";
         detail += o.disponible ? QString("Disponible") : o.choisissable ? "Stock: " + posArrondi(o.stock) : "Rupture";
-        lignes.push_back({posQ(o.variante.varianteNom.value_or("Variante")), detail, o.choisissable});
+        Ligne l{posQ(o.variante.varianteNom.value_or("Variante")), detail, o.choisissable};
+        // The variant's own picture, else its article's.
+        l.image = o.variante.image && !o.variante.image->empty() ? o.variante.image : article.image;
+        l.categorie = "articles";
+        l.cote = 52;
+        l.icone = "tune";
+        // Available, chosen on negative stock, or out of reach.
+        l.fond = o.disponible ? "white" : o.choisissable ? "#F1F5F9" : "#FEE2E2";
+        l.couleurDetail = o.disponible ? "#15803D" : o.choisissable ? "#64748B" : "#B91C1C";
+        lignes.push_back(std::move(l));
     }
     auto i = choisir("Sélectionner une variante", posQ(article.nom), lignes, "selectVarianteDialog");
     if (!i) return std::nullopt;
@@ -231,7 +298,17 @@ std::optional<catalogue::ArticleVariante> PosDialogsQt::selectVariante(const cat
 std::optional<personnel::Personnel> PosDialogsQt::selectPrestataire(const std::string& sousTitre,
                                                                     const std::vector<personnel::Personnel>& liste) {
     std::vector<Ligne> lignes;
-    for (const auto& p : liste) lignes.push_back({posQ(p.prenom + " " + p.nom), posQ(p.poste)});
+    for (const auto& p : liste) {
+        Ligne l{posQ(p.prenom + " " + p.nom), posQ(p.poste)};
+        l.image = p.avatar;
+        l.categorie = "prestataires";
+        l.cote = 44;
+        l.rond = true;
+        l.initiales = posQ(p.prenom).left(1) + posQ(p.nom).left(1);
+        l.icone = "person";
+        l.fleche = true;
+        lignes.push_back(std::move(l));
+    }
     auto i = choisir("Assigner un prestataire", posQ(sousTitre), lignes, "selectPrestataireDialog");
     if (!i) return std::nullopt;
     return liste[*i];

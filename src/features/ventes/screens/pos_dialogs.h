@@ -13,6 +13,10 @@
 class QWidget;
 class QDialog;
 
+namespace tavrin {
+class ImageSyncService;
+}
+
 namespace tavrin::ventes::pos {
 
 // The counter's dialogs: each opens modal over the counter and waits for the
@@ -27,6 +31,8 @@ public:
         std::function<void(std::function<void()>)> worker{};
     };
     PosDialogsQt(QWidget* parent, ClientSource source) : parent_(parent), source_(std::move(source)) {}
+    // The store the variant and provider pictures come from; null: the process-wide one.
+    void setImages(ImageSyncService* images) { images_ = images; }
 
     void message(const std::string& text, PosMessage kind) override;
     std::optional<EmplacementChoix> selectEmplacement(const std::string& sousTitre,
@@ -60,6 +66,19 @@ private:
         QString titre;
         QString detail;
         bool actif = true;
+        // A picture before the texts when cote is above 0: the record's image
+        // text in its category, round for a person; meanwhile and without one,
+        // the initials when given, else the icon.
+        std::optional<std::string> image{};
+        std::string categorie{};
+        int cote = 0;
+        bool rond = false;
+        QString initiales{};
+        std::string icone{};
+        // The entry's look: its background and the detail's colour; empty, the default.
+        QString fond{};
+        QString couleurDetail{};
+        bool fleche = false;  // a forward arrow on the right
     };
     // A list of choices under a title and subtitle, "Annuler" below; the index chosen.
     std::optional<int> choisir(const QString& titre, const QString& sousTitre, const std::vector<Ligne>& lignes,
@@ -67,6 +86,7 @@ private:
 
     QWidget* parent_;
     ClientSource source_;
+    ImageSyncService* images_ = nullptr;
 };
 
 // One room of the table dialog; checked while its room is shown.

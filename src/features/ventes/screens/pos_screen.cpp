@@ -90,6 +90,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
     if (!services_.clients.worker) services_.clients.worker = services_.state.worker;
     if (!services_.state.printContext) services_.state.printContext = [this]() -> QWidget* { return this; };
     dialogs_ = std::make_unique<PosDialogsQt>(this, services_.clients);
+    dialogs_->setImages(services_.images);
     state_ = std::make_unique<PosState>(services_.state, *dialogs_);
 
     auto* racine = new QVBoxLayout(this);
@@ -184,7 +185,7 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                                                state_->saveCurrentSearch(nom->text().toStdString());
                                        },
                                    .table = [this] { state_->selectTable(); }},
-                               comptoir_);
+                               comptoir_, services_.images);
     h->addWidget(zone_, 1);
     auto* poignee = new PosPoignee("panierHandle", comptoir_);
     poignee->glisser = [this](int dx) { glisserPoignee(dx); };

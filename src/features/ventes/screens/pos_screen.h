@@ -13,6 +13,9 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 
+namespace tavrin {
+class ImageSyncService;
+}
 namespace tavrin::ventes {
 class CommandesSidePanel;
 }
@@ -45,6 +48,8 @@ public:
         std::function<void()> quitter{};
         // The orders side panel and the order dialog; none: no panel.
         std::optional<CashScreenServices> commandes{};
+        // The store of the article and set-menu pictures; null: the process-wide one.
+        ImageSyncService* images = nullptr;
     };
 
     explicit PosScreen(Services services, QWidget* parent = nullptr);

@@ -9,11 +9,18 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <filesystem>
 #include <tuple>
 
+#include "core/services/image_sync_service.h"
+#include "core/widgets/synced_image_widget.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/lumo.h"
+#include "features/catalogue/screens/catalogue_views.h"
 #include "core/currency/app_constants.h"
 #include "features/ventes/screens/pos_article_zone.h"
 #include "features/ventes/screens/pos_articles_model.h"
@@ -52,7 +59,7 @@ void posDansLeDialogue(std::function<void(QDialog*)> f) {
 
 class PosScreenTest : public PosTest {
 protected:
-    std::unique_ptr<PosScreen> ouvrir() {
+    std::unique_ptr<PosScreen> ouvrir(ImageSyncService* images = nullptr) {
         auto screen = std::make_unique<PosScreen>(PosScreen::Services{
             .state = {.db = *service, .ventes = *ventesService, .caisse = *caisse, .emplacementSession = *session,
                       .parametres = *parametres, .promotions = *promotions, .articleEntrepot = *prixEntrepot,
@@ -60,7 +67,8 @@ protected:
                       .currentUser = [this] { return user; },
                       .worker = [](std::function<void()> f) { f(); }, .main = main},
             .clients = {.clients = [this] { return service->getClientsModel(); },
-                        .tiersPayants = [this] { return service->getTiersPayants(); }}});
+                        .tiersPayants = [this] { return service->getTiersPayants(); }},
+            .images = images});
         courant = &screen->state();
         screen->resize(1280, 800);
         screen->show();
@@ -235,6 +243,252 @@ TEST_F(PosScreenTest, LaGrilleSuitLaLargeurDeSaVue) {
         EXPECT_LE(cellule.width() * attendues, grille->viewport()->width());
     }
     EXPECT_EQ(ventes::pos::PosArticleZone::colonnesGrille(grille->width()), 5);
+}
+
+// What each card shows of its stock and price, from the counter's figures.
+TEST_F(PosScreenTest, LesCartesDisentStockEtPrix) {
+    const QColor orange(0xF9, 0x73, 0x16), rouge(0xDC, 0x26, 0x26), sombre(0x0F, 0x17, 0x2A, 170);
+    const QColor prixPromo(0xD8, 0x3B, 0x01), accent(Lumo::accent);
+    pointDeVente({"e1"});
+    for (auto [id, q] : std::vector<std::pair<std::string, double>>{{"q4", 4}, {"q5", 5}, {"q0", 0}}) {
+        article(id, 1000);
+        stock(id, "e1", q);
+    }
+    article("serv", 3000, 0, catalogue::TypeArticle::service);
+    auto var = article("var", 2000);
+    const catalogue::ArticleVariante variante{.id = "v1", .articleId = "var", .varianteId = "R", .varianteNom = "Rouge",
+                                           .prixVente = 2000};
+    service->addArticleVariante(variante);
+    var.variantes = {variante};
+    service->updateArticle(var);
+    stock("var", "e1", 1);  // the product-level row that keeps it at the counter
+    article("promo", 1000);
+    stock("promo", "e1", 9);
+    article("egal", 800);
+    stock("egal", "e1", 9);
+    const auto maintenant = DateTime::now();
+    for (auto [id, taux] : std::vector<std::pair<std::string, double>>{{"promo", 20}, {"egal", 0}, {"var", 20}})
+        service->savePromotion(catalogue::Promotion{.id = "p" + id, .nom = "Promo " + id,
+                                                       .dateDebut = maintenant.subtract(std::chrono::hours(24)),
+                                                       .dateFin = maintenant.add(std::chrono::hours(24)),
+                                                       .valeurRemise = taux, .articleIds = {id}});
+    struct Cas {
+        const char* id;
+        QString badge;
+        QColor fond;
+        QString prix, barre;
+        QColor couleurPrix;
+        bool promo;
+    };
+    const QString mille = QString::fromStdString(AppConstants::formatCurrency(1000));
+    const std::vector<Cas> sansControle = {
+        {"q4", "Stock: 4", orange, mille, "", accent, false},
+        {"q5", "Stock: 5", sombre, mille, "", accent, false},
+        {"q0", "Stock: 0", orange, mille, "", accent, false},  // negative stock allowed: no greying
+        {"serv", "", {}, QString::fromStdString(AppConstants::formatCurrency(3000)), "", accent, false},
+        {"var", "Variantes dispo", sombre, "...", "", QColor(0x94, 0xA3, 0xB8), true},
+        {"promo", "Stock: 9", sombre, QString::fromStdString(AppConstants::formatCurrency(800)), mille, prixPromo, true},
+        {"egal", "Stock: 9", sombre, QString::fromStdString(AppConstants::formatCurrency(800)), "", accent, true},
+    };
+    settings(true);
+    {
+        auto screen = ouvrir();
+        for (const Cas& c : sansControle) {
+            const auto ap = ventes::pos::posApparence(screen->state(), art(c.id));
+            EXPECT_EQ(ap.badge, c.badge) << c.id;
+            if (!c.badge.isEmpty()) EXPECT_EQ(ap.fondBadge, c.fond) << c.id;
+            EXPECT_EQ(ap.prix, c.prix) << c.id;
+            EXPECT_EQ(ap.prixBarre, c.barre) << c.id;
+            EXPECT_EQ(ap.couleurPrix, c.couleurPrix) << c.id;
+            EXPECT_EQ(ap.promo, c.promo) << c.id;
+            EXPECT_EQ(ap.opacite, 1) << c.id;
+        }
+    }
+    // Stock control on and greying: the empty good reads out of stock, drawn faded, its detail still opens.
+    settings(false);
+    auto g = *service->getParametres();
+    g.ventes.griserArticlesRupture = true;
+    service->saveParametres(g);
+    parametres->chargerParametres();
+    auto screen = ouvrir();
+    for (auto [id, badge] : std::vector<std::pair<std::string, QString>>{{"q0", "Rupture totale"}, {"q4", "Stock: 4"}}) {
+        const auto ap = ventes::pos::posApparence(screen->state(), art(id));
+        EXPECT_EQ(ap.badge, badge) << id;
+    }
+    const auto vide = ventes::pos::posApparence(screen->state(), art("q0"));
+    EXPECT_TRUE(vide.rupture);
+    EXPECT_EQ(vide.fondBadge, rouge);
+    EXPECT_EQ(vide.opacite, 0.45);
+    EXPECT_FALSE(vide.ajoutable);
+    EXPECT_EQ(ventes::pos::posApparence(screen->state(), art("serv")).badge, "");
+}
+
+// Cards and rows paint the article's and the set menu's pictures from the
+// image store once read off the main thread, and their icons otherwise.
+TEST_F(PosScreenTest, LesCartesEtLesLignesMontrentLesImages) {
+    auto modules = parametres::ParametresModules::defaut();
+    for (auto& m : modules.modules)
+        if (m.id == "catalogue") m.parametresSpecifiques["gestionFormulesActive"] = true;
+    service->saveParametresModules(modules);
+    parametres->chargerParametres();
+    QTemporaryDir dir;
+    ImageSyncService images({.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path().toStdString()});
+    auto peindre = [&](const char* categorie, const char* nom, QColor couleur) {
+        QImage img(60, 40, QImage::Format_RGB32);
+        img.fill(couleur);
+        ASSERT_TRUE(img.save(QString::fromStdString((images.localDir(categorie) / nom).string()), "JPG", 100));
+    };
+    const QColor rouge(220, 0, 0), vert(0, 160, 0);
+    peindre("articles", "img_jus.jpg", rouge);
+    peindre("formules", "img_jus.jpg", vert);  // the same name in the set menus' folder
+    pointDeVente({"e1"});
+    auto jus = article("jus", 1000);
+    jus.image = "img_jus.jpg";
+    service->updateArticle(jus);
+    auto eau = article("eau", 500);
+    eau.image = "img_absente.jpg";  // found nowhere: the grey placeholder
+    service->updateArticle(eau);
+    stock("jus", "e1", 9);
+    stock("eau", "e1", 3);
+    service->addFormule(catalogue::Formule{.id = "f1", .code = "MENU1", .nom = "Menu midi",
+                                           .image = "img_jus.jpg", .prixVente = 3000});
+    ouvrirCaisse();
+    auto screen = ouvrir(&images);
+    auto* zone = screen->articleZone();
+    auto* cache = zone->images();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            catalogue::CatalogueImageCache::State a{}, f{}, e{};
+            cache->image("img_jus.jpg", &a, "articles");
+            cache->image("img_jus.jpg", &f, "formules");
+            cache->image("img_absente.jpg", &e, "articles");
+            using S = catalogue::CatalogueImageCache::State;
+            return a == S::ready && f == S::ready && e == S::unavailable;
+        },
+        5000));
+    auto proche = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 && std::abs(a.blue() - b.blue()) < 24;
+    };
+    for (bool grille : {true, false}) {
+        screen->state().setViewMode(grille ? ventes::pos::ViewMode::grid : ventes::pos::ViewMode::list);
+        zone->actualiser(~0u);
+        QListView* vue = grille ? zone->grille() : zone->liste();
+        ASSERT_TRUE(vue->isVisible());
+        QApplication::processEvents();
+        const QImage shot = vue->viewport()->grab().toImage();
+        auto* m = zone->model();
+        std::map<std::string, int> rang;
+        for (int r = 0; r < m->rowCount(); ++r) {
+            if (m->formuleAt(r)) rang["f1"] = r;
+            if (const auto* a = m->articleAt(r)) rang[a->id] = r;
+        }
+        auto zoneDe = [&](const std::string& id) {
+            return ventes::pos::posZoneImage(vue->visualRect(m->index(rang.at(id), 0)), grille);
+        };
+        auto pixel = [&](QPointF p) { return shot.pixelColor((p * shot.devicePixelRatio()).toPoint()); };
+        EXPECT_TRUE(proche(pixel(zoneDe("jus").center()), rouge)) << grille << " " << pixel(zoneDe("jus").center()).name().toStdString();
+        EXPECT_TRUE(proche(pixel(zoneDe("f1").center()), vert)) << grille << " " << pixel(zoneDe("f1").center()).name().toStdString();
+        // The picture found nowhere: its placeholder on the light background.
+        const QRectF z = zoneDe("eau");
+        EXPECT_TRUE(proche(pixel(QPointF(z.left() + 6, z.bottom() - 6)), grille ? QColor(0xF1, 0xF5, 0xF9) : QColor(0xF0, 0xF9, 0xFF)))
+            << grille << " " << pixel(QPointF(z.left() + 6, z.bottom() - 6)).name().toStdString();
+        if (grille) {
+            // Three in stock: the orange badge at the top right over the picture zone.
+            const QRectF marge = z.adjusted(6, 6, -6, -6);
+            EXPECT_TRUE(proche(pixel(QPointF(marge.right() - 4, marge.top() + 10)), QColor(0xF9, 0x73, 0x16)));
+        }
+    }
+}
+
+// The variant and provider choosers show each entry's picture, the variant's
+// own else its article's, and look as the entry can be chosen.
+TEST_F(PosScreenTest, LesChoixDeVarianteEtDePrestataireMontrentLeursImages) {
+    QTemporaryDir dir;
+    ImageSyncService images({.preferences = &prefs, .connection = &connection, .documentsDirectory = dir.path().toStdString()});
+    QImage rouge(30, 30, QImage::Format_RGB32);
+    rouge.fill(QColor(220, 0, 0));
+    ASSERT_TRUE(rouge.save(QString::fromStdString((images.localDir("articles") / "img_t.jpg").string()), "JPG", 100));
+    QWidget fenetre;
+    fenetre.show();
+    PosDialogsQt dialogues(&fenetre, {});
+    dialogues.setImages(&images);
+    catalogue::Article t;
+    t.id = "t";
+    t.nom = "T-shirt";
+    t.image = "img_t.jpg";
+    // A picture named by a path that holds nothing: found nowhere, nothing fetched.
+    const std::string absente = (std::filesystem::path(dir.path().toStdString()) / "absente.jpg").string();
+    using ventes::pos::VarianteOffre;
+    std::vector<VarianteOffre> offres = {
+        {.variante = {.id = "v1", .varianteNom = "S", .image = absente}, .stock = 3, .disponible = true, .choisissable = true},
+        {.variante = {.id = "v2", .varianteNom = "M"}, .stock = 0, .disponible = false, .choisissable = true},
+        {.variante = {.id = "v3"}, .stock = 0, .disponible = false, .choisissable = false},
+    };
+    posDansLeDialogue([this, absente](QDialog* d) {
+        [this, d, absente] {
+            struct Cas {
+                QString image, fond, texte;
+            };
+            const std::vector<Cas> cas = {{QString::fromStdString(absente), "white", "Disponible"}, {"img_t.jpg", "#F1F5F9", "Stock: 0"},
+                                          {"img_t.jpg", "#FEE2E2", "Rupture"}};
+            for (std::size_t i = 0; i < cas.size(); ++i) {
+                auto* b = d->findChild<QPushButton*>(QString("choix_%1").arg(i));
+                ASSERT_NE(b, nullptr) << i;
+                auto* img = b->findChild<SyncedImageWidget*>("choixImage");
+                ASSERT_NE(img, nullptr) << i;
+                EXPECT_EQ(QString::fromStdString(img->image().value_or("")), cas[i].image) << i;
+                EXPECT_TRUE(b->styleSheet().contains("background: " + cas[i].fond)) << i;
+                EXPECT_TRUE(b->findChild<QLabel*>("choixTextes")->text().contains(cas[i].texte)) << i;
+                EXPECT_EQ(b->isEnabled(), i < 2) << i;
+            }
+            EXPECT_TRUE(d->findChild<QPushButton*>("choix_2")->findChild<QLabel*>("choixTextes")->text().contains("Variante"));
+            // The article's picture, read from the store, shows on the second entry; the first's is found nowhere.
+            auto* m = d->findChild<QPushButton*>("choix_1")->findChild<SyncedImageWidget*>("choixImage");
+            ASSERT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !m->loading(); }, 5000));
+            EXPECT_FALSE(m->showsPlaceholder());
+            auto* s = d->findChild<QPushButton*>("choix_0")->findChild<SyncedImageWidget*>("choixImage");
+            ASSERT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !s->loading(); }, 5000));
+            EXPECT_TRUE(s->showsPlaceholder());
+            // No picture read still running once the store goes.
+            auto* r = d->findChild<QPushButton*>("choix_2")->findChild<SyncedImageWidget*>("choixImage");
+            EXPECT_TRUE(QTest::qWaitFor([&] { main->drain();
+                return !r->loading(); }, 5000));
+        }();
+        // Whatever failed above, the dialog ends.
+        if (auto* b = d->findChild<QPushButton*>("choix_1")) b->click();
+        if (d->isVisible()) d->reject();
+    });
+    const auto choisie = dialogues.selectVariante(t, offres);
+    ASSERT_TRUE(choisie);
+    EXPECT_EQ(choisie->id, "v2");
+
+    personnel::Personnel awa;
+    awa.id = 1;
+    awa.prenom = "Awa";
+    awa.nom = "Diallo";
+    awa.poste = "Coiffeuse";
+    personnel::Personnel sansNom;
+    sansNom.id = 2;
+    sansNom.nom = "Kone";
+    posDansLeDialogue([](QDialog* d) {
+        [d] {
+            const QString attendues[] = {"AD", "K"};
+            for (int i = 0; i < 2; ++i) {
+                auto* img = d->findChild<QPushButton*>(QString("choix_%1").arg(i))->findChild<SyncedImageWidget*>("choixImage");
+                ASSERT_NE(img, nullptr);
+                auto* initiales = img->findChild<QLabel*>("placeholder");
+                ASSERT_NE(initiales, nullptr);
+                EXPECT_EQ(initiales->text(), attendues[i]);
+            }
+        }();
+        if (auto* b = d->findChild<QPushButton*>("choix_0")) b->click();
+        if (d->isVisible()) d->reject();
+    });
+    const auto prestataire = dialogues.selectPrestataire("Coupe", {awa, sansNom});
+    ASSERT_TRUE(prestataire);
+    EXPECT_EQ(prestataire->id, 1);
 }
 
 TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
