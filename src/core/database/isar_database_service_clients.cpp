@@ -17,6 +17,8 @@
 #include "core/database/isar_models/fournisseurs/categorie_fournisseur_isar.h"
 #include "core/database/isar_models/fournisseurs/fournisseur_isar.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
 #include "core/repository/data_repository_interface.h"
 
 namespace tavrin {
@@ -249,6 +251,11 @@ Subscription IsarClientsOperations::watchClients(std::function<void()> fn, std::
 std::vector<clients::Client> IsarClientsOperations::getClientsModel() {
     auto& s = service();
     if (!s.hasDatabase()) {
+        // An empty answer would read as "no clients" (a coverage rule saved
+        // with no per-client rate, an empty directory): without the server
+        // the read is refused.
+        if (const auto* lan = dynamic_cast<const DataRepository*>(&s.repository()); lan && !lan->isConnected())
+            throw std::runtime_error(DataRepositoryCore::kNotConnected);
         auto all = s.repository().getClients();
         std::stable_sort(all.begin(), all.end(),
                          [](const clients::Client& a, const clients::Client& b) { return a.nom < b.nom; });

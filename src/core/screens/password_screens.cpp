@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "core/screens/auth_brand_panel.h"
 #include "core/screens/auth_form_parts.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/synced_image_widget.h"
 #include "features/users/services/user_service.h"
@@ -76,16 +78,22 @@ PasswordScreenBase::PasswordScreenBase(const QString& subtitle, std::string_view
     auto* company = header.companyName;
     column_->addWidget(header.frame);
     // The logo path and the company name; an empty path shows the default logo.
-    std::string logoPath;
+    // The identity is a read through the server on a client machine: on a
+    // worker, the default logo showing meanwhile.
+    logo->setImage(std::nullopt);
+    press_ = new BusyPress(this);
     if (identity) {
-        try {
-            const Identity id = identity();
-            logoPath = id.logoPath;
-            company->setText(QString::fromStdString(id.companyName).toUpper());
-        } catch (const std::exception&) {
-        }
+        QPointer<QLabel> nom(company);
+        QPointer<SyncedImageWidget> image(logo);
+        ScreenLoad(this).start(
+            [identity, nom, image]() -> std::function<void()> {
+                const Identity id = identity();
+                return [id, nom, image] {
+                    if (nom) nom->setText(QString::fromStdString(id.companyName).toUpper());
+                    if (image && !id.logoPath.empty()) image->setImage(std::optional<std::string>(id.logoPath));
+                };
+            });
     }
-    logo->setImage(logoPath.empty() ? std::nullopt : std::optional<std::string>(logoPath));
 
     errorBox_ = authMessageBox("errorBox", AppTheme::failure, "error_outline", &errorText_);
     successBox_ = authMessageBox("successBox", AppTheme::success, "check_circle", &successText_);
@@ -221,20 +229,27 @@ void ChangePasswordScreen::changePassword() {
     setPasswordFieldError(confirmationError_, second);
     if (!first.isEmpty() || !second.isEmpty()) return;
 
-    submit_->setEnabled(false);
+    if (press_->busy()) return;
     setError({});
-    try {
-        users::UserService& service = options_.users ? *options_.users : users::UserService::instance();
-        const auto& user = service.currentUser();
-        if (!user) throw users::UserServiceError("Utilisateur non connecté");
-        service.setNewPassword(user->id, password.toStdString());
-    } catch (const std::exception& e) {
-        setError(QString::fromUtf8(e.what()));
-        submit_->setEnabled(true);
-        return;
-    }
-    showMessage(this, QStringLiteral("Mot de passe modifié avec succès !"), MessageKind::success, std::chrono::seconds(4));
-    if (options_.onChanged) options_.onChanged();
+    users::UserService* service = options_.users ? options_.users : &users::UserService::instance();
+    const auto& user = service->currentUser();
+    if (!user) return setError(QStringLiteral("Utilisateur non connecté"));
+    const std::string userId = user->id, nouveau = password.toStdString();
+    QPointer<ChangePasswordScreen> moi(this);
+    press_->run(
+        [service, userId, nouveau, moi]() -> std::function<void()> {
+            service->setNewPassword(userId, nouveau);
+            return [moi] {
+                if (!moi) return;
+                showMessage(moi, QStringLiteral("Mot de passe modifié avec succès !"), MessageKind::success,
+                            std::chrono::seconds(4));
+                if (moi->options_.onChanged) moi->options_.onChanged();
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) moi->setError(e);
+        },
+        {}, {submit_});
 }
 
 // --- forgot password ----------------------------------------------------------------
@@ -311,19 +326,27 @@ void ForgotPasswordScreen::sendResetToken() {
         setError(QStringLiteral("Veuillez entrer votre email"));
         return;
     }
-    send_->setEnabled(false);
+    if (press_->busy()) return;
     setError({});
     setSuccess({});
-    try {
-        // The code reaches the user only by e-mail; it is never shown here.
-        userService().generateResetToken(email_->text().trimmed().toStdString());
-        codeSent_ = true;
-        setSuccess(QStringLiteral("Un code de réinitialisation a été généré."));
-        showStep();
-    } catch (const std::exception& e) {
-        setError(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()));
-    }
-    send_->setEnabled(true);
+    users::UserService* service = &userService();
+    const std::string email = email_->text().trimmed().toStdString();
+    QPointer<ForgotPasswordScreen> moi(this);
+    press_->run(
+        [service, email, moi]() -> std::function<void()> {
+            // The code reaches the user only by e-mail; it is never shown here.
+            service->generateResetToken(email);
+            return [moi] {
+                if (!moi) return;
+                moi->codeSent_ = true;
+                moi->setSuccess(QStringLiteral("Un code de réinitialisation a été généré."));
+                moi->showStep();
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) moi->setError(QStringLiteral("Erreur: ") + e);
+        },
+        {}, {send_});
 }
 
 void ForgotPasswordScreen::resendCode() {
@@ -350,23 +373,30 @@ void ForgotPasswordScreen::resetPassword() {
         setError(QStringLiteral("Le mot de passe doit contenir au moins 6 caractères"));
         return;
     }
-    reset_->setEnabled(false);
+    if (press_->busy()) return;
     setError({});
     setSuccess({});
-    try {
-        userService().resetPassword(email_->text().trimmed().toStdString(), code_->text().trimmed().toStdString(),
-                                    password.toStdString());
-    } catch (const std::exception& e) {
-        setError(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()));
-        reset_->setEnabled(true);
-        return;
-    }
-    setSuccess(QStringLiteral("Mot de passe réinitialisé avec succès!"));
-    reset_->setEnabled(true);
-    closeTimer_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(kCloseDelay), false,
-                                               [this, alive = std::weak_ptr<bool>(alive_)] {
-                                                   if (alive.lock()) leave();
-                                               });
+    users::UserService* service = &userService();
+    const std::string email = email_->text().trimmed().toStdString(), code = code_->text().trimmed().toStdString(),
+                      nouveau = password.toStdString();
+    QPointer<ForgotPasswordScreen> moi(this);
+    press_->run(
+        [service, email, code, nouveau, moi]() -> std::function<void()> {
+            service->resetPassword(email, code, nouveau);
+            return [moi] {
+                if (!moi) return;
+                moi->setSuccess(QStringLiteral("Mot de passe réinitialisé avec succès!"));
+                moi->closeTimer_ = Clock::instance().startTimer(
+                    std::chrono::duration_cast<Duration>(kCloseDelay), false,
+                    [moi = moi.data(), alive = std::weak_ptr<bool>(moi->alive_)] {
+                        if (alive.lock()) moi->leave();
+                    });
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) moi->setError(QStringLiteral("Erreur: ") + e);
+        },
+        {}, {reset_});
 }
 
 void ForgotPasswordScreen::leave() {

@@ -17,6 +17,7 @@ class QVBoxLayout;
 
 namespace tavrin {
 
+class BusyPress;
 class SyncedImageWidget;
 
 namespace users {
@@ -50,6 +51,8 @@ protected:
     static QPushButton* textButton(const char* name, const QString& text, std::string_view icon);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The identity read and the screen's server calls, on a worker, one at a time.
+    BusyPress* press_ = nullptr;
 
 private:
     QVBoxLayout* column_;

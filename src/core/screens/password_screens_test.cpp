@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/widgets/screen_load.h"
 #include "features/users/services/users_test_fixture.h"
 
 namespace tavrin {
@@ -29,6 +30,8 @@ protected:
     template <class W>
     static void press(W& w, const char* name) {
         QTest::mouseClick(w.template findChild<QPushButton*>(name), Qt::LeftButton);
+        // The screen's call runs on a worker; its answer lands here.
+        ScreenLoad::waitForTests();
     }
     User stored() {
         for (const auto& u : service->getUsers())

@@ -10,6 +10,7 @@
 
 #include "core/repository/dadud_service.h"
 #include "core/screens/auth_brand_panel.h"
+#include "core/widgets/screen_load.h"
 #include "core/screens/initialization_page.h"
 #include "core/services/auth_service.h"
 #include "core/widgets/message_bar.h"
@@ -268,6 +269,7 @@ TEST_F(RootApplicationTest, APasswordToChangeLeadsThroughTheChangeScreenToTheSam
     screen->findChild<QLineEdit*>("newPasswordController")->setText("nouveau1");
     screen->findChild<QLineEdit*>("confirmPasswordController")->setText("nouveau1");
     screen->findChild<QPushButton*>("changePasswordButton")->click();
+    ScreenLoad::waitForTests();  // the change runs on a worker
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(root->currentPage()->objectName(), "mainLayoutStandIn");
 }

@@ -28,6 +28,7 @@
 #include "core/services/print_preferences_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/achats/screens/achat_screen_support.h"
 #include "features/achats/services/bon_commande_pdf_service.h"
 #include "features/expression_besoin/screens/expression_besoin_screen_support.h"
@@ -311,7 +312,8 @@ AchatScreenServices AchatScreenServices::resolved() const {
 AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services.resolved()),
-      load_(new ventes::LatestLoad(this)) {
+      load_(new ventes::LatestLoad(this)),
+      press_(new BusyPress(this)) {
     setObjectName(QStringLiteral("achatScreen"));
     setStyleSheet(QStringLiteral("QWidget#achatScreen { background: #F4F6FA; }"));
     auto* racine = new QVBoxLayout(this);
@@ -1064,31 +1066,37 @@ void AchatScreen::prendreEnCharge(const ExpressionBesoin& e) {
                                  QStringLiteral(" ?\n\nElle passera en attente de prix."),
                              QStringLiteral("Annuler"), QStringLiteral("Prendre en charge"), kAchBleu))
         return;
-    try {
-        const ExpressionBesoin maj = services_.expressions->passerEnAttentePrix(e.id);
-        afficher(QStringLiteral("Demande prise en charge - En attente de prix"), achInfo);
-        reloadAndSelect(e.id, maj);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-    }
+    auto* expressions = services_.expressions;
+    const std::string id = e.id;
+    lancer([expressions, id](QPointer<AchatScreen> moi) -> std::function<void()> {
+        const ExpressionBesoin maj = expressions->passerEnAttentePrix(id);
+        return [moi, id, maj] {
+            if (!moi) return;
+            moi->afficher(QStringLiteral("Demande prise en charge - En attente de prix"), achInfo);
+            moi->reloadAndSelect(id, maj);
+        };
+    });
 }
 
 void AchatScreen::passerEnAttenteLivraison(const ExpressionBesoin& e) {
     if (!services_.confirmer(this, QStringLiteral("Confirmer"), QStringLiteral("Passer cette commande en attente de livraison ?"),
                              QStringLiteral("Annuler"), QStringLiteral("Confirmer"), kAchVert))
         return;
-    try {
-        const AttenteLivraison r = actions_->passerEnAttenteLivraison(e.id);
-        if (r.facture)
-            afficher(QStringLiteral("Commande en attente de livraison — facture créée"), achSucces);
-        else
-            afficher(QStringLiteral("Commande en attente de livraison — facture non créée : ") +
-                         QString::fromUtf8(r.erreurFacture),
-                     achAlerte);
-        reloadAndSelect(e.id, r.expression);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-    }
+    auto actions = actions_;
+    const std::string id = e.id;
+    lancer([actions, id](QPointer<AchatScreen> moi) -> std::function<void()> {
+        const AttenteLivraison r = actions->passerEnAttenteLivraison(id);
+        return [moi, id, r] {
+            if (!moi) return;
+            if (r.facture)
+                moi->afficher(QStringLiteral("Commande en attente de livraison — facture créée"), achSucces);
+            else
+                moi->afficher(QStringLiteral("Commande en attente de livraison — facture non créée : ") +
+                                  QString::fromUtf8(r.erreurFacture),
+                              achAlerte);
+            moi->reloadAndSelect(id, r.expression);
+        };
+    });
 }
 
 void AchatScreen::supprimerBonCommande(const ExpressionBesoin& e, const BonCommandeInfo& bc) {
@@ -1098,14 +1106,17 @@ void AchatScreen::supprimerBonCommande(const ExpressionBesoin& e, const BonComma
                                  QStringLiteral(" ?\n\nLes articles seront de nouveau disponibles pour être associés à un nouveau BC."),
                              QStringLiteral("Annuler"), QStringLiteral("Supprimer"), kAchRouge))
         return;
-    try {
-        const ExpressionBesoin maj = services_.expressions->supprimerBonCommande(bc.numero, e.id);
-        afficher(QStringLiteral("BC ") + achatQ(bc.numero) + QStringLiteral(" supprimé"), achInfo);
-        select(maj);
-        loadData(true);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-    }
+    auto* expressions = services_.expressions;
+    const std::string id = e.id, numero = bc.numero;
+    lancer([expressions, id, numero](QPointer<AchatScreen> moi) -> std::function<void()> {
+        const ExpressionBesoin maj = expressions->supprimerBonCommande(numero, id);
+        return [moi, numero, maj] {
+            if (!moi) return;
+            moi->afficher(QStringLiteral("BC ") + achatQ(numero) + QStringLiteral(" supprimé"), achInfo);
+            moi->select(maj);
+            moi->loadData(true);
+        };
+    });
 }
 
 void AchatScreen::showAssocierPrixDialog(const ExpressionBesoin& e) {
@@ -1175,13 +1186,28 @@ void AchatScreen::showEnregistrerFactureDialog(const ExpressionBesoin& e) {
     QPointer<AchatScreen> moi(this);
     const int reponse = services_.executer(dialog);
     if (!moi || reponse != QDialog::Accepted) return;
-    try {
-        const auto f = actions_->enregistrerFactureFournisseur(e.id, dialog.numeroFacture(), dialog.dateFacture());
-        afficher(QStringLiteral("Facture ") + achatQ(f.numero) + QStringLiteral(" créée avec succès"), achInfo);
-        reloadAndSelect(e.id, e);
-    } catch (const std::exception& x) {
-        afficher(QStringLiteral("Erreur: ") + QString::fromUtf8(x.what()), achEchec);
-    }
+    auto actions = actions_;
+    const auto numeroFacture = dialog.numeroFacture();
+    const auto dateFacture = dialog.dateFacture();
+    lancer([actions, e, numeroFacture, dateFacture](QPointer<AchatScreen> moi) -> std::function<void()> {
+        const auto f = actions->enregistrerFactureFournisseur(e.id, numeroFacture, dateFacture);
+        return [moi, e, numero = f.numero] {
+            if (!moi) return;
+            moi->afficher(QStringLiteral("Facture ") + achatQ(numero) + QStringLiteral(" créée avec succès"), achInfo);
+            moi->reloadAndSelect(e.id, e);
+        };
+    });
+}
+
+void AchatScreen::lancer(std::function<std::function<void()>(QPointer<AchatScreen>)> travail) {
+    // Each action is a round trip on a client machine: on a worker, one at
+    // a time, the desk saying it is busy.
+    QPointer<AchatScreen> moi(this);
+    press_->run([travail = std::move(travail), moi] { return travail(moi); },
+                [moi](const QString& erreur) {
+                    if (moi) moi->afficher(QStringLiteral("Erreur: ") + erreur, achEchec);
+                },
+                QStringLiteral("Enregistrement en cours..."));
 }
 
 // --- printing and e-mail -------------------------------------------------------------------------

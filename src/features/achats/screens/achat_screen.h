@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class QStackedWidget;
 class QToolButton;
 
 namespace tavrin {
+class BusyPress;
 class IsarDatabaseService;
 template <class T>
 class PostedValueNotifier;
@@ -158,6 +160,9 @@ private:
     Subscription refresh_;
     Subscription terms_;
     ventes::LatestLoad* load_;
+    // The desk's actions, on a worker.
+    BusyPress* press_;
+    void lancer(std::function<std::function<void()>(QPointer<AchatScreen>)> travail);
 
     QLabel* title_;
     QLabel* badge_;

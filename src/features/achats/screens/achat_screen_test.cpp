@@ -352,6 +352,7 @@ TEST_F(AchatScreenTest, TakeInHandAwaitDeliveryAndTheLastOrderRemoved) {
                              QString::fromStdString(factures[0].numero) + ") existe déjà pour cette expression de besoin");
     EXPECT_EQ(MessageBar::of(pile.get())->kind(), MessageKind::warning);
     s->passerEnAttenteLivraison(e);
+    attendre();
     EXPECT_EQ(message(), "Erreur: L'expression doit être commandée");
 
     // The last order removed: back to pricing.
@@ -515,6 +516,7 @@ TEST_F(AchatScreenTest, SupplierInvoiceDialog) {
         return f.result();
     };
     s->showEnregistrerFactureDialog(e);
+    attendre();
     EXPECT_EQ(message(), "Erreur: Une facture (" + QString::fromStdString(factures[0].numero) +
                              ") existe déjà pour cette expression de besoin");
 }

@@ -29,6 +29,7 @@
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
 #include "features/comptabilite/screens/plan_comptable_dialogs.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "core/widgets/screen_load.h"
 #include "features/comptabilite/services/plan_comptable_import_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/plugins/file_dialogs.h"
@@ -221,10 +222,10 @@ FileSelector& pcsFichiers(FileSelector* f) {
 }  // namespace
 
 PlanComptableScreen::PlanComptableScreen(PlanComptableScreenServices services, QWidget* parent)
-    : QWidget(parent), services_(services), load_(new ventes::LatestLoad(this)) {
+    : QWidget(parent), services_(services), load_(new ventes::LatestLoad(this)), press_(new BusyPress(this)) {
     if (!services_.compta) services_.compta = &ComptabiliteService::instance();
     if (!services_.database) services_.database = &IsarDatabaseService::instance();
-    import_ = std::make_unique<PlanComptableImportService>(*services_.compta, *services_.database,
+    import_ = std::make_shared<PlanComptableImportService>(*services_.compta, *services_.database,
                                                            pcsFichiers(services_.files));
     setObjectName("planComptableScreen");
     auto* racine = new QVBoxLayout(this);
@@ -395,15 +396,24 @@ void PlanComptableScreen::openCompteForm(const std::optional<Compte>& compte) {
     QPointer<PlanComptableScreen> moi(this);
     connect(d, &QDialog::finished, this, [moi, d, ajout] {
         if (!moi || !d->result()) return;
-        try {
-            if (ajout) moi->services_.compta->addCompte(*d->result());
-            else moi->services_.compta->updateCompte(*d->result());
-            moi->showBar(ajout ? QStringLiteral("Compte ajouté avec succès") : QStringLiteral("Compte modifié avec succès"),
-                         false);
-            moi->loadData();
-        } catch (const std::exception& e) {
-            moi->showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        ComptabiliteService* compta = moi->services_.compta;
+        const Compte c = *d->result();
+        moi->press_->run(
+            [compta, c, ajout, moi]() -> std::function<void()> {
+                if (ajout) compta->addCompte(c);
+                else compta->updateCompte(c);
+                return [moi, ajout] {
+                    if (!moi) return;
+                    moi->showBar(ajout ? QStringLiteral("Compte ajouté avec succès")
+                                       : QStringLiteral("Compte modifié avec succès"),
+                                 false);
+                    moi->loadData();
+                };
+            },
+            [moi](const QString& e) {
+                if (moi) moi->showBar(QStringLiteral("Erreur: ") + e, true);
+            },
+            QStringLiteral("Enregistrement en cours..."));
     });
     d->open();
 }
@@ -418,20 +428,41 @@ void PlanComptableScreen::exporter() {
     }
 }
 
-void PlanComptableScreen::importer(bool excel) {
-    try {
-        const Json r = excel ? import_->importFromExcel() : import_->importFromCsv();
-        if (r.value("success", false)) {
-            showResultDialog(r);
-            loadData();
-        } else {
-            const auto* m = json::find(r, "message");
-            showBar(m && m->is_string() ? QString::fromStdString(m->get<std::string>()) : QStringLiteral("Erreur d'import"),
-                    true);
-        }
-    } catch (const std::exception& e) {
-        showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
+void PlanComptableScreen::afficherResultatImport(const Json& r, const QString& echec) {
+    if (r.value("success", false)) {
+        showResultDialog(r);
+        loadData();
+    } else {
+        const auto* m = json::find(r, "message");
+        showBar(m && m->is_string() ? QString::fromStdString(m->get<std::string>()) : echec, true);
     }
+}
+
+void PlanComptableScreen::importer(bool excel) {
+    if (press_->busy()) return;
+    std::optional<std::filesystem::path> chemin;
+    try {
+        chemin = import_->choisirFichier(excel);
+    } catch (const std::exception& e) {
+        return showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
+    }
+    if (!chemin) return showBar(QStringLiteral("Aucun fichier sélectionné"), true);
+    // Each line is a write (a round trip on a client machine): the file is
+    // imported on a worker.
+    auto import = import_;
+    const std::filesystem::path fichier = *chemin;
+    QPointer<PlanComptableScreen> moi(this);
+    press_->run(
+        [import, fichier, excel, moi]() -> std::function<void()> {
+            const Json r = import->importerFichier(fichier, excel);
+            return [moi, r] {
+                if (moi) moi->afficherResultatImport(r, QStringLiteral("Erreur d'import"));
+            };
+        },
+        [moi](const QString& e) {
+            if (moi) moi->showBar(QStringLiteral("Erreur: ") + e, true);
+        },
+        QStringLiteral("Import en cours..."));
 }
 
 void PlanComptableScreen::chargerModele() {
@@ -440,22 +471,22 @@ void PlanComptableScreen::chargerModele() {
     QPointer<PlanComptableScreen> moi(this);
     connect(d, &QDialog::finished, this, [moi, d] {
         if (!moi || !d->result()) return;
-        try {
-            const auto modele = d->result()->modele == "ohada" ? PlanComptableImportService::chargerModeleOHADA()
-                                                               : PlanComptableImportService::chargerModelePCG();
-            const Json r = moi->import_->appliquerModele(modele, d->result()->remplacer);
-            if (r.value("success", false)) {
-                moi->showResultDialog(r);
-                moi->loadData();
-            } else {
-                const auto* m = json::find(r, "message");
-                moi->showBar(m && m->is_string() ? QString::fromStdString(m->get<std::string>())
-                                                 : QStringLiteral("Erreur d'application du modèle"),
-                             true);
-            }
-        } catch (const std::exception& e) {
-            moi->showBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        const bool ohada = d->result()->modele == "ohada";
+        const bool remplacer = d->result()->remplacer;
+        auto import = moi->import_;
+        moi->press_->run(
+            [import, ohada, remplacer, moi]() -> std::function<void()> {
+                const auto modele = ohada ? PlanComptableImportService::chargerModeleOHADA()
+                                          : PlanComptableImportService::chargerModelePCG();
+                const Json r = import->appliquerModele(modele, remplacer);
+                return [moi, r] {
+                    if (moi) moi->afficherResultatImport(r, QStringLiteral("Erreur d'application du modèle"));
+                };
+            },
+            [moi](const QString& e) {
+                if (moi) moi->showBar(QStringLiteral("Erreur: ") + e, true);
+            },
+            QStringLiteral("Import en cours..."));
     });
     d->open();
 }

@@ -17,6 +17,7 @@ class QPushButton;
 class QStackedWidget;
 
 namespace tavrin {
+class BusyPress;
 class FileSelector;
 class IsarDatabaseService;
 template <class T>
@@ -79,9 +80,11 @@ public:
 private:
     void applyFilters();
     void showBar(const QString& text, bool isError);
+    void afficherResultatImport(const Json& r, const QString& echec);
 
     PlanComptableScreenServices services_;
-    std::unique_ptr<PlanComptableImportService> import_;
+    // Shared with the import's worker.
+    std::shared_ptr<PlanComptableImportService> import_;
     std::vector<Compte> comptes_;
     std::vector<Compte> affiches_;
     std::optional<ClasseCompte> classeFilter_;
@@ -90,6 +93,8 @@ private:
 
     Subscription refresh_;
     ventes::LatestLoad* load_;
+    // The add, update, import and model: on a worker, one at a time.
+    BusyPress* press_;
     QLineEdit* searchInput_;
     std::vector<QPushButton*> chips_;
     QStackedWidget* body_;

@@ -271,6 +271,7 @@ TEST_F(PlanComptableScreenTest, ImportResultsShowTheirCountsAndTenErrors) {
     // A refused file: the service's message in red.
     files.chosen = ecrire("latin1.csv", "numero;libelle;type;lettrable\n411000;Cr\xE9" "ances;detail;0\n");
     screen->importer(false);
+    settle();
     EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::failure);
     EXPECT_TRUE(barre().startsWith("Erreur lors de l'import CSV: ")) << barre().toStdString();
 }

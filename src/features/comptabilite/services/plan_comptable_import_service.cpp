@@ -221,16 +221,32 @@ Json PlanComptableImportService::importCsvBytes(std::string_view bytes) {
     }
 }
 
-Json PlanComptableImportService::importFromCsv() {
-    std::optional<std::filesystem::path> path;
+std::optional<std::filesystem::path> PlanComptableImportService::choisirFichier(bool excel) {
+    if (excel)
+        return files_.openFile(FileDialogOptions{.title = "Importer un plan comptable",
+                                                 .acceptedTypes = {{"Fichiers Excel", {"xlsx", "xls"}}}});
+    return files_.openFile(
+        FileDialogOptions{.title = "Importer un plan comptable", .acceptedTypes = {{"Fichiers CSV", {"csv"}}}});
+}
+
+Json PlanComptableImportService::importerFichier(const std::filesystem::path& path, bool excel) {
+    if (excel) return importWorkbook(path);
     try {
-        path = files_.openFile(FileDialogOptions{.title = "Importer un plan comptable",
-                                                 .acceptedTypes = {{"Fichiers CSV", {"csv"}}}});
-        if (!path) return pciEchec("Aucun fichier sélectionné");
-        return importCsvBytes(csv::readFileBytes(*path));
+        return importCsvBytes(csv::readFileBytes(path));
     } catch (const std::exception& e) {
         return pciEchec(std::string("Erreur lors de l'import CSV: ") + e.what());
     }
+}
+
+Json PlanComptableImportService::importFromCsv() {
+    std::optional<std::filesystem::path> path;
+    try {
+        path = choisirFichier(false);
+    } catch (const std::exception& e) {
+        return pciEchec(std::string("Erreur lors de l'import CSV: ") + e.what());
+    }
+    if (!path) return pciEchec("Aucun fichier sélectionné");
+    return importerFichier(*path, false);
 }
 
 Json PlanComptableImportService::importWorkbook(const std::filesystem::path& path) {
@@ -247,13 +263,12 @@ Json PlanComptableImportService::importWorkbook(const std::filesystem::path& pat
 Json PlanComptableImportService::importFromExcel() {
     std::optional<std::filesystem::path> path;
     try {
-        path = files_.openFile(FileDialogOptions{.title = "Importer un plan comptable",
-                                                 .acceptedTypes = {{"Fichiers Excel", {"xlsx", "xls"}}}});
+        path = choisirFichier(true);
     } catch (const std::exception& e) {
         return pciEchec(std::string("Erreur lors de l'import Excel: ") + e.what());
     }
     if (!path) return pciEchec("Aucun fichier sélectionné");
-    return importWorkbook(*path);
+    return importerFichier(*path, true);
 }
 
 Json PlanComptableImportService::_parseAndImportLines(const csv::Rows& records) {

@@ -35,6 +35,11 @@ public:
     std::optional<std::filesystem::path> exportToCsv();
     Json importFromCsv();
     Json importFromExcel();
+    // The two halves of an import, for a screen that asks on the main thread
+    // and imports on a worker: the file picked (none: cancelled), then its
+    // import with the results above.
+    std::optional<std::filesystem::path> choisirFichier(bool excel);
+    Json importerFichier(const std::filesystem::path& path, bool excel);
 
     static std::vector<Compte> chargerModelePCG();
     static std::vector<Compte> chargerModeleOHADA();

@@ -1,5 +1,7 @@
 #include "features/devis/screens/devis_detail_screen.h"
 
+#include "core/widgets/screen_load.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -249,30 +251,45 @@ void DevisDetailScreen::handleMenuAction(const std::string& key) {
     else if (key == "duplicate") showMessage(this, u8("Fonctionnalité à venir"));
 }
 
-bool DevisDetailScreen::run(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& e) {
-        showError(this, e);
-        return false;
-    }
+void DevisDetailScreen::run(std::function<std::function<void()>()> work, QWidget* context) {
+    // The quote's actions are round trips on a client machine: on a worker,
+    // one at a time, the sheet saying it is busy.
+    QPointer<QWidget> ou(context ? context : this);
+    press_.run(std::move(work),
+               [ou](const QString& erreur) {
+                   if (ou) showError(ou, erreur);
+               },
+               u8("Enregistrement en cours..."));
 }
 
 void DevisDetailScreen::envoyerDevis() {
     if (!devis_) return;
-    if (run([&] { services_.devisService().envoyerDevis(devis_->id); })) {
-        showMessage(this, u8("Devis marqué comme envoyé"), MessageKind::success);
-        loadDevis();
-    }
+    DevisService* service = &services_.devisService();
+    const std::string id = devis_->id;
+    QPointer<DevisDetailScreen> self(this);
+    run([service, id, self]() -> std::function<void()> {
+        service->envoyerDevis(id);
+        return [self] {
+            if (!self) return;
+            showMessage(self, u8("Devis marqué comme envoyé"), MessageKind::success);
+            self->loadDevis();
+        };
+    });
 }
 
 void DevisDetailScreen::accepterDevis() {
     if (!devis_) return;
-    if (run([&] { services_.devisService().accepterDevis(devis_->id); })) {
-        showMessage(this, u8("Devis marqué comme accepté"), MessageKind::success);
-        loadDevis();
-    }
+    DevisService* service = &services_.devisService();
+    const std::string id = devis_->id;
+    QPointer<DevisDetailScreen> self(this);
+    run([service, id, self]() -> std::function<void()> {
+        service->accepterDevis(id);
+        return [self] {
+            if (!self) return;
+            showMessage(self, u8("Devis marqué comme accepté"), MessageKind::success);
+            self->loadDevis();
+        };
+    });
 }
 
 void DevisDetailScreen::refuserDevis() {
@@ -303,10 +320,17 @@ void DevisDetailScreen::refuserDevis() {
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string raison = field->toPlainText().toStdString();
     if (raison.empty()) return;
-    if (run([&] { services_.devisService().refuserDevis(devis_->id, raison); })) {
-        showMessage(this, u8("Devis marqué comme refusé"), MessageKind::success);
-        loadDevis();
-    }
+    DevisService* service = &services_.devisService();
+    const std::string id = devis_->id;
+    QPointer<DevisDetailScreen> self(this);
+    run([service, id, raison, self]() -> std::function<void()> {
+        service->refuserDevis(id, raison);
+        return [self] {
+            if (!self) return;
+            showMessage(self, u8("Devis marqué comme refusé"), MessageKind::success);
+            self->loadDevis();
+        };
+    });
 }
 
 void DevisDetailScreen::convertirEnFacture() {
@@ -316,20 +340,25 @@ void DevisDetailScreen::convertirEnFacture() {
                       "informations."),
                    "Convertir", false))
         return;
-    facturation::Facture facture;
     // Kept across presses and reopened sheets: a press after a lost answer
     // is the same conversion, and the server gives back its first invoice.
-    static LanActionEnAttente conversion;
+    static LanActionsParDocument conversions;
     const std::string id = devis_->id;
-    if (!run([&] { conversion.executer({id}, [&] { facture = services_.devisService().convertirDevisEnFacture(id); }); }))
-        return;
-    // Stays until dismissed or used; "Voir" opens the new invoice's sheet.
+    DevisService* service = &services_.devisService();
     QPointer<DevisDetailScreen> self(this);
-    showMessage(this, "Facture " + qs(facture.numero) + u8(" créée avec succès"), MessageKind::success,
-                std::chrono::hours(24), MessageAction{"Voir", [self, factureId = facture.id] {
-                                            if (self && factureOpener()) factureOpener()(self, factureId);
-                                        }});
-    loadDevis();
+    run([service, id, self]() -> std::function<void()> {
+        facturation::Facture facture;
+        conversions.executer(id, {}, [&] { facture = service->convertirDevisEnFacture(id); });
+        return [self, facture] {
+            if (!self) return;
+            // Stays until dismissed or used; "Voir" opens the new invoice's sheet.
+            showMessage(self, "Facture " + qs(facture.numero) + u8(" créée avec succès"), MessageKind::success,
+                        std::chrono::hours(24), MessageAction{"Voir", [self, factureId = facture.id] {
+                                                    if (self && factureOpener()) factureOpener()(self, factureId);
+                                                }});
+            self->loadDevis();
+        };
+    });
 }
 
 void DevisDetailScreen::navigateToFacture() {
@@ -358,18 +387,34 @@ void DevisDetailScreen::confirmDelete() {
     if (!confirmerDevis(this, "supprimerDialog", "Supprimer le devis",
                    "Voulez-vous vraiment supprimer le devis " + qs(d.numero) + " ?", "Supprimer", true))
         return;
-    // The deletion first: a journal line must never tell of a deletion that failed.
-    if (!run([&] { services_.devisService().deleteDevis(d.id); })) return;
     QWidget* context = parentWidget() ? parentWidget() : this;
-    try {
-        const auto& user = services_.userService().currentUser();
-        services_.journalService().logDelete("devis", d.id, user ? user->id : "", user ? user->fullName() : "", d.numero);
-        showMessage(context, u8("Devis supprimé"), MessageKind::success);
-    } catch (const std::exception& e) {
-        showError(context, e);
-    }
-    emit closed();
-    if (PageStack* stack = pageStackOf(this)) stack->pop();
+    DevisService* service = &services_.devisService();
+    JournalOperationService* journal = &services_.journalService();
+    const auto& user = services_.userService().currentUser();
+    const std::string userId = user ? user->id : "", userName = user ? user->fullName() : "";
+    QPointer<DevisDetailScreen> self(this);
+    QPointer<QWidget> ou(context);
+    run(
+        [service, journal, d, userId, userName, self, ou]() -> std::function<void()> {
+            // The deletion first: a journal line must never tell of a deletion that failed.
+            service->deleteDevis(d.id);
+            QString erreurJournal;
+            try {
+                journal->logDelete("devis", d.id, userId, userName, d.numero);
+            } catch (const std::exception& e) {
+                erreurJournal = QString::fromUtf8(e.what());
+            }
+            return [self, ou, erreurJournal] {
+                if (ou) {
+                    if (erreurJournal.isEmpty()) showMessage(ou, u8("Devis supprimé"), MessageKind::success);
+                    else showError(ou, erreurJournal);
+                }
+                if (!self) return;
+                emit self->closed();
+                if (PageStack* stack = pageStackOf(self)) stack->pop();
+            };
+        },
+        context);
 }
 
 void DevisDetailScreen::rebuild() {

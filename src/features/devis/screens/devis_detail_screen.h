@@ -62,12 +62,14 @@ private:
     QWidget* buildStatusCard(const Devis& d);
     QWidget* buildTotalsCard(const Devis& d);
     QWidget* buildActionsCard(const Devis& d);
-    // Runs one checked action; its refusal becomes "Erreur: …".
-    bool run(const std::function<void()>& action);
+    // Runs one checked action on a worker (what it returns then runs here);
+    // its refusal becomes "Erreur: …" on context (the sheet when none).
+    void run(std::function<std::function<void()>()> work, QWidget* context = nullptr);
 
     std::string devisId_;
     DevisScreenServices services_;
     ventes::LatestLoad load_{this};
+    BusyPress press_{this};
     Subscription refreshWatch_;
     bool isLoading_ = true;
     std::optional<Devis> devis_;

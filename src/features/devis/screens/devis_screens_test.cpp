@@ -69,13 +69,13 @@ TEST_F(DevisScreensTest, AQuoteFromTheFormToItsInvoiceAndItsDeletion) {
     EXPECT_EQ(textOf<QLabel>(sheet.get(), "statutChip"), "Brouillon");
     EXPECT_TRUE(shown(sheet.get(), "modifierButton"));
     sheet->findChild<QPushButton*>("envoyerButton")->click();
-    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme envoyé"));
     settle();
+    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme envoyé"));
     EXPECT_EQ(textOf<QLabel>(sheet.get(), "expiryBox"), "Valable encore 30 jour(s)");
     EXPECT_FALSE(shown(sheet.get(), "modifierButton"));
     sheet->findChild<QPushButton*>("accepterButton")->click();
-    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme accepté"));
     settle();
+    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme accepté"));
     whenDialog("convertirDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
     sheet->findChild<QPushButton*>("convertirButton")->click();
     settle();
@@ -93,6 +93,7 @@ TEST_F(DevisScreensTest, AQuoteFromTheFormToItsInvoiceAndItsDeletion) {
     bool closed = false;
     QObject::connect(sheet.get(), &DevisDetailScreen::closed, [&] { closed = true; });
     sheet->handleMenuAction("delete");
+    settle();
     EXPECT_TRUE(closed);
     EXPECT_EQ(bar(sheet.get()), qtext("Devis supprimé"));
     EXPECT_FALSE(ds->getDevisById(d.id));
@@ -119,6 +120,7 @@ TEST_F(DevisScreensTest, AnExpiredSentQuoteIsAcceptedButNeverConverted) {
     EXPECT_EQ(sheet->menuKeys(), (std::vector<std::string>{"delete"}));
     whenDialog("convertirDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
     sheet->convertirEnFacture();
+    settle();
     EXPECT_EQ(bar(sheet.get()), qtext("Erreur: Le devis ne peut pas être converti (doit être accepté et non expiré)"));
     EXPECT_EQ(ds->getDevisById(d.id)->statut, StatutDevis::accepte);
 
@@ -126,6 +128,7 @@ TEST_F(DevisScreensTest, AnExpiredSentQuoteIsAcceptedButNeverConverted) {
     users->setCurrentUser(users::User{.id = "u2", .username = "moussa", .firstName = "Moussa", .lastName = "Kane"});
     whenDialog("supprimerDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
     sheet->confirmDelete();
+    settle();
     EXPECT_EQ(bar(sheet.get()), qtext("Erreur: Vous n'avez pas la permission d'effectuer cette action"));
     EXPECT_TRUE(ds->getDevisById(d.id));
     EXPECT_EQ(journalEntries(), 0u);
@@ -145,8 +148,8 @@ TEST_F(DevisScreensTest, RefusalNeedsAReasonAndDuplicationIsNotYetOffered) {
         clickIn(dlg, "ouiButton");
     });
     sheet->findChild<QPushButton*>("refuserButton")->click();
-    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme refusé"));
     settle();
+    EXPECT_EQ(bar(sheet.get()), qtext("Devis marqué comme refusé"));
     EXPECT_EQ(sheet->devis()->statut, StatutDevis::refuse);
     EXPECT_EQ(sheet->devis()->raisonRefus, "Trop cher");
     EXPECT_EQ(textOf<QLabel>(sheet.get(), "statutChip"), qtext("Refusé"));

@@ -221,14 +221,22 @@ void ExpressionBesoinDetailScreen::confirmer(const QString& titre, const QString
                                              const QColor& couleur, const std::function<void()>& operation,
                                              const QString& succes, MessageKind kind) {
     if (!services_.confirmer(this, titre, texte, bouton, couleur)) return;
-    try {
-        operation();
-    } catch (const std::exception& x) {
-        ebErreur(this, QString::fromUtf8(x.what()));
-        return;
-    }
-    showMessage(this, succes, kind, std::chrono::seconds(4));
-    loadData(false);
+    // The operation (a round trip on a client machine, owning what it uses)
+    // on a worker, the sheet saying it is busy.
+    QPointer<ExpressionBesoinDetailScreen> moi(this);
+    BusyPress::of(this)->run(
+        [operation, moi, succes, kind]() -> std::function<void()> {
+            operation();
+            return [moi, succes, kind] {
+                if (!moi) return;
+                showMessage(moi, succes, kind, std::chrono::seconds(4));
+                moi->loadData(false);
+            };
+        },
+        [moi](const QString& erreur) {
+            if (moi) ebErreur(moi, erreur);
+        },
+        QStringLiteral("Enregistrement en cours..."));
 }
 
 void ExpressionBesoinDetailScreen::runAction(const QString& action) {
@@ -247,35 +255,44 @@ void ExpressionBesoinDetailScreen::runAction(const QString& action) {
         confirmer(QStringLiteral("Valider l'expression"),
                   QStringLiteral("Voulez-vous valider l'expression ") + numero +
                       QStringLiteral(" ?\n\nElle deviendra une demande d'achat."),
-                  QStringLiteral("Valider"), kEbdVert, [&] { s->valider(e.id); },
+                  QStringLiteral("Valider"), kEbdVert, [s, id = e.id] { s->valider(id); },
                   QStringLiteral("Expression validée — Demande d'achat créée"), MessageKind::success);
     } else if (action == "Prendre en charge") {
         confirmer(QStringLiteral("Prendre en charge"),
                   QStringLiteral("Voulez-vous prendre en charge la demande ") + numero +
                       QStringLiteral(" ?\n\nElle passera au statut \"Commandée\" et le demandeur pourra confirmer la réception."),
-                  QStringLiteral("Prendre en charge"), kEbdTeal, [&] { s->prendreEnChargeCharge(e.id); },
+                  QStringLiteral("Prendre en charge"), kEbdTeal, [s, id = e.id] { s->prendreEnChargeCharge(id); },
                   QStringLiteral("Demande prise en charge"), MessageKind::success);
     } else if (action == "Confirmer réception") {
         confirmer(QStringLiteral("Confirmer la réception"),
                   QStringLiteral("Confirmez-vous avoir reçu les charges de la demande ") + numero + QStringLiteral(" ?"),
-                  QStringLiteral("Confirmer"), kEbdVert, [&] { s->confirmerCharge(e.id); },
+                  QStringLiteral("Confirmer"), kEbdVert, [s, id = e.id] { s->confirmerCharge(id); },
                   QStringLiteral("Réception confirmée"), MessageKind::success);
     } else if (action == "Supprimer") {
         if (!services_.confirmer(this, QStringLiteral("Supprimer l'expression"),
                                  QStringLiteral("Voulez-vous vraiment supprimer l'expression ") + numero + QStringLiteral(" ?"),
                                  QStringLiteral("Supprimer"), kEbdRouge))
             return;
-        try {
-            const auto u = services_.utilisateur();
-            services_.journal->logDelete("expressions_besoin", e.id, u ? u->id : "", u ? u->fullName() : "", e.numero);
-            s->remove(e.id);
-        } catch (const std::exception& x) {
-            ebErreur(this, QString::fromUtf8(x.what()));
-            return;
-        }
-        QWidget* dessous = isWindow() && parentWidget() ? parentWidget()->window() : window();
-        ebFermer(this);
-        showMessage(dessous, QStringLiteral("Expression supprimée"), MessageKind::info, std::chrono::seconds(4));
+        const auto u = services_.utilisateur();
+        const std::string userId = u ? u->id : "", userName = u ? u->fullName() : "";
+        auto* journal = services_.journal;
+        QPointer<ExpressionBesoinDetailScreen> moi(this);
+        BusyPress::of(this)->run(
+            [s, journal, e, userId, userName, moi]() -> std::function<void()> {
+                journal->logDelete("expressions_besoin", e.id, userId, userName, e.numero);
+                s->remove(e.id);
+                return [moi] {
+                    if (!moi) return;
+                    QWidget* dessous = moi->isWindow() && moi->parentWidget() ? moi->parentWidget()->window() : moi->window();
+                    ebFermer(moi);
+                    showMessage(dessous, QStringLiteral("Expression supprimée"), MessageKind::info,
+                                std::chrono::seconds(4));
+                };
+            },
+            [moi](const QString& erreur) {
+                if (moi) ebErreur(moi, erreur);
+            },
+            QStringLiteral("Suppression en cours..."));
     }
 }
 

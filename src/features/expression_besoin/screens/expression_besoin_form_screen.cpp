@@ -23,6 +23,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/expression_besoin/screens/expression_besoin_article_picker.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
@@ -634,6 +635,7 @@ void ExpressionBesoinFormScreen::showSelectArticlesDialog() {
 }
 
 void ExpressionBesoinFormScreen::save() {
+    if (saving_) return;
     std::vector<LigneCharge> gardees;
     for (const auto& brute : lignesCharges_) {
         LigneCharge l = lue(brute, true, false);
@@ -656,51 +658,62 @@ void ExpressionBesoinFormScreen::save() {
         showMessage(this, QStringLiteral("Ajoutez au moins un article"), MessageKind::warning, std::chrono::seconds(4));
         return;
     }
+    const bool articles = kind_ == TypeExpressionBesoin::articles;
+    const bool creation = !expressionId_;
+    ExpressionBesoin e;
+    if (creation) {
+        const DateTime now = DateTime::now();
+        e.id = timedId("eb", now);
+        e.dateCreation = e.createdAt = e.updatedAt = now;
+        e.statut = StatutExpressionBesoin::brouillon;
+        e.type = kind_;
+        e.demandeurId = user_ ? user_->id : "";
+        e.demandeurNom = user_ ? user_->fullName() : "";
+        const QString obs = observation_->toPlainText();
+        if (!obs.isEmpty()) e.observation = obs.toStdString();
+    } else {
+        if (!edited_) return ebErreur(this, QString::fromUtf8(kExpressionIntrouvable));
+        // Assigned, not copied with changes: an emptied observation is cleared.
+        e = *edited_;
+        e.updatedAt = MongoSyncService::now();
+        const QString obs = observation_->toPlainText();
+        e.observation = obs.isEmpty() ? std::nullopt : std::optional(obs.toStdString());
+    }
+    if (articles)
+        e.lignes = lignes_;
+    else
+        e.lignesCharges = gardees;
+    // The number draw and the write are round trips on a client machine: on
+    // a worker, the save buttons showing that it runs (saving_).
     saving_ = true;
     rebuild();
-    try {
-        const bool articles = kind_ == TypeExpressionBesoin::articles;
-        if (!expressionId_) {
-            ExpressionBesoin e;
-            e.numero = services_.service->generateNumeroAuto(kind_);
-            const DateTime now = DateTime::now();
-            e.id = timedId("eb", now);
-            e.dateCreation = e.createdAt = e.updatedAt = now;
-            e.statut = StatutExpressionBesoin::brouillon;
-            e.type = kind_;
-            if (articles)
-                e.lignes = lignes_;
-            else
-                e.lignesCharges = gardees;
-            e.demandeurId = user_ ? user_->id : "";
-            e.demandeurNom = user_ ? user_->fullName() : "";
-            const QString obs = observation_->toPlainText();
-            if (!obs.isEmpty()) e.observation = obs.toStdString();
-            services_.service->create(e);
-        } else {
-            if (!edited_) throw ExpressionBesoinRefusee(kExpressionIntrouvable);
-            // Assigned, not copied with changes: an emptied observation is cleared.
-            ExpressionBesoin e = *edited_;
-            e.updatedAt = MongoSyncService::now();
-            if (articles)
-                e.lignes = lignes_;
-            else
-                e.lignesCharges = gardees;
-            const QString obs = observation_->toPlainText();
-            e.observation = obs.isEmpty() ? std::nullopt : std::optional(obs.toStdString());
-            services_.service->update(e);
-        }
-    } catch (const std::exception& x) {
-        saving_ = false;
-        rebuild();
-        ebErreur(this, QString::fromUtf8(x.what()));
-        return;
-    }
-    saving_ = false;
-    QWidget* dessous = isWindow() && parentWidget() ? parentWidget()->window() : window();
-    const QString texte = expressionId_ ? QStringLiteral("Expression de besoin modifiée") : QStringLiteral("Expression de besoin créée");
-    ebFermer(this);
-    showMessage(dessous, texte, MessageKind::success);
+    ExpressionBesoinService* service = services_.service;
+    const TypeExpressionBesoin kind = kind_;
+    QPointer<ExpressionBesoinFormScreen> moi(this);
+    BusyPress::of(this)->run(
+        [service, e, creation, kind, moi]() mutable -> std::function<void()> {
+            if (creation) {
+                e.numero = service->generateNumeroAuto(kind);
+                service->create(e);
+            } else {
+                service->update(e);
+            }
+            return [moi, creation] {
+                if (!moi) return;
+                moi->saving_ = false;
+                QWidget* dessous = moi->isWindow() && moi->parentWidget() ? moi->parentWidget()->window() : moi->window();
+                const QString texte = creation ? QStringLiteral("Expression de besoin créée")
+                                               : QStringLiteral("Expression de besoin modifiée");
+                ebFermer(moi);
+                showMessage(dessous, texte, MessageKind::success);
+            };
+        },
+        [moi](const QString& erreur) {
+            if (!moi) return;
+            moi->saving_ = false;
+            moi->rebuild();
+            ebErreur(moi, erreur);
+        });
 }
 
 void ExpressionBesoinFormScreen::resizeEvent(QResizeEvent* event) {

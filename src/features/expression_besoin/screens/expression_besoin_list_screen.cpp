@@ -28,6 +28,7 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
@@ -534,13 +535,22 @@ void ExpressionBesoinListScreen::confirmValidation(const ExpressionBesoin& e) {
                           QStringLiteral(" ?\n\nElle deviendra une demande d'achat.");
     if (!services_.confirmer(this, QStringLiteral("Valider l'expression"), texte, QStringLiteral("Valider"), kEblVert))
         return;
-    try {
-        services_.service->valider(e.id);
-        showMessage(this, QStringLiteral("Expression validée — Demande d'achat créée"), MessageKind::success);
-        loadData(false);
-    } catch (const std::exception& x) {
-        ebErreur(this, QString::fromUtf8(x.what()));
-    }
+    ExpressionBesoinService* service = services_.service;
+    const std::string id = e.id;
+    QPointer<ExpressionBesoinListScreen> moi(this);
+    BusyPress::of(this)->run(
+        [service, id, moi]() -> std::function<void()> {
+            service->valider(id);
+            return [moi] {
+                if (!moi) return;
+                showMessage(moi, QStringLiteral("Expression validée — Demande d'achat créée"), MessageKind::success);
+                moi->loadData(false);
+            };
+        },
+        [moi](const QString& erreur) {
+            if (moi) ebErreur(moi, erreur);
+        },
+        QStringLiteral("Enregistrement en cours..."));
 }
 
 void ExpressionBesoinListScreen::confirmDelete(const ExpressionBesoin& e) {
@@ -549,15 +559,26 @@ void ExpressionBesoinListScreen::confirmDelete(const ExpressionBesoin& e) {
     if (!services_.confirmer(this, QStringLiteral("Supprimer l'expression"), texte, QStringLiteral("Supprimer"),
                              QColor(0xD32F2F)))
         return;
-    try {
-        const auto u = services_.utilisateur();
-        services_.journal->logDelete("expressions_besoin", e.id, u ? u->id : "", u ? u->fullName() : "", e.numero);
-        services_.service->remove(e.id);
-        showMessage(this, QStringLiteral("Expression supprimée"));
-        loadData(false);
-    } catch (const std::exception& x) {
-        ebErreur(this, QString::fromUtf8(x.what()));
-    }
+    const auto u = services_.utilisateur();
+    const std::string userId = u ? u->id : "", userName = u ? u->fullName() : "";
+    ExpressionBesoinService* service = services_.service;
+    auto* journal = services_.journal;
+    const std::string id = e.id, numero = e.numero;
+    QPointer<ExpressionBesoinListScreen> moi(this);
+    BusyPress::of(this)->run(
+        [service, journal, id, numero, userId, userName, moi]() -> std::function<void()> {
+            journal->logDelete("expressions_besoin", id, userId, userName, numero);
+            service->remove(id);
+            return [moi] {
+                if (!moi) return;
+                showMessage(moi, QStringLiteral("Expression supprimée"));
+                moi->loadData(false);
+            };
+        },
+        [moi](const QString& erreur) {
+            if (moi) ebErreur(moi, erreur);
+        },
+        QStringLiteral("Suppression en cours..."));
 }
 
 void ExpressionBesoinListScreen::rebuildTerms() {

@@ -212,6 +212,7 @@ TEST_F(ExpressionBesoinScreensTest, ListValidatesAndDeletesAfterConfirmation) {
     EXPECT_EQ(service->getExpressionBesoinById("d1")->statut, S::valide);
     // A stale card: the service refuses, the refusal shows with its prefix.
     l->handleMenuAction("validate", e);
+    attendre();
     EXPECT_EQ(message(), QString("Erreur : ") + kExpressionNonValidable);
 
     const auto f = stocker("d2", S::brouillon);
@@ -311,6 +312,7 @@ TEST_F(ExpressionBesoinScreensTest, FormEditKeepsTheOtherKindAndTypingThroughARe
     service_->valider("e1");
     user = ebsUser("u1", {"modifier"});
     h->save();
+    attendre();
     EXPECT_EQ(message(), QString("Erreur : ") + kSeulBrouillonModifiable);
     EXPECT_EQ(service->getExpressionBesoinById("e1")->statut, S::valide);
 }

@@ -1,5 +1,7 @@
 #include "features/facturation/screens/facturation_screen_support.h"
 
+#include "core/widgets/screen_load.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -266,17 +268,26 @@ void annulerFactureFlow(QWidget* context, const FacturationScreenServices& servi
     FacturationService* service = &services.service();
     // Kept across presses and reopened dialogs: a press after lost answers is
     // the same cancellation, not a second one the server would refuse.
-    static LanActionEnAttente annulation;
-    QObject::connect(d->findChild<QPushButton*>("confirmButton"), &QPushButton::clicked, d, [d, motif, service, factureId] {
-        try {
-            const std::string raison = motif->toPlainText().toStdString();
-            annulation.executer({factureId, raison}, [&] { service->annulerFacture(factureId, raison); });
-        } catch (const std::exception& e) {
-            // The dialog stays open with the typed reason.
-            showError(d, e);
-            return;
-        }
-        d->accept();
+    static LanActionsParDocument annulations;
+    // The cancellation (a round trip on a client machine) runs on a worker;
+    // the dialog stays up, its button greyed, until the answer.
+    auto* press = new BusyPress(d);
+    auto* confirmer = d->findChild<QPushButton*>("confirmButton");
+    QObject::connect(confirmer, &QPushButton::clicked, d, [d, motif, service, factureId, press, confirmer] {
+        const std::string raison = motif->toPlainText().toStdString();
+        QPointer<QDialog> dialogue(d);
+        press->run(
+            [service, factureId, raison, dialogue]() -> std::function<void()> {
+                annulations.executer(factureId, raison, [&] { service->annulerFacture(factureId, raison); });
+                return [dialogue] {
+                    if (dialogue) dialogue->accept();
+                };
+            },
+            [dialogue](const QString& erreur) {
+                // The dialog stays open with the typed reason.
+                if (dialogue) showError(dialogue, erreur);
+            },
+            QString::fromUtf8("Annulation de la facture en cours..."), {confirmer});
     });
     const bool ok = d->exec() == QDialog::Accepted;
     delete d;

@@ -1,5 +1,7 @@
 #include "features/facturation/screens/reglements_list_screen.h"
 
+#include "core/widgets/screen_load.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,38 +236,49 @@ void ReglementsListScreen::handleAction(const QString& value, const Reglement& r
 void ReglementsListScreen::changerStatut(const Reglement& r, StatutReglement statut) {
     QPointer<ReglementsListScreen> self(this);
     const bool validation = statut == StatutReglement::valide;
-    try {
-        // Only the status and its time move: allocations, entries and invoices stay as they are.
-        services_.service().updateReglement(r.copyWith(statut, MongoSyncService::now()));
-    } catch (const std::exception& e) {
-        if (self)
-            showMessage(self,
-                        QString::fromUtf8(validation ? "Erreur lors de la validation: " : "Erreur lors de l'annulation: ") +
-                            QString::fromUtf8(e.what()),
-                        MessageKind::failure);
-        return;
-    }
-    if (!self) return;
-    loadData();
-    if (validation) showMessage(this, QString::fromUtf8("Règlement validé avec succès"), MessageKind::success);
-    else showMessage(this, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
+    FacturationService* service = &services_.service();
+    // Only the status and its time move: allocations, entries and invoices stay as they are.
+    const Reglement change = r.copyWith(statut, MongoSyncService::now());
+    press_.run(
+        [service, change, self, validation]() -> std::function<void()> {
+            service->updateReglement(change);
+            return [self, validation] {
+                if (!self) return;
+                self->loadData();
+                if (validation) showMessage(self, QString::fromUtf8("Règlement validé avec succès"), MessageKind::success);
+                else showMessage(self, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
+            };
+        },
+        [self, validation](const QString& e) {
+            if (self)
+                showMessage(self,
+                            QString::fromUtf8(validation ? "Erreur lors de la validation: "
+                                                         : "Erreur lors de l'annulation: ") +
+                                e,
+                            MessageKind::failure);
+        },
+        QString::fromUtf8("Enregistrement en cours..."));
 }
 
 void ReglementsListScreen::annuler(const Reglement& r) {
     QPointer<ReglementsListScreen> self(this);
-    try {
-        // A cancelled settlement pays nothing any more: its amounts go back to
-        // the invoices it paid and its entry is reversed, in one operation.
-        services_.service().annulerReglement(r.id, "");
-    } catch (const std::exception& e) {
-        if (self)
-            showMessage(self, QString::fromUtf8("Erreur lors de l'annulation: ") + QString::fromUtf8(e.what()),
-                        MessageKind::failure);
-        return;
-    }
-    if (!self) return;
-    loadData();
-    showMessage(this, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
+    FacturationService* service = &services_.service();
+    const std::string id = r.id;
+    press_.run(
+        [service, id, self]() -> std::function<void()> {
+            // A cancelled settlement pays nothing any more: its amounts go back to
+            // the invoices it paid and its entry is reversed, in one operation.
+            service->annulerReglement(id, "");
+            return [self] {
+                if (!self) return;
+                self->loadData();
+                showMessage(self, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
+            };
+        },
+        [self](const QString& e) {
+            if (self) showMessage(self, QString::fromUtf8("Erreur lors de l'annulation: ") + e, MessageKind::failure);
+        },
+        QString::fromUtf8("Annulation en cours..."));
 }
 
 void ReglementsListScreen::showDetails(const Reglement& r) {

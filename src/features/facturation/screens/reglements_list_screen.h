@@ -79,6 +79,8 @@ private:
     QComboBox* modeFilter_ = nullptr;
     QComboBox* statutFilter_ = nullptr;
     ventes::LatestLoad load_{this};
+    // The status change and the cancellation, on a worker.
+    BusyPress press_{this};
     Subscription refreshWatch_;
 };
 

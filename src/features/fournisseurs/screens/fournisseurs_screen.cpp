@@ -27,6 +27,7 @@
 #include "core/services/app_terminology_service.h"
 #include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "features/fournisseurs/screens/fournisseur_form_screen.h"
@@ -104,7 +105,7 @@ void dirPousser(QWidget* from, QWidget* page) {
 }  // namespace
 
 FournisseursScreen::FournisseursScreen(FournisseursScreenServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), load_(new ventes::LatestLoad(this)) {
+    : QWidget(parent), services_(std::move(services)), load_(new ventes::LatestLoad(this)), press_(new BusyPress(this)) {
     setObjectName("fournisseursScreen");
     auto* racine = new QVBoxLayout(this);
     racine->setSizeConstraint(QLayout::SetNoConstraint);
@@ -644,12 +645,23 @@ void FournisseursScreen::handleAction(const QString& key, const Fournisseur& f) 
     if (key == "edit") {
         navigateToForm(f);
     } else if (key == "toggle") {
-        try {
-            services_.fournisseurService().toggleActif(f.id);
-            showSnackBar(f.actif ? QStringLiteral("Fournisseur désactivé") : QStringLiteral("Fournisseur activé"));
-        } catch (const std::exception& e) {
-            showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        FournisseurService* service = &services_.fournisseurService();
+        const std::string id = f.id;
+        const bool actif = f.actif;
+        QPointer<FournisseursScreen> moi(this);
+        press_->run(
+            [service, id, actif, moi]() -> std::function<void()> {
+                service->toggleActif(id);
+                return [moi, actif] {
+                    if (moi)
+                        moi->showSnackBar(actif ? QStringLiteral("Fournisseur désactivé")
+                                                : QStringLiteral("Fournisseur activé"));
+                };
+            },
+            [moi](const QString& e) {
+                if (moi) moi->showSnackBar(QStringLiteral("Erreur: ") + e, true);
+            },
+            QStringLiteral("Enregistrement en cours..."));
     } else if (key == "delete") {
         showDeleteDialog(f);
     }
@@ -684,12 +696,18 @@ void FournisseursScreen::showDeleteDialog(const Fournisseur& f) {
     QPointer<FournisseursScreen> moi(this);
     connect(d, &QDialog::accepted, this, [moi, id] {
         if (!moi) return;
-        try {
-            moi->services_.fournisseurService().deleteFournisseur(id);
-            moi->showSnackBar(QStringLiteral("Fournisseur supprimé"));
-        } catch (const std::exception& e) {
-            moi->showSnackBar(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), true);
-        }
+        FournisseurService* service = &moi->services_.fournisseurService();
+        moi->press_->run(
+            [service, id, moi]() -> std::function<void()> {
+                service->deleteFournisseur(id);
+                return [moi] {
+                    if (moi) moi->showSnackBar(QStringLiteral("Fournisseur supprimé"));
+                };
+            },
+            [moi](const QString& e) {
+                if (moi) moi->showSnackBar(QStringLiteral("Erreur: ") + e, true);
+            },
+            QStringLiteral("Suppression en cours..."));
     });
     d->open();
 }

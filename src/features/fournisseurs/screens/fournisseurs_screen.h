@@ -18,6 +18,10 @@
 #include "platform/subscription.h"
 
 class QLabel;
+
+namespace tavrin {
+class BusyPress;
+}
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -159,6 +163,8 @@ private:
 
     Subscription refresh_, terms_, fournisseurChanges_, categorieChanges_;
     ventes::LatestLoad* load_;
+    // The toggle and the delete, on a worker.
+    BusyPress* press_;
 
     QWidget* headerMobile_;
     QWidget* headerDesktop_;

@@ -167,8 +167,8 @@ TEST_F(AnnuaireTest, DeactivatingShowsTheMessageThenTheGreyDot) {
     s->setFilter(FournisseurFilter::actifs);
     ASSERT_EQ(s->filteredFournisseurs().size(), 2u);
     s->handleAction("toggle", s->filteredFournisseurs()[1]);  // Zeta
-    EXPECT_EQ(message(), "Fournisseur désactivé");
     attendre();
+    EXPECT_EQ(message(), "Fournisseur désactivé");
     EXPECT_EQ(ids(s->filteredFournisseurs()), (std::vector<std::string>{"f3"}));
     s->setFilter(FournisseurFilter::tous);
     EXPECT_FALSE(s->fournisseurs()[0].actif);
@@ -188,8 +188,8 @@ TEST_F(AnnuaireTest, DeleteAsksFirstAndJournals) {
     EXPECT_EQ(s->fournisseurs().size(), 3u);
     s->handleAction("delete", zeta);
     dialogue("deleteFournisseurDialog")->findChild<QPushButton*>("deleteConfirm")->click();
-    EXPECT_EQ(message(), "Fournisseur supprimé");
     attendre();
+    EXPECT_EQ(message(), "Fournisseur supprimé");
     EXPECT_EQ(s->fournisseurs().size(), 2u);
     std::ifstream in(serveur->journal.file());
     std::stringstream ss;

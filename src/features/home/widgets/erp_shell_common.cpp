@@ -1,5 +1,7 @@
 #include "features/home/widgets/erp_shell_common.h"
 
+#include <QPointer>
+
 #include <QDialog>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,6 +17,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/message_bar.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
@@ -70,15 +73,31 @@ void ShellContext::run(std::function<void()> work, std::function<void()> done, c
 }
 
 bool ShellContext::signOut(QWidget* context) const {
-    try {
-        users().logout();
-    } catch (const std::exception& e) {
-        showError(context, e);
-        return false;
+    // The journal line and the lease's release are round trips on a client
+    // machine: they run on a worker while the shell says it is signing out.
+    auto* press = context->findChild<BusyPress*>("signOutPress", Qt::FindDirectChildrenOnly);
+    if (!press) {
+        press = new BusyPress(context);
+        press->setObjectName("signOutPress");
     }
+    if (press->busy()) return false;
+    users::UserService* service = &users();
+    auto remote = service->beginLogout();
     const auto back = options.backToLogin;
-    if (back) back();
-    return true;
+    QPointer<QWidget> guard(context);
+    return press->run(
+        [remote, service, back]() -> std::function<void()> {
+            if (remote) remote();
+            return [service, back] {
+                service->endLogout();
+                if (back) back();
+            };
+        },
+        [guard, service](const QString& e) {
+            service->endLogout();
+            if (guard) showError(guard, e);
+        },
+        QStringLiteral("Déconnexion en cours..."));
 }
 
 std::string moduleScreenIdOf(const QWidget* screen) {

@@ -11,6 +11,7 @@
 
 #include "core/repository/dadud_service.h"
 #include "core/screens/module_screen_registry.h"
+#include "core/widgets/screen_load.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/home/widgets/erp_shell_common.h"
 #include "features/parametres/services/parametres_service.h"
@@ -80,6 +81,7 @@ protected:
     // Runs what the workers and timers posted, and Qt's own events.
     void settle() {
         for (int i = 0; i < 5; ++i) {
+            ScreenLoad::waitForTests();
             mainLoop->drain();
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/widgets/screen_load.h"
 #include "core/repository/dadud_service.h"
 #include "core/screens/initialization_page.h"
 #include "core/services/auth_service.h"
@@ -246,6 +247,7 @@ TEST_F(LoginEmplacementTest, AForcedPasswordChangeRunsTheSameStepsBeforeTheLayou
     screen->findChild<QLineEdit*>("newPasswordController")->setText("nouveau1");
     screen->findChild<QLineEdit*>("confirmPasswordController")->setText("nouveau1");
     screen->findChild<QPushButton*>("changePasswordButton")->click();
+    ScreenLoad::waitForTests();  // the change runs on a worker
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(actif(), "p1d");
     EXPECT_EQ(stockeePourUtilisateur("u_neuf"), "p1d");

@@ -9,10 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,9 +26,12 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "core/screens/password_screens.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/facturation/screens/facture_detail_screen.h"
+#include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
@@ -332,6 +338,19 @@ TEST_F(TresoScreensLanTest, AClientsPeriodFilterListsTheServersOperationsOfThePe
     EXPECT_EQ(ids, (std::vector<std::string>{"o-mar2", "o-mar1"}));
 }
 
+// The clients read of a client machine says the server is away rather than
+// answering an empty list (which a coverage rule would store as "no client").
+TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {
+    EXPECT_NO_THROW(poste->db.getClientsModel());
+    poste->connection.disconnect();
+    try {
+        poste->db.getClientsModel();
+        ADD_FAILURE() << "an empty list was answered";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Serveur LAN non connecté");
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::tresorerie
 
@@ -403,6 +422,128 @@ TEST_F(TresoScreensLanTest, ValidatingOnASlowServerKeepsTheWindowLiveAndRefusesA
     EXPECT_LT(stall, 500) << "longest stall " << stall << " ms";
     EXPECT_EQ(fs->getFactureById("lent")->statut, facturation::StatutFacture::validee);
     EXPECT_EQ(MessageBar::of(sheet)->text(), QString::fromUtf8("Facture validée"));
+}
+
+}  // namespace
+}  // namespace tavrin::tresorerie
+
+namespace tavrin::tresorerie {
+namespace {
+
+// One screen's press against a server answering 2 s late: what starts it,
+// the press it runs on (once it exists), a second press, and whether its
+// result has landed.
+struct TslPressLente {
+    const char* nom;
+    std::function<void()> appuyer;
+    std::function<BusyPress*()> press;
+    std::function<void()> appuyerEncore;
+    std::function<bool()> arrive;
+};
+
+// Clicks confirmButton in every shown top-level dialog of these names.
+struct TslConfirmeur {
+    explicit TslConfirmeur(std::vector<QString> noms, std::function<void(QWidget*)> avant = {}) {
+        QObject::connect(&timer, &QTimer::timeout, [this, noms, avant] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && std::find(noms.begin(), noms.end(), w->objectName()) != noms.end())
+                    if (auto* ok = w->findChild<QPushButton*>("confirmButton"); ok && ok->isEnabled()) {
+                        if (avant) avant(w);
+                        ++ouverts;
+                        ok->click();
+                    }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    int ouverts = 0;
+};
+
+// Every screen's press on a client machine whose server answers 2 s late:
+// the window keeps turning, the screen shows it is busy and refuses a second
+// press, and the result lands on the screen once the answer comes.
+TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirResult) {
+    facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+    tslFacture("an", 5000);
+    fs->addReglement(Reglement{.id = "reg_br", .numero = "REG-BR", .clientNom = "Awa", .dateReglement = maintenant(),
+                               .montant = 100, .modeReglement = facturation::ModeReglement::especes,
+                               .statut = facturation::StatutReglement::brouillon},
+                     false);
+    const facturation::FacturationScreenServices ecrans{
+        .database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh};
+
+    auto* fiche = tslOpen(new facturation::FactureDetailScreen(ecrans, std::string("an")));
+    TslConfirmeur annulation({"annulationDialog"}, [](QWidget* d) {
+        if (auto* motif = d->findChild<QPlainTextEdit*>("motifField")) motif->setPlainText("Erreur de saisie");
+    });
+    auto* liste = tslOpen(new facturation::ReglementsListScreen(ecrans));
+    TslConfirmeur validation({"validerReglementDialog"});
+    auto* motDePasse = tslOpen(new ChangePasswordScreen({.users = &poste->users}));
+    motDePasse->findChild<QLineEdit*>("newPasswordController")->setText("secret1");
+    motDePasse->findChild<QLineEdit*>("confirmPasswordController")->setText("secret1");
+    auto* changer = motDePasse->findChild<QPushButton*>("changePasswordButton");
+    const auto pressDe = [](QObject* o) { return o ? o->findChild<BusyPress*>("busyPress") : nullptr; };
+    const auto dialogue = [](const char* nom) -> QWidget* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == nom) return w;
+        return nullptr;
+    };
+
+    const std::vector<TslPressLente> presses{
+        {"annulation de facture",
+         [&] { facturation::annulerFactureFlow(fiche, ecrans, "an", {}); },
+         [&] { return pressDe(dialogue("annulationDialog")); },
+         [&] {
+             if (auto* d = dialogue("annulationDialog")) d->findChild<QPushButton*>("confirmButton")->click();
+         },
+         [&] { return fs->getFactureById("an")->statut == facturation::StatutFacture::annulee && !dialogue("annulationDialog"); }},
+        {"validation d'un règlement", [&] { liste->skeleton()->triggerRowAction(0, "validate"); },
+         [&] { return pressDe(liste); }, [&] { liste->skeleton()->triggerRowAction(0, "validate"); },
+         [&] {
+             return service->getAllReglements()[0].statut == facturation::StatutReglement::valide &&
+                    MessageBar::of(liste)->text() == QString::fromUtf8("Règlement validé avec succès");
+         }},
+        {"changement de mot de passe", [&] { QTest::mouseClick(changer, Qt::LeftButton); },
+         [&] { return pressDe(motDePasse); }, [&] { QTest::mouseClick(changer, Qt::LeftButton); },
+         // No such account on the server: its refusal is the result.
+         [&] { return !motDePasse->errorMessage().isEmpty(); }},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.nom);
+        proxy->delayAnswers(std::chrono::seconds(2));
+        TslStallMeter meter;
+        // A dialog's press runs inside its own event loop: the probe looks
+        // from a timer, wherever the loop turns.
+        QElapsedTimer depuis;
+        depuis.start();
+        qint64 occupeApres = -1;
+        bool arriveTot = false;
+        QTimer sonde;
+        QObject::connect(&sonde, &QTimer::timeout, [&] {
+            if (occupeApres >= 0) return;
+            BusyPress* press = p.press();
+            if (!press || !press->busy()) return;
+            occupeApres = depuis.elapsed();
+            arriveTot = p.arrive();
+            p.appuyerEncore();
+        });
+        sonde.start(10);
+        QTimer::singleShot(0, p.appuyer);
+        for (int i = 0; i < 200 && !p.arrive(); ++i) QTest::qWait(50);
+        sonde.stop();
+        const qint64 stall = meter.longestMs();
+        proxy->delayAnswers(std::chrono::milliseconds(0));
+        tslSettle();
+        EXPECT_GE(occupeApres, 0) << "the screen showed it was busy";
+        EXPECT_LT(occupeApres, 1000);
+        EXPECT_FALSE(arriveTot) << "nothing landed before the server answered";
+        EXPECT_TRUE(p.arrive());
+        // A call on the main thread would hold the loop for the whole 2 s.
+        EXPECT_LT(stall, 500) << "longest stall " << stall << " ms";
+    }
+    EXPECT_EQ(annulation.ouverts, 1) << "the greyed button took no second press";
+    EXPECT_EQ(validation.ouverts, 2);
+    EXPECT_NE(fs->getFactureById("an")->notesInternes.value_or("").find("Erreur de saisie"), std::string::npos);
 }
 
 }  // namespace

@@ -743,24 +743,55 @@ void UsersManagementScreen::showEditUserDialog() {
 }
 
 void UsersManagementScreen::showAddUserDialog() {
-    personnel::PersonnelService staff({}, database(), {});
-    staff.loadPersonnel();
-    users().initialize();
+    // The staff and the accounts are read through the server on a client
+    // machine: on the worker, a second press meanwhile doing nothing.
+    if (addReading_) return;
+    addReading_ = true;
+    showMessage(this, "Chargement du personnel...", MessageKind::info, std::chrono::seconds(30));
+    auto loaded = std::make_shared<Loaded>();
+    const UserService* service = &users();
+    IsarDatabaseService* db = &database();
+    addLoad_.start(
+        [loaded, service, db] {
+            try {
+                loaded->data = service->fetchData();
+                personnel::PersonnelService staff({}, *db, {});
+                loaded->staff = staff.loadPersonnel();
+            } catch (const std::exception& e) {
+                loaded->error = e.what();
+            }
+        },
+        [this, loaded] {
+            addReading_ = false;
+            openAddUserDialog(std::move(*loaded));
+        });
+}
+
+void UsersManagementScreen::openAddUserDialog(Loaded loaded) {
+    if (loaded.error) return showError(this, QString::fromUtf8(loaded.error->c_str()));
+    if (MessageBar* bar = MessageBar::of(this)) bar->dismiss();
+    try {
+        users().applyData(std::move(loaded.data));
+    } catch (const std::exception& e) {
+        showError(this, e);
+    }
+    const auto& personnel = loaded.staff;
     const auto linked = users().linkedPersonnelIds();
     std::vector<personnel::Personnel> candidates;
-    for (const auto& p : staff.personnel())
+    for (const auto& p : personnel)
         if (!linked.count(p.id)) candidates.push_back(p);
     if (candidates.empty()) {
         QString text;
-        if (staff.personnel().empty()) {
+        if (personnel.empty()) {
             text = "Aucun personnel trouvé dans le système. Créez d'abord un personnel.";
         } else {
             QStringList lines;
             for (const auto& u : users().users()) {
                 if (!u.personnelId) continue;
-                const auto member = staff.getPersonnelById(*u.personnelId);
+                const auto member = std::find_if(personnel.begin(), personnel.end(),
+                                                 [&](const personnel::Personnel& p) { return p.id == *u.personnelId; });
                 lines << "\"" + qs(u.username) + "\" → " +
-                             (member ? qs(member->fullName()) : "ID " + QString::number(*u.personnelId));
+                             (member != personnel.end() ? qs(member->fullName()) : "ID " + QString::number(*u.personnelId));
             }
             text = "Tous les personnels ont déjà un compte utilisateur :\n" + lines.join("\n");
         }

@@ -110,6 +110,8 @@ private:
     // worker; silent: a failure says nothing and the selection is refreshed.
     void load(bool silent);
     void applyLoad(Loaded loaded, bool silent);
+    // The add dialog, once the staff and accounts are read.
+    void openAddUserDialog(Loaded loaded);
     void refreshList();
     void refreshDetail();
     void refreshCounters();
@@ -130,6 +132,8 @@ private:
     std::vector<stocks::Entrepot> entrepots_;
     std::vector<personnel::Personnel> staff_;
     AdminScreenLoad photoLoad_{this, options_.worker};
+    AdminScreenLoad addLoad_{this, options_.worker};
+    bool addReading_ = false;
     std::unordered_map<std::string, QImage> photos_;        // staff photo text -> square picture (null: none)
     std::unordered_map<std::string, std::string> avatars_;  // user id -> linked staff photo text
     FilterMode filter_ = FilterMode::all;

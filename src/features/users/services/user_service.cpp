@@ -282,14 +282,24 @@ void UserService::setCurrentUser(const User& user) {
 }
 
 void UserService::logout() {
-    if (currentUser_) {
-        const User user = *currentUser_;
+    if (auto remote = beginLogout()) remote();
+    endLogout();
+}
+
+std::function<void()> UserService::beginLogout() {
+    if (!currentUser_) return {};
+    const User user = *currentUser_;
+    auto release = lock().beginUnlock(user.id);
+    return [this, user, release] {
         try {
             audit().log("logout", Json{{"utilisateur", user.username}, {"nomComplet", user.fullName()}}, user.id);
         } catch (const std::exception&) {
         }
-        lock().unlock(user.id);
-    }
+        if (release) release();
+    };
+}
+
+void UserService::endLogout() {
     {
         const std::lock_guard currentLock(currentUserMutex_);
         currentUser_.reset();

@@ -82,6 +82,12 @@ public:
     // The signed-in user, or none on any failure (the reason stays inside).
     std::optional<User> login(const std::string& username, const std::string& password);
     void logout();
+    // The sign-out in two halves, for a screen that must not hold the window:
+    // beginLogout returns the round trips (the journal line, the lease's
+    // release) to run on a worker; endLogout, on the main thread afterwards,
+    // forgets the signed-in user.
+    std::function<void()> beginLogout();
+    void endLogout();
     // A sign-in done elsewhere (the LAN sign-in): no lock, no storage.
     void setCurrentUser(const User& user);
     const std::optional<User>& currentUser() const { return currentUser_; }

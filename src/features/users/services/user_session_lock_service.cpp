@@ -268,6 +268,10 @@ void UserSessionLockService::stopHeartbeat() {
 }
 
 void UserSessionLockService::unlock(const std::string& userId) {
+    if (auto release = beginUnlock(userId)) release();
+}
+
+std::function<void()> UserSessionLockService::beginUnlock(const std::string& userId) {
     stopHeartbeat();
     std::string device;
     try {
@@ -275,15 +279,17 @@ void UserSessionLockService::unlock(const std::string& userId) {
     } catch (const std::exception&) {
     }
     deviceId_.reset();
-    if (userId.empty() || device.empty()) return;
-    try {
-        const auto store = backend();
-        if (!store) return;
-        store->release(userId, device);
-        journal("session_lock_released", userId, device, store->mode());
-    } catch (const std::exception&) {
-        // Never fails: the lease expires by itself.
-    }
+    if (userId.empty() || device.empty()) return {};
+    return [this, userId, device] {
+        try {
+            const auto store = backend();
+            if (!store) return;
+            store->release(userId, device);
+            journal("session_lock_released", userId, device, store->mode());
+        } catch (const std::exception&) {
+            // Never fails: the lease expires by itself.
+        }
+    };
 }
 
 }  // namespace tavrin::users

@@ -98,6 +98,10 @@ public:
     void startHeartbeat(const std::string& userId);
     // Blocking. Stops the heartbeat and removes this device's lease; never fails.
     void unlock(const std::string& userId);
+    // The same in two halves, for a sign-out that must not hold the window:
+    // the heartbeat stops now, and the lease's removal (a round trip) is
+    // returned to run on a worker.
+    std::function<void()> beginUnlock(const std::string& userId);
 
     // Holds a user id when that user must be signed out on this device.
     ValueNotifier<std::optional<std::string>>& forcedLogout() { return forcedLogout_; }

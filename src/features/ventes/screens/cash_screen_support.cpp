@@ -28,15 +28,6 @@ namespace tavrin::ventes {
 
 namespace {
 
-QThreadPool& cashScreensPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool(QCoreApplication::instance());
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
-}
-
 QString twoDigits(int v) { return QString("%1").arg(v, 2, 10, QChar('0')); }
 
 }  // namespace
@@ -57,50 +48,6 @@ JournalCaissePdfService& CashScreenServices::journalService() const {
 TicketPdfService& CashScreenServices::ticketService() const { return tickets ? *tickets : TicketPdfService::instance(); }
 PostedValueNotifier<int>& CashScreenServices::refresh() const {
     return refreshCounter ? *refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-}
-
-void LatestLoad::start(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
-    const std::uint64_t mine = ++*generation_;
-    auto generation = generation_;
-    QPointer<QObject> guard(owner_);
-    cashScreensPool().start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
-        std::function<void()> apply;
-        QString error;
-        bool failed = false;
-        try {
-            apply = work();
-        } catch (const std::exception& e) {
-            failed = true;
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            failed = true;
-            error = QStringLiteral("erreur inconnue");
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, generation, mine, apply = std::move(apply), onError, failed, error] {
-                // A screen closed meanwhile, or a later load, drops this result.
-                if (!guard || generation->load() != mine) return;
-                if (failed) {
-                    if (onError) onError(error);
-                } else if (apply) {
-                    apply();
-                }
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void LatestLoad::waitForTests() {
-    for (int i = 0; i < 20; ++i) {
-        cashScreensPool().waitForDone();
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (cashScreensPool().activeThreadCount() == 0) {
-            QCoreApplication::sendPostedEvents();
-            if (cashScreensPool().activeThreadCount() == 0) return;
-        }
-    }
 }
 
 QString cashDayText(const DateTime& t) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/widgets/screen_load.h"
 #include "platform/date_time.h"
 
 class QFrame;
@@ -59,22 +60,11 @@ struct CashScreenServices {
     PostedValueNotifier<int>& refresh() const;
 };
 
-// The latest load of one screen: the work runs on the screens' worker pool
-// and returns what to apply, which runs on the main thread only when no
-// later load started meanwhile and the screen still exists. A failure hands
-// its message to onError under the same rule.
-class LatestLoad {
+// The latest load of one screen (see ScreenLoad): the screens' worker road,
+// shared by every module.
+class LatestLoad : public ::tavrin::ScreenLoad {
 public:
-    explicit LatestLoad(QObject* owner) : owner_(owner) {}
-    void start(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError = {});
-    std::uint64_t generation() const { return generation_->load(); }
-
-    // Tests: waits for every worker of the screens and delivers their results.
-    static void waitForTests();
-
-private:
-    QObject* owner_;
-    std::shared_ptr<std::atomic<std::uint64_t>> generation_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    using ScreenLoad::ScreenLoad;
 };
 
 // A white rounded figure card of the cash screens: the icon with its caption

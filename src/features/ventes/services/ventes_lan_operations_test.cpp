@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/widgets/screen_load.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -728,6 +729,9 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
                 for (const auto& [texte, lu] : presses) {
                     d->findChild<QPlainTextEdit*>("motifField")->setPlainText(QString::fromStdString(texte));
                     d->findChild<QPushButton*>("confirmButton")->click();
+                    // The cancellation runs on a worker: its answer lands here.
+                    if (auto* press = d->findChild<BusyPress*>("busyPress"))
+                        while (press->busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
                     *lu = d->isVisible() ? MessageBar::of(d)->text() : QString("fermé");
                     if (!d->isVisible()) return;
                 }

@@ -1,0 +1,120 @@
+#include "core/widgets/screen_load.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThreadPool>
+
+#include <chrono>
+#include <exception>
+
+#include "core/widgets/message_bar.h"
+
+namespace tavrin {
+
+namespace {
+
+QThreadPool& screenWorkersPool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool(QCoreApplication::instance());
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+void ScreenLoad::start(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError) {
+    const std::uint64_t mine = ++*generation_;
+    auto generation = generation_;
+    QPointer<QObject> guard(owner_);
+    screenWorkersPool().start([guard, generation, mine, work = std::move(work), onError = std::move(onError)] {
+        std::function<void()> apply;
+        QString error;
+        bool failed = false;
+        try {
+            apply = work();
+        } catch (const std::exception& e) {
+            failed = true;
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            failed = true;
+            error = QStringLiteral("erreur inconnue");
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [guard, generation, mine, apply = std::move(apply), onError, failed, error] {
+                // A screen closed meanwhile, or a later load, drops this result.
+                if (!guard || generation->load() != mine) return;
+                if (failed) {
+                    if (onError) onError(error);
+                } else if (apply) {
+                    apply();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ScreenLoad::waitForTests() {
+    for (int i = 0; i < 20; ++i) {
+        screenWorkersPool().waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (screenWorkersPool().activeThreadCount() == 0) {
+            QCoreApplication::sendPostedEvents();
+            if (screenWorkersPool().activeThreadCount() == 0) return;
+        }
+    }
+}
+
+BusyPress::BusyPress(QWidget* owner) : QObject(owner), owner_(owner), load_(this) { setObjectName("busyPress"); }
+
+BusyPress* BusyPress::of(QWidget* owner) {
+    if (auto* p = owner->findChild<BusyPress*>("busyPress", Qt::FindDirectChildrenOnly)) return p;
+    return new BusyPress(owner);
+}
+
+bool BusyPress::run(std::function<std::function<void()>()> work, std::function<void(const QString&)> onError,
+                    const QString& busyText, std::vector<QWidget*> controls) {
+    if (busy_) return false;
+    busy_ = true;
+    greyed_.clear();
+    for (QWidget* w : controls)
+        if (w && w->isEnabled()) {
+            w->setEnabled(false);
+            greyed_.emplace_back(w);
+        }
+    setProperty("busyText", busyText);
+    if (!busyText.isEmpty() && owner_) showMessage(owner_, busyText, MessageKind::info, std::chrono::seconds(30));
+    QPointer<BusyPress> moi(this);
+    load_.start(
+        [work = std::move(work), moi]() -> std::function<void()> {
+            auto apply = work();
+            return [moi, apply = std::move(apply)] {
+                if (!moi) return;
+                moi->finish();
+                if (apply) apply();
+            };
+        },
+        [moi, onError = std::move(onError)](const QString& erreur) {
+            if (!moi) return;
+            moi->finish();
+            if (onError) onError(erreur);
+        });
+    return true;
+}
+
+void BusyPress::finish() {
+    busy_ = false;
+    // The busy line goes; what the result shows takes its place.
+    const QString busyText = property("busyText").toString();
+    if (!busyText.isEmpty() && owner_)
+        if (MessageBar* bar = MessageBar::of(owner_); bar && bar->text() == busyText) bar->dismiss();
+    setProperty("busyText", QString());
+    for (const auto& w : greyed_)
+        if (w) w->setEnabled(true);
+    greyed_.clear();
+}
+
+}  // namespace tavrin

@@ -1,0 +1,154 @@
+// A screen's save on a client machine whose LAN server (on 127.0.0.1) answers
+// 300 ms late: the longest stall of the main thread's event loop while the
+// save runs through a BusyPress (on a worker), beside the same save made on
+// the main thread, taking turns in the same run. Reports each one's median
+// and worst stall; the target for the worker road is 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "core/widgets/screen_load.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
+#include "lan_lossy_proxy.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+
+namespace tavrin {
+namespace {
+
+QApplication& slBenchApp() {
+    static int argc = 1;
+    static char name[] = "tavrin_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
+
+// The longest gap between two turns of the event loop, as a 1 ms timer sees it.
+class SlStallMeter {
+public:
+    SlStallMeter() {
+        clock_.start();
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+        timer_.start(1);
+    }
+    double longestMs() const { return static_cast<double>(longest_); }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+double slCentile(std::vector<double> ms, int pour100) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[std::min(ms.size() - 1, ms.size() * static_cast<std::size_t>(pour100) / 100)];
+}
+
+void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
+    slBenchApp();
+    const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-presse-lente";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "poste");
+    {
+        Preferences prefs(dir / "preferences.json");
+        SyncChangeLogService changeLog;
+        IsarDatabaseService db({.directory = dir, .preferences = &prefs, .changeLog = &changeLog});
+        db.initialize(true, false);
+        EmbeddedCouchServer lan({.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!lan.start(false)) {
+            state.SkipWithError("serveur LAN non démarré");
+            return;
+        }
+        tavrin::testing::LanLossyProxy proxy(lan.port());
+        Preferences prefsPoste(dir / "poste" / "preferences.json");
+        InMemorySecureKeyStore secrets;
+        DadudService connexion({.preferences = &prefsPoste, .secrets = &secrets});
+        const auto [user, password] = lan.localCredential();
+        connexion.connect(proxy.url(), user, password);
+        SyncChangeLogService changeLogPoste;
+        DataRepositoryCore core({.connection = &connexion});
+        DataRepositoryChannels channels;
+        DataRepository repository(core, channels);
+        IsarDatabaseService poste({.directory = dir / "poste", .preferences = &prefsPoste, .repository = &repository,
+                                   .changeLog = &changeLogPoste});
+        poste.initializeClientMode();
+        proxy.delayAnswers(std::chrono::milliseconds(300));
+
+        QWidget ecran;
+        IsarDatabaseService* base = &poste;
+        const auto compte = [](int k) {
+            const std::string n = std::to_string(k);
+            return tresorerie::CompteTresorerie{.id = "c" + n, .numero = "CA-" + n, .nom = "Caisse " + n,
+                                                .type = tresorerie::TypeCompte::caisse};
+        };
+        std::vector<double> travailleur, principal;
+        int k = 0;
+        for (auto _ : state) {
+            {
+                // The screen's road: the press returns at once, the save on a worker.
+                BusyPress press(&ecran);
+                SlStallMeter meter;
+                const auto c = compte(k++);
+                press.run(
+                    [base, c]() -> std::function<void()> {
+                        base->addCompteTresorerie(c);
+                        return {};
+                    },
+                    {});
+                while (press.busy()) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                travailleur.push_back(meter.longestMs());
+            }
+            {
+                // The road it replaced: the same save from the main thread.
+                SlStallMeter meter;
+                bool fait = false;
+                const auto c = compte(k++);
+                QTimer::singleShot(0, [&] {
+                    base->addCompteTresorerie(c);
+                    fait = true;
+                });
+                while (!fait) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                principal.push_back(meter.longestMs());
+            }
+        }
+        state.counters["travailleur_p50_ms"] = slCentile(travailleur, 50);
+        state.counters["travailleur_max_ms"] = slCentile(travailleur, 100);
+        state.counters["fil_principal_p50_ms"] = slCentile(principal, 50);
+        state.counters["fil_principal_max_ms"] = slCentile(principal, 100);
+        proxy.delayAnswers(std::chrono::milliseconds(0));
+        lan.stop();
+        poste.switchToClientMode();
+        db.switchToClientMode();
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_EnregistrementPosteClientServeurLent)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+}  // namespace tavrin
