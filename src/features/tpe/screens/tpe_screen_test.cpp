@@ -282,6 +282,20 @@ TEST_F(TpeScreenTest, TheSyncShowsTheAnswerStoresOnlyChangesAndOneSyncRunsAtATim
         for (const auto& t : serveur.db.getTpeTransactions()) ADD_FAILURE() << t.toJson().dump();
     }
 
+    // Hidden, the page asks the service nothing; shown again, once for what it missed.
+    api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("L1", "pending"), tpeScrT("T2", "FAILED")}));
+    const auto beforeHiding = requestsTo("/get_merchant_transactions/").size();
+    screen->hide();
+    refresh.set(4);
+    main->drain();
+    refresh.set(5);
+    main->drain();
+    settle();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), beforeHiding);
+    screen->show();
+    settle();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), beforeHiding + 1);
+
     // An empty answer empties the page; the store keeps its rows.
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({}));
     screen->_loadTransactions(true);
