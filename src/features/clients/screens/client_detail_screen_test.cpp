@@ -169,6 +169,31 @@ TEST_F(ClientDetailScreenTest, OpensOnTheLoadedFileWithItsSevenTabs) {
     EXPECT_EQ(ecran->findChild<QLabel*>("totalAchats")->text(), "125k");
 }
 
+// A quote, its proforma and a draft are listed but bought nothing; the quote's
+// converted invoice and a sale count once each; a cancelled sale not at all.
+TEST_F(ClientDetailScreenTest, TotalAchatsCountsSalesAndValidatedInvoicesOnly) {
+    vente("TKT1", ventes::StatutVente::payee, 2000, 3);
+    vente("TKT2", ventes::StatutVente::annulee, 50000, 3);
+    auto base = facture("FAC-1", 4);  // the quote's converted invoice: 1000
+    auto proforma = base;
+    proforma.id = "f-pro";
+    proforma.numero = "PRO-1";
+    proforma.type = facturation::TypeFacture::proforma;
+    serveur.db.addFacture(proforma);
+    auto brouillon = base;
+    brouillon.id = "f-brouillon";
+    brouillon.numero = "FAC-2";
+    brouillon.statut = facturation::StatutFacture::brouillon;
+    serveur.db.addFacture(brouillon);
+    devis::Devis q{.id = "d1", .numero = "DEV-1", .clientId = "cli-1", .dateDevis = DateTime::local(2026, 3, 2)};
+    q.lignes = {devis::LigneDevis{.id = "l", .quantite = 1, .prixUnitaireHT = 1000}};
+    q.statut = devis::StatutDevis::converti;
+    serveur.db.addDevis(q);
+    ouvrir();
+    ASSERT_EQ(ecran->data().transactions.size(), 6u);
+    EXPECT_EQ(ecran->findChild<QLabel*>("totalAchats")->text(), QString::fromStdString(AppConstants::formatCurrency(3000)));
+}
+
 TEST_F(ClientDetailScreenTest, WithoutTheEditRightNoModifierAndAnEditClosesTheFile) {
     poste->users->setCurrentUser(users::User{.id = "u2", .firstName = "Moussa", .lastName = "Bello"});
     ouvrir();

@@ -92,7 +92,9 @@ std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente
                 const auto s = clientDetailStatut(v.statut);
                 out.push_back({.id = v.id, .reference = v.reference, .type = "vente", .date = v.date,
                                .montant = clientDetailMontantVente(v), .statut = s.label, .couleur = s.couleur,
-                               .icone = s.icone, .vente = v});
+                               .icone = s.icone, .vente = v,
+                               .achat = v.statut != ventes::StatutVente::brouillon &&
+                                        v.statut != ventes::StatutVente::annulee});
             } catch (const std::exception& e) {
                 log::error(std::string("Erreur lors de la consolidation d'une vente: ") + e.what());
             }
@@ -103,7 +105,10 @@ std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente
                 const auto s = clientDetailStatut(f.statut);
                 out.push_back({.id = f.id, .reference = f.numero, .type = "facture", .date = f.dateFacture,
                                .montant = f.totalHT() + f.totalTVA(), .statut = s.label, .couleur = s.couleur,
-                               .icone = s.icone});
+                               .icone = s.icone,
+                               .achat = f.type != facturation::TypeFacture::proforma &&
+                                        f.statut != facturation::StatutFacture::brouillon &&
+                                        f.statut != facturation::StatutFacture::annulee});
             } catch (const std::exception& e) {
                 log::error(std::string("Erreur lors de la consolidation d'une facture: ") + e.what());
             }

@@ -26,6 +26,9 @@ struct Transaction {
     QRgb couleur = 0;
     std::string icone;      // icon name
     std::optional<ventes::Vente> vente;  // the source sale of a "vente"
+    // Counts in the purchase total: a sale or a validated invoice, never a
+    // quote, a draft, a proforma or anything cancelled.
+    bool achat = false;
 };
 
 // A sale's amount: each line's quantity × unit price less its discount per

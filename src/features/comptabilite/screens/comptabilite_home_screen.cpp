@@ -289,6 +289,8 @@ void ComptabiliteHomeScreen::loadData(bool silent) {
     load_->start(
         [compta, rapports, moi]() -> std::function<void()> {
             compta->initialize();
+            // Invoices validated while their entry could not post go into the books now.
+            compta->posterFacturesSansEcriture();
             const DateTime now = DateTime::now();
             const DateTime l = now.toLocal();
             const DateTime mois = DateTime::local(l.year(), l.month(), 1);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -227,17 +228,11 @@ void SaisieEcritureScreen::applyLoad(std::vector<Journal> journaux, std::vector<
         // Nothing to post in: the form stays without journal or line.
         showBar(QStringLiteral("Erreur de chargement: Aucun journal actif"), true);
     }
-    // The journal chosen stays while it is still active; the first load
-    // starts on "OD".
+    // Each load, a refresh's too, sets the journal on "OD" (else the first).
     std::optional<Journal> choisi;
-    if (loadedOnce_ && journal_)
-        for (const auto& j : journaux_)
-            if (j.id == journal_->id) choisi = j;
-    if (!loadedOnce_ || !journal_) {
-        for (const auto& j : journaux_)
-            if (j.code == "OD") choisi = j;
-        if (!choisi && !journaux_.empty()) choisi = journaux_.front();
-    }
+    for (const auto& j : journaux_)
+        if (j.code == "OD") choisi = j;
+    if (!choisi && !journaux_.empty()) choisi = journaux_.front();
     journal_ = choisi;
     journalBox_->clear();
     int courant = -1;
@@ -251,12 +246,38 @@ void SaisieEcritureScreen::applyLoad(std::vector<Journal> journaux, std::vector<
         if (l.compte)
             for (const auto& c : comptes_)
                 if (c.id == l.compte->id) l.compte = c;
-    if (!loadedOnce_ && !journaux_.empty()) {
+    const bool premier = !loadedOnce_;
+    if (premier && !journaux_.empty()) {
         lignes_.push_back({});
         lignes_.push_back({});
     }
     loadedOnce_ = true;
-    rebuildCards();
+    // A refresh renews the lists only: rebuilding the cards would take the
+    // field being typed from under the user ("12." read back as "12").
+    if (premier || cards_->count() != static_cast<int>(lignes_.size()))
+        rebuildCards();
+    else
+        renewAccountLists();
+}
+
+void SaisieEcritureScreen::renewAccountLists() {
+    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+        QLayoutItem* item = cards_->itemAt(static_cast<int>(i));
+        auto* box = item && item->widget() ? item->widget()->findChild<QComboBox*>("compteCombo") : nullptr;
+        if (!box) continue;
+        const QSignalBlocker bloque(box);
+        box->clear();
+        int courant = -1;
+        for (std::size_t k = 0; k < comptes_.size(); ++k) {
+            box->addItem(QString::fromStdString(comptes_[k].libelleComplet()));
+            if (lignes_[i].compte && comptes_[k].id == lignes_[i].compte->id) courant = static_cast<int>(k);
+        }
+        box->setCurrentIndex(courant);
+        box->setPlaceholderText(courant < 0 && lignes_[i].compte
+                                    ? QString::fromStdString(lignes_[i].compte->libelleComplet())
+                                    : QString());
+    }
+    refreshTotals();
 }
 
 void SaisieEcritureScreen::setDate(const DateTime& date) {

@@ -96,6 +96,9 @@ private:
     std::shared_ptr<LanActionEnAttente> enregistrement_ = std::make_shared<LanActionEnAttente>();
     void afterSave(bool fait, const QString& message);
     void rebuildCards();
+    // The cards' account lists from the fresh accounts, in place: the card
+    // being typed in keeps its focus, cursor and text.
+    void renewAccountLists();
     void refreshTotals();
     void refreshCard(int index, const char* typed = nullptr);
     bool checkHeader();

@@ -3,8 +3,10 @@
 // order, what is stored, and a refresh elsewhere that keeps the input.
 #include "features/comptabilite/screens/saisie_ecriture_screen.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTest>
@@ -200,15 +202,32 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     screen->findChild<QLineEdit*>("libelleInput")->setText("Frais bancaires");
     ligne(0, "626000", "Frais", "15", "");
     ligne(1, "512000", "Banque", "", "15");
-    // A write on another till: the lists are renewed, the entry stays as keyed.
+    // Typing goes on in the debit when the refresh comes.
+    QApplication::setActiveWindow(screen.get());
+    QPointer<QLineEdit> enCours(champ(0, "debitInput"));
+    enCours->setFocus();
+    QTest::keyClick(enCours, Qt::Key_Period);
+    ASSERT_EQ(enCours->text(), "15.");
+    const bool avaitLeFocus = enCours->hasFocus();
+    // A write on another till: the lists are renewed, the entry stays as keyed
+    // and the journal goes back to "OD".
     service->addCompte(Compte{.id = "compte_627100", .numero = "627100", .libelle = "Agios",
                               .classe = ClasseCompte::classe6_charges});
     refresh.set(1);
     settle();
-    EXPECT_EQ(screen->journal()->code, "BQ");
+    EXPECT_EQ(screen->journal()->code, "OD");
     ASSERT_EQ(screen->lignes().size(), 2u);
+    ASSERT_TRUE(enCours) << "the card being typed in is not rebuilt";
+    EXPECT_EQ(enCours->text(), "15.");
+    EXPECT_EQ(enCours->hasFocus(), avaitLeFocus);
     EXPECT_EQ(champ(1, "creditInput")->text(), "15");
     EXPECT_NE(compteIndex("627100"), -1);
+    auto* compte0 = carte(0)->findChild<QComboBox*>("compteCombo");
+    EXPECT_EQ(compte0->count(), static_cast<int>(screen->comptes().size()));
+    EXPECT_EQ(compte0->currentIndex(), compteIndex("626000"));
+    const auto bqFrais = std::find_if(screen->journaux().begin(), screen->journaux().end(),
+                                      [](const Journal& j) { return j.code == "BQ"; });
+    screen->chooseJournal(static_cast<int>(bqFrais - screen->journaux().begin()));
     screen->setDate(DateTime::local(2024, 12, 31));
     screen->findChild<QPushButton*>("brouillonButton")->click();
     settle();

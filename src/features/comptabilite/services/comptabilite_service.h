@@ -119,6 +119,13 @@ public:
     void genererEcritureVente(const ventes::Vente& vente);
     void genererEcritureFermetureCaisse(const ventes::SessionCaisse& session);
     void genererEcritureFacture(const facturation::Facture& facture);
+    // Validated invoices (paid or not, never cancelled) whose journal holds
+    // no entry for them: their posting failed at the validation.
+    std::vector<facturation::Facture> facturesSansEcriture();
+    // Posts each of them, one savepoint each so that one still failing
+    // leaves the others posted; the number posted. Nothing on a client
+    // machine: the server posts its own.
+    int posterFacturesSansEcriture();
     // With the treasury account that moved the money, the entry posts on it
     // (a bank account on the bank's role or 512000 in "BQ", any other on the
     // cash role or 530000 in "CA") whatever the payment mode says.

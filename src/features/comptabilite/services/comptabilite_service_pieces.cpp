@@ -11,6 +11,7 @@
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/models/mouvement_stock.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
+#include "platform/log.h"
 #include "platform/text.h"
 
 namespace tavrin::comptabilite {
@@ -68,6 +69,36 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
                .validatedBy = f.validatedBy,
                .validatedByName = f.validatedByName};
     posterEcritureAuto(e);
+}
+
+std::vector<facturation::Facture> ComptabiliteService::facturesSansEcriture() {
+    std::vector<facturation::Facture> sans;
+    if (!db_.hasDatabase()) return sans;
+    for (auto& f : db_.getAllFactures()) {
+        if (!f.validatedAt || f.statut == facturation::StatutFacture::brouillon ||
+            f.statut == facturation::StatutFacture::annulee)
+            continue;
+        const std::string code = f.categorie == facturation::CategorieFacture::client ? "VT" : "AC";
+        bool postee = false;
+        for (const auto& e : db_.getEcrituresByFacture(f.id)) postee = postee || e.journalCode == code;
+        if (!postee) sans.push_back(std::move(f));
+    }
+    return sans;
+}
+
+int ComptabiliteService::posterFacturesSansEcriture() {
+    int postees = 0;
+    for (auto f : facturesSansEcriture()) {
+        // Paid since: the entry is the validation's, dated as the invoice.
+        f.statut = facturation::StatutFacture::validee;
+        try {
+            db_.runBatchedSyncEventsAsSavepoint([&] { genererEcritureFacture(f); });
+            ++postees;
+        } catch (const std::exception& e) {
+            log::warning("Écriture de la facture " + f.numero + " toujours non générée : " + e.what());
+        }
+    }
+    return postees;
 }
 
 void ComptabiliteService::genererEcritureReglement(const facturation::Reglement& r,

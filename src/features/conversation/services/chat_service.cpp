@@ -1,6 +1,7 @@
 #include "features/conversation/services/chat_service.h"
 
 #include <algorithm>
+#include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
@@ -132,6 +133,7 @@ void ChatService::loadConversations() {
     std::lock_guard serial(operations_);
     const auto me = currentUserId();
     if (!me || me->empty()) return;
+    retryPendingBumps();
     try {
         std::vector<InternalConversation> loaded;
         if (useRemote()) {
@@ -239,27 +241,27 @@ InternalMessage ChatService::sendMessage(const std::string& conversationId, cons
         if (const auto* c = chatFind(list_, conversationId)) held.emplace(*c);
     }
     if (held) {
-        const auto bump = [&](const InternalConversation& base) {
-            CountsByUser counts = base.unreadCounts;
-            const auto it = counts.find(recipientId);
-            counts[recipientId] = (it == counts.end() ? 0 : it->second) + 1;
-            return base.copyWith(std::move(counts), {.lastMessageText = text,
-                                                     .lastMessageAt = message.sentAt,
-                                                     .lastSenderId = senderId,
-                                                     .updatedAt = message.sentAt});
-        };
-        InternalConversation updated = bump(*held);
-        if (remote) {
-            // On the server's fresh copy: another machine's count stays counted.
-            updated = *writeConversation([&](const std::vector<InternalConversation>& fresh) {
-                const auto* c = chatFind(fresh, conversationId);
-                return std::optional(bump(c ? *c : *held));
-            });
+        // Earlier marks first, so that the last message shown is this one.
+        retryPendingBumps();
+        const ConversationBump bump{.conversationId = conversationId,
+                                    .recipientId = recipientId,
+                                    .senderId = senderId,
+                                    .text = text,
+                                    .sentAt = message.sentAt};
+        const bool waiting = std::any_of(pendingBumps_.begin(), pendingBumps_.end(),
+                                         [&](const ConversationBump& b) { return b.conversationId == conversationId; });
+        if (waiting) {
+            pendingBumps_.push_back(bump);
         } else {
-            database().updateConversation(updated);
+            try {
+                applyBump(bump, *held);
+            } catch (const std::exception& e) {
+                // The message is stored: reporting a failure would have it sent again.
+                log::warning(std::string("Conversation non mise à jour, nouvel essai au prochain chargement: ") +
+                             e.what());
+                pendingBumps_.push_back(bump);
+            }
         }
-        putInList(updated, /*toHead=*/true);
-        publishList();
     }
 
     try {
@@ -273,6 +275,54 @@ InternalMessage ChatService::sendMessage(const std::string& conversationId, cons
         log::warning(std::string("Notification de message non créée: ") + e.what());
     }
     return message;
+}
+
+void ChatService::applyBump(const ConversationBump& b, const InternalConversation& held) {
+    const auto bumped = [&](const InternalConversation& base) {
+        CountsByUser counts = base.unreadCounts;
+        const auto it = counts.find(b.recipientId);
+        counts[b.recipientId] = (it == counts.end() ? 0 : it->second) + 1;
+        return base.copyWith(std::move(counts), {.lastMessageText = b.text,
+                                                 .lastMessageAt = b.sentAt,
+                                                 .lastSenderId = b.senderId,
+                                                 .updatedAt = b.sentAt});
+    };
+    InternalConversation updated = bumped(held);
+    if (useRemote()) {
+        // On the server's fresh copy: another machine's count stays counted.
+        updated = *writeConversation([&](const std::vector<InternalConversation>& fresh) {
+            const auto* c = chatFind(fresh, b.conversationId);
+            return std::optional(bumped(c ? *c : held));
+        });
+    } else {
+        database().updateConversation(updated);
+    }
+    putInList(updated, /*toHead=*/true);
+    publishList();
+}
+
+void ChatService::retryPendingBumps() {
+    std::vector<ConversationBump> still;
+    std::set<std::string> blocked;  // a conversation whose earlier mark failed keeps its order
+    for (const auto& b : pendingBumps_) {
+        std::optional<InternalConversation> held;
+        {
+            std::lock_guard lock(listMutex_);
+            if (const auto* c = chatFind(list_, b.conversationId)) held.emplace(*c);
+        }
+        if (!held) continue;  // no longer ours to mark
+        if (!blocked.count(b.conversationId)) {
+            try {
+                applyBump(b, *held);
+                continue;
+            } catch (const std::exception& e) {
+                log::warning(std::string("Conversation toujours non mise à jour: ") + e.what());
+            }
+        }
+        blocked.insert(b.conversationId);
+        still.push_back(b);
+    }
+    pendingBumps_ = std::move(still);
 }
 
 void ChatService::markConversationAsRead(const std::string& conversationId, const std::string& userId) {

@@ -71,7 +71,9 @@ public:
                                                  const std::string& currentId, const std::string& otherId);
     // Stores the message, counts it unread for the recipient, and raises the
     // recipient's notification (its failure is dropped). Refuses a sender
-    // other than the signed-in user; a failed write raises.
+    // other than the signed-in user; a failed message write raises. Once the
+    // message is stored it is sent: a failed conversation update (unread
+    // count, last message) is kept and retried at the next load or send.
     InternalMessage sendMessage(const std::string& conversationId, const std::string& recipientId,
                                 const std::string& senderId, const std::string& senderName, const std::string& text);
     void markConversationAsRead(const std::string& conversationId, const std::string& userId);
@@ -96,6 +98,17 @@ private:
     std::optional<InternalConversation> writeConversation(
         const std::function<std::optional<InternalConversation>(const std::vector<InternalConversation>& fresh)>&
             change);
+    // One stored message's mark on its conversation: unread for the
+    // recipient, the last message's text, time and sender.
+    struct ConversationBump {
+        std::string conversationId, recipientId, senderId, text;
+        DateTime sentAt;
+    };
+    // Writes the bump on the conversation (the held copy, or the server's
+    // fresh one); raises when the write fails. The caller holds operations_.
+    void applyBump(const ConversationBump& bump, const InternalConversation& held);
+    // The bumps whose write failed, retried in order; those failing again stay.
+    void retryPendingBumps();
     void putInList(const InternalConversation& c, bool toHead);
     void publishList();
 
@@ -104,6 +117,7 @@ private:
     std::mutex operations_;
     mutable std::mutex listMutex_;
     std::vector<InternalConversation> list_;
+    std::vector<ConversationBump> pendingBumps_;  // under operations_
     ListChannel<InternalConversation> stream_;
 };
 

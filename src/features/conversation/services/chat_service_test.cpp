@@ -265,7 +265,10 @@ TEST_F(ChatStandInTest, FailedSendsRaise) {
     }
 }
 
-TEST_F(ChatStandInTest, AConversationReadLongerThanTheTimeOutFailsTheSend) {
+// The message is stored before the conversation's update: that update failing
+// (a read longer than the time-out) does not make the send a failure, which
+// would have the user send the message twice; the update is made later, once.
+TEST_F(ChatStandInTest, AFailedConversationUpdateLeavesTheMessageSentAndIsRetried) {
     const auto c = seedConversation();
     ChatService slow{{.connection = &conn.connection,
                       .database = &db,
@@ -274,8 +277,22 @@ TEST_F(ChatStandInTest, AConversationReadLongerThanTheTimeOutFailsTheSend) {
                       .timeout = std::chrono::milliseconds(200)}};
     slow.loadConversations();
     server.delayGet("chat_conversations.json", std::chrono::milliseconds(600));
-    EXPECT_THROW(slow.sendMessage(c.id, "ub", "ua", "Awa", "bonjour"), std::exception);
+    const InternalMessage m = slow.sendMessage(c.id, "ub", "ua", "Awa", "bonjour");
     server.delayGet("chat_conversations.json", std::chrono::milliseconds(0));
+    const auto stored = slow.loadMessages(c.id);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, m.id);
+    const auto conversation = [&] {
+        return InternalConversation::fromJson(server.document("chat_conversations.json").value()["conversations"][0]);
+    };
+    EXPECT_EQ(conversation().getUnreadCount("ub"), 0) << "not written yet";
+
+    slow.loadConversations();  // the next refresh makes the update
+    EXPECT_EQ(conversation().getUnreadCount("ub"), 1);
+    EXPECT_EQ(conversation().lastMessageText, "bonjour");
+    slow.loadConversations();
+    EXPECT_EQ(conversation().getUnreadCount("ub"), 1) << "made once";
+    EXPECT_EQ(slow.loadMessages(c.id).size(), 1u);
 }
 
 TEST_F(ChatStandInTest, SignedInUserOnlyAndNothingSentOtherwise) {

@@ -247,11 +247,19 @@ void validerFactureFlow(QWidget* context, const FacturationScreenServices& servi
                     fsValidationsEnCours().erase(id);
                 }
             } fin{factureId};
-            validations.executer(factureId, {}, [&] { service->validerFacture(factureId, userId, userName); });
-            return [guard, onDone, tache] {
+            std::string ecritureNonGeneree;
+            validations.executer(factureId, {},
+                                 [&] { service->validerFacture(factureId, userId, userName, &ecritureNonGeneree); });
+            return [guard, onDone, tache, ecritureNonGeneree] {
                 if (!guard) return;
                 if (onDone) onDone();
-                showMessage(guard, QString::fromUtf8("Facture validée"), MessageKind::success);
+                // Validated, yet not in the books: said, not passed off as done.
+                if (!ecritureNonGeneree.empty())
+                    showMessage(guard,
+                                QString::fromUtf8(kFactureValideeSansEcriture) + QString::fromStdString(ecritureNonGeneree),
+                                MessageKind::warning, std::chrono::seconds(10));
+                else
+                    showMessage(guard, QString::fromUtf8("Facture validée"), MessageKind::success);
             };
         },
         [guard, tache](const QString& erreur) {

@@ -93,6 +93,9 @@ void closePage(QWidget* page);
 // for confirmation, calls the service and reports through the message bar;
 // onDone runs after a successful change.
 inline constexpr const char* kValidationEnCours = "Validation de la facture en cours...";
+// Followed by why the entry failed; the books post it when they next open.
+inline constexpr const char* kFactureValideeSansEcriture =
+    "Facture validée, mais son écriture comptable n'a pas pu être générée (elle le sera à la prochaine ouverture de la comptabilité) : ";
 // Whether the invoice's validation runs now (a press on it does nothing).
 bool validationFactureEnCours(const std::string& factureId);
 void validerFactureFlow(QWidget* context, const FacturationScreenServices& services, const std::string& factureId,

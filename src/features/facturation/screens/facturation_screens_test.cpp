@@ -182,10 +182,14 @@ TEST_F(FacturationScreensTest, ListRowsChipsMenuAndFiltersKeptAfterAReload) {
     for (const auto& a : sk->rowActions(rowOf("fac_mark"))) values << a.value;
     EXPECT_EQ(values, (QStringList{"view", "edit", "validate", "pdf", "send_email", "cancel"}));
 
+    // Its entry cannot post (no client account): validated, and said so.
+    for (const char* numero : {"411000", "411"})
+        if (auto c = service->getCompteByNumero(numero)) service->deleteCompte(c->id);
+    compta->clearCompteCache();
     whenDialog("validerDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
     sk->triggerRowAction(rowOf("fac_mark"), "validate");
     settle();
-    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture validée"));
+    EXPECT_EQ(messageText(stack), QString::fromUtf8(kFactureValideeSansEcriture) + "Compte Clients introuvable");
     EXPECT_EQ(fs->getFactureById("fac_mark")->statut, StatutFacture::validee);
 
     sk->findChild<QPushButton*>("chip_validee")->click();

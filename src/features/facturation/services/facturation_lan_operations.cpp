@@ -48,10 +48,13 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
         })(db, caller, args);
     });
     registry.add(kOpValiderFacture, factureRegle([](FacturationService& fs, const Json& a) {
+                     std::string echec;
                      const Facture f = fs.validerFacture(json::requireString(a, "factureId"),
                                                          json::stringOr(a, "userId", ""),
-                                                         json::stringOr(a, "userName", ""));
-                     return Json{{"facture", f.toJson()}};
+                                                         json::stringOr(a, "userName", ""), &echec);
+                     Json r{{"facture", f.toJson()}};
+                     if (!echec.empty()) r["ecritureNonGeneree"] = json::value(echec);
+                     return r;
                  }));
     registry.add(kOpAnnulerReglement, factureRegle([](FacturationService& fs, const Json& a) {
                      const Reglement r = fs.annulerReglement(json::requireString(a, "reglementId"),

@@ -739,7 +739,10 @@ std::vector<Echeance> FacturationService::getEcheancesAVenir() {
 std::map<std::string, double> FacturationService::getBalanceAgee() {
     std::map<std::string, double> b{{"nonEchu", 0}, {"0-30", 0}, {"31-60", 0}, {"61-90", 0}, {"+90", 0}, {"total", 0}};
     for (const auto& f : getFactures()) {
-        if (f.statut == StatutFacture::annulee) continue;
+        // A draft or a proforma is owed by no one yet.
+        if (f.statut == StatutFacture::annulee || f.statut == StatutFacture::brouillon ||
+            f.type == TypeFacture::proforma)
+            continue;
         const double reste = f.totalTTC() - f.montantRegle;
         if (reste <= 0) continue;
         const auto j = f.joursRetard();
@@ -815,21 +818,23 @@ Facture FacturationService::creerFacture(Facture facture) {
 }
 
 Facture FacturationService::validerFacture(const std::string& factureId, const std::string& userId,
-                                           const std::string& userName) {
+                                           const std::string& userName, std::string* ecritureNonGeneree) {
     exigerDroit("valider_facture");
     // A client machine has the server validate it with its dues and its
     // numbered entry, once for the action's key.
     if (!db().hasDatabase()) {
-        const Facture v = Facture::fromJson(
-            facturationSurServeur(db(), kOpValiderFacture,
-                                  Json{{"factureId", factureId}, {"userId", userId}, {"userName", userName}})
-                .at("facture"));
+        const Json r = facturationSurServeur(db(), kOpValiderFacture,
+                                             Json{{"factureId", factureId}, {"userId", userId}, {"userName", userName}});
+        const Facture v = Facture::fromJson(r.at("facture"));
+        if (ecritureNonGeneree) *ecritureNonGeneree = json::stringOr(r, "ecritureNonGeneree", "");
         bump();
         return v;
     }
     Facture v;
+    std::string echec;
     // The status, the dues and the entry in one write; the entry alone may
-    // fail (an account missing from the chart) and is made again from the books.
+    // fail (an account missing from the chart): the caller is told, and the
+    // books post it once they can.
     db().runBatchedSyncEvents([&] {
         auto f = getFactureById(factureId);
         if (!f) throw std::runtime_error("Facture non trouvée");
@@ -848,9 +853,11 @@ Facture FacturationService::validerFacture(const std::string& factureId, const s
         try {
             db().runBatchedSyncEventsAsSavepoint([&] { compta().genererEcritureFacture(v); });
         } catch (const std::exception& e) {
-            log::warning("Écriture de la facture " + v.numero + " non générée : " + e.what());
+            echec = e.what();
+            log::warning("Écriture de la facture " + v.numero + " non générée : " + echec);
         }
     });
+    if (ecritureNonGeneree) *ecritureNonGeneree = echec;
     return v;
 }
 

@@ -154,7 +154,12 @@ public:
 
     // --- validation and cancellation -------------------------------------------------
     // User actions: the signed-in user needs the matching right.
-    Facture validerFacture(const std::string& factureId, const std::string& userId, const std::string& userName);
+    // The validation stands even when its entry cannot be posted (a journal
+    // or an account missing): `ecritureNonGeneree` then receives why, and the
+    // invoice stays among those the accounting posts later
+    // (`ComptabiliteService::posterFacturesSansEcriture`).
+    Facture validerFacture(const std::string& factureId, const std::string& userId, const std::string& userName,
+                           std::string* ecritureNonGeneree = nullptr);
     // A new invoice: the next number of its type drawn and the invoice stored
     // in one write (by the server on a client machine, once for the action's
     // key); an invoice of this id already stored is answered as stored, so a

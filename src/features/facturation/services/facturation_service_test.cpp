@@ -301,6 +301,7 @@ TEST_F(FacturationServiceTest, ReceivablesIndicators) {
     EXPECT_NEAR(avecBrouillons.at("caMois"), 40000, 0.05);
     EXPECT_NEAR(avecBrouillons.at("montantEnAttente"), 25000.005, 0.01);
     EXPECT_NEAR(avecBrouillons.at("montantPaye"), 15000 - 0.005, 0.01);
+    EXPECT_NEAR(fs->getBalanceAgee().at("total"), 25000.005, 0.01) << "nobody owes a draft or a proforma";
     service->deleteFacture("brouillon");
     service->deleteFacture("proforma");
 
@@ -329,7 +330,9 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     EXPECT_EQ(refus([&] { fs->validerFacture("fac_vide", "u1", "Awa"); }), "Cette facture ne peut pas être validee");
 
     brouillon("fac_1");
-    const Facture v = fs->validerFacture("fac_1", "u1", "Awa");
+    std::string echec = "?";
+    const Facture v = fs->validerFacture("fac_1", "u1", "Awa", &echec);
+    EXPECT_EQ(echec, "");
     EXPECT_EQ(v.statut, StatutFacture::validee);
     EXPECT_EQ(v.validatedByName, "Awa");
     const auto dues = echeancesDe("fac_1");
@@ -351,8 +354,35 @@ TEST_F(FacturationServiceTest, ValidationMakesDuesAndPostsTheEntry) {
     fs->updateFacture(inconnue);
     sansCompte("411000");
     sansCompte("411");
-    EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa").statut, StatutFacture::validee);
+    EXPECT_EQ(fs->validerFacture("fac_2", "u1", "Awa", &echec).statut, StatutFacture::validee);
     EXPECT_TRUE(echeancesDe("fac_2").empty());
+}
+
+// A validation whose entry cannot post says why and leaves the invoice listed:
+// the books post it once they can, paid since or not, and only once.
+TEST_F(FacturationServiceTest, AnEntryThatCouldNotPostIsToldAndPostedLater) {
+    brouillon("fac_1");
+    sansCompte("411000");
+    sansCompte("411");
+    std::string echec;
+    EXPECT_EQ(fs->validerFacture("fac_1", "u1", "Awa", &echec).statut, StatutFacture::validee);
+    EXPECT_EQ(echec, "Compte Clients introuvable");
+    const auto enAttente = compta->facturesSansEcriture();
+    ASSERT_EQ(enAttente.size(), 1u);
+    EXPECT_EQ(enAttente[0].id, "fac_1");
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);  // still no account
+
+    Facture payee = *fs->getFactureById("fac_1");
+    payee.statut = StatutFacture::payee;
+    fs->updateFacture(payee);
+    brouillon("fac_brouillon");  // never validated: not listed
+    avecCompte("411000", "Clients");
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 1);
+    EXPECT_TRUE(compta->facturesSansEcriture().empty());
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
+    std::size_t vt = 0;
+    for (const auto& e : ecritures()) vt += e.factureId == "fac_1" && e.journalCode == "VT";
+    EXPECT_EQ(vt, 1u);
 }
 
 TEST_F(FacturationServiceTest, CancellationRefusesAnythingPaidAndReversesTheEntry) {

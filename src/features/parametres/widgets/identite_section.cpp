@@ -1,21 +1,25 @@
 #include "features/parametres/widgets/identite_section.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/synced_image_widget.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
+#include "platform/date_time.h"
 #include "platform/plugins/file_dialogs.h"
+#include "platform/timed_id.h"
 
 namespace tavrin::parametres {
 
-IdentiteSection::IdentiteSection(ParametresService& service, QWidget* parent)
-    : ParametresSection(parent), service_(service) {
+IdentiteSection::IdentiteSection(ParametresService& service, QWidget* parent, ImageSyncService* images)
+    : ParametresSection(parent), service_(service), images_(images) {
     const auto g = service_.parametresGeneraux();
     const IdentiteEntreprise id = g ? g->identite : IdentiteEntreprise::defaut();
     logo_ = QString::fromStdString(id.logoPath);
@@ -24,13 +28,23 @@ IdentiteSection::IdentiteSection(ParametresService& service, QWidget* parent)
 
     auto* logoCard = addCard("Logo de l'entreprise", "image", "logoCard");
     auto* row = new QHBoxLayout;
-    preview_ = new QLabel;
+    // A managed name is fetched from the server or the cloud when this
+    // machine lacks it; a path kept by earlier versions shows as it is.
+    preview_ = new SyncedImageWidget(SyncedImageWidget::Options{.service = images_});
     preview_->setObjectName("logoPreview");
     preview_->setFixedSize(120, 120);
-    preview_->setAlignment(Qt::AlignCenter);
-    preview_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; color: %2; }")
-                                .arg(QColor::fromRgb(AppTheme::fieldBorder).name(),
-                                     QColor::fromRgb(AppTheme::mutedText).name()));
+    preview_->setCategory("logos");
+    preview_->setFit(SyncedImageWidget::Fit::contain);
+    preview_->setBorderRadius(12);
+    preview_->setPlaceholder([](QWidget* parent) -> QWidget* {
+        auto* l = new QLabel(AppTheme::iconText("business") + "\nAucun logo", parent);
+        l->setObjectName("logoAbsent");
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; color: %2; }")
+                             .arg(QColor::fromRgb(AppTheme::fieldBorder).name(),
+                                  QColor::fromRgb(AppTheme::mutedText).name()));
+        return l;
+    });
     row->addWidget(preview_);
     auto* buttons = new QVBoxLayout;
     auto* choose = new QPushButton("Choisir une image");
@@ -80,16 +94,11 @@ IdentiteSection::IdentiteSection(ParametresService& service, QWidget* parent)
     redrawLogo();
 }
 
+ImageSyncService& IdentiteSection::images() const { return images_ ? *images_ : ImageSyncService::instance(); }
+
 void IdentiteSection::redrawLogo() {
     remove_->setVisible(!logo_.isEmpty());
-    QPixmap pix;
-    if (!logo_.isEmpty() && QFileInfo(logo_).isAbsolute()) pix.load(logo_);
-    if (!pix.isNull()) {
-        preview_->setPixmap(pix.scaled(110, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    } else {
-        preview_->setPixmap({});
-        preview_->setText(AppTheme::iconText("business") + "\nAucun logo");
-    }
+    preview_->setImage(logo_.isEmpty() ? std::nullopt : std::optional(logo_.toStdString()));
 }
 
 void IdentiteSection::pickLogo() {
@@ -103,7 +112,21 @@ void IdentiteSection::pickLogo() {
             path = QString::fromStdString(p->string());
     }
     if (!path) return;
-    logo_ = *path;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(this, QStringLiteral("Impossible de lire l'image : ") + *path, MessageKind::failure);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    try {
+        // A new name for each logo: machines holding the previous one in
+        // their cache fetch this one instead of showing the old.
+        logo_ = QString::fromStdString(images().saveImage(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                                          "logos", timedId("logo_entreprise", DateTime::now())));
+    } catch (const std::exception& e) {
+        showSaveError(QString::fromUtf8(e.what()));
+        return;
+    }
     redrawLogo();
     sauvegarder();
 }

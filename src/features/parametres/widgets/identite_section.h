@@ -8,8 +8,12 @@
 
 #include "features/parametres/widgets/parametres_section.h"
 
-class QLabel;
 class QPushButton;
+
+namespace tavrin {
+class ImageSyncService;
+class SyncedImageWidget;
+}  // namespace tavrin
 
 namespace tavrin::parametres {
 
@@ -19,9 +23,12 @@ class ParamTextInput;
 class IdentiteSection : public ParametresSection {
     Q_OBJECT
 public:
-    explicit IdentiteSection(ParametresService& service, QWidget* parent = nullptr);
+    // images: the picture store the logo goes into; null: the process-wide one.
+    explicit IdentiteSection(ParametresService& service, QWidget* parent = nullptr, ImageSyncService* images = nullptr);
     // The file picker of the logo; the default asks with the platform's dialog.
     void setLogoPicker(std::function<std::optional<QString>()> pick) { pickLogo_ = std::move(pick); }
+    // The picked file goes into the picture store ("logos") and its managed
+    // name is saved, so that every machine and every document finds it.
     void pickLogo();
     void supprimerLogo();
     QString logoValue() const { return logo_; }
@@ -30,10 +37,13 @@ private:
     void sauvegarder();
     void redrawLogo();
 
+    ImageSyncService& images() const;
+
     ParametresService& service_;
+    ImageSyncService* images_;
     std::vector<std::pair<std::string IdentiteEntreprise::*, ParamTextInput*>> fields_;
     QString logo_;
-    QLabel* preview_;
+    SyncedImageWidget* preview_;
     QPushButton* remove_;
     std::function<std::optional<QString>()> pickLogo_;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QImage>
 #include <QTest>
 
 #include <memory>
@@ -15,6 +16,9 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/apropos_section.h"
 #include "features/parametres/widgets/comptabilite_section.h"
+#include "core/services/image_sync_service.h"
+#include "core/widgets/synced_image_widget.h"
+#include "features/parametres/widgets/identite_section.h"
 #include "features/parametres/widgets/impression_section.h"
 #include "features/parametres/widgets/interface_section.h"
 #include "features/parametres/widgets/messagerie_section.h"
@@ -80,6 +84,34 @@ protected:
     std::unique_ptr<ParametresService> settings;
     std::unique_ptr<QWidget> window;
 };
+
+// The picked logo goes into the picture store under a managed name, the one
+// the settings keep: other machines and the documents fetch it by that name.
+TEST_F(ParametresSectionsTest, ThePickedLogoGoesIntoThePictureStore) {
+    ImageSyncService images({.preferences = &prefs, .documentsDirectory = dir.path() / "docs"});
+    const auto ancien = dir.file("ancien.png").string();
+    ParametresGeneraux g = *settings->parametresGeneraux();
+    g.identite.logoPath = ancien;
+    settings->sauvegarderParametresGeneraux(g);
+    auto& section = show(new IdentiteSection(*settings, nullptr, &images));
+    auto* preview = section.findChild<SyncedImageWidget*>("logoPreview");
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->image(), std::optional(ancien)) << "a path stored by earlier versions still shows";
+
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString choisi = QString::fromStdString(dir.file("logo.png").string());
+    ASSERT_TRUE(picture.save(choisi));
+    section.setLogoPicker([choisi] { return std::optional(choisi); });
+    section.pickLogo();
+    ParametresSection::waitForBackgroundForTests();
+    const std::string nom = section.logoValue().toStdString();
+    EXPECT_TRUE(ImageSyncService::isManagedFilename(nom)) << nom;
+    EXPECT_TRUE(std::filesystem::exists(images.localDir("logos") / nom));
+    EXPECT_EQ(preview->image(), std::optional(nom));
+    EXPECT_EQ(settings->parametresGeneraux()->identite.logoPath, nom);
+    images.waitForUploads();
+}
 
 TEST_F(ParametresSectionsTest, InterfaceShowsTheDefaultsAndSavesTheLastValidDecimals) {
     auto& s = show(new InterfaceSection(*settings, false));

@@ -1207,8 +1207,14 @@ std::shared_ptr<ArticleSelectionne> StockScreen::makeEntry(const catalogue::Arti
                                                                    .code = a.code,
                                                                    .prixAchat = a.prixAchat,
                                                                    .prixVente = a.prixVente,
-                                                                   .stockDisponible = q(a.id),
+                                                                   .stockDisponible = disponibleSortie(a.id),
                                                                    .quantite = quantite});
+}
+
+double StockScreen::disponibleSortie(const std::string& articleId) const {
+    // The exit subtracts from one location's row, whatever the other
+    // locations hold: the bound is that row, never the summed stock.
+    return stockSortie(data_, articleId, services_.stock ? services_.stock->emplacementDeSortie() : std::nullopt);
 }
 
 void StockScreen::tap(const catalogue::Article& a) {
@@ -1217,7 +1223,7 @@ void StockScreen::tap(const catalogue::Article& a) {
         if (opener) openPageFrom([opener, a] { return opener(a); }, false);
         return;
     }
-    const double avail = q(a.id);
+    const double avail = disponibleSortie(a.id);
     if (avail <= 0) {
         toast(QString::fromStdString("Stock insuffisant pour " + a.nom));
         return;
@@ -1239,7 +1245,7 @@ void StockScreen::tap(const catalogue::Article& a) {
 
 void StockScreen::selAll() {
     for (const catalogue::Article* a : filteredArticles())
-        if (q(a->id) > 0 && !isSelected(a->id)) selection_.push_back(makeEntry(*a, 1));
+        if (disponibleSortie(a->id) > 0 && !isSelected(a->id)) selection_.push_back(makeEntry(*a, 1));
     redraw();
 }
 

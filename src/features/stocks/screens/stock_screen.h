@@ -142,6 +142,8 @@ public:
     std::vector<const catalogue::Categorie*> filteredCats() const { return stocks::filteredCategories(data_, filters_); }
     double q(const std::string& articleId) const { return stockQ(data_, articleId); }
     double s(const std::string& articleId) const { return stockS(data_, articleId); }
+    // What an exit of the article may take (the exit's location's row).
+    double disponibleSortie(const std::string& articleId) const;
     void tap(const catalogue::Article& a);
 
     void toggleLowStockFilter();

@@ -13,8 +13,22 @@ void addStockRows(StockScreenData& data, const std::string& entrepotId, const st
     for (const StockEmplacement& r : rows) {
         data.stockMap[r.articleId] += r.quantite;
         data.stockByEntrepot[r.articleId][entrepotId] += r.quantite;
+        if (!r.varianteId || r.varianteId->empty()) data.stockByEmplacement[r.articleId][r.emplacementId] += r.quantite;
         if (r.seuilAlerte) data.seuilMap[r.articleId] = *r.seuilAlerte;
     }
+}
+
+double stockSortie(const StockScreenData& data, const std::string& articleId,
+                   const std::optional<std::string>& emplacementId) {
+    const auto it = data.stockByEmplacement.find(articleId);
+    if (it == data.stockByEmplacement.end()) return 0;
+    if (emplacementId) {
+        const auto r = it->second.find(*emplacementId);
+        return r == it->second.end() ? 0 : r->second;
+    }
+    double best = 0;
+    for (const auto& rang : it->second) best = std::max(best, rang.second);
+    return best;
 }
 
 void indexArticles(StockScreenData& data) {

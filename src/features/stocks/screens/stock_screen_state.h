@@ -32,6 +32,8 @@ struct StockScreenData {
     std::unordered_map<std::string, double> stockMap;
     std::unordered_map<std::string, double> seuilMap;
     std::unordered_map<std::string, std::map<std::string, double>> stockByEntrepot;
+    // The article's own rows (no variant's) by location: what an exit can take.
+    std::unordered_map<std::string, std::map<std::string, double>> stockByEmplacement;
     // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
     std::vector<QString> nomLower, codeLower, codeBarreLower;
 };
@@ -40,6 +42,10 @@ struct StockScreenData {
 // A later row carrying a threshold replaces an earlier one.
 void addStockRows(StockScreenData& data, const std::string& entrepotId,
                   const std::vector<StockEmplacement>& rows);
+// What an exit of the article can take: its row at the location the exit
+// takes from, else (no location) its largest row, as the exit subtracts there.
+double stockSortie(const StockScreenData& data, const std::string& articleId,
+                   const std::optional<std::string>& emplacementId);
 // Fills the lower-cased search and sort keys, once per load.
 void indexArticles(StockScreenData& data);
 

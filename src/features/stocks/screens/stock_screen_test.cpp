@@ -192,6 +192,8 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_EQ(stats->at("out"), 0);  // n has no row: its own stock (100) values it
     EXPECT_DOUBLE_EQ(stats->at("valAchat"), 100 * 5 + 10 * 100 + 1 * 4 + 1 * 5);
     EXPECT_DOUBLE_EQ(stats->at("margePercent"), 100);
+    EXPECT_DOUBLE_EQ(stockService->getStockStats()["valeurTotale"].get<double>(), stats->at("value"))
+        << "the home's stock value is the stock screen's";
 
     // No active warehouse: every good at 0, the figures on the articles' own stock.
     Entrepot w1 = service->getEntrepots().front().id == "W1" ? service->getEntrepots().front() : service->getEntrepots().back();
@@ -203,6 +205,36 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_EQ(computeStockStats(d)->at("out"), 0);
     // An empty catalogue leaves the figures as they were.
     EXPECT_FALSE(computeStockStats(StockScreenData{}));
+}
+
+// The exit subtracts from one row: the working location's, else the largest.
+// Its bound is that row, not the stock summed over the locations.
+TEST_F(StockScreensTest, AnExitIsBoundByWhatItsLocationHolds) {
+    good("p", "Pomme", 1000);
+    row("p", "E1", 1);
+    row("p", "E2", 5);
+    travaillerA("E1");
+    auto screen = openScreen();
+    EXPECT_DOUBLE_EQ(screen->q("p"), 6) << "the list shows the summed stock";
+    screen->startMode();
+    const Article pomme = *service->getArticleById("p");
+    screen->tap(pomme);
+    screen->tap(pomme);
+    ASSERT_EQ(screen->selection().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->quantite, 1);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->stockDisponible, 1);
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant (max: 1)");
+
+    screen->clearSelection();
+    travaillerA("E0");  // nothing of it there
+    screen->tap(pomme);
+    EXPECT_EQ(toastOf(screen.get()), "Stock insuffisant pour Pomme");
+    EXPECT_TRUE(screen->selection().empty());
+
+    session->clear();  // no working location: the largest row
+    screen->selAll();
+    ASSERT_EQ(screen->selection().size(), 1u);
+    EXPECT_DOUBLE_EQ(screen->selection()[0]->stockDisponible, 5);
 }
 
 TEST_F(StockScreensTest, AnExitIsPickedValidatedAndTheScreenReturnsToBrowsing) {

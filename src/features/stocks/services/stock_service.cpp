@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <random>
+#include <unordered_map>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_interface.h"
@@ -174,12 +175,20 @@ Json StockService::getStockStats() {
     const std::int64_t soumises = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::entree, StatutDemande::soumise);
     const auto prix = prixEntrepotSiBesoin();
     const std::int64_t sorties = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::sortie, std::nullopt);
+    // The stock valued as the stock screen counts it: the article's rows over
+    // the active warehouses, its own figure when it has none (a reception
+    // raises only its location's row), so that both screens show one value.
+    std::unordered_map<std::string, double> parLieux;
+    for (const auto& e : db_.getEntrepotsActifs())
+        for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id)) parLieux[r.articleId] += r.quantite;
     std::int64_t bas = 0, rupture = 0;
     double valeur = 0;
     for (const auto& a : articles) {
         if (a.stockActuel <= a.stockMinimum) ++bas;
         if (a.stockActuel <= 0) ++rupture;
-        valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * a.stockActuel;
+        const auto lieux = parLieux.find(a.id);
+        const double quantite = lieux == parLieux.end() ? a.stockActuel : lieux->second;
+        valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * quantite;
     }
     Json out = Json::object();
     out["totalArticles"] = static_cast<std::int64_t>(articles.size());
@@ -249,6 +258,11 @@ void StockService::sortirLigne(const LigneMouvement& ligne, const std::optional<
         db_.updateStockForEmplacementVariante(*varianteId, best->emplacementId, -ligne.quantite);
     else
         db_.updateStockForEmplacement(ligne.articleId, best->emplacementId, -ligne.quantite);
+}
+
+std::optional<std::string> StockService::emplacementDeSortie() const {
+    const auto& e = session_.emplacementActif();
+    return e ? std::optional<std::string>(e->id) : std::nullopt;
 }
 
 std::string StockService::effectuerSortie(const std::vector<ArticleSelectionne>& articles,

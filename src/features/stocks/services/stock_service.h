@@ -152,6 +152,9 @@ public:
     // positive row, picked inside the write. mouvementId, drawn once by the
     // screen and passed again on a retry, makes a repeated call return the
     // stored exit and change nothing. Needs "sortie_stock".
+    // The location an exit takes from: the working location, none without one
+    // (the exit then takes from the article's largest row).
+    std::optional<std::string> emplacementDeSortie() const;
     std::string effectuerSortie(const std::vector<ArticleSelectionne>& articles,
                                 const std::optional<std::string>& beneficiaire, const std::string& magasin,
                                 const std::string& motif, const std::optional<std::string>& notes,

@@ -452,7 +452,11 @@ void TpeCreateTransactionDialog::_submit() {
         return;
     }
     const std::string mode = mode_;
-    std::thread([self, service, compte, montant, marchand, details, clientNom, mode] {
+    // The follow-up (reload, poll, message) is the payment's, not the dialog's:
+    // a dialog closed while the request was on its way still gets it done.
+    const Options options = options_;
+    const QPointer<QWidget> context = parentWidget();
+    std::thread([self, service, compte, montant, marchand, details, clientNom, mode, options, context] {
         std::optional<TpeCreationResult> result;
         QString error;
         try {
@@ -465,19 +469,19 @@ void TpeCreateTransactionDialog::_submit() {
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, result, error, compte, clientNom] {
-                if (!self) return;
+            [self, result, error, compte, clientNom, options, context] {
                 if (!result) {
+                    if (!self) return;
                     self->error_ = error;
                     self->sending_ = false;
                     self->refresh();
                     return;
                 }
                 // Closed first: the reload, the poll and the message follow.
-                const Options options = self->options_;
-                QPointer<QWidget> context = self->parentWidget();
-                self->sending_ = false;
-                self->accept();
+                if (self) {
+                    self->sending_ = false;
+                    self->accept();
+                }
                 if (options.reload) options.reload();
                 TpePollingService& poller = options.poller ? *options.poller : TpePollingService::instance();
                 poller.start(result->id, result->timerPolling, options.service, clientNom, compte,

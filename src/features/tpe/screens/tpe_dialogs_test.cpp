@@ -202,6 +202,48 @@ TEST(TpeCreateDialog, TheConfirmedModeDecidesTheMessage) {
     Clock::setInstance(nullptr);
 }
 
+// The request is on its way when the dialog is closed: the payment it made is
+// still followed (reload, poll, message on the page).
+TEST(TpeCreateDialog, ADialogClosedWhileSendingStillFollowsThePayment) {
+    auto clock = std::make_shared<ManualClock>();
+    auto main = std::make_shared<ManualDispatcher>();
+    Clock::setInstance(clock);
+    Dispatcher::setMain(main);
+    TpeApiStandIn api;
+    TempDir dir;
+    Preferences prefs{dir.file("p.json")};
+    InMemorySecureKeyStore keys;
+    QWidget host;
+    host.resize(800, 600);
+    host.show();
+    api.answer("/create_tpe_transaction",
+               {.body = Json{{"code", 200}, {"id", "X"}, {"mode_paiement", "MOMO"}}.dump(),
+                .delay = std::chrono::milliseconds(150)});
+    tpe::TpePollingService poller;
+    int reloads = 0;
+    auto* dialog = new TpeCreateTransactionDialog(
+        {.service = tpe::TpeService({.baseUrl = api.url(), .keys = &keys, .preferences = &prefs}),
+         .reload = [&] { ++reloads; },
+         .merchantName = [] { return std::string("M"); },
+         .poller = &poller},
+        &host);
+    dialog->show();
+    dialog->compteField()->setText("061");
+    dialog->montantField()->setText("10");
+    dialog->documentField()->setText("D1");
+    dialog->_submit();
+    ASSERT_TRUE(dialog->sending());
+    delete dialog;  // closed by the user, deleted on close
+    tpeDlgWait([&] { return reloads > 0; });
+    EXPECT_EQ(reloads, 1);
+    EXPECT_EQ(poller.transactionSuivie(), "X");
+    EXPECT_EQ(MessageBar::of(&host)->text(),
+              QString::fromUtf8("Paiement MoMo déclenché — vous serez notifié dès confirmation."));
+    poller.arreter();
+    Dispatcher::setMain(nullptr);
+    Clock::setInstance(nullptr);
+}
+
 TEST(TpeSettings, EntriesSaveAsReadAndOnlyForAnAdministrator) {
     TempDir dir;
     Preferences prefs{dir.file("p.json")};

@@ -277,7 +277,21 @@ void TpeScreen::_loadClients() {
         });
 }
 
-void TpeScreen::_onDataRefresh() { _loadTransactions(true); }
+void TpeScreen::_onDataRefresh() {
+    // The payment service is asked only for a page someone looks at.
+    if (!isVisible()) {
+        refreshWhileHidden_ = true;
+        return;
+    }
+    _loadTransactions(true);
+}
+
+void TpeScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (!refreshWhileHidden_) return;
+    refreshWhileHidden_ = false;
+    _loadTransactions(true);
+}
 
 void TpeScreen::registerScreens(ModuleScreenRegistry& registry) { registerTpeScreens(registry); }
 

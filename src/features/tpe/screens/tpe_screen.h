@@ -106,6 +106,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // state (34.107)
@@ -144,6 +145,8 @@ private:
     int localLoads_ = 0;
     std::uint64_t localGeneration_ = 0;
     bool syncRunning_ = false;
+    // A refresh came while the page was hidden: one sync when it shows again.
+    bool refreshWhileHidden_ = false;
     bool syncAgain_ = false;
     bool clientsLoading_ = false;
     int syncCount_ = 0;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -133,6 +134,26 @@ protected:
             if (auto* found = w->objectName() == name ? qobject_cast<W*>(w) : w->findChild<W*>(name)) return found;
         return nullptr;
     }
+    // A dialog opened after the connectivity check, which runs on a thread
+    // of its own that settle() cannot see: waits until it shows.
+    template <class W>
+    W* waitFor(const char* name) {
+        for (int i = 0; i < 1500; ++i) {
+            if (W* w = find<W>(name); w && w->isVisible()) return w;
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return find<W>(name);
+    }
+    // The request of the dialog runs on a thread of its own too.
+    void waitSent(tpe::TpeCreateTransactionDialog* dialog) {
+        QPointer<tpe::TpeCreateTransactionDialog> d(dialog);
+        for (int i = 0; i < 1500 && d && d->sending(); ++i) {
+            settle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        settle();
+    }
     // Counts the writes the database tells its watchers of.
     int watchWrites() { return writes.load(); }
 
@@ -168,7 +189,7 @@ TEST_F(TpeScreenTest, ARequestGoesOutIsFollowedUntilPaidAndCountsOnce) {
     api.answerJson("/create_tpe_transaction", R"({"code":200,"id":"T1","mode_paiement":"CB","timer_polling":1})");
     QTest::mouseClick(find<QPushButton>("heroButton"), Qt::LeftButton);
     settle();
-    auto* dialog = find<tpe::TpeCreateTransactionDialog>("createTransactionDialog");
+    auto* dialog = waitFor<tpe::TpeCreateTransactionDialog>("createTransactionDialog");
     ASSERT_NE(dialog, nullptr);
     QTest::mouseClick(dialog->modeSelector()->bouton("CB"), Qt::LeftButton);
     dialog->compteField()->setText("061234567");
@@ -177,7 +198,7 @@ TEST_F(TpeScreenTest, ARequestGoesOutIsFollowedUntilPaidAndCountsOnce) {
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("T1", "pending", "2025-03-07T11:59:00Z", 12.5, "CB")}));
     api.answerJson("/check_transac_tpe", R"({"status":"pending"})");
     QTest::mouseClick(dialog->envoyer(), Qt::LeftButton);
-    settle();
+    waitSent(dialog);
     const auto created = requestsTo("/create_tpe_transaction");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].body, R"({"phoneNumber":"061234567","amount":12.5,"nom_marchand":"Le Comptoir & Cie",)"
@@ -211,13 +232,13 @@ TEST_F(TpeScreenTest, ARefusalShowsInTheBannerAndWithoutConnectionNothingIsAsked
     api.answerJson("/create_tpe_transaction", R"({"code":400,"message":"Solde insuffisant"})");
     screen->_showCreateDialog();
     settle();
-    auto* dialog = find<tpe::TpeCreateTransactionDialog>("createTransactionDialog");
+    auto* dialog = waitFor<tpe::TpeCreateTransactionDialog>("createTransactionDialog");
     ASSERT_NE(dialog, nullptr);
     dialog->compteField()->setText("061");
     dialog->montantField()->setText("5");
     dialog->documentField()->setText("D");
     dialog->_submit();
-    settle();
+    waitSent(dialog);
     ASSERT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->errorText(), QStringLiteral("Solde insuffisant"));
     EXPECT_EQ(dialog->compteField()->text(), "061");
@@ -228,7 +249,7 @@ TEST_F(TpeScreenTest, ARefusalShowsInTheBannerAndWithoutConnectionNothingIsAsked
     online = false;
     QTest::mouseClick(find<QPushButton>("newRequestButton"), Qt::LeftButton);
     settle();
-    auto* modal = find<tpe::TpeNoInternetModal>("tpeNoInternetModal");
+    auto* modal = waitFor<tpe::TpeNoInternetModal>("tpeNoInternetModal");
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(find<QLabel>("tpeNoInternetTitle")->text(), "Connexion introuvable");
     modal->_retry();
@@ -281,6 +302,20 @@ TEST_F(TpeScreenTest, TheSyncShowsTheAnswerStoresOnlyChangesAndOneSyncRunsAtATim
     if (watchWrites() != afterFirst) {
         for (const auto& t : serveur.db.getTpeTransactions()) ADD_FAILURE() << t.toJson().dump();
     }
+
+    // Hidden, the page asks the service nothing; shown again, once for what it missed.
+    api.answerJson("/get_merchant_transactions/", tpeScrListBody({tpeScrT("L1", "pending"), tpeScrT("T2", "FAILED")}));
+    const auto beforeHiding = requestsTo("/get_merchant_transactions/").size();
+    screen->hide();
+    refresh.set(4);
+    main->drain();
+    refresh.set(5);
+    main->drain();
+    settle();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), beforeHiding);
+    screen->show();
+    settle();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), beforeHiding + 1);
 
     // An empty answer empties the page; the store keeps its rows.
     api.answerJson("/get_merchant_transactions/", tpeScrListBody({}));

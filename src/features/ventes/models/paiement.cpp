@@ -15,6 +15,7 @@ Json Paiement::toJson() const {
     j["montant"] = json::value(montant);
     j["reference"] = json::value(reference);
     j["date"] = json::value(date);
+    if (montantRemis) j["montantRemis"] = json::value(*montantRemis);
     return j;
 }
 
@@ -27,6 +28,7 @@ Paiement Paiement::fromJson(const Json& j) {
         .montant = json::requireDouble(j, "montant"),
         .reference = json::optString(j, "reference"),
         .date = json::requireDate(j, "date"),
+        .montantRemis = json::optDouble(j, "montantRemis"),
     };
 }
 

@@ -17,6 +17,9 @@ struct Paiement {
     double montant = 0;
     std::optional<std::string> reference{};
     DateTime date{};
+    // The cash handed over for a cash payment, when more than its amount:
+    // the ticket prints it with the change. The amount stays what was paid.
+    std::optional<double> montantRemis{};
 
     // The payment mode's name when there is one (even empty), else the kind's label.
     std::string displayNom() const;

@@ -208,13 +208,22 @@ BlockPtr tiersPayant(const Vente& v, const std::optional<std::string>& nom) {
 
 BlockPtr paiements(const Vente& v) {
     std::vector<BlockPtr> c;
+    bool renduParPaiement = false;
     for (const Paiement& p : v.paiements) {
         c.push_back(labelValue("> " + p.displayNom() + ":", style(8), currency(p.montant), style(8)));
         c.push_back(gap(2));
+        // The cash handed over and the change, under the payment they settled.
+        if (p.montantRemis && *p.montantRemis > p.montant + 0.005) {
+            renduParPaiement = true;
+            c.push_back(labelValue("Espèces reçues:", style(7), currency(*p.montantRemis), style(7)));
+            c.push_back(gap(2));
+            c.push_back(labelValue("Monnaie rendue:", style(7), currency(*p.montantRemis - p.montant), style(7)));
+            c.push_back(gap(2));
+        }
     }
     const double total = TicketPdfService::saleTotal(v);
     const double paid = v.totalPaiements();
-    if (paid > total) {
+    if (paid > total && !renduParPaiement) {
         c.push_back(gap(2));
         c.push_back(labelValue("Monnaie rendue:", style(7), currency(paid - total), style(7)));
     }

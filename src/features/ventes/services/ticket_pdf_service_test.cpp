@@ -119,6 +119,8 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
     Vente notCovered = vente({ligne("Consultation", 1, 10000)}, {paiement(TypePaiement::especes, 10000)});
     notCovered.tiersPayantId = "tp-1";
     Vente credit = vente({ligne("Riz", 1.5, 1000)}, {paiement(TypePaiement::credit, 1500)});
+    Vente remis = vente({ligne("Pain", 2, 250)}, {paiement(TypePaiement::especes, 500)});
+    remis.paiements[0].montantRemis = 2000;
     Vente notes = vente({ligne("Pain", 2, 250)}, {paiement(TypePaiement::especes, 1000)});
     notes.notes = "Livrer avant midi";
     const std::vector<Case> cases{
@@ -134,6 +136,9 @@ TEST_F(TicketPdfTest, TicketsReadBackAsTheSaleSays) {
          {"Monnaie rendue"}},
         {"sans paiement tiers", notCovered, {"Net payé client : 10 000 FCFA"}, {"TIERS PAYANT", "NET CLIENT"}},
         {"monnaie rendue", vat, {"Monnaie rendue: 1 075 FCFA", "Reste à payer : 0 FCFA"}, {}},
+        {"espèces reçues", remis,
+         {"> Espèces: 500 FCFA", "Espèces reçues: 2 000 FCFA", "Monnaie rendue: 1 500 FCFA", "Net payé client : 500 FCFA"},
+         {}},
         {"crédit", credit,
          {"> Crédit: 1 500 FCFA", "Net payé client : 0 FCFA", "Reste à payer : 1 500 FCFA", "(1.50)",
           "Vendeur: Awa Diallo | Signature: VENTE-3F | Lignes x1 / Articles x1"},

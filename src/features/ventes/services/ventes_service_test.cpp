@@ -239,13 +239,15 @@ TEST_F(VentesStocks, LinesLeaveTheirLocationOrTheSalesOrTheGlobalCounter) {
     EXPECT_EQ(stockAt("A", "E1"), 8);
     EXPECT_EQ(stockAt("A", "E2"), 7);
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement("S", "E1"));
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 95) << "the global counter follows its locations";
 
     ventesService->decrementerStocks(vente({ligne("A", 4, std::nullopt)}));
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 96);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 91);
 
     ventesService->restaurerStocks(v);
     EXPECT_EQ(stockAt("A", "E1"), 10);
     EXPECT_EQ(stockAt("A", "E2"), 10);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 96);
 }
 
 TEST_F(VentesStocks, TiedVariantsTakeTheirShareOfTheProduct) {
@@ -255,6 +257,7 @@ TEST_F(VentesStocks, TiedVariantsTakeTheirShareOfTheProduct) {
     variante("VP", "A", false);
     stock("A", "E1", 10);
     service->updateStockForEmplacementVariante("VP", "E1", 10);
+    const double variantStockAvant = service->getArticleVarianteById("VP")->stockActuel;
     ventesService->decrementerStocks(vente({ligne("A", 2, "E1", "V5")}));
     EXPECT_EQ(stockAt("A", "E1"), 9);
     ventesService->decrementerStocks(vente({ligne("A", 2, "E1", "V0")}));
@@ -262,6 +265,8 @@ TEST_F(VentesStocks, TiedVariantsTakeTheirShareOfTheProduct) {
     ventesService->decrementerStocks(vente({ligne("A", 2, "E1", "VP"), ligne("A", 1, "E1", "gone")}));
     EXPECT_EQ(stockAt("A", "E1"), 7);
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("VP", "E1")->quantite, 8);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 97) << "the tied variants' shares";
+    EXPECT_EQ(service->getArticleVarianteById("VP")->stockActuel, variantStockAvant - 2);
 }
 
 TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
@@ -291,6 +296,7 @@ TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
     const Vente v = vente({menu});
     ventesService->decrementerStocks(v);
     EXPECT_EQ(stockAt("A", "E1"), 4);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 94);
     EXPECT_EQ(service->getFormuleById("F1")->lignes[0].stockVendu, 6);
 
     ventesService->restaurerStocks(v);
@@ -303,11 +309,13 @@ TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
     // comes back to them, not to the sale's location.
     LigneVente sansLieu = menu;
     sansLieu.emplacementId.reset();
-    ventesService->decrementerStocks(vente({sansLieu}, "E1"));
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 94);
+    const double global = service->getArticleById("A")->stockActuel;
     const double avant = stockAt("A", "E1");
+    ventesService->decrementerStocks(vente({sansLieu}, "E1"));
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, global - 6);
+    EXPECT_EQ(stockAt("A", "E1"), avant);
     ventesService->restaurerStocks(vente({sansLieu}, "E1"));
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 100);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, global);
     EXPECT_EQ(stockAt("A", "E1"), avant);
 }
 

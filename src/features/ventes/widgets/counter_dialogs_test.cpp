@@ -99,6 +99,14 @@ TEST_F(CounterDialogsTest, CashPrefillChangeAndShortfall) {
     // The next edit clears the error.
     QTest::keyClicks(d.findChild<QLineEdit*>("cashField"), "0");
     EXPECT_FALSE(shown(&d, "cashError"));
+
+    // The cash handed over goes with the payment, for the ticket's change.
+    type(&d, "cashField", "2000");
+    click(&d, "validerButton");
+    ASSERT_TRUE(d.result());
+    ASSERT_EQ(d.result()->paiements.size(), 1u);
+    EXPECT_DOUBLE_EQ(d.result()->paiements[0].montant, 950);
+    EXPECT_EQ(d.result()->paiements[0].montantRemis, std::optional<double>(2000));
 }
 
 TEST_F(CounterDialogsTest, DueWithDecimalsPrefillsRoundedAndFailsTheCheck) {

@@ -310,6 +310,8 @@ void PaiementDialog::valider() {
     std::vector<Paiement> out = paiements_;
     const QString ref = refField_->text().trimmed();
     if (!out.empty() && hasRef() && !ref.isEmpty()) out.back().reference = ref.toStdString();
+    // The cash handed over goes with its payment, for the ticket's change.
+    if (hasEspeces() && montantRemis() > out.back().montant + 0.005) out.back().montantRemis = montantRemis();
     for (const auto& p : acquis_.tiersNouveaux) out.push_back(p);
     result_ = PaiementResult{.paiements = std::move(out), .confirme = true};
     accept();
