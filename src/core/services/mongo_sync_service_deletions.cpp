@@ -50,7 +50,13 @@ void MongoSyncService::scanSyncEventsForDeletions() {
         std::erase_if(pendingDeletes_, [](const auto& kv) { return kv.second.empty(); });
         if (added)
             for (const auto& [c, ids] : pendingDeletes_) savePendingDeletes(c);
-        if (!done.empty()) s.markSyncEventsSynced(done);
+        // In short transactions: a busy day's events must not hold the till's
+        // writes up while they are marked.
+        constexpr std::size_t kMarkedPerTransaction = 200;
+        for (std::size_t from = 0; from < done.size(); from += kMarkedPerTransaction)
+            s.markSyncEventsSynced(std::vector<std::string>(
+                done.begin() + static_cast<std::ptrdiff_t>(from),
+                done.begin() + static_cast<std::ptrdiff_t>(std::min(done.size(), from + kMarkedPerTransaction))));
     } catch (const std::exception&) {
         // The lists stay as they were; the next scan tries again.
     }
