@@ -2,6 +2,7 @@
 // pull, the remote deletion marks applied or lost against a newer local row.
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/services/mongo_sync_stock_figures.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
@@ -32,7 +33,8 @@ void MongoSyncService::scanSyncEventsForDeletions() {
                 // it stamps the deletion on the application clock.
                 auto& stamp = pendingDeleteStamps_[e.collection][e.documentId];
                 stamp = std::max(stamp, e.createdAt.microsecondsSinceEpoch() + offsetUs);
-            } else {
+            } else if (!(e.operation == SyncEvent::kDelta && cloudStockFigureOf(e.collection))) {
+                // A stock increment stays unsynced until the cloud took it in (the push).
                 done.push_back(e.eventId);
             }
         }
