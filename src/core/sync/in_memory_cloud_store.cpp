@@ -81,16 +81,16 @@ void standInApply(Json& doc, const Json& update, std::int64_t nowUs, bool insert
         for (auto it = update["$push"].begin(); it != update["$push"].end(); ++it) {
             Json& list = doc[it.key()];
             if (!list.is_array()) list = Json::array();
-            const Json& spec = it.value();
-            if (spec.is_object() && spec.contains("$each")) {
-                for (const auto& e : spec["$each"]) list.push_back(e);
+            const Json& pushed = it.value();
+            if (pushed.is_object() && pushed.contains("$each")) {
+                for (const auto& e : pushed["$each"]) list.push_back(e);
                 // A negative slice keeps the last items.
-                if (spec.contains("$slice")) {
-                    const auto keep = static_cast<std::size_t>(-spec["$slice"].get<std::int64_t>());
+                if (pushed.contains("$slice")) {
+                    const auto keep = static_cast<std::size_t>(-pushed["$slice"].get<std::int64_t>());
                     if (list.size() > keep) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(keep));
                 }
             } else {
-                list.push_back(spec);
+                list.push_back(pushed);
             }
         }
     if (update.contains("$set"))
