@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
                 sync.syncNow().get();
             } else if (op == "addArticle" || op == "updateArticle") {
                 catalogue::Article a{.id = siteText(cmd, "id"), .categorieId = "cat", .code = siteText(cmd, "id"),
-                                     .nom = siteText(cmd, "nom")};
+                                     .nom = siteText(cmd, "nom"), .stockActuel = cmd.value("stockActuel", 0.0)};
                 if (op == "addArticle")
                     db.addArticle(a);
                 else
@@ -133,6 +133,13 @@ int main(int argc, char** argv) {
                         u.firstName = siteText(cmd, "firstName");
                         db.updateUser(u);
                     }
+            } else if (op == "moveStock") {
+                // A sale or a reception: the article's own figure, or a location's row when one is named.
+                const double q = cmd.value("quantite", 0.0);
+                if (cmd.contains("emplacementId"))
+                    db.updateStockForEmplacement(siteText(cmd, "id"), siteText(cmd, "emplacementId"), q);
+                else
+                    db.updateStock(siteText(cmd, "id"), q);
             } else if (op == "deleteArticle") {
                 db.deleteArticle(siteText(cmd, "id"));
             } else if (op == "lines") {

@@ -768,6 +768,8 @@ void IsarStocksOperations::updateStock(const std::string& articleId, double quan
         auto changed = article->copyWith({.stockActuel = article->stockActuel + quantite,
                                           .updatedAt = MongoSyncService::now()});
         static_cast<IsarCatalogueOperations&>(s).writeArticle(changed, true, false);
+        // The increment itself, which the cloud adds to every site's figure once.
+        s.recordSyncEvent("articles", articleId, SyncEvent::kDelta, Json{{"inc", {{"stockActuel", quantite}}}});
     });
 }
 
@@ -779,6 +781,8 @@ void IsarStocksOperations::updateArticleVarianteStock(const std::string& variant
         if (!variante) return;
         s.updateArticleVariante(variante->copyWith({.stockActuel = variante->stockActuel + quantite,
                                                     .updatedAt = MongoSyncService::now()}));
+        s.recordSyncEvent("article_variantes", varianteId, SyncEvent::kDelta,
+                          Json{{"inc", {{"stockActuel", quantite}}}});
     });
 }
 

@@ -196,7 +196,10 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
 // documents written by another site, over a link that holds every reply of
 // the server 200 ms, while a till of the server machine writes a sale every
 // millisecond or so on a durable file. Reports the longest wait of one of
-// those writes (target: under 50 ms) beside the round's own duration.
+// those writes (target: under 50 ms) beside the round's own duration, and,
+// as its baseline, the longest wait of the same till writing alone for ten
+// seconds first (what the disk's syncs cost on the machine). The smaller
+// round (10 000 documents, same link, same till) runs in a minute.
 void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     using namespace std::chrono_literals;
     if (!testing::MongoTestServer::installed()) {
@@ -237,21 +240,38 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
         }
     }
     proxy.setReplyDelay(200ms);
+    // The till's sales, one about every millisecond until told to stop:
+    // the longest wait of one of them and how many went.
+    std::int64_t written = 0;
+    auto tillWrites = [&](std::atomic<bool>& done, double& longestMs, std::int64_t& writes) {
+        return std::thread([&site, &written, stop = &done, longest = &longestMs, count = &writes] {
+            while (!*stop) {
+                const auto t0 = std::chrono::steady_clock::now();
+                site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(written++), .reference = "caisse"});
+                *longest = std::max(
+                    *longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                ++*count;
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    };
+    // The baseline: the same till on the same file with no round running,
+    // which is what the disk's own syncs cost on this machine.
+    double aloneLongestMs = 0;
+    std::int64_t aloneWrites = 0;
+    {
+        std::atomic<bool> done{false};
+        std::thread till = tillWrites(done, aloneLongestMs, aloneWrites);
+        std::this_thread::sleep_for(10s);
+        done = true;
+        till.join();
+    }
     double roundSeconds = 0;
     double longestMs = 0;
     std::int64_t writes = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
-        std::thread till([&] {
-            while (!done) {
-                const auto t0 = std::chrono::steady_clock::now();
-                site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(writes), .reference = "caisse"});
-                longestMs = std::max(longestMs,
-                                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                ++writes;
-                std::this_thread::sleep_for(1ms);
-            }
-        });
+        std::thread till = tillWrites(done, longestMs, writes);
         const auto t0 = std::chrono::steady_clock::now();
         sync.syncNow().get();
         const auto t1 = std::chrono::steady_clock::now();
@@ -263,13 +283,15 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     state.counters["round_s"] = roundSeconds / static_cast<double>(state.iterations());
     state.counters["longest_write_wait_ms"] = longestMs;
     state.counters["writes"] = static_cast<double>(writes);
+    state.counters["alone_longest_write_wait_ms"] = aloneLongestMs;
+    state.counters["alone_writes_10s"] = static_cast<double>(aloneWrites);
     state.counters["pulled"] = static_cast<double>(site.db->getAllDocumentsAsJsonList("taxes").size());
     proxy.setReplyDelay(0ms);
     sync.stop().get();
     Clock::setInstance(nullptr);
 }
 
-BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloudPullRoundWhileATillWrites)->Arg(100000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_CloudPushOfADateSelectedCollection)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

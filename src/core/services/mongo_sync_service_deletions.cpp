@@ -2,6 +2,7 @@
 // pull, the remote deletion marks applied or lost against a newer local row.
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/services/mongo_sync_stock_figures.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
@@ -32,7 +33,8 @@ void MongoSyncService::scanSyncEventsForDeletions() {
                 // it stamps the deletion on the application clock.
                 auto& stamp = pendingDeleteStamps_[e.collection][e.documentId];
                 stamp = std::max(stamp, e.createdAt.microsecondsSinceEpoch() + offsetUs);
-            } else {
+            } else if (!(e.operation == SyncEvent::kDelta && cloudStockFigureOf(e.collection))) {
+                // A stock increment stays unsynced until the cloud took it in (the push).
                 done.push_back(e.eventId);
             }
         }
@@ -50,7 +52,13 @@ void MongoSyncService::scanSyncEventsForDeletions() {
         std::erase_if(pendingDeletes_, [](const auto& kv) { return kv.second.empty(); });
         if (added)
             for (const auto& [c, ids] : pendingDeletes_) savePendingDeletes(c);
-        if (!done.empty()) s.markSyncEventsSynced(done);
+        // In short transactions: a busy day's events must not hold the till's
+        // writes up while they are marked.
+        constexpr std::size_t kMarkedPerTransaction = 200;
+        for (std::size_t from = 0; from < done.size(); from += kMarkedPerTransaction)
+            s.markSyncEventsSynced(std::vector<std::string>(
+                done.begin() + static_cast<std::ptrdiff_t>(from),
+                done.begin() + static_cast<std::ptrdiff_t>(std::min(done.size(), from + kMarkedPerTransaction))));
     } catch (const std::exception&) {
         // The lists stay as they were; the next scan tries again.
     }

@@ -1,12 +1,117 @@
 // The pull of remote changes, collection by collection, with last-writer-wins.
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/services/mongo_sync_stock_figures.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
+
+namespace {
+
+const store::SchemaBase& stockFigureSchema(const CloudStockFigure& f) {
+    const std::string_view c = f.collection;
+    if (c == "articles") return ArticleIsar::schema();
+    if (c == "article_variantes") return ArticleVarianteIsar::schema();
+    return StockEmplacementIsar::schema();
+}
+
+}  // namespace
+
+const CloudStockFigure* cloudStockFigureOf(const std::string& collection) {
+    static const CloudStockFigure figures[] = {
+        {"articles", "stockActuel"}, {"article_variantes", "stockActuel"}, {"stock_emplacements", "quantite"}};
+    for (const auto& f : figures)
+        if (collection == f.collection) return &f;
+    return nullptr;
+}
+
+std::vector<PendingStockDelta> pendingStockDeltas(const std::vector<SyncEvent>& pendingEvents,
+                                                  const CloudStockFigure& figure) {
+    std::vector<PendingStockDelta> out;
+    for (const auto& e : pendingEvents) {
+        if (e.operation != SyncEvent::kDelta || e.collection != figure.collection) continue;
+        const Json payload = Json::parse(e.payload, nullptr, false);
+        if (!payload.is_object() || !payload.contains("inc") || !payload["inc"].is_object()) continue;
+        const Json& inc = payload["inc"];
+        if (!inc.contains(figure.field) || !inc[figure.field].is_number()) continue;
+        out.push_back({e.eventId, e.documentId, inc[figure.field].get<double>()});
+    }
+    return out;
+}
+
+std::map<std::string, double> pendingStockDeltaSums(const std::vector<PendingStockDelta>& deltas) {
+    std::map<std::string, double> sums;
+    for (const auto& d : deltas) sums[d.documentId] += d.amount;
+    return sums;
+}
+
+std::map<std::string, double> unsentStockDeltaSums(IsarDatabaseService& s, const CloudStockFigure& figure) {
+    std::map<std::string, double> sums;
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"documentId\", \"payload\" FROM " + quoteIdentifier(SyncEvent::schema().name()) +
+                             " WHERE \"synced\" = 0 AND \"operation\" = ? AND \"collection\" = ?");
+        st.bind(1, std::string(SyncEvent::kDelta));
+        st.bind(2, std::string(figure.collection));
+        while (st.step()) {
+            const Json payload = Json::parse(st.columnText(1), nullptr, false);
+            if (!payload.is_object() || !payload.contains("inc") || !payload["inc"].is_object()) continue;
+            const Json& inc = payload["inc"];
+            if (inc.contains(figure.field) && inc[figure.field].is_number())
+                sums[st.columnText(0)] += inc[figure.field].get<double>();
+        }
+        st.reset();
+    });
+    return sums;
+}
+
+void holdCloudStockFigures(IsarDatabaseService& s, const CloudStockFigure& figure, const std::vector<Json>& cloudCopies) {
+    s.isar().writeTxn([&] {
+        const auto unsent = unsentStockDeltaSums(s, figure);
+        for (const auto& doc : cloudCopies) {
+            if (!doc.contains(figure.field) || !doc[figure.field].is_number()) continue;
+            if (!doc.contains("id") || !doc["id"].is_string()) continue;
+            const std::string id = doc["id"].get<std::string>();
+            double held = doc[figure.field].get<double>();
+            if (auto it = unsent.find(id); it != unsent.end()) held += it->second;
+            if (auto stored = storedStockFigure(s, figure, id); stored && std::abs(*stored - held) > 1e-9)
+                storeStockFigure(s, figure, id, held);
+        }
+    });
+}
+
+std::optional<double> storedStockFigure(IsarDatabaseService& s, const CloudStockFigure& figure,
+                                        const std::string& id) {
+    std::optional<double> out;
+    s.isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT " + quoteIdentifier(figure.field) + " FROM " +
+                             quoteIdentifier(stockFigureSchema(figure).name()) + " WHERE \"businessId\" = ?");
+        st.bind(1, id);
+        if (st.step()) out = st.columnDouble(0);
+        st.reset();
+    });
+    return out;
+}
+
+void storeStockFigure(IsarDatabaseService& s, const CloudStockFigure& figure, const std::string& id, double value) {
+    store::Store& db = s.isar();
+    const store::SchemaBase& schema = stockFigureSchema(figure);
+    db.writeTxn([&] {
+        db.withWriteStatement([&](SqliteConnection& c) {
+            c.execute("UPDATE " + quoteIdentifier(schema.name()) + " SET " + quoteIdentifier(figure.field) +
+                          " = ? WHERE \"businessId\" = ?",
+                      {SqlValue(value), SqlValue(id)});
+        });
+        // The screens showing the figure read it again.
+        db.noteCollectionChange(schema);
+    });
+}
 
 namespace {
 
@@ -233,17 +338,36 @@ std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std:
     auto& store = db().isar();
     std::int64_t applied = 0;
     std::size_t next = 0;
+    // A stock figure is held as the cloud's plus this site's increments not
+    // yet taken in there, whichever copy of the rest of the record wins.
+    const CloudStockFigure* figure = cloudStockFigureOf(c);
+    std::map<std::string, double> unsentDeltas;  // read again in each transaction
+    auto apply = [&](const Json& raw) {
+        if (!figure || !raw.is_object() || raw.value("_deleted", false)) return applyPulled(c, raw);
+        Json copy = raw;
+        copy.erase(kCloudStockDeltaIdsField);
+        if (!copy.contains(figure->field) || !copy[figure->field].is_number()) return applyPulled(c, copy);
+        const std::string id = pullIdText(copy);
+        double held = copy[figure->field].get<double>();
+        if (auto it = unsentDeltas.find(id); it != unsentDeltas.end()) held += it->second;
+        copy[figure->field] = held;
+        const bool taken = applyPulled(c, copy);
+        if (auto stored = storedStockFigure(db(), *figure, id); stored && std::abs(*stored - held) > 1e-9)
+            storeStockFigure(db(), *figure, id, held);
+        return taken;
+    };
     while (next < docs.size()) {
         // A transaction ends after a few documents or a few milliseconds,
         // whichever comes first; each document keeps a savepoint of its own
         // (in applyDocument), so that one that cannot be stored leaves the others.
         const auto until = std::chrono::steady_clock::now() + kPullApplySliceTime;
         store.writeTxn([&] {
+            if (figure) unsentDeltas = unsentStockDeltaSums(db(), *figure);
             std::size_t taken = 0;
             do {
                 const Json& raw = docs[next++];
                 // The writing site of what is now held here, for an equal stamp later.
-                if (applyPulled(c, raw)) {
+                if (apply(raw)) {
                     ++applied;
                     rememberPulledSite(c, raw, keepSitesFromMs);
                 }

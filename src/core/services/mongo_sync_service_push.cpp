@@ -12,10 +12,12 @@
 // server's copy back and applying it like a pulled one, never by sending
 // again. Seeded records are stamped at the epoch, so any real edit wins.
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "core/services/mongo_sync_stock_figures.h"
 #include "core/services/mongo_sync_worker.h"
 #include "platform/clock.h"
 #include "platform/preferences.h"
@@ -120,6 +122,77 @@ void pushInSlices(const std::vector<T>& items, F&& fn) {
         const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
         fn(std::vector<T>(begin, items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), from + kSlice))));
     }
+}
+
+// A whole copy of a stock record never sets the cloud's figure, which only
+// increments move: it brings the figure once, when the record is new there,
+// without this site's increments, which go as increments.
+void pushStockFigureOnInsertOnly(CloudUpdateOne& op, const CloudStockFigure& figure, double unsent) {
+    Json& set = op.update["$set"];
+    if (!set.is_object() || !set.contains(figure.field)) return;
+    Json base = set[figure.field];
+    set.erase(figure.field);
+    if (base.is_number()) base = base.get<double>() - unsent;
+    op.update["$setOnInsert"] = Json{{figure.field, std::move(base)}};
+    if (op.update.contains("$unset")) op.update["$unset"].erase(figure.field);
+}
+
+// Adds this site's increments to the cloud's figures, each once: a document
+// takes a group of increment ids only when it holds none of them, and keeps
+// the last ids it took in. The ids read back in the documents are the
+// increments taken in; the others (a record not in the cloud yet, a lost
+// answer) go again at the next push. Gives the ids taken in and the
+// documents read back.
+struct PushedStockDeltas {
+    std::vector<std::string> taken;
+    std::vector<Json> cloudCopies;
+};
+PushedStockDeltas pushStockDeltas(CloudStore& cloud, const std::string& c, const CloudStockFigure& figure,
+                                  const std::vector<PendingStockDelta>& deltas, std::int64_t ts, std::size_t bulkSize,
+                                  std::string& errors) {
+    constexpr std::size_t kIdsPerOperation = 100;
+    std::map<std::string, std::vector<const PendingStockDelta*>> byRecord;
+    for (const auto& d : deltas) byRecord[d.documentId].push_back(&d);
+    std::vector<CloudUpdateOne> ops;
+    std::vector<std::string> records;
+    for (const auto& [id, list] : byRecord) {
+        records.push_back(id);
+        for (std::size_t from = 0; from < list.size(); from += kIdsPerOperation) {
+            Json ids = Json::array();
+            double sum = 0;
+            for (std::size_t k = from; k < std::min(list.size(), from + kIdsPerOperation); ++k) {
+                ids.push_back(list[k]->eventId);
+                sum += list[k]->amount;
+            }
+            Json filter{{"id", id}, {kCloudStockDeltaIdsField, Json{{"$nin", ids}}}};
+            Json update{{"$inc", Json{{figure.field, sum}}},
+                        {"$push", Json{{kCloudStockDeltaIdsField,
+                                        Json{{"$each", std::move(ids)}, {"$slice", -kCloudStockDeltaIdsKept}}}}},
+                        {"$set", Json{{"_ts", ts}}}};
+            ops.push_back({std::move(filter), std::move(update), false});
+        }
+    }
+    for (std::size_t from = 0; from < ops.size(); from += bulkSize) {
+        const std::vector<CloudUpdateOne> slice(ops.begin() + static_cast<std::ptrdiff_t>(from),
+                                                ops.begin() + static_cast<std::ptrdiff_t>(std::min(ops.size(), from + bulkSize)));
+        for (const auto& f : cloud.bulkUpdate(c, slice).failures)
+            errors += (errors.empty() ? "" : " | ") + f.message;
+    }
+    PushedStockDeltas out;
+    std::set<std::string> held;
+    for (std::size_t from = 0; from < records.size(); from += bulkSize) {
+        const std::vector<std::string> part(records.begin() + static_cast<std::ptrdiff_t>(from),
+                                            records.begin() + static_cast<std::ptrdiff_t>(std::min(records.size(), from + bulkSize)));
+        for (auto& doc : cloud.findByIds(c, part)) {
+            if (doc.contains(kCloudStockDeltaIdsField) && doc[kCloudStockDeltaIdsField].is_array())
+                for (const auto& e : doc[kCloudStockDeltaIdsField])
+                    if (e.is_string()) held.insert(e.get<std::string>());
+            out.cloudCopies.push_back(std::move(doc));
+        }
+    }
+    for (const auto& d : deltas)
+        if (held.contains(d.eventId)) out.taken.push_back(d.eventId);
+    return out;
 }
 
 }  // namespace
@@ -245,7 +318,12 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 at = std::max(at, e.createdAt.microsecondsSinceEpoch() + offsetUs);
             }
 
-        if (selected.empty() && deleteEvents.empty()) {
+        const CloudStockFigure* figure = cloudStockFigureOf(c);
+        std::vector<PendingStockDelta> stockDeltas;
+        if (figure) stockDeltas = pendingStockDeltas(s.getPendingSyncEvents(), *figure);
+        const auto unsentDeltas = pendingStockDeltaSums(stockDeltas);
+
+        if (selected.empty() && deleteEvents.empty() && stockDeltas.empty()) {
             pushCursors_[c] = pushTime;
             return;
         }
@@ -277,6 +355,10 @@ void MongoSyncService::pushCollection(const std::string& c) {
                 // Moved into the update, not copied: a push holds every
                 // selected document at once.
                 ops.push_back(documentUpdate(std::move(selected[i].doc), id, stamp, ts, site));
+                if (figure) {
+                    const auto unsent = unsentDeltas.find(id);
+                    pushStockFigureOnInsertOnly(ops.back(), *figure, unsent == unsentDeltas.end() ? 0.0 : unsent->second);
+                }
             }
             origins.push_back(std::move(origin));
         }
@@ -355,6 +437,19 @@ void MongoSyncService::pushCollection(const std::string& c) {
         // date. A copy adopted from the server is already no change of ours.
         pushInSlices(settled, [&](const auto& part) { s.markDocumentsSettled(c, part); });
         if (failure) throw std::runtime_error(*failure);
+        // The increments after the records, so that a record new in the
+        // cloud is there to take them.
+        if (figure && !stockDeltas.empty()) {
+            std::string errors;
+            const auto pushed = pushStockDeltas(*store_, c, *figure, stockDeltas, ts, kBulkSize, errors);
+            if (!errors.empty()) log("❌ bulkWrite " + c + " (incréments): " + errors, SyncLogType::error);
+            pushInSlices(pushed.taken, [&](const auto& part) { s.markSyncEventsSynced(part); });
+            // An increment the cloud had taken in already (its answer lost)
+            // changed no stamp there: the figures read back set ours now.
+            holdCloudStockFigures(s, *figure, pushed.cloudCopies);
+            log("↑ push " + c + ": " + std::to_string(pushed.taken.size()) + " incrément(s) de stock",
+                SyncLogType::push);
+        }
         log("↑ push " + c + ": " + std::to_string(sent - outdated.size()) + " docs" +
                 (outdated.empty() ? "" : " (" + std::to_string(outdated.size()) + " plus récents sur le serveur)"),
             SyncLogType::push);

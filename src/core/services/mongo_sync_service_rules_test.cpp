@@ -451,6 +451,39 @@ TEST_F(CloudRules, TwoSitesPostingDepositsToOneClientEndWithTheSumEverywhere) {
     EXPECT_DOUBLE_EQ(balance(c), 150);
 }
 
+TEST_F(CloudRules, AStockIncrementTheCloudTookInAlreadyIsNotAddedAgain) {
+    connect();
+    auto article = rulesArticle("a1", "Savon");
+    article.stockActuel = 10;
+    service->addArticle(article);
+    sync->syncNow().get();
+    service->updateStock("a1", -3);
+    auto increments = [&] {
+        std::vector<SyncEvent> out;
+        for (const auto& e : service->getPendingSyncEvents())
+            if (e.operation == SyncEvent::kDelta) out.push_back(e);
+        return out;
+    };
+    const auto sent = increments();
+    ASSERT_EQ(sent.size(), 1u);
+    auto figures = [&] {
+        return std::pair{(*remote("articles", "a1"))["stockActuel"].get<double>(),
+                         service->getArticleById("a1")->stockActuel};
+    };
+    clock->advance(1s);
+    sync->syncNow().get();
+    EXPECT_TRUE(increments().empty());
+    EXPECT_EQ(figures(), std::pair(7.0, 7.0));
+    // Its answer lost: still to send here, already taken in there.
+    service->saveSyncEvent(sent.front());
+    for (int round = 0; round < 2; ++round) {
+        clock->advance(1s);
+        sync->syncNow().get();
+        EXPECT_EQ(figures(), std::pair(7.0, 7.0)) << "round " << round;
+    }
+    EXPECT_TRUE(increments().empty());
+}
+
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
     connect();
     db().writeTxn([&] {

@@ -93,5 +93,56 @@ TEST_F(TwoSites, EditsOfflineEditsDeletionsAndLanRecordsTravelOnce) {
     EXPECT_EQ(count(*b, "_applyDocument ventes/lan1: APPLIQUANT"), 1);
 }
 
+TEST_F(TwoSites, ConcurrentStockMovesOfOneArticleEndWithTheSumEverywhere) {
+    a->call({{"op", "addArticle"}, {"id", "art1"}, {"nom", "Savon"}, {"stockActuel", 10.0}});
+    cycle(*a);
+    cycle(*b);
+    ASSERT_EQ(get(*b, "articles", "art1")["stockActuel"], 10.0);
+    struct Figure {
+        const char* collection;
+        std::string id;
+        const char* field;
+        Json emplacement;  // none: the article's own figure
+    };
+    const std::vector<Figure> figures = {{"articles", "art1", "stockActuel", Json()},
+                                         {"stock_emplacements", "se_art1_E1", "quantite", "E1"}};
+    for (const auto& f : figures) {
+        auto move = [&](CloudSiteProcess& site, double q, int times) {
+            Json cmd{{"op", "moveStock"}, {"id", "art1"}, {"quantite", q}};
+            if (!f.emplacement.is_null()) cmd["emplacementId"] = f.emplacement;
+            for (int i = 0; i < times; ++i) site.call(cmd);
+        };
+        auto figureOn = [&](CloudSiteProcess& site) {
+            const Json doc = get(site, f.collection, f.id);
+            return doc.is_null() ? -999.0 : doc.value(f.field, -999.0);
+        };
+        const double before = f.emplacement.is_null() ? 10.0 : 0.0;
+        // Both sites sell in the same round, before either sees the other's.
+        move(*a, -1, 2);
+        move(*b, -1, 3);
+        for (int round = 0; round < 3; ++round) {
+            cycle(*a);
+            cycle(*b);
+        }
+        EXPECT_DOUBLE_EQ(figureOn(*a), before - 5) << f.collection;
+        EXPECT_DOUBLE_EQ(figureOn(*b), before - 5) << f.collection;
+        // Read again however often, and with a reception meanwhile, each move counts once.
+        move(*b, 4, 1);
+        for (int round = 0; round < 2; ++round) {
+            cycle(*b);
+            cycle(*a);
+        }
+        EXPECT_DOUBLE_EQ(figureOn(*a), before - 1) << f.collection;
+        EXPECT_DOUBLE_EQ(figureOn(*b), before - 1) << f.collection;
+    }
+    // A site joining now takes the figures as they stand.
+    testing::TempDir dirC;
+    CloudSiteProcess c(dirC.path(), 0);
+    start(c);
+    cycle(c);
+    EXPECT_DOUBLE_EQ(get(c, "articles", "art1")["stockActuel"].get<double>(), 9);
+    EXPECT_DOUBLE_EQ(get(c, "stock_emplacements", "se_art1_E1")["quantite"].get<double>(), -1);
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -25,6 +25,14 @@ bool standInCompares(const Json& doc, const std::string& key, const Json& condit
             if (!any) return false;
             continue;
         }
+        if (op.key() == "$nin") {
+            // On a list, none of its items may be one of the values.
+            if (!present) continue;
+            const Json& d = doc[key];
+            for (const auto& x : v)
+                if (d.is_array() ? std::find(d.begin(), d.end(), x) != d.end() : d == x) return false;
+            continue;
+        }
         if (!present) return false;
         const Json& d = doc[key];
         if (d.is_number() != v.is_number() || d.is_string() != v.is_string()) return false;
@@ -65,7 +73,26 @@ Json standInInserted(const Json& filter) {
     return d;
 }
 
-void standInApply(Json& doc, const Json& update, std::int64_t nowUs) {
+void standInApply(Json& doc, const Json& update, std::int64_t nowUs, bool inserted = false) {
+    if (inserted && update.contains("$setOnInsert"))
+        for (auto it = update["$setOnInsert"].begin(); it != update["$setOnInsert"].end(); ++it)
+            doc[it.key()] = it.value();
+    if (update.contains("$push"))
+        for (auto it = update["$push"].begin(); it != update["$push"].end(); ++it) {
+            Json& list = doc[it.key()];
+            if (!list.is_array()) list = Json::array();
+            const Json& pushed = it.value();
+            if (pushed.is_object() && pushed.contains("$each")) {
+                for (const auto& e : pushed["$each"]) list.push_back(e);
+                // A negative slice keeps the last items.
+                if (pushed.contains("$slice")) {
+                    const auto keep = static_cast<std::size_t>(-pushed["$slice"].get<std::int64_t>());
+                    if (list.size() > keep) list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(keep));
+                }
+            } else {
+                list.push_back(pushed);
+            }
+        }
     if (update.contains("$set"))
         for (auto it = update["$set"].begin(); it != update["$set"].end(); ++it) doc[it.key()] = it.value();
     if (update.contains("$unset"))
@@ -201,7 +228,7 @@ CloudBulkResult InMemoryCloudStoreStandIn::bulkUpdate(const std::string& collect
                 result.failures.push_back({i, "E11000 duplicate key error index: id_1", CloudBulkResult::kDuplicateKey});
                 continue;
             }
-            standInApply(d, op.update, now);
+            standInApply(d, op.update, now, true);
             docs.push_back(std::move(d));
         }
     }

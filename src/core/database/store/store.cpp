@@ -40,6 +40,75 @@ std::string storeColumnTypeSql(ColumnType t) {
     return "BLOB";
 }
 
+// Copies the log back into the database file on a connection and a thread
+// of its own, in PASSIVE mode (it never waits for a writer or a reader and
+// never holds the write lock), so that no commit pays for it: left to
+// SQLite, the commit that crosses the log's threshold runs the checkpoint
+// itself, with the database's only write lock held, and a till's sale waits
+// for the disk to take a thousand pages.
+class StoreCheckpointer {
+public:
+    static constexpr int kLogPages = 1000;
+
+    explicit StoreCheckpointer(std::unique_ptr<SqliteConnection> connection)
+        : connection_(std::move(connection)), thread_([this] { run(); }) {}
+    ~StoreCheckpointer() {
+        {
+            std::lock_guard l(m_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    StoreCheckpointer(const StoreCheckpointer&) = delete;
+    StoreCheckpointer& operator=(const StoreCheckpointer&) = delete;
+
+    // Called by SQLite after each commit of the writing connection, with the
+    // pages the log holds; replaces the automatic checkpoint.
+    static int afterCommit(void* self, sqlite3*, const char*, int pages) {
+        if (pages >= kLogPages) static_cast<StoreCheckpointer*>(self)->request();
+        return SQLITE_OK;
+    }
+
+private:
+    void request() {
+        {
+            std::lock_guard l(m_);
+            wanted_ = true;
+        }
+        wake_.notify_one();
+    }
+    void run() {
+        std::unique_lock l(m_);
+        for (;;) {
+            wake_.wait(l, [&] { return stop_ || wanted_; });
+            if (stop_) return;
+            wanted_ = false;
+            l.unlock();
+            // A busy log is copied in part; the next commit asks again.
+            sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            l.lock();
+        }
+    }
+
+    std::unique_ptr<SqliteConnection> connection_;
+    std::mutex m_;
+    std::condition_variable wake_;
+    bool wanted_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The checkpointer of each open store, by store.
+std::mutex& storeCheckpointersMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<const Store*, std::unique_ptr<StoreCheckpointer>>& storeCheckpointers() {
+    static std::map<const Store*, std::unique_ptr<StoreCheckpointer>> c;
+    return c;
+}
+
 std::mutex& storeRegistryMutex() {
     static std::mutex m;
     return m;
@@ -79,6 +148,12 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vecto
     if (!store || !store->isOpen()) {
         store = std::shared_ptr<Store>(new Store(abs, options));
         store->writer_ = store->openConnection(false);
+        auto checkpointer = std::make_unique<StoreCheckpointer>(store->openConnection(false));
+        sqlite3_wal_hook(store->writer_->handle(), &StoreCheckpointer::afterCommit, checkpointer.get());
+        {
+            std::lock_guard cl(storeCheckpointersMutex());
+            storeCheckpointers()[store.get()] = std::move(checkpointer);
+        }
         reg[abs.string()] = store;
     }
     for (const SchemaBase* s : schemas) {
@@ -137,6 +212,14 @@ void Store::close() {
         }
     }
     writer_.reset();
+    std::unique_ptr<StoreCheckpointer> checkpointer;
+    {
+        std::lock_guard cl(storeCheckpointersMutex());
+        if (auto it = storeCheckpointers().find(this); it != storeCheckpointers().end()) {
+            checkpointer = std::move(it->second);
+            storeCheckpointers().erase(it);
+        }
+    }
 }
 
 void Store::requireSchema(const SchemaBase& schema) const {
@@ -388,6 +471,20 @@ bool Store::tryAsOneSavepoint(const std::function<void()>& batch) {
     }
     pending_.changes.resize(savedLength);
     return false;
+}
+
+void Store::FifoWriteLock::lock() {
+    std::unique_lock l(m_);
+    const std::uint64_t ticket = nextTicket_++;
+    turn_.wait(l, [&] { return serving_ == ticket; });
+}
+
+void Store::FifoWriteLock::unlock() {
+    {
+        std::lock_guard l(m_);
+        ++serving_;
+    }
+    turn_.notify_all();
 }
 
 void Store::beginWrite() {

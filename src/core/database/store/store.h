@@ -178,8 +178,24 @@ private:
     std::map<std::string, const SchemaBase*> schemas_;
     mutable std::mutex schemaMutex_;
 
+    // Taken in the order asked: a thread that writes in many short
+    // transactions (the cloud pull, the push's bookkeeping) takes it again
+    // only after every writer already waiting, so that a till's sale waits
+    // for one of those transactions, not for a run of them.
+    class FifoWriteLock {
+    public:
+        void lock();
+        void unlock();
+
+    private:
+        std::mutex m_;
+        std::condition_variable turn_;
+        std::uint64_t nextTicket_ = 0;
+        std::uint64_t serving_ = 0;
+    };
+
     // Writing: one connection, owned by one thread at a time.
-    std::mutex writeMutex_;
+    FifoWriteLock writeMutex_;
     std::unique_ptr<SqliteConnection> writer_;
     std::atomic<std::thread::id> writerThread_{};
     int writeDepth_ = 0;
