@@ -131,7 +131,11 @@ ArticleFormScreen::ArticleFormScreen(std::optional<Article> article, std::option
     startLoads();
 }
 
-ArticleFormScreen::~ArticleFormScreen() = default;
+ArticleFormScreen::~ArticleFormScreen() {
+    // Closing the window takes the focus off a field, which finishes its
+    // edit: nothing of that may reach this screen as it goes.
+    for (QObject* o : findChildren<QObject*>()) QObject::disconnect(o, nullptr, this, nullptr);
+}
 
 void ArticleFormScreen::readSettings() {
     const auto g = s_.parametres->parametresGeneraux();

@@ -363,8 +363,14 @@ void ClientItemDelegate::tapAt(const QModelIndex& index, const QPoint& pos) {
 }
 
 bool ClientItemDelegate::eventFilter(QObject* watched, QEvent* event) {
+    // Only the clicks are read, and the view is asked for its viewport only
+    // then: the viewport still sends events while the view is torn down.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return false;
     if (watched != view_->viewport()) return false;
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         if (e->button() != Qt::LeftButton) break;

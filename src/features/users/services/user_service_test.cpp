@@ -384,11 +384,12 @@ TEST_F(UserServiceTest, AWorkerChecksRightsOnACopyWhileTheMainThreadSwitchesAcco
             }
         }
     });
+    // The switches start once the worker checks, however late it is scheduled.
+    while (allowed.load() + refused.load() == 0) std::this_thread::yield();
     for (int i = 0; i < 400; ++i) signInAs(i % 2 ? agent : chef);
     stop = true;
     worker.join();
     EXPECT_EQ(other.load(), 0);
-    EXPECT_GT(allowed.load() + refused.load(), 0);
     signInAs(agent);
     EXPECT_THROW(crm::requireCrmRight([this] { return users->signedInUser(); }, right), std::runtime_error);
 }
