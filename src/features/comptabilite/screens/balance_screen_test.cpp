@@ -3,7 +3,9 @@
 // failed read that keeps the rows shown.
 #include "features/comptabilite/screens/balance_screen.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QToolButton>
@@ -140,6 +142,31 @@ TEST_F(BalanceScreenTest, AFailedReadKeepsTheRowsAndASilentReloadFollowsWrites) 
     EXPECT_EQ(screen->rows().size(), 10u);
     EXPECT_EQ(lignes(), 11);
     EXPECT_FALSE(screen->loading());
+}
+
+
+// With the application's look at 1280 x 800, every class chip shows whole,
+// its full caption inside the screen, none cut at the edge.
+TEST_F(BalanceScreenTest, TheClassChipsShowWholeInsideTheScreen) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    open();
+    std::vector<QPushButton*> chips;
+    for (auto* b : screen->findChildren<QPushButton*>())
+        if (b->objectName().startsWith("chip_")) chips.push_back(b);
+    ASSERT_EQ(chips.size(), 9u);
+    for (auto* chip : chips) {
+        const QRect onScreen(chip->mapTo(screen.get(), QPoint(0, 0)), chip->size());
+        EXPECT_TRUE(chip->isVisibleTo(screen.get())) << chip->text().toStdString();
+        EXPECT_TRUE(screen->rect().contains(onScreen)) << chip->text().toStdString();
+        for (QWidget* up = chip->parentWidget(); up && up != screen.get(); up = up->parentWidget())
+            EXPECT_TRUE(up->rect().contains(QRect(chip->mapTo(up, QPoint(0, 0)), chip->size())))
+                << chip->text().toStdString() << " in " << up->metaObject()->className();
+        EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+        EXPECT_GE(chip->height(), chip->sizeHint().height()) << chip->text().toStdString();
+    }
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) screen->grab().save(dir + "/balance.png");
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

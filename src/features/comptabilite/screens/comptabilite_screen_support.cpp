@@ -1,8 +1,9 @@
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
 
+#include "core/widgets/flow_layout.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
 
@@ -82,10 +83,12 @@ QPushButton* boutonDate(const char* name) {
 }
 
 QWidget* puceClasses(std::vector<QPushButton*>& puces, std::function<void(std::optional<ClasseCompte>)> choisir) {
+    // The chips wrap onto a second line rather than scroll: on a laptop
+    // screen the last classes would otherwise sit cut at the edge.
     auto* rangee = new QWidget;
-    auto* h = new QHBoxLayout(rangee);
+    rangee->setObjectName("classChips");
+    auto* h = new FlowLayout(rangee, 6);
     h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(6);
     auto puce = [&](const QString& texte, const QString& name, std::optional<ClasseCompte> classe) {
         auto* b = new QPushButton(texte);
         b->setObjectName(name);
@@ -101,17 +104,8 @@ QWidget* puceClasses(std::vector<QPushButton*>& puces, std::function<void(std::o
     };
     puce(QStringLiteral("Tous"), QStringLiteral("chip_tous"), std::nullopt);
     for (ClasseCompte k : kClassesComptes) puce(libelleClasse(k), QStringLiteral("chip_%1").arg(QChar(chiffreClasse(k))), k);
-    h->addStretch();
-    auto* defile = new QScrollArea;
-    defile->setObjectName("chipsScroll");
-    defile->setWidget(rangee);
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    defile->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    defile->setFixedHeight(rangee->sizeHint().height() + 14);
-    defile->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     cocherPuceClasse(puces, std::nullopt);
-    return defile;
+    return rangee;
 }
 
 void cocherPuceClasse(const std::vector<QPushButton*>& puces, std::optional<ClasseCompte> classe) {

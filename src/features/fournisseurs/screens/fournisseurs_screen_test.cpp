@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/theme/app_theme.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
 #include "features/fournisseurs/screens/fournisseurs_sidebar.h"
@@ -328,6 +329,30 @@ TEST_F(AnnuaireTest, MobileChipsSelectAndClearTheCategory) {
     s->findChild<QPushButton*>("chip_tous")->click();
     EXPECT_EQ(s->filter(), FournisseurFilter::tous);
     EXPECT_FALSE(s->selectedCategorie());
+}
+
+
+// At 1280 x 800 the empty directory's icon, title, hint and button stand one
+// under the other, each whole inside the pane.
+TEST_F(AnnuaireTest, TheEmptyStateStacksWithoutOverlapAt1280x800) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    auto* s = annuaire();
+    QTest::qWait(50);
+    auto* etat = s->findChild<QWidget*>("emptyState");
+    ASSERT_TRUE(etat->isVisible());
+    QList<QWidget*> parts;
+    for (auto* w : etat->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisible()) parts << w;
+    ASSERT_EQ(parts.size(), 4);
+    std::sort(parts.begin(), parts.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    for (int i = 0; i < parts.size(); ++i) {
+        EXPECT_TRUE(etat->rect().contains(parts[i]->geometry())) << i;
+        EXPECT_GE(parts[i]->height(), parts[i]->sizeHint().height()) << i;
+        if (i > 0) EXPECT_LE(parts[i - 1]->geometry().bottom(), parts[i]->y()) << i;
+    }
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) s->grab().save(dir + "/fournisseurs_empty.png");
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

@@ -353,22 +353,31 @@ TpeCreateTransactionDialog::TpeCreateTransactionDialog(Options options, QWidget*
                    {.hint = QString::fromUtf8("Ex : Règlement facture, loyer..."), .prefixIcon = "notes", .maxLines = 3});
     objet_->setObjectName(QStringLiteral("objetField"));
 
+    form->addStretch();
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    // The send button sits under the scrolled fields, always in sight: on a
+    // laptop screen the form is taller than the dialog.
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("createFooter"));
+    auto* foot = new QVBoxLayout(footer);
+    foot->setContentsMargins(20, 8, 20, 16);
+    foot->setSpacing(6);
     envoyer_ = new QPushButton(AppTheme::icon("send", QColor(AppTheme::onPrimary), 18),
-                               QStringLiteral("Envoyer la demande"), body);
+                               QStringLiteral("Envoyer la demande"), footer);
     envoyer_->setObjectName(QStringLiteral("envoyerButton"));
     envoyer_->setMinimumHeight(44);
     envoyer_->setDefault(true);
     envoyer_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: bold; }")
                                 .arg(ui::hex(AppTheme::primary), ui::hex(AppTheme::onPrimary)));
     connect(envoyer_, &QPushButton::clicked, this, [this] { _submit(); });
-    form->addWidget(envoyer_);
-    spinner_ = ui::texte(QString::fromUtf8("Envoi…"), 13, QFont::Normal, AppTheme::mutedText, body);
+    foot->addWidget(envoyer_);
+    spinner_ = ui::texte(QString::fromUtf8("Envoi…"), 13, QFont::Normal, AppTheme::mutedText, footer);
     spinner_->setObjectName(QStringLiteral("sendingIndicator"));
     spinner_->setAlignment(Qt::AlignCenter);
-    form->addWidget(spinner_);
-    form->addStretch();
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    foot->addWidget(spinner_);
+    outer->addWidget(footer);
 
     clientField_->setClients(_clients());
     refresh();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <thread>
 
+#include "core/theme/app_theme.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "features/tpe/screens/tpe_create_transaction_dialog.h"
@@ -306,6 +307,34 @@ TEST(TpeConnectivity, TheHostIsTheSettingOrTheServiceAndEveryFailureIsFalse) {
     EXPECT_FALSE(tpe::tpeHasInternetNow(prefs, std::chrono::milliseconds(50)));  // a hung lookup
     tpe::setTpeResolverForTests(nullptr);
     EXPECT_TRUE(tpe::tpeHasInternetNow(prefs));  // the system's resolver, for localhost
+}
+
+
+// In a 1280 x 800 window the send button lies whole in the dialog's visible
+// part, not under the fold of its scrolled fields.
+TEST(TpeCreateDialog, TheSendButtonIsInSightIn1280x800) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    TempDir dir;
+    Preferences prefs{dir.file("p.json")};
+    InMemorySecureKeyStore keys;
+    QWidget host;
+    host.resize(1280, 800);
+    host.show();
+    TpeCreateTransactionDialog dialog({.service = tpe::TpeService({.baseUrl = "http://127.0.0.1:9", .keys = &keys, .preferences = &prefs}),
+                                       .merchantName = [] { return std::string("M"); }},
+                                      &host);
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_LE(dialog.height(), 800);
+    auto* send = dialog.findChild<QPushButton*>("envoyerButton");
+    ASSERT_NE(send, nullptr);
+    for (QWidget* up = send->parentWidget(); up; up = up->parentWidget()) {
+        EXPECT_TRUE(up->rect().contains(QRect(send->mapTo(up, QPoint(0, 0)), send->size()))) << up->metaObject()->className();
+        if (up == &dialog) break;
+    }
+    const QString shots = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) dialog.grab().save(shots + "/tpe_create_dialog.png");
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

@@ -559,5 +559,33 @@ TEST_F(UsersScreensTest, PermissionEditorsOfTheTwoForms) {
     EXPECT_EQ(accountAll->text(), "Tout décocher");
 }
 
+
+// A 1280 x 800 window with the side bar open leaves the screen 1050 px: the
+// header's title reads whole, its buttons staying reachable by their icons.
+TEST_F(UsersScreensTest, TheHeaderTitleReadsWholeBesideAnOpenSideBar) {
+    auto screen = usersScreen();
+    for (int width : {1280, 1050}) {
+        screen->resize(width, 800);
+        QApplication::processEvents();
+        ASSERT_EQ(screen->width(), width);
+        auto* title = child<QLabel>(screen.get(), "headerTitle");
+        EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << width;
+        for (const char* name : {"manageGroupsButton", "importButton", "exportButton"}) {
+            auto* b = child<QPushButton>(screen.get(), name);
+            EXPECT_TRUE(b->isVisibleTo(screen.get())) << name;
+            EXPECT_LE(b->geometry().right(), b->parentWidget()->width()) << name << " " << width;
+            if (b->text().isEmpty()) {
+                EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+            }
+        }
+    }
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        screen->resize(1050, 800);
+        QApplication::processEvents();
+        screen->grab().save(dir + "/users-1050.png");
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::users

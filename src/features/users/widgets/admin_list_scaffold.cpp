@@ -93,6 +93,8 @@ AdminHeader::AdminHeader(const char* icon, const QString& title, QWidget* parent
     auto* t = textLabel(title, 18, QFont::Bold, Qt::white);
     t->setObjectName("headerTitle");
     t->setStyleSheet(t->styleSheet() + " letter-spacing: 1px;");
+    t->ensurePolished();
+    t->setMinimumWidth(t->sizeHint().width());
     row_->addWidget(t);
     row_->addSpacing(24);
 }
@@ -130,8 +132,39 @@ QPushButton* AdminHeader::addButton(const char* objectName, const char* icon, co
     b->setStyleSheet("QPushButton { color: white; background: transparent; border: 1px solid rgba(255,255,255,170);"
                      " border-radius: 6px; padding: 7px 14px; font-weight: 600; }"
                      " QPushButton:hover { background: rgba(255,255,255,30); }");
+    // The icon alone is the least the band gives it; the text goes first.
+    b->ensurePolished();
+    const int full = b->sizeHint().width();
+    b->setText({});
+    const int iconOnly = b->sizeHint().width();
+    b->setMinimumWidth(iconOnly);
+    b->setText(text);
     row_->addWidget(b);
+    buttons_.append({b, text, full - iconOnly});
+    if (compact_) {
+        b->setText({});
+        b->setToolTip(text);
+    }
     return b;
+}
+
+void AdminHeader::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitButtons();
+}
+
+void AdminHeader::fitButtons() {
+    if (buttons_.isEmpty()) return;
+    int needed = row_->sizeHint().width();
+    if (compact_)
+        for (const auto& b : buttons_) needed += b.textWidth;
+    const bool compact = width() < needed;
+    if (compact == compact_) return;
+    compact_ = compact;
+    for (const auto& b : buttons_) {
+        b.button->setText(compact ? QString() : b.text);
+        b.button->setToolTip(compact ? b.text : QString());
+    }
 }
 
 // --- state panel -------------------------------------------------------------------------

@@ -41,8 +41,22 @@ public:
     // An outlined white button of the band.
     QPushButton* addButton(const char* objectName, const char* icon, const QString& text);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Buttons show their icon alone (their text as a tip) when the band is
+    // too narrow for the title and every caption: the title keeps its text.
+    void fitButtons();
+
     QHBoxLayout* row_;
+    struct BandButton {
+        QPushButton* button;
+        QString text;
+        int textWidth;  // what the text adds to the icon alone
+    };
+    QList<BandButton> buttons_;
+    bool compact_ = false;
 };
 
 // A centred icon over one or two lines of grey text: the empty states and

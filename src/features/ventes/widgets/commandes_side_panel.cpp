@@ -1,5 +1,6 @@
 #include "features/ventes/widgets/commandes_side_panel.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -86,7 +87,7 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
     auto* tabsBox = new QWidget;
     tabsBox->setObjectName("tabs");
     tabsBox->setStyleSheet(QStringLiteral("QWidget#tabs { border-bottom: 1px solid %1; }").arg(cssColor(c::border)));
-    tabsLayout_ = new QHBoxLayout(tabsBox);
+    tabsLayout_ = new QGridLayout(tabsBox);
     tabsLayout_->setContentsMargins(4, 0, 4, 0);
     tabsLayout_->setSpacing(0);
     const auto steps = activeSteps();
@@ -98,7 +99,7 @@ CommandesSidePanel::CommandesSidePanel(Options options, QWidget* parent) : QWidg
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         t->setMinimumHeight(34);
         connect(t, &QPushButton::clicked, this, [this, i] { selectTab(i); });
-        tabsLayout_->addWidget(t, 1);
+        tabsLayout_->addWidget(t, 0, i);
         tabs_.push_back(t);
     }
     col->addWidget(tabsBox);
@@ -206,13 +207,35 @@ void CommandesSidePanel::resizeEvent(QResizeEvent* event) {
 void CommandesSidePanel::ajusterOnglets() {
     if (tabs_.empty()) return;
     const auto steps = activeSteps();
-    const int largeur = (width() - 8) / int(tabs_.size()) - 2;
-    for (int i = 0; i < int(tabs_.size()) && i < int(steps.size()); ++i) {
+    QFont f = tabs_[0]->font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    const QFontMetrics fm(f);
+    // What a label needs at the least: its first word over the rest.
+    const auto besoin = [&fm](const QString& libelle) {
+        const int blanc = libelle.indexOf(' ');
+        const int uneLigne = fm.horizontalAdvance(libelle);
+        if (blanc <= 0) return uneLigne;
+        return std::min(uneLigne, std::max(fm.horizontalAdvance(libelle.left(blanc)), fm.horizontalAdvance(libelle.mid(blanc + 1))));
+    };
+    const int n = std::min(int(tabs_.size()), int(steps.size()));
+    int plusLarge = 0;
+    for (int i = 0; i < n; ++i) plusLarge = std::max(plusLarge, besoin(QString::fromStdString(steps[i].libelle)));
+    // As many tabs a line as the longest word allows, on even lines: a
+    // narrow panel stacks its steps rather than cutting their names.
+    const int place = width() - 8;
+    const int tiennent = std::clamp(place / std::max(1, plusLarge + 8), 1, std::max(1, n));
+    const int lignesOnglets = (n + tiennent - 1) / tiennent;
+    const int parLigne = std::max(1, (n + lignesOnglets - 1) / lignesOnglets);
+    if (parLigne != tabsPerLine_) {
+        tabsPerLine_ = parLigne;
+        for (auto* t : tabs_) tabsLayout_->removeWidget(t);
+        for (int i = 0; i < int(tabs_.size()); ++i) tabsLayout_->addWidget(tabs_[i], i / parLigne, i % parLigne);
+        for (int c = 0; c < int(tabs_.size()); ++c) tabsLayout_->setColumnStretch(c, c < parLigne ? 1 : 0);
+    }
+    const int largeur = place / parLigne - 2;
+    for (int i = 0; i < n; ++i) {
         QString libelle = QString::fromStdString(steps[i].libelle);
-        QFont f = tabs_[i]->font();
-        f.setPixelSize(11);
-        f.setWeight(QFont::DemiBold);
-        const QFontMetrics fm(f);
         if (fm.horizontalAdvance(libelle) > largeur) {
             const int blanc = libelle.indexOf(' ');
             if (blanc > 0) libelle[blanc] = '\n';

@@ -11,6 +11,7 @@
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/subscription.h"
 
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
@@ -65,7 +66,8 @@ private:
     bool loading_ = true;
     int tab_ = 0;
 
-    QHBoxLayout* tabsLayout_;
+    QGridLayout* tabsLayout_;
+    int tabsPerLine_ = 0;
     std::vector<QPushButton*> tabs_;
     QStackedWidget* body_;
     CardList* list_;

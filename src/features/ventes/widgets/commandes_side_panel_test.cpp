@@ -1,10 +1,12 @@
 #include "features/ventes/widgets/commandes_side_panel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 
 #include "../screens/cash_screens_test_fixture.h"
+#include "core/theme/app_theme.h"
 #include "features/ventes/screens/card_list.h"
 
 namespace tavrin::testing {
@@ -94,6 +96,32 @@ TEST_F(CommandesSidePanelTest, OtherWarehousesOrdersAreLeftOut) {
     emplacements->setEmplacementActif(caissier.id, e);
     auto p = open({.emplacements = emplacements.get()});
     EXPECT_EQ(refs(*p), (std::vector<std::string>{"CMD-o3", "CMD-o1"}));
+}
+
+
+// The counter at 1280 x 800 gives the panel about 210 px: every step's tab
+// shows its whole name (on two lines at most) and stays inside the panel.
+TEST_F(CommandesSidePanelTest, NarrowPanelTabsKeepTheirWholeNames) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    auto p = open();
+    for (int width : {320, 210, 150}) {
+        p->resize(width, 700);
+        QApplication::processEvents();
+        const auto steps = p->activeSteps();
+        for (int i = 0; i < int(steps.size()); ++i) {
+            auto* t = p->findChild<QPushButton*>(QStringLiteral("tab_%1").arg(i));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->text().replace('\n', ' ').toStdString(), steps[i].libelle) << width;
+            EXPECT_TRUE(p->rect().contains(QRect(t->mapTo(p.get(), QPoint(0, 0)), t->size()))) << steps[i].libelle << " " << width;
+        }
+    }
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        p->resize(210, 700);
+        QApplication::processEvents();
+        p->grab().save(dir + "/commandes_tabs_210.png");
+    }
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "features/ventes/widgets/acompte_dialog.h"
@@ -299,6 +300,28 @@ TEST_F(CounterDialogsTest, DepositOnASaleWithRecordedPaymentsAsksOnlyForTheRest)
     click(&d, "validerButton");
     ASSERT_TRUE(d.result());
     EXPECT_EQ(d.result()->paiements.size(), 1u);  // the recorded payer row is not repeated
+}
+
+
+// With the application's look, each payment mode's tile is wide enough for
+// its whole name and stays inside the dialog, however many modes are on.
+TEST_F(CounterDialogsTest, EveryModeTileShowsItsWholeName) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    PaiementDialog d(modes, {}, sale(2500));
+    d.show();
+    QApplication::processEvents();
+    int tiles = 0;
+    for (auto* b : d.findChildren<QPushButton*>()) {
+        if (!b->objectName().startsWith("mode_")) continue;
+        ++tiles;
+        const int needed = b->fontMetrics().horizontalAdvance(b->text()) + b->iconSize().width() + 12;
+        EXPECT_GE(b->width(), needed) << b->text().toStdString();
+        EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    }
+    EXPECT_EQ(tiles, 5);
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) d.grab().save(dir + "/paiement_modes.png");
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

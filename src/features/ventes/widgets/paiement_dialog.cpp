@@ -1,6 +1,7 @@
 #include "features/ventes/widgets/paiement_dialog.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,8 +111,7 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
 
     // Modes
     col->addWidget(paiementSectionTitle("MODE DE PAIEMENT"));
-    auto* modesRow = new QHBoxLayout;
-    modesRow->setSpacing(8);
+    std::vector<QPushButton*> tiles;
     for (int i = 0; i < static_cast<int>(modes_.size()); ++i) {
         const auto& m = modes_[i];
         if (!m.actif) continue;
@@ -130,10 +130,28 @@ PaiementDialog::PaiementDialog(std::vector<parametres::ModePaiementConfig> modes
                              "QPushButton:focus { border: 2px solid %3; }")
                              .arg(cssColor(c::ink), cssColor(c::border), cssColor(c::blue)));
         connect(b, &QPushButton::clicked, this, [this, i] { selectMode(i); });
-        modesRow->addWidget(b, 1);
+        tiles.push_back(b);
         modeButtons_.push_back(b);
     }
-    col->addLayout(modesRow);
+    // As many tiles a line as the widest caption allows, so that no mode's
+    // name is cut ("Carte bancaire" beside four others does not fit).
+    constexpr int kModesGap = 8;
+    int widest = 0;
+    for (auto* b : tiles) {
+        b->ensurePolished();
+        widest = std::max(widest, b->sizeHint().width());
+    }
+    const int room = width() - outer->contentsMargins().left() - outer->contentsMargins().right();
+    const int fitting = std::clamp((room + kModesGap) / std::max(1, widest + kModesGap), 1, std::max(1, static_cast<int>(tiles.size())));
+    // Lines as even as they can be: five modes go three and two, not four and one.
+    const int tileCount = std::max(1, static_cast<int>(tiles.size()));
+    const int lines = (tileCount + fitting - 1) / fitting;
+    const int perLine = (tileCount + lines - 1) / lines;
+    auto* modesGrid = new QGridLayout;
+    modesGrid->setSpacing(kModesGap);
+    for (int k = 0; k < static_cast<int>(tiles.size()); ++k) modesGrid->addWidget(tiles[k], k / perLine, k % perLine);
+    for (int c = 0; c < perLine; ++c) modesGrid->setColumnStretch(c, 1);
+    col->addLayout(modesGrid);
 
     // Payments
     reglementsSection_ = new QWidget;
