@@ -348,6 +348,17 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEntrepot(stocks::Entrepot::fromJson(j)); },
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
     };
+
+    kinds_[pc::kEmplacements] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"}, {"type", "Type"}, {"actif", "Actif"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& e : db.getEmplacements())
+                if (e.id == id) return e.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEmplacement(stocks::Emplacement::fromJson(j)); },
+        .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
+    };
 }
 
 }  // namespace tavrin

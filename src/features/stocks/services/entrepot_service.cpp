@@ -363,6 +363,26 @@ Emplacement EmplacementService::modifierEmplacement(const Emplacement& emplaceme
     return e;
 }
 
+Emplacement EmplacementService::modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite,
+                                                    RecordPatchSession& session) {
+    Emplacement e = edite;
+    e.updatedAt = MongoSyncService::now();
+    const auto patch = session.vers(patch_collections::kEmplacements, e.id, ouvert.toJson(), e.toJson());
+    const auto ecrits = session.appliquer(db_, {patch});
+    const Emplacement ecrit = ecrits.empty() || !ecrits.front().is_object() ? e : Emplacement::fromJson(ecrits.front());
+    bool remplace = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == ecrit.id; });
+        if (it != cache_.end()) {
+            *it = ecrit;
+            remplace = true;
+        }
+    }
+    if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
+    return ecrit;
+}
+
 void EmplacementService::supprimerEmplacement(const std::string& id) {
     db_.deleteEmplacement(id);
     {

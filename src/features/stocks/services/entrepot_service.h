@@ -107,6 +107,10 @@ public:
                                  const std::optional<std::string>& parentId, const std::optional<std::string>& type);
     // Stored even when not cached; only a cached location is replaced.
     Emplacement modifierEmplacement(const Emplacement& emplacement);
+    // An edit form's save: only what changed from the copy it opened, applied
+    // to the location as stored now (RecordPatchConflict when a field changed
+    // on both sides, nothing written).
+    Emplacement modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite, RecordPatchSession& session);
     void supprimerEmplacement(const std::string& id);
     // Several defaults of one warehouse, and non-default locations sharing a
     // code there; from the cache as last loaded.
