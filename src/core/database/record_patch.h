@@ -175,6 +175,8 @@ inline constexpr const char* kArticleVariantes = "articleVariantes";
 inline constexpr const char* kTiersPayants = "tiersPayants";
 inline constexpr const char* kReglesCouverture = "reglesCouverture";
 inline constexpr const char* kGroupes = "groupes";
+inline constexpr const char* kEntrepots = "entrepots";
+inline constexpr const char* kEmplacements = "emplacements";
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

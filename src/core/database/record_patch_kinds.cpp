@@ -331,6 +331,34 @@ RecordPatchKinds::RecordPatchKinds() {
                      const Json& j) { db.updateCompteTresorerie(tresorerie::CompteTresorerie::fromJson(j)); },
         .autorise = rpkDroits({{"tresorerie", "modifier_compte"}}),
     };
+
+    // A warehouse's active flag is switched from its list, its code given once.
+    kinds_[pc::kEntrepots] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"},
+                              {"type", "Type"},
+                              {"adresse", "Adresse"},
+                              {"description", "Description"},
+                              {"capacite", "Capacité"},
+                              {"actif", "Actif"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& e : db.getEntrepots())
+                if (e.id == id) return e.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEntrepot(stocks::Entrepot::fromJson(j)); },
+        .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
+    };
+
+    kinds_[pc::kEmplacements] = RecordPatchKind{
+        .spec = {.libelles = {{"nom", "Nom"}, {"type", "Type"}, {"actif", "Actif"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            for (const auto& e : db.getEmplacements())
+                if (e.id == id) return e.toJson();
+            return std::nullopt;
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEmplacement(stocks::Emplacement::fromJson(j)); },
+        .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
+    };
 }
 
 }  // namespace tavrin

@@ -518,7 +518,9 @@ void EntrepotsScreen::showEdit() {
     EntrepotService* service = &services_.entrepotService();
     QPointer<EntrepotsScreen> self(this);
     const Entrepot record = *selected_;
-    auto save = [service, self, record](const EntrepotFormValues& v, AddEditEntrepotDialog::Done done) {
+    // The saves of this form, as patches of the copy it opened.
+    auto session = std::make_shared<RecordPatchSession>();
+    auto save = [service, self, record, session](const EntrepotFormValues& v, AddEditEntrepotDialog::Done done) {
         if (!self) return;
         // Built field by field: a field left empty in the form is cleared in the record.
         Entrepot e = record;
@@ -528,8 +530,8 @@ void EntrepotsScreen::showEdit() {
         e.description = v.description;
         e.capacite = v.capacite;
         self->action_.start(
-            [service, self, e, done]() -> std::function<void()> {
-                service->modifierEntrepot(e);
+            [service, self, record, e, session, done]() -> std::function<void()> {
+                service->modifierEntrepot(record, e, *session);
                 return [self, done, id = e.id] {
                     done(std::nullopt);
                     if (!self) return;

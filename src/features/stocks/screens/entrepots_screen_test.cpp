@@ -198,6 +198,39 @@ TEST_F(EntrepotsScreenTest, AddAndEditThroughTheServiceClearingFields) {
     EXPECT_EQ(s->rightPanel()->details().size(), 2);
 }
 
+// Another machine edits the warehouse while the form is open: what it changed
+// stays beside what was typed here; the capacity changed on both sides is
+// refused with the stored value, nothing written, and the next press applies.
+TEST_F(EntrepotsScreenTest, AnEditKeepsWhatAnotherMachineChangedAndRefusesACapacityChangedOnBothSides) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    entrepots->initialize();
+    auto s = open();
+    s->select("e1");
+    s->showEdit();
+    ASSERT_TRUE(form);
+    auto autre = *storedEntrepot("e1");
+    autre.description = "Quai 3";
+    autre.capacite = 50;
+    service->updateEntrepot(autre);
+
+    form->findChild<QLineEdit*>("nomCtrl")->setText("Dépôt Est");
+    form->findChild<QLineEdit*>("capaciteCtrl")->setText("80");
+    form->submit();
+    settle();
+    ASSERT_TRUE(form && form->isVisible());
+    EXPECT_TRUE(messageText(form).contains(QString::fromUtf8("Capacité"))) << messageText(form).toStdString();
+    EXPECT_EQ(storedEntrepot("e1")->nom, "Dépôt") << "nothing written";
+
+    form->submit();
+    settle();
+    EXPECT_FALSE(form && form->isVisible());
+    const auto e = storedEntrepot("e1");
+    EXPECT_EQ(e->nom, "Dépôt Est");
+    EXPECT_EQ(e->capacite, 80);
+    EXPECT_EQ(e->description, "Quai 3");
+    EXPECT_EQ(entrepots->getEntrepotById("e1")->description, "Quai 3");
+}
+
 TEST_F(EntrepotsScreenTest, CommentsCardReadsTheWarehouseThread) {
     entrepot("e1", "Dépôt", "ENT-001");
     const DateTime now = DateTime::now();

@@ -181,6 +181,8 @@ void StockEmplacementScreen::showEditEmplacementDialog(const Emplacement& emplac
     nom->setFocus();
     EmplacementService* emplacements = &services_.emplacementService();
     QPointer<QDialog> guard(d);
+    // The saves of this dialog, as patches of the location it opened with.
+    auto session = std::make_shared<RecordPatchSession>();
     connect(ok, &QPushButton::clicked, this, [=, this] {
         ok->setEnabled(false);
         // Built field by field: "(aucun type)" clears the type, which copyWith cannot.
@@ -192,7 +194,7 @@ void StockEmplacementScreen::showEditEmplacementDialog(const Emplacement& emplac
         QPointer<StockEmplacementScreen> self(this);
         write_.start(
             [=]() -> std::function<void()> {
-                emplacements->modifierEmplacement(e);
+                emplacements->modifierEmplacement(emplacement, e, *session);
                 return [=] {
                     if (self)
                         self->afterChange(d, QPointer<QWidget>(guard.data()),

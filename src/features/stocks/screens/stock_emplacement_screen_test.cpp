@@ -362,6 +362,35 @@ TEST_F(EmplacementDialogsTest, ChildUnderALeafTakesItsRowsWhole) {
     for (const auto& l : screen->lines()) EXPECT_NE(l.emplacement.nom, QString::fromUtf8("Caché").toStdString());
 }
 
+// Another machine edits the location while the dialog is open: its type stays
+// beside the name typed here; the name changed on both sides is refused with
+// the stored name, nothing written, and the next press applies.
+TEST_F(EmplacementDialogsTest, AnEditKeepsWhatAnotherMachineChangedAndRefusesANameChangedOnBothSides) {
+    lieu("A", "e1", "Allée");
+    emplacements->initialize();
+    screen->showEditEmplacementDialog(*emplacements->getEmplacementById("A"));
+    QDialog* d = lastDialog("editEmplacementDialog");
+    auto autre = *emplacements->getEmplacementById("A");
+    autre.nom = "Allée Nord";
+    autre.type = "rayon";
+    service->updateEmplacement(autre);
+
+    d->findChild<QLineEdit*>("nom")->setText("Allée Sud");
+    d->findChild<QPushButton*>("confirmButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(d).contains(QString::fromUtf8("Allée Nord"))) << messageText(d).toStdString();
+    EXPECT_EQ(service->getEmplacementsByEntrepot("e1").size(), 2u);
+    for (const auto& e : service->getEmplacementsByEntrepot("e1"))
+        if (e.id == "A") EXPECT_EQ(e.nom, "Allée Nord") << "nothing written";
+
+    confirm("editEmplacementDialog");
+    for (const auto& e : service->getEmplacementsByEntrepot("e1"))
+        if (e.id == "A") {
+            EXPECT_EQ(e.nom, "Allée Sud");
+            EXPECT_EQ(e.type, "rayon");
+        }
+}
+
 TEST_F(EmplacementDialogsTest, EditClearsTheTypeAndDeleteTakesTheBranch) {
     Emplacement a = lieu("A", "e1", "Allée");
     a.type = "allée";

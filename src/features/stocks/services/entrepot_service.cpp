@@ -173,6 +173,22 @@ Entrepot EntrepotService::modifierEntrepot(const Entrepot& entrepot) {
     return ecrireALaPlace(e);
 }
 
+Entrepot EntrepotService::modifierEntrepot(const Entrepot& ouvert, const Entrepot& edite, RecordPatchSession& session) {
+    if (!getEntrepotById(ouvert.id)) throw std::runtime_error(kIntrouvable);
+    Entrepot e = edite;
+    e.updatedAt = MongoSyncService::now();
+    const auto patch = session.vers(patch_collections::kEntrepots, e.id, ouvert.toJson(), e.toJson());
+    const auto ecrits = session.appliquer(db_, {patch});
+    const Entrepot ecrit = ecrits.empty() || !ecrits.front().is_object() ? e : Entrepot::fromJson(ecrits.front());
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == ecrit.id; });
+        if (it != cache_.end()) *it = ecrit;
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+    return ecrit;
+}
+
 Entrepot EntrepotService::toggleActif(const std::string& id) {
     auto courant = getEntrepotById(id);
     if (!courant) throw std::runtime_error(kIntrouvable);
@@ -345,6 +361,26 @@ Emplacement EmplacementService::modifierEmplacement(const Emplacement& emplaceme
     }
     if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
     return e;
+}
+
+Emplacement EmplacementService::modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite,
+                                                    RecordPatchSession& session) {
+    Emplacement e = edite;
+    e.updatedAt = MongoSyncService::now();
+    const auto patch = session.vers(patch_collections::kEmplacements, e.id, ouvert.toJson(), e.toJson());
+    const auto ecrits = session.appliquer(db_, {patch});
+    const Emplacement ecrit = ecrits.empty() || !ecrits.front().is_object() ? e : Emplacement::fromJson(ecrits.front());
+    bool remplace = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == ecrit.id; });
+        if (it != cache_.end()) {
+            *it = ecrit;
+            remplace = true;
+        }
+    }
+    if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
+    return ecrit;
 }
 
 void EmplacementService::supprimerEmplacement(const std::string& id) {

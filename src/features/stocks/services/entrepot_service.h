@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/record_patch.h"
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/entrepot.h"
 #include "platform/value_notifier.h"
@@ -49,6 +50,10 @@ public:
                            const std::optional<std::string>& adresse = std::nullopt,
                            std::optional<double> capacite = std::nullopt);
     Entrepot modifierEntrepot(const Entrepot& entrepot);
+    // An edit form's save: only what changed from the copy it opened, applied
+    // to the warehouse as stored now (a field changed on both sides is refused
+    // with RecordPatchConflict and nothing written).
+    Entrepot modifierEntrepot(const Entrepot& ouvert, const Entrepot& edite, RecordPatchSession& session);
     Entrepot toggleActif(const std::string& id);
     void supprimerEntrepot(const std::string& id);
     // The point of sale coded PDV-001, else one already named "PDV Défaut";
@@ -102,6 +107,10 @@ public:
                                  const std::optional<std::string>& parentId, const std::optional<std::string>& type);
     // Stored even when not cached; only a cached location is replaced.
     Emplacement modifierEmplacement(const Emplacement& emplacement);
+    // An edit form's save: only what changed from the copy it opened, applied
+    // to the location as stored now (RecordPatchConflict when a field changed
+    // on both sides, nothing written).
+    Emplacement modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite, RecordPatchSession& session);
     void supprimerEmplacement(const std::string& id);
     // Several defaults of one warehouse, and non-default locations sharing a
     // code there; from the cache as last loaded.
