@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_database_summaries.h"
@@ -48,7 +48,7 @@ struct KsumDays {
 };
 
 struct KsumArticle {
-    std::int64_t brutUnits = 0, netUnits = 0, quantiteUnits = 0;
+    std::int64_t brutUnits = 0, netUnits = 0, quantiteUnits = 0, lignes = 0;
     double brut = 0, net = 0, quantite = 0;
     std::string nom;
 };
@@ -66,7 +66,7 @@ struct KsumMonths {
     kpi::KpiKeyed<std::string, std::pair<std::int64_t, double>> caVendeur;
     kpi::KpiKeyed<std::string, std::int64_t> nbVendeur, annulVendeur;
     kpi::KpiKeyed<std::string, KsumClient> clients;
-    std::unordered_set<std::string> clientIds;
+    std::unordered_map<std::string, std::int64_t> clientIds;  // paid sales per client id
     std::int64_t caClientsIdUnits = 0;
     double caClientsId = 0;
     kpi::KpiKeyed<std::string, KsumArticle> articles;
@@ -75,12 +75,6 @@ struct KsumMonths {
 std::int64_t ksumCivilDay(std::int64_t yyyymmdd) {
     return kpi::kpiCivilDayOf(static_cast<int>(yyyymmdd / 10000), static_cast<int>(yyyymmdd / 100 % 100),
                               static_cast<int>(yyyymmdd % 100));
-}
-
-bool ksumIn(const DateTime& d, const std::vector<std::pair<DateTime, DateTime>>& ranges) {
-    for (const auto& [a, b] : ranges)
-        if (!(d < a) && !(b < d)) return true;
-    return false;
 }
 
 void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clock) {
@@ -105,32 +99,34 @@ void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clo
     }
 }
 
-void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v) {
-    const double m = kpi::montant(v);
+// Adds (sign 1) or takes out (sign -1, a month's part outside the period) one sale.
+void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
+    const double m = kpi::montant(v) * sign;
     const KsumStatut st = ksumStatut(v.statut);
     if (st == KsumStatut::payee) {
         out.caVendeur.at(v.createdByName).second += m;
-        ++out.nbVendeur.at(v.createdByName);
+        out.nbVendeur.at(v.createdByName) += sign;
         if (v.clientNom) {
             auto& c = out.clients.at(v.clientId ? *v.clientId : *v.clientNom);
             c.ca += m;
-            ++c.nbVentes;
-            c.nom = *v.clientNom;
+            c.nbVentes += sign;
+            if (sign > 0) c.nom = *v.clientNom;
         }
         if (v.clientId) {
-            out.clientIds.insert(*v.clientId);
+            out.clientIds[*v.clientId] += sign;
             out.caClientsId += m;
         }
         for (const auto& l : v.lignes) {
-            const double pq = l.prixUnitaireHT * l.quantite;
+            const double pq = l.prixUnitaireHT * l.quantite * sign;
             auto& a = out.articles.at(l.articleId);
             a.brut += pq;
             a.net += pq - l.remise / 100 * pq;
-            a.quantite += l.quantite;
-            a.nom = l.articleNom;
+            a.quantite += l.quantite * sign;
+            a.lignes += sign;
+            if (sign > 0) a.nom = l.articleNom;
         }
     } else if (st == KsumStatut::annulee) {
-        ++out.annulVendeur.at(v.createdByName);
+        out.annulVendeur.at(v.createdByName) += sign;
     }
 }
 
@@ -201,12 +197,12 @@ void ksumReadMonths(store::Store& db, std::int64_t firstMonth, std::int64_t last
                 cl.nom = nom;
             }
             if (hasId) {
-                out.clientIds.insert(id);
+                out.clientIds[id] += n;
                 out.caClientsIdUnits += montant;
             }
         }
         clients.reset();
-        auto& articles = c.prepare("SELECT \"articleId\", \"articleNom\", \"brut\", \"net\", \"quantite\" FROM " +
+        auto& articles = c.prepare("SELECT \"articleId\", \"articleNom\", \"brut\", \"net\", \"quantite\", \"n\" FROM " +
                                    quoteIdentifier(summaries::kSalesByArticle) +
                                    " WHERE \"month\" BETWEEN ? AND ? AND \"statut\" = 'payee' ORDER BY \"month\" DESC");
         articles.bind(1, firstMonth);
@@ -217,6 +213,7 @@ void ksumReadMonths(store::Store& db, std::int64_t firstMonth, std::int64_t last
             a.brutUnits += articles.columnInt(2);
             a.netUnits += articles.columnInt(3);
             a.quantiteUnits += articles.columnInt(4);
+            a.lignes += articles.columnInt(5);
         }
         articles.reset();
     });
@@ -237,44 +234,65 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
                                              const KpiCatalogue& catalogue) const {
     auto& db = db_.isar();
     // Day-level figures of a window: its whole days from the summary, its
-    // partial edge days from the given rows (or read).
-    const auto days = [&](const DateTime& a, const DateTime& b, const std::vector<VenteWindowRow>* rows) {
+    // partial edge days from the documents.
+    const auto days = [&](const DateTime& a, const DateTime& b) {
         KsumDays out;
         const auto split = summaries::splitPeriod(a, b);
         if (split.hasWholeDays) ksumReadDays(db, split.firstDay, split.lastDay, out);
         kpi::KpiLocalClock clock;
-        if (rows) {
-            for (const auto& v : *rows)
-                if (ksumIn(v.date, split.edges)) ksumFoldDay(out, v, clock);
-        } else {
-            for (const auto& [ea, eb] : split.edges)
-                for (const auto& v : readVentes(ea, eb)) ksumFoldDay(out, v, clock);
-        }
+        for (const auto& [ea, eb] : split.edges)
+            for (const auto& v : readVentes(ea, eb)) ksumFoldDay(out, v, clock);
         return out;
     };
+    const KsumDays period = days(debut, fin);
 
+    // Month-level figures, the newest month first. A month the period covers
+    // in part is its part inside read from the documents or, when that part
+    // is the larger (a period ending at 23:59:59), the month's buckets less
+    // the part outside.
+    const auto monthOf = [](const DateTime& t) { return summaries::localDay(t) / 100; };
+    const auto monthStart = [](std::int64_t month) {
+        return DateTime::local(static_cast<int>(month / 100), static_cast<int>(month % 100), 1);
+    };
+    const auto monthAfter = [](std::int64_t month) { return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1; };
+    const auto justBefore = [](const DateTime& t) { return DateTime::fromMicrosecondsSinceEpoch(t.microsecondsSinceEpoch() - 1); };
+    const auto justAfter = [](const DateTime& t) { return DateTime::fromMicrosecondsSinceEpoch(t.microsecondsSinceEpoch() + 1); };
     const auto monthSplit = summaries::splitPeriodByMonth(debut, fin);
-    // The period's partial months hold its partial days: read once, newest first.
-    std::vector<VenteWindowRow> after, before;
-    for (const auto& [ea, eb] : monthSplit.edges) {
-        auto rows = readVentes(ea, eb);
-        const bool isAfter = monthSplit.hasWholeDays && !(ea < summaries::startOfLocalDay(monthSplit.lastDay * 100 + 1));
-        auto& into = isAfter ? after : before;
-        std::move(rows.begin(), rows.end(), std::back_inserter(into));
-    }
-    std::vector<VenteWindowRow> edgeRows = after;
-    edgeRows.insert(edgeRows.end(), before.begin(), before.end());
-
-    const KsumDays period = days(debut, fin, &edgeRows);
+    // (month, inside part) of the partial months.
+    std::map<std::int64_t, std::pair<DateTime, DateTime>, std::greater<>> partial;
+    for (const auto& [ea, eb] : monthSplit.edges)
+        for (DateTime a = ea; !(eb < a);) {
+            const std::int64_t m = monthOf(a);
+            const DateTime next = monthStart(monthAfter(m));
+            const DateTime b = eb < next ? eb : justBefore(next);
+            partial.emplace(m, std::pair(a, b));
+            a = next;
+        }
     KsumMonths months;
-    for (const auto& v : after) ksumFoldMonth(months, v);
+    const auto partialMonth = [&](std::int64_t m, const DateTime& a, const DateTime& b) {
+        const DateTime ms = monthStart(m), me = justBefore(monthStart(monthAfter(m)));
+        const auto inside = b - a;
+        const auto outside = (a - ms) + (me - b);
+        if (inside <= outside) {
+            for (const auto& v : readVentes(a, b)) ksumFoldMonth(months, v, 1);
+            return;
+        }
+        ksumReadMonths(db, m, m, months);
+        if (ms < a)
+            for (const auto& v : readVentes(ms, justBefore(a))) ksumFoldMonth(months, v, -1);
+        if (b < me)
+            for (const auto& v : readVentes(justAfter(b), me)) ksumFoldMonth(months, v, -1);
+    };
+    auto p = partial.begin();
+    for (; p != partial.end() && (!monthSplit.hasWholeDays || p->first > monthSplit.lastDay); ++p)
+        partialMonth(p->first, p->second.first, p->second.second);
     if (monthSplit.hasWholeDays) ksumReadMonths(db, monthSplit.firstDay, monthSplit.lastDay, months);
-    for (const auto& v : before) ksumFoldMonth(months, v);
+    for (; p != partial.end(); ++p) partialMonth(p->first, p->second.first, p->second.second);
 
     const auto [dp, fp] = periodePrecedente(debut, fin);
     const auto [d7, f7] = semainePrecedente(debut, fin);
-    const double caPrecedent = days(dp, fp, nullptr).totalCA();
-    const double caSemaine = days(d7, f7, nullptr).totalCA();
+    const double caPrecedent = days(dp, fp).totalCA();
+    const double caSemaine = days(d7, f7).totalCA();
 
     r.nombreVentes = period.payees;
     r.totalCA = period.totalCA();
@@ -309,23 +327,36 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
         for (const auto& [d, ca] : parJour) r.caEvolution.push_back({.ca = ca, .date = kpi::kpiLocalMidnight(d)});
     }
 
+    // Keys whose every sale lay outside the period go.
     r.caByPersonnel.clear();
-    for (auto& [nom, ca] : months.caVendeur.take()) r.caByPersonnel.emplace_back(nom, ksumAmount(ca.first) + ca.second);
-    r.nbVentesByPersonnel = months.nbVendeur.take();
+    r.nbVentesByPersonnel.clear();
+    {
+        auto ca = months.caVendeur.take();
+        auto nb = months.nbVendeur.take();  // the same keys in the same order
+        for (std::size_t i = 0; i < ca.size() && i < nb.size(); ++i) {
+            if (nb[i].second == 0) continue;
+            r.caByPersonnel.emplace_back(ca[i].first, ksumAmount(ca[i].second.first) + ca[i].second.second);
+            r.nbVentesByPersonnel.push_back(nb[i]);
+        }
+    }
     r.caMoyenByPersonnel = kpi::caMoyenByPersonnel(r.caByPersonnel, r.nbVentesByPersonnel);
-    r.annulationsParAgent = months.annulVendeur.take();
+    r.annulationsParAgent.clear();
+    for (auto& e : months.annulVendeur.take())
+        if (e.second != 0) r.annulationsParAgent.push_back(std::move(e));
 
     r.topClients.clear();
     for (auto& [key, c] : months.clients.take())
-        r.topClients.push_back({.ca = ksumAmount(c.caUnits) + c.ca, .nbVentes = c.nbVentes, .nom = std::move(c.nom)});
+        if (c.nbVentes != 0)
+            r.topClients.push_back({.ca = ksumAmount(c.caUnits) + c.ca, .nbVentes = c.nbVentes, .nom = std::move(c.nom)});
     std::stable_sort(r.topClients.begin(), r.topClients.end(),
                      [](const TopClient& a, const TopClient& b) { return a.ca > b.ca; });
     r.tauxFidelite = kpi::tauxFidelite(r.topClients);
     r.clientSegmentation = kpi::clientSegmentation(r.topClients);
-    r.nombreClientsUniques = static_cast<std::int64_t>(months.clientIds.size());
-    r.montantMoyenParClient = months.clientIds.empty() ? 0.0
-                                                       : (ksumAmount(months.caClientsIdUnits) + months.caClientsId) /
-                                                             static_cast<double>(months.clientIds.size());
+    r.nombreClientsUniques = std::count_if(months.clientIds.begin(), months.clientIds.end(),
+                                           [](const auto& e) { return e.second != 0; });
+    r.montantMoyenParClient = r.nombreClientsUniques == 0 ? 0.0
+                                                          : (ksumAmount(months.caClientsIdUnits) + months.caClientsId) /
+                                                                static_cast<double>(r.nombreClientsUniques);
 
     // Articles: the ranking, and the gross amount by the category each
     // article has now.
@@ -336,6 +367,7 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
     kpi::KpiKeyed<std::string, double> parCategorie;
     r.topArticles.clear();
     for (auto& [id, a] : months.articles.take()) {
+        if (a.lignes == 0) continue;
         const auto article = categorieOf.find(id);
         const std::optional<std::string> categorieId =
             article == categorieOf.end() ? std::optional<std::string>("autres") : article->second;
