@@ -736,8 +736,14 @@ std::string saleLinesSql(const std::string& p) {
     return "CASE WHEN json_valid(" + l + ") THEN " + l + " ELSE '[]' END";
 }
 
+// A line's member; an element of the list that is not an object (a stored
+// oddity the window read takes as an empty line) has none.
+std::string saleLineMember(const std::string& alias, const std::string& field) {
+    return "(CASE WHEN " + alias + ".type = 'object' THEN json_extract(" + alias + ".value, '$." + field + "') END)";
+}
+
 std::string saleLineField(const std::string& alias, const std::string& field) {
-    return "IFNULL(json_extract(" + alias + ".value, '$." + field + "'), 0)";
+    return "IFNULL(" + saleLineMember(alias, field) + ", 0)";
 }
 
 // The window read skips a sale without date or global discount, and leaves
@@ -896,8 +902,8 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                                           saleLineField("l", "quantite") + ")";
                     return SummaryDefinition::Rows{
                         {localMonthSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
-                         "IFNULL(json_extract(l.value, '$.articleId'), '')",
-                         "IFNULL(json_extract(l.value, '$.articleNom'), '')", summaryAmount(x),
+                         "IFNULL(" + saleLineMember("l", "articleId") + ", '')",
+                         "IFNULL(" + saleLineMember("l", "articleNom") + ", '')", summaryAmount(x),
                          summaryAmount(x + " - " + saleLineField("l", "remise") + " / 100.0 * " + x),
                          summaryAmount(saleLineField("l", "quantite")), "1"},
                         summaryFrom(docFrom, "json_each(" + saleLinesSql(p) + ") AS l") + " WHERE " +

@@ -109,6 +109,10 @@ TEST_F(SalesSummaryTest, EveryRoadKeepsTheSalesSummariesExact) {
         c.exec(R"(UPDATE "VenteIsar" SET "lignes" = '[{"articleId": ' WHERE "businessId" = 's2')");
     });
     expectExact("lines that are not JSON");
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec(R"(UPDATE "VenteIsar" SET "lignes" = '[1,"x",null,{"articleNom":"B","quantite":2},[]]' WHERE "businessId" = 'site2-s1')");
+    });
+    expectExact("lines that are not all objects");
     service->deleteVente("s1");
     expectExact("a deletion");
     db().collection<VenteIsar>().clear();
