@@ -744,6 +744,45 @@ std::string summaryAmount(const std::string& json) {
     return "CAST(ROUND(IFNULL(" + json + ", 0) * " + std::to_string(kSummaryUnits) + ") AS INTEGER)";
 }
 
+std::string saleLinesSql(const std::string& p) {
+    const std::string l = p + "\"lignes\"";
+    return "CASE WHEN json_valid(" + l + ") THEN " + l + " ELSE '[]' END";
+}
+
+// A line's member; an element of the list that is not an object (a stored
+// oddity the window read takes as an empty line) has none.
+std::string saleLineMember(const std::string& alias, const std::string& field) {
+    return "(CASE WHEN " + alias + ".type = 'object' THEN json_extract(" + alias + ".value, '$." + field + "') END)";
+}
+
+std::string saleLineField(const std::string& alias, const std::string& field) {
+    return "IFNULL(" + saleLineMember(alias, field) + ", 0)";
+}
+
+// The window read skips a sale without date or global discount, and leaves
+// out one whose lines are text that is not JSON.
+std::string saleReadableSql(const std::string& p) {
+    return "(" + p + "\"date\" IS NOT NULL AND " + p + "\"remiseGlobale\" IS NOT NULL AND NOT (typeof(" + p +
+           "\"lignes\") = 'text' AND NOT json_valid(" + p + "\"lignes\")))";
+}
+
+// The lines' sum less the global discount.
+std::string saleAmountSql(const std::string& p) {
+    const std::string x = "(" + saleLineField("sl", "prixUnitaireHT") + " * " + saleLineField("sl", "quantite") + ")";
+    const std::string sum = "(SELECT TOTAL(" + x + " - " + saleLineField("sl", "remise") + " / 100.0 * " + x +
+                            ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
+    return "(" + sum + " - " + sum + " * (" + p + "\"remiseGlobale\" / 100.0))";
+}
+
+std::string saleMarginSql(const std::string& p) {
+    return "(SELECT TOTAL((" + saleLineField("sl", "prixUnitaireHT") + " - " + saleLineField("sl", "prixAchat") +
+           ") * " + saleLineField("sl", "quantite") + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
+}
+
+std::string saleLineCountSql(const std::string& p) {
+    return "IFNULL(json_array_length(" + saleLinesSql(p) + "), 0)";
+}
+
 const std::vector<SummaryDefinition>& summaryDefinitions() {
     static const std::vector<SummaryDefinition> defs = [] {
         std::vector<SummaryDefinition> d;
@@ -800,6 +839,88 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                 [](const std::string& p, const std::string& docFrom) {
                     return SummaryDefinition::Rows{{"IFNULL(" + p + "\"categorieId\", '')", "1"},
                                                    summaryFrom(docFrom, "") + " WHERE " + p + "\"deletePending\" = 0"};
+                },
+        });
+        // Sales. A sale whose lines are text but not JSON is left out of every
+        // figure (as the window read leaves it out); its amount is its lines'
+        // sum less the global discount, kept per sale in ten-thousandths.
+        // The hour and day buckets are small enough for any period; sellers,
+        // clients and articles are kept by month, as a day of a busy shop
+        // meets most of them.
+        const std::string vente = VenteIsar::schema().name();
+        const std::vector<std::string> venteWatched = {"date", "statut", "lignes", "remiseGlobale",
+                                                       "createdByName", "clientId", "clientNom"};
+        d.push_back(SummaryDefinition{
+            .name = kSalesByHour,
+            .version = 1,
+            .source = vente,
+            .keys = {{"day", "INTEGER"}, {"hour", "INTEGER"}, {"statut", "TEXT"}},
+            .amounts = {"montant", "marge", "lignes"},
+            .watched = venteWatched,
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{
+                        {localDaySql(p + "\"date\""), localHourSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
+                         summaryAmount(saleAmountSql(p)), summaryAmount(saleMarginSql(p)), saleLineCountSql(p), "1"},
+                        summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p)};
+                },
+        });
+        d.push_back(SummaryDefinition{
+            .name = kSalesBySeller,
+            .version = 1,
+            .source = vente,
+            .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"vendeur", "TEXT"}},
+            .amounts = {"montant"},
+            .watched = venteWatched,
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{
+                        {localMonthSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
+                         "IFNULL(" + p + "\"createdByName\", '')", summaryAmount(saleAmountSql(p)), "1"},
+                        summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p)};
+                },
+        });
+        // Paid sales naming a client (by id, by name or both).
+        d.push_back(SummaryDefinition{
+            .name = kSalesByClient,
+            .version = 1,
+            .source = vente,
+            .keys = {{"month", "INTEGER"}, {"hasId", "INTEGER"}, {"clientId", "TEXT"}, {"hasNom", "INTEGER"},
+                     {"clientNom", "TEXT"}},
+            .amounts = {"montant"},
+            .watched = venteWatched,
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{
+                        {localMonthSql(p + "\"date\""), "(" + p + "\"clientId\" IS NOT NULL)",
+                         "IFNULL(" + p + "\"clientId\", '')", "(" + p + "\"clientNom\" IS NOT NULL)",
+                         "IFNULL(" + p + "\"clientNom\", '')", summaryAmount(saleAmountSql(p)), "1"},
+                        summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p) + " AND " + p +
+                            "\"statut\" = 'payee' AND (" + p + "\"clientId\" IS NOT NULL OR " + p +
+                            "\"clientNom\" IS NOT NULL)"};
+                },
+        });
+        // The sales' lines by article: gross (price times quantity), net of the
+        // line discount, and quantity.
+        d.push_back(SummaryDefinition{
+            .name = kSalesByArticle,
+            .version = 1,
+            .source = vente,
+            .keys = {{"month", "INTEGER"}, {"statut", "TEXT"}, {"articleId", "TEXT"}, {"articleNom", "TEXT"}},
+            .amounts = {"brut", "net", "quantite"},
+            .watched = venteWatched,
+            .rows =
+                [](const std::string& p, const std::string& docFrom) {
+                    const std::string x = "(" + saleLineField("l", "prixUnitaireHT") + " * " +
+                                          saleLineField("l", "quantite") + ")";
+                    return SummaryDefinition::Rows{
+                        {localMonthSql(p + "\"date\""), "IFNULL(" + p + "\"statut\", '')",
+                         "IFNULL(" + saleLineMember("l", "articleId") + ", '')",
+                         "IFNULL(" + saleLineMember("l", "articleNom") + ", '')", summaryAmount(x),
+                         summaryAmount(x + " - " + saleLineField("l", "remise") + " / 100.0 * " + x),
+                         summaryAmount(saleLineField("l", "quantite")), "1"},
+                        summaryFrom(docFrom, "json_each(" + saleLinesSql(p) + ") AS l") + " WHERE " +
+                            saleReadableSql(p)};
                 },
         });
         return d;
@@ -948,6 +1069,41 @@ std::int64_t localDay(const DateTime& instant) {
 
 std::string localDaySql(const std::string& micros) {
     return "CAST(strftime('%Y%m%d', (" + micros + ") / 1000000, 'unixepoch', 'localtime') AS INTEGER)";
+}
+
+std::string localHourSql(const std::string& micros) {
+    return "CAST(strftime('%H', (" + micros + ") / 1000000, 'unixepoch', 'localtime') AS INTEGER)";
+}
+
+std::string localMonthSql(const std::string& micros) {
+    return "CAST(strftime('%Y%m', (" + micros + ") / 1000000, 'unixepoch', 'localtime') AS INTEGER)";
+}
+
+PeriodSplit splitPeriodByMonth(const DateTime& start, const DateTime& end) {
+    PeriodSplit out;
+    if (end < start) return out;
+    const auto monthStart = [](std::int64_t month) {
+        return DateTime::local(static_cast<int>(month / 100), static_cast<int>(month % 100), 1);
+    };
+    const auto nextMonth = [](std::int64_t month) { return month % 100 == 12 ? (month / 100 + 1) * 100 + 1 : month + 1; };
+    const std::int64_t m0 = localDay(start) / 100;
+    const std::int64_t first = monthStart(m0).microsecondsSinceEpoch() == start.microsecondsSinceEpoch() ? m0 : nextMonth(m0);
+    const std::int64_t mEnd = localDay(end) / 100;
+    const std::int64_t afterEnd = nextMonth(mEnd);
+    // The whole months are [first, stop).
+    const std::int64_t stop = monthStart(afterEnd).microsecondsSinceEpoch() == end.microsecondsSinceEpoch() + 1 ? afterEnd : mEnd;
+    if (first >= stop) {
+        out.edges.emplace_back(start, end);
+        return out;
+    }
+    out.hasWholeDays = true;
+    out.firstDay = first;
+    out.lastDay = stop % 100 == 1 ? (stop / 100 - 1) * 100 + 12 : stop - 1;
+    const DateTime firstStart = monthStart(first), stopStart = monthStart(stop);
+    if (start < firstStart)
+        out.edges.emplace_back(start, DateTime::fromMicrosecondsSinceEpoch(firstStart.microsecondsSinceEpoch() - 1));
+    if (!(end < stopStart)) out.edges.emplace_back(stopStart, end);
+    return out;
 }
 
 DateTime startOfLocalDay(std::int64_t day) {

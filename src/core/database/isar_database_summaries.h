@@ -39,6 +39,9 @@ inline constexpr std::int64_t kSummaryUnits = 10000;
 // fields). The SQL form used by the triggers is the same function.
 std::int64_t localDay(const DateTime& instant);
 std::string localDaySql(const std::string& microsecondsExpression);
+// The local hour (0-23) and month (yyyymm) of an instant, in SQL.
+std::string localHourSql(const std::string& microsecondsExpression);
+std::string localMonthSql(const std::string& microsecondsExpression);
 // 00:00 local of a yyyymmdd day.
 DateTime startOfLocalDay(std::int64_t day);
 // The day after.
@@ -65,6 +68,13 @@ std::vector<std::string> differingFromDocuments(store::Store& db);
 inline constexpr const char* kEntryLines = "_sum_entry_lines";
 inline constexpr const char* kEntriesUnreadable = "_sum_entries_unreadable";
 inline constexpr const char* kArticlesByCategory = "_sum_articles_by_category";
+// Sales (every status): by local day, hour and status (amount, margin, lines);
+// by month, status and seller (amount); paid sales by month and client
+// (amount); the lines by month, status and article (gross, net, quantity).
+inline constexpr const char* kSalesByHour = "_sum_sales_hours";
+inline constexpr const char* kSalesBySeller = "_sum_sales_sellers";
+inline constexpr const char* kSalesByClient = "_sum_sales_clients";
+inline constexpr const char* kSalesByArticle = "_sum_sales_articles";
 
 // The served articles per category id (from the summary, else the documents;
 // on a client machine from the served articles).
@@ -80,6 +90,8 @@ struct PeriodSplit {
     std::vector<std::pair<DateTime, DateTime>> edges;
 };
 PeriodSplit splitPeriod(const DateTime& start, const DateTime& end);
+// The same by whole local months: firstDay and lastDay then hold yyyymm.
+PeriodSplit splitPeriodByMonth(const DateTime& start, const DateTime& end);
 
 }  // namespace summaries
 }  // namespace tavrin

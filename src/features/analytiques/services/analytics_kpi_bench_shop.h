@@ -21,14 +21,20 @@ namespace tavrin::analytiques {
 inline constexpr std::int64_t kKpiBenchSales = 200000;
 
 struct KpiBenchShop {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-analytics";
+    // The file holds this many years of the same busy shop (centred on 2025,
+    // the year read), to see how a year's figures grow with the file.
+    int years = 1;
+    std::filesystem::path dir;
     std::unique_ptr<Preferences> prefs;
     SyncChangeLogService changeLog;
     std::unique_ptr<IsarDatabaseService> service;
     const DateTime debut = DateTime::local(2025, 1, 1);
     const DateTime fin = DateTime::local(2025, 12, 31, 23, 59, 59);
 
-    KpiBenchShop() {
+    explicit KpiBenchShop(int years_ = 1)
+        : years(years_),
+          dir(std::filesystem::temp_directory_path() /
+              (years_ == 1 ? std::string("tavrin-bench-analytics") : "tavrin-bench-analytics-" + std::to_string(years_))) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
@@ -43,20 +49,23 @@ struct KpiBenchShop {
         std::filesystem::remove_all(dir);
     }
 
+    DateTime first() const { return DateTime::local(2025 - (years - 1) / 2, 1, 1); }
+    DateTime last() const { return DateTime::local(2025 + years / 2, 12, 31, 23, 59, 59); }
     DateTime at(std::int64_t i, std::int64_t n) const {
-        const std::int64_t span = fin.microsecondsSinceEpoch() - debut.microsecondsSinceEpoch();
-        return DateTime::fromMicrosecondsSinceEpoch(debut.microsecondsSinceEpoch() + span / n * i);
+        const std::int64_t span = last().microsecondsSinceEpoch() - first().microsecondsSinceEpoch();
+        return DateTime::fromMicrosecondsSinceEpoch(first().microsecondsSinceEpoch() + span / n * i);
     }
 
     void fill() {
         store::Store& db = service->isar();
         db.writeTxn([&] {
             auto ventesCol = db.collection<VenteIsar>();
-            for (std::int64_t i = 0; i < kKpiBenchSales; ++i) {
+            const std::int64_t sales = kKpiBenchSales * years;
+            for (std::int64_t i = 0; i < sales; ++i) {
                 ventes::Vente v;
                 v.id = "v" + std::to_string(i);
                 v.reference = "T-" + std::to_string(i);
-                v.date = at(i, kKpiBenchSales);
+                v.date = at(i, sales);
                 v.createdAt = v.date;
                 v.statut = i % 20 == 0 ? ventes::StatutVente::annulee : ventes::StatutVente::payee;
                 v.createdByName = "Vendeur " + std::to_string(i % 50);
@@ -118,6 +127,11 @@ struct KpiBenchShop {
 
 inline KpiBenchShop& kpiBenchShop() {
     static KpiBenchShop shop;
+    return shop;
+}
+
+inline KpiBenchShop& kpiBenchShopThreeYears() {
+    static KpiBenchShop shop(3);
     return shop;
 }
 

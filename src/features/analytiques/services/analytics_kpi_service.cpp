@@ -382,6 +382,16 @@ KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreDevisByAgentForP
 // --- the one-read load ------------------------------------------------------------------------------
 
 AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const {
+    return indicateurs(debut, fin, salesSummariesReady());
+}
+
+AnalyticsIndicateurs AnalyticsKpiService::getIndicateursFromDocuments(const DateTime& debut,
+                                                                      const DateTime& fin) const {
+    return indicateurs(debut, fin, false);
+}
+
+AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, const DateTime& fin,
+                                                      bool fromSummaries) const {
     const bool par = parallel();
     const auto [dp, fp] = periodePrecedente(debut, fin);
     const auto [d7, f7] = semainePrecedente(debut, fin);
@@ -392,9 +402,12 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
 
     // The period on its own set of readers, the earlier dates beside it, so
     // that an empty year before does not idle half the readers.
-    auto ventesF = kpiStart<std::vector<VenteWindowRow>>(par, [&] { return readVentes(joined ? debut : from, fin); });
+    auto ventesF = kpiStart<std::vector<VenteWindowRow>>(par, [&] {
+        return fromSummaries ? std::vector<VenteWindowRow>{} : readVentes(joined ? debut : from, fin);
+    });
     auto avantF = kpiStart<std::vector<VenteWindowRow>>(par, [&] {
-        return joined ? readVentes(from, debut - std::chrono::microseconds(1)) : std::vector<VenteWindowRow>{};
+        return joined && !fromSummaries ? readVentes(from, debut - std::chrono::microseconds(1))
+                                        : std::vector<VenteWindowRow>{};
     });
     auto sessionsF = kpiStart<std::vector<KpiSession>>(par, [&] { return sessionsPeriod(debut, fin); });
     auto devisF = kpiStart<std::vector<KpiDevis>>(par, [&] { return devisPeriod(debut, fin); });
@@ -403,7 +416,7 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
     auto ticketsF = kpiStart<std::vector<KpiTicket>>(par, [&] { return ticketsPeriod(debut, fin); });
     auto catalogueF = kpiStart<KpiCatalogue>(par, [&] { return catalogue(); });
     std::vector<VenteWindowRow> previousRows, weekRows;
-    if (!joined) {
+    if (!joined && !fromSummaries) {
         previousRows = readVentes(dp, fp);
         weekRows = readVentes(d7, f7);
     }
@@ -491,6 +504,11 @@ AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime
     g1.get();
     g2.get();
     g3.get();
+    // The rules above met no sale: the sales figures come from the summaries.
+    if (fromSummaries) {
+        salesFromSummaries(r, debut, fin, cat);
+        r.tauxUtilisationCaisse = kpi::tauxUtilisationCaisse(r.nombreVentes, sessions.size());
+    }
     return r;
 }
 

@@ -512,6 +512,9 @@ public:
     // Every indicator above for the period, each window read once (the
     // screen's load).
     AnalyticsIndicateurs getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
+    // The same with the sales read from their documents, never from the
+    // summaries kept as they are written (which must give the same figures).
+    AnalyticsIndicateurs getIndicateursFromDocuments(const DateTime& debut, const DateTime& fin) const;
 
     // --- stock and catalogue: the present stock, read afresh at each call ------------------
     // Every article, services and inactive ones included, in stored order;
@@ -593,6 +596,14 @@ private:
     // Sales of [start, end] read over several of the store's readers at once.
     std::vector<VenteWindowRow> readVentes(const DateTime& start, const DateTime& end) const;
     bool parallel() const;
+    AnalyticsIndicateurs indicateurs(const DateTime& debut, const DateTime& fin, bool fromSummaries) const;
+    // On a server machine whose sales summaries are up to date.
+    bool salesSummariesReady() const;
+    // The sales figures of the period (the week and the window before only
+    // for their turnover) from the summaries, the partial days and months at
+    // the period's edges from the documents.
+    void salesFromSummaries(AnalyticsIndicateurs& r, const DateTime& debut, const DateTime& fin,
+                            const KpiCatalogue& catalogue) const;
 
     IsarDatabaseService& db_;
 };

@@ -5,6 +5,8 @@
 // window: the same columns of the same rows stepped in raw SQLite.
 #include <benchmark/benchmark.h>
 
+#include <tuple>
+
 #include <filesystem>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
+#include "core/database/isar_database_summaries.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "platform/preferences.h"
 #include "platform/sqlite.h"
@@ -24,15 +27,55 @@
 namespace tavrin::analytiques {
 namespace {
 
+// The argument: the years the file holds (the year read is the middle one).
 void BM_AnalyticsSalesIndicatorsOfAYear(benchmark::State& state) {
-    auto& shop = kpiBenchShop();
+    auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
     AnalyticsKpiService kpis(*shop.service);
     for (auto _ : state) {
         auto all = kpis.getIndicateursForPeriod(shop.debut, shop.fin);
         benchmark::DoNotOptimize(all);
     }
+    state.SetLabel(std::to_string(state.range(0)) + " an(s) dans le fichier");
 }
-BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The same figures with the sales read from their documents (the summaries' baseline).
+void BM_AnalyticsSalesIndicatorsOfAYearFromDocuments(benchmark::State& state) {
+    auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
+    AnalyticsKpiService kpis(*shop.service);
+    for (auto _ : state) {
+        auto all = kpis.getIndicateursFromDocuments(shop.debut, shop.fin);
+        benchmark::DoNotOptimize(all);
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " an(s) dans le fichier");
+}
+BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYearFromDocuments)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The summaries' own floor: their rows of the year stepped in raw SQLite.
+void BM_AnalyticsRawSalesSummariesOfAYear(benchmark::State& state) {
+    auto& shop = kpiBenchShop();
+    SqliteConnection c(shop.service->isar().path().string(), SqliteConnection::Mode::readWrite);
+    const std::int64_t d0 = summaries::localDay(shop.debut), d1 = summaries::localDay(shop.fin);
+    for (auto _ : state) {
+        std::int64_t rows = 0, sum = 0;
+        for (const auto& [table, from, to] :
+             {std::tuple{summaries::kSalesByHour, std::string("day"), d0}, {summaries::kSalesBySeller, "month", d0 / 100},
+              {summaries::kSalesByClient, "month", d0 / 100}, {summaries::kSalesByArticle, "month", d0 / 100}}) {
+            const bool byDay = from == "day";
+            auto& st = c.prepare(std::string("SELECT * FROM ") + quoteIdentifier(table) + " WHERE " +
+                                 quoteIdentifier(from) + " BETWEEN ? AND ?");
+            st.bindAll({to, byDay ? d1 : d1 / 100});
+            while (st.step()) {
+                ++rows;
+                sum += st.columnInt(st.columnCount() - 1);
+            }
+            st.reset();
+        }
+        benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_AnalyticsRawSalesSummariesOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // Each window of the load, read alone.
 void BM_AnalyticsWindowReadOfAYear(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -275,6 +276,18 @@ std::vector<KpiPeriodCase> kpiPeriods() {
     };
 }
 
+// The figures with their keyed lists in key order (ties of a ranking by name).
+AnalyticsIndicateurs kpiKeysSorted(AnalyticsIndicateurs r) {
+    auto sortAll = [](auto&... maps) { (std::sort(maps.begin(), maps.end()), ...); };
+    sortAll(r.caByCategory, r.caByPersonnel, r.nbVentesByPersonnel, r.caMoyenByPersonnel, r.annulationsParAgent,
+            r.clientSegmentation);
+    std::stable_sort(r.topArticles.begin(), r.topArticles.end(),
+                     [](const TopArticle& a, const TopArticle& b) { return a.ca != b.ca ? a.ca > b.ca : a.id < b.id; });
+    std::stable_sort(r.topClients.begin(), r.topClients.end(),
+                     [](const TopClient& a, const TopClient& b) { return a.ca != b.ca ? a.ca > b.ca : a.nom < b.nom; });
+    return r;
+}
+
 class AnalyticsKpiServiceTest : public tavrin::testing::DatabaseServiceTest,
                                 public ::testing::WithParamInterface<const char*> {};
 
@@ -283,9 +296,13 @@ TEST_P(AnalyticsKpiServiceTest, TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFig
     kpiFill(*service);
     AnalyticsKpiService kpis(*service);
 
-    const auto month = kpis.getIndicateursForPeriod(kpiAt(2026, 3, 1), kpiAt(2026, 3, 31, 23, 59, 59));
+    // The documents' way gives the hand-worked figures in their order; the
+    // summaries' way the same figures, keys within a month in their own order.
+    const auto month = kpis.getIndicateursFromDocuments(kpiAt(2026, 3, 1), kpiAt(2026, 3, 31, 23, 59, 59));
     const auto expected = kpiMarch();
     EXPECT_EQ(month, expected);
+    EXPECT_EQ(kpiKeysSorted(kpis.getIndicateursForPeriod(kpiAt(2026, 3, 1), kpiAt(2026, 3, 31, 23, 59, 59))),
+              kpiKeysSorted(expected));
     // Field by field where it differs, so that a failure names the indicator.
     EXPECT_EQ(month.topArticles, expected.topArticles);
     EXPECT_EQ(month.caByCategory, expected.caByCategory);
@@ -311,7 +328,7 @@ TEST_P(AnalyticsKpiServiceTest, TheWorkedMonthAndEveryPeriodGiveTheHandWorkedFig
             EXPECT_EQ(all.caEvolution.back().date, kpiAt(c.fin.year(), c.fin.month(), c.fin.day()));
         }
         EXPECT_EQ(all.ventesParHeure.size(), 24u);
-        EXPECT_EQ(all, kpiSeparate(kpis, c.debut, c.fin));
+        EXPECT_EQ(kpiKeysSorted(all), kpiKeysSorted(kpiSeparate(kpis, c.debut, c.fin)));
     }
 }
 
@@ -480,7 +497,10 @@ TEST(AnalyticsKpiClient, AClientMachineGivesTheServersFigures) {
     AnalyticsKpiService onServer(serveur.db), onClient(poste.db);
     for (const auto& c : kpiPeriods()) {
         SCOPED_TRACE(c.name);
-        const auto expected = onServer.getIndicateursForPeriod(c.debut, c.fin);
+        // The client reads the served sales as the server reads its own
+        // documents (the server's summaries give the same figures, their keys
+        // within a month in another order).
+        const auto expected = onServer.getIndicateursFromDocuments(c.debut, c.fin);
         const auto got = onClient.getIndicateursForPeriod(c.debut, c.fin);
         EXPECT_EQ(got.topArticles, expected.topArticles);
         EXPECT_EQ(got.caByCategory, expected.caByCategory);

@@ -1,0 +1,276 @@
+// The sales summaries: every road of a write keeps them equal to their
+// recomputation from the sales, and the indicators read from them equal, to
+// the unit, the ones computed from the sales themselves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/database/isar_database_summaries.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "database_service_fixture.h"
+#include "features/analytiques/services/analytics_kpi_service.h"
+#include "platform/sqlite.h"
+#include "scoped_time_zone.h"
+
+namespace tavrin::analytiques {
+namespace {
+
+using testing::ScopedTimeZone;
+using VS = ventes::StatutVente;
+
+class SalesSummaryTest : public tavrin::testing::DatabaseServiceTest {
+protected:
+    void expectExact(const std::string& step) {
+        EXPECT_EQ(summaries::differingFromDocuments(db()), std::vector<std::string>{}) << step;
+    }
+    static ventes::Vente sale(std::string id, DateTime date, VS statut, std::string vendeur,
+                              std::optional<std::string> clientId, std::optional<std::string> clientNom,
+                              std::vector<ventes::LigneVente> lignes, double remiseGlobale = 0) {
+        ventes::Vente v;
+        v.id = std::move(id);
+        v.reference = "T-" + v.id;
+        v.date = date;
+        v.createdAt = date;
+        v.statut = statut;
+        v.createdByName = std::move(vendeur);
+        v.clientId = std::move(clientId);
+        v.clientNom = std::move(clientNom);
+        v.lignes = std::move(lignes);
+        v.remiseGlobale = remiseGlobale;
+        return v;
+    }
+    static ventes::LigneVente line(std::string article, double q, double p, double remise = 0,
+                                   std::optional<double> achat = std::nullopt) {
+        return {.id = article + "-l", .articleId = article, .articleNom = "Nom " + article, .quantite = q,
+                .prixUnitaireHT = p, .prixAchat = achat, .remise = remise};
+    }
+};
+
+// Adds, cancellations, corrections, deletions, a re-put, savepoint rollbacks,
+// the store's own put (the pull's road, as a second site's sale arrives) and
+// a clear: after each, every summary is its recomputation.
+TEST_F(SalesSummaryTest, EveryRoadKeepsTheSalesSummariesExact) {
+    ScopedTimeZone tz("Europe/Paris");
+    summaries::rebuild(db(), true);
+    ASSERT_TRUE(summaries::allReady(db()));
+    const DateTime d1 = DateTime::local(2026, 3, 29, 1, 30);   // the night the clocks go forward
+    const DateTime d2 = DateTime::local(2026, 10, 25, 2, 30);  // and back
+    service->addVente(sale("s1", d1, VS::payee, "Alice", "c1", "Client Un",
+                           {line("a1", 2.5, 100.05, 0, 60), line("a2", 1, 200, 12.5)}, 7));
+    service->addVente(sale("s2", d2, VS::payee, "Bob", std::nullopt, "Passant", {line("a1", 0.333, 99.99)}));
+    service->addVente(sale("s3", d2, VS::brouillon, "Bob", "c2", std::nullopt, {line("a2", 1, 10)}));
+    expectExact("adds");
+
+    auto s1 = *service->getVenteById("s1");
+    s1.statut = VS::annulee;  // a cancellation
+    service->updateVente(s1);
+    auto s2 = *service->getVenteById("s2");
+    s2.lignes.push_back(line("a3", -1, 99.99));  // a returned article
+    s2.createdByName = "Carl";
+    service->updateVente(s2);
+    expectExact("a cancellation and a correction");
+
+    auto row = *db().collection<VenteIsar>().getBy("businessId", "s2");
+    db().collection<VenteIsar>().put(row);
+    expectExact("a re-put of an unchanged row");
+
+    try {
+        db().writeTxn([&] {
+            service->addVente(sale("s4", d1, VS::payee, "Alice", std::nullopt, std::nullopt, {line("a1", 1, 5)}));
+            db().writeTxn([&] {
+                db().collection<VenteIsar>().deleteByKey(row.id);
+                throw std::runtime_error("savepoint refusé");
+            });
+        });
+    } catch (const std::runtime_error&) {
+    }
+    expectExact("a savepoint rolled back inside a rolled-back transaction");
+    db().writeTxn([&] {
+        try {
+            db().writeTxn([&] {
+                auto r = *db().collection<VenteIsar>().getBy("businessId", "s3");
+                r.statut = VS::payee;
+                db().collection<VenteIsar>().put(r);
+                throw std::runtime_error("document refusé");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        auto pulled = VenteIsar::fromDomain(sale("site2-s1", d2, VS::payee, "Dina", "c9", "Client Neuf",
+                                                 {line("a9", 3, 1.1, 5, 0.5)}, 2.5));
+        db().collection<VenteIsar>().put(pulled);
+    });
+    expectExact("a savepoint rolled back in a committed transaction, a pulled sale");
+
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec(R"(UPDATE "VenteIsar" SET "lignes" = '[{"articleId": ' WHERE "businessId" = 's2')");
+    });
+    expectExact("lines that are not JSON");
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec(R"(UPDATE "VenteIsar" SET "lignes" = '[1,"x",null,{"articleNom":"B","quantite":2},[]]' WHERE "businessId" = 'site2-s1')");
+    });
+    expectExact("lines that are not all objects");
+    service->deleteVente("s1");
+    expectExact("a deletion");
+    db().collection<VenteIsar>().clear();
+    expectExact("a clear");
+    for (const char* t : {summaries::kSalesByHour, summaries::kSalesBySeller, summaries::kSalesByClient,
+                          summaries::kSalesByArticle}) {
+        db().withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(std::string("SELECT COUNT(*) FROM ") + quoteIdentifier(t));
+            ASSERT_TRUE(st.step());
+            EXPECT_EQ(st.columnInt(0), 0) << t << ": emptied buckets go";
+            st.reset();
+        });
+    }
+}
+
+void expectSameMap(KpiMap<std::string, double> a, KpiMap<std::string, double> b, const char* what) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].first, b[i].first) << what;
+        EXPECT_NEAR(a[i].second, b[i].second, 0.01) << what << " " << a[i].first;
+    }
+}
+
+template <class V>
+void expectSameCounts(KpiMap<std::string, V> a, KpiMap<std::string, V> b, const char* what) {
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << what;
+}
+
+void expectSameIndicators(const AnalyticsIndicateurs& s, const AnalyticsIndicateurs& d) {
+    // Counts exactly; amounts to the hundredth of a unit (the summaries keep
+    // each sale in ten-thousandths, the documents' sums are not rounded);
+    // keyed figures in any order.
+    constexpr double eps = 0.01;
+    EXPECT_EQ(s.nombreVentes, d.nombreVentes);
+    EXPECT_NEAR(s.totalCA, d.totalCA, eps);
+    EXPECT_NEAR(s.caCroissance, d.caCroissance, eps);
+    EXPECT_NEAR(s.mrr, d.mrr, eps);
+    EXPECT_NEAR(s.nombreVentesParJour, d.nombreVentesParJour, eps);
+    EXPECT_EQ(s.ventesParHeure, d.ventesParHeure);
+    EXPECT_NEAR(s.lignesMoyenParVente, d.lignesMoyenParVente, eps);
+    EXPECT_NEAR(s.margeBrute, d.margeBrute, eps);
+    EXPECT_NEAR(s.tauxMargeBrute, d.tauxMargeBrute, eps);
+    EXPECT_EQ(s.nombreAnnulations, d.nombreAnnulations);
+    EXPECT_NEAR(s.montantAnnulations, d.montantAnnulations, eps);
+    EXPECT_NEAR(s.tauxAnnulation, d.tauxAnnulation, eps);
+    EXPECT_EQ(s.stats.nbVentes, d.stats.nbVentes);
+    EXPECT_EQ(s.stats.nbAnnulations, d.stats.nbAnnulations);
+    EXPECT_NEAR(s.stats.ca, d.stats.ca, eps);
+    EXPECT_NEAR(s.stats.ticketMoyen, d.stats.ticketMoyen, eps);
+    EXPECT_NEAR(s.tauxUtilisationCaisse, d.tauxUtilisationCaisse, eps);
+    expectSameMap(s.caComparaisonSemaines, d.caComparaisonSemaines, "caComparaisonSemaines");
+    expectSameMap(s.caByCategory, d.caByCategory, "caByCategory");
+    expectSameMap(s.caByPersonnel, d.caByPersonnel, "caByPersonnel");
+    expectSameMap(s.caMoyenByPersonnel, d.caMoyenByPersonnel, "caMoyenByPersonnel");
+    expectSameMap(s.clientSegmentation, d.clientSegmentation, "clientSegmentation");
+    expectSameCounts(s.nbVentesByPersonnel, d.nbVentesByPersonnel, "nbVentesByPersonnel");
+    expectSameCounts(s.annulationsParAgent, d.annulationsParAgent, "annulationsParAgent");
+    ASSERT_EQ(s.caEvolution.size(), d.caEvolution.size());
+    for (std::size_t i = 0; i < s.caEvolution.size(); ++i) {
+        EXPECT_EQ(s.caEvolution[i].date, d.caEvolution[i].date);
+        EXPECT_NEAR(s.caEvolution[i].ca, d.caEvolution[i].ca, eps);
+    }
+    auto byId = [](std::vector<TopArticle> v) {
+        std::sort(v.begin(), v.end(), [](const TopArticle& a, const TopArticle& b) { return a.id < b.id; });
+        return v;
+    };
+    const auto sa = byId(s.topArticles), da = byId(d.topArticles);
+    ASSERT_EQ(sa.size(), da.size());
+    for (std::size_t i = 0; i < sa.size(); ++i) {
+        EXPECT_EQ(sa[i].id, da[i].id);
+        EXPECT_EQ(sa[i].nom, da[i].nom);
+        EXPECT_EQ(sa[i].quantite, da[i].quantite) << sa[i].id;
+        EXPECT_NEAR(sa[i].ca, da[i].ca, eps) << sa[i].id;
+    }
+    auto byNom = [](std::vector<TopClient> v) {
+        std::sort(v.begin(), v.end(), [](const TopClient& a, const TopClient& b) { return a.nom < b.nom; });
+        return v;
+    };
+    const auto sc = byNom(s.topClients), dc = byNom(d.topClients);
+    ASSERT_EQ(sc.size(), dc.size());
+    for (std::size_t i = 0; i < sc.size(); ++i) {
+        EXPECT_EQ(sc[i].nom, dc[i].nom);
+        EXPECT_EQ(sc[i].nbVentes, dc[i].nbVentes);
+        EXPECT_NEAR(sc[i].ca, dc[i].ca, eps);
+    }
+    EXPECT_NEAR(s.tauxFidelite, d.tauxFidelite, eps);
+    EXPECT_NEAR(s.montantMoyenParClient, d.montantMoyenParClient, eps);
+    EXPECT_EQ(s.nombreClientsUniques, d.nombreClientsUniques);
+    // What the summaries do not hold is read the same way by both.
+    EXPECT_EQ(s.ouverturesParAgent, d.ouverturesParAgent);
+    EXPECT_EQ(s.leadStatusDistribution, d.leadStatusDistribution);
+    EXPECT_EQ(s.devisParAgent, d.devisParAgent);
+}
+
+// Two years of a small shop (every status, clients by id, by name or none,
+// line and global discounts, half units, returns, a broken row), read over
+// periods that begin and end inside days and months, across the clock changes.
+TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
+    ScopedTimeZone tz("Europe/Paris");
+    summaries::rebuild(db(), true);
+    service->addCategorie({.id = "k1", .nom = "Papeterie"});
+    service->addCategorie({.id = "k2", .nom = "Livres"});
+    for (int a = 0; a < 12; ++a)
+        service->addArticle({.id = "a" + std::to_string(a), .categorieId = a % 3 == 0 ? "k1" : a % 3 == 1 ? "k2" : "kx",
+                             .nom = "Article " + std::to_string(a)});
+    service->addSessionCaisse({.id = "x1", .reference = "POS-x1", .dateOuverture = DateTime::local(2025, 3, 2, 9),
+                               .fondCaisseInitial = 5000, .caissierNom = "Alice"});
+    std::mt19937 rng(107);
+    const VS statuts[] = {VS::payee, VS::payee, VS::payee, VS::payee, VS::annulee, VS::brouillon, VS::validee,
+                          VS::enAttenteDestockage};
+    const DateTime start = DateTime::local(2025, 1, 1);
+    db().writeTxn([&] {
+        for (int i = 0; i < 1500; ++i) {
+            const DateTime date = start + std::chrono::minutes(static_cast<std::int64_t>(rng() % (2 * 365 * 24 * 60)));
+            std::vector<ventes::LigneVente> lignes;
+            const int n = static_cast<int>(rng() % 4);
+            for (int l = 0; l < n; ++l) {
+                const double q = (rng() % 7 == 0) ? -1 : static_cast<double>(rng() % 8 + 1) / 2;
+                lignes.push_back(line("a" + std::to_string(rng() % 14), q, static_cast<double>(rng() % 50000) / 100,
+                                      static_cast<double>(rng() % 4 * 5),
+                                      rng() % 3 == 0 ? std::nullopt : std::optional<double>(rng() % 300)));
+            }
+            const int c = static_cast<int>(rng() % 40);
+            std::optional<std::string> clientId, clientNom;
+            if (c % 4 != 0) clientId = "c" + std::to_string(c);
+            if (c % 5 != 0) clientNom = "Client " + std::to_string(c);
+            service->addVente(sale("s" + std::to_string(i), date, statuts[rng() % 8], "Vendeur " + std::to_string(rng() % 6),
+                                   clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0));
+        }
+    });
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec(R"(UPDATE "VenteIsar" SET "lignes" = 'pas du JSON' WHERE "businessId" = 's7')");
+    });
+    ASSERT_TRUE(summaries::allReady(db()));
+    expectExact("the generated years");
+
+    AnalyticsKpiService kpis(*service);
+    struct Period {
+        const char* name;
+        DateTime debut, fin;
+    };
+    const Period periods[] = {
+        {"une année", DateTime::local(2025, 1, 1), DateTime::local(2025, 12, 31, 23, 59, 59)},
+        {"un mois", DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 31, 23, 59, 59)},
+        {"mi-mois à mi-mois", DateTime::local(2025, 2, 14, 13, 7), DateTime::local(2025, 11, 3, 8, 45)},
+        {"quelques heures", DateTime::local(2026, 10, 25, 1), DateTime::local(2026, 10, 25, 4)},
+        {"une semaine", DateTime::local(2026, 3, 23), DateTime::local(2026, 3, 29, 23, 59, 59)},
+        {"deux ans", DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31, 23, 59, 59)},
+    };
+    for (const auto& p : periods) {
+        SCOPED_TRACE(p.name);
+        expectSameIndicators(kpis.getIndicateursForPeriod(p.debut, p.fin), kpis.getIndicateursFromDocuments(p.debut, p.fin));
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::analytiques
