@@ -39,11 +39,15 @@ public:
         }
         return ++sequences[counter + "|" + key];
     }
-    // The operation's name and arguments (its key is drawn afresh each time).
+    // The operation's name and arguments (its key is drawn afresh each time);
+    // answers what operationAnswers holds for the name, else an empty object.
     Json runOperation(const std::string& name, const std::string&, const Json& args) override {
         record("runOperation", Json::array({name, args}));
-        return Json::object();
+        const auto it = operationAnswers.find(name);
+        return it == operationAnswers.end() ? Json::object() : it->second;
     }
+
+    std::map<std::string, Json> operationAnswers;
 
     std::map<std::string, std::int64_t> sequences;
     bool failNextSequence = false;

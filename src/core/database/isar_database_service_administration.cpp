@@ -20,6 +20,7 @@
 #include "core/database/isar_models/users/permission_group_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
 #include "platform/sqlite.h"
 #include "platform/text.h"
 
@@ -828,12 +829,16 @@ std::vector<OperationTresorerie> IsarAdministrationOperations::getOperationsTres
     const DateTime& start, const DateTime& end) {
     auto& s = service();
     if (!s.hasDatabase()) {
-        auto kept = adminKeep(s.repository().getOperationsTresorerie(), [&](const OperationTresorerie& o) {
-            return o.dateOperation >= start && o.dateOperation <= end;
-        });
-        std::stable_sort(kept.begin(), kept.end(), [](const OperationTresorerie& a, const OperationTresorerie& b) {
-            return a.dateOperation > b.dateOperation;
-        });
+        // The server reads the period through its date index: only the
+        // period travels, and a refusal or an absent server is raised.
+        const Json args{{"debut", start.toUtc().toIso8601String()}, {"fin", end.toUtc().toIso8601String()}};
+        const Json answer = s.repository().runOperation(kReadOperationsTresorerieParPeriode,
+                                                        newLanOperationKey(), args);
+        const Json* rows = answer.is_object() ? json::find(answer, "operations") : nullptr;
+        if (!rows || !rows->is_array()) throw std::runtime_error("Réponse du serveur illisible");
+        std::vector<OperationTresorerie> kept;
+        kept.reserve(rows->size());
+        for (const Json& row : *rows) kept.push_back(OperationTresorerie::fromJson(row));
         return kept;
     }
     return family::list<OperationTresorerieKind>(s, OperationTresorerieIsar::dateOperationBetween(start, end));

@@ -225,6 +225,8 @@ TEST_F(AdminCollections, ClientMachineForwardsReadsAndWritesAndFiltersTheLists) 
         adminOperation("o2", "OPT-2", DateTime::local(2026, 1, 1), "ct1"),
         adminOperation("o3", "OPT-3", DateTime::local(2026, 6, 1), "ct2"),
     };
+    repo.operationAnswers[kReadOperationsTresorerieParPeriode] =
+        Json{{"operations", Json::array({repo.operationsTresorerie[2].toJson(), repo.operationsTresorerie[1].toJson()})}};
     struct Case {
         std::function<void()> call;
         std::string operation;
@@ -261,10 +263,14 @@ TEST_F(AdminCollections, ClientMachineForwardsReadsAndWritesAndFiltersTheLists) 
         {[&] { EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByCompte("ct2")),
                          (std::vector<std::string>{"o1", "o3"})); },
          "getOperationsTresorerie", Json::array()},
+        // The period is the server's query: only what it answers comes back.
         {[&] { EXPECT_EQ(adminIdsOf(service->getOperationsTresorerieByDateRange(DateTime::local(2025, 12, 31, 23, 59, 59, 500),
                                                                            DateTime::local(2026, 6, 1))),
-                         (std::vector<std::string>{"o3", "o2", "o1"})); },
-         "getOperationsTresorerie", Json::array()},
+                         (std::vector<std::string>{"o3", "o2"})); },
+         "runOperation",
+         Json::array({kReadOperationsTresorerieParPeriode,
+                      Json{{"debut", DateTime::local(2025, 12, 31, 23, 59, 59, 500).toUtc().toIso8601String()},
+                           {"fin", DateTime::local(2026, 6, 1).toUtc().toIso8601String()}}})},
         {[&] { EXPECT_EQ(service->countOperationsTresorerieByYear(2025), 1); }, "getOperationsTresorerie",
          Json::array()},
         {[&] { service->updateOperationTresorerie(adminOperation("o9", "OPT-9", DateTime::local(2026, 1, 1))); },

@@ -18,6 +18,11 @@
 
 namespace tavrin {
 
+// The read a client machine asks the server for the treasury operations of
+// a period: {"debut", "fin"} as UTC ISO texts, both included; answers
+// {"operations": [...]}, newest first.
+inline constexpr const char* kReadOperationsTresorerieParPeriode = "donnees.operationsTresorerieParPeriode";
+
 // What the local database service forwards to the data repository on a
 // client machine for user accounts, permission groups, the accounting
 // records, treasury accounts and operations, the audit journal and the

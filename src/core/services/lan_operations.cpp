@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "platform/clock.h"
@@ -53,6 +54,18 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
         db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
+    // A period of the treasury operations, read through the server's date
+    // index instead of the whole list downloaded and filtered on the client.
+    registry.addRead(kReadOperationsTresorerieParPeriode,
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+                         const auto debut = DateTime::tryParse(json::requireString(a, "debut"));
+                         const auto fin = DateTime::tryParse(json::requireString(a, "fin"));
+                         if (!debut || !fin) throw LanOperationRefused("Période invalide");
+                         Json rows = Json::array();
+                         for (const auto& o : db.getOperationsTresorerieByDateRange(*debut, *fin))
+                             rows.push_back(o.toJson());
+                         return Json{{"operations", std::move(rows)}};
+                     });
 }
 
 }  // namespace
@@ -67,6 +80,18 @@ LanOperationRegistry& LanOperationRegistry::instance() {
 void LanOperationRegistry::add(const std::string& name, Handler handler) {
     std::lock_guard lock(mutex_);
     handlers_[name] = std::move(handler);
+    reads_.erase(name);
+}
+
+void LanOperationRegistry::addRead(const std::string& name, Handler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[name] = std::move(handler);
+    reads_[name] = true;
+}
+
+bool LanOperationRegistry::isRead(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    return reads_.contains(name);
 }
 
 std::optional<LanOperationRegistry::Handler> LanOperationRegistry::find(const std::string& name) const {
@@ -168,6 +193,8 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
     // Set by the pipeline from the credential: the loopback one or an administrator's.
     caller.machine = request.access == LanAccess::machine;
     try {
+        if (LanOperationRegistry::instance().isRead(name))
+            return lanJsonAnswer(200, Json{{"ok", true}, {"result", (*handler)(db, caller, *args)}, {"replayed", false}});
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
         auto outcome = AppliedOperations::run(db, name, key->get<std::string>(), *args,
                                               [&] { return (*handler)(db, caller, *args); });

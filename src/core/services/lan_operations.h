@@ -71,6 +71,10 @@ public:
 
     // Adds the operation, or replaces the one of that name.
     void add(const std::string& name, Handler handler);
+    // Adds a read: answered on the route like an operation, but it stores
+    // nothing, so its key is not kept (a retry simply reads again).
+    void addRead(const std::string& name, Handler handler);
+    bool isRead(const std::string& name) const;
     // A copy of the handler, none for an unknown name.
     std::optional<Handler> find(const std::string& name) const;
     std::vector<std::string> names() const;
@@ -78,6 +82,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::map<std::string, Handler> handlers_;
+    std::map<std::string, bool> reads_;
 };
 
 // The keys of the operations applied on this database, each with its
@@ -108,6 +113,7 @@ public:
 // {"key": text, "args": object}: 200 {"ok", "result", "replayed"}; 400 for a
 // malformed body, 404 for an unknown operation, 409 for a key reused with
 // other arguments, 422 {"reason", "detail"?} for a refusal, 500 for a failure.
+// A read runs outside the key store and answers "replayed": false.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
 
 // The account named by a Basic Authorization header ("" when there is none).

@@ -323,19 +323,40 @@ namespace tavrin::tresorerie {
 namespace {
 
 // The operations list's period filter on a client machine: the server's
-// operations of the period, newest first, where it used to be refused.
-TEST_F(TresoScreensLanTest, AClientsPeriodFilterListsTheServersOperationsOfThePeriod) {
-    for (const auto& [id, jour] : {std::pair{"o-jan", 10}, std::pair{"o-mar1", 5}, std::pair{"o-mar2", 20}}) {
+// operations of the period, newest first, edges included, asked as one read
+// of the period (never the whole treasury file); with the server away the
+// read fails instead of answering an empty period.
+TEST_F(TresoScreensLanTest, AClientsPeriodFilterAsksTheServerForThePeriodOnly) {
+    const DateTime debut = DateTime::local(2026, 3, 1);
+    const DateTime fin = DateTime::local(2026, 4, 1) - std::chrono::milliseconds(1);
+    const std::vector<std::pair<std::string, DateTime>> dates{
+        {"o-avant", debut - std::chrono::milliseconds(1)}, {"o-debut", debut},
+        {"o-milieu", DateTime::local(2026, 3, 15, 12)},     {"o-fin", fin},
+        {"o-apres", DateTime::local(2026, 4, 1)}};
+    for (const auto& [id, quand] : dates)
         service->addOperationTresorerie(OperationTresorerie{
-            .id = id, .numero = std::string("OPT-") + id, .type = TypeOperation::entree,
+            .id = id, .numero = "OPT-" + id, .type = TypeOperation::entree,
             .categorie = CategorieOperation::autreEntree, .compteId = "bq", .compteNom = "Banque",
-            .dateOperation = DateTime::local(2026, std::string(id) == "o-jan" ? 1 : 3, jour), .montant = 100,
-            .libelle = id, .statut = StatutOperation::validee});
-    }
-    const auto mars = poste->treso.getOperationsByDateRange(DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 31));
+            .dateOperation = quand, .montant = 100, .libelle = id, .statut = StatutOperation::validee});
+
+    proxy->loseAnswers({});
+    const auto mars = poste->treso.getOperationsByDateRange(debut, fin);
     std::vector<std::string> ids;
     for (const auto& o : mars) ids.push_back(o.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"o-mar2", "o-mar1"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"o-fin", "o-milieu", "o-debut"}));
+    ASSERT_EQ(mars.size(), 3u);
+    EXPECT_EQ(mars.front().dateOperation.microsecondsSinceEpoch(), fin.microsecondsSinceEpoch());
+    const auto lignes = proxy->requestLines();
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_NE(lignes[0].find("/_operation/donnees.operationsTresorerieParPeriode"), std::string::npos) << lignes[0];
+
+    server->stop();
+    try {
+        const auto rien = poste->treso.getOperationsByDateRange(debut, fin);
+        ADD_FAILURE() << "answered " << rien.size() << " operations with the server away";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()), "");
+    }
 }
 
 // The clients read of a client machine says the server is away rather than

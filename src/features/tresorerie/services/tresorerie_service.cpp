@@ -170,8 +170,8 @@ std::optional<OperationTresorerie> TresorerieService::getOperationById(const std
 
 std::vector<OperationTresorerie> TresorerieService::getOperationsByDateRange(const DateTime& start,
                                                                              const DateTime& end) {
-    // A client machine reads them from the server like the server machine
-    // reads its own file.
+    // A client machine asks the server for the period alone (its date index
+    // answers), like the server machine reads its own file.
     return db_.getOperationsTresorerieByDateRange(start, end);
 }
 

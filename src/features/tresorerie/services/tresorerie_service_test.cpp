@@ -200,8 +200,16 @@ TEST_F(TresorerieTest, DateRangesIncludeBothBounds) {
     treso->addOperation(op);
     EXPECT_EQ(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation).size(), 1u);
     becomeClient();
-    // A client machine's period filter reads the server's operations, no refusal.
-    EXPECT_NO_THROW(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation));
+    // A client machine's period filter is the server's read of the period:
+    // what it answers is the list; an answer without operations is a failure,
+    // never an empty period.
+    repo.operationAnswers[kReadOperationsTresorerieParPeriode] = Json{{"operations", Json::array({op.toJson()})}};
+    const auto lues = treso->getOperationsByDateRange(op.dateOperation, op.dateOperation);
+    ASSERT_EQ(lues.size(), 1u);
+    EXPECT_EQ(lues[0].id, op.id);
+    EXPECT_EQ(repo.last()->operation, "runOperation");
+    repo.operationAnswers[kReadOperationsTresorerieParPeriode] = Json::object();
+    EXPECT_THROW(treso->getOperationsByDateRange(op.dateOperation, op.dateOperation), std::runtime_error);
 }
 
 // --- transfers ---------------------------------------------------------------------------------
