@@ -614,28 +614,32 @@ Activite ActiviteFormDialog::buildActivite() const {
         // one millisecond, here or on another machine, stay two.
         id = timedId("", now).substr(1);
     }
-    return Activite{.id = id,
-                    .titre = titre_->text().trimmed().toStdString(),
-                    .description = actFormOpt(description_),
-                    .type = type_,
-                    .statut = static_cast<StatutActivite>(statut_->currentData().toInt()),
-                    .priorite = static_cast<PrioriteActivite>(priorite_->currentData().toInt()),
-                    .dateDebut = debut,
-                    .dateFin = fin,
-                    .journeeEntiere = journee_,
-                    .contactNom = actFormOpt(contactNom_),
-                    .clientId = params_.clientId,
-                    .clientNom = actFormOpt(clientNom_),
-                    .prospectNom = actFormOpt(prospectNom_),
-                    .lieu = actFormOpt(lieu_),
-                    .adresse = actFormOpt(adresse_),
-                    .rappelActive = rappel_,
-                    .rappelMinutesAvant = rappel_ ? std::optional<std::int64_t>(rappelMinutes_) : std::nullopt,
-                    .notes = actFormOpt(notes_),
-                    .resultat = actFormOpt(resultat_),
-                    .dateCreation = params_.activite ? params_.activite->dateCreation : now,
-                    .dateModification = params_.activite ? std::optional<DateTime>(now) : std::nullopt,
-                    .creePar = "Utilisateur actuel"};
+    // An edit starts from the activity as opened and changes only what the
+    // form shows: its contact, prospect, assignee and author stay.
+    Activite a = params_.activite ? *params_.activite : Activite{};
+    a.id = id;
+    a.titre = titre_->text().trimmed().toStdString();
+    a.description = actFormOpt(description_);
+    a.type = type_;
+    a.statut = static_cast<StatutActivite>(statut_->currentData().toInt());
+    a.priorite = static_cast<PrioriteActivite>(priorite_->currentData().toInt());
+    a.dateDebut = debut;
+    a.dateFin = fin;
+    a.journeeEntiere = journee_;
+    a.contactNom = actFormOpt(contactNom_);
+    if (params_.clientId || !params_.activite) a.clientId = params_.clientId;
+    a.clientNom = actFormOpt(clientNom_);
+    a.prospectNom = actFormOpt(prospectNom_);
+    a.lieu = actFormOpt(lieu_);
+    a.adresse = actFormOpt(adresse_);
+    a.rappelActive = rappel_;
+    a.rappelMinutesAvant = rappel_ ? std::optional<std::int64_t>(rappelMinutes_) : std::nullopt;
+    a.notes = actFormOpt(notes_);
+    a.resultat = actFormOpt(resultat_);
+    a.dateCreation = params_.activite ? params_.activite->dateCreation : now;
+    a.dateModification = params_.activite ? std::optional<DateTime>(now) : std::nullopt;
+    if (!params_.activite) a.creePar = "Utilisateur actuel";
+    return a;
 }
 
 void ActiviteFormDialog::save() {

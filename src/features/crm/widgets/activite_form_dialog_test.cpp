@@ -149,6 +149,11 @@ TEST_F(ActiviteForm, EditingKeepsTheIdentifierAndCreation) {
                      .statut = StatutActivite::enCours,
                      .dateDebut = debut,
                      .dateFin = debut + std::chrono::minutes(45),
+                     .contactId = "contact_7",
+                     .clientId = "cli_3",
+                     .prospectId = "pros_4",
+                     .assigneA = "u_9",
+                     .assigneParNom = "Koffi",
                      .dateCreation = DateTime::local(2026, 1, 2, 8, 0),
                      .creePar = "Awa"};
     service->addActivite(a);
@@ -163,6 +168,13 @@ TEST_F(ActiviteForm, EditingKeepsTheIdentifierAndCreation) {
     EXPECT_EQ(lu->type, TypeActivite::visite);
     EXPECT_EQ(lu->dateCreation, a.dateCreation);
     EXPECT_TRUE(lu->dateModification);
+    // What the form does not show stays as it was.
+    EXPECT_EQ(lu->contactId, a.contactId);
+    EXPECT_EQ(lu->clientId, a.clientId);
+    EXPECT_EQ(lu->prospectId, a.prospectId);
+    EXPECT_EQ(lu->assigneA, a.assigneA);
+    EXPECT_EQ(lu->assigneParNom, a.assigneParNom);
+    EXPECT_EQ(lu->creePar, "Awa");
     EXPECT_EQ(message(), "Activité modifiée avec succès");
 }
 
