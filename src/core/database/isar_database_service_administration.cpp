@@ -468,6 +468,17 @@ std::string adminRapportParDate() {
     return " AS e INDEXED BY " + quoteIdentifier(EcritureIsar::schema().name() + "_date");
 }
 
+// A period holding posted entries whose lines are not JSON is refused:
+// their amounts would be left out of the books unseen.
+void adminRapportRefuserIllisibles(SqliteConnection& c, std::int64_t firstDay, std::int64_t lastDay) {
+    auto& st = c.prepare("SELECT COUNT(*) FROM " + quoteIdentifier(summaries::kEntriesUnreadable) +
+                         " WHERE \"day\" BETWEEN ? AND ?");
+    st.bindAll({firstDay, lastDay});
+    const std::int64_t unreadable = st.step() ? st.columnInt(0) : 0;
+    st.reset();
+    if (unreadable > 0) throw std::runtime_error("Écritures illisibles sur la période (lignes qui ne sont pas du JSON)");
+}
+
 }  // namespace
 
 std::vector<Compte> IsarAdministrationOperations::getComptesPourRapport() {
@@ -525,15 +536,7 @@ std::vector<comptabilite::MouvementsCompte> IsarAdministrationOperations::getMou
             const auto period = summaries::splitPeriod(start, end);
             for (const auto& [from, to] : period.edges) readDocuments(c, from, to);
             if (!period.hasWholeDays) return;
-            {
-                auto& st = c.prepare("SELECT COUNT(*) FROM " + quoteIdentifier(summaries::kEntriesUnreadable) +
-                                     " WHERE \"day\" BETWEEN ? AND ?");
-                st.bindAll({period.firstDay, period.lastDay});
-                const std::int64_t unreadable = st.step() ? st.columnInt(0) : 0;
-                st.reset();
-                if (unreadable > 0)
-                    throw std::runtime_error("Écritures illisibles sur la période (lignes qui ne sont pas du JSON)");
-            }
+            adminRapportRefuserIllisibles(c, period.firstDay, period.lastDay);
             auto& st = c.prepare("SELECT \"compteId\", \"compteNumero\", MAX(\"compteLibelle\"), SUM(\"debit\"), "
                                  "SUM(\"credit\") FROM " + quoteIdentifier(summaries::kEntryLines) +
                                  " WHERE \"day\" BETWEEN ? AND ? GROUP BY 1, 2");
@@ -630,15 +633,7 @@ std::optional<std::vector<comptabilite::LignesPosteesDuJour>> IsarAdministration
                 st.reset();
             }
             if (!period.hasWholeDays) return;
-            {
-                auto& st = c.prepare("SELECT COUNT(*) FROM " + quoteIdentifier(summaries::kEntriesUnreadable) +
-                                     " WHERE \"day\" BETWEEN ? AND ?");
-                st.bindAll({period.firstDay, period.lastDay});
-                const std::int64_t unreadable = st.step() ? st.columnInt(0) : 0;
-                st.reset();
-                if (unreadable > 0)
-                    throw std::runtime_error("Écritures illisibles sur la période (lignes qui ne sont pas du JSON)");
-            }
+            adminRapportRefuserIllisibles(c, period.firstDay, period.lastDay);
             auto& st = c.prepare("SELECT \"day\", \"compteId\", \"compteNumero\", SUM(\"debit\"), SUM(\"credit\"), "
                                  "SUM(\"n\") FROM " + quoteIdentifier(summaries::kEntryLines) +
                                  " WHERE \"day\" BETWEEN ? AND ? AND (\"compteId\" = ? OR \"compteNumero\" = ?) "
