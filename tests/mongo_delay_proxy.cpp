@@ -66,8 +66,26 @@ MongoDelayProxy::MongoDelayProxy(int upstreamPort) : upstreamPort_(upstreamPort)
     });
 }
 
+void MongoDelayProxy::holdReplies(bool on) {
+    {
+        std::lock_guard lock(gateMutex_);
+        holding_ = on;
+        passes_ = 0;
+    }
+    gateOpened_.notify_all();
+}
+
+void MongoDelayProxy::letThrough(int replies) {
+    {
+        std::lock_guard lock(gateMutex_);
+        passes_ += replies;
+    }
+    gateOpened_.notify_all();
+}
+
 MongoDelayProxy::~MongoDelayProxy() {
     stopping_ = true;
+    holdReplies(false);
     acceptor_.join();
     {
         std::lock_guard lock(mutex_);
@@ -118,6 +136,16 @@ void MongoDelayProxy::serve(int client) {
         if (const long long ms = delayMs_.load(); ms > 0) {
             ++delayed_;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
+        {
+            std::unique_lock lock(gateMutex_);
+            if (holding_) {
+                ++waiting_;
+                gateOpened_.wait(lock, [&] { return !holding_ || passes_ > 0; });
+                if (holding_) --passes_;
+                --waiting_;
+                ++released_;
+            }
         }
         if (!delayProxySendAll(client, message.data(), message.size())) break;
     }

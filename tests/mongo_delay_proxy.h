@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,13 @@ public:
     void setReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
     // Replies held so far.
     int delayedReplies() const { return delayed_.load(); }
+    // While holding, every reply waits at a gate until the test lets it through
+    // (or stops holding): a caller can then check what goes on while the link
+    // is waiting, without guessing how long anything takes.
+    void holdReplies(bool on);
+    void letThrough(int replies);
+    int repliesWaiting() const { return waiting_.load(); }
+    int repliesLetThrough() const { return released_.load(); }
 
 private:
     void serve(int client);
@@ -34,6 +42,12 @@ private:
     std::atomic<long long> delayMs_{0};
     std::atomic<int> delayed_{0};
     std::atomic<bool> stopping_{false};
+    std::mutex gateMutex_;
+    std::condition_variable gateOpened_;
+    bool holding_ = false;
+    int passes_ = 0;
+    std::atomic<int> waiting_{0};
+    std::atomic<int> released_{0};
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> workers_;

@@ -67,27 +67,41 @@ TEST_F(PullOverASlowLink, AWriteDuringThePullWaitsForOneShortTransactionNeverFor
     auto cloud = openMongocCloudStore(server.uri("pull"), "pull", 5s);
     putTaxes(*cloud, 3000);
 
-    proxy.setReplyDelay(200ms);
-    const int repliesBefore = proxy.delayedReplies();
+    // Every reply of the server waits at the proxy until let through: each time the
+    // pull is waiting for the network, a till's sale must go through before that
+    // reply comes. A write that waited on the pull's network could not end then.
+    proxy.holdReplies(true);
     auto pull = std::async(std::launch::async, [&] { return MongoSyncServiceTestAccess::pullCollection(sync, "taxes"); });
-    // A till writing sales, one after the other, while the pull runs.
-    std::chrono::steady_clock::duration longest{};
     int writes = 0;
-    while (pull.wait_for(0s) != std::future_status::ready) {
-        const auto t0 = std::chrono::steady_clock::now();
-        service->addVente(ventes::Vente{.id = "v" + std::to_string(writes), .reference = "caisse"});
-        longest = std::max(longest, std::chrono::steady_clock::now() - t0);
+    int writesBlocked = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + 180s;  // a safety net, not a measure
+    while (pull.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < giveUp) {
+        if (proxy.repliesWaiting() == 0) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        const int released = proxy.repliesLetThrough();
+        auto write = std::async(std::launch::async, [&, n = writes] {
+            service->addVente(ventes::Vente{.id = "v" + std::to_string(n), .reference = "caisse"});
+        });
+        if (write.wait_for(60s) != std::future_status::ready || proxy.repliesLetThrough() != released) {
+            ++writesBlocked;
+            proxy.holdReplies(false);  // lets the write end before its future goes
+            break;
+        }
         ++writes;
-        std::this_thread::sleep_for(2ms);
+        // One reply goes on; the next write waits for the pull to wait again.
+        proxy.letThrough(1);
+        while (proxy.repliesLetThrough() == released && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
     }
+    proxy.holdReplies(false);
+    EXPECT_EQ(writesBlocked, 0) << "une écriture a attendu une réponse du serveur";
     EXPECT_EQ(pull.get(), 3000);
-    proxy.setReplyDelay(0ms);
     EXPECT_EQ(service->getAllDocumentsAsJsonList("taxes").size(), 3000u);
-    // The pull waited for several replies; no write waited for one.
-    EXPECT_GE(proxy.delayedReplies() - repliesBefore, 2);
-    EXPECT_GT(writes, 10);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 200)
-        << "la plus longue attente d'une écriture pendant le pull";
+    // The pull waited for the network several times, and each time a sale went through.
+    EXPECT_GE(writes, 3);
+    EXPECT_EQ(service->getAllDocumentsAsJsonList("ventes").size(), static_cast<std::size_t>(writes));
     sync.stop().get();
 }
 
