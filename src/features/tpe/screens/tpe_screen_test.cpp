@@ -252,15 +252,21 @@ TEST_F(TpeScreenTest, ARefusalShowsInTheBannerAndWithoutConnectionNothingIsAsked
     auto* modal = waitFor<tpe::TpeNoInternetModal>("tpeNoInternetModal");
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(find<QLabel>("tpeNoInternetTitle")->text(), "Connexion introuvable");
+    // The check runs on a thread of its own: wait for its answer, not for a fixed time.
+    QPointer<tpe::TpeNoInternetModal> suivi(modal);
+    const auto attendreVerification = [&] {
+        for (int i = 0; i < 5000 && suivi && suivi->checking(); ++i) settle();
+        settle();
+    };
     modal->_retry();
-    settle();
+    attendreVerification();
     EXPECT_TRUE(modal->isVisible());
     EXPECT_EQ(modal->bouton()->text(), QString::fromUtf8("Réessayer"));
     online = true;
     bool answered = false;
     QObject::connect(modal, &QDialog::finished, [&](int r) { answered = r == QDialog::Accepted; });
     modal->_retry();
-    settle();
+    attendreVerification();
     EXPECT_TRUE(answered);
     EXPECT_EQ(requestsTo("/create_tpe_transaction").size(), 1u);
 }
