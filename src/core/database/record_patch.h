@@ -177,6 +177,7 @@ inline constexpr const char* kReglesCouverture = "reglesCouverture";
 inline constexpr const char* kGroupes = "groupes";
 inline constexpr const char* kEntrepots = "entrepots";
 inline constexpr const char* kEmplacements = "emplacements";
+inline constexpr const char* kActivites = "activites";  // the CRM calendar's activities
 }  // namespace patch_collections
 
 // The operation a client machine asks the server machine to run for a save

@@ -359,6 +359,32 @@ RecordPatchKinds::RecordPatchKinds() {
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateEmplacement(stocks::Emplacement::fromJson(j)); },
         .autorise = [](const users::User& u) { return u.isAdmin || u.hasAccessToModule("entrepot_emplacement"); },
     };
+
+    // A calendar activity: its edit stamp is written by every save, never a conflict.
+    kinds_[pc::kActivites] = RecordPatchKind{
+        .spec = {.horodatage = {"dateModification"},
+                 .libelles = {{"titre", "Titre"},
+                              {"description", "Description"},
+                              {"type", "Type"},
+                              {"statut", "Statut"},
+                              {"priorite", "Priorité"},
+                              {"dateDebut", "Début"},
+                              {"dateFin", "Fin"},
+                              {"journeeEntiere", "Journée entière"},
+                              {"contactNom", "Contact"},
+                              {"clientId", "Client"},
+                              {"clientNom", "Client"},
+                              {"prospectNom", "Prospect"},
+                              {"lieu", "Lieu"},
+                              {"adresse", "Adresse"},
+                              {"rappelActive", "Rappel"},
+                              {"rappelMinutesAvant", "Rappel avant"},
+                              {"notes", "Notes"},
+                              {"resultat", "Résultat"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getActiviteById(id)); },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateActivite(crm::Activite::fromJson(j)); },
+        .autorise = rpkDroits({{"crm_calendrier", "modifier_rdv"}}),
+    };
 }
 
 }  // namespace tavrin

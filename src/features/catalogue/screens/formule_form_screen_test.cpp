@@ -238,6 +238,62 @@ TEST_F(FormuleFormTest, AnEditClearsWhatWasEmptiedAndKeepsTheClassificationOutsi
     EXPECT_EQ(f.updatedByName, "Awa Diallo");
 }
 
+TEST_F(FormuleFormTest, AnEditKeepsASaleAndAPriceChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    users->setCurrentUser(avecDroit());
+    Formule stored = formule("f1", "MENU MIDI", {ligne("a1")});
+    stored.useStockVirtuel = true;
+    stored.lignes[0].stockAlloue = 20;
+    service->addFormule(stored);
+    // As a sale counts it and as another screen saves: a fresh read written back.
+    auto ailleurs = [this](const std::function<void(Formule&)>& f) {
+        auto g = *service->getFormuleById("f1");
+        f(g);
+        service->updateFormule(g);
+    };
+
+    auto s = form(*service->getFormuleById("f1"));
+    ailleurs([](Formule& f) {
+        f.lignes[0].stockVendu += 4;
+        f.prixVente = 250;
+    });
+    child<QPlainTextEdit>(s.get(), "descriptionField")->setPlainText("Le midi");
+    child<QPushButton>(s.get(), "saveButton")->click();
+    settle();
+    EXPECT_EQ(results, std::vector<bool>{true}) << bar(s.get()).toStdString();
+    auto f = *service->getFormuleById("f1");
+    EXPECT_EQ(f.description, "Le midi");
+    EXPECT_EQ(f.lignes.at(0).stockVendu, 4) << "the sale's count stays";
+    EXPECT_DOUBLE_EQ(f.prixVente, 250) << "a field the form did not change stays as stored";
+
+    // The name changed elsewhere and in the form: refused, nothing written, a
+    // second press puts the form's name over it.
+    results.clear();
+    auto t = form(f);
+    ailleurs([](Formule& g) {
+        g.nom = "MENU DU JOUR";
+        g.lignes[0].stockVendu += 1;
+    });
+    child<QLineEdit>(t.get(), "nomField")->setText("MENU ETUDIANT");
+    child<QLineEdit>(t.get(), "tvaField")->setText("18");
+    child<QPushButton>(t.get(), "saveButton")->click();
+    settle();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(bar(t.get()), q("Erreur : Ce champ a été modifié entre-temps (Nom : MENU DU JOUR). Enregistrer à nouveau "
+                              "remplace cette valeur par la vôtre."));
+    f = *service->getFormuleById("f1");
+    EXPECT_EQ(f.nom, "MENU DU JOUR");
+    EXPECT_DOUBLE_EQ(f.tva, stored.tva);
+    EXPECT_EQ(child<QLineEdit>(t.get(), "nomField")->text(), "MENU ETUDIANT");
+    child<QPushButton>(t.get(), "saveButton")->click();
+    settle();
+    EXPECT_EQ(results, std::vector<bool>{true}) << bar(t.get()).toStdString();
+    f = *service->getFormuleById("f1");
+    EXPECT_EQ(f.nom, "MENU ETUDIANT");
+    EXPECT_DOUBLE_EQ(f.tva, 18);
+    EXPECT_EQ(f.lignes.at(0).stockVendu, 5);
+    EXPECT_DOUBLE_EQ(f.prixVente, 250);
+}
+
 TEST_F(FormuleFormTest, TreeModeOffersTheCategoriesAndDropsAnUnknownOne) {
     const std::vector<FormuleFamille> fam{{.id = "ffam_1", .nom = "Midi"}};
     const std::vector<FormuleCategorie> cat{{.id = "fcat_1", .formuleFamilleId = "ffam_1", .nom = "Plats"},

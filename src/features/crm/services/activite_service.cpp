@@ -59,6 +59,13 @@ Activite ActiviteService::modifierActivite(const Activite& activite, const std::
     return activite.copyWith(DateTime::now());
 }
 
+Activite ActiviteService::modifierActivite(const Activite& ouverte, const Activite& editee, RecordPatchSession& session,
+                                          const std::optional<CrmRight>& road) {
+    requireCrmRight(options_.currentUser, road);
+    if (activiteAvantAujourdhui(editee.dateDebut)) throw std::runtime_error(kActiviteModificationPassee);
+    return storage().modifier(ouverte, editee, session);
+}
+
 std::vector<std::pair<std::string, int>> ActiviteService::getStatistiques() {
     const auto liste = getActivites();
     int aujourdhui = 0, retard = 0, terminees = 0, planifiees = 0;

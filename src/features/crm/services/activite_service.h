@@ -8,6 +8,10 @@
 #include "features/crm/models/activite.h"
 #include "features/crm/services/crm_rights.h"
 
+namespace tavrin {
+class RecordPatchSession;
+}
+
 namespace tavrin::crm {
 
 class CrmActivityService;
@@ -44,6 +48,11 @@ public:
     Activite ajouterActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightCreerRdv());
     // Returns the activity given with dateModification set to now.
     Activite modifierActivite(const Activite& activite, const std::optional<CrmRight>& road = crmRightModifierRdv());
+    // An edit form's save: the same checks, then only what the form changed
+    // from the activity it opened is written over the one stored now
+    // (CrmActivityService::modifier). Returns the activity as stored.
+    Activite modifierActivite(const Activite& ouverte, const Activite& editee, RecordPatchSession& session,
+                              const std::optional<CrmRight>& road = crmRightModifierRdv());
     // The road's check alone, for a screen that checks on the main thread
     // before writing on a worker.
     void checkRight(const std::optional<CrmRight>& road) const { requireCrmRight(options_.currentUser, road); }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "platform/timed_id.h"
 
 namespace tavrin::crm {
@@ -40,6 +41,12 @@ CrmActivite CrmActivityService::update(const CrmActivite& activite) {
     if (!db().getActiviteById(activite.id)) throw std::runtime_error("Activité non trouvée: " + activite.id);
     db().updateActivite(activiteFromCrm(activite, TypeActivite::autre));
     return activite;
+}
+
+Activite CrmActivityService::modifier(const Activite& ouverte, const Activite& editee, RecordPatchSession& session) {
+    const auto ecrits = session.appliquer(
+        db(), {session.vers(patch_collections::kActivites, ouverte.id, ouverte.toJson(), editee.toJson())});
+    return ecrits.empty() || !ecrits.front().is_object() ? editee : Activite::fromJson(ecrits.front());
 }
 
 }  // namespace tavrin::crm

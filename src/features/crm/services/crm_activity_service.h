@@ -7,6 +7,7 @@
 
 namespace tavrin {
 class IsarDatabaseService;
+class RecordPatchSession;
 }
 
 namespace tavrin::crm {
@@ -31,6 +32,13 @@ public:
     CrmActivite create(const CrmActivite& activite);
     // Throws "Activité non trouvée: <id>" when nothing is stored under the id.
     CrmActivite update(const CrmActivite& activite);
+    // An edit: only what changed from the activity as opened to the edited
+    // one is applied, to the activity as stored now, in one write (on a
+    // client machine through the server's keyed operation). A field changed
+    // meanwhile and by the edit too throws RecordPatchConflict, kept in the
+    // session so that the next save applies the edit over it. Returns the
+    // activity as stored.
+    Activite modifier(const Activite& ouverte, const Activite& editee, RecordPatchSession& session);
 
     static std::string generateActivityId();
 

@@ -20,6 +20,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "core/database/record_patch.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/lumo_text_field.h"
@@ -104,7 +105,8 @@ ActiviteFormDialog::ActiviteFormDialog(ActiviteFormParams params, ActiviteServic
       params_(std::move(params)),
       service_(service ? service : &ActiviteService::instance()),
       save_(std::make_unique<ventes::LatestLoad>(this)),
-      leadLoad_(std::make_unique<ventes::LatestLoad>(this)) {
+      leadLoad_(std::make_unique<ventes::LatestLoad>(this)),
+      patchSession_(std::make_shared<RecordPatchSession>()) {
     setObjectName("activiteFormDialog");
     setWindowTitle(params_.activite ? QStringLiteral("Modifier l'activité") : QStringLiteral("Nouvelle activité"));
     setModal(true);
@@ -667,11 +669,15 @@ void ActiviteFormDialog::save() {
     QPointer<ActiviteFormDialog> moi(this);
     std::optional<std::string> leadId = edition ? std::nullopt : params_.leadId;
     const LeadService::Options leadOptions = leadId ? leadServiceOptions() : LeadService::Options{};
+    // An edit writes only what the form changed from the activity it opened:
+    // what another screen or machine changed meanwhile stays.
+    const std::optional<Activite> ouverte = params_.activite;
+    const auto session = patchSession_;
     save_->start(
-        [service, a, edition, moi, leadId, leadOptions]() -> std::function<void()> {
+        [service, a, edition, moi, leadId, leadOptions, ouverte, session]() -> std::function<void()> {
             // The right was checked above, on the thread that owns the user.
             if (edition)
-                service->modifierActivite(a, std::nullopt);
+                service->modifierActivite(*ouverte, a, *session, std::nullopt);
             else
                 service->ajouterActivite(a, std::nullopt);
             if (leadId) {

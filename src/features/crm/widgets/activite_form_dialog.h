@@ -22,6 +22,7 @@ class QWidget;
 
 namespace tavrin {
 class LumoTextField;
+class RecordPatchSession;
 namespace ventes {
 class LatestLoad;
 }
@@ -112,6 +113,9 @@ private:
     int rappelMinutes_ = 15;
     bool saving_ = false;
     std::optional<Activite> lastBuilt_;
+    // An edit's saves: the values a conflict showed, so that the next press
+    // applies the form's over them. Shared with the save's worker.
+    std::shared_ptr<RecordPatchSession> patchSession_;
 
     QWidget* header_ = nullptr;
     QLabel* headerIcon_ = nullptr;

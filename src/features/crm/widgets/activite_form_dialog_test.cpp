@@ -160,10 +160,12 @@ TEST_F(ActiviteForm, EditingKeepsTheIdentifierAndCreation) {
     auto d = open({.activite = a});
     EXPECT_EQ(d->findChild<QPushButton*>("activiteSave")->text(), "Enregistrer");
     EXPECT_EQ(d->dureeText(), "45 min");
+    d->findChild<LumoTextField*>("lieuField")->setText("Dakar");
     d->save();
     crmWait();
     const auto lu = service->getActiviteById("act_1");
     ASSERT_TRUE(lu);
+    EXPECT_EQ(lu->lieu, "Dakar");
     EXPECT_EQ(lu->statut, StatutActivite::enCours);
     EXPECT_EQ(lu->type, TypeActivite::visite);
     EXPECT_EQ(lu->dateCreation, a.dateCreation);
@@ -176,6 +178,60 @@ TEST_F(ActiviteForm, EditingKeepsTheIdentifierAndCreation) {
     EXPECT_EQ(lu->assigneParNom, a.assigneParNom);
     EXPECT_EQ(lu->creePar, "Awa");
     EXPECT_EQ(message(), "Activité modifiée avec succès");
+}
+
+
+TEST_F(ActiviteForm, AnEditKeepsAFieldChangedMeanwhileAndRefusesATitleChangedOnBothSides) {
+    const DateTime debut = jour(demain) + std::chrono::hours(9);
+    service->addActivite(Activite{.id = "act_2",
+                                  .titre = "Visite",
+                                  .dateDebut = debut,
+                                  .dateFin = debut + std::chrono::hours(1),
+                                  .dateCreation = DateTime::local(2026, 1, 2, 8, 0),
+                                  .creePar = "Awa"});
+    auto modifierAilleurs = [this](const std::function<void(Activite&)>& f) {
+        auto a = *service->getActiviteById("act_2");
+        f(a);
+        service->updateActivite(a);
+    };
+    auto d = open({.activite = *service->getActiviteById("act_2")});
+    modifierAilleurs([](Activite& a) {
+        a.lieu = "Dakar";
+        a.statut = StatutActivite::enCours;
+    });
+    d->findChild<LumoTextField*>("notesField")->setText("Apporter le devis");
+    d->findChild<QPushButton*>("activiteSave")->click();
+    crmWait();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+    auto lu = *service->getActiviteById("act_2");
+    EXPECT_EQ(lu.notes, "Apporter le devis");
+    EXPECT_EQ(lu.lieu, "Dakar") << "a field the form did not change stays as stored";
+    EXPECT_EQ(lu.statut, StatutActivite::enCours);
+    EXPECT_EQ(lu.creePar, "Awa");
+
+    // The title changed elsewhere and in the form: refused, nothing written, the
+    // typing kept; a second press puts the form's title over the stored one.
+    auto e = open({.activite = lu});
+    modifierAilleurs([](Activite& a) { a.titre = "Visite annulée"; });
+    e->findChild<LumoTextField*>("titreField")->setText("Visite du client");
+    e->findChild<LumoTextField*>("resultatField")->setText("Commande prise");
+    e->findChild<QPushButton*>("activiteSave")->click();
+    crmWait();
+    EXPECT_EQ(message(), "Erreur: Ce champ a été modifié entre-temps (Titre : Visite annulée). Enregistrer à nouveau "
+                         "remplace cette valeur par la vôtre.");
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->findChild<LumoTextField*>("titreField")->text(), "Visite du client");
+    lu = *service->getActiviteById("act_2");
+    EXPECT_EQ(lu.titre, "Visite annulée");
+    EXPECT_FALSE(lu.resultat) << "a refused save writes nothing";
+    e->findChild<QPushButton*>("activiteSave")->click();
+    crmWait();
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    lu = *service->getActiviteById("act_2");
+    EXPECT_EQ(lu.titre, "Visite du client");
+    EXPECT_EQ(lu.resultat, "Commande prise");
+    EXPECT_EQ(lu.lieu, "Dakar");
+    EXPECT_EQ(lu.notes, "Apporter le devis");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "core/database/record_patch.h"
 #include "core/services/journal_operation_service.h"
 #include "fake_mail_api.h"
 #include "features/facturation/widgets/envoi_email_dialog.h"
@@ -305,6 +306,62 @@ TEST_F(DevisScreensTest, EditingKeepsAnInactiveClientAndARefreshKeepsWhatIsTyped
     EXPECT_EQ(saved.notes, "Livraison comprise");
     EXPECT_EQ(saved.dureeValidite, 45);
     EXPECT_EQ(saved.numero, d.numero);
+}
+
+TEST_F(DevisScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesChangedOnBothSidesAndAConvertedQuote) {
+    Devis d = stocker("dev_c", StatutDevis::brouillon, DateTime::now() + 24h * 10,
+                      {{.id = "l1", .description = "Pose", .quantite = 1, .prixUnitaireHT = 1000}});
+    // Another machine's save of the same quote: a patch of its own.
+    auto ailleurs = [this, &d](const std::function<void(Devis&)>& change) {
+        const auto base = *ds->getDevisById(d.id);
+        auto e = base;
+        change(e);
+        RecordPatchSession autre;
+        ds->modifierDevis(base, e, autre);
+    };
+    auto notes = [](DevisFormScreen* form, const char* t) {
+        form->findChild<QPlainTextEdit*>("notesField")->setPlainText(QString::fromUtf8(t));
+    };
+
+    auto form = open<DevisFormScreen>(DevisFormScreen::Ouverture{.devisId = d.id});
+    ailleurs([](Devis& e) { e.remiseGlobale = 5; });
+    notes(form.get(), "Livraison comprise");
+    form->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_EQ(bar(form.get()), qtext("Devis modifié avec succès"));
+    auto saved = *ds->getDevisById(d.id);
+    EXPECT_EQ(saved.notes, "Livraison comprise");
+    EXPECT_DOUBLE_EQ(saved.remiseGlobale, 5) << "a field the form did not change stays as stored";
+
+    // The notes changed elsewhere and in the form: refused with the stored value,
+    // nothing written; a second press puts the form's notes over them.
+    auto second = open<DevisFormScreen>(DevisFormScreen::Ouverture{.devisId = d.id});
+    ailleurs([](Devis& e) { e.notes = "Autre poste"; });
+    notes(second.get(), "Ma saisie");
+    second->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_TRUE(bar(second.get()).contains(
+        qtext("Ce champ a été modifié entre-temps (Notes : Autre poste). Enregistrer à nouveau remplace cette valeur "
+              "par la vôtre.")))
+        << bar(second.get()).toStdString();
+    EXPECT_EQ(ds->getDevisById(d.id)->notes, "Autre poste");
+    second->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_EQ(bar(second.get()), qtext("Devis modifié avec succès"));
+    saved = *ds->getDevisById(d.id);
+    EXPECT_EQ(saved.notes, "Ma saisie");
+    EXPECT_DOUBLE_EQ(saved.remiseGlobale, 5);
+
+    // Converted to an invoice elsewhere while open: the form may no longer edit it.
+    auto third = open<DevisFormScreen>(DevisFormScreen::Ouverture{.devisId = d.id});
+    auto converti = *ds->getDevisById(d.id);
+    converti.statut = StatutDevis::converti;
+    converti.factureId = "fac_9";
+    service->updateDevis(converti);
+    notes(third.get(), "Trop tard");
+    third->findChild<QPushButton*>("enregistrerButton")->click();
+    EXPECT_TRUE(bar(third.get()).contains(qtext("converti en facture"))) << bar(third.get()).toStdString();
+    saved = *ds->getDevisById(d.id);
+    EXPECT_EQ(saved.statut, StatutDevis::converti);
+    EXPECT_EQ(saved.factureId, "fac_9");
+    EXPECT_EQ(saved.notes, "Ma saisie");
 }
 
 // The sheet's e-mail action against the mail API on loopback, named by the

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "core/currency/app_constants.h"
+#include "core/database/record_patch.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/screens/module_screen_registry.h"
 #include "features/devis/screens/devis_screen_support.h"
@@ -396,6 +397,73 @@ TEST_F(FacturationScreensTest, EditKeepsAnInactiveClientAndTheTermAndARefreshKee
     EXPECT_FALSE(stored.conditionPaiementId);
     EXPECT_EQ(stored.notes, "Livraison mardi");
     EXPECT_DOUBLE_EQ(stored.remiseGlobale, 5);
+}
+
+TEST_F(FacturationScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesChangedOnBothSidesAndAValidatedInvoice) {
+    client("cli_1", "Boulangerie Mami");
+    const DateTime now = DateTime::now();
+    facture("fac_c", "FAC-2026-00060", StatutFacture::brouillon, now, now.add(24h * 30));
+    // Another machine's save of the same invoice: a patch of its own.
+    auto ailleurs = [this](const std::function<void(Facture&)>& change) {
+        const auto base = *fs->getFactureById("fac_c");
+        auto f = base;
+        change(f);
+        RecordPatchSession autre;
+        fs->modifierFacture(base, f, autre);
+    };
+    auto notes = [](FactureFormScreen* form, const char* t) {
+        form->findChild<QPlainTextEdit*>("notesField")->setPlainText(QString::fromUtf8(t));
+    };
+
+    auto* stack = stackOf(new FactureFormScreen(screens(), {.factureId = "fac_c"}));
+    auto* form = top<FactureFormScreen>(stack);
+    ailleurs([](Facture& f) { f.remiseGlobale = 5; });
+    notes(form, "Livraison mardi");
+    form->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture modifiée"));
+    auto stored = *fs->getFactureById("fac_c");
+    EXPECT_EQ(stored.notes, "Livraison mardi");
+    EXPECT_DOUBLE_EQ(stored.remiseGlobale, 5) << "a field the form did not change stays as stored";
+
+    // The notes changed elsewhere and in the form: refused with the stored value,
+    // nothing written; a second press puts the form's notes over them.
+    stack->push(new FactureFormScreen(screens(), {.factureId = "fac_c"}));
+    settle();
+    form = top<FactureFormScreen>(stack);
+    ailleurs([](Facture& f) { f.notes = "Autre poste"; });
+    notes(form, "Ma saisie");
+    form->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(stack).contains(
+        QString::fromUtf8("Ce champ a été modifié entre-temps (Notes : Autre poste). Enregistrer à nouveau remplace "
+                          "cette valeur par la vôtre.")))
+        << messageText(stack).toStdString();
+    EXPECT_EQ(top<FactureFormScreen>(stack), form) << "the form stays open";
+    EXPECT_EQ(fs->getFactureById("fac_c")->notes, "Autre poste");
+    form->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_EQ(messageText(stack), QString::fromUtf8("Facture modifiée"));
+    stored = *fs->getFactureById("fac_c");
+    EXPECT_EQ(stored.notes, "Ma saisie");
+    EXPECT_DOUBLE_EQ(stored.remiseGlobale, 5);
+
+    // Validated and partly paid elsewhere while open: the form may no longer edit it.
+    stack->push(new FactureFormScreen(screens(), {.factureId = "fac_c"}));
+    settle();
+    form = top<FactureFormScreen>(stack);
+    auto validee = *fs->getFactureById("fac_c");
+    validee.statut = StatutFacture::validee;
+    validee.montantRegle = 4000;
+    service->updateFacture(validee);
+    notes(form, "Trop tard");
+    form->findChild<QPushButton*>("saveButton")->click();
+    settle();
+    EXPECT_TRUE(messageText(stack).contains("n'est plus un brouillon")) << messageText(stack).toStdString();
+    stored = *fs->getFactureById("fac_c");
+    EXPECT_EQ(stored.statut, StatutFacture::validee);
+    EXPECT_DOUBLE_EQ(stored.montantRegle, 4000);
+    EXPECT_EQ(stored.notes, "Ma saisie");
 }
 
 TEST_F(FacturationScreensTest, UnknownIdCreatesAndSaysCreated) {

@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "core/database/record_patch.h"
+#include "core/services/lan_operations.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseur_form_screen.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "scoped_time_zone.h"
 
 namespace tavrin::testing::fournisseurs_lan {
@@ -256,6 +259,61 @@ TEST_F(FormulaireTest, AClientWithItsServerGoneKeepsTheFormOpen) {
     EXPECT_EQ(pile->depth(), 2);
     EXPECT_EQ(s->findChild<QLineEdit*>("nomController")->text(), "Acme");
     EXPECT_TRUE(s->findChild<QPushButton*>("saveButton")->isEnabled());
+}
+
+
+TEST_F(FormulaireTest, AnEditOnAClientMachineKeepsWhatChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    serveur->categories->addCategorie(cat("c1", "Transport"));
+    auto base = fourn("frn1", "GROSSISTE", "c1");
+    base.email = "GROSSISTE@x.cg";
+    db.addFournisseur(base);
+    auto& client = clientMachine();
+    auto modifierAilleurs = [this](const std::function<void(Fournisseur&)>& f) {
+        auto g = *db.getFournisseurById("frn1");
+        f(g);
+        db.updateFournisseur(g);
+    };
+
+    auto* s = formulaire(*db.getFournisseurById("frn1"), &client);
+    modifierAilleurs([](Fournisseur& f) {
+        f.totalAchats = 1000;
+        f.nombreCommandes = 2;
+        f.notes = "Livre le mardi";
+    });
+    saisir(s, "telephone1Controller", "+242 06 000 00 00");
+    s->findChild<QPushButton*>("saveButton")->click();
+    attendre();
+    ASSERT_TRUE(enregistre) << message().toStdString();
+    auto f = *db.getFournisseurById("frn1");
+    EXPECT_EQ(f.telephone1, "+242 06 000 00 00");
+    EXPECT_EQ(f.notes, "Livre le mardi") << "a field the form did not change stays as stored";
+    EXPECT_DOUBLE_EQ(f.totalAchats, 1000);
+    EXPECT_EQ(f.nombreCommandes, 2);
+
+    // The name changed elsewhere and in the form: refused, nothing written, a
+    // second press puts the form's name over it.
+    enregistre.reset();
+    auto* t = formulaire(f, &client);
+    modifierAilleurs([](Fournisseur& g) { g.nom = "GROSSISTE SA"; });
+    saisir(t, "nomController", "GROSSISTE DU PORT");
+    saisir(t, "villeController", "Pointe-Noire");
+    t->findChild<QPushButton*>("saveButton")->click();
+    attendre();
+    EXPECT_FALSE(enregistre);
+    EXPECT_EQ(message(), "Erreur: Ce champ a été modifié entre-temps (Raison sociale : GROSSISTE SA). Enregistrer à "
+                         "nouveau remplace cette valeur par la vôtre.");
+    f = *db.getFournisseurById("frn1");
+    EXPECT_EQ(f.nom, "GROSSISTE SA");
+    EXPECT_FALSE(f.ville);
+    EXPECT_EQ(t->findChild<QLineEdit*>("nomController")->text(), "GROSSISTE DU PORT");
+    t->findChild<QPushButton*>("saveButton")->click();
+    attendre();
+    ASSERT_TRUE(enregistre) << message().toStdString();
+    f = *db.getFournisseurById("frn1");
+    EXPECT_EQ(f.nom, "GROSSISTE DU PORT");
+    EXPECT_EQ(f.ville, "Pointe-Noire");
+    EXPECT_DOUBLE_EQ(f.totalAchats, 1000);
 }
 
 }  // namespace

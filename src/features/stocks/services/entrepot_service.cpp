@@ -189,6 +189,18 @@ Entrepot EntrepotService::modifierEntrepot(const Entrepot& ouvert, const Entrepo
     return ecrit;
 }
 
+void EntrepotService::retenir(const Entrepot& ecrit) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Entrepot& c) { return c.id == ecrit.id; });
+        if (it != cache_.end())
+            *it = ecrit;
+        else
+            cache_.push_back(ecrit);
+    }
+    leverCompteurEntrepot(&entrepotChangeNotifier);
+}
+
 Entrepot EntrepotService::toggleActif(const std::string& id) {
     auto courant = getEntrepotById(id);
     if (!courant) throw std::runtime_error(kIntrouvable);
@@ -381,6 +393,18 @@ Emplacement EmplacementService::modifierEmplacement(const Emplacement& ouvert, c
     }
     if (remplace) leverCompteurEntrepot(&emplacementChangeNotifier);
     return ecrit;
+}
+
+void EmplacementService::retenir(const Emplacement& ecrit) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == ecrit.id; });
+        if (it != cache_.end())
+            *it = ecrit;
+        else
+            cache_.push_back(ecrit);
+    }
+    leverCompteurEntrepot(&emplacementChangeNotifier);
 }
 
 void EmplacementService::supprimerEmplacement(const std::string& id) {

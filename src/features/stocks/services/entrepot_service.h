@@ -54,6 +54,10 @@ public:
     // to the warehouse as stored now (a field changed on both sides is refused
     // with RecordPatchConflict and nothing written).
     Entrepot modifierEntrepot(const Entrepot& ouvert, const Entrepot& edite, RecordPatchSession& session);
+    // A warehouse written on this machine's database by another road (a
+    // client machine's edit applied here): the cached copy is replaced, or the
+    // row added, and the counter moves. Nothing is written.
+    void retenir(const Entrepot& ecrit);
     Entrepot toggleActif(const std::string& id);
     void supprimerEntrepot(const std::string& id);
     // The point of sale coded PDV-001, else one already named "PDV Défaut";
@@ -111,6 +115,8 @@ public:
     // to the location as stored now (RecordPatchConflict when a field changed
     // on both sides, nothing written).
     Emplacement modifierEmplacement(const Emplacement& ouvert, const Emplacement& edite, RecordPatchSession& session);
+    // As EntrepotService::retenir, for a location.
+    void retenir(const Emplacement& ecrit);
     void supprimerEmplacement(const std::string& id);
     // Several defaults of one warehouse, and non-default locations sharing a
     // code there; from the cache as last loaded.

@@ -4,6 +4,7 @@
 #include "features/stocks/services/stock_lan_operations.h"
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/lan_operations.h"
@@ -11,8 +12,10 @@
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/parametres/models/parametres_generaux.h"
 #include "features/stocks/services/emplacement_session_service.h"
+#include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/lan_operation_acteur.h"
+#include "platform/dispatcher.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 
@@ -86,6 +89,24 @@ std::map<std::string, std::string> stocksTextes(const Json& args, std::string_vi
 }  // namespace
 
 void registerStocksLanOperations(LanOperationRegistry& registry) {
+    // A client machine's edit of a warehouse or a location is applied here by
+    // the patch operation: this machine's screens read the cached lists, told
+    // on the main thread as the services' own writes tell them.
+    static const bool suivi = [] {
+        auto& kinds = RecordPatchKinds::instance();
+        kinds.suivre(patch_collections::kEntrepots, [](const Json& d, bool supprime) {
+            if (supprime) return;  // a patch never removes a warehouse
+            const auto e = Entrepot::fromJson(d);
+            Dispatcher::main().post([e] { EntrepotService::instance().retenir(e); });
+        });
+        kinds.suivre(patch_collections::kEmplacements, [](const Json& d, bool supprime) {
+            if (supprime) return;
+            const auto e = Emplacement::fromJson(d);
+            Dispatcher::main().post([e] { EmplacementService::instance().retenir(e); });
+        });
+        return true;
+    }();
+    (void)suivi;
     registry.add(kOpEffectuerSortie, operationDuStock([](StocksDuServeur& s, const Json& a) {
                      const std::string id = s.stock.effectuerSortieDepuis(
                          articlesSelectionnesDepuisJson(a.value("articles", Json::array())),

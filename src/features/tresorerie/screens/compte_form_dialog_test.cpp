@@ -123,6 +123,56 @@ TEST_F(CompteFormTest, AnEditKeepsBalancesNumberAndDateAndClearsAnEmptiedDescrip
     EXPECT_TRUE(e.estParDefaut);
 }
 
+TEST_F(CompteFormTest, AnEditKeepsABalanceAndADescriptionChangedMeanwhileAndRefusesANameChangedOnBothSides) {
+    auto c = compte("b1", "Banque", TypeCompte::banque, 500);
+    c.description = "Principal";
+    service->updateCompteTresorerie(c);
+    // As an operation's recomputation of the balance and another machine's save leave it.
+    auto ailleurs = [this](const std::function<void(CompteTresorerie&)>& f) {
+        auto e = *service->getCompteTresorerieById("b1");
+        f(e);
+        service->updateCompteTresorerie(e);
+    };
+
+    open(*service->getCompteTresorerieById("b1"));
+    ailleurs([](CompteTresorerie& e) {
+        e.soldeCourant = 900;
+        e.description = "Compte des salaires";
+    });
+    champ("banqueEdit", QStringLiteral("SGBC"));
+    enregistrer();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << barre(dialog.get()).toStdString();
+    auto e = *service->getCompteTresorerieById("b1");
+    EXPECT_EQ(e.banque, "SGBC");
+    EXPECT_DOUBLE_EQ(e.soldeCourant, 900) << "the balance stays as its operations left it";
+    EXPECT_EQ(e.description, "Compte des salaires") << "a field the form did not change stays as stored";
+
+    // The name changed elsewhere and in the form: refused, nothing written, a
+    // second press puts the form's name over it.
+    open(e);
+    ailleurs([](CompteTresorerie& x) {
+        x.nom = "Banque centrale";
+        x.soldeCourant = 1200;
+    });
+    champ("nomEdit", QStringLiteral("Banque du port"));
+    champ("numeroCompteEdit", QStringLiteral("CG-42"));
+    enregistrer();
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(barre(dialog.get()).contains(
+        QString::fromUtf8("Ce champ a été modifié entre-temps (Nom : Banque centrale). Enregistrer à nouveau "
+                          "remplace cette valeur par la vôtre.")))
+        << barre(dialog.get()).toStdString();
+    e = *service->getCompteTresorerieById("b1");
+    EXPECT_EQ(e.nom, "Banque centrale");
+    EXPECT_NE(e.numeroCompte, "CG-42");
+    enregistrer();
+    ASSERT_EQ(dialog->result(), QDialog::Accepted) << barre(dialog.get()).toStdString();
+    e = *service->getCompteTresorerieById("b1");
+    EXPECT_EQ(e.nom, "Banque du port");
+    EXPECT_EQ(e.numeroCompte, "CG-42");
+    EXPECT_DOUBLE_EQ(e.soldeCourant, 1200);
+}
+
 TEST_F(CompteFormTest, TheServiceChecksEachAccountRight) {
     const auto c = compte("c1", "Caisse");
     struct Cas {

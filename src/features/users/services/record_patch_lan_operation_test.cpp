@@ -17,15 +17,19 @@
 #include "database_service_fixture.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
+#include "features/crm/services/crm_activity_service.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/fournisseurs/services/fournisseur_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
+#include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+
+#include <QCoreApplication>
 
 namespace tavrin::testing {
 namespace {
@@ -353,6 +357,32 @@ std::vector<FormeCas> formes() {
         .figureAttendue = 2,
         .libelle = "Nom",
     });
+    cas.push_back({
+        // The calendar's form: its reminder set elsewhere stays.
+        .nom = "activité du calendrier, après son rappel posé ailleurs",
+        .creer = [](IsarDatabaseService& db) {
+            const DateTime debut = DateTime::now() + std::chrono::hours(48);
+            db.addActivite(crm::Activite{.id = "act1", .titre = "Visite", .dateDebut = debut,
+                                         .dateFin = debut + std::chrono::hours(1), .creePar = "Awa"});
+        },
+        .ouvrir = [](IsarDatabaseService& db) { return db.getActiviteById("act1")->toJson(); },
+        .enregistrer = [](ServicesDuPoste& s, RecordPatchSession& session, const Json& ouvert, const std::string& t) {
+            const auto base = crm::Activite::fromJson(ouvert);
+            auto a = base;
+            a.titre = t;
+            crm::CrmActivityService({.database = &s.db}).modifier(base, a, session);
+        },
+        .champ = [](const Json& j) { return json::stringOr(j, "titre", ""); },
+        .entreTemps = [](ServicesDuPoste& s) {
+            auto a = *s.db.getActiviteById("act1");
+            a.rappelActive = true;
+            a.rappelMinutesAvant = 30;
+            s.db.updateActivite(a);
+        },
+        .figure = [](const Json& j) { return nombreDe(j, "rappelMinutesAvant"); },
+        .figureAttendue = 30,
+        .libelle = "Titre",
+    });
     return cas;
 }
 
@@ -500,6 +530,46 @@ TEST_P(EditionConcurrente, StockDeltasOfTwoClientMachinesAllCountAndAMissingRowS
     EXPECT_EQ(rangs[0].articleId, "a1");
     EXPECT_DOUBLE_EQ(rangs[0].quantite, -2);
     EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "e1")->quantite, 40);
+}
+
+TEST_P(EditionConcurrente, AClientMachinesWarehouseEditReachesTheServersCacheAndListenersAtOnce) {
+    if (!posteClient()) GTEST_SKIP() << "une modification d'un poste client";
+    service->addEntrepot(stocks::Entrepot{.id = "ent_suivi", .nom = "Dépôt", .code = "ENT-901", .actif = true});
+    service->addEmplacement(stocks::Emplacement{.id = "emp_suivi", .entrepotId = "ent_suivi", .code = "EMP-9",
+                                                .nom = "Allée A", .actif = true});
+    stocks::EntrepotService entrepotsDuPoste(poste->db);
+    entrepotsDuPoste.initialize();
+    stocks::EmplacementService emplacementsDuPoste(poste->db);
+    emplacementsDuPoste.initialize();
+    QCoreApplication::processEvents();
+    int entrepotsDits = 0, emplacementsDits = 0;
+    auto e1 = stocks::EntrepotService::entrepotChangeNotifier().addListener([&](const auto&) { ++entrepotsDits; });
+    auto e2 =
+        stocks::EmplacementService::emplacementChangeNotifier().addListener([&](const auto&) { ++emplacementsDits; });
+
+    const auto ouvert = *entrepotsDuPoste.getEntrepotById("ent_suivi");
+    auto edite = ouvert;
+    edite.nom = "Dépôt Est";
+    RecordPatchSession session;
+    entrepotsDuPoste.modifierEntrepot(ouvert, edite, session);
+    const auto lieu = *emplacementsDuPoste.getEmplacementById("emp_suivi");
+    auto lieuEdite = lieu;
+    lieuEdite.nom = "Allée B";
+    RecordPatchSession sessionLieu;
+    emplacementsDuPoste.modifierEmplacement(lieu, lieuEdite, sessionLieu);
+    QCoreApplication::processEvents();
+
+    // The server machine's screens read its cached lists: the rows as written there.
+    const auto vu = stocks::EntrepotService::instance().getEntrepotById("ent_suivi");
+    ASSERT_TRUE(vu);
+    EXPECT_EQ(vu->nom, "Dépôt Est");
+    EXPECT_EQ(vu->code, "ENT-901");
+    const auto lieuVu = stocks::EmplacementService::instance().getEmplacementById("emp_suivi");
+    ASSERT_TRUE(lieuVu);
+    EXPECT_EQ(lieuVu->nom, "Allée B");
+    // One change told by the client machine's own service, one by the server's.
+    EXPECT_EQ(entrepotsDits, 2);
+    EXPECT_EQ(emplacementsDits, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, EditionConcurrente, ::testing::Bool(),
