@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QTemporaryDir>
 
 #include "core/theme/material_icons.h"
 
@@ -76,7 +77,12 @@ QString AppTheme::styleSheet() {
     // room at all and it would draw blank.
     css += QStringLiteral(
                "QComboBox { padding: 0px 16px; min-height: 47px; }\n"
-               "QComboBox:focus { padding: 0px 15px; }\n");
+               "QComboBox:focus { padding: 0px 15px; }\n"
+               // Left to the base style, the arrow's box drew its own frame
+               // over the rounded border's right end: the field looked cut.
+               "QComboBox::drop-down { border: none; width: 28px; }\n"
+               "QComboBox::down-arrow { image: url(%1); width: 18px; height: 18px; }\n")
+               .arg(dropDownArrowFile());
     css += QStringLiteral(
                "QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
                " padding: 14px 24px; font-size: 14px; font-weight: 600; }\n"
@@ -125,6 +131,19 @@ QString AppTheme::iconText(std::string_view name) {
     }
     char32_t c = point;
     return QString::fromUcs4(&c, 1);
+}
+
+QString AppTheme::dropDownArrowFile() {
+    // Style sheets take an arrow only as an image file: drawn once per
+    // process into a folder of its own, removed when the process ends.
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        if (!folder.isValid()) return QString();
+        const QString file = folder.filePath(QStringLiteral("expand-more.png"));
+        icon("expand_more", QColor::fromRgba(mutedText), 20).pixmap(20, 20).save(file);
+        return file;
+    }();
+    return path;
 }
 
 QIcon AppTheme::icon(std::string_view name, QColor color, int pixelSize) {

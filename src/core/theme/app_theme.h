@@ -57,6 +57,8 @@ public:
     static QString iconText(std::string_view name);
     // The named icon drawn in one colour, for buttons and actions.
     static QIcon icon(std::string_view name, QColor color, int pixelSize = 24);
+    // The drop-downs' arrow as an image file, for style sheets.
+    static QString dropDownArrowFile();
 
     // Sets the application's font, palette and style sheet.
     static void apply(QApplication& app);

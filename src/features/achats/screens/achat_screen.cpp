@@ -461,6 +461,8 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     panel_->setWidgetResizable(true);
     panel_->setFixedWidth(kAchPanelWidth);
     panel_->setFrameShape(QFrame::NoFrame);
+    // The content takes the panel's width and wraps; it never scrolls sideways.
+    panel_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panel_->setStyleSheet(QStringLiteral("QScrollArea#detailPanel { background: #FAFAFA; border-left: 1px solid #E3E6EC; }"));
     panel_->setVisible(false);
     corps->addWidget(panel_);
@@ -739,6 +741,7 @@ void AchatScreen::openDetailPage() {
     pageBody_ = new QScrollArea;
     pageBody_->setWidgetResizable(true);
     pageBody_->setFrameShape(QFrame::NoFrame);
+    pageBody_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(pageBody_, 1);
     QPointer<AchatScreen> moi(this);
     connect(retour, &QToolButton::clicked, page_, [moi] {
@@ -831,11 +834,10 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
             carte->setStyleSheet(QStringLiteral("QFrame#orderCard { background: #F7F9FC; border-radius: 8px; }"));
             auto* cv = new QVBoxLayout(carte);
             cv->setContentsMargins(8, 6, 8, 6);
+            // Number and amount on the first line, the supplier under them:
+            // side by side they made the card wider than the panel.
             auto* h = new QHBoxLayout;
-            h->addWidget(achTexte(QStringLiteral("<b>") + achatQ(bc.numero).toHtmlEscaped() + QStringLiteral("</b>")));
-            auto* nom = new QLabel;
-            nom->setText(nom->fontMetrics().elidedText(achatQ(bc.fournisseurNom), Qt::ElideRight, 130));
-            h->addWidget(nom, 1);
+            h->addWidget(achTexte(QStringLiteral("<b>") + achatQ(bc.numero).toHtmlEscaped() + QStringLiteral("</b>")), 1);
             h->addWidget(new QLabel(QStringLiteral("<b>") + achatMontant(bc.montantTotal()) + QStringLiteral("</b>")));
             auto* suppr = new QToolButton;
             suppr->setObjectName(QStringLiteral("deleteOrder"));
@@ -847,6 +849,7 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
             connect(suppr, &QToolButton::clicked, this, [this, e, bc] { supprimerBonCommande(e, bc); });
             h->addWidget(suppr);
             cv->addLayout(h);
+            cv->addWidget(achTexte(achatQ(bc.fournisseurNom), "orderSupplier"));
             cv->addWidget(achTexte(QString::number(bc.lignes.size()) + QStringLiteral(" article(s) • Réception : ") +
                                        achatJourHeure(bc.dateReceptionPrevue),
                                    nullptr, QStringLiteral("color: #757575;")));
@@ -889,7 +892,7 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
             h->addWidget(p);
         }
         cv->addLayout(h);
-        if (!sous.isEmpty()) cv->addWidget(new QLabel(sous));
+        if (!sous.isEmpty()) cv->addWidget(achTexte(sous, "lineOrder"));
         lv->addWidget(c);
     };
     if (charges) {
@@ -909,8 +912,9 @@ QWidget* AchatScreen::buildDetailPanel(const ExpressionBesoin& e) {
                 if (tenu) break;
             }
             if (tenu)
-                sous = AppTheme::iconText("business") + QStringLiteral(" ") + achatQ(tenu->fournisseurNom) +
-                       QStringLiteral(" · ") + achatQ(tenu->numero);
+                sous = QStringLiteral("<span style=\"font-family:'%1'\">%2</span> ")
+                           .arg(AppTheme::iconFontFamily(), AppTheme::iconText("business")) +
+                       (achatQ(tenu->fournisseurNom) + QStringLiteral(" · ") + achatQ(tenu->numero)).toHtmlEscaped();
             else if (e.aDesBonCommandes())
                 sous = QStringLiteral("<i style='color:#EF6C00'>Sans BC</i>");
             carteLigne(achatQ(l.articleNom), l.quantite, l.unite, l.prixUnitaire,

@@ -3,7 +3,10 @@
 #include <QDate>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/currency/app_constants.h"
@@ -43,8 +46,34 @@ QString achatJourHeure(const DateTime& t) {
     return achatJour(t) + QString::asprintf(" %02d:%02d", l.hour(), l.minute());
 }
 
+namespace {
+
+// A panel button whose caption ("Imprimer BC-… — supplier") may be longer
+// than the panel: it shrinks with it and ends its caption in "…", the whole
+// caption in its tooltip, rather than widening the panel past its edge.
+class AchatBoutonElide : public QPushButton {
+public:
+    AchatBoutonElide(const QIcon& icone, const QString& texte) : QPushButton(icone, texte) { setToolTip(texte); }
+    QSize minimumSizeHint() const override {
+        return {iconSize().width() + 48, QPushButton::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter p(this);
+        QStyleOptionButton o;
+        initStyleOption(&o);
+        const QRect place = style()->subElementRect(QStyle::SE_PushButtonContents, &o, this);
+        const int libre = place.width() - (o.icon.isNull() ? 0 : o.iconSize.width() + 8);
+        o.text = o.fontMetrics.elidedText(text(), Qt::ElideRight, std::max(libre, 0));
+        p.drawControl(QStyle::CE_PushButton, o);
+    }
+};
+
+}  // namespace
+
 QPushButton* achatBouton(const QString& texte, const QColor& couleur, const char* icone) {
-    auto* b = icone ? new QPushButton(AppTheme::icon(icone, Qt::white, 18), texte) : new QPushButton(texte);
+    auto* b = new AchatBoutonElide(icone ? AppTheme::icon(icone, Qt::white, 18) : QIcon(), texte);
     b->setObjectName(QStringLiteral("actionButton"));
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(38);

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/repository/posted_value_notifier.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include <QDir>
@@ -718,6 +721,67 @@ TEST_F(AchatScreenTest, AchatScreenshots) {
     s->select(*service->getExpressionBesoinById("li"));
     attendre();
     s->detailPage()->grab().save(dir + "/achat_mobile_page.png");
+}
+
+
+// With the application's look, a 1280 x 800 window (the desk 1280 px wide,
+// or 1050 beside the open side bar): the detail panel's content takes the
+// panel's width with nothing past its right edge and no sideways scrolling,
+// and the status filter draws its whole rounded box.
+TEST_F(AchatScreenTest, ThePanelAndTheFilterFitA1280x800Window) {
+    const QFont ancienne = QApplication::font();
+    qApp->setFont(AppTheme::textFont(14));
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    auto co = commander(stocker("co", S::commandee, T::articles, 3), "BC-20260103-0001", "Alpha Négoce Distribution",
+                        {"a1", "a3"}, "alpha@example.com");
+    commander(co, "BC-20260103-0002", "Dupont & Fils", {"a2"});
+    auto li = stocker("li", S::livree, T::articles, 5);
+    recevoir(li, 2);
+    service->updateExpressionBesoin(li);
+    facturer("li", 1);
+    stocker("va", S::valide, T::articles, 1);
+    const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
+    auto* s = ouvrir();
+    auto* panneau = s->findChild<QScrollArea*>("detailPanel");
+    for (int largeur : {1280, 1050}) {
+        pile->resize(largeur, 800);
+        for (const char* id : {"co", "li"}) {
+            SCOPED_TRACE(std::to_string(largeur) + " " + id);
+            s->select(*service->getExpressionBesoinById(id));
+            attendre();
+            ASSERT_TRUE(panneau->isVisible());
+            QWidget* contenu = panneau->widget();
+            const int place = panneau->viewport()->width();
+            EXPECT_FALSE(panneau->horizontalScrollBar()->isVisible());
+            EXPECT_LE(contenu->minimumSizeHint().width(), place);
+            EXPECT_LE(contenu->width(), place);
+            QStringList depassent;
+            for (auto* w : contenu->findChildren<QWidget*>()) {
+                if (!w->isVisibleTo(contenu)) continue;
+                if (QRect(w->mapTo(contenu, QPoint(0, 0)), w->size()).right() > place)
+                    depassent << QString::fromLatin1(w->metaObject()->className()) + " " + w->objectName();
+            }
+            EXPECT_TRUE(depassent.isEmpty()) << depassent.join(", ").toStdString();
+            for (auto* b : contenu->findChildren<QPushButton*>("actionButton"))
+                EXPECT_EQ(b->toolTip(), b->text()) << "a caption cut short reads whole in its tooltip";
+            if (!dir.isEmpty())
+                s->grab().save(dir + "/achat_desk_" + QString::number(largeur) + "_" + id + ".png");
+        }
+    }
+    // The filter's right end: its border and the page, never the frame the
+    // arrow's box used to draw across it.
+    auto* filtre = s->findChild<QComboBox*>("statusFilter");
+    EXPECT_GE(filtre->width(), filtre->sizeHint().width());
+    const QImage image = filtre->grab().toImage();
+    const QColor bordure = QColor::fromRgba(AppTheme::fieldBorder);
+    int sombres = 0;
+    for (int y = 10; y < image.height() - 10; ++y)
+        for (int x = image.width() - 3; x < image.width(); ++x)
+            if (QColor(image.pixel(x, y)).lightness() < bordure.lightness() - 30) ++sombres;
+    EXPECT_EQ(sombres, 0) << "pixels darker than the border at the right end";
+    if (!dir.isEmpty()) filtre->grab().scaled(filtre->size() * 3).save(dir + "/achat_filtre.png");
+    qApp->setStyleSheet({});
+    qApp->setFont(ancienne);
 }
 
 }  // namespace

@@ -192,6 +192,11 @@ TEST_F(ClientDetailScreenTest, TotalAchatsCountsSalesAndValidatedInvoicesOnly) {
     ouvrir();
     ASSERT_EQ(ecran->data().transactions.size(), 6u);
     EXPECT_EQ(ecran->findChild<QLabel*>("totalAchats")->text(), QString::fromStdString(AppConstants::formatCurrency(3000)));
+    // The statistics tab sums the same purchases.
+    ecran->selectTab(ClientDetailScreen::statistiques);
+    auto* montant = ecran->statistiquesTab()->findChild<QLabel*>("montantTotal");
+    ASSERT_TRUE(montant);
+    EXPECT_EQ(montant->text(), QString::fromStdString(AppConstants::formatCurrency(3000)));
 }
 
 TEST_F(ClientDetailScreenTest, WithoutTheEditRightNoModifierAndAnEditClosesTheFile) {

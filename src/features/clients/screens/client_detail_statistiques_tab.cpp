@@ -68,13 +68,19 @@ QString clientDetailPartTexte(const ClientDetailStatistiques::Part& p) {
 
 ClientDetailStatistiques clientDetailStatistiques(const ClientDetailData& d) {
     ClientDetailStatistiques s;
+    // What was sold only, as the header's "Total achats": a quote, a draft,
+    // a proforma or a cancelled record is listed and counted, never summed.
+    int achats = 0;
     for (const auto& t : d.transactions) {
-        s.montantTotal += t.montant;
+        if (t.achat) {
+            s.montantTotal += t.montant;
+            ++achats;
+        }
         cdsCompter(s.parType, QString::fromStdString(t.type));
         cdsCompter(s.parStatut, t.statut);
     }
     s.nombreTotal = static_cast<int>(d.transactions.size());
-    s.moyenne = s.nombreTotal ? s.montantTotal / s.nombreTotal : 0;
+    s.moyenne = achats ? s.montantTotal / achats : 0;
     for (auto* parts : {&s.parType, &s.parStatut})
         for (auto& p : *parts) p.pourcentage = 100.0 * p.nombre / s.nombreTotal;
 

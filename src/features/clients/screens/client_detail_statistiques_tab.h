@@ -14,9 +14,9 @@ namespace tavrin::clients {
 
 // The figures of "Statistiques".
 struct ClientDetailStatistiques {
-    double montantTotal = 0;  // every transaction, quotes included
-    int nombreTotal = 0;
-    double moyenne = 0;       // 0 without transactions
+    double montantTotal = 0;  // the sales and validated invoices (Transaction::achat)
+    int nombreTotal = 0;      // every transaction, quotes included
+    double moyenne = 0;       // montantTotal per purchase; 0 without any
     // Paid sales after their global discount, and paid invoices that are not
     // one of those sales (an invoice numbered as a sale's reference is the
     // same purchase): quotes never count.

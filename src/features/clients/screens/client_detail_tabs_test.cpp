@@ -71,7 +71,8 @@ TEST(ClientDetailStatistiques, FiguresOverTheTransactions) {
                             {q});
     const auto s = clientDetailStatistiques(d);
     EXPECT_EQ(s.nombreTotal, 4);
-    EXPECT_DOUBLE_EQ(s.montantTotal, 243 + 50 + 40 + 1000 + 300);
+    EXPECT_DOUBLE_EQ(s.montantTotal, 243 + 1000) << "neither the cancelled sale nor the quote was sold";
+    EXPECT_DOUBLE_EQ(s.moyenne, (243 + 1000) / 2.0);
     EXPECT_DOUBLE_EQ(s.montantPaye, 243 + 1000) << "the quote never, the sale's own invoice once";
     ASSERT_EQ(s.parType.size(), 3u);
     EXPECT_EQ(clientDetailPartTexte(s.parType[2]), "1 (25.0%)");

@@ -76,9 +76,10 @@ QPushButton* boutonDate(const char* name) {
     auto* b = new QPushButton;
     b->setObjectName(name);
     b->setIcon(AppTheme::icon("calendar_today", QColor(AppTheme::primary), 18));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 8px; "
+    // Its own text colour: the application's buttons write white.
+    b->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %2; border: 1px solid %1; border-radius: 8px; "
                                     "padding: 7px 12px; text-align: left; }")
-                         .arg(QColor(AppTheme::fieldBorder).name()));
+                         .arg(QColor(AppTheme::fieldBorder).name(), QColor(AppTheme::onSurface).name()));
     return b;
 }
 

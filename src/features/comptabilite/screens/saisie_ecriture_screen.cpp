@@ -150,7 +150,8 @@ SaisieEcritureScreen::SaisieEcritureScreen(SaisieEcritureServices services, QWid
     zc->addLayout(cards_);
     auto* ajouter = new QPushButton(AppTheme::icon("add", QColor(AppTheme::primary), 18), QStringLiteral("Ajouter une ligne"));
     ajouter->setObjectName("addLigneButton");
-    ajouter->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 6px; padding: 6px 12px; color: %1; }")
+    ajouter->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: 1px solid %1; border-radius: 6px;"
+                                              " padding: 6px 12px; color: %1; }")
                                .arg(QColor(AppTheme::primary).name()));
     connect(ajouter, &QPushButton::clicked, this, [this] { addLigne(); });
     zc->addWidget(ajouter, 0, Qt::AlignLeft);
@@ -228,10 +229,18 @@ void SaisieEcritureScreen::applyLoad(std::vector<Journal> journaux, std::vector<
         // Nothing to post in: the form stays without journal or line.
         showBar(QStringLiteral("Erreur de chargement: Aucun journal actif"), true);
     }
-    // Each load, a refresh's too, sets the journal on "OD" (else the first).
+    // The journal the user picked stays picked while it is still active (a
+    // refresh from another machine must not move the entry to "OD" under
+    // them); otherwise "OD", else the first.
     std::optional<Journal> choisi;
-    for (const auto& j : journaux_)
-        if (j.code == "OD") choisi = j;
+    if (journalChoisi_ && journal_)
+        for (const auto& j : journaux_)
+            if (j.id == journal_->id) choisi = j;
+    if (!choisi) {
+        journalChoisi_ = false;
+        for (const auto& j : journaux_)
+            if (j.code == "OD") choisi = j;
+    }
     if (!choisi && !journaux_.empty()) choisi = journaux_.front();
     journal_ = choisi;
     journalBox_->clear();
@@ -247,17 +256,32 @@ void SaisieEcritureScreen::applyLoad(std::vector<Journal> journaux, std::vector<
             for (const auto& c : comptes_)
                 if (c.id == l.compte->id) l.compte = c;
     const bool premier = !loadedOnce_;
+    const std::size_t avant = lignes_.size();
     if (premier && !journaux_.empty()) {
         lignes_.push_back({});
         lignes_.push_back({});
+    } else if (!premier) {
+        // A refresh offers two empty lines after those keyed, but never
+        // more than two at the end: refreshes would pile them up.
+        int vides = 0;
+        for (auto it = lignes_.rbegin(); it != lignes_.rend() && vides < 2 && estVide(*it); ++it) ++vides;
+        for (; vides < 2; ++vides) lignes_.push_back({});
     }
     loadedOnce_ = true;
-    // A refresh renews the lists only: rebuilding the cards would take the
-    // field being typed from under the user ("12." read back as "12").
-    if (premier || cards_->count() != static_cast<int>(lignes_.size()))
+    // A refresh renews the lists in the cards there are and adds the new
+    // lines' cards: rebuilding them would take the field being typed from
+    // under the user ("12." read back as "12").
+    if (premier || cards_->count() != static_cast<int>(avant)) {
         rebuildCards();
-    else
-        renewAccountLists();
+        return;
+    }
+    renewAccountLists();
+    for (std::size_t i = avant; i < lignes_.size(); ++i) cards_->addWidget(buildCard(i));
+    refreshTotals();
+}
+
+bool SaisieEcritureScreen::estVide(const LigneForm& l) {
+    return !l.compte && l.libelle.isEmpty() && !l.debit && !l.credit;
 }
 
 void SaisieEcritureScreen::renewAccountLists() {
@@ -288,6 +312,7 @@ void SaisieEcritureScreen::setDate(const DateTime& date) {
 void SaisieEcritureScreen::chooseJournal(int index) {
     if (index < 0 || index >= static_cast<int>(journaux_.size())) return;
     journal_ = journaux_[static_cast<std::size_t>(index)];
+    journalChoisi_ = true;
     journalBox_->setCurrentIndex(index);
 }
 
@@ -360,8 +385,13 @@ void SaisieEcritureScreen::rebuildCards() {
         delete it->widget();
         delete it;
     }
+    for (std::size_t i = 0; i < lignes_.size(); ++i) cards_->addWidget(buildCard(i));
+    refreshTotals();
+}
+
+QFrame* SaisieEcritureScreen::buildCard(std::size_t i) {
     const QString symbole = QString::fromStdString(AppConstants::currencySymbol);
-    for (std::size_t i = 0; i < lignes_.size(); ++i) {
+    {
         const int n = static_cast<int>(i);
         auto* carte = new QFrame;
         carte->setObjectName(QStringLiteral("ligneCard_%1").arg(n));
@@ -405,9 +435,8 @@ void SaisieEcritureScreen::rebuildCards() {
         auto* supprimer = bandIconButton(QStringLiteral("deleteLigneButton"), "delete", kSeRouge, QStringLiteral("Supprimer"), 20);
         connect(supprimer, &QPushButton::clicked, this, [this, n] { removeLigne(n); });
         h->addWidget(supprimer);
-        cards_->addWidget(carte);
+        return carte;
     }
-    refreshTotals();
 }
 
 // After a keystroke: the other amount of the same card and the totals, so

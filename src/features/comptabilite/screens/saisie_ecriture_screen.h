@@ -15,6 +15,7 @@
 #include "platform/subscription.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -96,6 +97,8 @@ private:
     std::shared_ptr<LanActionEnAttente> enregistrement_ = std::make_shared<LanActionEnAttente>();
     void afterSave(bool fait, const QString& message);
     void rebuildCards();
+    QFrame* buildCard(std::size_t index);
+    static bool estVide(const LigneForm& l);
     // The cards' account lists from the fresh accounts, in place: the card
     // being typed in keeps its focus, cursor and text.
     void renewAccountLists();
@@ -109,6 +112,7 @@ private:
     bool loading_ = true;
     bool saving_ = false;
     bool loadedOnce_ = false;
+    bool journalChoisi_ = false;  // the user picked the journal
     const char* typing_ = nullptr;  // the amount input being typed in
     std::vector<Journal> journaux_;
     std::vector<Compte> comptes_;

@@ -15,6 +15,7 @@
 
 #include "comptabilite_screens_test_fixture.h"
 #include "core/currency/app_constants.h"
+#include "core/theme/app_theme.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
 #include "features/users/services/user_service.h"
 
@@ -209,14 +210,20 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     QTest::keyClick(enCours, Qt::Key_Period);
     ASSERT_EQ(enCours->text(), "15.");
     const bool avaitLeFocus = enCours->hasFocus();
-    // A write on another till: the lists are renewed, the entry stays as keyed
-    // and the journal goes back to "OD".
+    // A write on another till: the lists are renewed, the entry stays as keyed,
+    // in the journal the user picked, and two empty lines follow the keyed ones.
     service->addCompte(Compte{.id = "compte_627100", .numero = "627100", .libelle = "Agios",
                               .classe = ClasseCompte::classe6_charges});
     refresh.set(1);
     settle();
-    EXPECT_EQ(screen->journal()->code, "OD");
-    ASSERT_EQ(screen->lignes().size(), 2u);
+    EXPECT_EQ(screen->journal()->code, "BQ");
+    EXPECT_EQ(screen->findChild<QComboBox*>("journalCombo")->currentText().left(5), "BQ - ");
+    ASSERT_EQ(screen->lignes().size(), 4u);
+    EXPECT_TRUE(carte(3) && !carte(4)) << "one card per line";
+    // Further refreshes add none while two empty lines end the entry.
+    refresh.set(2);
+    settle();
+    EXPECT_EQ(screen->lignes().size(), 4u);
     ASSERT_TRUE(enCours) << "the card being typed in is not rebuilt";
     EXPECT_EQ(enCours->text(), "15.");
     EXPECT_EQ(enCours->hasFocus(), avaitLeFocus);
@@ -225,9 +232,15 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     auto* compte0 = carte(0)->findChild<QComboBox*>("compteCombo");
     EXPECT_EQ(compte0->count(), static_cast<int>(screen->comptes().size()));
     EXPECT_EQ(compte0->currentIndex(), compteIndex("626000"));
-    const auto bqFrais = std::find_if(screen->journaux().begin(), screen->journaux().end(),
-                                      [](const Journal& j) { return j.code == "BQ"; });
-    screen->chooseJournal(static_cast<int>(bqFrais - screen->journaux().begin()));
+    // A third line keyed: the next refresh adds one empty line after it, not two.
+    taper(2, "ligneLibelle", "Note");
+    refresh.set(3);
+    settle();
+    EXPECT_EQ(screen->lignes().size(), 5u);
+    EXPECT_EQ(champ(2, "ligneLibelle")->text(), "Note");
+    if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty())
+        screen->grab().save(dir + "/compta_saisie_apres_refresh.png");
+    for (int i : {4, 3, 2}) screen->removeLigne(i);
     screen->setDate(DateTime::local(2024, 12, 31));
     screen->findChild<QPushButton*>("brouillonButton")->click();
     settle();
@@ -238,6 +251,26 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
     EXPECT_FALSE(stored[0].validatedAt);
     EXPECT_FALSE(stored[0].validatedBy);
     EXPECT_EQ(barre(screen.get()), "Écriture enregistrée en brouillon");
+}
+
+// With the application's look, the date and "Ajouter une ligne" show their
+// texts: the shared button style (white text on the accent) must not paint
+// the date white on white nor the outlined button solid.
+TEST_F(SaisieScreenTest, TheDateAndTheAddButtonReadUnderTheApplicationsLook) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    open();
+    const QImage date = screen->findChild<QPushButton*>("dateButton")->grab().toImage();
+    int encre = 0;
+    for (int y = 0; y < date.height(); ++y)
+        for (int x = 40; x < date.width(); ++x)
+            if (QColor(date.pixel(x, y)).lightness() < 110) ++encre;
+    EXPECT_GT(encre, 20) << "the day is written in a dark ink";
+    auto* ajouter = screen->findChild<QPushButton*>("addLigneButton");
+    const QImage a = screen->grab(QRect(ajouter->mapTo(screen.get(), QPoint(0, 0)), ajouter->size())).toImage();
+    EXPECT_GT(QColor(a.pixel(a.width() - 6, a.height() / 2)).lightness(), 200) << "outlined, not filled";
+    if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty())
+        screen->grab().save(dir + "/compta_saisie_theme.png");
+    qApp->setStyleSheet({});
 }
 
 }  // namespace

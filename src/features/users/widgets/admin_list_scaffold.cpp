@@ -32,12 +32,7 @@ QString iconStyle(QColor color, int pixelSize) {
 }
 
 QString comboStyle(bool active) {
-    // Style sheets take the arrow only as an image file: the icon, drawn once.
-    static const QString arrow = [] {
-        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation)).filePath("tavrin-expand-more.png");
-        AppTheme::icon("expand_more", QColor(AppTheme::mutedText), 20).pixmap(20, 20).save(path);
-        return path;
-    }();
+    const QString arrow = AppTheme::dropDownArrowFile();
     return QString("QComboBox { border: %1px solid %2; border-radius: 6px; padding: 6px 10px; background: %3; }"
                    " QComboBox::drop-down { border: none; width: 26px; }"
                    " QComboBox::down-arrow { image: url(%4); width: 18px; height: 18px; }")
