@@ -6,8 +6,80 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/store/store.h"
 
 namespace tavrin::stocks {
+
+namespace {
+
+// The rows matching where with only the named properties read (the others
+// keep a new row's defaults): the screen lists tens of thousands of rows and
+// shows a few fields of each, and decoding the rest cost more than the reads.
+template <class Row>
+std::vector<Row> ssReadColumns(store::Store& db, const std::vector<std::string>& names, const store::Filter& where) {
+    const auto& schema = Row::schema();
+    std::vector<const store::PropertyBase<Row>*> read;
+    std::string sql = "SELECT \"id\"";
+    for (const std::string& name : names) {
+        const int i = schema.propertyId(name);
+        if (i < 0) throw store::StoreError("Propriété inconnue " + name + " dans " + schema.name());
+        read.push_back(schema.properties()[static_cast<std::size_t>(i)].get());
+        sql += ", " + quoteIdentifier(name);
+    }
+    std::vector<SqlValue> params;
+    sql += " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
+    std::vector<Row> out;
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare(sql);
+        st.bindAllStatic(params);  // params outlive the steps
+        while (st.step()) {
+            Row row{};
+            schema.setKey(row, st.columnInt(0));
+            for (std::size_t i = 0; i < read.size(); ++i) read[i]->set(row, st.column(static_cast<int>(i + 1)));
+            out.push_back(std::move(row));
+        }
+        st.reset();
+    });
+    return out;
+}
+
+// One warehouse's rows with what the sums take: article, variant, location,
+// quantity and threshold, in the order the whole read gives them.
+std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, const std::string& entrepotId) {
+    if (!db.hasDatabase()) return db.getStocksEmplacementByEntrepot(entrepotId);
+    std::vector<store::FilterValue> ids;
+    for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
+    if (ids.empty()) return {};
+    const auto rows = ssReadColumns<StockEmplacementIsar>(
+        db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
+        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false));
+    std::vector<StockEmplacement> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows)
+        out.push_back(StockEmplacement{.articleId = r.articleId,
+                                       .varianteId = r.varianteId,
+                                       .emplacementId = r.emplacementId,
+                                       .quantite = r.quantite,
+                                       .seuilAlerte = r.seuilAlerte});
+    return out;
+}
+
+}  // namespace
+
+std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
+    if (!db.hasDatabase()) return db.getArticles();
+    const auto rows = ssReadColumns<ArticleIsar>(
+        db.isar(),
+        {"businessId", "categorieId", "code", "codeBarre", "nom", "unite", "prixAchat", "prixVente", "stockMinimum",
+         "stockActuel", "image", "actif", "typeArticle"},
+        store::Filter::equalTo("deletePending", false));
+    std::vector<catalogue::Article> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) out.push_back(r.toDomain());
+    return out;
+}
 
 void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
     for (const StockEmplacement& r : rows) {
@@ -48,13 +120,19 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     StockScreenData d;
     d.familles = db.getFamilles();
     d.categories = db.getCategories();
-    d.articles = db.getArticles();
+    // Only the columns the screen shows: the article sheet it opens reads
+    // the whole article itself.
+    d.articles = articlesApercu(db);
+    d.minMap.reserve(d.articles.size());
     for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
     // A warehouse listed twice is read once.
     std::unordered_set<std::string> seen;
     for (const Entrepot& e : db.getEntrepotsActifs())
         if (seen.insert(e.id).second) d.entrepots.push_back(e);
-    for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    d.stockMap.reserve(d.articles.size());
+    d.stockByEntrepot.reserve(d.articles.size());
+    d.stockByEmplacement.reserve(d.articles.size());
+    for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, ssQuantitesDeEntrepot(db, e.id));
     indexArticles(d);
     return d;
 }

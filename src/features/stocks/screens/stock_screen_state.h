@@ -49,6 +49,13 @@ double stockSortie(const StockScreenData& data, const std::string& articleId,
 // Fills the lower-cased search and sort keys, once per load.
 void indexArticles(StockScreenData& data);
 
+// Every served article with only what the screen shows: identity, category,
+// type, code, barcode, name, unit, prices, stock figures, picture and the
+// active mark. Variants, price entries, accounts and the audit fields stay
+// empty: the article sheet it opens reads the article whole. The whole
+// articles on a client machine.
+std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db);
+
 // One read per active warehouse, grouped in memory.
 StockScreenData loadStockScreenData(IsarDatabaseService& db);
 
