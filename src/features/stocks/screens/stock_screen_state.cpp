@@ -52,15 +52,15 @@ std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, con
     std::vector<store::FilterValue> ids;
     for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
     if (ids.empty()) return {};
-    const auto rows = ssReadColumns<StockEmplacementIsar>(
+    auto rows = ssReadColumns<StockEmplacementIsar>(
         db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
         store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false));
     std::vector<StockEmplacement> out;
     out.reserve(rows.size());
-    for (const auto& r : rows)
-        out.push_back(StockEmplacement{.articleId = r.articleId,
-                                       .varianteId = r.varianteId,
-                                       .emplacementId = r.emplacementId,
+    for (auto& r : rows)
+        out.push_back(StockEmplacement{.articleId = std::move(r.articleId),
+                                       .varianteId = std::move(r.varianteId),
+                                       .emplacementId = std::move(r.emplacementId),
                                        .quantite = r.quantite,
                                        .seuilAlerte = r.seuilAlerte});
     return out;
@@ -70,14 +70,29 @@ std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, con
 
 std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
     if (!db.hasDatabase()) return db.getArticles();
-    const auto rows = ssReadColumns<ArticleIsar>(
+    auto rows = ssReadColumns<ArticleIsar>(
         db.isar(),
         {"businessId", "categorieId", "code", "codeBarre", "nom", "unite", "prixAchat", "prixVente", "stockMinimum",
          "stockActuel", "image", "actif", "typeArticle"},
         store::Filter::equalTo("deletePending", false));
     std::vector<catalogue::Article> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(r.toDomain());
+    for (auto& r : rows) {
+        catalogue::Article& a = out.emplace_back();
+        a.id = std::move(r.businessId);
+        a.categorieId = std::move(r.categorieId);
+        a.code = std::move(r.code);
+        a.codeBarre = std::move(r.codeBarre);
+        a.nom = std::move(r.nom);
+        a.unite = std::move(r.unite);
+        a.prixAchat = r.prixAchat;
+        a.prixVente = r.prixVente;
+        a.stockMinimum = r.stockMinimum;
+        a.stockActuel = r.stockActuel;
+        a.image = std::move(r.image);
+        a.actif = r.actif;
+        a.typeArticle = r.typeArticle;
+    }
     return out;
 }
 
