@@ -14,35 +14,42 @@ namespace tavrin::stocks {
 
 namespace {
 
-// The rows matching where with only the named properties read (the others
-// keep a new row's defaults): the screen lists tens of thousands of rows and
-// shows a few fields of each, and decoding the rest cost more than the reads.
-template <class Row>
-std::vector<Row> ssReadColumns(store::Store& db, const std::vector<std::string>& names, const store::Filter& where) {
+// Hands each row matching where to each, with only the named properties
+// read (the others keep a new row's defaults), after telling how many rows
+// match. The screen lists tens of thousands of rows and shows a few fields of
+// each: decoding the rest, and holding whole rows side by side, cost more
+// than the reads.
+template <class Row, class Count, class Each>
+void ssEachRow(store::Store& db, const std::vector<std::string>& names, const store::Filter& where, Count count,
+               Each each) {
     const auto& schema = Row::schema();
     std::vector<const store::PropertyBase<Row>*> read;
-    std::string sql = "SELECT \"id\"";
+    std::string columns = "\"id\"";
     for (const std::string& name : names) {
         const int i = schema.propertyId(name);
         if (i < 0) throw store::StoreError("Propriété inconnue " + name + " dans " + schema.name());
         read.push_back(schema.properties()[static_cast<std::size_t>(i)].get());
-        sql += ", " + quoteIdentifier(name);
+        columns += ", " + quoteIdentifier(name);
     }
     std::vector<SqlValue> params;
-    sql += " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
-    std::vector<Row> out;
-    db.withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare(sql);
-        st.bindAllStatic(params);  // params outlive the steps
-        while (st.step()) {
-            Row row{};
-            schema.setKey(row, st.columnInt(0));
-            for (std::size_t i = 0; i < read.size(); ++i) read[i]->set(row, st.column(static_cast<int>(i + 1)));
-            out.push_back(std::move(row));
-        }
-        st.reset();
+    const std::string from = " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
+    db.readTxn([&] {
+        db.withReadConnection([&](SqliteConnection& c) {
+            auto& n = c.prepare("SELECT COUNT(*)" + from);
+            n.bindAllStatic(params);  // params outlive the steps
+            count(n.step() ? static_cast<std::size_t>(n.columnInt(0)) : 0);
+            n.reset();
+            auto& st = c.prepare("SELECT " + columns + from);
+            st.bindAllStatic(params);
+            while (st.step()) {
+                Row row{};
+                schema.setKey(row, st.columnInt(0));
+                for (std::size_t i = 0; i < read.size(); ++i) read[i]->set(row, st.column(static_cast<int>(i + 1)));
+                each(row);
+            }
+            st.reset();
+        });
     });
-    return out;
 }
 
 // One warehouse's rows with what the sums take: article, variant, location,
@@ -52,17 +59,18 @@ std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, con
     std::vector<store::FilterValue> ids;
     for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
     if (ids.empty()) return {};
-    auto rows = ssReadColumns<StockEmplacementIsar>(
-        db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
-        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false));
     std::vector<StockEmplacement> out;
-    out.reserve(rows.size());
-    for (auto& r : rows)
-        out.push_back(StockEmplacement{.articleId = std::move(r.articleId),
-                                       .varianteId = std::move(r.varianteId),
-                                       .emplacementId = std::move(r.emplacementId),
-                                       .quantite = r.quantite,
-                                       .seuilAlerte = r.seuilAlerte});
+    ssEachRow<StockEmplacementIsar>(
+        db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
+        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false),
+        [&](std::size_t n) { out.reserve(n); },
+        [&](StockEmplacementIsar& r) {
+            out.push_back(StockEmplacement{.articleId = std::move(r.articleId),
+                                           .varianteId = std::move(r.varianteId),
+                                           .emplacementId = std::move(r.emplacementId),
+                                           .quantite = r.quantite,
+                                           .seuilAlerte = r.seuilAlerte});
+        });
     return out;
 }
 
@@ -70,14 +78,13 @@ std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, con
 
 std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
     if (!db.hasDatabase()) return db.getArticles();
-    auto rows = ssReadColumns<ArticleIsar>(
+    std::vector<catalogue::Article> out;
+    ssEachRow<ArticleIsar>(
         db.isar(),
         {"businessId", "categorieId", "code", "codeBarre", "nom", "unite", "prixAchat", "prixVente", "stockMinimum",
          "stockActuel", "image", "actif", "typeArticle"},
-        store::Filter::equalTo("deletePending", false));
-    std::vector<catalogue::Article> out;
-    out.reserve(rows.size());
-    for (auto& r : rows) {
+        store::Filter::equalTo("deletePending", false), [&](std::size_t n) { out.reserve(n); },
+        [&](ArticleIsar& r) {
         catalogue::Article& a = out.emplace_back();
         a.id = std::move(r.businessId);
         a.categorieId = std::move(r.categorieId);
@@ -92,7 +99,7 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
         a.image = std::move(r.image);
         a.actif = r.actif;
         a.typeArticle = r.typeArticle;
-    }
+        });
     return out;
 }
 
