@@ -104,24 +104,35 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
 }
 
 void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
+    const auto add = [](std::vector<std::pair<std::string, double>>& parts, const std::string& key, double q) {
+        for (auto& part : parts)
+            if (part.first == key) {
+                part.second += q;
+                return;
+            }
+        parts.emplace_back(key, q);
+    };
     for (const StockEmplacement& r : rows) {
-        data.stockMap[r.articleId] += r.quantite;
-        data.stockByEntrepot[r.articleId][entrepotId] += r.quantite;
-        if (!r.varianteId || r.varianteId->empty()) data.stockByEmplacement[r.articleId][r.emplacementId] += r.quantite;
-        if (r.seuilAlerte) data.seuilMap[r.articleId] = *r.seuilAlerte;
+        StockArticle& s = data.stock[r.articleId];
+        s.quantite += r.quantite;
+        add(s.parEntrepot, entrepotId, r.quantite);
+        if (!r.varianteId || r.varianteId->empty()) add(s.parEmplacement, r.emplacementId, r.quantite);
+        if (r.seuilAlerte) s.seuil = *r.seuilAlerte;
     }
 }
 
 double stockSortie(const StockScreenData& data, const std::string& articleId,
                    const std::optional<std::string>& emplacementId) {
-    const auto it = data.stockByEmplacement.find(articleId);
-    if (it == data.stockByEmplacement.end()) return 0;
+    const auto it = data.stock.find(articleId);
+    if (it == data.stock.end()) return 0;
+    const auto& parts = it->second.parEmplacement;
     if (emplacementId) {
-        const auto r = it->second.find(*emplacementId);
-        return r == it->second.end() ? 0 : r->second;
+        for (const auto& part : parts)
+            if (part.first == *emplacementId) return part.second;
+        return 0;
     }
     double best = 0;
-    for (const auto& rang : it->second) best = std::max(best, rang.second);
+    for (const auto& part : parts) best = std::max(best, part.second);
     return best;
 }
 
@@ -151,9 +162,7 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     std::unordered_set<std::string> seen;
     for (const Entrepot& e : db.getEntrepotsActifs())
         if (seen.insert(e.id).second) d.entrepots.push_back(e);
-    d.stockMap.reserve(d.articles.size());
-    d.stockByEntrepot.reserve(d.articles.size());
-    d.stockByEmplacement.reserve(d.articles.size());
+    d.stock.reserve(d.articles.size());
     for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, ssQuantitesDeEntrepot(db, e.id));
     indexArticles(d);
     return d;
@@ -165,12 +174,12 @@ StockStats emptyStockStats() {
 }
 
 double stockQ(const StockScreenData& data, const std::string& articleId) {
-    const auto it = data.stockMap.find(articleId);
-    return it == data.stockMap.end() ? 0 : it->second;
+    const auto it = data.stock.find(articleId);
+    return it == data.stock.end() ? 0 : it->second.quantite;
 }
 
 double stockS(const StockScreenData& data, const std::string& articleId) {
-    if (const auto it = data.seuilMap.find(articleId); it != data.seuilMap.end()) return it->second;
+    if (const auto it = data.stock.find(articleId); it != data.stock.end() && it->second.seuil) return *it->second.seuil;
     if (const auto it = data.minMap.find(articleId); it != data.minMap.end()) return it->second;
     return 0;
 }
@@ -182,9 +191,9 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
     for (const catalogue::Article& a : data.articles) {
         if (a.typeArticle == catalogue::TypeArticle::service) continue;
         ++total;
-        const auto it = data.stockMap.find(a.id);
+        const auto it = data.stock.find(a.id);
         // Without any row the article's own figure values it.
-        const double q = it == data.stockMap.end() ? a.stockActuel : it->second;
+        const double q = it == data.stock.end() ? a.stockActuel : it->second.quantite;
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;
         else if (q <= t) ++low;
@@ -327,13 +336,12 @@ std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const cat
     std::vector<WarehouseChip> out;
     if (data.entrepots.size() <= 1) return out;
     if (goodsOnly && a.typeArticle == catalogue::TypeArticle::service) return out;
-    const auto it = data.stockByEntrepot.find(a.id);
-    if (it == data.stockByEntrepot.end()) return out;
-    for (const auto& e : data.entrepots) {
-        const auto q = it->second.find(e.id);
-        if (q == it->second.end() || !(q->second > 0)) continue;
-        out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q->second), e.type == TypeEmplacement::pointVente});
-    }
+    const auto it = data.stock.find(a.id);
+    if (it == data.stock.end()) return out;
+    for (const auto& e : data.entrepots)
+        for (const auto& [entrepotId, q] : it->second.parEntrepot)
+            if (entrepotId == e.id && q > 0)
+                out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q), e.type == TypeEmplacement::pointVente});
     return out;
 }
 

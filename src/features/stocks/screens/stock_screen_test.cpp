@@ -138,8 +138,8 @@ TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
                   plain("d", "Ananas", "K1"),     plain("s", "Livraison", "K1", 0, catalogue::TypeArticle::service),
                   plain("e", "  citron", "K2")};
     d.articles[1].codeBarre = "3700";
-    d.stockMap = {{"a", 3}, {"b", 5}, {"c", 0}, {"d", -1}, {"e", 0.5}};
-    d.seuilMap = {{"a", 2}};
+    d.stock = {{"a", {.quantite = 3, .seuil = 2.0}}, {"b", {.quantite = 5}}, {"c", {.quantite = 0}},
+               {"d", {.quantite = -1}}, {"e", {.quantite = 0.5}}};
     for (const auto& a : d.articles) d.minMap[a.id] = a.stockMinimum;
     indexArticles(d);
     struct Case {
@@ -184,7 +184,7 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_DOUBLE_EQ(stockQ(d, "v"), 5);
     EXPECT_DOUBLE_EQ(stockQ(d, "n"), 0);
     EXPECT_DOUBLE_EQ(stockQ(d, "i"), 4);
-    EXPECT_EQ(d.stockByEntrepot["i"].size(), 1u);
+    EXPECT_EQ(d.stock["i"].parEntrepot.size(), 1u);
     EXPECT_DOUBLE_EQ(stockS(d, "t"), 5);
     ASSERT_EQ(d.entrepots.size(), 1u);
     const auto stats = computeStockStats(d);
@@ -272,8 +272,7 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
         EXPECT_EQ(std::tie(line.name, line.code, line.category, line.price, line.purchase, line.badge),
                   std::tie(wline.name, wline.code, wline.category, wline.price, wline.purchase, wline.badge)) << id;
     }
-    EXPECT_EQ(seen.stockByEntrepot, whole.stockByEntrepot);
-    EXPECT_EQ(seen.stockByEmplacement, whole.stockByEmplacement);
+    EXPECT_TRUE(seen.stock == whole.stock);
     EXPECT_EQ(computeStockStats(seen), computeStockStats(whole));
     EXPECT_EQ(articlesParFamille(seen, true), articlesParFamille(whole, true));
     EXPECT_EQ(articlesParPrix(seen), articlesParPrix(whole));
