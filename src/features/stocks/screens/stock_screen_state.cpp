@@ -41,8 +41,10 @@ void ssEachRow(store::Store& db, const std::vector<std::string>& names, const st
             n.reset();
             auto& st = c.prepare("SELECT " + columns + from);
             st.bindAllStatic(params);
+            // One row object for all: every read property is set again for
+            // each row, and the others are never touched.
+            Row row{};
             while (st.step()) {
-                Row row{};
                 schema.setKey(row, st.columnInt(0));
                 for (std::size_t i = 0; i < read.size(); ++i) read[i]->set(row, st.column(static_cast<int>(i + 1)));
                 each(row);
@@ -52,26 +54,40 @@ void ssEachRow(store::Store& db, const std::vector<std::string>& names, const st
     });
 }
 
-// One warehouse's rows with what the sums take: article, variant, location,
-// quantity and threshold, in the order the whole read gives them.
-std::vector<StockEmplacement> ssQuantitesDeEntrepot(IsarDatabaseService& db, const std::string& entrepotId) {
-    if (!db.hasDatabase()) return db.getStocksEmplacementByEntrepot(entrepotId);
+void ssAddPart(std::vector<std::pair<std::string, double>>& parts, const std::string& key, double q) {
+    for (auto& part : parts)
+        if (part.first == key) {
+            part.second += q;
+            return;
+        }
+    parts.emplace_back(key, q);
+}
+
+void ssAddStockRow(StockScreenData& data, const std::string& entrepotId, const std::string& articleId,
+                   const std::optional<std::string>& varianteId, const std::string& emplacementId, double quantite,
+                   const std::optional<double>& seuil) {
+    StockArticle& s = data.stock[articleId];
+    s.quantite += quantite;
+    ssAddPart(s.parEntrepot, entrepotId, quantite);
+    if (!varianteId || varianteId->empty()) ssAddPart(s.parEmplacement, emplacementId, quantite);
+    if (seuil) s.seuil = *seuil;
+}
+
+// One warehouse's rows added as they are read, with only what the sums take
+// (article, variant, location, quantity and threshold), in the order the
+// whole read gives them.
+void ssAddEntrepot(StockScreenData& data, IsarDatabaseService& db, const std::string& entrepotId) {
+    if (!db.hasDatabase()) return addStockRows(data, entrepotId, db.getStocksEmplacementByEntrepot(entrepotId));
     std::vector<store::FilterValue> ids;
     for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
-    if (ids.empty()) return {};
-    std::vector<StockEmplacement> out;
+    if (ids.empty()) return;
     ssEachRow<StockEmplacementIsar>(
         db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
         store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false),
-        [&](std::size_t n) { out.reserve(n); },
-        [&](StockEmplacementIsar& r) {
-            out.push_back(StockEmplacement{.articleId = std::move(r.articleId),
-                                           .varianteId = std::move(r.varianteId),
-                                           .emplacementId = std::move(r.emplacementId),
-                                           .quantite = r.quantite,
-                                           .seuilAlerte = r.seuilAlerte});
+        [](std::size_t) {},
+        [&](const StockEmplacementIsar& r) {
+            ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
         });
-    return out;
 }
 
 }  // namespace
@@ -104,21 +120,8 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
 }
 
 void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
-    const auto add = [](std::vector<std::pair<std::string, double>>& parts, const std::string& key, double q) {
-        for (auto& part : parts)
-            if (part.first == key) {
-                part.second += q;
-                return;
-            }
-        parts.emplace_back(key, q);
-    };
-    for (const StockEmplacement& r : rows) {
-        StockArticle& s = data.stock[r.articleId];
-        s.quantite += r.quantite;
-        add(s.parEntrepot, entrepotId, r.quantite);
-        if (!r.varianteId || r.varianteId->empty()) add(s.parEmplacement, r.emplacementId, r.quantite);
-        if (r.seuilAlerte) s.seuil = *r.seuilAlerte;
-    }
+    for (const StockEmplacement& r : rows)
+        ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
 }
 
 double stockSortie(const StockScreenData& data, const std::string& articleId,
@@ -163,7 +166,7 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     for (const Entrepot& e : db.getEntrepotsActifs())
         if (seen.insert(e.id).second) d.entrepots.push_back(e);
     d.stock.reserve(d.articles.size());
-    for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, ssQuantitesDeEntrepot(db, e.id));
+    for (const Entrepot& e : d.entrepots) ssAddEntrepot(d, db, e.id);
     indexArticles(d);
     return d;
 }
