@@ -16,9 +16,10 @@ namespace {
 
 // Hands each row matching where to each, with only the named properties
 // read (the others keep a new row's defaults), after telling how many rows
-// match. The screen lists tens of thousands of rows and shows a few fields of
-// each: decoding the rest, and holding whole rows side by side, cost more
-// than the reads.
+// the table holds (at least as many as match: counted from an index, not by
+// a second walk of the rows). The screen lists tens of thousands of rows and
+// shows a few fields of each: decoding the rest, and holding whole rows side
+// by side, cost more than the reads.
 template <class Row, class Count, class Each>
 void ssEachRow(store::Store& db, const std::vector<std::string>& names, const store::Filter& where, Count count,
                Each each) {
@@ -35,12 +36,11 @@ void ssEachRow(store::Store& db, const std::vector<std::string>& names, const st
     const std::string from = " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
     db.readTxn([&] {
         db.withReadConnection([&](SqliteConnection& c) {
-            auto& n = c.prepare("SELECT COUNT(*)" + from);
-            n.bindAllStatic(params);  // params outlive the steps
+            auto& n = c.prepare("SELECT COUNT(*) FROM " + schema.sql().table);
             count(n.step() ? static_cast<std::size_t>(n.columnInt(0)) : 0);
             n.reset();
             auto& st = c.prepare("SELECT " + columns + from);
-            st.bindAllStatic(params);
+            st.bindAllStatic(params);  // params outlive the steps
             // One row object for all: every read property is set again for
             // each row, and the others are never touched.
             Row row{};
@@ -101,20 +101,20 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
          "stockActuel", "image", "actif", "typeArticle"},
         store::Filter::equalTo("deletePending", false), [&](std::size_t n) { out.reserve(n); },
         [&](ArticleIsar& r) {
-        catalogue::Article& a = out.emplace_back();
-        a.id = std::move(r.businessId);
-        a.categorieId = std::move(r.categorieId);
-        a.code = std::move(r.code);
-        a.codeBarre = std::move(r.codeBarre);
-        a.nom = std::move(r.nom);
-        a.unite = std::move(r.unite);
-        a.prixAchat = r.prixAchat;
-        a.prixVente = r.prixVente;
-        a.stockMinimum = r.stockMinimum;
-        a.stockActuel = r.stockActuel;
-        a.image = std::move(r.image);
-        a.actif = r.actif;
-        a.typeArticle = r.typeArticle;
+            catalogue::Article& a = out.emplace_back();
+            a.id = std::move(r.businessId);
+            a.categorieId = std::move(r.categorieId);
+            a.code = std::move(r.code);
+            a.codeBarre = std::move(r.codeBarre);
+            a.nom = std::move(r.nom);
+            a.unite = std::move(r.unite);
+            a.prixAchat = r.prixAchat;
+            a.prixVente = r.prixVente;
+            a.stockMinimum = r.stockMinimum;
+            a.stockActuel = r.stockActuel;
+            a.image = std::move(r.image);
+            a.actif = r.actif;
+            a.typeArticle = r.typeArticle;
         });
     return out;
 }
