@@ -187,13 +187,23 @@ void StockArticleDetailScreen::loadData() {
         std::vector<fournisseurs::Fournisseur> fournisseurs;
         std::vector<Emplacement> emplacements;
         std::vector<Entrepot> entrepots;
+        std::optional<catalogue::Article> article;
     };
     load_.start(
         [self, db, articleId]() -> std::function<void()> {
+            // The article as stored: the list that opened the sheet may hold
+            // only the fields it shows, and the sheet hands it to the supply.
             auto lu = std::make_shared<Lu>(Lu{db->getStocksEmplacementByArticle(articleId), db->getFournisseurs(),
-                                               db->getEmplacements(), db->getEntrepots()});
+                                               db->getEmplacements(), db->getEntrepots(), db->getArticleById(articleId)});
             return [self, lu] {
                 if (!self) return;
+                if (lu->article) {
+                    self->article_ = std::move(*lu->article);
+                    if (auto* nom = self->findChild<QLabel*>("headerNom"))
+                        nom->setText(QString::fromStdString(self->article_.nom));
+                    if (auto* code = self->findChild<QLabel*>("headerCode"))
+                        code->setText(QString::fromUtf8("Réf : ") + QString::fromStdString(self->article_.code));
+                }
                 // The caches the card and the dialog look places up in.
                 try {
                     self->entrepotService().initialize();

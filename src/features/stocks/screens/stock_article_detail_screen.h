@@ -50,7 +50,8 @@ QString quantiteTexte(double q, const std::string& unite);
 //
 // Opened by the stock screen: `new StockArticleDetailScreen(article)` pushed
 // on the page stack; its back arrow pops it (or emits closeRequested when
-// the screen stands on no stack).
+// the screen stands on no stack). The article given may hold only what the
+// list showed: each load reads it again, whole, as stored.
 class StockArticleDetailScreen : public QWidget {
     Q_OBJECT
 public:

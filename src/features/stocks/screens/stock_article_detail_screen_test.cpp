@@ -12,6 +12,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/commentaire_thread.h"
 #include "features/catalogue/screens/approvisionnement_dialog.h"
+#include "features/stocks/screens/stock_screen_state.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/users/services/user_service.h"
@@ -162,6 +163,36 @@ TEST_F(StockArticleDetailScreenTest, SupplyRaisesTheRowAndTheArticleAndReloads) 
     EXPECT_EQ(service->getArticleById("P1")->stockActuel, 10);
     const auto mvts = service->getMouvementsStock();
     EXPECT_EQ(mvts.size(), 2u);
+}
+
+// The stock list hands over the article with the fields it shows only, as
+// it was at the list's load: the sheet reads it whole and as stored now.
+TEST_F(StockArticleDetailScreenTest, OpenedFromTheListItReadsTheArticleAsStored) {
+    catalogue::Article a = piece(5);
+    a.prix = {catalogue::Prix{.libelle = "Gros", .prix = 1400, .groupeId = "G1"}};
+    service->updateArticle(a);
+    const catalogue::Article listed = articlesApercu(*service).front();
+    a.nom = "Riz 5 kg, nouveau nom";  // renamed on another screen since the list loaded
+    service->updateArticle(a);
+    ASSERT_TRUE(listed.prix.empty());
+    open(listed);
+    EXPECT_EQ(label("headerNom"), QString::fromStdString(a.nom));
+    EXPECT_TRUE(label("seuilFooter").endsWith("Seuil minimum : 5 sac"));
+    screen->findChild<QPushButton*>("approvisionnementButton")->click();
+    QApplication::processEvents();
+    auto* dialog = screen->findChild<catalogue::ApprovisionnementDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("quantiteField")->setText("4");
+    dialog->findChild<QPushButton*>("validerButton")->click();
+    dialog->findChild<QPushButton*>("validerButton")->click();
+    settle();
+    settle();
+    EXPECT_EQ(service->getArticleById("P1")->stockActuel, 4);
+    const auto mvts = service->getMouvementsStock();
+    ASSERT_EQ(mvts.size(), 1u);
+    ASSERT_EQ(mvts.front().lignes.size(), 1u);
+    EXPECT_EQ(mvts.front().lignes.front().articleNom, a.nom) << "the supply names the article as stored";
+    EXPECT_EQ(service->getArticleById("P1")->prix, a.prix);
 }
 
 TEST_F(StockArticleDetailScreenTest, AWarehouseChangeResetsTheLocationAndAnAwaitedSupplyMovesNoStock) {

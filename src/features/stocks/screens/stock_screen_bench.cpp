@@ -65,7 +65,7 @@ void BM_StockScreenLoadAndAggregation(benchmark::State& state) {
     auto& b = stockScreenBench();
     for (auto _ : state) {
         auto d = stocks::loadStockScreenData(*b.db);
-        benchmark::DoNotOptimize(d.stockMap.size());
+        benchmark::DoNotOptimize(d.stock.size());
     }
 }
 BENCHMARK(BM_StockScreenLoadAndAggregation)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -6,28 +6,136 @@
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/stocks/stock_emplacement_isar.h"
+#include "core/database/store/store.h"
 
 namespace tavrin::stocks {
 
-void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
-    for (const StockEmplacement& r : rows) {
-        data.stockMap[r.articleId] += r.quantite;
-        data.stockByEntrepot[r.articleId][entrepotId] += r.quantite;
-        if (!r.varianteId || r.varianteId->empty()) data.stockByEmplacement[r.articleId][r.emplacementId] += r.quantite;
-        if (r.seuilAlerte) data.seuilMap[r.articleId] = *r.seuilAlerte;
+namespace {
+
+// Hands each row matching where to each, with only the named properties
+// read (the others keep a new row's defaults), after telling how many rows
+// the table holds (at least as many as match: counted from an index, not by
+// a second walk of the rows). The screen lists tens of thousands of rows and
+// shows a few fields of each: decoding the rest, and holding whole rows side
+// by side, cost more than the reads.
+template <class Row, class Count, class Each>
+void ssEachRow(store::Store& db, const std::vector<std::string>& names, const store::Filter& where, Count count,
+               Each each) {
+    const auto& schema = Row::schema();
+    std::vector<const store::PropertyBase<Row>*> read;
+    std::string columns = "\"id\"";
+    for (const std::string& name : names) {
+        const int i = schema.propertyId(name);
+        if (i < 0) throw store::StoreError("Propriété inconnue " + name + " dans " + schema.name());
+        read.push_back(schema.properties()[static_cast<std::size_t>(i)].get());
+        columns += ", " + quoteIdentifier(name);
     }
+    std::vector<SqlValue> params;
+    const std::string from = " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
+    db.readTxn([&] {
+        db.withReadConnection([&](SqliteConnection& c) {
+            auto& n = c.prepare("SELECT COUNT(*) FROM " + schema.sql().table);
+            count(n.step() ? static_cast<std::size_t>(n.columnInt(0)) : 0);
+            n.reset();
+            auto& st = c.prepare("SELECT " + columns + from);
+            st.bindAllStatic(params);  // params outlive the steps
+            // One row object for all: every read property is set again for
+            // each row, and the others are never touched.
+            Row row{};
+            while (st.step()) {
+                schema.setKey(row, st.columnInt(0));
+                for (std::size_t i = 0; i < read.size(); ++i) read[i]->set(row, st.column(static_cast<int>(i + 1)));
+                each(row);
+            }
+            st.reset();
+        });
+    });
+}
+
+void ssAddPart(std::vector<std::pair<std::string, double>>& parts, const std::string& key, double q) {
+    for (auto& part : parts)
+        if (part.first == key) {
+            part.second += q;
+            return;
+        }
+    parts.emplace_back(key, q);
+}
+
+void ssAddStockRow(StockScreenData& data, const std::string& entrepotId, const std::string& articleId,
+                   const std::optional<std::string>& varianteId, const std::string& emplacementId, double quantite,
+                   const std::optional<double>& seuil) {
+    StockArticle& s = data.stock[articleId];
+    s.quantite += quantite;
+    ssAddPart(s.parEntrepot, entrepotId, quantite);
+    if (!varianteId || varianteId->empty()) ssAddPart(s.parEmplacement, emplacementId, quantite);
+    if (seuil) s.seuil = *seuil;
+}
+
+// One warehouse's rows added as they are read, with only what the sums take
+// (article, variant, location, quantity and threshold), in the order the
+// whole read gives them.
+void ssAddEntrepot(StockScreenData& data, IsarDatabaseService& db, const std::string& entrepotId) {
+    if (!db.hasDatabase()) return addStockRows(data, entrepotId, db.getStocksEmplacementByEntrepot(entrepotId));
+    std::vector<store::FilterValue> ids;
+    for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
+    if (ids.empty()) return;
+    ssEachRow<StockEmplacementIsar>(
+        db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
+        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false),
+        [](std::size_t) {},
+        [&](const StockEmplacementIsar& r) {
+            ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
+        });
+}
+
+}  // namespace
+
+std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
+    if (!db.hasDatabase()) return db.getArticles();
+    std::vector<catalogue::Article> out;
+    ssEachRow<ArticleIsar>(
+        db.isar(),
+        {"businessId", "categorieId", "code", "codeBarre", "nom", "unite", "prixAchat", "prixVente", "stockMinimum",
+         "stockActuel", "image", "actif", "typeArticle"},
+        store::Filter::equalTo("deletePending", false), [&](std::size_t n) { out.reserve(n); },
+        [&](ArticleIsar& r) {
+            catalogue::Article& a = out.emplace_back();
+            a.id = std::move(r.businessId);
+            a.categorieId = std::move(r.categorieId);
+            a.code = std::move(r.code);
+            a.codeBarre = std::move(r.codeBarre);
+            a.nom = std::move(r.nom);
+            a.unite = std::move(r.unite);
+            a.prixAchat = r.prixAchat;
+            a.prixVente = r.prixVente;
+            a.stockMinimum = r.stockMinimum;
+            a.stockActuel = r.stockActuel;
+            a.image = std::move(r.image);
+            a.actif = r.actif;
+            a.typeArticle = r.typeArticle;
+        });
+    return out;
+}
+
+void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
+    for (const StockEmplacement& r : rows)
+        ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
 }
 
 double stockSortie(const StockScreenData& data, const std::string& articleId,
                    const std::optional<std::string>& emplacementId) {
-    const auto it = data.stockByEmplacement.find(articleId);
-    if (it == data.stockByEmplacement.end()) return 0;
+    const auto it = data.stock.find(articleId);
+    if (it == data.stock.end()) return 0;
+    const auto& parts = it->second.parEmplacement;
     if (emplacementId) {
-        const auto r = it->second.find(*emplacementId);
-        return r == it->second.end() ? 0 : r->second;
+        for (const auto& part : parts)
+            if (part.first == *emplacementId) return part.second;
+        return 0;
     }
     double best = 0;
-    for (const auto& rang : it->second) best = std::max(best, rang.second);
+    for (const auto& part : parts) best = std::max(best, part.second);
     return best;
 }
 
@@ -48,13 +156,17 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     StockScreenData d;
     d.familles = db.getFamilles();
     d.categories = db.getCategories();
-    d.articles = db.getArticles();
+    // Only the columns the screen shows: the article sheet it opens reads
+    // the whole article itself.
+    d.articles = articlesApercu(db);
+    d.minMap.reserve(d.articles.size());
     for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
     // A warehouse listed twice is read once.
     std::unordered_set<std::string> seen;
     for (const Entrepot& e : db.getEntrepotsActifs())
         if (seen.insert(e.id).second) d.entrepots.push_back(e);
-    for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    d.stock.reserve(d.articles.size());
+    for (const Entrepot& e : d.entrepots) ssAddEntrepot(d, db, e.id);
     indexArticles(d);
     return d;
 }
@@ -65,12 +177,12 @@ StockStats emptyStockStats() {
 }
 
 double stockQ(const StockScreenData& data, const std::string& articleId) {
-    const auto it = data.stockMap.find(articleId);
-    return it == data.stockMap.end() ? 0 : it->second;
+    const auto it = data.stock.find(articleId);
+    return it == data.stock.end() ? 0 : it->second.quantite;
 }
 
 double stockS(const StockScreenData& data, const std::string& articleId) {
-    if (const auto it = data.seuilMap.find(articleId); it != data.seuilMap.end()) return it->second;
+    if (const auto it = data.stock.find(articleId); it != data.stock.end() && it->second.seuil) return *it->second.seuil;
     if (const auto it = data.minMap.find(articleId); it != data.minMap.end()) return it->second;
     return 0;
 }
@@ -82,9 +194,9 @@ std::optional<StockStats> computeStockStats(const StockScreenData& data) {
     for (const catalogue::Article& a : data.articles) {
         if (a.typeArticle == catalogue::TypeArticle::service) continue;
         ++total;
-        const auto it = data.stockMap.find(a.id);
+        const auto it = data.stock.find(a.id);
         // Without any row the article's own figure values it.
-        const double q = it == data.stockMap.end() ? a.stockActuel : it->second;
+        const double q = it == data.stock.end() ? a.stockActuel : it->second.quantite;
         const double t = stockS(data, a.id);
         if (q <= 0) ++out;
         else if (q <= t) ++low;
@@ -227,13 +339,12 @@ std::vector<WarehouseChip> warehouseChips(const StockScreenData& data, const cat
     std::vector<WarehouseChip> out;
     if (data.entrepots.size() <= 1) return out;
     if (goodsOnly && a.typeArticle == catalogue::TypeArticle::service) return out;
-    const auto it = data.stockByEntrepot.find(a.id);
-    if (it == data.stockByEntrepot.end()) return out;
-    for (const auto& e : data.entrepots) {
-        const auto q = it->second.find(e.id);
-        if (q == it->second.end() || !(q->second > 0)) continue;
-        out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q->second), e.type == TypeEmplacement::pointVente});
-    }
+    const auto it = data.stock.find(a.id);
+    if (it == data.stock.end()) return out;
+    for (const auto& e : data.entrepots)
+        for (const auto& [entrepotId, q] : it->second.parEntrepot)
+            if (entrepotId == e.id && q > 0)
+                out.push_back({QString::fromStdString(e.nom) + ": " + fmtN(q), e.type == TypeEmplacement::pointVente});
     return out;
 }
 

@@ -20,6 +20,17 @@ class IsarDatabaseService;
 
 namespace tavrin::stocks {
 
+// One article's stock over the location rows of the active warehouses.
+struct StockArticle {
+    double quantite = 0;          // every row, its variants' included
+    std::optional<double> seuil;  // from the last row carrying a threshold
+    // By warehouse, and the article's own rows (no variant's) by location:
+    // what an exit can take. In the order first met; an article holds few.
+    std::vector<std::pair<std::string, double>> parEntrepot;
+    std::vector<std::pair<std::string, double>> parEmplacement;
+    bool operator==(const StockArticle&) const = default;
+};
+
 // What one load of the stock screen reads: the catalogue, the active
 // warehouses, and each article's stock summed over the location rows of
 // those warehouses (the rows of its variants add to the article's own).
@@ -29,17 +40,14 @@ struct StockScreenData {
     std::vector<catalogue::Article> articles;
     std::unordered_map<std::string, double> minMap;
     std::vector<Entrepot> entrepots;
-    std::unordered_map<std::string, double> stockMap;
-    std::unordered_map<std::string, double> seuilMap;
-    std::unordered_map<std::string, std::map<std::string, double>> stockByEntrepot;
-    // The article's own rows (no variant's) by location: what an exit can take.
-    std::unordered_map<std::string, std::map<std::string, double>> stockByEmplacement;
+    // Only articles with at least one row: one look-up per row fills it.
+    std::unordered_map<std::string, StockArticle> stock;
     // Beside each article: its lower-cased name (UTF-16, the sort key), code and barcode.
     std::vector<QString> nomLower, codeLower, codeBarreLower;
 };
 
-// The three stock maps from one warehouse's rows, added to what they hold.
-// A later row carrying a threshold replaces an earlier one.
+// One warehouse's rows added to the articles' stock. A later row carrying a
+// threshold replaces an earlier one.
 void addStockRows(StockScreenData& data, const std::string& entrepotId,
                   const std::vector<StockEmplacement>& rows);
 // What an exit of the article can take: its row at the location the exit
@@ -48,6 +56,13 @@ double stockSortie(const StockScreenData& data, const std::string& articleId,
                    const std::optional<std::string>& emplacementId);
 // Fills the lower-cased search and sort keys, once per load.
 void indexArticles(StockScreenData& data);
+
+// Every served article with only what the screen shows: identity, category,
+// type, code, barcode, name, unit, prices, stock figures, picture and the
+// active mark. Variants, price entries, accounts and the audit fields stay
+// empty: the article sheet it opens reads the article whole. The whole
+// articles on a client machine.
+std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db);
 
 // One read per active warehouse, grouped in memory.
 StockScreenData loadStockScreenData(IsarDatabaseService& db);

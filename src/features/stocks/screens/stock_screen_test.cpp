@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <tuple>
 #include <QLabel>
 #include <QListView>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "features/home/screens/home_registry.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/screens/demandes_destockage_screen.h"
+#include "features/stocks/screens/stock_article_texts.h"
 #include "features/stocks/screens/stock_screen_test_fixture.h"
 #include "features/stocks/screens/stocks_screens_registration.h"
 #include "features/stocks/widgets/quantite_stepper.h"
@@ -136,8 +138,8 @@ TEST(StockScreenFilters, FamiliesCategoriesSearchStockAndSort) {
                   plain("d", "Ananas", "K1"),     plain("s", "Livraison", "K1", 0, catalogue::TypeArticle::service),
                   plain("e", "  citron", "K2")};
     d.articles[1].codeBarre = "3700";
-    d.stockMap = {{"a", 3}, {"b", 5}, {"c", 0}, {"d", -1}, {"e", 0.5}};
-    d.seuilMap = {{"a", 2}};
+    d.stock = {{"a", {.quantite = 3, .seuil = 2.0}}, {"b", {.quantite = 5}}, {"c", {.quantite = 0}},
+               {"d", {.quantite = -1}}, {"e", {.quantite = 0.5}}};
     for (const auto& a : d.articles) d.minMap[a.id] = a.stockMinimum;
     indexArticles(d);
     struct Case {
@@ -182,7 +184,7 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_DOUBLE_EQ(stockQ(d, "v"), 5);
     EXPECT_DOUBLE_EQ(stockQ(d, "n"), 0);
     EXPECT_DOUBLE_EQ(stockQ(d, "i"), 4);
-    EXPECT_EQ(d.stockByEntrepot["i"].size(), 1u);
+    EXPECT_EQ(d.stock["i"].parEntrepot.size(), 1u);
     EXPECT_DOUBLE_EQ(stockS(d, "t"), 5);
     ASSERT_EQ(d.entrepots.size(), 1u);
     const auto stats = computeStockStats(d);
@@ -205,6 +207,78 @@ TEST_F(StockScreensTest, AggregatesTheActiveWarehousesRowsAndFiguresFallBackOnTh
     EXPECT_EQ(computeStockStats(d)->at("out"), 0);
     // An empty catalogue leaves the figures as they were.
     EXPECT_FALSE(computeStockStats(StockScreenData{}));
+}
+
+// The screen reads only the columns it shows; every figure, text and filter
+// must come out as from the whole articles and rows.
+TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
+    service->addFamille(catalogue::Famille{.id = "F1", .code = "F1", .nom = "Epicerie"});
+    service->addCategorie(catalogue::Categorie{.id = "K1", .familleId = "F1", .code = "K1", .nom = "Riz"});
+    Article riche = good("r", "Riz parfumé", 2500, "K1", 4);
+    riche.code = "RZ";
+    riche.codeBarre = "3700001";
+    riche.unite = "sac";
+    riche.image = "riz.png";
+    riche.description = "Sac de 5 kg";
+    riche.tva = 18;
+    riche.stockActuel = 9;
+    riche.prix = {catalogue::Prix{.libelle = "Gros", .prix = 2200, .groupeId = "G1"}};
+    riche.variantes = {catalogue::ArticleVariante{.id = "av1", .articleId = "r", .varianteId = "v1", .prixVente = 5100}};
+    service->updateArticle(riche);
+    good("s", "Sans ligne", 300, "K9");  // unknown category
+    Article svc = good("x", "Livraison", 0);
+    svc.typeArticle = catalogue::TypeArticle::service;
+    service->updateArticle(svc);
+    good("gone", "Supprimé", 10);
+    row("gone", "E1", 3);
+    service->deleteArticle("gone");
+    row("r", "E1", 3);
+    row("r", "E1", 2, "v1", 6.0);
+    row("r", "E2", 1);   // inactive location of an active warehouse
+    row("r", "E0", 50);  // inactive warehouse
+    row("s", "E1", -1, std::nullopt, 2.0);
+
+    const StockScreenData seen = loadStockScreenData(*service);
+    StockScreenData whole;
+    whole.familles = service->getFamilles();
+    whole.categories = service->getCategories();
+    whole.articles = service->getArticles();
+    for (const Article& a : whole.articles) whole.minMap[a.id] = a.stockMinimum;
+    whole.entrepots = service->getEntrepotsActifs();
+    for (const Entrepot& e : whole.entrepots) addStockRows(whole, e.id, service->getStocksEmplacementByEntrepot(e.id));
+    indexArticles(whole);
+
+    ASSERT_EQ(ids(filteredArticles(seen, {})), ids(filteredArticles(whole, {})));
+    ASSERT_EQ(seen.articles.size(), 3u);
+    EXPECT_TRUE(seen.articles.front().variantes.empty()) << "variants are the sheet's to read";
+    for (std::size_t i = 0; i < seen.articles.size(); ++i) {
+        const Article& p = seen.articles[i];
+        const Article& w = whole.articles[i];
+        const auto& id = w.id;
+        EXPECT_EQ(std::tie(p.id, p.nom, p.code, p.codeBarre, p.categorieId, p.unite, p.image),
+                  std::tie(w.id, w.nom, w.code, w.codeBarre, w.categorieId, w.unite, w.image));
+        EXPECT_EQ(std::tie(p.prixAchat, p.prixVente, p.stockMinimum, p.stockActuel, p.typeArticle, p.actif),
+                  std::tie(w.prixAchat, w.prixVente, w.stockMinimum, w.stockActuel, w.typeArticle, w.actif)) << id;
+        EXPECT_EQ(stockQ(seen, id), stockQ(whole, id)) << id;
+        EXPECT_EQ(stockS(seen, id), stockS(whole, id)) << id;
+        EXPECT_EQ(stockSortie(seen, id, std::nullopt), stockSortie(whole, id, std::nullopt)) << id;
+        EXPECT_EQ(warehouseChips(seen, p, true), warehouseChips(whole, w, true)) << id;
+        const auto card = stockCardTexts(seen, p, stockQ(seen, id), stockS(seen, id), false);
+        const auto wcard = stockCardTexts(whole, w, stockQ(whole, id), stockS(whole, id), false);
+        EXPECT_EQ(std::tie(card.name, card.code, card.category, card.quantity, card.status, card.value),
+                  std::tie(wcard.name, wcard.code, wcard.category, wcard.quantity, wcard.status, wcard.value)) << id;
+        const auto line = stockRowTexts(seen, p, stockQ(seen, id));
+        const auto wline = stockRowTexts(whole, w, stockQ(whole, id));
+        EXPECT_EQ(std::tie(line.name, line.code, line.category, line.price, line.purchase, line.badge),
+                  std::tie(wline.name, wline.code, wline.category, wline.price, wline.purchase, wline.badge)) << id;
+    }
+    EXPECT_TRUE(seen.stock == whole.stock);
+    EXPECT_EQ(computeStockStats(seen), computeStockStats(whole));
+    EXPECT_EQ(articlesParFamille(seen, true), articlesParFamille(whole, true));
+    EXPECT_EQ(articlesParPrix(seen), articlesParPrix(whole));
+    for (const StockFilters& f : {StockFilters{.search = "3700"}, StockFilters{.familleId = "F1"},
+                                  StockFilters{.lowStock = true}, StockFilters{.outOfStock = true, .sortAsc = false}})
+        EXPECT_EQ(ids(filteredArticles(seen, f)), ids(filteredArticles(whole, f)));
 }
 
 // The exit subtracts from one row: the working location's, else the largest.
