@@ -501,10 +501,12 @@ UserService::PendingAccount UserService::prepareCreateUser(const NewAccount& a) 
         throw UserServiceError("Un utilisateur avec ce nom existe deja");
     if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.personnelId == a.personnelId; }))
         throw UserServiceError("Ce personnel a deja un compte utilisateur");
+    // An unknown group is refused after the staff record's read (the fetch
+    // half): the refusals keep their order.
     std::optional<PermissionGroup> group;
     if (a.groupId) {
         group = getGroupById(*a.groupId);
-        if (!group) throw UserServiceError("Groupe non trouve");
+        if (!group) return PendingAccount{.account = a};
     }
     // The creator grants nothing he could not grant by editing an account.
     if (!isEffectiveAdmin(actor())) {
@@ -527,6 +529,7 @@ User UserService::fetchCreateUser(const PendingAccount& pending) {
     staff.loadPersonnel();
     const auto member = staff.getPersonnelById(a.personnelId);
     if (!member) throw UserServiceError("Personnel non trouve");
+    if (a.groupId && !group) throw UserServiceError("Groupe non trouve");
     const DateTime at = now();
     User account{.id = timedId("user", at),
                  .username = a.username,
