@@ -1,4 +1,5 @@
 #include "core/database/isar_database_service_administration.h"
+#include "core/database/audit_log_query.h"
 
 #include <algorithm>
 #include <exception>
@@ -922,33 +923,62 @@ Subscription IsarAdministrationOperations::watchAuditLogs(std::function<void()> 
 
 std::vector<AuditEntry> IsarAdministrationOperations::getAuditLogs(std::int64_t limit, const AuditLogFilters& f) {
     auto& s = service();
-    if (!s.hasDatabase()) return {};
-    // The journal is read whole and filtered here; only the order is the database's.
-    auto entries = family::list<AdminAuditLogKind>(s);
-    std::optional<DateTime> endExcluded;
+    if (!s.hasDatabase()) {
+        // The server filters, orders and cuts the page: only the page travels.
+        const Json answer = s.repository().runOperation(kReadJournalAudit, newLanOperationKey(), auditLogQueryToJson(limit, f));
+        const Json* rows = answer.is_object() ? json::find(answer, "entries") : nullptr;
+        if (!rows || !rows->is_array()) throw std::runtime_error("Réponse du serveur illisible");
+        std::vector<AuditEntry> kept;
+        kept.reserve(rows->size());
+        for (const Json& row : *rows) kept.push_back(AuditEntry::fromJson(row));
+        return kept;
+    }
+    // One query through the time-stamp index, newest first, cut to the page:
+    // a keystroke never decodes the journal beyond what it shows.
+    auto q = s.isar().collection<AuditLogIsar>().query();
+    if (adminGiven(f.module)) q.where(store::Filter::equalTo("module", *f.module));
+    if (adminGiven(f.userId)) q.where(store::Filter::equalTo("userId", *f.userId));
+    if (adminGiven(f.recordId)) q.where(store::Filter::equalTo("recordId", *f.recordId));
+    if (f.dateDebut) q.where(store::Filter::greaterThan("timestamp", *f.dateDebut, /*include=*/true));
     if (f.dateFin) {
+        // The whole local day of dateFin, up to the next local midnight excluded.
         const DateTime day = f.dateFin->toLocal();
-        endExcluded = DateTime::local(day.year(), day.month(), day.day() + 1);
+        q.where(AuditLogIsar::timestampLessThan(DateTime::local(day.year(), day.month(), day.day() + 1)));
     }
-    std::string search;
-    if (f.search) search = text::toLower(text::trim(*f.search));
-    const auto contains = [&](const std::string& field) {
-        return text::toLower(field).find(search) != std::string::npos;
+    const std::string search = f.search ? text::trim(*f.search) : std::string();
+    if (!search.empty())
+        q.where(store::Filter::contains("actionLabel", search, false) ||
+                store::Filter::contains("userName", search, false) ||
+                store::Filter::contains("recordId", search, false) || store::Filter::contains("module", search, false));
+    q.sortBy(AuditLogIsar::sortByTimestampDesc());
+    if (limit >= 0) q.limit(limit);
+    return family::convertRows<AdminAuditLogKind>(q.findAll());
+}
+
+Json auditLogQueryToJson(std::int64_t limit, const AuditLogFilters& f) {
+    Json j = Json::object();
+    j["limit"] = limit;
+    if (f.dateDebut) j["dateDebut"] = f.dateDebut->toUtc().toIso8601String();
+    if (f.dateFin) j["dateFin"] = f.dateFin->toUtc().toIso8601String();
+    for (const auto& [key, value] : {std::pair{"module", &f.module}, std::pair{"recordId", &f.recordId},
+                                     std::pair{"search", &f.search}, std::pair{"userId", &f.userId}})
+        if (*value) j[key] = **value;
+    return j;
+}
+
+std::pair<std::int64_t, AuditLogFilters> auditLogQueryFromJson(const Json& j) {
+    const auto date = [&](const char* key) -> std::optional<DateTime> {
+        const auto t = json::optString(j, key);
+        if (!t) return std::nullopt;
+        auto d = DateTime::tryParse(*t);
+        if (!d) throw std::invalid_argument("Période invalide");
+        return d;
     };
-    std::vector<AuditEntry> out;
-    for (auto& e : entries) {
-        if (limit >= 0 && static_cast<std::int64_t>(out.size()) >= limit) break;
-        if (adminGiven(f.module) && e.module != *f.module) continue;
-        if (adminGiven(f.userId) && e.userId != *f.userId) continue;
-        if (adminGiven(f.recordId) && e.recordId != *f.recordId) continue;
-        if (f.dateDebut && e.timestamp < *f.dateDebut) continue;
-        if (endExcluded && e.timestamp >= *endExcluded) continue;
-        if (!search.empty() && !contains(e.actionLabel) && !contains(e.userName) && !contains(e.recordId) &&
-            !contains(e.module))
-            continue;
-        out.push_back(std::move(e));
-    }
-    return out;
+    AuditLogFilters f{.dateDebut = date("dateDebut"), .dateFin = date("dateFin"), .module = json::optString(j, "module"),
+                      .recordId = json::optString(j, "recordId"), .search = json::optString(j, "search"),
+                      .userId = json::optString(j, "userId")};
+    const Json* limit = json::find(j, "limit");
+    return {limit && limit->is_number_integer() ? limit->get<std::int64_t>() : std::int64_t(-1), std::move(f)};
 }
 
 void IsarAdministrationOperations::addAuditLog(const AuditEntry& entry,

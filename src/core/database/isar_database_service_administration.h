@@ -196,7 +196,9 @@ public:
 
     // --- audit journal ------------------------------------------------------------
     Subscription watchAuditLogs(std::function<void()> fn, std::shared_ptr<Dispatcher> d = nullptr);
-    // Newest first, filtered, at most limit entries; empty on a client machine.
+    // Newest first, filtered, at most limit entries (all for a negative
+    // limit); a client machine asks the server for them and raises when it
+    // cannot.
     std::vector<AuditEntry> getAuditLogs(std::int64_t limit, const AuditLogFilters& filters = {});
     // originalCreatedAt: the creation time of an entry made at another site.
     // On a client machine the entry goes to the server's journal; a failure

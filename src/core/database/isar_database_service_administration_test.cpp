@@ -322,7 +322,8 @@ TEST_F(AdminCollections, ClientMachineRefusesWhatOnlyTheServerHoldsAndReadsNothi
     EXPECT_EQ(service->getSequenceCompta("VT_2026"), 0);
     EXPECT_TRUE(service->getCommentaires("cli-1", "client").empty());
     EXPECT_TRUE(service->getModuleLabels().empty());
-    EXPECT_TRUE(service->getAuditLogs(100).empty());
+    // The journal is the server's: without it, a failure, never an empty journal.
+    EXPECT_THROW(service->getAuditLogs(100), std::runtime_error);
 
     repo.failNextSequence = true;
     EXPECT_THROW(service->nextSequenceCompta("VT_2026"), std::runtime_error);  // never a made-up number

@@ -21,36 +21,20 @@ std::string lanOperationReason(const std::string& body) {
     return {};
 }
 
-}  // namespace
-
-Json DataRepositoryInterface::runOperation(const std::string& name, const std::string&, const Json&) {
-    throw LanWriteError("Opération \"" + name + "\" indisponible sans serveur LAN");
-}
-
-std::int64_t DataRepositoryInterface::nextSequenceBlock(const std::string& counter, const std::string& key,
-                                                       std::int64_t) {
-    throw LanWriteError("Numérotation \"" + counter + "/" + key + "\" indisponible sans serveur LAN");
-}
-
-Json DataRepositoryCore::runOperation(const std::string& name, const std::string& key, const Json& args) {
-    const LanEndpoint endpoint = requireEndpoint();
+// One call of the route, asked again after a lost answer: the same key gets
+// the first result of a write, and a read simply reads again.
+Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
+                      std::chrono::milliseconds timeout) {
     Json request = Json::object();
     request["key"] = key;
     request["args"] = args;
     const std::string body = json::dumpCompact(request);
-    // The operation may have changed any document on the server, answered
-    // or not: the copies held here are read again.
-    struct Forget {
-        DataRepositoryCore& core;
-        ~Forget() { core.clearCache(); }
-    } forget{*this};
     LanResponse response;
     for (int attempt = 1;; ++attempt) {
         try {
-            response = lanRequest(endpoint, "POST", "/tavrin_erp/_operation/" + name, body, options_.writeTimeout);
+            response = lanRequest(endpoint, "POST", "/tavrin_erp/_operation/" + name, body, timeout);
             break;
         } catch (const LanConnectionError&) {
-            // The server may have applied it: the same key asks for its result.
             if (attempt >= kLanOperationTries) throw;
         }
     }
@@ -66,6 +50,31 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
     const Json* result = answer.is_object() ? json::find(answer, "result") : nullptr;
     if (!result) throw LanWriteError("Réponse du serveur LAN illisible");
     return *result;
+}
+
+}  // namespace
+
+Json DataRepositoryInterface::runOperation(const std::string& name, const std::string&, const Json&) {
+    throw LanWriteError("Opération \"" + name + "\" indisponible sans serveur LAN");
+}
+
+std::int64_t DataRepositoryInterface::nextSequenceBlock(const std::string& counter, const std::string& key,
+                                                       std::int64_t) {
+    throw LanWriteError("Numérotation \"" + counter + "/" + key + "\" indisponible sans serveur LAN");
+}
+
+Json DataRepositoryCore::runOperation(const std::string& name, const std::string& key, const Json& args) {
+    const LanEndpoint endpoint = requireEndpoint();
+    // A read stores nothing on the server: the copies held here stay valid.
+    if (LanOperationRegistry::instance().isRead(name))
+        return lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
+    // A write may have changed any document on the server, answered or not:
+    // the copies held here are read again.
+    struct Forget {
+        DataRepositoryCore& core;
+        ~Forget() { core.clearCache(); }
+    } forget{*this};
+    return lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
 }
 
 }  // namespace tavrin

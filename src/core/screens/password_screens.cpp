@@ -238,8 +238,10 @@ void ChangePasswordScreen::changePassword() {
     QPointer<ChangePasswordScreen> moi(this);
     press_->run(
         [service, userId, nouveau, moi]() -> std::function<void()> {
-            service->setNewPassword(userId, nouveau);
-            return [moi] {
+            // The round trips here; the service's accounts change on the main thread.
+            auto change = std::make_shared<users::UserService::PasswordChange>(service->fetchNewPassword(userId, nouveau));
+            return [service, change, moi] {
+                service->applyPasswordChange(std::move(*change));
                 if (!moi) return;
                 showMessage(moi, QStringLiteral("Mot de passe modifié avec succès !"), MessageKind::success,
                             std::chrono::seconds(4));
@@ -335,8 +337,10 @@ void ForgotPasswordScreen::sendResetToken() {
     press_->run(
         [service, email, moi]() -> std::function<void()> {
             // The code reaches the user only by e-mail; it is never shown here.
-            service->generateResetToken(email);
-            return [moi] {
+            auto change = std::make_shared<users::UserService::PasswordChange>(service->fetchResetToken(email));
+            change->code.clear();
+            return [service, change, moi] {
+                service->applyPasswordChange(std::move(*change));
                 if (!moi) return;
                 moi->codeSent_ = true;
                 moi->setSuccess(QStringLiteral("Un code de réinitialisation a été généré."));
@@ -382,8 +386,10 @@ void ForgotPasswordScreen::resetPassword() {
     QPointer<ForgotPasswordScreen> moi(this);
     press_->run(
         [service, email, code, nouveau, moi]() -> std::function<void()> {
-            service->resetPassword(email, code, nouveau);
-            return [moi] {
+            auto change =
+                std::make_shared<users::UserService::PasswordChange>(service->fetchResetPassword(email, code, nouveau));
+            return [service, change, moi] {
+                service->applyPasswordChange(std::move(*change));
                 if (!moi) return;
                 moi->setSuccess(QStringLiteral("Mot de passe réinitialisé avec succès!"));
                 moi->closeTimer_ = Clock::instance().startTimer(

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
@@ -66,6 +67,23 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
                              rows.push_back(o.toJson());
                          return Json{{"operations", std::move(rows)}};
                      });
+    // A page of the audit journal, filtered and ordered by the server's own
+    // query: a keystroke on a client machine never downloads the journal.
+    registry.addRead(kReadJournalAudit, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+        std::pair<std::int64_t, AuditLogFilters> query;
+        try {
+            query = auditLogQueryFromJson(a);
+        } catch (const std::invalid_argument& e) {
+            throw LanOperationRefused(e.what());
+        }
+        Json rows = Json::array();
+        for (auto& e : db.getAuditLogs(query.first, query.second)) {
+            // In UTC with its zone: a local text would be read back as UTC.
+            e.timestamp = e.timestamp.toUtc();
+            rows.push_back(e.toJson());
+        }
+        return Json{{"entries", std::move(rows)}};
+    });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/services/image_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/add_edit_personnel_fields.h"
 #include "features/personnel/widgets/personnel_palette.h"
@@ -456,21 +457,49 @@ void AddEditPersonnelDialog::accountStep(const std::optional<Personnel>& stored)
         return;
     }
     const std::string username = text::trim(f_->value("usernameController").toStdString());
+    const auto failed = [host](const QString& e) {
+        showMessage(host, QStringLiteral("Employé créé, mais erreur compte utilisateur: ") + e, MessageKind::warning,
+                    std::chrono::seconds(4));
+    };
+    // The rights and the accounts held here are checked at once; the staff
+    // read and the account's write may cross the LAN, so they run on a worker.
+    auto pending = std::make_shared<users::UserService::PendingAccount>();
     try {
         std::string password = users::generateInitialPassword();
-        users::UserService::NewAccount account{.password = password, .personnelId = stored->id, .username = username};
+        *pending = userService().prepareCreateUser(
+            users::UserService::NewAccount{.password = password, .personnelId = stored->id, .username = username});
         // Only the account's hash keeps it: no copy outlives the creation.
         password.assign(password.size(), '\0');
-        userService().createUser(account);
-        account.password.assign(account.password.size(), '\0');
     } catch (const std::exception& e) {
-        showMessage(host, QStringLiteral("Employé créé, mais erreur compte utilisateur: ") + QString::fromUtf8(e.what()),
-                    MessageKind::warning, std::chrono::seconds(4));
+        failed(QString::fromUtf8(e.what()));
         accept();
         return;
     }
-    const PersonnelWelcomeSenders senders = personnelWelcomeSenders();
+    users::UserService* service = &userService();
     const Personnel member = *stored;
+    QPointer<AddEditPersonnelDialog> moi(this);
+    BusyPress::of(this)->run(
+        [service, pending, moi, member, username]() -> std::function<void()> {
+            struct Wipe {
+                std::string& text;
+                ~Wipe() { text.assign(text.size(), '\0'); }
+            } wipe{pending->account.password};
+            const users::User account = service->fetchCreateUser(*pending);
+            return [service, account, moi, member, username] {
+                service->applyCreatedUser(account);
+                if (moi) moi->welcomeStep(member, username);
+            };
+        },
+        [moi, failed](const QString& e) {
+            failed(e);
+            if (moi) moi->accept();
+        },
+        QStringLiteral("Création du compte utilisateur…"), {f_->confirm});
+}
+
+void AddEditPersonnelDialog::welcomeStep(const Personnel& member, const std::string& username) {
+    QPointer<QWidget> host(messageHost());
+    const PersonnelWelcomeSenders senders = personnelWelcomeSenders();
     QPointer<AddEditPersonnelDialog> moi(this);
     sends_->start([senders, member, username, moi, host]() -> std::function<void()> {
         QStringList canaux;

@@ -149,6 +149,8 @@ private:
     std::optional<std::string> storePhoto(std::int64_t id) const;
     ImageSyncService& images() const;
     users::UserService& userService() const;
+    // After the account exists: its welcome notices, then the form closes.
+    void welcomeStep(const Personnel& member, const std::string& username);
     QWidget* messageHost() const;
 
     std::optional<Personnel> personnel_;

@@ -27,6 +27,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/screens/password_screens.h"
+#include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "features/facturation/screens/facturation_screen_support.h"
@@ -34,6 +35,7 @@
 #include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service_fixture.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
 #include "features/tresorerie/screens/rapprochement_screen.h"
@@ -359,6 +361,82 @@ TEST_F(TresoScreensLanTest, AClientsPeriodFilterAsksTheServerForThePeriodOnly) {
     }
 }
 
+// The audit journal of a client machine is the server's, filtered, ordered and
+// cut to the page by the server: one read of the page travels, never the
+// journal, and with the server away the read fails instead of showing none.
+TEST_F(TresoScreensLanTest, AClientsAuditJournalIsAPageTheServerFilters) {
+    const auto entree = [](const std::string& id, DateTime at, const std::string& module, const std::string& label,
+                           const std::string& user) {
+        return AuditEntry{.id = id, .module = module, .actionKey = "valider", .actionLabel = label,
+                          .collection = module, .recordId = "r-" + id, .userId = user, .userName = "Awa",
+                          .timestamp = at};
+    };
+    service->addAuditLog(entree("a1", DateTime::local(2026, 3, 1, 9), "ventes", "Vente validée", "u1"));
+    service->addAuditLog(entree("a2", DateTime::local(2026, 3, 2, 9), "stocks", "Entrée en stock", "u1"));
+    service->addAuditLog(entree("a3", DateTime::local(2026, 3, 3, 9), "ventes", "Vente annulée", "u2"));
+    service->addAuditLog(entree("a4", DateTime::local(2026, 3, 4, 23, 59, 59), "ventes", "Vente validée", "u1"));
+    service->addAuditLog(entree("a5", DateTime::local(2026, 3, 5, 0), "ventes", "Vente validée", "u1"));
+
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        AuditLogFilters filters;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"a page, newest first", 2, {}, {"a5", "a4"}},
+        {"period: the last day whole", 100,
+         {.dateDebut = DateTime::local(2026, 3, 2), .dateFin = DateTime::local(2026, 3, 4)}, {"a4", "a3", "a2"}},
+        {"module and user", 100, {.module = "ventes", .userId = "u1"}, {"a5", "a4", "a1"}},
+        {"search ignores case", 100, {.search = "ENTRÉE"}, {"a2"}},
+        {"record id", 100, {.recordId = "r-a3"}, {"a3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        proxy->loseAnswers({});
+        std::vector<std::string> ids;
+        for (const auto& e : poste->db.getAuditLogs(c.limit, c.filters)) ids.push_back(e.id);
+        EXPECT_EQ(ids, c.expected);
+        const auto lignes = proxy->requestLines();
+        ASSERT_EQ(lignes.size(), 1u);
+        EXPECT_NE(lignes[0].find("/_operation/donnees.journalAudit"), std::string::npos) << lignes[0];
+    }
+    const auto lu = poste->db.getAuditLogs(1, {.recordId = "r-a2"});
+    ASSERT_EQ(lu.size(), 1u);
+    AuditEntry surServeur = service->getAuditLogs(1, {.recordId = "r-a2"}).at(0);
+    surServeur.timestamp = surServeur.timestamp.toUtc();  // the same instant, as the client reads it
+    EXPECT_EQ(lu[0].toJson(), surServeur.toJson()) << "the entry travels whole";
+
+    server->stop();
+    EXPECT_THROW(poste->db.getAuditLogs(10), std::exception);
+}
+
+// A read on the operation route stores nothing on the server, so the client
+// machine keeps the documents it holds; a write may have changed any of them,
+// so the next read asks again.
+TEST_F(TresoScreensLanTest, AServerReadKeepsTheClientsCopiesAWriteDropsThem) {
+    proxy->loseAnswers({});
+    ASSERT_EQ(poste->db.getComptesTresorerie().size(), 2u);
+    poste->treso.getOperationsByDateRange(DateTime::local(2026, 1, 1), DateTime::local(2026, 2, 1));
+    poste->db.getAuditLogs(10);
+    ASSERT_EQ(poste->db.getComptesTresorerie().size(), 2u);
+    const auto lues = proxy->requestLines();
+    ASSERT_EQ(lues.size(), 3u) << "the accounts were downloaded again after a read";
+    EXPECT_NE(lues[0].find("GET"), std::string::npos) << lues[0];
+
+    poste->treso.addOperation(OperationTresorerie{
+        .id = "o-cache", .numero = "OPT-cache", .type = TypeOperation::entree,
+        .categorie = CategorieOperation::autreEntree, .compteId = "bq", .compteNom = "Banque",
+        .dateOperation = DateTime::local(2026, 1, 10), .montant = 50, .libelle = "cache",
+        .statut = StatutOperation::validee});
+    proxy->loseAnswers({});
+    const auto comptes = poste->db.getComptesTresorerie();
+    const auto bq = std::find_if(comptes.begin(), comptes.end(), [](const CompteTresorerie& c) { return c.id == "bq"; });
+    ASSERT_NE(bq, comptes.end());
+    EXPECT_NEAR(bq->soldeCourant, service->getCompteTresorerieById("bq")->soldeCourant, 1e-9);
+    EXPECT_EQ(proxy->requestLines().size(), 1u) << "the write's changes were not read again";
+}
+
 // The clients read of a client machine says the server is away rather than
 // answering an empty list (which a coverage rule would store as "no client").
 TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {
@@ -503,6 +581,32 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     motDePasse->findChild<QLineEdit*>("newPasswordController")->setText("secret1");
     motDePasse->findChild<QLineEdit*>("confirmPasswordController")->setText("secret1");
     auto* changer = motDePasse->findChild<QPushButton*>("changePasswordButton");
+    // The staff form creating a member with an account: the member is the
+    // opener's save (here straight into the server's file); the account step
+    // reads the member and stores the account through the LAN.
+    QPointer<personnel::AddEditPersonnelDialog> fiche_personnel = new personnel::AddEditPersonnelDialog(
+        std::nullopt,
+        [this](const personnel::Personnel& r, const personnel::PersonnelPrepare& prepare) {
+            personnel::Personnel p = r;
+            p.id = 4242;
+            if (prepare) p = prepare(p);
+            service->addPersonnel(p);
+            return std::optional<personnel::Personnel>(p);
+        },
+        {.database = &poste->db, .users = &poste->users}, &window);
+    fiche_personnel->open();
+    tslSettle();
+    for (const auto& [champ, valeur] : std::vector<std::pair<const char*, QString>>{
+             {"nomController", "Dupont"}, {"prenomController", "Jean"}, {"emailController", "jean@site.test"},
+             {"posteController", "Serveur"}})
+        fiche_personnel->findChild<LumoTextField*>(champ)->setText(valeur);
+    fiche_personnel->setAccountSwitch(true);
+    fiche_personnel->findChild<LumoTextField*>("usernameController")->setText("jean.d");
+    auto* enregistrer = fiche_personnel->findChild<QPushButton*>("formConfirm");
+    const auto comptesJean = [this] {
+        const auto tous = service->getUsers();
+        return std::count_if(tous.begin(), tous.end(), [](const users::User& u) { return u.username == "jean.d"; });
+    };
     const auto pressDe = [](QObject* o) { return o ? o->findChild<BusyPress*>("busyPress") : nullptr; };
     const auto dialogue = [](const char* nom) -> QWidget* {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -528,6 +632,12 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
          [&] { return pressDe(motDePasse); }, [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          // No such account on the server: its refusal is the result.
          [&] { return !motDePasse->errorMessage().isEmpty(); }},
+        {"compte d'un nouvel employé", [&] { QTest::mouseClick(enregistrer, Qt::LeftButton); },
+         [&] { return pressDe(fiche_personnel); },
+         [&] {
+             if (fiche_personnel) QTest::mouseClick(enregistrer, Qt::LeftButton);
+         },
+         [&] { return comptesJean() == 1 && (!fiche_personnel || !fiche_personnel->isVisible()); }},
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.nom);
@@ -565,6 +675,11 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     EXPECT_EQ(annulation.ouverts, 1) << "the greyed button took no second press";
     EXPECT_EQ(validation.ouverts, 2);
     EXPECT_NE(fs->getFactureById("an")->notesInternes.value_or("").find("Erreur de saisie"), std::string::npos);
+    EXPECT_EQ(comptesJean(), 1) << "one account from two presses";
+    EXPECT_EQ(service->getPersonnels().size(), 1u);
+    const auto compte = poste->users.getUserByPersonnelId(4242);
+    ASSERT_TRUE(compte) << "the client's accounts hold the new one";
+    EXPECT_EQ(compte->username, "jean.d");
 }
 
 }  // namespace

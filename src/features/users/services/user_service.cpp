@@ -489,26 +489,24 @@ void UserService::deleteUser(const std::string& id) {
     std::erase_if(users_, [&](const User& u) { return u.id == victim.id; });
 }
 
-personnel::PersonnelService& UserService::staff() {
-    // Reads only: no rights, no account of its own to deactivate.
-    if (!staff_) staff_ = std::make_unique<personnel::PersonnelService>(
-                     std::vector<personnel::Personnel>{}, database(), personnel::PersonnelService::Accounts{});
-    return *staff_;
+User UserService::createUser(const NewAccount& a) {
+    User account = fetchCreateUser(prepareCreateUser(a));
+    applyCreatedUser(account);
+    return account;
 }
 
-User UserService::createUser(const NewAccount& a) {
+UserService::PendingAccount UserService::prepareCreateUser(const NewAccount& a) const {
     requireRight("creer");
     if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.username == a.username; }))
         throw UserServiceError("Un utilisateur avec ce nom existe deja");
     if (std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.personnelId == a.personnelId; }))
         throw UserServiceError("Ce personnel a deja un compte utilisateur");
-    staff().loadPersonnel();
-    const auto member = staff().getPersonnelById(a.personnelId);
-    if (!member) throw UserServiceError("Personnel non trouve");
+    // An unknown group is refused after the staff record's read (the fetch
+    // half): the refusals keep their order.
     std::optional<PermissionGroup> group;
     if (a.groupId) {
         group = getGroupById(*a.groupId);
-        if (!group) throw UserServiceError("Groupe non trouve");
+        if (!group) return PendingAccount{.account = a};
     }
     // The creator grants nothing he could not grant by editing an account.
     if (!isEffectiveAdmin(actor())) {
@@ -519,6 +517,19 @@ User UserService::createUser(const NewAccount& a) {
         else
             requireCanGrant(a.directPermissions);
     }
+    return PendingAccount{.account = a, .group = std::move(group)};
+}
+
+User UserService::fetchCreateUser(const PendingAccount& pending) {
+    const NewAccount& a = pending.account;
+    const auto& group = pending.group;
+    // A staff read of its own: reads only, no rights, no account to deactivate.
+    personnel::PersonnelService staff(std::vector<personnel::Personnel>{}, database(),
+                                      personnel::PersonnelService::Accounts{});
+    staff.loadPersonnel();
+    const auto member = staff.getPersonnelById(a.personnelId);
+    if (!member) throw UserServiceError("Personnel non trouve");
+    if (a.groupId && !group) throw UserServiceError("Groupe non trouve");
     const DateTime at = now();
     User account{.id = timedId("user", at),
                  .username = a.username,
@@ -537,10 +548,13 @@ User UserService::createUser(const NewAccount& a) {
                  .personnelId = a.personnelId,
                  .entrepotIds = a.entrepotIds};
     database().addUser(account);
+    return account;
+}
+
+void UserService::applyCreatedUser(const User& account) {
     // The users watch may have reloaded the cache with it already.
     if (std::none_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == account.id; }))
         users_.push_back(account);
-    return account;
 }
 
 void UserService::deactivateUserForPersonnel(std::int64_t personnelId) {
@@ -626,28 +640,42 @@ std::string UserService::generateRandomToken() {
     return code;
 }
 
-const User* UserService::findCachedByEmail(const std::string& email) {
-    const auto find = [&]() -> const User* {
-        for (const auto& u : users_)
-            if (u.email == email) return &u;
-        return nullptr;
-    };
-    if (const User* u = find()) return u;
-    // Nothing loads the caches before the first sign-in: a reset asked from
-    // the login screen reads the accounts first.
-    loadData();
-    return find();
+namespace {
+
+const User* usersFindBy(const std::vector<User>& users, const std::function<bool(const User&)>& match) {
+    for (const auto& u : users)
+        if (match(u)) return &u;
+    return nullptr;
 }
 
+}  // namespace
+
 std::string UserService::generateResetToken(const std::string& email) {
-    const User* found = findCachedByEmail(email);
+    PasswordChange change = fetchResetToken(email);
+    std::string code = change.code;
+    applyPasswordChange(std::move(change));
+    return code;
+}
+
+void UserService::resetPassword(const std::string& email, const std::string& code, const std::string& newPassword) {
+    applyPasswordChange(fetchResetPassword(email, code, newPassword));
+}
+
+void UserService::setNewPassword(const std::string& userId, const std::string& newPassword) {
+    applyPasswordChange(fetchNewPassword(userId, newPassword));
+}
+
+UserService::PasswordChange UserService::fetchResetToken(const std::string& email) {
+    PasswordChange change{.read = fetchData()};
+    const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.email == email; });
     if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
     const User account = *found;
-    const std::string code = generateRandomToken();
-    User changed = account;
-    changed.resetToken = sha256Hex(code);
-    changed.resetTokenExpiry = now().add(kResetTokenValidity);
-    storeUser(changed);
+    change.code = generateRandomToken();
+    change.stored = account;
+    change.stored.resetToken = sha256Hex(change.code);
+    change.stored.resetTokenExpiry = now().add(kResetTokenValidity);
+    change.stored.updatedAt = now();
+    database().updateUser(change.stored);
     try {
         audit().logSystem({.actionKey = "password_reset_requested",
                            .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
@@ -657,24 +685,28 @@ std::string UserService::generateResetToken(const std::string& email) {
     } catch (const std::exception&) {
     }
     // The code travels only in this e-mail; it is never logged.
-    sendNoticesInBackground([email, first = account.firstName, last = account.lastName, code](const MessagingService& m) {
+    sendNoticesInBackground([email, first = account.firstName, last = account.lastName,
+                             code = change.code](const MessagingService& m) {
         UserEmailExtension(m).sendPasswordResetEmail(email, first, last, code);
     });
-    return code;
+    return change;
 }
 
-void UserService::resetPassword(const std::string& email, const std::string& code, const std::string& newPassword) {
-    const User* found = findCachedByEmail(email);
+UserService::PasswordChange UserService::fetchResetPassword(const std::string& email, const std::string& code,
+                                                            const std::string& newPassword) {
+    PasswordChange change{.read = fetchData()};
+    const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.email == email; });
     if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
     const User account = *found;
     const bool matches = account.resetToken && constantTimeEqual(sha256Hex(code), *account.resetToken);
     const bool valid = account.resetTokenExpiry && now().isBefore(*account.resetTokenExpiry);
     if (!matches || !valid) throw UserServiceError("Token invalide ou expire");
-    User changed = account;
-    changed.passwordHash = hashPassword(newPassword);
-    changed.resetToken.reset();
-    changed.resetTokenExpiry.reset();
-    storeUser(changed);
+    change.stored = account;
+    change.stored.passwordHash = hashPassword(newPassword);
+    change.stored.resetToken.reset();
+    change.stored.resetTokenExpiry.reset();
+    change.stored.updatedAt = now();
+    database().updateUser(change.stored);
     try {
         audit().logSystem({.actionKey = "password_reset_completed",
                            .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
@@ -683,21 +715,19 @@ void UserService::resetPassword(const std::string& email, const std::string& cod
                            .recordId = account.id});
     } catch (const std::exception&) {
     }
+    return change;
 }
 
-void UserService::setNewPassword(const std::string& userId, const std::string& newPassword) {
-    const auto find = [&]() -> const User* {
-        for (const auto& u : users_)
-            if (u.id == userId) return &u;
-        return nullptr;
-    };
-    if (users_.empty() || !find()) loadData();
-    const User* found = find();
+UserService::PasswordChange UserService::fetchNewPassword(const std::string& userId, const std::string& newPassword) {
+    PasswordChange change{.read = fetchData()};
+    const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.id == userId; });
     if (!found) throw UserServiceError("Utilisateur non trouve");
-    User changed = *found;
-    changed.passwordHash = hashPassword(newPassword);
-    changed.mustChangePassword = false;
-    const User stored = storeUser(changed);
+    change.stored = *found;
+    change.stored.passwordHash = hashPassword(newPassword);
+    change.stored.mustChangePassword = false;
+    change.stored.updatedAt = now();
+    database().updateUser(change.stored);
+    const User stored = change.stored;
     try {
         audit().log("password_change",
                     Json{{"utilisateur", stored.username}, {"nomComplet", stored.fullName()}, {"type", "reset_par_admin"}},
@@ -712,6 +742,21 @@ void UserService::setNewPassword(const std::string& userId, const std::string& n
         if (!notices.sendPasswordChangedWhatsApp(stored.firstName, *stored.phone).success) return;
         notices.sendPasswordChangedSMS(*stored.phone);
     });
+    return change;
+}
+
+void UserService::applyPasswordChange(PasswordChange change) {
+    // A service that holds no accounts yet (a reset asked from the sign-in
+    // page) takes the ones just read, the change included.
+    if (std::none_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == change.stored.id; })) {
+        for (auto& u : change.read.users)
+            if (u.id == change.stored.id) u = change.stored;
+        groups_ = std::move(change.read.groups);
+        users_ = std::move(change.read.users);
+    } else {
+        replaceCachedUser(change.stored);
+    }
+    refreshCurrentFrom(change.stored);
 }
 
 }  // namespace tavrin::users

@@ -128,6 +128,18 @@ public:
         std::vector<std::string> entrepotIds{};
     };
     User createUser(const NewAccount& account);
+    // createUser in three steps, for a screen that must not hold the window
+    // on a client machine: prepareCreateUser checks the rights and the
+    // accounts held here (main thread); fetchCreateUser reads the staff
+    // record and stores the account (a worker: it touches no cache);
+    // applyCreatedUser adds it to the accounts held here (main thread).
+    struct PendingAccount {
+        NewAccount account;
+        std::optional<PermissionGroup> group{};
+    };
+    PendingAccount prepareCreateUser(const NewAccount& account) const;
+    User fetchCreateUser(const PendingAccount& pending);
+    void applyCreatedUser(const User& account);
     User updateUser(const User& user);
     void deleteUser(const std::string& id);
     // Called by the staff module when a staff member changes or goes.
@@ -143,6 +155,20 @@ public:
     std::string generateResetToken(const std::string& email);
     void resetPassword(const std::string& email, const std::string& code, const std::string& newPassword);
     void setNewPassword(const std::string& userId, const std::string& newPassword);
+    // The same three in two halves, for screens that must not hold the
+    // window: the fetch half reads the accounts afresh (not the ones held
+    // here), stores the change, journals it and sends its notices, on a
+    // worker; applyPasswordChange installs the result on the main thread.
+    struct PasswordChange {
+        User stored;
+        std::string code;  // the reset code, for fetchResetToken only
+        Data read;         // the accounts as read, for a service that holds none yet
+    };
+    PasswordChange fetchResetToken(const std::string& email);
+    PasswordChange fetchResetPassword(const std::string& email, const std::string& code,
+                                      const std::string& newPassword);
+    PasswordChange fetchNewPassword(const std::string& userId, const std::string& newPassword);
+    void applyPasswordChange(PasswordChange change);
     // The reset code and password-changed notices leave in the background;
     // this waits for every one started so far (the destructor does too).
     void waitForNotices();
@@ -173,7 +199,6 @@ private:
     void replaceCachedUser(const User& stored);
     User withResolved(const User& user) const;
     void refreshCurrentFrom(const User& stored);
-    const User* findCachedByEmail(const std::string& email);
     const User& actor() const;
     // Runs the account's notices through the gateway on a worker of their
     // own, so that no screen waits for it; failures are dropped.
@@ -184,11 +209,7 @@ private:
     AuditService& audit() const;
     JournalOperationService& journal() const;
 
-    personnel::PersonnelService& staff();
-
     Options options_;
-    // The staff read of createUser, built on first use.
-    std::unique_ptr<personnel::PersonnelService> staff_;
     std::vector<User> users_;
     std::vector<PermissionGroup> groups_;
     std::optional<User> currentUser_;

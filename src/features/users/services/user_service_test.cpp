@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +13,7 @@
 #include "features/crm/services/crm_rights.h"
 #include "features/users/services/users_test_fixture.h"
 #include "platform/csv.h"
+#include "platform/dispatcher.h"
 #include "platform/ids.h"
 
 namespace tavrin::users {
@@ -318,6 +321,72 @@ TEST_F(UserServiceTest, ResetLifecycle) {
     const std::string third = users->generateResetToken("Marie@Exemple.fr");
     clock->advance(UserService::kResetTokenValidity + std::chrono::seconds(1));
     EXPECT_THROW(users->resetPassword("Marie@Exemple.fr", third, "tard"), UserServiceError);
+}
+
+// The password screens run the fetch half on a worker: it stores the change
+// and touches none of the accounts the main thread reads meanwhile; the
+// apply half, on the main thread, puts the stored account in their place.
+TEST_F(UserServiceTest, PasswordHalvesStoreOnAWorkerAndChangeTheHeldAccountsOnlyWhenApplied) {
+    User owner = account("u-h", "halves", "ancien");
+    owner.mustChangePassword = true;
+    addAccount(owner);
+    ASSERT_TRUE(users->login("halves", "ancien"));
+    // The database's change notices reach the main thread's queue, as the
+    // application's loop takes them: none runs on the worker.
+    auto mainQueue = std::make_shared<ManualDispatcher>();
+    Dispatcher::setMain(mainQueue);
+    struct Restore {
+        ~Restore() { Dispatcher::setMain(nullptr); }
+    } restore;
+    const auto storedNow = [&] {
+        for (const auto& u : service->getUsers())
+            if (u.id == "u-h") return u;
+        return User{};
+    };
+    const auto heldNow = [&]() -> User {
+        for (const auto& u : users->users())
+            if (u.id == "u-h") return u;
+        return User{};
+    };
+    const auto onWorker = [&](const std::function<UserService::PasswordChange()>& fetch) {
+        std::optional<UserService::PasswordChange> change;
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            change = fetch();
+            done = true;
+        });
+        // The main thread keeps reading its accounts while the worker stores.
+        std::size_t reads = 0;
+        while (!done.load()) reads += users->users().size() + (users->currentUser() ? 1 : 0);
+        worker.join();
+        EXPECT_GT(reads, 0u);
+        return std::move(*change);
+    };
+
+    auto change = onWorker([&] { return users->fetchNewPassword("u-h", "nouveau-1"); });
+    EXPECT_TRUE(verifyPassword("nouveau-1", storedNow().passwordHash)) << "stored by the worker";
+    EXPECT_TRUE(verifyPassword("ancien", heldNow().passwordHash)) << "the held account waits for the main thread";
+    EXPECT_TRUE(users->currentUser()->mustChangePassword);
+    users->applyPasswordChange(std::move(change));
+    EXPECT_TRUE(verifyPassword("nouveau-1", heldNow().passwordHash));
+    EXPECT_FALSE(users->currentUser()->mustChangePassword) << "the signed-in copy follows";
+
+    change = onWorker([&] { return users->fetchResetToken(owner.email); });
+    const std::string code = change.code;
+    EXPECT_EQ(storedNow().resetToken, sha256Hex(code));
+    EXPECT_FALSE(heldNow().resetToken);
+    users->applyPasswordChange(std::move(change));
+    EXPECT_EQ(heldNow().resetToken, sha256Hex(code));
+
+    EXPECT_THROW(users->fetchResetPassword(owner.email, "faux", "nouveau-2"), UserServiceError);
+    EXPECT_TRUE(verifyPassword("nouveau-1", storedNow().passwordHash)) << "a refused code stores nothing";
+    change = onWorker([&] { return users->fetchResetPassword(owner.email, code, "nouveau-2"); });
+    users->applyPasswordChange(std::move(change));
+    EXPECT_TRUE(verifyPassword("nouveau-2", heldNow().passwordHash));
+    EXPECT_FALSE(heldNow().resetToken);
+    mainQueue->drain();
+    EXPECT_TRUE(verifyPassword("nouveau-2", heldNow().passwordHash)) << "the notices' reload agrees";
+    users->waitForNotices();
 }
 
 TEST_F(UserServiceTest, NoSecretInAnyJournalEntryOrChangeEvent) {

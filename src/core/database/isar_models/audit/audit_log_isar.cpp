@@ -28,7 +28,8 @@ const store::CollectionSchema<AuditLogIsar>& AuditLogIsar::schema() {
         prop("payloadJson", &R::payloadJson),
         prop("recordId", &R::recordId),
         prop("sessionId", &R::sessionId),
-        prop("timestamp", &R::timestamp),
+        // The journal's queries walk this index newest first and stop at the page.
+        prop("timestamp", &R::timestamp, Index::value()),
         prop("updatedAt", &R::updatedAt),
         prop("userId", &R::userId),
         prop("userName", &R::userName),

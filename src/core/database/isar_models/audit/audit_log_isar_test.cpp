@@ -24,7 +24,7 @@ protected:
     store::Collection<AuditLogIsar> col() { return st->collection<AuditLogIsar>(); }
 };
 
-TEST_F(AuditLogIsarTest, PropertiesInNameOrderAndOnlyTheBusinessIdIndex) {
+TEST_F(AuditLogIsarTest, PropertiesInNameOrderAndTheBusinessIdAndTimestampIndexes) {
     const auto& s = AuditLogIsar::schema();
     const char* names[] = {"actionKey", "actionLabel", "businessId", "collection", "createdAt",
                            "deviceId",  "machineName", "module",     "payloadJson", "recordId",
@@ -32,7 +32,7 @@ TEST_F(AuditLogIsarTest, PropertiesInNameOrderAndOnlyTheBusinessIdIndex) {
     ASSERT_EQ(s.columns().size(), 15u);
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(s.propertyId(names[i]), i) << names[i];
-        EXPECT_EQ(s.columns()[i].index.exists(), i == 2) << names[i];
+        EXPECT_EQ(s.columns()[i].index.exists(), i == 2 || i == 11) << names[i];
     }
 }
 
