@@ -7,10 +7,11 @@
 
 namespace tavrin::testing {
 
-// A TCP port free on 127.0.0.1 at this moment, for a server a test must
-// start on a port known in advance; 0 when none could be had.
-inline int freeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// A port free on 127.0.0.1 at this moment for sockets of this type
+// (SOCK_STREAM, SOCK_DGRAM), for a server a test must start on a port known
+// in advance; 0 when none could be had.
+inline int freeLoopbackPort(int socketType) {
+    const int fd = ::socket(AF_INET, socketType, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -23,5 +24,7 @@ inline int freeTcpPort() {
     ::close(fd);
     return port;
 }
+
+inline int freeTcpPort() { return freeLoopbackPort(SOCK_STREAM); }
 
 }  // namespace tavrin::testing
