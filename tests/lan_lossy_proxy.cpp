@@ -45,15 +45,7 @@ std::string readMessage(int fd, bool untilClose) {
     }
 }
 
-bool sendAll(int fd, const std::string& data) {
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool sendAll(int fd, const std::string& data) { return loopbackSendAll(fd, data.data(), data.size()); }
 
 // The request with "Connection: close", so that the server ends its answer by closing.
 std::string closingRequest(const std::string& request) {
@@ -75,42 +67,10 @@ std::string closingRequest(const std::string& request) {
 
 }  // namespace
 
-LanLossyProxy::LanLossyProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener_, 64) != 0)
-        throw std::runtime_error("proxy: bind");
-    socklen_t len = sizeof addr;
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] {
-        while (!stopping_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            std::lock_guard lock(mutex_);
-            workers_.emplace_back([this, client] { serve(client); });
-        }
-    });
-}
+LanLossyProxy::LanLossyProxy(int upstreamPort)
+    : upstreamPort_(upstreamPort), acceptor_([this](int client) { serve(client); }) {}
 
-LanLossyProxy::~LanLossyProxy() {
-    stopping_ = true;
-    acceptor_.join();
-    ::close(listener_);
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(mutex_);
-        workers.swap(workers_);
-    }
-    for (auto& t : workers) t.join();
-}
+LanLossyProxy::~LanLossyProxy() = default;
 
 void LanLossyProxy::loseAnswers(std::set<int> lost, std::string filter) {
     std::lock_guard lock(mutex_);
@@ -155,16 +115,10 @@ void LanLossyProxy::serve(int client) {
             if (lose) ++lostSoFar_;
         }
     }
-    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
+    const int upstream = loopbackConnect(upstreamPort_);
     std::string answer;
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        sendAll(upstream, closingRequest(request)))
-        answer = readMessage(upstream, true);
-    ::close(upstream);
+    if (upstream >= 0 && sendAll(upstream, closingRequest(request))) answer = readMessage(upstream, true);
+    if (upstream >= 0) ::close(upstream);
     if (const auto delay = delayMs_.load(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     // The server has applied it; a lost answer never reaches the client.
     if (!lose && !answer.empty()) sendAll(client, answer);

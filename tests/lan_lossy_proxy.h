@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_acceptor.h"
+
 namespace tavrin::testing {
 
 // A proxy on 127.0.0.1 in front of a LAN server on loopback, one request per
@@ -23,7 +25,7 @@ public:
     LanLossyProxy(const LanLossyProxy&) = delete;
     LanLossyProxy& operator=(const LanLossyProxy&) = delete;
 
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.port()); }
 
     // Requests are counted from 1 from here on; the answers of those whose
     // number is in lost are thrown away. Only requests whose first line
@@ -41,19 +43,16 @@ public:
 private:
     void serve(int client);
 
-    int listener_ = -1;
-    int port_ = 0;
     int upstreamPort_;
-    std::atomic<bool> stopping_{false};
-    std::thread acceptor_;
     mutable std::mutex mutex_;
-    std::vector<std::thread> workers_;
     std::set<int> lost_;
     std::string filter_;
     int counted_ = 0;
     int lostSoFar_ = 0;
     std::atomic<std::int64_t> delayMs_{0};
     std::vector<std::string> lines_;
+    // Last: it stops (and its serves end) before the state above goes.
+    LoopbackAcceptor acceptor_;
 };
 
 }  // namespace tavrin::testing

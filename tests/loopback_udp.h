@@ -7,20 +7,12 @@
 
 #include <string>
 
+#include "loopback_port.h"
+
 namespace tavrin::testing {
 
 // A UDP port free on 127.0.0.1 at this moment.
-inline int freeUdpPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+inline int freeUdpPort() { return freeLoopbackPort(SOCK_DGRAM); }
 
 // One datagram to 127.0.0.1 at this port.
 inline void sendUdpDatagram(int port, const std::string& bytes) {

@@ -14,16 +14,6 @@ namespace tavrin::testing {
 
 namespace {
 
-bool delayProxySendAll(int fd, const char* data, std::size_t size) {
-    std::size_t sent = 0;
-    while (sent < size) {
-        const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool delayProxyReadExactly(int fd, char* out, std::size_t size) {
     std::size_t got = 0;
     while (got < size) {
@@ -41,30 +31,8 @@ void delayProxyNoDelay(int fd) {
 
 }  // namespace
 
-MongoDelayProxy::MongoDelayProxy(int upstreamPort) : upstreamPort_(upstreamPort) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener_, 64);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    acceptor_ = std::thread([this] {
-        while (!stopping_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            const int client = ::accept(listener_, nullptr, nullptr);
-            if (client < 0) continue;
-            std::lock_guard lock(mutex_);
-            workers_.emplace_back([this, client] { serve(client); });
-        }
-    });
-}
+MongoDelayProxy::MongoDelayProxy(int upstreamPort)
+    : upstreamPort_(upstreamPort), acceptor_([this](int client) { serve(client); }) {}
 
 void MongoDelayProxy::holdReplies(bool on) {
     {
@@ -84,25 +52,17 @@ void MongoDelayProxy::letThrough(int replies) {
 }
 
 MongoDelayProxy::~MongoDelayProxy() {
-    stopping_ = true;
     holdReplies(false);
-    acceptor_.join();
-    {
+    // The serves wait on their sockets: waking them ends them.
+    acceptor_.stop([this] {
         std::lock_guard lock(mutex_);
         for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
-    }
-    for (auto& w : workers_) w.join();
-    ::close(listener_);
+    });
 }
 
 void MongoDelayProxy::serve(int client) {
-    const int upstream = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<std::uint16_t>(upstreamPort_));
-    if (::connect(upstream, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(upstream);
+    const int upstream = loopbackConnect(upstreamPort_);
+    if (upstream < 0) {
         ::close(client);
         return;
     }
@@ -118,7 +78,7 @@ void MongoDelayProxy::serve(int client) {
         char buf[65536];
         for (;;) {
             const ssize_t n = ::recv(client, buf, sizeof buf, 0);
-            if (n <= 0 || !delayProxySendAll(upstream, buf, static_cast<std::size_t>(n))) break;
+            if (n <= 0 || !loopbackSendAll(upstream, buf, static_cast<std::size_t>(n))) break;
         }
         ::shutdown(upstream, SHUT_RDWR);
     });
@@ -147,7 +107,7 @@ void MongoDelayProxy::serve(int client) {
                 ++released_;
             }
         }
-        if (!delayProxySendAll(client, message.data(), message.size())) break;
+        if (!loopbackSendAll(client, message.data(), message.size())) break;
     }
     ::shutdown(client, SHUT_RDWR);
     requests.join();

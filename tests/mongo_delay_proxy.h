@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_acceptor.h"
+
 namespace tavrin::testing {
 
 // A proxy on 127.0.0.1 in front of the MongoDB-wire test server, as a slow
@@ -21,7 +23,7 @@ public:
     MongoDelayProxy(const MongoDelayProxy&) = delete;
     MongoDelayProxy& operator=(const MongoDelayProxy&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return acceptor_.port(); }
     void setReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
     // Replies held so far.
     int delayedReplies() const { return delayed_.load(); }
@@ -36,22 +38,19 @@ public:
 private:
     void serve(int client);
 
-    int listener_ = -1;
-    int port_ = 0;
     int upstreamPort_;
     std::atomic<long long> delayMs_{0};
     std::atomic<int> delayed_{0};
-    std::atomic<bool> stopping_{false};
     std::mutex gateMutex_;
     std::condition_variable gateOpened_;
     bool holding_ = false;
     int passes_ = 0;
     std::atomic<int> waiting_{0};
     std::atomic<int> released_{0};
-    std::thread acceptor_;
     std::mutex mutex_;
-    std::vector<std::thread> workers_;
     std::vector<int> sockets_;
+    // Last: it stops (and its serves end) before the state above goes.
+    LoopbackAcceptor acceptor_;
 };
 
 }  // namespace tavrin::testing

@@ -1,4 +1,5 @@
 #include "mongo_test_server.h"
+#include "loopback_port.h"
 #include "test_time.h"
 
 #include <chrono>
@@ -22,21 +23,6 @@ std::filesystem::path mongoServerDir() {
     return std::filesystem::path(TAVRIN_SOURCE_DIR) / "build" / "mongo-test-server";
 }
 
-int mongoFreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
-
 }  // namespace
 
 bool MongoTestServer::installed() { return std::filesystem::exists(mongoServerDir() / "congodb" / "index.js"); }
@@ -47,7 +33,7 @@ MongoTestServer::MongoTestServer() {
                    " : lancez scripts/install-mongo-test-server.sh";
         return;
     }
-    port_ = mongoFreePort();
+    port_ = freeTcpPort();
     int out[2];
     if (::pipe(out) != 0) {
         failure_ = "pipe impossible";

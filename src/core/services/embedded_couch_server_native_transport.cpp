@@ -94,21 +94,32 @@ std::string lanTransportLowered(std::string_view text) {
     return out;
 }
 
-// The request a park hook sees from a head (request line and headers); false
-// for one with a body, which goes to the routes. keepAlive: whether the
-// connection stays open after the answer.
-bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keepAlive) {
-    const auto lineEnd = head.find("\r\n");
-    std::string_view line = head.substr(0, lineEnd);
+// A head's request line split at its first and last spaces into method,
+// target and version; false when it has fewer than three parts.
+struct LanTransportRequestLine {
+    std::string_view method;
+    std::string_view target;
+    std::string_view version;
+};
+
+bool lanTransportRequestLineOf(std::string_view head, LanTransportRequestLine& out) {
+    const std::string_view line = head.substr(0, head.find("\r\n"));
     const auto firstSpace = line.find(' ');
     const auto lastSpace = line.rfind(' ');
     if (firstSpace == std::string_view::npos || lastSpace == firstSpace) return false;
-    request.method = std::string(line.substr(0, firstSpace));
-    request.target = std::string(line.substr(firstSpace + 1, lastSpace - firstSpace - 1));
-    const std::string_view version = line.substr(lastSpace + 1);
-    if (request.method != "GET" || (version != "HTTP/1.1" && version != "HTTP/1.0")) return false;
-    std::string connection;
-    std::string_view rest = head.substr(lineEnd + 2);
+    out.method = line.substr(0, firstSpace);
+    out.target = line.substr(firstSpace + 1, lastSpace - firstSpace - 1);
+    out.version = line.substr(lastSpace + 1);
+    return true;
+}
+
+// Hands each header after a head's request line to visit (its name lowered,
+// its value without surrounding blanks), in order, while visit answers true;
+// false when visit stopped it.
+template <typename Visit>
+bool lanTransportEachHeader(std::string_view head, Visit&& visit) {
+    const auto lineEnd = head.find("\r\n");
+    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
     while (!rest.empty()) {
         const auto end = rest.find("\r\n");
         const std::string_view header = rest.substr(0, end);
@@ -119,12 +130,30 @@ bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keep
         std::string_view value = header.substr(colon + 1);
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
         while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        if (!visit(name, value)) return false;
+    }
+    return true;
+}
+
+// The request a park hook sees from a head (request line and headers); false
+// for one with a body, which goes to the routes. keepAlive: whether the
+// connection stays open after the answer.
+bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keepAlive) {
+    LanTransportRequestLine line;
+    if (!lanTransportRequestLineOf(head, line)) return false;
+    request.method = std::string(line.method);
+    request.target = std::string(line.target);
+    if (request.method != "GET" || (line.version != "HTTP/1.1" && line.version != "HTTP/1.0")) return false;
+    std::string connection;
+    const bool bodiless = lanTransportEachHeader(head, [&](const std::string& name, std::string_view value) {
         if (name == "authorization") request.authorization = std::string(value);
         else if (name == "connection") connection = lanTransportLowered(value);
         else if (name == "transfer-encoding" || (name == "content-length" && value != "0")) return false;
         else if (name == "expect") return false;
-    }
-    keepAlive = version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
+        return true;
+    });
+    if (!bodiless) return false;
+    keepAlive = line.version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
     return true;
 }
 
@@ -138,25 +167,12 @@ struct LanTransportHead {
 
 LanTransportHead lanTransportHeadOf(std::string_view head) {
     LanTransportHead out;
-    const auto lineEnd = head.find("\r\n");
-    const std::string_view line = head.substr(0, lineEnd);
-    const auto firstSpace = line.find(' ');
-    const auto lastSpace = line.rfind(' ');
-    if (firstSpace != std::string_view::npos && lastSpace != firstSpace) {
-        out.request.method = std::string(line.substr(0, firstSpace));
-        out.request.target = std::string(line.substr(firstSpace + 1, lastSpace - firstSpace - 1));
+    LanTransportRequestLine line;
+    if (lanTransportRequestLineOf(head, line)) {
+        out.request.method = std::string(line.method);
+        out.request.target = std::string(line.target);
     }
-    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
-    while (!rest.empty()) {
-        const auto end = rest.find("\r\n");
-        const std::string_view header = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
-        const auto colon = header.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string name = lanTransportLowered(header.substr(0, colon));
-        std::string_view value = header.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    lanTransportEachHeader(head, [&](const std::string& name, std::string_view value) {
         if (name == "authorization") {
             out.request.authorization = std::string(value);
         } else if (name == "transfer-encoding") {
@@ -175,7 +191,8 @@ LanTransportHead lanTransportHeadOf(std::string_view head) {
             if (!digits || n > 0) out.hasBody = true;
             if (digits) out.declaredLength = n;
         }
-    }
+        return true;
+    });
     return out;
 }
 

@@ -5,7 +5,6 @@
 // and worst stall; the target for the worker road is 50 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
@@ -17,30 +16,14 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
-#include "core/repository/dadud_service.h"
-#include "core/repository/data_repository.h"
-#include "core/repository/data_repository_core.h"
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "core/widgets/screen_load.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
-#include "lan_lossy_proxy.h"
-#include "platform/plugins/secure_key_store.h"
+#include "bench_kit.h"
 #include "platform/preferences.h"
 
 namespace tavrin {
 namespace {
-
-QApplication& slBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 // The longest gap between two turns of the event loop, as a 1 ms timer sees it.
 class SlStallMeter {
@@ -63,14 +46,8 @@ private:
     qint64 longest_ = 0;
 };
 
-double slCentile(std::vector<double> ms, int pour100) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, ms.size() * static_cast<std::size_t>(pour100) / 100)];
-}
-
 void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
-    slBenchApp();
+    banc::applicationBanc();
     const auto dir = std::filesystem::temp_directory_path() / "tavrin-bench-presse-lente";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "poste");
@@ -79,25 +56,13 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
         SyncChangeLogService changeLog;
         IsarDatabaseService db({.directory = dir, .preferences = &prefs, .changeLog = &changeLog});
         db.initialize(true, false);
-        EmbeddedCouchServer lan({.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!lan.start(false)) {
+        banc::PosteClientBanc machine(db, prefs, dir / "poste", {.relais = true});
+        if (!machine.pret()) {
             state.SkipWithError("serveur LAN non démarré");
             return;
         }
-        tavrin::testing::LanLossyProxy proxy(lan.port());
-        Preferences prefsPoste(dir / "poste" / "preferences.json");
-        InMemorySecureKeyStore secrets;
-        DadudService connexion({.preferences = &prefsPoste, .secrets = &secrets});
-        const auto [user, password] = lan.localCredential();
-        connexion.connect(proxy.url(), user, password);
-        SyncChangeLogService changeLogPoste;
-        DataRepositoryCore core({.connection = &connexion});
-        DataRepositoryChannels channels;
-        DataRepository repository(core, channels);
-        IsarDatabaseService poste({.directory = dir / "poste", .preferences = &prefsPoste, .repository = &repository,
-                                   .changeLog = &changeLogPoste});
-        poste.initializeClientMode();
-        proxy.delayAnswers(std::chrono::milliseconds(300));
+        IsarDatabaseService& poste = machine.poste();
+        machine.relais().delayAnswers(std::chrono::milliseconds(300));
 
         QWidget ecran;
         IsarDatabaseService* base = &poste;
@@ -137,13 +102,11 @@ void BM_EnregistrementPosteClientServeurLent(benchmark::State& state) {
                 principal.push_back(meter.longestMs());
             }
         }
-        state.counters["travailleur_p50_ms"] = slCentile(travailleur, 50);
-        state.counters["travailleur_max_ms"] = slCentile(travailleur, 100);
-        state.counters["fil_principal_p50_ms"] = slCentile(principal, 50);
-        state.counters["fil_principal_max_ms"] = slCentile(principal, 100);
-        proxy.delayAnswers(std::chrono::milliseconds(0));
-        lan.stop();
-        poste.switchToClientMode();
+        state.counters["travailleur_p50_ms"] = banc::centile(travailleur, 50);
+        state.counters["travailleur_max_ms"] = banc::centile(travailleur, 100);
+        state.counters["fil_principal_p50_ms"] = banc::centile(principal, 50);
+        state.counters["fil_principal_max_ms"] = banc::centile(principal, 100);
+        machine.arreter();
         db.switchToClientMode();
     }
     std::filesystem::remove_all(dir);

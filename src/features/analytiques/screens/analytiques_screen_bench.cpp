@@ -27,25 +27,20 @@
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "platform/clock.h"
+#include "bench_kit.h"
 
 namespace tavrin::analytiques {
 namespace {
 
+// The bench application under the application's theme and style sheet, as every page is styled under them.
 QApplication& anBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    // The application's theme and style sheet, as every page is styled under them.
+    static QApplication& app = banc::applicationBanc();
     static const bool themed = [] {
-        AppTheme::apply(*app);
+        AppTheme::apply(app);
         return true;
     }();
     (void)themed;
-    return *app;
+    return app;
 }
 
 AnalytiquesScreen::Options anBenchOptions(AnalyticsKpiService& kpis) {

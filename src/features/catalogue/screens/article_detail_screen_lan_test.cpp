@@ -21,6 +21,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::catalogue::sheet_testing {
 namespace {
@@ -29,22 +30,8 @@ using tavrin::testing::DatabaseServiceTest;
 
 // One client machine: the data repository over the LAN client core and the
 // local database service in client mode forwarding to it.
-struct PosteFiche {
-    PosteFiche(const std::string& url, const std::pair<std::string, std::string>& credential,
-               const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    DataRepositoryChannels channels;
-    DataRepository repository{core, channels};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct PosteFiche : tavrin::testing::LanClientMachine<> {
+    using LanClientMachine::LanClientMachine;
     PostedValueNotifier<int> refresh{0};
     stocks::EntrepotService entrepots{db};
     stocks::EmplacementService emplacements{db};

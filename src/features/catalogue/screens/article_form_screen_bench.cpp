@@ -24,20 +24,10 @@
 #include "features/users/services/user_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin::catalogue {
 namespace {
-
-QApplication& articleFormBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 struct ArticleFormBenchShop {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-article-form";
@@ -85,7 +75,7 @@ struct ArticleFormBenchShop {
 };
 
 void BM_ArticleFormOpening(benchmark::State& state) {
-    articleFormBenchApp();
+    banc::applicationBanc();
     ArticleFormBenchShop shop(state.range(0), state.range(1));
     parametres::ParametresService parametres({.database = &shop.service, .connection = &shop.connection});
     parametres.chargerParametres();

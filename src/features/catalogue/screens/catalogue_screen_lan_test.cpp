@@ -12,28 +12,15 @@
 #include "features/stocks/services/emplacement_session_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::catalogue {
 namespace {
 
 // One client machine: no database of its own; the data repository over the
 // LAN client core and the local database service in client mode.
-struct CatScreenPoste {
-    CatScreenPoste(const std::string& url, const std::pair<std::string, std::string>& credential,
-                   const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    DataRepositoryChannels channels;
-    DataRepository repository{core, channels};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct CatScreenPoste : tavrin::testing::LanClientMachine<> {
+    using LanClientMachine::LanClientMachine;
     EmplacementSessionService session{db};
     PostedValueNotifier<int> refresh{0};
 };

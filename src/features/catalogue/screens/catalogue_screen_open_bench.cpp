@@ -32,20 +32,10 @@
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin::catalogue {
 namespace {
-
-QApplication& catOpenBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 struct CatOpenBenchFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_bench_catalogue_screen";
@@ -62,7 +52,7 @@ struct CatOpenBenchFile {
     PostedValueNotifier<int> refresh{0};
 
     CatOpenBenchFile() {
-        catOpenBenchApp();
+        banc::applicationBanc();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");

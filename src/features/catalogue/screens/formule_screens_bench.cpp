@@ -15,20 +15,12 @@
 #include <chrono>
 
 #include "features/catalogue/screens/formule_article_selector.h"
+#include "bench_kit.h"
 
 namespace tavrin::catalogue {
 namespace {
 
 constexpr int kFsbArticles = 100000;
-
-QApplication& fsbApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 struct FsbData {
     std::vector<Article> articles;
@@ -61,7 +53,7 @@ void fsbPaint(QWidget& w) {
 }
 
 void BM_FormuleSelecteurOuverture(benchmark::State& state) {
-    fsbApp();
+    banc::applicationBanc();
     const auto& d = fsbData();
     const std::vector<std::string> existing{"a1", "a2"};
     for (auto _ : state) {
@@ -76,7 +68,7 @@ BENCHMARK(BM_FormuleSelecteurOuverture)->Unit(benchmark::kMillisecond)->Iteratio
 const QString kFsbMot = "produit 1234";
 
 void BM_FormuleSelecteurFrappe(benchmark::State& state) {
-    fsbApp();
+    banc::applicationBanc();
     const auto& d = fsbData();
     FormuleArticleSelectorDialog dialog(d.articles, {}, d.variantes);
     double pire = 0;
@@ -96,7 +88,7 @@ BENCHMARK(BM_FormuleSelecteurFrappe)->Unit(benchmark::kMillisecond);
 
 // Baseline: Qt's filter proxy over the same "name code" texts, no painting.
 void BM_FormuleSelecteurFiltreProxyQt(benchmark::State& state) {
-    fsbApp();
+    banc::applicationBanc();
     QStringList texts;
     texts.reserve(kFsbArticles);
     for (const auto& a : fsbData().articles) texts << QString::fromStdString(a.nom + " " + a.code);

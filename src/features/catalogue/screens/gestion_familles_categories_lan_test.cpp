@@ -8,6 +8,7 @@
 #include "features/catalogue/widgets/categorie_form_dialog.h"
 #include "features/catalogue/widgets/famille_form_dialog.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::catalogue {
 namespace {
@@ -15,22 +16,8 @@ namespace {
 // One client machine: no database of its own; the real data repository over
 // the LAN client core, and the local database service in client mode
 // forwarding to it.
-struct PosteCatalogue {
-    PosteCatalogue(const std::string& url, const std::pair<std::string, std::string>& credential,
-                   const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    DataRepositoryChannels channels;
-    DataRepository repository{core, channels};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct PosteCatalogue : tavrin::testing::LanClientMachine<> {
+    using LanClientMachine::LanClientMachine;
     PostedValueNotifier<int> refresh{0};
 };
 

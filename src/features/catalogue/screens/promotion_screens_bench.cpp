@@ -23,6 +23,7 @@
 #include "core/services/sync_change_log_service.h"
 #include "features/catalogue/screens/article_check_list.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin::catalogue {
 namespace {
@@ -88,15 +89,6 @@ void BM_PromotionsActivesLectureComplete(benchmark::State& state) {
 }
 BENCHMARK(BM_PromotionsActivesLectureComplete)->Unit(benchmark::kMillisecond);
 
-QApplication& promoBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 const std::vector<Article>& promoBenchArticles() {
     static const std::vector<Article> articles = [] {
         std::vector<Article> out;
@@ -114,7 +106,7 @@ const std::vector<Article>& promoBenchArticles() {
 const QString kPromoBenchMot = "produit 1234";
 
 void BM_ArticleCheckListFrappe(benchmark::State& state) {
-    promoBenchApp();
+    banc::applicationBanc();
     ArticleCheckModel model;
     model.setArticles(promoBenchArticles());
     double pire = 0;
@@ -132,7 +124,7 @@ BENCHMARK(BM_ArticleCheckListFrappe)->Unit(benchmark::kMillisecond);
 
 // Baseline: Qt's filter proxy over the same "name code" texts.
 void BM_ArticleFiltreProxyQt(benchmark::State& state) {
-    promoBenchApp();
+    banc::applicationBanc();
     QStringList texts;
     texts.reserve(kPromoBenchArticles);
     for (const auto& a : promoBenchArticles()) texts << QString::fromStdString(a.nom + " " + a.code);
@@ -156,7 +148,7 @@ BENCHMARK(BM_ArticleFiltreProxyQt)->Unit(benchmark::kMillisecond);
 
 // The load's own work on its worker: the lower-cased names and codes.
 void BM_ArticleCheckListPreparation(benchmark::State& state) {
-    promoBenchApp();
+    banc::applicationBanc();
     for (auto _ : state) {
         state.PauseTiming();
         auto copy = promoBenchArticles();
@@ -168,7 +160,7 @@ BENCHMARK(BM_ArticleCheckListPreparation)->Unit(benchmark::kMillisecond)->Iterat
 
 // From the loaded articles handed to the list to its first rows painted.
 void BM_ArticleCheckListPremiereImage(benchmark::State& state) {
-    promoBenchApp();
+    banc::applicationBanc();
     const auto source = ArticleCheckSource::prepare(promoBenchArticles());
     for (auto _ : state) {
         ArticleCheckList list;

@@ -12,6 +12,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::catalogue::appro_testing {
 namespace {
@@ -19,25 +20,9 @@ namespace {
 using S = SaveurApprovisionnement;
 
 // One client machine over the real data repository, without a database of its own.
-struct PosteClient {
+struct PosteClient : tavrin::testing::LanClientMachineInTempDir<> {
     PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
-                .database = &db}),
-          repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    tavrin::testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+        : LanClientMachineInTempDir(url, credential, tavrin::testing::lanClientShortTimeouts()) {}
 };
 
 class ApprovisionnementLanTest : public ApproTest {

@@ -19,6 +19,7 @@
 #include "database_service_fixture.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "platform/json.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -211,21 +212,8 @@ TEST_F(ArticleFiche, AFailingArticleDeletionKeepsItsVariants) {
 }
 
 // A client machine of the test's server, with its own price cache.
-struct FichePoste {
-    FichePoste(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+struct FichePoste : tavrin::testing::LanClientMachineInTempDir<> {
+    using LanClientMachineInTempDir::LanClientMachineInTempDir;
     stocks::ArticleEntrepotService prix{db};
 };
 

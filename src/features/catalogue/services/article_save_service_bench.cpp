@@ -13,30 +13,20 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/record_patch.h"
-#include "core/repository/dadud_service.h"
-#include "core/repository/data_repository.h"
-#include "core/repository/data_repository_core.h"
 #include "core/repository/lan_operation_key.h"
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/catalogue/services/article_save_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "platform/clock.h"
-#include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin {
 namespace {
 
 constexpr int kArticlesBenchEdition = 20000;
-
-double centileEdition(std::vector<double> ms, int pour100) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, ms.size() * static_cast<std::size_t>(pour100) / 100)];
-}
 
 void BM_EnregistrerArticleEditePosteClient(benchmark::State& state) {
     using namespace catalogue;
@@ -67,23 +57,12 @@ void BM_EnregistrerArticleEditePosteClient(benchmark::State& state) {
         });
         registerArticleSaveLanOperations(LanOperationRegistry::instance());
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        EmbeddedCouchServer lan({.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!lan.start(false)) {
+        banc::PosteClientBanc machine(db, prefs, dir / "poste");
+        if (!machine.pret()) {
             state.SkipWithError("serveur LAN non démarré");
             return;
         }
-        Preferences prefsPoste(dir / "poste" / "preferences.json");
-        InMemorySecureKeyStore secrets;
-        DadudService connexion({.preferences = &prefsPoste, .secrets = &secrets});
-        const auto [user, password] = lan.localCredential();
-        connexion.connect("http://127.0.0.1:" + std::to_string(lan.port()), user, password);
-        SyncChangeLogService changeLogPoste;
-        DataRepositoryCore core({.connection = &connexion});
-        DataRepositoryChannels channels;
-        DataRepository repository(core, channels);
-        IsarDatabaseService poste({.directory = dir / "poste", .preferences = &prefsPoste, .repository = &repository,
-                                   .changeLog = &changeLogPoste});
-        poste.initializeClientMode();
+        IsarDatabaseService& poste = machine.poste();
         stocks::ArticleEntrepotService prix(poste);
         ArticleSaveService saver({.db = poste, .prixEntrepot = prix});
         const users::User admin{.id = "admin", .username = "admin", .isAdmin = true};
@@ -124,11 +103,10 @@ void BM_EnregistrerArticleEditePosteClient(benchmark::State& state) {
                 kOpEnregistrerArticle, newLanOperationKey(), Json{{"ecriture", e.toJson()}}));
             msEntier.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        state.counters["patch_p50_ms"] = centileEdition(msPatch, 50);
-        state.counters["entier_p50_ms"] = centileEdition(msEntier, 50);
-        state.counters["rapport_p50"] = centileEdition(msPatch, 50) / std::max(1e-9, centileEdition(msEntier, 50));
-        lan.stop();
-        poste.switchToClientMode();
+        state.counters["patch_p50_ms"] = banc::centile(msPatch, 50);
+        state.counters["entier_p50_ms"] = banc::centile(msEntier, 50);
+        state.counters["rapport_p50"] = banc::centile(msPatch, 50) / std::max(1e-9, banc::centile(msEntier, 50));
+        machine.arreter();
         db.switchToClientMode();
     }
     Clock::setInstance(nullptr);

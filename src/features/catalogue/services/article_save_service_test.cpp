@@ -18,6 +18,7 @@
 #include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -425,21 +426,8 @@ TEST_F(ArticleSave, RightsAndPricesAreCheckedBeforeAnythingIsStored) {
 
 // A client machine: no database of its own, the real data repository over
 // the LAN client connection to the server machine's real LAN server.
-struct PosteArticles {
-    PosteArticles(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+struct PosteArticles : tavrin::testing::LanClientMachineInTempDir<> {
+    using LanClientMachineInTempDir::LanClientMachineInTempDir;
     stocks::ArticleEntrepotService prix{db};
 };
 

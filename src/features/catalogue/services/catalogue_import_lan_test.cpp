@@ -17,6 +17,7 @@
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -49,25 +50,9 @@ struct ServeurCatalogue {
     std::unique_ptr<EmbeddedCouchServer> server;
 };
 
-struct PosteClient {
+struct PosteClient : tavrin::testing::LanClientMachineInTempDir<> {
     PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
-                .database = &db}),
-          repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+        : LanClientMachineInTempDir(url, credential, tavrin::testing::lanClientShortTimeouts()) {}
 };
 
 TEST(CatalogueImportLanTest, AClientImportLandsOnTheServerGroupPricesIncluded) {

@@ -24,6 +24,7 @@
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin::clients {
 namespace {
@@ -32,17 +33,6 @@ constexpr int kCdbVentes = 100000;
 constexpr int kCdbFactures = 20000;
 constexpr int kCdbDevis = 10000;
 constexpr int kCdbClients = 50;  // the client of the file is "c0": one record in fifty
-
-QApplication& cdbApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 struct CdbFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin_bench_client_detail";
@@ -61,7 +51,7 @@ struct CdbFile {
     Client client;
 
     CdbFile() {
-        cdbApp();
+        banc::applicationBanc();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");

@@ -12,26 +12,12 @@
 #include "features/clients/services/client_directory_lan_operations.h"
 #include "features/clients/screens/client_screen_test_fixture.h"
 #include "platform/csv.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::clients::clientscreen_testing {
 namespace {
 
-struct PosteAnnuaireClient {
-    PosteAnnuaireClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    tavrin::testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using PosteAnnuaireClient = tavrin::testing::LanClientMachineInTempDir<>;
 
 class ClientScreenLanTest : public ClientScreenTest {
 protected:
@@ -53,6 +39,22 @@ protected:
         server.reset();
         ClientScreenTest::TearDown();
     }
+    // The screen's services on the client machine, which is connected.
+    ClientScreenServices posteServices() {
+        ClientScreenServices services = screenServices();
+        services.database = &poste->db;
+        services.lanConnected = [] { return true; };
+        return services;
+    }
+    // The client machine's screen shown, its first load ended.
+    std::unique_ptr<ClientScreen> openPosteScreen(ClientScreenServices services) {
+        auto s = std::make_unique<ClientScreen>(std::move(services));
+        s->resize(1280, 800);
+        s->show();
+        settle();
+        return s;
+    }
+    std::unique_ptr<ClientScreen> openPosteScreen() { return openPosteScreen(posteServices()); }
     std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<PosteAnnuaireClient> poste;
 };
@@ -60,13 +62,8 @@ protected:
 TEST_F(ClientScreenLanTest, TheDirectoryFollowsAClientAddedOnTheServer) {
     groupe("g1", "VIP");
     client("c1", "Awa", "g1");
-    ClientScreenServices services = screenServices();
-    services.database = &poste->db;
-    services.lanConnected = [] { return true; };
-    ClientScreen s(services);
-    s.resize(1280, 800);
-    s.show();
-    settle();
+    const auto screen = openPosteScreen();
+    ClientScreen& s = *screen;
     ASSERT_EQ(s.clients().size(), 1u);
     EXPECT_EQ(s.getFieldValue(s.clients()[0], kChampGrille), "VIP");
     client("c2", "Bako");
@@ -115,18 +112,14 @@ TEST_F(ClientScreenLanTest, AClientMachineImportLandsOnTheServerWithDistinctCode
     service->addClientModel(Client{.id = "c1", .code = "CLI000005", .nom = "Awa"});
     const auto file = dir.file("import.csv");
     csv::writeFile(file, {{"nom", "groupe"}, {"Bako", "Or"}, {"Céline", "or"}, {"Dado", ""}}, ';', true);
-    ClientScreenServices services = screenServices();
-    services.database = &poste->db;
-    services.lanConnected = [] { return true; };
+    ClientScreenServices services = posteServices();
     services.chooseImportFile = [&]() -> std::optional<QString> { return QString::fromStdString(file.string()); };
     services.mapColumns = [](const std::vector<ImportFieldDef>& fields, const ImportFilePreviewData& preview,
                              const std::string&) -> std::optional<ImportColumnMapping> {
         return ImportColumnMappingModel(fields, preview.headers).mapping();
     };
-    ClientScreen s(services);
-    s.resize(1280, 800);
-    s.show();
-    settle();
+    const auto screen = openPosteScreen(services);
+    ClientScreen& s = *screen;
     s.importClients();
     settle();
     settle();
@@ -161,13 +154,8 @@ TEST_F(ClientScreenLanTest, AGroupSavedOnAClientMachineTakesItsMembersAlong) {
     client("c1", "Awa", "g1");
     client("c2", "Bako", "g1");
     client("c3", "Céline", "g2");
-    ClientScreenServices services = screenServices();
-    services.database = &poste->db;
-    services.lanConnected = [] { return true; };
-    ClientScreen s(services);
-    s.resize(1280, 800);
-    s.show();
-    settle();
+    const auto screen = openPosteScreen();
+    ClientScreen& s = *screen;
     ASSERT_EQ(s.clients().size(), 3u);
     const auto byId = [&](const std::string& id) { return *service->getClientModelById(id); };
     // Bako's chip removed, Céline added from another group: one operation.
@@ -197,13 +185,8 @@ TEST_F(ClientScreenLanTest, AGroupSavedOnAClientMachineTakesItsMembersAlong) {
 TEST_F(ClientScreenLanTest, AGroupEditKeepsWhatChangedMeanwhileAndRefusesANameChangedOnBothSides) {
     service->addGroupe(Groupe{.id = "g1", .nom = "VIP", .pourcentageReduction = 7, .ordre = 3});
     client("c1", "Awa", "g1");
-    ClientScreenServices services = screenServices();
-    services.database = &poste->db;
-    services.lanConnected = [] { return true; };
-    ClientScreen s(services);
-    s.resize(1280, 800);
-    s.show();
-    settle();
+    const auto screen = openPosteScreen();
+    ClientScreen& s = *screen;
     const auto byId = [&](const std::string& id) { return *service->getClientModelById(id); };
     const auto ailleurs = [&](auto change) {
         auto g = service->getGroupes().at(0);

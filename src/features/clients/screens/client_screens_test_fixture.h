@@ -31,37 +31,17 @@
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
+#include "lan_site_machines.h"
 #include "temp_dir.h"
 
 namespace tavrin::testing::client_screens {
 
-struct ClientsServeur {
+struct ClientsServeur : LanSiteServer {
     ClientsServeur() {
         // The keyed operation a client machine's edit forms save through, as the application registers it.
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
-        db.initialize(true, false);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
         proxy = std::make_unique<LanLossyProxy>(server->port());
     }
-    ~ClientsServeur() {
-        proxy.reset();
-        server.reset();
-        db.switchToClientMode();
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<LanLossyProxy> proxy;
 };
 

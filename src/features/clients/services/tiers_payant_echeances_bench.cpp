@@ -18,6 +18,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin {
 namespace {
@@ -119,17 +120,8 @@ void BM_TiersPayantEcheancesLoadAllSales(benchmark::State& state) {
 }
 BENCHMARK(BM_TiersPayantEcheancesLoadAllSales)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The document's fonts need the GUI side of Qt.
-void tpeBenchGui() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
 void BM_TiersPayantEcheancesPdf(benchmark::State& state) {
-    tpeBenchGui();
+    banc::applicationBanc();  // the document's fonts need the GUI side of Qt
     auto& b = tpeBench();
     const clients::EcheancesTiersPayant e("tp_bench", b.db->getVentesByTiersPayant("tp_bench"), b.fs->getFacturesByClient("tp_bench"));
     std::map<std::string, double> parts;

@@ -15,6 +15,7 @@
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "recording_data_repository.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::comptabilite {
 namespace {
@@ -90,21 +91,8 @@ private:
 };
 
 // One client machine: no database of its own, its services over the stand-in.
-struct PosteClient {
-    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
-                const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    ComptaLanRepositoryStandIn repository{core};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct PosteClient : tavrin::testing::LanClientMachine<ComptaLanRepositoryStandIn> {
+    using LanClientMachine::LanClientMachine;
     ComptabiliteService compta{db};
     tresorerie::TresorerieService treso{db, compta};
 };

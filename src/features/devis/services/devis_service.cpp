@@ -113,35 +113,13 @@ Devis DevisService::lire(const std::string& id) {
     return *d;
 }
 
-std::vector<facturation::LigneFacture> DevisService::lignesFacture(const Devis& d) {
-    std::vector<facturation::LigneFacture> out;
-    out.reserve(d.lignes.size());
-    for (const auto& l : d.lignes)
-        out.push_back(facturation::LigneFacture{.id = l.id,
-                                                .articleId = l.articleId,
-                                                .varianteId = l.varianteId,
-                                                .code = l.code,
-                                                .description = l.description,
-                                                .quantite = l.quantite,
-                                                .unite = l.unite,
-                                                .prixUnitaireHT = l.prixUnitaireHT,
-                                                .remise = l.remise,
-                                                .remiseType = l.remiseType,
-                                                .taxeId = l.taxeId,
-                                                .tauxTva = l.tauxTva,
-                                                .compteComptable = l.compteComptable});
-    return out;
-}
-
-void DevisService::creerFactureProforma(const Devis& d) {
-    auto lignes = lignesFacture(d);
-    const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::proforma);
-    const DateTime local = DateTime::now();
-    facturation().addFacture(facturation::Facture{
+facturation::Facture DevisService::factureDepuisDevis(const Devis& d, facturation::TypeFacture type,
+                                                     const std::string& numero, const DateTime& local) {
+    facturation::Facture f{
         .id = timedId("fac", local),
         .numero = numero,
         .categorie = facturation::CategorieFacture::client,
-        .type = facturation::TypeFacture::proforma,
+        .type = type,
         .origine = facturation::OrigineFacture::devis,
         .devisId = d.id,
         .clientId = d.clientId,
@@ -149,21 +127,42 @@ void DevisService::creerFactureProforma(const Devis& d) {
         .clientAdresse = d.clientAdresse,
         .clientEmail = d.clientEmail,
         .clientTelephone = d.clientTelephone,
-        .dateFacture = d.dateDevis,
-        .dateEcheance = d.dateValidite,
-        .lignes = std::move(lignes),
         .remiseGlobale = d.remiseGlobale,
         .remiseGlobaleType = d.remiseGlobaleType,
         .statut = facturation::StatutFacture::brouillon,
-        .devise = "XAF",
-        .tauxChange = 1,
         .notes = d.notes,
-        .notesInternes = "Facture proforma créée depuis le devis " + d.numero,
-        .createdBy = d.createdBy,
-        .createdByName = d.createdByName,
         .createdAt = local,
         .updatedAt = MongoSyncService::now(),
-    });
+    };
+    f.lignes.reserve(d.lignes.size());
+    for (const auto& l : d.lignes)
+        f.lignes.push_back(facturation::LigneFacture{.id = l.id,
+                                                     .articleId = l.articleId,
+                                                     .varianteId = l.varianteId,
+                                                     .code = l.code,
+                                                     .description = l.description,
+                                                     .quantite = l.quantite,
+                                                     .unite = l.unite,
+                                                     .prixUnitaireHT = l.prixUnitaireHT,
+                                                     .remise = l.remise,
+                                                     .remiseType = l.remiseType,
+                                                     .taxeId = l.taxeId,
+                                                     .tauxTva = l.tauxTva,
+                                                     .compteComptable = l.compteComptable});
+    return f;
+}
+
+void DevisService::creerFactureProforma(const Devis& d) {
+    const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::proforma);
+    auto f = factureDepuisDevis(d, facturation::TypeFacture::proforma, numero, DateTime::now());
+    f.dateFacture = d.dateDevis;
+    f.dateEcheance = d.dateValidite;
+    f.devise = "XAF";
+    f.tauxChange = 1;
+    f.notesInternes = "Facture proforma créée depuis le devis " + d.numero;
+    f.createdBy = d.createdBy;
+    f.createdByName = d.createdByName;
+    facturation().addFacture(f);
 }
 
 Devis DevisService::envoyerDevis(const std::string& id) {
@@ -212,38 +211,18 @@ facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id
         if (d.statut != StatutDevis::accepte || d.estExpire())
             throw std::runtime_error("Le devis ne peut pas être converti (doit être accepté et non expiré)");
         const std::string numero = facturation().generateNumeroFacture(facturation::TypeFacture::facture);
-        auto lignes = lignesFacture(d);
         const DateTime local = DateTime::now();
         const auto user = facturation().acteur();
-        f = facturation::Facture{
-            .id = timedId("fac", local),
-            .numero = numero,
-            .categorie = facturation::CategorieFacture::client,
-            .type = facturation::TypeFacture::facture,
-            .origine = facturation::OrigineFacture::devis,
-            .devisId = d.id,
-            .clientId = d.clientId,
-            .clientNom = d.clientNom,
-            .clientAdresse = d.clientAdresse,
-            .clientEmail = d.clientEmail,
-            .clientTelephone = d.clientTelephone,
-            .clientTva = d.clientTva,
-            .dateFacture = local,
-            .dateEcheance = local + std::chrono::hours(24 * 30),
-            .lignes = std::move(lignes),
-            .remiseGlobale = d.remiseGlobale,
-            .remiseGlobaleType = d.remiseGlobaleType,
-            .statut = facturation::StatutFacture::brouillon,
-            .devise = d.devise,
-            .tauxChange = d.tauxChange,
-            .notes = d.notes,
-            .notesInternes = "Créée depuis le devis " + d.numero,
-            .mentionsLegales = d.mentionsLegales,
-            .createdBy = user ? user->id : std::string(),
-            .createdByName = user ? user->fullName() : std::string(),
-            .createdAt = local,
-            .updatedAt = MongoSyncService::now(),
-        };
+        f = factureDepuisDevis(d, facturation::TypeFacture::facture, numero, local);
+        f.clientTva = d.clientTva;
+        f.dateFacture = local;
+        f.dateEcheance = local + std::chrono::hours(24 * 30);
+        f.devise = d.devise;
+        f.tauxChange = d.tauxChange;
+        f.notesInternes = "Créée depuis le devis " + d.numero;
+        f.mentionsLegales = d.mentionsLegales;
+        f.createdBy = user ? user->id : std::string();
+        f.createdByName = user ? user->fullName() : std::string();
         facturation().addFacture(f);
         updateDevis(d.copyWith({.statut = StatutDevis::converti, .factureId = f.id, .dateConversion = local},
                                MongoSyncService::now()));

@@ -97,7 +97,10 @@ private:
     IsarDatabaseService& db() const;
     facturation::FacturationService& facturation() const;
     Devis lire(const std::string& id);
-    static std::vector<facturation::LigneFacture> lignesFacture(const Devis& d);
+    // The draft invoice of a quote as both of its invoices start: its client,
+    // lines and discount, numbered, dated of `local`; the caller sets the rest.
+    static facturation::Facture factureDepuisDevis(const Devis& d, facturation::TypeFacture type,
+                                                   const std::string& numero, const DateTime& local);
     void creerFactureProforma(const Devis& d);
 
     Options options_;

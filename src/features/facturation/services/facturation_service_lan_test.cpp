@@ -14,6 +14,7 @@
 #include "features/facturation/services/facturation_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "recording_data_repository.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::facturation {
 namespace {
@@ -39,21 +40,8 @@ private:
     DataRepositoryCore& core_;
 };
 
-struct PosteClient {
-    PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
-                const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    NumerotationLanRepositoryStandIn repository{core};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct PosteClient : tavrin::testing::LanClientMachine<NumerotationLanRepositoryStandIn> {
+    using LanClientMachine::LanClientMachine;
     FacturationService fs{FacturationService::Options{.database = &db}};
 };
 

@@ -16,6 +16,7 @@
 #include "gateway_stand_in.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -271,22 +272,7 @@ TEST(CampagneImport, CsvAndJsonContactsMatchClientsInFileOrder) {
 }
 
 // A client machine of a real LAN server: its campaign writes land on the server.
-struct CampagnePoste {
-    CampagnePoste(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using CampagnePoste = tavrin::testing::LanClientMachineInTempDir<>;
 
 TEST_F(CampagneServiceTest, AClientMachineCreatesSendsAndDeletesOnTheServer) {
     EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});

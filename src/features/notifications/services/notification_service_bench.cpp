@@ -12,15 +12,13 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
-#include "core/repository/dadud_service.h"
 #include "core/repository/lan_http.h"
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/conversation/services/chat_service.h"
 #include "features/notifications/services/notification_service.h"
 #include "platform/clock.h"
-#include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin {
 namespace {
@@ -32,16 +30,13 @@ struct NotifBenchSite {
         // No application loop here: the server's timers wait on a driven clock.
         Clock::setInstance(std::make_shared<ManualClock>());
         db.initialize(true, false);
-        server = std::make_unique<EmbeddedCouchServer>(
-            EmbeddedCouchServer::Options{.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
-        const auto credential = server->localCredential();
-        if (!connection.connect("http://127.0.0.1:" + std::to_string(server->port()), credential.first,
-                                credential.second))
-            throw std::runtime_error("connexion LAN refusée");
+        machine = std::make_unique<banc::PosteClientBanc>(db, prefs, dir / "poste",
+                                                          banc::PosteClientBanc::Options{.basePoste = false});
+        if (!machine->serveurLan().isRunning()) throw std::runtime_error("serveur LAN non démarré");
+        if (!machine->pret()) throw std::runtime_error("connexion LAN refusée");
     }
     ~NotifBenchSite() {
-        server.reset();
+        machine.reset();
         db.switchToClientMode();
         Clock::setInstance(nullptr);
         std::filesystem::remove_all(dir);
@@ -50,10 +45,8 @@ struct NotifBenchSite {
     Preferences prefs{dir / "preferences.json"};
     SyncChangeLogService changeLog;
     IsarDatabaseService db{{.directory = dir, .preferences = &prefs, .changeLog = &changeLog}};
-    std::unique_ptr<EmbeddedCouchServer> server;
-    Preferences clientPrefs{dir / "poste" / "preferences.json"};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &clientPrefs, .secrets = &secrets}};
+    std::unique_ptr<banc::PosteClientBanc> machine;
+    DadudService& connection() { return machine->connexion(); }
 };
 
 void notifBenchPercentiles(benchmark::State& state, std::vector<double>& ms) {
@@ -67,10 +60,10 @@ void notifBenchPercentiles(benchmark::State& state, std::vector<double>& ms) {
 // 0: createNotification, 1: a bell load, 2: the bare GET (baseline).
 void BM_NotificationsOnTenThousand(benchmark::State& state) {
     NotifBenchSite site("tavrin-bench-notifications");
-    notifications::NotificationService service({.connection = &site.connection, .database = &site.db});
+    notifications::NotificationService service({.connection = &site.connection(), .database = &site.db});
     {
         // One write of the 10 000, as a site that has used the bell for years.
-        DataRepositoryCore core({.connection = &site.connection, .database = &site.db});
+        DataRepositoryCore core({.connection = &site.connection(), .database = &site.db});
         const auto doc = core.readFresh(notifications::NotificationService::kFile);
         Json records = Json::array();
         for (int i = 0; i < 10000; ++i)
@@ -84,11 +77,11 @@ void BM_NotificationsOnTenThousand(benchmark::State& state) {
                                   .toJson());
         Json body{{"_rev", doc ? DataRepositoryCore::revisionIn(*doc) : ""},
                   {notifications::NotificationService::kKey, std::move(records)}};
-        const auto answer = lanRequest(*site.connection.endpoint(), "PUT", "/tavrin_erp/col:notifications.json",
+        const auto answer = lanRequest(*site.connection().endpoint(), "PUT", "/tavrin_erp/col:notifications.json",
                                        body.dump(), std::chrono::seconds(60));
         if (answer.status != 200) throw std::runtime_error(answer.body);
     }
-    const auto endpoint = *site.connection.endpoint();
+    const auto endpoint = *site.connection().endpoint();
     std::vector<double> ms;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -116,14 +109,14 @@ BENCHMARK(BM_NotificationsOnTenThousand)
 // A send into a conversation of 5 or 5 000 messages.
 void BM_ChatSend(benchmark::State& state) {
     NotifBenchSite site("tavrin-bench-chat");
-    notifications::NotificationService notif({.connection = &site.connection, .database = &site.db});
-    conversation::ChatService chat({.connection = &site.connection,
+    notifications::NotificationService notif({.connection = &site.connection(), .database = &site.db});
+    conversation::ChatService chat({.connection = &site.connection(),
                                     .database = &site.db,
                                     .notifications = &notif,
                                     .currentUserId = [] { return std::optional<std::string>("ua"); }});
     const auto conv = chat.getOrCreateConversation("Awa Diop", "Bala Ndiaye", "ua", "ub");
     {
-        DataRepositoryCore core({.connection = &site.connection, .database = &site.db});
+        DataRepositoryCore core({.connection = &site.connection(), .database = &site.db});
         Json records = Json::array();
         for (int i = 0; i < state.range(0); ++i)
             records.push_back(conversation::InternalMessage{.id = "msg_seed_" + std::to_string(i),

@@ -17,32 +17,18 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "features/parametres/widgets/couchdb_section.h"
+#include "features/parametres/widgets/couchdb_section_test_fixture.h"
 #include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::parametres {
 namespace {
 
-int monitorFreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-class CollectionsMonitorTest : public tavrin::testing::DatabaseServiceTest {
+class CollectionsMonitorTest : public CouchdbSectionFixture {
 protected:
     void TearDown() override {
-        section.reset();
         monitor.reset();
-        ParametresSection::waitForBackgroundForTests();
-        server.reset();
-        DatabaseServiceTest::TearDown();
+        CouchdbSectionFixture::TearDown();
     }
     QString count(QWidget* w, const char* file) const {
         return w->findChild<QLabel*>(QStringLiteral("count_%1").arg(file))->text();
@@ -51,28 +37,16 @@ protected:
         return w->findChild<QLabel*>(QStringLiteral("dot_%1").arg(file))->toolTip();
     }
 
-    InMemorySecureKeyStore secrets;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<DadudService> connection;
-    std::unique_ptr<CouchdbSection> section;
     std::unique_ptr<CouchdbCollectionsMonitor> monitor;
 };
 
 TEST_F(CollectionsMonitorTest, TheServerMachineCountsItsOwnDatabase) {
     service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
                                  .passwordHash = hashPassword("secret-1"), .isActive = true});
-    const int port = monitorFreePort();
-    server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
-        .imagesDirectory = dir.path() / "images"});
-    connection = std::make_unique<DadudService>(DadudService::Options{
-        .preferences = &prefs, .secrets = &secrets, .localUrl = "http://127.0.0.1:" + std::to_string(port)});
-    section = std::make_unique<CouchdbSection>(CouchdbSection::Services{
-        .server = server.get(), .connection = connection.get(), .database = service.get(), .preferences = &prefs,
-        .port = port, .confirmClientMode = [] { return false; }, .confirmEndInstance = [](const QString&) { return false; }});
-    section->resize(1280, 800);
-    section->show();
-    ParametresSection::waitForBackgroundForTests();
+    prepareServer();
+    auto services = sectionServices();
+    services.confirmClientMode = [] { return false; };
+    showSection(std::move(services), 1280, 800);
     ASSERT_TRUE(server->isRunning());
 
     auto* m = section->monitor();

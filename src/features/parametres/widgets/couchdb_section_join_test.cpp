@@ -32,6 +32,7 @@
 #include "features/parametres/widgets/couchdb_section.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "features/users/models/user.h"
+#include "loopback_port.h"
 #include "loopback_udp.h"
 #include "platform/dispatcher.h"
 #include "platform/password_hash.h"
@@ -43,23 +44,11 @@
 namespace tavrin::parametres {
 namespace {
 
-int csjFreeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // One machine: its data folder, preferences and key store, its database
 // (which, once a client, forwards to the real data repository over its LAN
 // connection), its own LAN server and discovery on loopback.
 struct CsjMachine {
-    explicit CsjMachine(int beaconPort, int serverPort = csjFreeTcpPort())
+    explicit CsjMachine(int beaconPort, int serverPort = tavrin::testing::freeTcpPort())
         : port(serverPort),
           discovery(LanDiscoveryService::Options{
               .broadcastAddress = "127.0.0.1", .port = beaconPort, .listenAddress = "127.0.0.1"}),
@@ -255,7 +244,7 @@ TEST_F(CouchdbJoinTest, ATypedAddressWithAUserAndPasswordJoinsAMachineWhoseOwnSe
     ASSERT_TRUE(site->server.start(true));
     // Its port held (another instance on this computer): the section shows
     // why, and leaves the form live.
-    const int held = csjFreeTcpPort();
+    const int held = tavrin::testing::freeTcpPort();
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

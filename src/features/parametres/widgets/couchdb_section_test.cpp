@@ -23,24 +23,13 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/users/services/user_service.h"
 #include "database_service_fixture.h"
+#include "features/parametres/widgets/couchdb_section_test_fixture.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
 
 namespace tavrin::parametres {
 namespace {
-
-int freeTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 TEST(CouchdbSectionRules, StartFailureTexts) {
     const std::pair<std::optional<std::string>, const char*> cases[] = {
@@ -66,45 +55,24 @@ TEST(CouchdbSectionRules, ConnectionFormChecks) {
     EXPECT_EQ(CouchdbSection::userFieldError("caisse1"), "");
 }
 
-// The section over a real database file, the real LAN server on a free
-// loopback port and the connection service pointed at it.
-class CouchdbSectionTest : public testing::DatabaseServiceTest {
+// The section with an administrator's account for the client machines to
+// connect with, the radar's choice and the client-mode confirmation set by each test.
+class CouchdbSectionTest : public CouchdbSectionFixture {
 protected:
     void SetUp() override {
-        DatabaseServiceTest::SetUp();
+        CouchdbSectionFixture::SetUp();
         // The account a client machine connects with is an administrator's.
         service->addUser(users::User{.id = "user-caisse", .username = "caisse1", .email = "c1@example.fr",
                                      .passwordHash = hashPassword("secret-1"), .isActive = true, .isAdmin = true});
-        port = freeTcpPort();
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port,
-            .imagesDirectory = dir.path() / "images"});
-        connection = std::make_unique<DadudService>(DadudService::Options{
-            .preferences = &prefs, .secrets = &secrets, .localUrl = "http://127.0.0.1:" + std::to_string(port)});
-    }
-    void TearDown() override {
-        section.reset();
-        ParametresSection::waitForBackgroundForTests();
-        server.reset();
-        DatabaseServiceTest::TearDown();
+        prepareServer();
     }
     virtual CouchdbSection::Services services() {
-        return {.server = server.get(),
-                .connection = connection.get(),
-                .database = service.get(),
-                .preferences = &prefs,
-                .port = port,
-                .radar = [this](QWidget*) { return radarChoice; },
-                .confirmClientMode = [this] { return confirmAnswer; },
-                .confirmEndInstance = [](const QString&) { return false; }};
+        auto s = sectionServices();
+        s.radar = [this](QWidget*) { return radarChoice; };
+        s.confirmClientMode = [this] { return confirmAnswer; };
+        return s;
     }
-    CouchdbSection& open() {
-        section = std::make_unique<CouchdbSection>(services());
-        section->resize(900, 800);
-        section->show();
-        ParametresSection::waitForBackgroundForTests();
-        return *section;
-    }
+    CouchdbSection& open() { return showSection(services(), 900, 800); }
     bool shown(const char* name) const {
         auto* w = section->findChild<QWidget*>(name);
         return w && w->isVisibleTo(section.get());
@@ -116,11 +84,6 @@ protected:
         ParametresSection::waitForBackgroundForTests();
     }
 
-    InMemorySecureKeyStore secrets;
-    int port = 0;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::unique_ptr<DadudService> connection;
-    std::unique_ptr<CouchdbSection> section;
     std::optional<LanServerInfo> radarChoice;
     bool confirmAnswer = true;
 };

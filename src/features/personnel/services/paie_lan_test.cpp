@@ -21,6 +21,7 @@
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
 #include "scoped_time_zone.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::personnel {
 namespace {
@@ -43,22 +44,7 @@ struct PaieLanClock {
 };
 
 // A client machine: no database of its own, the real data repository.
-struct PaieLanPoste {
-    PaieLanPoste(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using PaieLanPoste = tavrin::testing::LanClientMachineInTempDir<>;
 
 class PaieLanTest : protected PaieLanClock, public tavrin::testing::DatabaseServiceTest {
 protected:

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::personnel {
 namespace {
@@ -45,22 +46,7 @@ struct StaffLanClock {
 };
 
 // A client machine: no database of its own, the real data repository.
-struct StaffLanPoste {
-    StaffLanPoste(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using StaffLanPoste = tavrin::testing::LanClientMachineInTempDir<>;
 
 users::User staffLanAdmin() {
     users::User u;

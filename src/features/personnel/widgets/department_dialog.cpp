@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "features/personnel/widgets/personnel_dialog_foot.h"
 #include "features/personnel/widgets/personnel_palette.h"
 
 namespace tavrin::personnel {
@@ -75,26 +76,7 @@ DepartmentDialog::DepartmentDialog(std::optional<Department> department, std::ve
     }
     couleurs->addStretch();
     v->addLayout(couleurs);
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("departmentError"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(personnelCss(palette::rouge)));
-    error_->hide();
-    v->addWidget(error_);
-    v->addStretch();
-    auto* pied = new QHBoxLayout;
-    pied->addStretch();
-    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
-    annuler->setObjectName(QStringLiteral("departmentCancel"));
-    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-    pied->addWidget(annuler);
-    auto* ok = new QPushButton(edit ? QStringLiteral("Modifier") : QStringLiteral("Créer"));
-    ok->setObjectName(QStringLiteral("departmentSave"));
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }")
-                          .arg(personnelCss(palette::accent)));
-    connect(ok, &QPushButton::clicked, this, &DepartmentDialog::save);
-    pied->addWidget(ok);
-    v->addLayout(pied);
+    error_ = addPersonnelDialogFoot(this, v, QStringLiteral("department"), edit, &DepartmentDialog::save);
 
     if (edit) {
         nom_->setText(QString::fromStdString(department_->nom));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "features/personnel/widgets/personnel_dialog_foot.h"
 #include "features/personnel/widgets/personnel_palette.h"
 
 namespace tavrin::personnel {
@@ -61,26 +62,7 @@ PosteDialog::PosteDialog(std::optional<Poste> poste, std::int64_t departementId,
         statutBox_->addItem(QStringLiteral("Inactif"), QStringLiteral("inactif"));
         v->addWidget(statutBox_);
     }
-    error_ = new QLabel;
-    error_->setObjectName(QStringLiteral("posteError"));
-    error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: %1;").arg(personnelCss(palette::rouge)));
-    error_->hide();
-    v->addWidget(error_);
-    v->addStretch();
-    auto* pied = new QHBoxLayout;
-    pied->addStretch();
-    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
-    annuler->setObjectName(QStringLiteral("posteCancel"));
-    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-    pied->addWidget(annuler);
-    auto* ok = new QPushButton(edit ? QStringLiteral("Modifier") : QStringLiteral("Créer"));
-    ok->setObjectName(QStringLiteral("posteSave"));
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 6px 14px; }")
-                          .arg(personnelCss(palette::accent)));
-    connect(ok, &QPushButton::clicked, this, &PosteDialog::save);
-    pied->addWidget(ok);
-    v->addLayout(pied);
+    error_ = addPersonnelDialogFoot(this, v, QStringLiteral("poste"), edit, &PosteDialog::save);
 
     if (edit) {
         titre_->setText(QString::fromStdString(poste_->titre));

@@ -21,6 +21,7 @@
 #include "recording_data_repository.h"
 #include "scoped_time_zone.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::pointage {
 namespace {
@@ -65,25 +66,9 @@ struct PilServeur {
     std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
 };
 
-struct PilPoste {
+struct PilPoste : tavrin::testing::LanClientMachineInTempDir<> {
     PilPoste(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
-                .database = &db}),
-          repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+        : LanClientMachineInTempDir(url, credential, tavrin::testing::lanClientShortTimeouts()) {}
 };
 
 // Two members over 130 days: 260 lines, two lots.

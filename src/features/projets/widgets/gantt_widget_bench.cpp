@@ -9,18 +9,10 @@
 #include <QScrollBar>
 
 #include "features/projets/widgets/gantt_widget.h"
+#include "bench_kit.h"
 
 namespace tavrin::projets {
 namespace {
-
-void gwbApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-}
 
 std::vector<Tache> gwbTasks() {
     std::vector<Tache> out;
@@ -40,7 +32,7 @@ std::vector<Tache> gwbTasks() {
 }
 
 void BM_GanttViewport(benchmark::State& state) {
-    gwbApp();
+    banc::applicationBanc();
     GanttWidget w;
     w.resize(1280, 720);
     w.setData(gwbTasks(), ProjetStatut::defauts(), DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31), "tache_10");
@@ -59,7 +51,7 @@ void BM_GanttViewport(benchmark::State& state) {
 BENCHMARK(BM_GanttViewport)->Unit(benchmark::kMillisecond);
 
 void BM_GanttViewportBlankImage(benchmark::State& state) {
-    gwbApp();
+    banc::applicationBanc();
     QImage image(QSize(1280, 720), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter p(&image);

@@ -15,6 +15,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin::stocks {
 namespace {
@@ -22,17 +23,6 @@ namespace {
 constexpr int kArbreBenchAllees = 20;
 constexpr int kArbreBenchBacs = 24;  // 20 aisles × 24 bins + 20 aisles = 500 locations
 constexpr int kArbreBenchLignesParBac = 104;  // about 50 000 rows
-
-QApplication& arbreBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 struct ArbreBenchFile {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-arbre-emplacements";
@@ -81,7 +71,7 @@ ArbreBenchFile& arbreBenchFile() {
 }
 
 void BM_ArbreEmplacementsReload(benchmark::State& state) {
-    arbreBenchApp();
+    banc::applicationBanc();
     ArbreBenchFile& f = arbreBenchFile();
     StockEmplacementScreen screen("E1", {.emplacements = f.emplacements.get(), .entrepots = f.entrepots.get(),
                                          .database = f.db.get()});

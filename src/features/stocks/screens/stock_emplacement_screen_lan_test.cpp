@@ -13,25 +13,13 @@
 #include "features/stocks/screens/entrepots_screens_test_fixture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::stocks::entrepots_testing {
 namespace {
 
-struct PosteArbreClient {
-    PosteArbreClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    tavrin::testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
+struct PosteArbreClient : tavrin::testing::LanClientMachineInTempDir<> {
+    using LanClientMachineInTempDir::LanClientMachineInTempDir;
     EntrepotService entrepots{db};
     EmplacementService emplacements{db};
 };

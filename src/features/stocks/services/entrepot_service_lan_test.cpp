@@ -11,27 +11,13 @@
 #include "database_service_fixture.h"
 #include "features/stocks/services/entrepot_service.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
 
 // No database of its own: the real data repository over the LAN client.
-struct PosteEntrepotClient {
-    PosteEntrepotClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using PosteEntrepotClient = tavrin::testing::LanClientMachineInTempDir<>;
 
 class EntrepotServiceLanTest : public DatabaseServiceTest {
 protected:

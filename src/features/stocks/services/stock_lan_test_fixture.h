@@ -26,6 +26,7 @@
 #include "platform/sqlite.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing::stock_lan {
 
@@ -83,27 +84,12 @@ struct DepotServeur {
 };
 
 // A client machine over the real data repository, working at E1.
-struct PosteClient {
+struct PosteClient : tavrin::testing::LanClientMachineInTempDir<> {
     PosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
-                .database = &db}),
-          repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
+        : LanClientMachineInTempDir(url, credential, tavrin::testing::lanClientShortTimeouts()) {
         session.setEmplacementActif("admin", stocks::Emplacement{.id = "E1", .nom = "Rayon"});
         ventes.setActingUser(stockAdmin);
     }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
     EmplacementSessionService session{db};
     ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
     ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};

@@ -45,6 +45,7 @@
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::tresorerie {
 namespace {
@@ -55,23 +56,12 @@ using facturation::Reglement;
 
 // A client machine: the real data repository over its LAN connection, its
 // own invoicing and treasury services, and a signed-in cashier.
-struct TslPosteClient {
+struct TslPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
     TslPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
+        : LanClientMachineInTempDir(url, credential) {
         users.setCurrentUser(users::User{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
                                          .isAdmin = true});
     }
-    tavrin::testing::TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
     comptabilite::ComptabiliteService compta{db};
     users::UserService users{users::UserService::Options{.database = &db}};
     facturation::FacturationService fs{

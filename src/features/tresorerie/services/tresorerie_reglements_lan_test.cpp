@@ -18,6 +18,7 @@
 #include "platform/plugins/secure_key_store.h"
 #include "platform/timed_id.h"
 #include "recording_data_repository.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::tresorerie {
 namespace {
@@ -60,21 +61,8 @@ private:
     DataRepositoryCore& core_;
 };
 
-struct TresoPosteClient {
-    TresoPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
-                     const std::filesystem::path& folder)
-        : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    Preferences prefs;
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    DataRepositoryCore core{{.connection = &connection}};
-    TresoLanRepositoryStandIn repository{core};
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+struct TresoPosteClient : tavrin::testing::LanClientMachine<TresoLanRepositoryStandIn> {
+    using LanClientMachine::LanClientMachine;
     comptabilite::ComptabiliteService compta{db};
     parametres::ParametresGeneraux reglages = [] {
         auto p = parametres::ParametresGeneraux::defaut();

@@ -28,6 +28,7 @@
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 #include <QCoreApplication>
 
@@ -37,22 +38,7 @@ namespace {
 const users::User kAdminPatch{.id = "admin", .username = "admin", .isAdmin = true};
 
 // A client machine over the real data repository.
-struct PostePatch {
-    PostePatch(const std::string& url, const std::pair<std::string, std::string>& credential)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+using PostePatch = tavrin::testing::LanClientMachineInTempDir<>;
 
 // The services a form saves through, on one machine's database service.
 struct ServicesDuPoste {

@@ -26,6 +26,7 @@
 #include "features/ventes/services/caisse_notices.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -391,23 +392,12 @@ TEST_F(CaisseServiceTest, HistoryListsTheNewestFirstWithOrWithoutARange) {
 
 // A till in client mode: no database of its own, the real data repository
 // over the LAN client connection to the server machine's real LAN server.
-struct PosteCaisseClient {
+struct PosteCaisseClient : tavrin::testing::LanClientMachineInTempDir<> {
     PosteCaisseClient(const std::string& url, const std::pair<std::string, std::string>& credential,
-                std::function<std::optional<users::User>()> acteur)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
+                      std::function<std::optional<users::User>()> acteur)
+        : LanClientMachineInTempDir(url, credential) {
         caisse = std::make_unique<CaisseService>(db, treso, compta, notices, std::move(acteur));
     }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
     comptabilite::ComptabiliteService compta{db};
     tresorerie::TresorerieService treso{db, compta};
     MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};

@@ -13,11 +13,7 @@
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
-#include "core/repository/dadud_service.h"
-#include "core/repository/data_repository.h"
-#include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
-#include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
@@ -28,19 +24,13 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/clock.h"
-#include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
+#include "bench_kit.h"
 
 namespace tavrin {
 namespace {
 
 constexpr int kPosteBenchArticles = 100000;
-
-double centile(std::vector<double> ms, int pour100) {
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[std::min(ms.size() - 1, ms.size() * static_cast<std::size_t>(pour100) / 100)];
-}
 
 ventes::Vente ventePoste(int k) {
     const std::string n = std::to_string(k);
@@ -97,24 +87,14 @@ void BM_ValiderVentePosteClient(benchmark::State& state) {
         serveur.setActingUser(admin);
         // Its LAN server, and a till connected to it.
         ventes::registerVentesLanOperations(LanOperationRegistry::instance());
-        EmbeddedCouchServer lan({.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!lan.start(false)) {
+        banc::PosteClientBanc machine(db, prefs, dir / "poste");
+        if (!machine.pret()) {
             state.SkipWithError("serveur LAN non démarré");
             return;
         }
-        Preferences prefsPoste(dir / "poste" / "preferences.json");
-        InMemorySecureKeyStore secrets;
-        DadudService connexion({.preferences = &prefsPoste, .secrets = &secrets});
-        const auto [user, password] = lan.localCredential();
-        const std::string url = "http://127.0.0.1:" + std::to_string(lan.port());
-        connexion.connect(url, user, password);
-        SyncChangeLogService changeLogPoste;
-        DataRepositoryCore core({.connection = &connexion});
-        DataRepositoryChannels channels;
-        DataRepository repository(core, channels);
-        IsarDatabaseService poste({.directory = dir / "poste", .preferences = &prefsPoste, .repository = &repository,
-                                   .changeLog = &changeLogPoste});
-        poste.initializeClientMode();
+        IsarDatabaseService& poste = machine.poste();
+        const auto [user, password] = machine.identifiants();
+        const std::string url = machine.urlServeur();
         EmplacementSessionService sessionPoste(poste);
         ventes::StockReservationService reservationPoste(poste, ventes::parametresStockes(poste));
         ventes::VentesService client(poste, ventes::parametresStockes(poste), sessionPoste, reservationPoste);
@@ -137,15 +117,14 @@ void BM_ValiderVentePosteClient(benchmark::State& state) {
             msAllerRetour.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
-        state.counters["serveur_p50_ms"] = centile(msServeur, 50);
-        state.counters["serveur_p99_ms"] = centile(msServeur, 99);
-        state.counters["poste_p50_ms"] = centile(msClient, 50);
-        state.counters["poste_p99_ms"] = centile(msClient, 99);
-        state.counters["aller_retour_p50_ms"] = centile(msAllerRetour, 50);
+        state.counters["serveur_p50_ms"] = banc::centile(msServeur, 50);
+        state.counters["serveur_p99_ms"] = banc::centile(msServeur, 99);
+        state.counters["poste_p50_ms"] = banc::centile(msClient, 50);
+        state.counters["poste_p99_ms"] = banc::centile(msClient, 99);
+        state.counters["aller_retour_p50_ms"] = banc::centile(msAllerRetour, 50);
         // The target: the till's median within twice the server's plus one round trip.
-        state.counters["cible_p50_ms"] = 2 * centile(msServeur, 50) + centile(msAllerRetour, 50);
-        lan.stop();
-        poste.switchToClientMode();
+        state.counters["cible_p50_ms"] = 2 * banc::centile(msServeur, 50) + banc::centile(msAllerRetour, 50);
+        machine.arreter();
         db.switchToClientMode();
     }
     Clock::setInstance(nullptr);

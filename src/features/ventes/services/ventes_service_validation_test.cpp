@@ -15,6 +15,7 @@
 #include "platform/sqlite.h"
 #include "temp_dir.h"
 #include "ventes_services_test_fixture.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing {
 namespace {
@@ -322,25 +323,14 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
 
 // A till in client mode: no database of its own, the real data repository
 // over the LAN client connection to the server machine's real LAN server.
-struct PosteVenteClient {
+struct PosteVenteClient : tavrin::testing::LanClientMachineInTempDir<> {
     PosteVenteClient(const std::string& url, const std::pair<std::string, std::string>& credential,
                      ActingUserFn acteur)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(url, credential.first, credential.second);
-        db.initializeClientMode();
+        : LanClientMachineInTempDir(url, credential) {
         users.setCurrentUser(users::User{.id = "admin", .username = "admin", .isAdmin = true});
         ventes.setServicesAval({&fs, &compta, nullptr});
         ventes.setActingUser(std::move(acteur));
     }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
     comptabilite::ComptabiliteService compta{db};
     users::UserService users{users::UserService::Options{.database = &db}};
     facturation::FacturationService fs{

@@ -19,17 +19,10 @@
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
+#include "bench_kit.h"
 
 namespace tavrin::analytiques {
 namespace {
-
-void stbApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 struct StbYear {
     std::unique_ptr<AnalyticsKpiService> kpis;
@@ -45,7 +38,7 @@ void stbWait(AnalytiquesScreen& screen) {
 
 StbYear& stbYear() {
     static StbYear* y = [] {
-        stbApp();
+        banc::applicationBanc();
         // The shop's year is 2025: the screen's "Cette année" is read in its middle.
         Clock::setInstance(std::make_shared<ManualClock>(DateTime::local(2025, 6, 15, 10)));
         auto& shop = kpiBenchShop();

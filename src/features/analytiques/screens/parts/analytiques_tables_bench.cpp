@@ -11,23 +11,13 @@
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
+#include "bench_kit.h"
 
 namespace tavrin::analytiques {
 namespace {
 
-QApplication& atbBenchApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   ? qobject_cast<QApplication*>(QCoreApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
-
 void BM_AnalyticsTransactionsOfAYear(benchmark::State& state) {
-    atbBenchApp();
+    banc::applicationBanc();
     auto& shop = kpiBenchShop();
     AnalyticsKpiService kpis(*shop.service);
     auto loaders = std::make_shared<AnalytiquesLoaders>(kpis, *shop.service);

@@ -18,17 +18,10 @@
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "platform/clock.h"
+#include "bench_kit.h"
 
 namespace tavrin::analytiques {
 namespace {
-
-void acbApp() {
-    static int argc = 1;
-    static char name[] = "tavrin_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
 
 // The year's map, read once, and a screen holding it.
 struct AcbYear {
@@ -38,7 +31,7 @@ struct AcbYear {
     QWidget* first = nullptr;
 
     AcbYear() {
-        acbApp();
+        banc::applicationBanc();
         Clock::setInstance(std::make_shared<ManualClock>(DateTime::local(2025, 6, 15, 10)));
         auto& shop = kpiBenchShop();
         AnalyticsKpiService kpis(*shop.service);

@@ -1,0 +1,133 @@
+#pragma once
+
+// The machines of a site in a test: its server machine, and one client
+// machine connected to the site's real LAN server on loopback: no database of its own; the data repository over the LAN client
+// core and the local database service in client mode forwarding to it. A
+// test adds the services it drives by deriving from one of the two shapes
+// below (`using LanClientMachine::LanClientMachine;`); they are built over a
+// database already in client mode.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/sync_change_log_service.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "recording_data_repository.h"
+#include "temp_dir.h"
+
+namespace tavrin::testing {
+
+// The server machine: a real database file whose local repository records,
+// and its LAN server on 127.0.0.1 at a free port; throws when the server
+// does not start. The operations its tests call are registered by them.
+struct LanSiteServer {
+    LanSiteServer() {
+        db.initialize(true, false);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+    }
+    ~LanSiteServer() {
+        server.reset();
+        db.switchToClientMode();
+    }
+    LanSiteServer(const LanSiteServer&) = delete;
+    LanSiteServer& operator=(const LanSiteServer&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    RecordingDataRepository repo;
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.directory = dir.path(),
+                            .preferences = &prefs,
+                            .repository = &repo,
+                            .changeLog = &changeLog,
+                            .relaxedDurabilityForTests = true}};
+    std::unique_ptr<EmbeddedCouchServer> server;
+};
+
+// The machine's preferences and connection, connected in construction
+// (connected says whether the server took the credential).
+struct LanClientConnection {
+    LanClientConnection(const std::string& url, const std::pair<std::string, std::string>& credential,
+                        const std::filesystem::path& folder)
+        : prefs(folder / "preferences.json") {
+        connected = connection.connect(url, credential.first, credential.second);
+    }
+    Preferences prefs;
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+};
+
+// The repository a machine's database forwards to: the real one over the
+// core and its channels, or a test's stand-in built over the core alone.
+template <typename Repository>
+Repository lanClientRepository(DataRepositoryCore& core, DataRepositoryChannels& channels) {
+    if constexpr (std::is_constructible_v<Repository, DataRepositoryCore&, DataRepositoryChannels&>)
+        return Repository(core, channels);
+    else
+        return Repository(core);
+}
+
+// Its preferences in a folder the test names; its core reads no local database.
+template <typename Repository = DataRepository>
+struct LanClientMachine : LanClientConnection {
+    LanClientMachine(const std::string& url, const std::pair<std::string, std::string>& credential,
+                     const std::filesystem::path& folder)
+        : LanClientConnection(url, credential, folder) {
+        db.initializeClientMode();
+    }
+    DataRepositoryCore core{{.connection = &connection}};
+    DataRepositoryChannels channels;
+    Repository repository = lanClientRepository<Repository>(core, channels);
+    SyncChangeLogService changeLog;
+    IsarDatabaseService db{{.preferences = &prefs, .repository = &repository, .changeLog = &changeLog}};
+};
+
+// Its preferences and database folder in a folder of its own, removed with
+// it; its core knows its database. coreOptions: the core's time-outs (its
+// connection and database are the machine's).
+template <typename Repository = DataRepository>
+struct LanClientMachineInTempDir {
+    LanClientMachineInTempDir(const std::string& url, const std::pair<std::string, std::string>& credential,
+                              DataRepositoryCore::Options coreOptions = {})
+        : core(machineCoreOptions(coreOptions)), repository(lanClientRepository<Repository>(core, channels)) {
+        connected = connection.connect(url, credential.first, credential.second);
+        db.initializeClientMode();
+    }
+    TempDir dir;
+    Preferences prefs{dir.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir.path(), .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    Repository repository;
+
+private:
+    DataRepositoryCore::Options machineCoreOptions(DataRepositoryCore::Options options) {
+        options.connection = &connection;
+        options.database = &db;
+        return options;
+    }
+};
+
+// The shorter time-outs of the tests whose lost or refused answers must end quickly.
+inline DataRepositoryCore::Options lanClientShortTimeouts() {
+    return {.readTimeout = std::chrono::milliseconds(3000), .writeTimeout = std::chrono::milliseconds(5000)};
+}
+
+}  // namespace tavrin::testing
