@@ -1147,7 +1147,35 @@ AnalyticsStockIndicateurs AnalyticsKpiService::stockIndicateurs(const DateTime& 
     StkJours j;
     const StkPrix prix = stkPrix(arts);
     stkFold(j, periode, prix);
-    if (fromSummaries && jours.hasWholeDays) stkReadMoveSummaries(db_.isar(), jours.firstDay, jours.lastDay, prix, j);
+    if (fromSummaries && jours.hasWholeDays) {
+        // A busy catalogue meets most of its articles every day, so the day
+        // buckets are many: they are read and priced over several readers.
+        constexpr std::int64_t kParts = 6;
+        const std::int64_t first = jours.firstDay, last = jours.lastDay;
+        const std::int64_t step = (last - first) / kParts + 1;
+        std::vector<std::future<StkJours>> parts;
+        for (std::int64_t lo = first; lo <= last; lo += step) {
+            const std::int64_t hi = std::min(last, lo + step - 1);
+            parts.push_back(std::async(par ? std::launch::async : std::launch::deferred, [this, lo, hi, &prix] {
+                StkJours part;
+                stkReadMoveSummaries(db_.isar(), lo, hi, prix, part);
+                return part;
+            }));
+        }
+        for (auto& f : parts) {
+            const StkJours part = f.get();
+            for (const auto& [d, v] : part.valeur) j.valeur[d] += v;
+            for (const auto& [d, q] : part.quantites) {
+                auto& jq = j.quantites[d];
+                jq.first += q.first;
+                jq.second += q.second;
+            }
+            j.totalEntrees += part.totalEntrees;
+            j.totalSorties += part.totalSorties;
+            j.nbEntrees += part.nbEntrees;
+            j.nbSorties += part.nbSorties;
+        }
+    }
     out.stockValueEvolution = stkValueCurve(out.valeurTotalStock, j, debut, fin);
     out.stockMovementStats = {.totalEntrees = j.totalEntrees, .totalSorties = j.totalSorties,
                               .balance = j.totalEntrees - j.totalSorties};
