@@ -13,7 +13,7 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/ticket_isar.h"
-#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/devis/devis_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
@@ -73,18 +73,18 @@ inline void fillAnalyticsMonth(IsarDatabaseService& db) {
     ticket("t2", analyticsMonthAt(2026, 3, 6, 9), T::enCours, P::normal, "Ali", std::nullopt);
     ticket("t3", analyticsMonthAt(2026, 3, 7, 9), T::resolu, P::normal, std::nullopt, analyticsMonthAt(2026, 3, 8, 9));
 
-    auto devis = [&](std::string id, DateTime date, facturation::StatutDevis statut, double ht) {
-        facturation::Devis d;
+    auto devis = [&](std::string id, DateTime date, devis::StatutDevis statut, double ht) {
+        devis::Devis d;
         d.id = id;
         d.numero = "DEV-" + id;
         d.dateDevis = date;
         d.statut = statut;
         d.createdByName = "Alice";
         d.lignes.push_back({.id = id + "-l", .quantite = 1, .prixUnitaireHT = ht, .tauxTva = 0});
-        db.addDevisFacturation(d);
+        db.addDevis(d);
     };
-    devis("d1", analyticsMonthAt(2026, 3, 3), facturation::StatutDevis::converti, 1000);
-    devis("d2", analyticsMonthAt(2026, 3, 4), facturation::StatutDevis::refuse, 300);
+    devis("d1", analyticsMonthAt(2026, 3, 3), devis::StatutDevis::converti, 1000);
+    devis("d2", analyticsMonthAt(2026, 3, 4), devis::StatutDevis::refuse, 300);
 }
 
 // One expected tile: label, value, badge text (empty: no badge), badge green, tile colour.

@@ -923,6 +923,51 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                             saleReadableSql(p)};
                 },
         });
+        // Stock movements by day and type (how many), and their lines by day,
+        // type and article (quantity, and value at the line's own price). The
+        // value curve prices each line at its article's price of the read, so
+        // only quantities are kept per article and the price is applied then;
+        // the line's own value serves for an article no longer stored. A
+        // movement whose lines cannot be read as a list is left out, as the
+        // period read leaves it out.
+        const std::string mouvement = MouvementStockIsar::schema().name();
+        const auto mouvementLisible = [](const std::string& p) {
+            const std::string l = p + "\"lignesJson\"";
+            return "(" + p + "\"date\" IS NOT NULL AND json_valid(" + l + ") AND json_type(" + l + ") = 'array')";
+        };
+        d.push_back(SummaryDefinition{
+            .name = kStockMoves,
+            .version = 1,
+            .source = mouvement,
+            .keys = {{"day", "INTEGER"}, {"type", "TEXT"}},
+            .amounts = {},
+            .watched = {"date", "type", "lignesJson"},
+            .rows =
+                [mouvementLisible](const std::string& p, const std::string& docFrom) {
+                    return SummaryDefinition::Rows{{localDaySql(p + "\"date\""), "IFNULL(" + p + "\"type\", '')", "1"},
+                                                   summaryFrom(docFrom, "") + " WHERE " + mouvementLisible(p)};
+                },
+        });
+        d.push_back(SummaryDefinition{
+            .name = kStockMoveLines,
+            .version = 1,
+            .source = mouvement,
+            .keys = {{"day", "INTEGER"}, {"type", "TEXT"}, {"articleId", "TEXT"}},
+            .amounts = {"quantite", "valeur"},
+            .watched = {"date", "type", "lignesJson"},
+            .rows =
+                [mouvementLisible](const std::string& p, const std::string& docFrom) {
+                    const std::string l = p + "\"lignesJson\"";
+                    const std::string q = saleLineField("ml", "quantite");
+                    return SummaryDefinition::Rows{
+                        {localDaySql(p + "\"date\""), "IFNULL(" + p + "\"type\", '')",
+                         "IFNULL(" + saleLineMember("ml", "articleId") + ", '')", summaryAmount(q),
+                         summaryAmount(q + " * " + saleLineField("ml", "prixUnitaire")), "1"},
+                        summaryFrom(docFrom, "json_each(CASE WHEN json_valid(" + l + ") THEN " + l +
+                                                 " ELSE '[]' END) AS ml") +
+                            " WHERE " + mouvementLisible(p)};
+                },
+        });
         return d;
     }();
     return defs;

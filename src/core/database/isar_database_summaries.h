@@ -75,6 +75,10 @@ inline constexpr const char* kSalesByHour = "_sum_sales_hours";
 inline constexpr const char* kSalesBySeller = "_sum_sales_sellers";
 inline constexpr const char* kSalesByClient = "_sum_sales_clients";
 inline constexpr const char* kSalesByArticle = "_sum_sales_articles";
+// Stock movements (every type) by local day and type (count); their lines by
+// local day, type and article (quantity, value at the line's price).
+inline constexpr const char* kStockMoves = "_sum_stock_moves";
+inline constexpr const char* kStockMoveLines = "_sum_stock_move_lines";
 
 // The served articles per category id (from the summary, else the documents;
 // on a client machine from the served articles).

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <future>
 #include <mutex>
 
@@ -19,6 +20,15 @@
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/parts/analytiques_charts.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_clients_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_crm_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_rh_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_tabs_ventes_mixin.h"
+#include "features/catalogue/models/article.h"
+#include "features/crm/leads/models/lead.h"
+#include "features/devis/models/devis.h"
+#include "features/facturation/models/facture.h"
 #include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
@@ -188,6 +198,114 @@ TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {
     EXPECT_NE(screen->tabPage(4), nullptr);
     EXPECT_EQ(screen->body()->currentWidget(), screen->tabPage(4));
 }
+
+// One of each record the tabs count, written as their own screens leave
+// them: a paid counter sale, a paid invoice, a quote converted into an
+// invoice, a won lead and one article. Each tab shows what its figures define.
+TEST_F(AnalytiquesScreenTest, ASmallShopsRecordsReachEachTabAsTheirFiguresDefine) {
+    const DateTime jour = asAt(2026, 3, 10, 10);
+    ventes::Vente v;
+    v.id = "v1";
+    v.reference = "T-v1";
+    v.date = v.createdAt = jour;
+    v.statut = ventes::StatutVente::payee;
+    v.createdByName = "Awa";
+    v.lignes = {{.id = "v1-l", .articleId = "a1", .articleNom = "Stylo", .quantite = 2, .prixUnitaireHT = 500,
+                 .prixAchat = 200}};
+    service->addVente(v);
+    facturation::Facture f;
+    f.id = "f1";
+    f.numero = "FAC-2026-00001";
+    f.dateFacture = f.createdAt = jour;
+    f.statut = facturation::StatutFacture::payee;
+    f.lignes = {{.id = "f1-l", .quantite = 1, .prixUnitaireHT = 5000, .tauxTva = 0}};
+    service->addFacture(f);
+    devis::Devis q;
+    q.id = "d1";
+    q.numero = "DEV-2026-00001";
+    q.dateDevis = jour;
+    q.statut = devis::StatutDevis::converti;
+    q.factureId = "f1";
+    q.createdByName = "Awa";
+    q.lignes = {{.id = "d1-l", .quantite = 1, .prixUnitaireHT = 5000, .tauxTva = 0}};
+    service->addDevis(q);
+    crm::Lead l;
+    l.id = "l1";
+    l.titre = "Equipement";
+    l.status = crm::LeadStatus::gagne;
+    l.agentNom = "Awa";
+    l.montantEstime = 5000;
+    l.dateCreation = l.updatedAt = jour;
+    service->addLead(l);
+    catalogue::Article a;
+    a.id = "a1";
+    a.nom = "Stylo";
+    a.prixVente = 500;
+    a.prixAchat = 200;
+    a.stockActuel = 10;
+    service->addArticle(a);
+    catalogue::Article pose;
+    pose.id = "a2";
+    pose.nom = "Pose";
+    pose.typeArticle = catalogue::TypeArticle::service;
+    service->addArticle(pose);
+
+    installAnalyticsVentesTabs();
+    installAnalyticsStockTabs();
+    installAnalyticsClientsTabs();
+    installAnalyticsCrmTabs();
+    installAnalyticsRhTabs();
+    auto* screen = open();
+    settle();
+    auto tiles = [&](int tab) {
+        screen->selectTab(tab);
+        QCoreApplication::processEvents();
+        std::map<QString, QString> out;
+        QWidget* page = screen->tabPage(tab);
+        KpiGrid* grid = page ? page->findChild<KpiGrid*>() : nullptr;
+        if (!grid) {
+            ADD_FAILURE() << "tab " << tab << " shows no tiles";
+            return out;
+        }
+        for (auto* c : grid->cards()) out[c->data().label] = c->data().value;
+        return out;
+    };
+    // Revenue counts the paid counter sale, never the invoice; the quote
+    // rates count the quotes module's records; the CRM's qualified figure
+    // comes from the qualified prospects (none here), its counts from the
+    // leads; the staff tab ranks the sellers; the catalogue count leaves the
+    // service out.
+    struct Case {
+        int tab;
+        const char* label;
+        const char* value;
+    } const cases[] = {
+        {0, "Chiffre d'Affaires", "1\u202F000 FCFA"},
+        {0, "Ventes", "1"},
+        {0, "Taux Conv. Devis", "100.0%"},
+        {1, "CA Total", "1\u202F000 FCFA"},
+        {3, "Total Articles", "1"},
+        {3, "Articles Vendus", "1"},
+        {6, "Devis Émis", "1"},
+        {6, "Taux Conversion", "100.0%"},
+        {6, "Convertis", "1"},
+        {6, "Montant Total", "5\u202F000 FCFA"},
+        {7, "Prospects", "1"},
+        {7, "Qualifiés", "0"},
+        {7, "Valeur Pipeline", "5\u202F000 FCFA"},
+        {9, "Agents Actifs", "1"},
+        {9, "Meilleur Agent", "Awa"},
+        {11, "Conv. Devis", "100.0%"},
+    };
+    std::map<int, std::map<QString, QString>> shown;
+    for (const auto& c : cases) {
+        if (!shown.count(c.tab)) shown[c.tab] = tiles(c.tab);
+        EXPECT_EQ(shown[c.tab][QString::fromUtf8(c.label)], QString::fromUtf8(c.value)) << c.tab << " " << c.label;
+    }
+    // With the quote converted, the conversions' lost share is 100 - (100 + 0 + 0) / 3.
+    EXPECT_DOUBLE_EQ(screen->data().tauxConversionDevis.value_or(0), 100);
+}
+
 
 TEST_F(AnalytiquesScreenTest, PeriodChoicesCustomRangesAndRefresh) {
     auto* screen = open();

@@ -10,7 +10,7 @@
 #include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/isar_models/crm/prospect_isar.h"
 #include "core/database/isar_models/crm/ticket_isar.h"
-#include "core/database/isar_models/facturation/devis_facturation_isar.h"
+#include "core/database/isar_models/devis/devis_isar.h"
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/sync_change_log_service.h"
@@ -94,7 +94,7 @@ struct KpiBenchShop {
             auto leadsCol = db.collection<LeadIsar>();
             auto prospectsCol = db.collection<ProspectIsar>();
             auto ticketsCol = db.collection<TicketIsar>();
-            auto devisCol = db.collection<DevisFacturationIsar>();
+            auto devisCol = db.collection<DevisIsar>();
             for (std::int64_t i = 0; i < 2000; ++i) {
                 const DateTime d = at(i, 2000);
                 const std::string n = std::to_string(i);
@@ -111,15 +111,15 @@ struct KpiBenchShop {
                      .statut = static_cast<crm::StatutTicket>(i % 6), .dateCreation = d, .dateModification = d,
                      .dateResolution = d + std::chrono::minutes(95)});
                 ticketsCol.put(ticket);
-                facturation::Devis q;
+                devis::Devis q;
                 q.id = "d" + n;
                 q.numero = "DEV-" + n;
                 q.dateDevis = d;
-                q.statut = static_cast<facturation::StatutDevis>(i % 6);
+                q.statut = static_cast<devis::StatutDevis>(i % 6);
                 q.createdByName = "Vendeur " + std::to_string(i % 50);
                 q.lignes.push_back({.id = q.id + "-l", .quantite = 2, .prixUnitaireHT = 5000});
-                auto devis = DevisFacturationIsar::fromDomain(q);
-                devisCol.put(devis);
+                auto row = DevisIsar::fromDomain(q);
+                devisCol.put(row);
             }
         });
     }

@@ -136,7 +136,7 @@ double montantTotalDevis(const std::vector<KpiDevis>& devis) {
 double tauxConversionDevis(const std::vector<KpiDevis>& devis) {
     if (devis.empty()) return 0;
     const auto convertis = std::count_if(devis.begin(), devis.end(), [](const KpiDevis& d) {
-        return d.statut == facturation::StatutDevis::converti;
+        return d.statut == devis::StatutDevis::converti;
     });
     return static_cast<double>(convertis) / static_cast<double>(devis.size()) * 100;
 }

@@ -126,9 +126,13 @@ std::vector<KpiSession> AnalyticsKpiService::sessionsPeriod(const DateTime& debu
 
 std::vector<KpiDevis> AnalyticsKpiService::devisPeriod(const DateTime& debut, const DateTime& fin) const {
     std::vector<KpiDevis> out;
-    for (const auto& d : db_.getDevisFacturationByDateRange(debut, fin))
-        out.push_back({.dateDevis = d.dateDevis, .statut = d.statut, .createdByName = d.createdByName,
-                       .totalTTC = d.totalTTC()});
+    // The quotes module's records: a shop keeps far fewer quotes than sales,
+    // so they are read whole and the period's kept, newest first.
+    for (const auto& d : db_.getDevis())
+        if (!(d.dateDevis < debut) && !(fin < d.dateDevis))
+            out.push_back({.dateDevis = d.dateDevis, .statut = d.statut, .createdByName = d.createdByName,
+                           .totalTTC = d.totalTTC()});
+    std::stable_sort(out.begin(), out.end(), [](const KpiDevis& a, const KpiDevis& b) { return a.dateDevis > b.dateDevis; });
     return out;
 }
 

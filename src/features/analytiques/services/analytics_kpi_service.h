@@ -22,6 +22,7 @@
 #include "core/database/isar_database_service_ventes.h"
 #include "features/crm/models/prospect.h"
 #include "features/crm/tickets/models/ticket.h"
+#include "features/devis/models/devis.h"
 #include "features/facturation/models/devis.h"
 #include "features/fournisseurs/models/fournisseur.h"
 #include "features/stocks/models/mouvement_stock.h"
@@ -99,9 +100,11 @@ struct KpiTicket {
     std::optional<std::string> agentNom;
 };
 
+// A quote as the quotes module keeps it: the quote screens create, accept and
+// convert these records, so the quote figures count them.
 struct KpiDevis {
     DateTime dateDevis;
-    facturation::StatutDevis statut = facturation::StatutDevis::brouillon;
+    devis::StatutDevis statut = devis::StatutDevis::brouillon;
     std::string createdByName;
     double totalTTC = 0;
 };
@@ -591,8 +594,12 @@ public:
     // Every stock, catalogue and supplier indicator above for the period,
     // each source read once (the screen's load).
     AnalyticsStockIndicateurs getStockIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
+    // The same, every figure computed from the documents (a client machine,
+    // and the summaries' own check).
+    AnalyticsStockIndicateurs getStockIndicateursFromDocuments(const DateTime& debut, const DateTime& fin) const;
 
 private:
+    AnalyticsStockIndicateurs stockIndicateurs(const DateTime& debut, const DateTime& fin, bool fromSummaries) const;
     // Sales of [start, end] read over several of the store's readers at once.
     std::vector<VenteWindowRow> readVentes(const DateTime& start, const DateTime& end) const;
     bool parallel() const;

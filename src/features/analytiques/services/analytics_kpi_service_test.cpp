@@ -126,17 +126,17 @@ void kpiFill(IsarDatabaseService& db) {
     ticket("t3", kpiAt(2026, 3, 12, 9), T::resolu, P::urgent, "Bob", kpiAt(2026, 3, 12, 11));
     ticket("t4", kpiAt(2026, 3, 13, 9), T::enCours, P::normal, std::nullopt, std::nullopt);
 
-    auto devis = [&](std::string id, DateTime date, facturation::StatutDevis statut, std::string auteur, double ht) {
-        facturation::Devis d;
+    auto devis = [&](std::string id, DateTime date, devis::StatutDevis statut, std::string auteur, double ht) {
+        devis::Devis d;
         d.id = id;
         d.numero = "DEV-" + id;
         d.dateDevis = date;
         d.statut = statut;
         d.createdByName = auteur;
         d.lignes.push_back({.id = id + "-l", .quantite = 1, .prixUnitaireHT = ht, .tauxTva = 0});
-        db.addDevisFacturation(d);
+        db.addDevis(d);
     };
-    using D = facturation::StatutDevis;
+    using D = devis::StatutDevis;
     devis("d1", kpiAt(2026, 3, 3), D::converti, "Alice", 1000);
     devis("d2", kpiAt(2026, 3, 4), D::refuse, "Bob", 300);
     devis("d3", kpiAt(2026, 3, 5), D::expire, "Alice", 200);

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
@@ -27,6 +28,7 @@
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
 #include "platform/json.h"
 #include "platform/log.h"
+#include "platform/sqlite.h"
 
 namespace tavrin::analytiques {
 
@@ -222,22 +224,52 @@ double stkValeur(const std::vector<StockEntry>& e) {
 bool stkBas(const StockEntry& e) { return e.stockActuel > 0 && e.stockActuel <= e.stockMinimum; }
 bool stkRupture(const StockEntry& e) { return e.stockActuel <= 0; }
 
-std::vector<StockValuePoint> stkValueEvolution(double present, const std::vector<KpiArticle>& articles,
-                                               const std::vector<KpiMouvement>& mouvements, const DateTime& debut,
-                                               const DateTime& fin) {
-    std::unordered_map<std::string, double> prix;
+// The movement figures of a period by local calendar day: the change of the
+// stock value (each line at its article's current price, else its own), the
+// quantities in and out, and the totals and counts by type. Built from the
+// movements, or from the movement summaries with the period's edges from the
+// movements; the curves and totals below read only this.
+struct StkJours {
+    std::unordered_map<std::int64_t, double> valeur;
+    std::unordered_map<std::int64_t, std::pair<double, double>> quantites;  // in, every other type
+    double totalEntrees = 0, totalSorties = 0;
+    std::int64_t nbEntrees = 0, nbSorties = 0;
+};
+
+using StkPrix = std::unordered_map<std::string, double>;
+
+StkPrix stkPrix(const std::vector<KpiArticle>& articles) {
+    StkPrix prix;
     for (const auto& a : articles) prix.insert_or_assign(a.id, a.prixAchat);
-    std::unordered_map<std::int64_t, double> change;
+    return prix;
+}
+
+void stkFold(StkJours& j, const std::vector<KpiMouvement>& mouvements, const StkPrix& prix) {
     kpi::KpiLocalClock clock;
     for (const auto& m : mouvements) {
+        const std::int64_t day = clock.of(m.date).civilDay;
+        const double q = stkQuantite(m);
+        auto& jq = j.quantites[day];
+        (m.type == TypeMouvement::entree ? jq.first : jq.second) += q;
+        if (m.type == TypeMouvement::entree) {
+            j.totalEntrees += q;
+            ++j.nbEntrees;
+        } else if (m.type == TypeMouvement::sortie) {
+            j.totalSorties += q;
+            ++j.nbSorties;
+        }
         if (m.type == TypeMouvement::transfert) continue;
         double c = 0;
         for (const auto& l : m.lignes) {
             const auto it = prix.find(l.articleId);
             c += l.quantite * (it != prix.end() ? it->second : l.prixUnitaire);
         }
-        change[clock.of(m.date).civilDay] += m.type == TypeMouvement::entree ? c : -c;
+        j.valeur[day] += m.type == TypeMouvement::entree ? c : -c;
     }
+}
+
+std::vector<StockValuePoint> stkValueCurve(double present, const StkJours& j, const DateTime& debut,
+                                           const DateTime& fin) {
     // From the present value at fin's day, undoing each day's changes while
     // stepping back on the calendar.
     std::vector<StockValuePoint> out;
@@ -245,20 +277,14 @@ std::vector<StockValuePoint> stkValueEvolution(double present, const std::vector
     double running = present;
     for (std::int64_t d = kpi::kpiCivilDay(fin.toLocal()); d >= first; --d) {
         out.push_back({.date = kpi::kpiLocalMidnight(d), .valeur = std::max(0.0, running)});
-        if (const auto it = change.find(d); it != change.end()) running -= it->second;
+        if (const auto it = j.valeur.find(d); it != j.valeur.end()) running -= it->second;
     }
     std::reverse(out.begin(), out.end());
     return out;
 }
 
-std::vector<StockMovementPoint> stkMovementEvolution(const std::vector<KpiMouvement>& mouvements,
-                                                     const DateTime& debut, const DateTime& fin) {
-    std::unordered_map<std::int64_t, std::pair<double, double>> parJour;
-    kpi::KpiLocalClock clock;
-    for (const auto& m : mouvements) {
-        auto& j = parJour[clock.of(m.date).civilDay];
-        (m.type == TypeMouvement::entree ? j.first : j.second) += stkQuantite(m);
-    }
+std::vector<StockMovementPoint> stkMovementCurve(StkJours j, const DateTime& debut, const DateTime& fin) {
+    auto& parJour = j.quantites;
     const std::int64_t first = kpi::kpiCivilDay(debut.toLocal()), last = kpi::kpiCivilDay(fin.toLocal());
     for (std::int64_t d = first; d <= last; ++d) parJour.try_emplace(d, 0.0, 0.0);
     std::vector<std::int64_t> jours;
@@ -270,6 +296,21 @@ std::vector<StockMovementPoint> stkMovementEvolution(const std::vector<KpiMouvem
     for (const std::int64_t d : jours)
         out.push_back({.date = kpi::kpiLocalMidnight(d), .entrees = parJour[d].first, .sorties = parJour[d].second});
     return out;
+}
+
+std::vector<StockValuePoint> stkValueEvolution(double present, const std::vector<KpiArticle>& articles,
+                                               const std::vector<KpiMouvement>& mouvements, const DateTime& debut,
+                                               const DateTime& fin) {
+    StkJours j;
+    stkFold(j, mouvements, stkPrix(articles));
+    return stkValueCurve(present, j, debut, fin);
+}
+
+std::vector<StockMovementPoint> stkMovementEvolution(const std::vector<KpiMouvement>& mouvements,
+                                                     const DateTime& debut, const DateTime& fin) {
+    StkJours j;
+    stkFold(j, mouvements, {});
+    return stkMovementCurve(std::move(j), debut, fin);
 }
 
 StockMovementStats stkMovementStats(const std::vector<KpiMouvement>& mouvements) {
@@ -486,9 +527,20 @@ struct StkPairHash {
     }
 };
 
+// The quantities sold of the period that the supplier revenue counts (every
+// sale not cancelled), article by article in the order met: one entry per
+// sale line, or per article and month when read from the summaries.
+using StkVendus = std::vector<std::pair<std::string, double>>;
+
+void stkAddVendus(StkVendus& out, std::span<const VenteWindowRow> ventes) {
+    for (const auto& v : ventes) {
+        if (v.statut == ventes::StatutVente::annulee) continue;
+        for (const auto& l : v.lignes) out.emplace_back(l.articleId, l.quantite);
+    }
+}
+
 std::vector<RevenuFournisseur> stkRevenus(const std::vector<KpiMouvement>& entrees,
-                                          const std::vector<fournisseurs::Fournisseur>& liste,
-                                          std::span<const VenteWindowRow> ventesPeriode) {
+                                          const std::vector<fournisseurs::Fournisseur>& liste, const StkVendus& vendus) {
     // Walked newest first: each article ends with its oldest entry's supplier.
     std::unordered_map<std::string, std::string> fournisseurDe;
     std::unordered_map<std::pair<std::string, std::string>, std::pair<std::int64_t, double>, StkPairHash> couts;
@@ -509,17 +561,14 @@ std::vector<RevenuFournisseur> stkRevenus(const std::vector<KpiMouvement>& entre
         double revenu = 0;
     };
     kpi::KpiKeyed<std::string, Acc> acc;
-    for (const auto& v : ventesPeriode) {
-        if (v.statut == ventes::StatutVente::annulee) continue;
-        for (const auto& l : v.lignes) {
-            const auto f = fournisseurDe.find(l.articleId);
-            if (f == fournisseurDe.end()) continue;
-            const auto c = couts.find({f->second, l.articleId});
-            if (c == couts.end() || c->second.first == 0) continue;
-            auto& a = acc.at(f->second);
-            a.articles.insert(l.articleId);
-            a.revenu += l.quantite * (c->second.second / static_cast<double>(c->second.first));
-        }
+    for (const auto& [articleId, quantite] : vendus) {
+        const auto f = fournisseurDe.find(articleId);
+        if (f == fournisseurDe.end()) continue;
+        const auto c = couts.find({f->second, articleId});
+        if (c == couts.end() || c->second.first == 0) continue;
+        auto& a = acc.at(f->second);
+        a.articles.insert(articleId);
+        a.revenu += quantite * (c->second.second / static_cast<double>(c->second.first));
     }
     const auto ids = stkIdsParNom(liste);
     std::vector<RevenuFournisseur> out;
@@ -910,7 +959,9 @@ std::vector<RevenuFournisseur> AnalyticsKpiService::getRevenusParFournisseurForP
                                                                                       const DateTime& fin) const {
     const auto entrees = mouvementsEntree();
     const auto ventes = ventesPeriod(debut, fin);
-    return stkRevenus(entrees, fournisseursListe(), ventes);
+    StkVendus vendus;
+    stkAddVendus(vendus, ventes);
+    return stkRevenus(entrees, fournisseursListe(), vendus);
 }
 
 double AnalyticsKpiService::getRevenuFournisseursForPeriod(const DateTime& debut, const DateTime& fin) const {
@@ -941,17 +992,123 @@ std::vector<ArticleVenduFournisseur> AnalyticsKpiService::getArticlesVendusParFo
 
 // --- the screen's load --------------------------------------------------------------------
 
+namespace {
+
+double stkUnits(std::int64_t units) { return static_cast<double>(units) / summaries::kSummaryUnits; }
+
+std::int64_t stkCivilOf(std::int64_t yyyymmdd) {
+    return kpi::kpiCivilDayOf(static_cast<int>(yyyymmdd / 10000), static_cast<int>(yyyymmdd / 100 % 100),
+                              static_cast<int>(yyyymmdd % 100));
+}
+
+TypeMouvement stkTypeStocke(const std::string& text) {
+    return StoreCodec<TypeMouvement>::fromSql(SqlValue(text), TypeMouvement::entree);
+}
+
+// The movement summaries' days [firstDay, lastDay] (yyyymmdd), folded as
+// stkFold folds the movements.
+void stkReadMoveSummaries(store::Store& db, std::int64_t firstDay, std::int64_t lastDay, const StkPrix& prix,
+                          StkJours& j) {
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& lines = c.prepare("SELECT \"day\", \"type\", \"articleId\", \"quantite\", \"valeur\" FROM " +
+                                quoteIdentifier(summaries::kStockMoveLines) + " WHERE \"day\" BETWEEN ? AND ?");
+        lines.bind(1, firstDay);
+        lines.bind(2, lastDay);
+        while (lines.step()) {
+            const std::int64_t day = stkCivilOf(lines.columnInt(0));
+            const TypeMouvement t = stkTypeStocke(lines.columnText(1));
+            const double q = stkUnits(lines.columnInt(3));
+            auto& jq = j.quantites[day];
+            (t == TypeMouvement::entree ? jq.first : jq.second) += q;
+            if (t == TypeMouvement::entree) j.totalEntrees += q;
+            else if (t == TypeMouvement::sortie) j.totalSorties += q;
+            if (t == TypeMouvement::transfert) continue;
+            const auto it = prix.find(lines.columnText(2));
+            const double v = it != prix.end() ? q * it->second : stkUnits(lines.columnInt(4));
+            j.valeur[day] += t == TypeMouvement::entree ? v : -v;
+        }
+        lines.reset();
+        auto& moves = c.prepare("SELECT \"type\", SUM(\"n\") FROM " + quoteIdentifier(summaries::kStockMoves) +
+                                " WHERE \"day\" BETWEEN ? AND ? GROUP BY \"type\"");
+        moves.bind(1, firstDay);
+        moves.bind(2, lastDay);
+        while (moves.step()) {
+            const TypeMouvement t = stkTypeStocke(moves.columnText(0));
+            if (t == TypeMouvement::entree) j.nbEntrees += moves.columnInt(1);
+            else if (t == TypeMouvement::sortie) j.nbSorties += moves.columnInt(1);
+        }
+        moves.reset();
+    });
+}
+
+// The quantities sold by article of the months [firstMonth, lastMonth]
+// (yyyymm), every sale but the cancelled ones, the newest month first.
+void stkReadVendusMonths(store::Store& db, std::int64_t firstMonth, std::int64_t lastMonth, StkVendus& out) {
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"articleId\", \"quantite\" FROM " + quoteIdentifier(summaries::kSalesByArticle) +
+                             " WHERE \"month\" BETWEEN ? AND ? AND \"statut\" <> 'annulee' ORDER BY \"month\" DESC");
+        st.bind(1, firstMonth);
+        st.bind(2, lastMonth);
+        while (st.step()) out.emplace_back(st.columnText(0), stkUnits(st.columnInt(1)));
+        st.reset();
+    });
+}
+
+}  // namespace
+
 AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(const DateTime& debut,
                                                                             const DateTime& fin) const {
+    bool ready = db_.hasDatabase();
+    for (const char* name : {summaries::kStockMoves, summaries::kStockMoveLines, summaries::kSalesByArticle})
+        ready = ready && summaries::isReady(db_.isar(), name);
+    return stockIndicateurs(debut, fin, ready);
+}
+
+AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursFromDocuments(const DateTime& debut,
+                                                                                const DateTime& fin) const {
+    return stockIndicateurs(debut, fin, false);
+}
+
+AnalyticsStockIndicateurs AnalyticsKpiService::stockIndicateurs(const DateTime& debut, const DateTime& fin,
+                                                                bool fromSummaries) const {
     const bool par = parallel();
     auto fArticles = std::async(par ? std::launch::async : std::launch::deferred, [&] { return articles(); });
     auto fParEmp =
         std::async(par ? std::launch::async : std::launch::deferred, [&] { return buildStockParEmplacement(); });
-    auto fPeriode =
-        std::async(par ? std::launch::async : std::launch::deferred, [&] { return mouvementsPeriod(debut, fin); });
+    // With the summaries, only the period's partial edge days (movements) and
+    // months (sales) are read from the documents.
+    const auto jours = fromSummaries ? summaries::splitPeriod(debut, fin) : summaries::PeriodSplit{};
+    const auto mois = fromSummaries ? summaries::splitPeriodByMonth(debut, fin) : summaries::PeriodSplit{};
+    auto fPeriode = std::async(par ? std::launch::async : std::launch::deferred, [&] {
+        if (!fromSummaries) return mouvementsPeriod(debut, fin);
+        std::vector<KpiMouvement> out;
+        for (const auto& [a, b] : jours.edges) {
+            auto part = mouvementsPeriod(a, b);
+            std::move(part.begin(), part.end(), std::back_inserter(out));
+        }
+        return out;
+    });
     auto fEntrees = std::async(par ? std::launch::async : std::launch::deferred, [&] { return mouvementsEntree(); });
-    auto fVentes =
-        std::async(par ? std::launch::async : std::launch::deferred, [&] { return ventesPeriod(debut, fin); });
+    auto fVentes = std::async(par ? std::launch::async : std::launch::deferred, [&] {
+        StkVendus vendus;
+        if (!fromSummaries) {
+            stkAddVendus(vendus, ventesPeriod(debut, fin));
+            return vendus;
+        }
+        // Newest first, as the sales window: the later edge, the whole months, the earlier edge.
+        auto edges = mois.edges;
+        std::sort(edges.begin(), edges.end(), [](const auto& x, const auto& y) { return y.first < x.first; });
+        bool wholeDone = !mois.hasWholeDays;
+        for (const auto& [a, b] : edges) {
+            if (!wholeDone && summaries::localDay(a) / 100 < mois.firstDay) {
+                stkReadVendusMonths(db_.isar(), mois.firstDay, mois.lastDay, vendus);
+                wholeDone = true;
+            }
+            stkAddVendus(vendus, readVentes(a, b));
+        }
+        if (!wholeDone) stkReadVendusMonths(db_.isar(), mois.firstDay, mois.lastDay, vendus);
+        return vendus;
+    });
     // Every read finishes before the first failure is passed on.
     std::exception_ptr error;
     auto take = [&](auto& f) {
@@ -979,7 +1136,7 @@ AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(cons
     const auto pe = take(fParEmp);
     const auto periode = take(fPeriode);
     const auto entrees = take(fEntrees);
-    const auto ventes = take(fVentes);
+    const auto vendus = take(fVentes);
     if (error) std::rethrow_exception(error);
 
     AnalyticsStockIndicateurs out;
@@ -987,11 +1144,44 @@ AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(cons
     out.valeurTotalStock = stkValeur(lignes);
     out.articlesBasStock = std::count_if(lignes.begin(), lignes.end(), stkBas);
     out.articlesEnRupture = std::count_if(lignes.begin(), lignes.end(), stkRupture);
-    out.stockValueEvolution = stkValueEvolution(out.valeurTotalStock, arts, periode, debut, fin);
-    out.stockMovementEvolution = stkMovementEvolution(periode, debut, fin);
-    out.stockMovementStats = stkMovementStats(periode);
-    out.nbApprovisionnements = stkCount(periode, TypeMouvement::entree);
-    out.nbDestockages = stkCount(periode, TypeMouvement::sortie);
+    StkJours j;
+    const StkPrix prix = stkPrix(arts);
+    stkFold(j, periode, prix);
+    if (fromSummaries && jours.hasWholeDays) {
+        // A busy catalogue meets most of its articles every day, so the day
+        // buckets are many: they are read and priced over several readers.
+        constexpr std::int64_t kParts = 6;
+        const std::int64_t first = jours.firstDay, last = jours.lastDay;
+        const std::int64_t step = (last - first) / kParts + 1;
+        std::vector<std::future<StkJours>> parts;
+        for (std::int64_t lo = first; lo <= last; lo += step) {
+            const std::int64_t hi = std::min(last, lo + step - 1);
+            parts.push_back(std::async(par ? std::launch::async : std::launch::deferred, [this, lo, hi, &prix] {
+                StkJours part;
+                stkReadMoveSummaries(db_.isar(), lo, hi, prix, part);
+                return part;
+            }));
+        }
+        for (auto& f : parts) {
+            const StkJours part = f.get();
+            for (const auto& [d, v] : part.valeur) j.valeur[d] += v;
+            for (const auto& [d, q] : part.quantites) {
+                auto& jq = j.quantites[d];
+                jq.first += q.first;
+                jq.second += q.second;
+            }
+            j.totalEntrees += part.totalEntrees;
+            j.totalSorties += part.totalSorties;
+            j.nbEntrees += part.nbEntrees;
+            j.nbSorties += part.nbSorties;
+        }
+    }
+    out.stockValueEvolution = stkValueCurve(out.valeurTotalStock, j, debut, fin);
+    out.stockMovementStats = {.totalEntrees = j.totalEntrees, .totalSorties = j.totalSorties,
+                              .balance = j.totalEntrees - j.totalSorties};
+    out.nbApprovisionnements = j.nbEntrees;
+    out.nbDestockages = j.nbSorties;
+    out.stockMovementEvolution = stkMovementCurve(std::move(j), debut, fin);
     out.entrepotStats = stkEntrepots(entrepots);
     out.nombreTotalArticles = stkNombreArticles(arts);
     out.nombreFamilles = stkActifs(fams);
@@ -1006,7 +1196,7 @@ AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(cons
     out.topFournisseursVolume = stkVolume(entrees, debut, fin);
     out.repartitionAchatsFournisseurs = stkRepartition(out.topFournisseursVolume);
     out.fournisseursAvecStats = stkAvecStats(entrees, fourn, debut, fin);
-    out.revenusParFournisseur = stkRevenus(entrees, fourn, ventes);
+    out.revenusParFournisseur = stkRevenus(entrees, fourn, vendus);
     out.revenuFournisseurs = stkRevenuTotal(out.revenusParFournisseur);
     return out;
 }

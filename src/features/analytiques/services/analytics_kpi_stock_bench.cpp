@@ -176,6 +176,18 @@ void BM_AnalyticsStockIndicatorsOfAYear(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyticsStockIndicatorsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+// The baseline: the same load computed from the documents (the year's
+// movements and sales read whole), as on a file whose summaries are not ready.
+void BM_AnalyticsStockIndicatorsFromDocumentsOfAYear(benchmark::State& state) {
+    auto& shop = stkBenchShop();
+    AnalyticsKpiService kpis(*shop.service);
+    for (auto _ : state) {
+        auto all = kpis.getStockIndicateursFromDocuments(shop.debut, shop.fin);
+        benchmark::DoNotOptimize(all);
+    }
+}
+BENCHMARK(BM_AnalyticsStockIndicatorsFromDocumentsOfAYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 // Each read of the load, alone.
 void BM_AnalyticsStockReadOfAYear(benchmark::State& state) {
     auto& shop = stkBenchShop();

@@ -201,16 +201,16 @@ protected:
                      .prixUnitaireHT = prix}};
         service->addVente(v);
     }
-    void devis(const std::string& id, DateTime date, facturation::StatutDevis statut, const std::string& auteur,
+    void devis(const std::string& id, DateTime date, devis::StatutDevis statut, const std::string& auteur,
                double ht) {
-        facturation::Devis d;
+        devis::Devis d;
         d.id = id;
         d.numero = "DEV-" + id;
         d.dateDevis = date;
         d.statut = statut;
         d.createdByName = auteur;
         d.lignes.push_back({.id = id + "-l", .quantite = 1, .prixUnitaireHT = ht, .tauxTva = 0});
-        service->addDevisFacturation(d);
+        service->addDevis(d);
     }
     // March 2026: three ranked clients, two of them named "Awa"; seven quotes
     // of which three converted; three prospects, one qualified.
@@ -221,7 +221,7 @@ protected:
         vente("v4", acmAt(2026, 3, 10, 9), "bob", "c3", "Awa", 400);
         vente("v5", acmAt(2026, 4, 2, 9), "bob", "c1", "Awa", 700);
         vente("v6", acmAt(2026, 3, 11, 9), "bob", "c4", "awa", 300, ventes::StatutVente::annulee);
-        using D = facturation::StatutDevis;
+        using D = devis::StatutDevis;
         devis("d1", acmAt(2026, 3, 3), D::converti, "Alice", 1000);
         devis("d2", acmAt(2026, 3, 4), D::converti, "Alice", 1500);
         devis("d3", acmAt(2026, 3, 5), D::brouillon, "Alice", 500);

@@ -192,17 +192,17 @@ protected:
         ticket("t3", acmtAt(2026, 3, 12, 9), crm::StatutTicket::resolu, "Bob");
         ticket("t4", acmtAt(2026, 3, 13, 9), crm::StatutTicket::enCours, std::nullopt);
         ticket("t5", acmtAt(2026, 4, 1, 9), crm::StatutTicket::resolu, "Bob");
-        auto devis = [&](std::string id, DateTime date, facturation::StatutDevis statut, std::string auteur, double ht) {
-            facturation::Devis d;
+        auto devis = [&](std::string id, DateTime date, devis::StatutDevis statut, std::string auteur, double ht) {
+            devis::Devis d;
             d.id = id;
             d.numero = "DEV-" + id;
             d.dateDevis = date;
             d.statut = statut;
             d.createdByName = auteur;
             d.lignes.push_back({.id = id + "-l", .quantite = 1, .prixUnitaireHT = ht, .tauxTva = 0});
-            service->addDevisFacturation(d);
+            service->addDevis(d);
         };
-        using D = facturation::StatutDevis;
+        using D = devis::StatutDevis;
         devis("d1", acmtAt(2026, 3, 3), D::converti, "Alice", 1000);
         devis("d2", acmtAt(2026, 3, 4), D::refuse, "Bob", 300);
         devis("d3", acmtAt(2026, 3, 5), D::expire, "Alice", 200);
