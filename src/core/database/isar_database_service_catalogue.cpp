@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/stock_figure_events.h"
 #include "core/database/isar_models/catalogue/article_groupe_prix_isar.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
@@ -218,7 +219,11 @@ void IsarCatalogueOperations::addArticle(const catalogue::Article& a) {
 void IsarCatalogueOperations::updateArticle(const catalogue::Article& a) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updateArticle(a);
-    writeArticle(a, true);
+    s.isar().writeTxn([&] {
+        const auto before = family::storedRow<ArticleKind>(s.isar(), a.id);
+        writeArticle(a, true);
+        if (before) recordStockFigureSet(s, ArticleKind::collection, a.id, "stockActuel", before->stockActuel, a.stockActuel);
+    });
 }
 
 // One transaction for the article row, its variant rows and the batch of
@@ -249,7 +254,12 @@ void IsarCatalogueOperations::syncArticleVariantes(const catalogue::Article& a) 
         // A variant listed under another article's row moves to this one
         // (the put replaces that row through its identifier).
         auto row = ArticleVarianteIsar::fromDomain(v.copyWith({.articleId = a.id}));
-        if (auto it = keyOf.find(v.id); it != keyOf.end()) row.id = it->second;
+        if (auto it = keyOf.find(v.id); it != keyOf.end()) {
+            row.id = it->second;
+            for (const auto& r : rows)
+                if (r.id == row.id)
+                    recordStockFigureSet(s, "article_variantes", v.id, "stockActuel", r.stockActuel, v.stockActuel);
+        }
         family::putRow<ArticleVarianteOfArticleKind>(s, row);
     }
     // A pulled article marks nothing: the cloud sends the variants' deletions itself.
@@ -348,7 +358,11 @@ void IsarCatalogueOperations::addArticleVariante(const catalogue::ArticleVariant
 void IsarCatalogueOperations::updateArticleVariante(const catalogue::ArticleVariante& v) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updateArticleVariante(v);
-    family::update<ArticleVarianteKind>(s, v);
+    s.isar().writeTxn([&] {
+        const auto before = family::storedRow<ArticleVarianteKind>(s.isar(), v.id);
+        family::update<ArticleVarianteKind>(s, v);
+        if (before) recordStockFigureSet(s, "article_variantes", v.id, "stockActuel", before->stockActuel, v.stockActuel);
+    });
 }
 
 void IsarCatalogueOperations::deleteArticleVariante(const std::string& id) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/stock_figure_events.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
@@ -376,6 +377,7 @@ void IsarStocksOperations::updateStockEmplacement(const stocks::StockEmplacement
         if (found) row.id = found->id;
         family::write<StockEmplacementKind>(s, r.id, found ? SyncEvent::kUpdate : SyncEvent::kInsert,
                                             [&] { stocksPutStockRow(s, row); }, r.toJson());
+        if (found) recordStockFigureSet(s, StockEmplacementKind::collection, r.id, "quantite", found->quantite, r.quantite);
     });
 }
 
@@ -779,10 +781,10 @@ void IsarStocksOperations::updateArticleVarianteStock(const std::string& variant
     s.isar().writeTxn([&] {
         auto variante = s.getArticleVarianteById(varianteId);
         if (!variante) return;
+        // The update records the increment itself, which the cloud adds to
+        // every site's figure once.
         s.updateArticleVariante(variante->copyWith({.stockActuel = variante->stockActuel + quantite,
                                                     .updatedAt = MongoSyncService::now()}));
-        s.recordSyncEvent("article_variantes", varianteId, SyncEvent::kDelta,
-                          Json{{"inc", {{"stockActuel", quantite}}}});
     });
 }
 

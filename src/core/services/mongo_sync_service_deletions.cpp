@@ -212,14 +212,31 @@ void MongoSyncService::restoreLostDeletions() {
         try {
             const std::int64_t ts = nowMongo().millisecondsSinceEpoch();
             std::vector<CloudUpdateOne> ops;
+            std::size_t restored = 0;
+            const CloudStockFigure* figure = cloudStockFigureOf(c);
+            std::map<std::string, double> unsent;
+            if (figure) unsent = unsentStockDeltaSums(db(), *figure);
             for (const auto& id : ids) {
                 auto doc = db().getDocumentAsMap(c, id);
                 if (!doc || doc->empty()) continue;
                 ops.push_back(documentUpdate(*doc, id, stampField(*doc, "_modifiedAt"), ts, site));
+                ++restored;
+                if (!figure) continue;
+                // The mark kept the cloud's figure, which other sites' increments
+                // may have moved since: it stays, and this site's own unsent
+                // increments go as increments. Only a mark without a figure
+                // takes this site's, less those increments.
+                const auto it = unsent.find(id);
+                const double own = it == unsent.end() ? 0.0 : it->second;
+                Json base = ops.back().update["$set"].value(figure->field, Json());
+                pushStockFigureOnInsertOnly(ops.back(), *figure, own);
+                if (!base.is_number()) continue;
+                ops.push_back({Json{{"id", id}, {figure->field, Json{{"$exists", false}}}},
+                               Json{{"$set", Json{{figure->field, base.get<double>() - own}}}}, false});
             }
             if (ops.empty()) continue;
             store_->bulkUpdate(c, ops);
-            log("↑ lww-restore " + c + ": " + std::to_string(ops.size()) + " docs (protected from deletion)",
+            log("↑ lww-restore " + c + ": " + std::to_string(restored) + " docs (protected from deletion)",
                 SyncLogType::push);
         } catch (const std::exception& e) {
             log("Erreur lww-restore " + c + ": " + e.what(), SyncLogType::error);

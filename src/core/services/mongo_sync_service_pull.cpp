@@ -153,6 +153,17 @@ void MongoSyncService::savePullCursor(const std::string& c, std::int64_t ms) {
 }
 
 void MongoSyncService::flushPullCursors() {
+    if (unsavedPullCursors_.empty()) return;
+    try {
+        // The pulled rows were committed without a sync (a power cut may lose
+        // them, and then they are pulled again): they are made durable before
+        // a resume point past them is, so that none can be lost for good.
+        db().isar().syncCommitted();
+    } catch (const std::exception& e) {
+        log("Erreur pull: " + std::string(e.what()), SyncLogType::error);
+        unsavedPullCursors_.clear();  // kept in memory; saved at the next round
+        return;
+    }
     try {
         preferences().setInts(unsavedPullCursors_);
     } catch (const PreferencesError&) {
@@ -331,6 +342,8 @@ void MongoSyncService::adoptServerCopies(const std::string& c, const std::vector
     }
     log("↓ " + c + ": " + std::to_string(copies.size()) + " copie(s) plus récente(s) du serveur relue(s)");
     applyPulledBatch(c, copies, nowMongo().millisecondsSinceEpoch() - kPullOverlapMs);
+    // Durable before the push moves its cursor past the rows they replaced.
+    db().isar().syncCommitted();
 }
 
 std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std::vector<Json>& docs,
@@ -361,7 +374,10 @@ std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std:
         // whichever comes first; each document keeps a savepoint of its own
         // (in applyDocument), so that one that cannot be stored leaves the others.
         const auto until = std::chrono::steady_clock::now() + kPullApplySliceTime;
-        store.writeTxn([&] {
+        // Without a sync of its own: a lost slice is pulled again (see
+        // flushPullCursors), and the tills' commits do not queue behind the
+        // pull's syncs on the disk.
+        store.writeTxnUnsynced([&] {
             if (figure) unsentDeltas = unsentStockDeltaSums(db(), *figure);
             std::size_t taken = 0;
             do {

@@ -124,18 +124,6 @@ void pushInSlices(const std::vector<T>& items, F&& fn) {
     }
 }
 
-// A whole copy of a stock record never sets the cloud's figure, which only
-// increments move: it brings the figure once, when the record is new there,
-// without this site's increments, which go as increments.
-void pushStockFigureOnInsertOnly(CloudUpdateOne& op, const CloudStockFigure& figure, double unsent) {
-    Json& set = op.update["$set"];
-    if (!set.is_object() || !set.contains(figure.field)) return;
-    Json base = set[figure.field];
-    set.erase(figure.field);
-    if (base.is_number()) base = base.get<double>() - unsent;
-    op.update["$setOnInsert"] = Json{{figure.field, std::move(base)}};
-    if (op.update.contains("$unset")) op.update["$unset"].erase(figure.field);
-}
 
 // Adds this site's increments to the cloud's figures, each once: a document
 // takes a group of increment ids only when it holds none of them, and keeps
@@ -196,6 +184,16 @@ PushedStockDeltas pushStockDeltas(CloudStore& cloud, const std::string& c, const
 }
 
 }  // namespace
+
+void pushStockFigureOnInsertOnly(CloudUpdateOne& op, const CloudStockFigure& figure, double unsent) {
+    Json& set = op.update["$set"];
+    if (!set.is_object() || !set.contains(figure.field)) return;
+    Json base = set[figure.field];
+    set.erase(figure.field);
+    if (base.is_number()) base = base.get<double>() - unsent;
+    op.update["$setOnInsert"] = Json{{figure.field, std::move(base)}};
+    if (op.update.contains("$unset")) op.update["$unset"].erase(figure.field);
+}
 
 void MongoSyncService::loadPushCursors() {
     Preferences& prefs = preferences();
@@ -280,38 +278,45 @@ void MongoSyncService::pushCollection(const std::string& c) {
         const bool flagged = IsarDatabaseService::isFlaggedCollection(c);
         auto& acknowledged = pushedStamps_[c];
     const std::int64_t pushTimeUs = pushTime.microsecondsSinceEpoch();
-        if (flagged) {
-            for (auto& p : s.getPendingDocuments(c)) selected.push_back({std::move(p.document), p.version});
-        } else {
-            // By when this machine stored the change, not by a record date that
-            // may come from a client machine with a slow clock; the overlap
-            // takes in writes that committed while the previous push ran. A
-            // site's first push takes every row written here (a full push
-            // also the rows last written by a pull).
-            // A cursor ahead of the clock (the machine's clock set back since)
-            // counts from now: what was written meanwhile is stamped earlier.
-            const DateTime since =
-                cursor != pushCursors_.end()
-                    ? (cursor->second.isAfter(pushTime) ? pushTime : cursor->second)
-                          .subtract(std::chrono::milliseconds(kPullOverlapMs))
-                    : DateTime::fromMicrosecondsSinceEpoch(fullPush_ ? 0 : 1, true);
-            const std::int64_t forgetBeforeUs = since.microsecondsSinceEpoch();
-            // An entry acknowledged before the selection's start cannot be read again.
-            std::erase_if(acknowledged, [&](const auto& kv) { return kv.second.second < forgetBeforeUs; });
-            for (auto& d : s.getDocumentsChangedSince(c, since)) {
-                // A copy the server already acknowledged at this stamp: the
-                // overlap reads it again, it does not go again.
-                const auto stamp = stampField(d, "_modifiedAt");
-                if (stamp)
-                    if (auto it = acknowledged.find(pushIdText(d)); it != acknowledged.end() && it->second.first == *stamp)
-                        continue;
-                selected.push_back({std::move(d), 0});
+        // The copies and the pending events are read in one snapshot: a stock
+        // figure then holds exactly the increments read with it, and a sale
+        // committing meanwhile is neither counted in the copy nor taken off it.
+        std::vector<SyncEvent> pendingEvents;
+        s.isar().readTxn([&] {
+            if (flagged) {
+                for (auto& p : s.getPendingDocuments(c)) selected.push_back({std::move(p.document), p.version});
+            } else {
+                // By when this machine stored the change, not by a record date that
+                // may come from a client machine with a slow clock; the overlap
+                // takes in writes that committed while the previous push ran. A
+                // site's first push takes every row written here (a full push
+                // also the rows last written by a pull).
+                // A cursor ahead of the clock (the machine's clock set back since)
+                // counts from now: what was written meanwhile is stamped earlier.
+                const DateTime since =
+                    cursor != pushCursors_.end()
+                        ? (cursor->second.isAfter(pushTime) ? pushTime : cursor->second)
+                              .subtract(std::chrono::milliseconds(kPullOverlapMs))
+                        : DateTime::fromMicrosecondsSinceEpoch(fullPush_ ? 0 : 1, true);
+                const std::int64_t forgetBeforeUs = since.microsecondsSinceEpoch();
+                // An entry acknowledged before the selection's start cannot be read again.
+                std::erase_if(acknowledged, [&](const auto& kv) { return kv.second.second < forgetBeforeUs; });
+                for (auto& d : s.getDocumentsChangedSince(c, since)) {
+                    // A copy the server already acknowledged at this stamp: the
+                    // overlap reads it again, it does not go again.
+                    const auto stamp = stampField(d, "_modifiedAt");
+                    if (stamp)
+                        if (auto it = acknowledged.find(pushIdText(d)); it != acknowledged.end() && it->second.first == *stamp)
+                            continue;
+                    selected.push_back({std::move(d), 0});
+                }
             }
-        }
+            pendingEvents = s.getPendingSyncEvents();
+        });
         std::map<std::string, std::vector<std::string>> deleteEvents;  // id -> event ids
         std::map<std::string, std::int64_t> deletedAt;                 // id -> calibrated time of the deletion
         const std::int64_t offsetUs = offsetUs_.load();
-        for (const auto& e : s.getPendingSyncEvents())
+        for (const auto& e : pendingEvents)
             if (e.collection == c && e.operation == SyncEvent::kDelete) {
                 deleteEvents[e.documentId].push_back(e.eventId);
                 auto& at = deletedAt[e.documentId];
@@ -320,7 +325,7 @@ void MongoSyncService::pushCollection(const std::string& c) {
 
         const CloudStockFigure* figure = cloudStockFigureOf(c);
         std::vector<PendingStockDelta> stockDeltas;
-        if (figure) stockDeltas = pendingStockDeltas(s.getPendingSyncEvents(), *figure);
+        if (figure) stockDeltas = pendingStockDeltas(pendingEvents, *figure);
         const auto unsentDeltas = pendingStockDeltaSums(stockDeltas);
 
         if (selected.empty() && deleteEvents.empty() && stockDeltas.empty()) {

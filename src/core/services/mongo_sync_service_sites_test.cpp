@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cloud_site_process.h"
+#include "core/sync/cloud_store.h"
 #include "mongo_test_server.h"
 #include "temp_dir.h"
 
@@ -142,6 +143,55 @@ TEST_F(TwoSites, ConcurrentStockMovesOfOneArticleEndWithTheSumEverywhere) {
     cycle(c);
     EXPECT_DOUBLE_EQ(get(c, "articles", "art1")["stockActuel"].get<double>(), 9);
     EXPECT_DOUBLE_EQ(get(c, "stock_emplacements", "se_art1_E1")["quantite"].get<double>(), -1);
+}
+
+// A figure set outright at one site (an edit, a count) while another sells:
+// the set travels as its difference, and the sale still counts.
+TEST_F(TwoSites, AStockFigureSetOutrightTravelsAsItsDifference) {
+    a->call({{"op", "addArticle"}, {"id", "art1"}, {"nom", "Savon"}, {"stockActuel", 10.0}});
+    cycle(*a);
+    cycle(*b);
+    b->call({{"op", "moveStock"}, {"id", "art1"}, {"quantite", -3.0}});
+    a->call({{"op", "updateArticle"}, {"id", "art1"}, {"nom", "Savon"}, {"stockActuel", 20.0}});
+    for (int round = 0; round < 3; ++round) {
+        cycle(*a);
+        cycle(*b);
+    }
+    EXPECT_DOUBLE_EQ(get(*a, "articles", "art1")["stockActuel"].get<double>(), 17);
+    EXPECT_DOUBLE_EQ(get(*b, "articles", "art1")["stockActuel"].get<double>(), 17);
+}
+
+// A record edited here after a deletion made elsewhere goes back over the
+// deletion's mark, but not its stock figure: the mark kept the cloud's, which
+// another site's sale moved meanwhile, and that sale must still count.
+TEST_F(TwoSites, ARecordRestoredOverALostDeletionKeepsTheCloudsStockFigure) {
+    using namespace std::chrono_literals;
+    a->call({{"op", "addArticle"}, {"id", "art1"}, {"nom", "Savon"}, {"stockActuel", 10.0}});
+    cycle(*a);
+    cycle(*b);
+    b->call({{"op", "moveStock"}, {"id", "art1"}, {"quantite", -2.0}});
+    cycle(*b);
+    // A deletion stamped before site A's copy, reaching the cloud only now.
+    auto cloud = openMongocCloudStore(server.uri("sites"), "sites", 30s);
+    const std::int64_t inTenMinutes = DateTime::nowUtc().millisecondsSinceEpoch() + 10 * 60 * 1000;
+    cloud->bulkUpdate("articles", {{Json{{"id", "art1"}},
+                                    Json{{"$set", Json{{"_deleted", true}, {"_ts", inTenMinutes}, {"_modifiedAt", 1}}}},
+                                    false}});
+    cycle(*a);
+    EXPECT_EQ(count(*a, "lww-restore articles: 1 docs"), 1);
+    const auto held = cloud->findByIds("articles", {"art1"});
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_FALSE(held.front().value("_deleted", false));
+    EXPECT_DOUBLE_EQ(held.front().value("stockActuel", -999.0), 8);
+    for (int round = 0; round < 2; ++round) {
+        cycle(*a);
+        cycle(*b);
+    }
+    for (auto* site : {a.get(), b.get()}) {
+        const Json doc = get(*site, "articles", "art1");
+        ASSERT_FALSE(doc.is_null());
+        EXPECT_DOUBLE_EQ(doc.value("stockActuel", -999.0), 8);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sync/cloud_store.h"
 #include "core/sync/models/sync_event.h"
 
 namespace tavrin {
@@ -46,6 +47,11 @@ std::map<std::string, double> unsentStockDeltaSums(IsarDatabaseService& s, const
 // Sets the figures stored here to the cloud's copies plus the increments not
 // yet taken in there, in one write transaction.
 void holdCloudStockFigures(IsarDatabaseService& s, const CloudStockFigure& figure, const std::vector<Json>& cloudCopies);
+
+// A whole copy of a stock record never sets the cloud's figure, which only
+// increments move: it brings the figure once, when the record is new there,
+// without this site's increments (unsent), which go as increments.
+void pushStockFigureOnInsertOnly(CloudUpdateOne& op, const CloudStockFigure& figure, double unsent);
 
 // The figure stored here for the record, and a write of the figure alone
 // (no change event, no stamp, no pending mark: the rest of the record stays

@@ -387,10 +387,10 @@ Store::ReadScope::~ReadScope() {
 
 // --- writing -----------------------------------------------------------------
 
-Store::WriteScope::WriteScope(Store& s) : store_(s) {
+Store::WriteScope::WriteScope(Store& s, bool synced) : store_(s) {
     outer_ = !(s.writerThread_.load() == std::this_thread::get_id());
     if (outer_) {
-        s.beginWrite();
+        s.beginWrite(synced);
     } else if (s.flatBatch_) {
         flat_ = true;
         ++s.writeDepth_;
@@ -487,15 +487,20 @@ void Store::FifoWriteLock::unlock() {
     turn_.notify_all();
 }
 
-void Store::beginWrite() {
+void Store::beginWrite(bool synced) {
     writeMutex_.lock();
     if (closed_ || !writer_) {
         writeMutex_.unlock();
         throw StoreError("Base de données fermée : " + path_.string());
     }
     try {
+        if (!synced && options_.durability == Durability::full) {
+            writer_->executeCached("PRAGMA synchronous=NORMAL");
+            unsyncedTxn_ = true;
+        }
         writer_->executeCached("BEGIN IMMEDIATE");
     } catch (...) {
+        restoreSyncedCommits();
         writeMutex_.unlock();
         throw;
     }
@@ -504,16 +509,48 @@ void Store::beginWrite() {
     pending_ = {};
 }
 
+void Store::restoreSyncedCommits() {
+    if (!unsyncedTxn_) return;
+    // Should this fail, the connection is no longer fit to give durable
+    // commits: it is closed rather than left syncing nothing.
+    try {
+        writer_->executeCached("PRAGMA synchronous=FULL");
+        unsyncedTxn_ = false;
+    } catch (...) {
+        closed_ = true;
+    }
+}
+
+void Store::syncCommitted() {
+    auto syncLog = [&] {
+        if (closed_ || !writer_) throw StoreError("Base de données fermée : " + path_.string());
+        sqlite3_file* log = nullptr;
+        if (sqlite3_file_control(writer_->handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
+            !log || !log->pMethods)
+            return;  // no log opened yet: nothing committed through it
+        const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK) writer_->fail(rc, "SQLite sync");
+    };
+    if (writerThread_.load() == std::this_thread::get_id()) {
+        syncLog();
+        return;
+    }
+    std::lock_guard wl(writeMutex_);
+    syncLog();
+}
+
 void Store::commitWrite() {
     PendingChanges changes;
     try {
         writer_->executeCached("COMMIT");
+        restoreSyncedCommits();
         changes = std::move(pending_);
     } catch (...) {
         try {
             writer_->exec("ROLLBACK");
         } catch (...) {
         }
+        restoreSyncedCommits();
         pending_ = {};
         writeDepth_ = 0;
         writerThread_.store(std::thread::id{});
@@ -533,6 +570,7 @@ void Store::rollbackWrite() {
         writer_->exec("ROLLBACK");
     } catch (...) {
     }
+    restoreSyncedCommits();
     pending_ = {};
     writeDepth_ = 0;
     writerThread_.store(std::thread::id{});

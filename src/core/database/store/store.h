@@ -87,6 +87,33 @@ public:
         }
     }
 
+    // Like writeTxn, but the commit does not wait for the disk: it survives
+    // the process crashing, and a power cut may lose it, never a commit made
+    // before it. The log only grows at its end, so what a power cut can lose
+    // is a run of such commits after the last synced one: the next commit of
+    // writeTxn (a till's sale) or syncCommitted() makes them durable with
+    // itself. For writes that are done again when lost (the cloud pull, which
+    // saves its resume point only after syncCommitted()), so that they do not
+    // load the disk with syncs that the tills' commits wait behind. Nested
+    // inside another transaction it joins it, synced or not as the outer one.
+    template <class F>
+    auto writeTxnUnsynced(F&& fn) -> decltype(fn()) {
+        WriteScope scope(*this, false);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            scope.commit();
+        } else {
+            auto r = fn();
+            scope.commit();
+            return r;
+        }
+    }
+
+    // Makes every commit so far durable (those of writeTxnUnsynced): one sync
+    // of the log, taken with the write lock (or inside this thread's own
+    // write transaction).
+    void syncCommitted();
+
     // Runs batch inside this thread's write transaction (starting one if
     // needed) as one savepoint, inside which nested transactions open no
     // savepoint of their own: many small writes then cost one savepoint, not
@@ -138,7 +165,7 @@ private:
     };
     class WriteScope {
     public:
-        explicit WriteScope(Store& s);
+        explicit WriteScope(Store& s, bool synced = true);
         ~WriteScope();
         void commit();
 
@@ -167,8 +194,10 @@ private:
     std::unique_ptr<SqliteConnection> openConnection(bool reader);
     std::unique_ptr<SqliteConnection> leaseReader();
     void returnReader(std::unique_ptr<SqliteConnection> c);
-    void beginWrite();
+    void beginWrite(bool synced);
     void commitWrite();
+    // Back to syncing every commit after a transaction of writeTxnUnsynced.
+    void restoreSyncedCommits();
     void rollbackWrite();
     void notify(const PendingChanges& changes);
     Subscription addWatcher(std::shared_ptr<Watcher> w);
@@ -198,6 +227,8 @@ private:
     FifoWriteLock writeMutex_;
     std::unique_ptr<SqliteConnection> writer_;
     std::atomic<std::thread::id> writerThread_{};
+    // The running transaction commits without a sync.
+    bool unsyncedTxn_ = false;
     int writeDepth_ = 0;
     PendingChanges pending_;
     // A one-savepoint batch is running (nested scopes open no savepoint),

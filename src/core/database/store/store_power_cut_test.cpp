@@ -319,5 +319,62 @@ TEST(StorePowerCutTest, WithoutSyncPerCommitTheLastCommitsAreLostButTheFileStays
     EXPECT_LT(t.found.size(), t.acknowledged.size());
 }
 
+// Commits without a sync among synced ones (a pull's slices among a till's
+// sales): the cut loses only a run of unsynced commits after the last synced
+// commit or barrier, never a synced commit nor one made before it; and it
+// does lose that run, so the unsynced ones really skip their sync.
+TEST(StorePowerCutTest, UnsyncedCommitsAreLostOnlyAfterTheLastSyncedOne) {
+    std::mt19937 seeds(20261219);
+    for (int trial = 0; trial < 3; ++trial) {
+        const unsigned seed = seeds();
+        std::mt19937 rng(seed);
+        tavrin::testing::TempDir dir;
+        const auto path = dir.file("caisse.sqlite");
+        // Few enough pages for the log that no checkpoint syncs it on its own.
+        constexpr int kCommits = 90;
+        int durableUpTo = -1;  // the last commit a sync has made durable
+        {
+            PowerCutScope layer;
+            auto st = Store::open(path, {&PowerCutSale::schema()}, {});
+            auto col = st->collection<PowerCutSale>();
+            for (int n = 0; n < kCommits; ++n) {
+                auto sale = powerCutSale(n, n);
+                // The last few always unsynced: there is a tail to lose.
+                const int kind = n >= kCommits - 4 ? 0 : static_cast<int>(rng() % 10);
+                if (kind < 6) {
+                    st->writeTxnUnsynced([&] { col.put(sale); });
+                } else {
+                    st->writeTxn([&] { col.put(sale); });
+                    durableUpTo = n;
+                }
+                if (kind == 0 && rng() % 4 == 0) {
+                    st->syncCommitted();
+                    durableUpTo = n;
+                }
+            }
+            layer.cutPower();
+            st->close();
+            layer.dropUnsynced();
+        }
+        std::filesystem::remove(path.string() + "-shm");
+        auto st = Store::open(path, {&PowerCutSale::schema()});
+        std::set<std::string> found;
+        for (const auto& v : st->collection<PowerCutSale>().findAll()) found.insert(v.businessId);
+        std::string integrity;
+        st->withReadConnection([&](SqliteConnection& c) {
+            auto& q = c.prepare("PRAGMA integrity_check");
+            integrity = q.step() ? q.columnText(0) : "";
+            q.reset();
+        });
+        st->close();
+        EXPECT_EQ(integrity, "ok") << "seed " << seed;
+        const int kept = static_cast<int>(found.size());
+        for (int n = 0; n < kept; ++n)
+            EXPECT_TRUE(found.count(powerCutSale(n, n).businessId)) << "seed " << seed << ": vente-" << n << " lost";
+        EXPECT_GT(kept, durableUpTo) << "seed " << seed;
+        EXPECT_LT(kept, kCommits) << "seed " << seed;
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::store
