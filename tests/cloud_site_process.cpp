@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,10 @@ namespace tavrin::testing {
 CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::int64_t skewMs, bool seed) {
     int toChild[2];
     int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe impossible");
+    // Close-on-exec: a site started later must not hold this one's input
+    // open, or its end of input never comes.
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe impossible");
     const std::string data = dataDir.string();
     const std::string skew = std::to_string(skewMs);
     pid_ = ::fork();
