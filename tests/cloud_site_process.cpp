@@ -1,7 +1,11 @@
 #include "cloud_site_process.h"
 
 #include <stdexcept>
+#include <utility>
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,7 +15,10 @@ namespace tavrin::testing {
 CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::int64_t skewMs, bool seed) {
     int toChild[2];
     int fromChild[2];
-    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) throw std::runtime_error("pipe impossible");
+    // Close-on-exec: a site started later must not hold this one's input
+    // open, or its end of input never comes.
+    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe impossible");
     const std::string data = dataDir.string();
     const std::string skew = std::to_string(skewMs);
     pid_ = ::fork();
@@ -32,18 +39,38 @@ CloudSiteProcess::CloudSiteProcess(const std::filesystem::path& dataDir, std::in
 }
 
 CloudSiteProcess::~CloudSiteProcess() {
+    const bool ended = finished_;
+    const int code = finish();
+    if (!ended && code != 0) ADD_FAILURE() << "the site process ended with " << code << " when its input closed";
+}
+
+int CloudSiteProcess::finish() {
+    if (finished_) return exitCode_;
+    finished_ = true;
     if (in_ >= 0) ::close(in_);  // the site ends at the end of its input
-    if (out_ >= 0) ::close(out_);
-    if (pid_ > 0) {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == 0) {
-            ::usleep(200000);
-            if (::waitpid(pid_, &status, WNOHANG) == 0) {
-                ::kill(pid_, SIGTERM);
-                ::waitpid(pid_, &status, 0);
-            }
+    in_ = -1;
+    // Its output stays open until it ends: an answer still on its way must
+    // not meet a closed pipe.
+    const int out = std::exchange(out_, -1);
+    struct ClosesOutput {
+        int fd;
+        ~ClosesOutput() {
+            if (fd >= 0) ::close(fd);
         }
+    } closesOutput{out};
+    if (pid_ <= 0) return exitCode_;
+    // A generous bound: under the sanitizers, ending takes a while on a
+    // loaded machine; a site that never ends is killed and counted a failure.
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 1200 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0; ++i) ::usleep(50000);
+    if (ended == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
     }
+    pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -(WIFSIGNALED(status) ? WTERMSIG(status) : 1);
+    return exitCode_;
 }
 
 void CloudSiteProcess::send(const Json& command) {
@@ -58,6 +85,11 @@ void CloudSiteProcess::killNow() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+    finished_ = true;
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
 }
 
 Json CloudSiteProcess::call(const Json& command) {

@@ -27,12 +27,19 @@ public:
     void send(const Json& command);
     // Ends the site at once (SIGKILL), as a power cut would.
     void killNow();
+    // Closes the site's input and waits for it to end by itself: its exit
+    // code, or -signal when a signal ended it (a sanitizer's report aborts).
+    // The destructor does the same and fails the running test unless the
+    // site ended with 0 (or was killed on purpose).
+    int finish();
 
 private:
     pid_t pid_ = -1;
     int in_ = -1;
     int out_ = -1;
     std::string buffer_;
+    bool finished_ = false;
+    int exitCode_ = 0;
 };
 
 }  // namespace tavrin::testing

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app_main.h"
+#include "core/services/mongo_sync_service.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
 #include "platform/dispatcher.h"
@@ -19,5 +20,10 @@ int main(int argc, char* argv[]) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 
-    return app.exec();
+    const int code = app.exec();
+    // The cloud sync's worker ends here, while the loop's application and the
+    // services it writes to still exist (a stop asked by the window's close
+    // runs now), never under the process's own end.
+    tavrin::MongoSyncService::instance().shutdown();
+    return code;
 }

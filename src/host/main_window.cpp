@@ -67,7 +67,8 @@ void MainWindow::setUp(PluginRegistry& registry) {
                         Dispatcher::main().post(done);
                     }).detach();
                 },
-            .stop = [] { std::thread([] { MongoSyncService::instance().stop(false).wait(); }).detach(); }};
+            // Queued on the sync's own worker, which the end of main joins.
+            .stop = [] { (void)MongoSyncService::instance().stop(false); }};
         auto* close = new WindowCloseController(
             {.window = windows.get(), .root = [root] { return root.data(); }, .sync = std::move(sync)}, this);
         close->install();

@@ -170,6 +170,9 @@ int main(int argc, char** argv) {
         std::cout << reply.dump() << std::endl;
     }
     if (lan) lan->stop();
+    // As the application ends: the sync's worker joined while the log
+    // listener, its lines and the database are still there.
+    sync.shutdown();
     listener.reset();
     return 0;
 }

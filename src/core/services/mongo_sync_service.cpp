@@ -46,26 +46,29 @@ CloudSyncWorker::CloudSyncWorker(bool runInline) : inline_(runInline) {
     if (!inline_) thread_ = std::thread([this] { run(); });
 }
 
-CloudSyncWorker::~CloudSyncWorker() {
+CloudSyncWorker::~CloudSyncWorker() { finish(); }
+
+void CloudSyncWorker::finish() {
     if (inline_) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     cv_.notify_all();
-    thread_.join();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void CloudSyncWorker::post(std::function<void()> task) {
-    if (inline_) {
-        task();
-        return;
+    if (!inline_) {
+        std::unique_lock lock(mutex_);
+        if (!ended_) {
+            queue_.push_back(std::move(task));
+            lock.unlock();
+            cv_.notify_one();
+            return;
+        }
     }
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
-    }
-    cv_.notify_one();
+    task();
 }
 
 void CloudSyncWorker::run() {
@@ -74,7 +77,10 @@ void CloudSyncWorker::run() {
         {
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (queue_.empty()) {
+                ended_ = true;
+                return;
+            }
             task = std::move(queue_.front());
             queue_.pop_front();
         }
@@ -143,10 +149,21 @@ MongoSyncService::MongoSyncService(Preferences* preferences)
     : MongoSyncService(Dependencies{.preferences = preferences, .inlineWorker = true}) {}
 
 MongoSyncService::MongoSyncService(Dependencies deps) : deps_(std::move(deps)) {
+    // The process-wide objects the worker and the timers reach are made
+    // first, so that they are destroyed after this service when the process
+    // ends: the single instance is a function-local static as they are.
+    (void)Dispatcher::main();
+    (void)Clock::instance();
+    if (!deps_.database) (void)IsarDatabaseService::instance();
     worker_ = std::make_unique<CloudSyncWorker>(deps_.inlineWorker);
 }
 
 MongoSyncService::~MongoSyncService() {
+    shutdown();
+    store_.reset();
+}
+
+void MongoSyncService::shutdown() {
     {
         std::lock_guard lock(sharedMutex_);
         pullTimer_.reset();
@@ -157,8 +174,7 @@ MongoSyncService::~MongoSyncService() {
         watchers_.clear();
     }
     stoppedByUser_ = true;
-    worker_.reset();  // runs what is queued, then joins
-    store_.reset();
+    worker_->finish();  // runs what is queued (a stop on the way out), then joins
 }
 
 Preferences& MongoSyncService::preferences() const {

@@ -111,6 +111,11 @@ public:
     explicit MongoSyncService(Preferences* preferences = nullptr);
     explicit MongoSyncService(Dependencies deps);
     ~MongoSyncService();
+    // The end of the process: no timer or change watcher starts more work,
+    // what is queued (a stop on the way out) runs, and the worker thread is
+    // joined; later steps run on the caller's thread. Called before the
+    // application object and the other services go.
+    void shutdown();
     MongoSyncService(const MongoSyncService&) = delete;
     MongoSyncService& operator=(const MongoSyncService&) = delete;
 

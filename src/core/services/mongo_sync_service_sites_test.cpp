@@ -194,5 +194,25 @@ TEST_F(TwoSites, ARecordRestoredOverALostDeletionKeepsTheCloudsStockFigure) {
     }
 }
 
+// A site whose input closes with its sync connected and its last writes
+// just pushed ends by itself with 0: its worker is joined before the
+// database and the dispatcher go (a sanitizer's report would end it with a
+// signal).
+TEST(CloudSiteEnd, ASiteEndsWithZeroWhenItsInputClosesWhileItsSyncRuns) {
+    testing::MongoTestServer server;
+    ASSERT_TRUE(server.running()) << server.failure();
+    for (const bool seed : {false, true}) {
+        SCOPED_TRACE(seed ? "seeded" : "empty");
+        testing::TempDir dir;
+        CloudSiteProcess site(dir.path(), 0, seed);
+        ASSERT_TRUE(site.call({{"op", "start"}, {"port", server.port()}, {"database", "ending"}})["connected"].get<bool>());
+        site.call({{"op", "addArticle"}, {"id", seed ? "a2" : "a1"}, {"nom", "Riz"}});
+        site.call({{"op", "cycle"}});
+        site.send({{"op", "addVentes"}, {"prefix", seed ? "s" : "e"}, {"count", 20}});
+        site.send({{"op", "cycle"}});
+        EXPECT_EQ(site.finish(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace tavrin

@@ -16,6 +16,10 @@ public:
     explicit CloudSyncWorker(bool runInline);
     // Runs what is queued, then joins the thread.
     ~CloudSyncWorker();
+    // The same, at a moment of the owner's choosing; a task posted after the
+    // thread ended runs on the caller's thread, so that no wait is left
+    // without an answer.
+    void finish();
     void post(std::function<void()> task);
 
 private:
@@ -26,6 +30,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;
     bool stopping_ = false;
+    bool ended_ = false;  // the thread takes no more tasks
     std::thread thread_;
 };
 

@@ -99,23 +99,26 @@ private:
     std::thread thread_;
 };
 
-// The checkpointer of each open store, by store.
+// The checkpointer of each open store, by store. These tables are never
+// destroyed: a store held by an object of static duration (the process-wide
+// database service) is closed as the process ends, after this file's own
+// statics would have gone.
 std::mutex& storeCheckpointersMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<const Store*, std::unique_ptr<StoreCheckpointer>>& storeCheckpointers() {
-    static std::map<const Store*, std::unique_ptr<StoreCheckpointer>> c;
-    return c;
+    static auto* c = new std::map<const Store*, std::unique_ptr<StoreCheckpointer>>;
+    return *c;
 }
 
 std::mutex& storeRegistryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::map<std::string, std::weak_ptr<Store>>& storeRegistry() {
-    static std::map<std::string, std::weak_ptr<Store>> r;
-    return r;
+    static auto* r = new std::map<std::string, std::weak_ptr<Store>>;
+    return *r;
 }
 
 }  // namespace

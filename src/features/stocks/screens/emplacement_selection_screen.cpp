@@ -1,5 +1,7 @@
 #include "features/stocks/screens/emplacement_selection_screen.h"
 
+#include "core/widgets/screen_load.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -293,10 +295,12 @@ void EmplacementSelectionScreen::confirmer() {
         options_.worker(std::move(work), std::move(done));
         return;
     }
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
+    // The screens' worker pool, whose end the application waits for: a
+    // detached thread could still write the session while the process ends.
+    ScreenLoad(this).start([work = std::move(work), done = std::move(done)]() -> std::function<void()> {
         work();
-        Dispatcher::main().post(std::move(done));
-    }).detach();
+        return done;
+    });
 }
 
 }  // namespace tavrin::stocks

@@ -40,7 +40,7 @@ public:
         std::function<void()> openNext{};  // replaces this screen
         IsarDatabaseService* db = nullptr;              // null: the process-wide one
         EmplacementSessionService* session = nullptr;   // null: the process-wide one
-        WorkerRunner worker{};                          // null: a thread, posted back to the main loop
+        WorkerRunner worker{};                          // null: the screens' worker pool
     };
 
     explicit EmplacementSelectionScreen(Options options, QWidget* parent = nullptr);
