@@ -161,7 +161,11 @@ std::size_t threadsOfThisProcess() {
 }
 
 TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearTheWrite) {
-    startWith(roomyLimits());
+    // A fixed pool, so that the thread count below does not follow the
+    // machine's cores (by default four workers per core).
+    LanConnectionLimits limits = roomyLimits();
+    limits.requestWorkers = 16;
+    startWith(limits);
     expectRequestsAnswered(1);
     const std::size_t threadsBefore = threadsOfThisProcess();
     std::vector<std::unique_ptr<RawPeer>> polls;
