@@ -41,6 +41,7 @@
 #include "features/tresorerie/screens/rapprochement_screen.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/screens/users_management_screen.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
@@ -597,6 +598,22 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
         const auto tous = service->getUsers();
         return std::count_if(tous.begin(), tous.end(), [](const users::User& u) { return u.username == "jean.d"; });
     };
+    // The users screen creating an account for a member without one: the
+    // staff read and the account's write cross the LAN. Its own reads run
+    // inline here, before any delay: the row is about the creation.
+    service->addPersonnel(personnel::Personnel{.id = 4343, .nom = "Traoré", .prenom = "Awa", .email = "awa@site.test"});
+    std::unique_ptr<users::UsersManagementScreen> ecranComptes(tslOpen(new users::UsersManagementScreen(
+        {.users = &poste->users, .database = &poste->db, .refreshCounter = &refresh, .gestionEntrepots = [] { return false; },
+         .worker = [](std::function<void()> work, std::function<void()> done) {
+             work();
+             done();
+         }})));
+    const Json formulaireAwa{{"username", "awa.t"}, {"groupId", nullptr}, {"isAdmin", false}, {"isNewUser", true},
+                             {"entrepotIds", Json::array()}, {"directPermissions", Json::object()}, {"personnelId", 4343}};
+    const auto comptesAwa = [this] {
+        const auto tous = service->getUsers();
+        return std::count_if(tous.begin(), tous.end(), [](const users::User& u) { return u.username == "awa.t"; });
+    };
     const auto pressDe = [](QObject* o) { return o ? o->findChild<BusyPress*>("busyPress") : nullptr; };
     const auto dialogue = [](const char* nom) -> QWidget* {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -628,6 +645,12 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
              if (fiche_personnel) QTest::mouseClick(enregistrer, Qt::LeftButton);
          },
          [&] { return comptesJean() == 1 && (!fiche_personnel || !fiche_personnel->isVisible()); }},
+        {"compte créé depuis l'écran des utilisateurs", [&] { ecranComptes->createFromForm(formulaireAwa); },
+         [&] { return pressDe(ecranComptes.get()); }, [&] { ecranComptes->createFromForm(formulaireAwa); },
+         [&] {
+             return comptesAwa() == 1 &&
+                    MessageBar::of(ecranComptes.get())->text() == QString::fromUtf8("Utilisateur awa.t créé.\nNotifications: ");
+         }},
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.nom);
@@ -666,10 +689,14 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     EXPECT_EQ(validation.ouverts, 2);
     EXPECT_NE(fs->getFactureById("an")->notesInternes.value_or("").find("Erreur de saisie"), std::string::npos);
     EXPECT_EQ(comptesJean(), 1) << "one account from two presses";
-    EXPECT_EQ(service->getPersonnels().size(), 1u);
+    EXPECT_EQ(service->getPersonnels().size(), 2u) << "Jean, stored once, beside Awa";
     const auto compte = poste->users.getUserByPersonnelId(4242);
     ASSERT_TRUE(compte) << "the client's accounts hold the new one";
     EXPECT_EQ(compte->username, "jean.d");
+    EXPECT_EQ(comptesAwa(), 1) << "one account from two presses on the users screen";
+    EXPECT_TRUE(poste->users.getUserByPersonnelId(4343)) << "the client's accounts hold it";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ecranComptes->findChild<QDialog*>("creationProgress")) << "the progress dialog went with the outcome";
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // two warnings, and a creation with a group, its password never sent.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QCompleter>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/users/screens/users_management_screen.h"
 #include "features/users/services/users_test_fixture.h"
@@ -114,6 +117,8 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     auto* group = form->findChild<QComboBox*>("groupSelector");
     group->setCurrentIndex(group->findData("g-vente"));
     ASSERT_TRUE(form->submit());
+    // The staff read and the account's write run on a worker.
+    ScreenLoad::waitForTests();
 
     const auto account = users->getUserByPersonnelId(2);
     ASSERT_TRUE(account);
@@ -132,6 +137,15 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     form->submit();
     EXPECT_EQ(bar(), QStringLiteral("Erreur: Un utilisateur avec ce nom existe deja"));
     EXPECT_FALSE(users->getUserByPersonnelId(3));
+
+    // A member gone meanwhile: the worker's refusal lands on the screen and
+    // the progress dialog goes.
+    screen->createFromForm(Json{{"username", "zed"}, {"personnelId", 99}});
+    ScreenLoad::waitForTests();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(bar(), QStringLiteral("Erreur: Personnel non trouve"));
+    EXPECT_FALSE(screen->findChild<QDialog*>("creationProgress"));
+    EXPECT_FALSE(users->getUserByPersonnelId(99));
 }
 
 TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {

@@ -27,6 +27,7 @@
 #include "core/theme/lumo_badge.h"
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/groups_management_screen.h"
 #include "features/personnel/services/personnel_service.h"
@@ -808,6 +809,31 @@ void UsersManagementScreen::openAddUserDialog(Loaded loaded) {
 }
 
 void UsersManagementScreen::createFromForm(const Json& result) {
+    BusyPress* press = BusyPress::of(this);
+    // A creation still on its way: a second one waits for its outcome.
+    if (press->busy()) return;
+    // The rights and the accounts held here are checked at once; the staff
+    // read and the account's write may cross the LAN, so they run on a worker.
+    auto pending = std::make_shared<UserService::PendingAccount>();
+    UserService::NewAccount account;
+    bool refused = false;
+    try {
+        account = UserService::NewAccount{.password = generateInitialPassword(),
+                                          .personnelId = result.at("personnelId").get<std::int64_t>(),
+                                          .username = result.value("username", std::string())};
+        if (result.contains("groupId") && result["groupId"].is_string()) account.groupId = result["groupId"].get<std::string>();
+        if (result.contains("directPermissions")) account.directPermissions = PermissionMap::fromJsonMember(result, "directPermissions");
+        account.isAdmin = result.value("isAdmin", false);
+        if (result.contains("entrepotIds") && result["entrepotIds"].is_array())
+            account.entrepotIds = textListOf(result["entrepotIds"], "entrepotIds");
+        *pending = users().prepareCreateUser(account);
+    } catch (const std::exception& e) {
+        refused = true;
+        showError(this, e);
+    }
+    // Only the account's hash keeps the password: no copy outlives the creation.
+    account.password.assign(account.password.size(), '\0');
+    if (refused) return;
     auto* progress = new QDialog(this);
     progress->setObjectName("creationProgress");
     progress->setModal(true);
@@ -819,34 +845,42 @@ void UsersManagementScreen::createFromForm(const Json& result) {
     v->addWidget(bar);
     v->addWidget(new QLabel("Création en cours..."));
     progress->show();
-    const auto closeProgress = [progress] {
-        progress->removeEventFilter(progress->parent());
-        progress->deleteLater();
+    QPointer<QDialog> shownProgress(progress);
+    const auto closeProgress = [shownProgress] {
+        if (!shownProgress) return;
+        shownProgress->removeEventFilter(shownProgress->parent());
+        shownProgress->deleteLater();
     };
-    std::string username;
+    UserService* service = &users();
+    QPointer<UsersManagementScreen> moi(this);
+    press->run(
+        [service, pending, moi, closeProgress]() -> std::function<void()> {
+            struct CreationPasswordWipe {
+                std::string& text;
+                ~CreationPasswordWipe() { text.assign(text.size(), '\0'); }
+            } wipe{pending->account.password};
+            const User created = service->fetchCreateUser(*pending);
+            return [service, created, moi, closeProgress] {
+                service->applyCreatedUser(created);
+                if (moi) moi->welcomeCreated(created, closeProgress);
+                else closeProgress();
+            };
+        },
+        [moi, closeProgress](const QString& e) {
+            closeProgress();
+            if (moi) showError(moi, e);
+        },
+        {}, {addButton_});
+}
+
+void UsersManagementScreen::welcomeCreated(const User& account, const std::function<void()>& closeProgress) {
+    const std::string username = account.username;
+    // The account is named from the staff record the worker read.
     personnel::Personnel member;
-    try {
-        personnel::PersonnelService staff({}, database(), {});
-        staff.loadPersonnel();
-        const std::int64_t personnelId = result.at("personnelId").get<std::int64_t>();
-        if (const auto found = staff.getPersonnelById(personnelId)) member = *found;
-        UserService::NewAccount account{.password = generateInitialPassword(),
-                                        .personnelId = personnelId,
-                                        .username = result.value("username", std::string())};
-        if (result.contains("groupId") && result["groupId"].is_string()) account.groupId = result["groupId"].get<std::string>();
-        if (result.contains("directPermissions")) account.directPermissions = PermissionMap::fromJsonMember(result, "directPermissions");
-        account.isAdmin = result.value("isAdmin", false);
-        if (result.contains("entrepotIds") && result["entrepotIds"].is_array())
-            account.entrepotIds = textListOf(result["entrepotIds"], "entrepotIds");
-        username = account.username;
-        users().createUser(account);
-        // Only the account's hash keeps the password.
-        account.password.assign(account.password.size(), '\0');
-    } catch (const std::exception& e) {
-        closeProgress();
-        showError(this, e);
-        return;
-    }
+    member.email = account.email;
+    member.prenom = account.firstName;
+    member.nom = account.lastName;
+    member.telephone = account.phone.value_or(std::string());
     const personnel::PersonnelWelcomeSenders senders = personnel::personnelWelcomeSenders();
     std::weak_ptr<bool> alive = alive_;
     auto channels = std::make_shared<QStringList>();

@@ -112,6 +112,9 @@ private:
     void applyLoad(Loaded loaded, bool silent);
     // The add dialog, once the staff and accounts are read.
     void openAddUserDialog(Loaded loaded);
+    // A created account's welcome messages on a worker, then its outcome;
+    // closeProgress ends the creation's progress dialog.
+    void welcomeCreated(const User& account, const std::function<void()>& closeProgress);
     void refreshList();
     void refreshDetail();
     void refreshCounters();
