@@ -97,11 +97,18 @@ void acCurve(QChart* chart, const std::vector<double>& values, QColor color, con
     line->setName(name);
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
+    // Each series takes its points in one go: appended one by one, a year's
+    // days cost a signal and a geometry update apiece.
+    QList<QPointF> curve, floor;
+    curve.reserve(qsizetype(values.size()));
+    floor.reserve(qsizetype(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) {
-        line->append(double(i), values[i]);
-        upper->append(double(i), values[i]);
-        lower->append(double(i), 0);
+        curve.append(QPointF(double(i), values[i]));
+        floor.append(QPointF(double(i), 0));
     }
+    line->replace(curve);
+    upper->replace(curve);
+    lower->replace(floor);
     auto* area = new QAreaSeries(upper, lower);
     area->setName(name + QStringLiteral("Fill"));
     area->setPen(Qt::NoPen);

@@ -368,7 +368,11 @@ public:
         badge_->setObjectName(QStringLiteral("rhRank"));
         badge_->setAlignment(Qt::AlignCenter);
         badge_->setGeometry(0, (kHeight - 32) / 2, 32, 32);
-        badge_->setProperty("trophy", first_);  // its colour comes from the list's style
+        badge_->setProperty("trophy", first_);
+        // The row paints the badge's text itself: a shown label per row, styled
+        // under a style sheet of the list, cost most of the tab's build. The
+        // label keeps what the badge says for its readers.
+        badge_->hide();
         if (first_) {
             // No colour-emoji face is installed: the trophy comes from the
             // icon font, the pictogram kept as what the badge says.
@@ -405,6 +409,9 @@ protected:
             p.setBrush(Qt::white);
         }
         p.drawRoundedRect(badge, 8, 8);
+        p.setFont(badge_->font());
+        p.setPen(first_ ? colors::amber : colors::greyText);
+        p.drawText(badge_->geometry(), Qt::AlignCenter, badge_->text());
 
         const int chevronW = 18, gap = 12;
         const int left = 32 + gap;
@@ -646,10 +653,6 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
     double topCa = 1;
     if (!ranking.empty()) topCa = ranking.front().second;
     auto* list = new QWidget;
-    // One style for every badge of the list, read once rather than per row.
-    list->setStyleSheet(QStringLiteral("QLabel#rhRank { color: %1; background: transparent; }"
-                                       " QLabel#rhRank[trophy=\"true\"] { color: %2; }")
-                            .arg(colors::css(colors::greyText), colors::css(colors::amber)));
     auto* v = new QVBoxLayout(list);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
