@@ -23,6 +23,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,11 +200,9 @@ Subscription watch(IsarDatabaseService& s, std::function<void()> fn, std::shared
 
 // --- the put step -----------------------------------------------------------------
 
-// Every row write of the typed operations goes through here, so that the
-// origin of the write decides what a row carries besides its record.
+// The pending flags a put leaves on a row, by the origin of the write.
 template <Kind K>
-void putRow(IsarDatabaseService& s, typename K::Row& row, RowMark mark = RowMark::changed) {
-    using Row = typename K::Row;
+void markRow(IsarDatabaseService& s, typename K::Row& row, RowMark mark) {
     if constexpr (requires { row.syncPending; row.deletePending; }) {
         if (s.isCloudPull()) {
             // A pulled copy is the cloud's own: nothing to push back.
@@ -218,6 +217,14 @@ void putRow(IsarDatabaseService& s, typename K::Row& row, RowMark mark = RowMark
             row.updatedAt = MongoSyncService::now();
         }
     }
+}
+
+// Every row write of the typed operations goes through here, so that the
+// origin of the write decides what a row carries besides its record.
+template <Kind K>
+void putRow(IsarDatabaseService& s, typename K::Row& row, RowMark mark = RowMark::changed) {
+    using Row = typename K::Row;
+    markRow<K>(s, row, mark);
     s.isar().writeTxn([&] {
         s.isar().collection<Row>().put(row);
         s.stampRow(Row::schema(), row.id);
@@ -280,6 +287,64 @@ typename K::Record modify(IsarDatabaseService& s, const IdOf<K>& id, Change&& ch
         typename K::Record next = change(stored);
         update<K>(s, next);
         return next;
+    });
+}
+
+// --- batches --------------------------------------------------------------------
+
+// The storage keys of the stored rows of these identifiers, by one read.
+template <Kind K>
+std::map<IdOf<K>, std::int64_t> storedKeys(store::Store& db, const std::vector<IdOf<K>>& ids) {
+    std::map<IdOf<K>, std::int64_t> keys;
+    if (ids.empty()) return keys;
+    std::vector<store::FilterValue> values;
+    values.reserve(ids.size());
+    for (const auto& id : ids) {
+        if constexpr (std::is_integral_v<IdOf<K>>)
+            values.emplace_back(static_cast<std::int64_t>(id));
+        else
+            values.emplace_back(std::string(id));
+    }
+    for (const auto& row :
+         db.collection<typename K::Row>().query().where(store::Filter::anyOf("businessId", std::move(values))).findAll())
+        keys.emplace(row.businessId, row.id);
+    return keys;
+}
+
+// Stores many records of one kind as one write (an import's lot): each as
+// update stores it (a stored row keeps its key and its event says
+// "update"; a missing one is added under insertOperation), with its pending
+// flags, row stamp and change event, but the stored keys come from one read
+// for the whole lot and the rows go through the put's one prepared
+// statement. Inside runBatchedSyncEvents the events are stored together at
+// its end. A refused record throws and the write is undone with the
+// caller's transaction or savepoint. A later record of an identifier met
+// earlier in the lot updates the row the earlier one wrote.
+template <Kind K>
+void putMany(IsarDatabaseService& s, const std::vector<typename K::Record>& records,
+             std::string_view insertOperation = SyncEvent::kInsert) {
+    using Row = typename K::Row;
+    if (records.empty()) return;
+    store::Store& db = s.isar();
+    db.writeTxn([&] {
+        std::vector<IdOf<K>> ids;
+        ids.reserve(records.size());
+        for (const auto& r : records) ids.push_back(K::idOf(r));
+        std::map<IdOf<K>, std::int64_t> keys = storedKeys<K>(db, ids);
+        const auto rows = db.collection<Row>();
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto& r = records[i];
+            Row row = Row::fromDomain(r);
+            const auto found = keys.find(ids[i]);
+            const bool stored = found != keys.end();
+            if (stored) row.id = found->second;
+            markRow<K>(s, row, RowMark::changed);
+            write<K>(s, idText(ids[i]), stored ? SyncEvent::kUpdate : insertOperation, [&] {
+                rows.put(row);
+                s.stampRow(Row::schema(), row.id);
+            }, payloadOf<K>(r));
+            keys.insert_or_assign(ids[i], row.id);
+        }
     });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/database/isar_database_service_family.h"
+#include "core/database/isar_database_service_pointage_lot.h"
 #include "core/database/isar_models/personnel/competence_isar.h"
 #include "core/database/isar_models/personnel/conge_isar.h"
 #include "core/database/isar_models/personnel/department_isar.h"
@@ -562,6 +563,10 @@ void IsarPersonnelOperations::updatePointage(const Pointage& p) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().updatePointage(p);
     family::update<PointageKind>(s, p);
+}
+
+void putPointagesLot(IsarDatabaseService& db, const std::vector<Pointage>& records) {
+    family::putMany<PointageKind>(db, records);
 }
 
 void IsarPersonnelOperations::deletePointage(std::int64_t id) {

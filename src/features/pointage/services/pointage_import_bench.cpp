@@ -1,16 +1,19 @@
 // The badge import on the server machine: 5 000 summary lines for 200 staff
-// members, half of them merging into stored records, against a raw SQLite
-// transaction of the same rows (synchronous=FULL both). Then a month of a
-// large installation: loading 65 000 records, and the month's calendar
+// members, half of them merging into stored records, against raw SQLite
+// writes of what the import must store (synchronous=FULL both). Then a month
+// of a large installation: loading 65 000 records, and the month's calendar
 // figures with 50 monthly summaries.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/pointage/services/pointage_import_operation.h"
 #include "features/pointage/services/pointage_service.h"
+#include "platform/ids.h"
+#include "platform/json.h"
 #include "platform/preferences.h"
 #include "platform/sqlite.h"
 
@@ -110,12 +113,92 @@ void BM_ImportBadgeuse(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportBadgeuse)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same 5 000 rows in one raw transaction of prepared inserts.
+// What the import must write, by hand in raw SQLite: the same lots of 250
+// lines, each lot one transaction (as the import commits them), the first
+// half of the member-days stored beforehand. Per line: the record inserted
+// or updated in place, its row stamp, and its change event (a fresh
+// identifier and the record's JSON text, as the cloud mirror and the LAN
+// bridge read them), with the indexes the real tables carry; one revision
+// counter raised per lot.
 void BM_ImportBadgeuseRawSqlite(benchmark::State& state) {
     const auto lines = pointageBenchLines();
+    const std::size_t stored = lines.size() / 2;
     for (auto _ : state) {
         state.PauseTiming();
         PointageBenchFolder folder("tavrin-bench-badgeuse-raw");
+        SqliteConnection c((folder.dir / "raw.db").string(), SqliteConnection::Mode::readWrite);
+        c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+        c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY, businessId INTEGER UNIQUE, date INTEGER, estAbsent INTEGER, "
+               "estModifie INTEGER, arrivee INTEGER, depart INTEGER, retourPause INTEGER, sortiePause INTEGER, "
+               "motif TEXT, note TEXT, pause INTEGER, personnelId INTEGER); CREATE INDEX p_date ON p(date); "
+               "CREATE INDEX p_absent ON p(estAbsent); CREATE INDEX p_personnel ON p(personnelId);"
+               "CREATE TABLE stamps (tbl TEXT NOT NULL, key INTEGER NOT NULL, modifiedAt INTEGER, changedAt INTEGER, "
+               "version INTEGER, PRIMARY KEY (tbl, key)) WITHOUT ROWID;"
+               "CREATE TABLE ev (id INTEGER PRIMARY KEY, collection TEXT, createdAt INTEGER, deviceId TEXT, "
+               "documentId TEXT, eventId TEXT UNIQUE, operation TEXT, payload TEXT, seqId INTEGER, synced INTEGER);"
+               "CREATE INDEX ev_seq ON ev(seqId); CREATE INDEX ev_synced ON ev(synced, createdAt);"
+               "CREATE TABLE rev (name TEXT PRIMARY KEY, revision INTEGER NOT NULL) WITHOUT ROWID;"
+               "INSERT INTO rev VALUES ('p', 0);");
+        c.exec("BEGIN");
+        for (std::size_t i = 0; i < stored; ++i)
+            c.execute("INSERT INTO p (businessId, date, personnelId, arrivee, pause) VALUES (?, ?, ?, ?, 60)",
+                      {static_cast<std::int64_t>(i + 1), lines[i].date.microsecondsSinceEpoch(), lines[i].personnel->id,
+                       lines[i].arrivee->microsecondsSinceEpoch()});
+        c.exec("COMMIT");
+        const std::string deviceId = uuidV4();
+        state.ResumeTiming();
+        std::int64_t revision = 0;
+        for (std::size_t start = 0; start < lines.size(); start += PointageImportOperation::kLot) {
+            const std::size_t end = std::min(lines.size(), start + PointageImportOperation::kLot);
+            c.exec("BEGIN");
+            c.execute("UPDATE rev SET revision = revision + 1 WHERE name = 'p'");
+            ++revision;
+            for (std::size_t i = start; i < end; ++i) {
+                const auto& l = lines[i];
+                Pointage p;
+                p.id = static_cast<std::int64_t>(i + 1);
+                p.personnelId = l.personnel->id;
+                p.date = l.date;
+                p.heureArrivee = l.arrivee;
+                p.heureDepart = l.depart;
+                p.note = "Import badgeuse";
+                p.estModifie = i < stored;
+                const std::vector<SqlValue> row{p.id, p.date.microsecondsSinceEpoch(), std::int64_t{0},
+                                                std::int64_t{p.estModifie}, p.heureArrivee->microsecondsSinceEpoch(),
+                                                p.heureDepart->microsecondsSinceEpoch(), SqlValue{}, SqlValue{}, SqlValue{},
+                                                *p.note, p.pauseMinutes, p.personnelId};
+                if (i < stored)
+                    c.execute("UPDATE p SET businessId = ?1, date = ?2, estAbsent = ?3, estModifie = ?4, arrivee = ?5, "
+                              "depart = ?6, retourPause = ?7, sortiePause = ?8, motif = ?9, note = ?10, pause = ?11, "
+                              "personnelId = ?12 WHERE businessId = ?1",
+                              row);
+                else
+                    c.execute("INSERT INTO p (businessId, date, estAbsent, estModifie, arrivee, depart, retourPause, "
+                              "sortiePause, motif, note, pause, personnelId) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              row);
+                const std::int64_t now = DateTime::now().microsecondsSinceEpoch();
+                c.execute("INSERT INTO stamps VALUES ('p', ?1, ?2, ?2, ?3) ON CONFLICT (tbl, key) DO UPDATE SET "
+                          "modifiedAt = excluded.modifiedAt, changedAt = excluded.changedAt, version = excluded.version",
+                          {p.id, now, revision});
+                c.execute("INSERT INTO ev (collection, createdAt, deviceId, documentId, eventId, operation, payload, "
+                          "seqId, synced) VALUES ('pointages', ?, ?, ?, ?, ?, ?, NULL, 0)",
+                          {now, deviceId, std::to_string(p.id), uuidV4(), std::string(i < stored ? "update" : "insert"),
+                           json::dumpCompact(p.toJson())});
+            }
+            c.exec("COMMIT");
+        }
+    }
+    state.counters["lignes"] = static_cast<double>(lines.size());
+}
+BENCHMARK(BM_ImportBadgeuseRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The former baseline, kept to compare with earlier runs: the rows alone, in
+// one transaction, no stamps, no events.
+void BM_ImportBadgeuseRawRowsOnly(benchmark::State& state) {
+    const auto lines = pointageBenchLines();
+    for (auto _ : state) {
+        state.PauseTiming();
+        PointageBenchFolder folder("tavrin-bench-badgeuse-raw-rows");
         SqliteConnection c((folder.dir / "raw.db").string(), SqliteConnection::Mode::readWrite);
         c.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         c.exec("CREATE TABLE p (id INTEGER PRIMARY KEY, businessId INTEGER UNIQUE, personnelId INTEGER, date INTEGER, "
@@ -132,7 +215,7 @@ void BM_ImportBadgeuseRawSqlite(benchmark::State& state) {
     }
     state.counters["lignes"] = static_cast<double>(lines.size());
 }
-BENCHMARK(BM_ImportBadgeuseRawSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportBadgeuseRawRowsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 65 000 records: 50 staff members over 1 300 days.
 struct PointageBenchMonth {

@@ -1,81 +1,119 @@
 #include "features/pointage/services/pointage_import_operation.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_service_pointage_lot.h"
 #include "core/repository/data_repository_interface.h"
 #include "core/repository/lan_operation_key.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/pointage/services/pointage_lan_operations.h"
-#include "features/pointage/services/pointage_service.h"
 #include "features/users/services/user_service.h"
 
 namespace tavrin::pointage {
 
 namespace {
 
-std::int64_t pointageImportDayKey(const DateTime& d) { return d.year() * 10000LL + d.month() * 100 + d.day(); }
+// The stored records by member and day (the day of the record's own date,
+// as the records' screens key them); the first of a day read is the one
+// merged into, as the day look-up of the records' service finds it.
+using PointageImportJour = std::pair<std::int64_t, std::int64_t>;
+using PointageImportJours = std::map<PointageImportJour, Pointage>;
 
-}  // namespace
-
-bool PointageImportOperation::peutImporter(const std::optional<users::User>& actor) {
-    return actor && (users::UserService::isEffectiveAdmin(*actor) || actor->hasFeaturePermission(kModuleCode, kDroitImporter));
+PointageImportJour pointageImportJour(const Pointage& p) {
+    return {p.personnelId, p.date.year() * 10000LL + p.date.month() * 100 + p.date.day()};
 }
 
-PointageImportResultat PointageImportOperation::ecrireLot(IsarDatabaseService& db, PointageService& records,
-                                                          const Pointage* first, const Pointage* last) {
+PointageImportJours pointageImportJours(const std::vector<Pointage>& stored) {
+    PointageImportJours jours;
+    for (const auto& p : stored) jours.emplace(pointageImportJour(p), p);
+    return jours;
+}
+
+// Writes one lot against the stored records by day (kept up to date with
+// what the lot wrote). Runs inside the lot's write transaction.
+PointageImportResultat pointageImportEcrireLot(IsarDatabaseService& db, PointageImportJours& jours,
+                                               const Pointage* first, const Pointage* last) {
     PointageImportResultat lot;
     // The lot's change events are stored together at its end: a record
     // refused by the database queued none.
     db.runBatchedSyncEvents([&] {
         // One draw for the lot's new records: those whose member and day
         // have no record yet, counted once per member and day.
-        std::set<std::pair<std::int64_t, std::int64_t>> nouveaux;
+        std::set<PointageImportJour> nouveaux;
         for (const Pointage* p = first; p != last; ++p)
-            if (!records.getPointageForDate(p->personnelId, p->date))
-                nouveaux.insert({p->personnelId, pointageImportDayKey(p->date)});
+            if (!jours.count(pointageImportJour(*p))) nouveaux.insert(pointageImportJour(*p));
         const std::vector<std::int64_t> reserved = db.reserveIntegerIds("pointages", nouveaux.size());
+        // The lot's writes by day, over the stored ones: a second line of
+        // one member and day merges into the record the first one made.
+        PointageImportJours ecrits;
         std::size_t nextReserved = 0;
-        // The day look-up sees this lot's own writes: a second line of one
-        // member and day merges into the record the first one made.
-        auto ecrire = [&](const Pointage& p) {
-            if (const auto existing = records.getPointageForDate(p.personnelId, p.date)) {
+        auto aEcrire = [&](const Pointage& p) {
+            const PointageImportJour jour = pointageImportJour(p);
+            const Pointage* existing = nullptr;
+            if (auto it = ecrits.find(jour); it != ecrits.end())
+                existing = &it->second;
+            else if (auto st = jours.find(jour); st != jours.end())
+                existing = &st->second;
+            if (existing) {
                 Pointage merged = *existing;
                 merged.heureArrivee = p.heureArrivee ? p.heureArrivee : existing->heureArrivee;
                 merged.heureDepart = p.heureDepart ? p.heureDepart : existing->heureDepart;
                 merged.note = "Import badgeuse";
-                records.updatePointage(merged);
-            } else if (nextReserved < reserved.size()) {
-                records.addPointageReserve(p.copyWith({.id = reserved[nextReserved++]}));
-            } else {
-                records.addPointage(p);
+                merged.estModifie = true;
+                return std::pair{merged, true};
             }
+            const std::int64_t id =
+                nextReserved < reserved.size() ? reserved[nextReserved++] : db.nextIntegerId("pointages");
+            return std::pair{p.copyWith({.id = id}), false};
         };
-        // The lot as one savepoint: a savepoint per record cost more than the
-        // records themselves. A record refused inside it undoes the lot, which
-        // is then written again record by record, each refused alone.
-        if (db.tryAsOneSavepoint([&] {
-                for (const Pointage* p = first; p != last; ++p) ecrire(*p);
-            })) {
+        auto retenir = [&] {
+            for (auto& [jour, p] : ecrits) jours.insert_or_assign(jour, std::move(p));
+        };
+        // The lot as one batch in one savepoint: one read of the stored keys,
+        // the rows through one statement, their events stored together.
+        std::vector<Pointage> batch;
+        batch.reserve(static_cast<std::size_t>(last - first));
+        for (const Pointage* p = first; p != last; ++p) {
+            Pointage stored = aEcrire(*p).first;
+            ecrits.insert_or_assign(pointageImportJour(stored), stored);
+            batch.push_back(std::move(stored));
+        }
+        if (db.tryAsOneSavepoint([&] { putPointagesLot(db, batch); })) {
             lot.importes = last - first;
+            retenir();
             return;
         }
-        records.loadPointagesOrThrow();  // the list as the database holds it again
+        // A record refused undid the lot: it is written again record by
+        // record, each one write of the database service with a savepoint
+        // of its own, so a refused record leaves the others.
+        ecrits.clear();
         nextReserved = 0;
         for (const Pointage* p = first; p != last; ++p) {
             try {
-                // Each record is one write of the database service, a
-                // savepoint of its own: a refused record leaves the others.
-                ecrire(*p);
+                const auto [stored, merge] = aEcrire(*p);
+                if (merge)
+                    db.updatePointage(stored);
+                else
+                    db.addPointage(stored);
+                ecrits.insert_or_assign(pointageImportJour(stored), stored);
                 ++lot.importes;
             } catch (const std::exception&) {
                 ++lot.erreurs;
             }
         }
+        retenir();
     });
     return lot;
+}
+
+}  // namespace
+
+bool PointageImportOperation::peutImporter(const std::optional<users::User>& actor) {
+    return actor && (users::UserService::isEffectiveAdmin(*actor) || actor->hasFeaturePermission(kModuleCode, kDroitImporter));
 }
 
 PointageImportResultat PointageImportOperation::ecrireLotServeur(IsarDatabaseService& db,
@@ -89,21 +127,21 @@ PointageImportResultat PointageImportOperation::ecrireLotServeur(IsarDatabaseSer
     const DateTime debut = lo->date.subtract(std::chrono::hours(48));
     const DateTime fin = hi->date.add(std::chrono::hours(48));
     return db.isar().writeTxn([&] {
-        PointageService records(db.getPointagesBetween(debut, fin), db);
-        return ecrireLot(db, records, lot.data(), lot.data() + lot.size());
+        PointageImportJours jours = pointageImportJours(db.getPointagesBetween(debut, fin));
+        return pointageImportEcrireLot(db, jours, lot.data(), lot.data() + lot.size());
     });
 }
 
 PointageImportResultat PointageImportOperation::importer(const std::vector<PointageImportLine>& lines,
                                                          const std::optional<users::User>& actor) {
     if (!peutImporter(actor)) throw PointageImportRefuse(kPermissionRefusee);
-    PointageService records({}, db_);
+    PointageImportJours jours;
     personnel::PersonnelService staff({}, db_, personnel::PersonnelService::Accounts{});
     try {
         staff.loadPersonnelOrThrow();
         // A client machine's lots are merged by the server into its own
         // records: the list here would only be a second, older copy.
-        if (db_.hasDatabase()) records.loadPointagesOrThrow();
+        if (db_.hasDatabase()) jours = pointageImportJours(db_.getPointages());
     } catch (const std::exception& e) {
         throw PointageImportRefuse(e.what());
     }
@@ -114,9 +152,9 @@ PointageImportResultat PointageImportOperation::importer(const std::vector<Point
         const std::size_t end = std::min(imported.size(), start + kLot);
         PointageImportResultat lot;
         if (db_.hasDatabase()) {
-            // One transaction per lot: one commit to the disk for its records,
-            // each still refused alone by its own savepoint.
-            lot = db_.isar().writeTxn([&] { return ecrireLot(db_, records, imported.data() + start, imported.data() + end); });
+            // One transaction per lot: one commit to the disk for its records.
+            lot = db_.isar().writeTxn(
+                [&] { return pointageImportEcrireLot(db_, jours, imported.data() + start, imported.data() + end); });
         } else {
             // Each lot under a key of its own within the caller's action: a
             // retry of the import after lost answers meets the lots already

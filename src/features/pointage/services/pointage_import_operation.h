@@ -14,8 +14,6 @@ class IsarDatabaseService;
 
 namespace tavrin::pointage {
 
-class PointageService;
-
 // The import stopped before writing anything: no right, or the records
 // could not be read (a merge against an empty list would double every day).
 class PointageImportRefuse : public std::runtime_error {
@@ -35,8 +33,9 @@ struct PointageImportResultat {
 // thread by the caller; an administrator holds it). Before the first write
 // it reads the staff and the records again, strictly, into services of its
 // own that nothing else reloads. The records share transactions of kLot,
-// each lot drawing its new identifiers at once and each record in a
-// savepoint of its own, so a refused record counts as an error and the
+// each lot drawing its new identifiers at once and written as one batch in
+// one savepoint; when a record of the lot is refused, the lot is written
+// again record by record, so the refused one counts as an error and the
 // others stay. A client machine has the server write each lot once for its
 // key (see pointage_lan_operations.h): a network failure is thrown, and the
 // import retried under the same action key writes only the lots not yet
@@ -59,9 +58,6 @@ public:
     static PointageImportResultat ecrireLotServeur(IsarDatabaseService& db, const std::vector<Pointage>& lot);
 
 private:
-    static PointageImportResultat ecrireLot(IsarDatabaseService& db, PointageService& records, const Pointage* first,
-                                            const Pointage* last);
-
     IsarDatabaseService& db_;
 };
 
