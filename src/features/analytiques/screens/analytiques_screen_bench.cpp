@@ -66,8 +66,11 @@ void anBenchTabs() {
     (void)set;
 }
 
+// Waits as the application's loop waits: asleep until an event comes. A
+// loop spinning on processEvents took one of the run's cores from the
+// load's readers.
 void anBenchWait(AnalytiquesScreen& screen) {
-    while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The argument: the years the file holds (the year read is the middle one).
