@@ -66,15 +66,19 @@ void anBenchTabs() {
     (void)set;
 }
 
+// Waits as the application's loop waits: asleep until an event comes. A
+// loop spinning on processEvents took one of the run's cores from the
+// load's readers.
 void anBenchWait(AnalytiquesScreen& screen) {
-    while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (screen.isLoading()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The argument: the years the file holds (the year read is the middle one).
 void BM_AnalyticsLoadYear(benchmark::State& state) {
     anBenchApp();
     anBenchClock();
     anBenchTabs();
-    auto& shop = kpiBenchShop();
+    auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
     AnalyticsKpiService kpis(*shop.service);
     AnalytiquesScreen screen(anBenchOptions(kpis));
     screen.resize(1280, 800);
@@ -86,9 +90,10 @@ void BM_AnalyticsLoadYear(benchmark::State& state) {
         anBenchWait(screen);
         benchmark::DoNotOptimize(screen.tabPage(screen.currentTab()));
     }
-    state.SetLabel("64 clés, " + std::to_string(screen.data().stats.value_or(StatsGlobal{}).nbVentes) + " ventes payées");
+    state.SetLabel("64 clés, " + std::to_string(screen.data().stats.value_or(StatsGlobal{}).nbVentes) + " ventes payées, " +
+                   std::to_string(state.range(0)) + " an(s) dans le fichier");
 }
-BENCHMARK(BM_AnalyticsLoadYear)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_AnalyticsLoadYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The baseline: the two one-read operations alone, side by side, no screen.
 void BM_AnalyticsLoadYearServiceOnly(benchmark::State& state) {
@@ -227,6 +232,9 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
         clock.restart();
         QPixmap shown = page->grab();
         benchmark::DoNotOptimize(shown);
+        // For a look by eye: the page as built, when TAVRIN_SCREENSHOT_DIR names a folder.
+        if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty() && paintTotal == 0)
+            shown.save(dir + QStringLiteral("/tab%1%2.png").arg(tab).arg(year ? "" : "-vide"));
         paintTotal += clock.nsecsElapsed() / 1e6;
         delete page;
     }

@@ -77,22 +77,24 @@ std::int64_t ksumCivilDay(std::int64_t yyyymmdd) {
                               static_cast<int>(yyyymmdd % 100));
 }
 
-void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clock) {
-    ++out.toutes;
-    const double m = kpi::montant(v);
+// Adds (sign 1) or takes out (sign -1, a day's part outside the period) one sale.
+void ksumFoldDay(KsumDays& out, const VenteWindowRow& v, kpi::KpiLocalClock& clock, int sign = 1) {
+    out.toutes += sign;
+    const double m = kpi::montant(v) * sign;
     switch (ksumStatut(v.statut)) {
         case KsumStatut::payee: {
-            ++out.payees;
-            out.lignesPayees += static_cast<std::int64_t>(v.lignes.size());
+            out.payees += sign;
+            out.lignesPayees += static_cast<std::int64_t>(v.lignes.size()) * sign;
             out.ca += m;
-            for (const auto& l : v.lignes) out.marge += (l.prixUnitaireHT - l.prixAchat.value_or(0)) * l.quantite;
+            for (const auto& l : v.lignes)
+                out.marge += (l.prixUnitaireHT - l.prixAchat.value_or(0)) * l.quantite * sign;
             const auto& parts = clock.of(v.date);
             out.caParJour[parts.civilDay].second += m;
-            ++out.parHeure[static_cast<std::size_t>(parts.hour)];
+            out.parHeure[static_cast<std::size_t>(parts.hour)] += sign;
             break;
         }
         case KsumStatut::annulee:
-            ++out.annulees;
+            out.annulees += sign;
             out.annuleesMontant += m;
             break;
         case KsumStatut::autre: break;
@@ -235,13 +237,35 @@ void AnalyticsKpiService::salesFromSummaries(AnalyticsIndicateurs& r, const Date
     auto& db = db_.isar();
     // Day-level figures of a window: its whole days from the summary, its
     // partial edge days from the documents.
+    // A day covered in part is its part inside read from the documents or,
+    // when that part is the larger (a period ending at 23:59:59), the day's
+    // buckets less the part outside.
+    const auto shifted = [](const DateTime& t, std::int64_t us) {
+        return DateTime::fromMicrosecondsSinceEpoch(t.microsecondsSinceEpoch() + us);
+    };
     const auto days = [&](const DateTime& a, const DateTime& b) {
         KsumDays out;
         const auto split = summaries::splitPeriod(a, b);
         if (split.hasWholeDays) ksumReadDays(db, split.firstDay, split.lastDay, out);
         kpi::KpiLocalClock clock;
         for (const auto& [ea, eb] : split.edges)
-            for (const auto& v : readVentes(ea, eb)) ksumFoldDay(out, v, clock);
+            for (DateTime from = ea; !(eb < from);) {
+                const std::int64_t day = summaries::localDay(from);
+                const DateTime ds = summaries::startOfLocalDay(day);
+                const DateTime next = summaries::startOfLocalDay(summaries::nextLocalDay(day));
+                const DateTime de = shifted(next, -1);
+                const DateTime to = eb < next ? eb : de;
+                if (to - from <= (from - ds) + (de - to)) {
+                    for (const auto& v : readVentes(from, to)) ksumFoldDay(out, v, clock);
+                } else {
+                    ksumReadDays(db, day, day, out);
+                    if (ds < from)
+                        for (const auto& v : readVentes(ds, shifted(from, -1))) ksumFoldDay(out, v, clock, -1);
+                    if (to < de)
+                        for (const auto& v : readVentes(shifted(to, 1), de)) ksumFoldDay(out, v, clock, -1);
+                }
+                from = next;
+            }
         return out;
     };
     const KsumDays period = days(debut, fin);

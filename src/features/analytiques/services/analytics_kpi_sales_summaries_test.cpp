@@ -247,6 +247,18 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
                                    clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0));
         }
     });
+    // Sales in the parts of the edge days and months that lie outside the
+    // periods below, one by a seller and a client met nowhere else.
+    service->addVente(sale("hors-1", DateTime::local(2025, 9, 25, 22), VS::payee, "Vendeur du soir", "c-soir",
+                           "Client du soir", {line("a1", 2, 120, 10, 40.0)}, 0));
+    service->addVente(sale("hors-2", DateTime::local(2025, 2, 3, 1, 30), VS::annulee, "Vendeur 1", "c1", "Client 1",
+                           {line("a2", 1, 80)}, 0));
+    service->addVente(sale("hors-3", DateTime::local(2025, 9, 28, 9), VS::payee, "Vendeur 2", "c2", "Client 2",
+                           {line("a13", 4, 55.5)}, 0));
+    service->addVente(sale("hors-4",
+                           DateTime::fromMicrosecondsSinceEpoch(
+                               DateTime::local(2025, 12, 31, 23, 59, 59).microsecondsSinceEpoch() + 500000),
+                           VS::payee, "Vendeur 3", "c3", "Client 3", {line("a3", 1, 999)}, 0));
     db().withWriteConnection([&](SqliteConnection& c) {
         c.exec(R"(UPDATE "VenteIsar" SET "lignes" = 'pas du JSON' WHERE "businessId" = 's7')");
     });
@@ -265,6 +277,7 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
         {"quelques heures", DateTime::local(2026, 10, 25, 1), DateTime::local(2026, 10, 25, 4)},
         {"une semaine", DateTime::local(2026, 3, 23), DateTime::local(2026, 3, 29, 23, 59, 59)},
         {"deux ans", DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31, 23, 59, 59)},
+        {"d'un matin à un soir", DateTime::local(2025, 2, 3, 3), DateTime::local(2025, 9, 25, 20)},
     };
     for (const auto& p : periods) {
         SCOPED_TRACE(p.name);

@@ -1054,6 +1054,37 @@ void stkReadVendusMonths(store::Store& db, std::int64_t firstMonth, std::int64_t
     });
 }
 
+// One month's quantities by article from its buckets, less the sales of that
+// month that lie outside the period; an article with no line left goes.
+void stkReadVendusMonthLess(store::Store& db, std::int64_t month, std::span<const VenteWindowRow> outside,
+                            StkVendus& out) {
+    std::unordered_map<std::string, std::pair<std::int64_t, std::int64_t>> less;  // units, lines
+    for (const auto& v : outside) {
+        if (v.statut == ventes::StatutVente::annulee) continue;
+        for (const auto& l : v.lignes) {
+            auto& e = less[l.articleId];
+            e.first += std::llround(l.quantite * static_cast<double>(summaries::kSummaryUnits));
+            ++e.second;
+        }
+    }
+    db.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"articleId\", SUM(\"quantite\"), SUM(\"n\") FROM " +
+                             quoteIdentifier(summaries::kSalesByArticle) +
+                             " WHERE \"month\" = ? AND \"statut\" <> 'annulee' GROUP BY \"articleId\"");
+        st.bind(1, month);
+        while (st.step()) {
+            std::string id = st.columnText(0);
+            std::int64_t units = st.columnInt(1), lines = st.columnInt(2);
+            if (const auto it = less.find(id); it != less.end()) {
+                units -= it->second.first;
+                lines -= it->second.second;
+            }
+            if (lines != 0) out.emplace_back(std::move(id), stkUnits(units));
+        }
+        st.reset();
+    });
+}
+
 }  // namespace
 
 AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(const DateTime& debut,
@@ -1096,15 +1127,48 @@ AnalyticsStockIndicateurs AnalyticsKpiService::stockIndicateurs(const DateTime& 
             return vendus;
         }
         // Newest first, as the sales window: the later edge, the whole months, the earlier edge.
-        auto edges = mois.edges;
-        std::sort(edges.begin(), edges.end(), [](const auto& x, const auto& y) { return y.first < x.first; });
+        // Each edge is cut at the months' starts; a month covered in part
+        // is its part inside read from the documents or, when that part is
+        // the larger (a period ending at 23:59:59), the month's buckets less
+        // the part outside.
+        const auto monthStart = [](std::int64_t m) {
+            return DateTime::local(static_cast<int>(m / 100), static_cast<int>(m % 100), 1);
+        };
+        const auto monthAfter = [](std::int64_t m) { return m % 100 == 12 ? (m / 100 + 1) * 100 + 1 : m + 1; };
+        const auto shifted = [](const DateTime& t, std::int64_t us) {
+            return DateTime::fromMicrosecondsSinceEpoch(t.microsecondsSinceEpoch() + us);
+        };
+        struct StkPiece {
+            std::int64_t month;
+            DateTime a, b;
+        };
+        std::vector<StkPiece> pieces;
+        for (const auto& [ea, eb] : mois.edges)
+            for (DateTime a = ea; !(eb < a);) {
+                const std::int64_t m = summaries::localDay(a) / 100;
+                const DateTime next = monthStart(monthAfter(m));
+                pieces.push_back({m, a, eb < next ? eb : shifted(next, -1)});
+                a = next;
+            }
+        std::sort(pieces.begin(), pieces.end(), [](const StkPiece& x, const StkPiece& y) { return y.a < x.a; });
         bool wholeDone = !mois.hasWholeDays;
-        for (const auto& [a, b] : edges) {
-            if (!wholeDone && summaries::localDay(a) / 100 < mois.firstDay) {
+        for (const auto& p : pieces) {
+            if (!wholeDone && p.month < mois.firstDay) {
                 stkReadVendusMonths(db_.isar(), mois.firstDay, mois.lastDay, vendus);
                 wholeDone = true;
             }
-            stkAddVendus(vendus, readVentes(a, b));
+            const DateTime ms = monthStart(p.month), me = shifted(monthStart(monthAfter(p.month)), -1);
+            if (p.b - p.a <= (p.a - ms) + (me - p.b)) {
+                stkAddVendus(vendus, readVentes(p.a, p.b));
+                continue;
+            }
+            std::vector<VenteWindowRow> outside;
+            if (ms < p.a) outside = readVentes(ms, shifted(p.a, -1));
+            if (p.b < me) {
+                auto after = readVentes(shifted(p.b, 1), me);
+                std::move(after.begin(), after.end(), std::back_inserter(outside));
+            }
+            stkReadVendusMonthLess(db_.isar(), p.month, outside, vendus);
         }
         if (!wholeDone) stkReadVendusMonths(db_.isar(), mois.firstDay, mois.lastDay, vendus);
         return vendus;

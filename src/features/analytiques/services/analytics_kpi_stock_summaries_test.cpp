@@ -129,6 +129,28 @@ TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments)
                          .quantite = static_cast<double>(rng() % 6 + 1) / 2, .prixUnitaireHT = 300}};
             service->addVente(v);
         }
+        // An article met only by a sale of September outside the period
+        // ending on the 25th at 20:00, its supplier met by nothing else: it
+        // must not count; and sales in the parts of the edge days and months
+        // that lie outside the periods below.
+        service->addMouvementStock(move("m-a20", TM::entree, DateTime::local(2025, 1, 8, 10),
+                                        {line("a20", 5, 250)}, "Frn soir"));
+        const std::pair<const char*, DateTime> outside[] = {
+            {"a20", DateTime::local(2025, 9, 28, 11)},
+            {"a1", DateTime::local(2025, 9, 25, 22)},
+            {"a2", DateTime::local(2025, 2, 3, 1, 30)},
+            {"a4", DateTime::fromMicrosecondsSinceEpoch(DateTime::local(2025, 12, 31, 23, 59, 59).microsecondsSinceEpoch() +
+                                                        500000)},
+        };
+        for (const auto& [article, date] : outside) {
+            ventes::Vente v;
+            v.id = std::string("hors-") + article;
+            v.reference = "T-" + v.id;
+            v.date = v.createdAt = date;
+            v.statut = ventes::StatutVente::payee;
+            v.lignes = {{.id = v.id + "-l", .articleId = article, .articleNom = "x", .quantite = 3, .prixUnitaireHT = 300}};
+            service->addVente(v);
+        }
     });
     auto a3 = *service->getArticleById("a3");
     a3.prixAchat = 999.5;
@@ -146,6 +168,7 @@ TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments)
         {"mi-mois à mi-mois", DateTime::local(2025, 2, 14, 13, 7), DateTime::local(2025, 11, 3, 8, 45)},
         {"quelques heures", DateTime::local(2026, 10, 25, 1), DateTime::local(2026, 10, 25, 4)},
         {"deux ans", DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31, 23, 59, 59)},
+        {"d'un matin à un soir", DateTime::local(2025, 2, 3, 3), DateTime::local(2025, 9, 25, 20)},
     };
     for (const auto& p : periods) {
         SCOPED_TRACE(p.name);

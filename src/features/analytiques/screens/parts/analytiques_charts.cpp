@@ -41,10 +41,34 @@ QChartView* acView(QChart* chart) {
     view->setObjectName(QStringLiteral("analyticsChart"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Transparent by its brushes rather than by a style sheet of its own: a
+    // sheet on the view polishes it again, with its viewport and scroll bars,
+    // each time a page is built.
+    view->setBackgroundBrush(Qt::NoBrush);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
     view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     return view;
 }
+
+// A legend's colour square, painted: a style sheet apiece made the keys a
+// good part of a chart's build.
+class AcSwatch : public QWidget {
+public:
+    AcSwatch(QColor color, int side) : color_(color) { setFixedSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    QColor color_;
+};
 
 QFont acCaption(int px, int weight = 500) { return TS::inter(px, weight); }
 
@@ -231,10 +255,7 @@ QWidget* legend(QColor color, const QString& label) {
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(5);
-    auto* sq = new QFrame;
-    sq->setFixedSize(10, 10);
-    sq->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colors::css(color)));
-    h->addWidget(sq);
+    h->addWidget(new AcSwatch(color, 10));
     auto* l = styledLabel(label, TS::caption().withSize(11));
     l->setObjectName(QStringLiteral("legendLabel"));
     h->addWidget(l);
@@ -454,10 +475,7 @@ QWidget* donutChart(const KpiMap<std::string, double>& shares, TapAction onTap) 
     for (const auto& [key, _] : shares) {
         auto* line = new QHBoxLayout;
         line->setSpacing(6);
-        auto* sq = new QFrame;
-        sq->setFixedSize(8, 8);
-        sq->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(colors::css(donutColor(k++))));
-        line->addWidget(sq);
+        line->addWidget(new AcSwatch(donutColor(k++), 8));
         auto* l = styledLabel(QString::fromStdString(key), TS::caption().withSize(9));
         l->setObjectName(QStringLiteral("donutKey"));
         line->addWidget(l, 1);
