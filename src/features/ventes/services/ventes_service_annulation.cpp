@@ -30,6 +30,15 @@ double montantPaiementsClientARembourser(const Vente& v) {
     return total;
 }
 
+// The share a payer organisation paid, as its payments were credited to the
+// client's account at validation.
+double partTiersPayantCreditee(const Vente& v) {
+    double total = 0;
+    for (const auto& p : v.paiements)
+        if (remboursable(p) && facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
+    return total;
+}
+
 const Paiement* premierPaiementRemboursable(const Vente& v) {
     for (const auto& p : v.paiements)
         if (remboursable(p)) return &p;
@@ -112,6 +121,14 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
         enregistrer(clients::TypeMouvementCompte::debit, rembourse,
                     "Remboursement client suite a l'annulation de " + vente.reference + ".",
                     "Remboursement " + vente.reference);
+    // Not paid back, the client keeps as credit what the client paid, and
+    // only that: the payer organisation's share was never the client's money,
+    // so the credit its payment brought goes with the sale.
+    const double partTiers = annulation_aides::partTiersPayantCreditee(vente);
+    if (!clientARembourse && partTiers > 0.01)
+        enregistrer(clients::TypeMouvementCompte::debit, partTiers,
+                    "Part du tiers payant reprise à l'annulation de la vente " + vente.reference + ".",
+                    "Annulation tiers payant " + vente.reference);
 }
 
 void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,
