@@ -8,6 +8,7 @@
 // database already in client mode.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,16 +32,8 @@ namespace tavrin::testing {
 // and its LAN server on 127.0.0.1 at a free port; throws when the server
 // does not start. The operations its tests call are registered by them.
 struct LanSiteServer {
-    LanSiteServer() {
-        db.initialize(true, false);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
-    }
-    ~LanSiteServer() {
-        server.reset();
-        db.switchToClientMode();
-    }
+    LanSiteServer() { start(); }
+    ~LanSiteServer() { stop(); }
     LanSiteServer(const LanSiteServer&) = delete;
     LanSiteServer& operator=(const LanSiteServer&) = delete;
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
@@ -55,6 +48,32 @@ struct LanSiteServer {
                             .changeLog = &changeLog,
                             .relaxedDurabilityForTests = true}};
     std::unique_ptr<EmbeddedCouchServer> server;
+
+protected:
+    // A machine whose own services are members built over the database
+    // before it starts: its constructor calls start() once they exist, and
+    // its destructor stop() before they go.
+    struct StartLater {};
+    explicit LanSiteServer(StartLater) {}
+    // Starts the database, lets seed write the machine's records, then the
+    // LAN server.
+    void start(const std::function<void()>& seed = {}) {
+        db.initialize(true, false);
+        started_ = true;
+        if (seed) seed();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+    }
+    // Ends the LAN server, then the database; once.
+    void stop() {
+        server.reset();
+        if (started_) db.switchToClientMode();
+        started_ = false;
+    }
+
+private:
+    bool started_ = false;
 };
 
 // The machine's preferences and connection, connected in construction

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/crm/lead_isar.h"
 #include "core/database/record_patch.h"
 #include "features/users/models/user.h"
 
@@ -384,6 +385,27 @@ RecordPatchKinds::RecordPatchKinds() {
         .lire = [](IsarDatabaseService& db, const std::string& id) { return rpkJson(db.getActiviteById(id)); },
         .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateActivite(crm::Activite::fromJson(j)); },
         .autorise = rpkDroits({{"crm_calendrier", "modifier_rdv"}}),
+    };
+
+    // A CRM lead: the activities logged on it and its history are lists whose
+    // entries other saves add meanwhile, so each is patched by its entries.
+    kinds_[pc::kLeads] = RecordPatchKind{
+        .spec = {.listes = {{"activites", {.libelle = "Activité", .champNom = "titre"}},
+                            {"history", {.libelle = "Historique", .champNom = "description"}}},
+                 .libelles = {{"titre", "Titre"},
+                              {"description", "Description"},
+                              {"status", "Statut"},
+                              {"priorite", "Priorité"},
+                              {"montantEstime", "Montant estimé"},
+                              {"agentId", "Agent"},
+                              {"agentNom", "Agent"}}},
+        .lire = [](IsarDatabaseService& db, const std::string& id) -> std::optional<Json> {
+            const auto row = db.isar().collection<LeadIsar>().query().where(LeadIsar::businessIdEqualTo(id)).findFirst();
+            if (!row) return std::nullopt;
+            return row->toDomain().toJson();
+        },
+        .ecrire = [](IsarDatabaseService& db, const Json& j) { db.updateLead(crm::Lead::fromJson(j)); },
+        .autorise = rpkDroits({{"crm_leads", "modifier"}}),
     };
 }
 

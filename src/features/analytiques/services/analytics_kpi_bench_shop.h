@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/crm/lead_isar.h"
@@ -20,10 +21,10 @@ namespace tavrin::analytiques {
 
 inline constexpr std::int64_t kKpiBenchSales = 200000;
 
-struct KpiBenchShop {
-    // The file holds this many years of the same busy shop (centred on 2025,
-    // the year read), to see how a year's figures grow with the file.
-    int years = 1;
+// A server machine's database in a folder of its own under the system's
+// temporary folder, emptied before and removed after; the benchmark's shop
+// fills it.
+struct KpiBenchFile {
     std::filesystem::path dir;
     std::unique_ptr<Preferences> prefs;
     SyncChangeLogService changeLog;
@@ -31,22 +32,32 @@ struct KpiBenchShop {
     const DateTime debut = DateTime::local(2025, 1, 1);
     const DateTime fin = DateTime::local(2025, 12, 31, 23, 59, 59);
 
-    explicit KpiBenchShop(int years_ = 1)
-        : years(years_),
-          dir(std::filesystem::temp_directory_path() /
-              (years_ == 1 ? std::string("tavrin-bench-analytics") : "tavrin-bench-analytics-" + std::to_string(years_))) {
+    explicit KpiBenchFile(const std::string& folder) : dir(std::filesystem::temp_directory_path() / folder) {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         prefs = std::make_unique<Preferences>(dir / "preferences.json");
         service = std::make_unique<IsarDatabaseService>(
             IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
         service->initialize(true, false);
-        fill();
     }
-    ~KpiBenchShop() {
+    ~KpiBenchFile() {
         service->switchToClientMode();
         service.reset();
         std::filesystem::remove_all(dir);
+    }
+    KpiBenchFile(const KpiBenchFile&) = delete;
+    KpiBenchFile& operator=(const KpiBenchFile&) = delete;
+};
+
+struct KpiBenchShop : KpiBenchFile {
+    // The file holds this many years of the same busy shop (centred on 2025,
+    // the year read), to see how a year's figures grow with the file.
+    int years = 1;
+
+    explicit KpiBenchShop(int years_ = 1)
+        : KpiBenchFile(years_ == 1 ? std::string("tavrin-bench-analytics") : "tavrin-bench-analytics-" + std::to_string(years_)),
+          years(years_) {
+        fill();
     }
 
     DateTime first() const { return DateTime::local(2025 - (years - 1) / 2, 1, 1); }

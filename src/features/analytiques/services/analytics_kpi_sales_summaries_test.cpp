@@ -11,22 +11,17 @@
 
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
-#include "database_service_fixture.h"
+#include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "platform/sqlite.h"
-#include "scoped_time_zone.h"
 
 namespace tavrin::analytiques {
 namespace {
 
-using testing::ScopedTimeZone;
 using VS = ventes::StatutVente;
 
-class SalesSummaryTest : public tavrin::testing::DatabaseServiceTest {
+class SalesSummaryTest : public SummariesTest {
 protected:
-    void expectExact(const std::string& step) {
-        EXPECT_EQ(summaries::differingFromDocuments(db()), std::vector<std::string>{}) << step;
-    }
     static ventes::Vente sale(std::string id, DateTime date, VS statut, std::string vendeur,
                               std::optional<std::string> clientId, std::optional<std::string> clientNom,
                               std::vector<ventes::LigneVente> lignes, double remiseGlobale = 0) {
@@ -54,11 +49,8 @@ protected:
 // the store's own put (the pull's road, as a second site's sale arrives) and
 // a clear: after each, every summary is its recomputation.
 TEST_F(SalesSummaryTest, EveryRoadKeepsTheSalesSummariesExact) {
-    ScopedTimeZone tz("Europe/Paris");
-    summaries::rebuild(db(), true);
-    ASSERT_TRUE(summaries::allReady(db()));
-    const DateTime d1 = DateTime::local(2026, 3, 29, 1, 30);   // the night the clocks go forward
-    const DateTime d2 = DateTime::local(2026, 10, 25, 2, 30);  // and back
+    const DateTime d1 = springForward;
+    const DateTime d2 = fallBack;
     service->addVente(sale("s1", d1, VS::payee, "Alice", "c1", "Client Un",
                            {line("a1", 2.5, 100.05, 0, 60), line("a2", 1, 200, 12.5)}, 7));
     service->addVente(sale("s2", d2, VS::payee, "Bob", std::nullopt, "Passant", {line("a1", 0.333, 99.99)}));
@@ -215,8 +207,6 @@ void expectSameIndicators(const AnalyticsIndicateurs& s, const AnalyticsIndicate
 // line and global discounts, half units, returns, a broken row), read over
 // periods that begin and end inside days and months, across the clock changes.
 TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
-    ScopedTimeZone tz("Europe/Paris");
-    summaries::rebuild(db(), true);
     service->addCategorie({.id = "k1", .nom = "Papeterie"});
     service->addCategorie({.id = "k2", .nom = "Livres"});
     for (int a = 0; a < 12; ++a)
@@ -266,19 +256,8 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
     expectExact("the generated years");
 
     AnalyticsKpiService kpis(*service);
-    struct Period {
-        const char* name;
-        DateTime debut, fin;
-    };
-    const Period periods[] = {
-        {"une année", DateTime::local(2025, 1, 1), DateTime::local(2025, 12, 31, 23, 59, 59)},
-        {"un mois", DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 31, 23, 59, 59)},
-        {"mi-mois à mi-mois", DateTime::local(2025, 2, 14, 13, 7), DateTime::local(2025, 11, 3, 8, 45)},
-        {"quelques heures", DateTime::local(2026, 10, 25, 1), DateTime::local(2026, 10, 25, 4)},
-        {"une semaine", DateTime::local(2026, 3, 23), DateTime::local(2026, 3, 29, 23, 59, 59)},
-        {"deux ans", DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31, 23, 59, 59)},
-        {"d'un matin à un soir", DateTime::local(2025, 2, 3, 3), DateTime::local(2025, 9, 25, 20)},
-    };
+    auto periods = periodsOfEveryShape();
+    periods.push_back({"une semaine", DateTime::local(2026, 3, 23), DateTime::local(2026, 3, 29, 23, 59, 59)});
     for (const auto& p : periods) {
         SCOPED_TRACE(p.name);
         expectSameIndicators(kpis.getIndicateursForPeriod(p.debut, p.fin), kpis.getIndicateursFromDocuments(p.debut, p.fin));

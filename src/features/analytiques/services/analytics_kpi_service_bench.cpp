@@ -27,27 +27,27 @@
 namespace tavrin::analytiques {
 namespace {
 
-// The argument: the years the file holds (the year read is the middle one).
-void BM_AnalyticsSalesIndicatorsOfAYear(benchmark::State& state) {
+// Every indicator of the middle year through one of the service's reads; the
+// argument: the years the file holds.
+template <AnalyticsIndicateurs (AnalyticsKpiService::*Lire)(const DateTime&, const DateTime&) const>
+void analyticsIndicatorsOfAYear(benchmark::State& state) {
     auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
     AnalyticsKpiService kpis(*shop.service);
     for (auto _ : state) {
-        auto all = kpis.getIndicateursForPeriod(shop.debut, shop.fin);
+        auto all = (kpis.*Lire)(shop.debut, shop.fin);
         benchmark::DoNotOptimize(all);
     }
     state.SetLabel(std::to_string(state.range(0)) + " an(s) dans le fichier");
+}
+
+void BM_AnalyticsSalesIndicatorsOfAYear(benchmark::State& state) {
+    analyticsIndicatorsOfAYear<&AnalyticsKpiService::getIndicateursForPeriod>(state);
 }
 BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYear)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // The same figures with the sales read from their documents (the summaries' baseline).
 void BM_AnalyticsSalesIndicatorsOfAYearFromDocuments(benchmark::State& state) {
-    auto& shop = state.range(0) == 1 ? kpiBenchShop() : kpiBenchShopThreeYears();
-    AnalyticsKpiService kpis(*shop.service);
-    for (auto _ : state) {
-        auto all = kpis.getIndicateursFromDocuments(shop.debut, shop.fin);
-        benchmark::DoNotOptimize(all);
-    }
-    state.SetLabel(std::to_string(state.range(0)) + " an(s) dans le fichier");
+    analyticsIndicatorsOfAYear<&AnalyticsKpiService::getIndicateursFromDocuments>(state);
 }
 BENCHMARK(BM_AnalyticsSalesIndicatorsOfAYearFromDocuments)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -17,6 +17,7 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/analytiques/screens/parts/analytiques_loaders_mixin.h"
+#include "features/analytiques/services/analytics_kpi_bench_shop.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
 #include "platform/preferences.h"
@@ -28,28 +29,8 @@ namespace {
 constexpr std::int64_t kStkBenchSales = 200000;
 constexpr std::int64_t kStkBenchArticles = 10000;
 
-struct StkBenchShop {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-analytics-stock";
-    std::unique_ptr<Preferences> prefs;
-    SyncChangeLogService changeLog;
-    std::unique_ptr<IsarDatabaseService> service;
-    const DateTime debut = DateTime::local(2025, 1, 1);
-    const DateTime fin = DateTime::local(2025, 12, 31, 23, 59, 59);
-
-    StkBenchShop() {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        prefs = std::make_unique<Preferences>(dir / "preferences.json");
-        service = std::make_unique<IsarDatabaseService>(
-            IsarDatabaseService::Options{.directory = dir, .preferences = prefs.get(), .changeLog = &changeLog});
-        service->initialize(true, false);
-        fill();
-    }
-    ~StkBenchShop() {
-        service->switchToClientMode();
-        service.reset();
-        std::filesystem::remove_all(dir);
-    }
+struct StkBenchShop : KpiBenchFile {
+    StkBenchShop() : KpiBenchFile("tavrin-bench-analytics-stock") { fill(); }
 
     DateTime at(std::int64_t i, std::int64_t n) const {
         const std::int64_t span = fin.microsecondsSinceEpoch() - debut.microsecondsSinceEpoch();

@@ -10,22 +10,17 @@
 
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
-#include "database_service_fixture.h"
+#include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "platform/sqlite.h"
-#include "scoped_time_zone.h"
 
 namespace tavrin::analytiques {
 namespace {
 
-using testing::ScopedTimeZone;
 using TM = stocks::TypeMouvement;
 
-class StockSummaryTest : public tavrin::testing::DatabaseServiceTest {
+class StockSummaryTest : public SummariesTest {
 protected:
-    void expectExact(const std::string& step) {
-        EXPECT_EQ(summaries::differingFromDocuments(db()), std::vector<std::string>{}) << step;
-    }
     static stocks::MouvementStock move(std::string id, TM type, DateTime date, std::vector<stocks::LigneMouvement> lignes,
                                        std::optional<std::string> fournisseur = std::nullopt) {
         stocks::MouvementStock m;
@@ -43,11 +38,8 @@ protected:
 };
 
 TEST_F(StockSummaryTest, EveryRoadKeepsTheMovementSummariesExact) {
-    ScopedTimeZone tz("Europe/Paris");
-    summaries::rebuild(db(), true);
-    ASSERT_TRUE(summaries::allReady(db()));
-    const DateTime d1 = DateTime::local(2026, 3, 29, 1, 30);  // the night the clocks go forward
-    const DateTime d2 = DateTime::local(2026, 10, 25, 2, 30);
+    const DateTime d1 = springForward;
+    const DateTime d2 = fallBack;
     service->addMouvementStock(move("m1", TM::entree, d1, {line("a1", 2.5, 100.05), line("a2", 1, 200)}, "Frn"));
     service->addMouvementStock(move("m2", TM::sortie, d2, {line("a1", 0.333, 99.99)}));
     service->addMouvementStock(move("m3", TM::transfert, d2, {line("a2", 4, 10)}));
@@ -98,8 +90,6 @@ TEST_F(StockSummaryTest, EveryRoadKeepsTheMovementSummariesExact) {
 // figures read from the summaries equal the documents' over periods of
 // every shape.
 TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments) {
-    ScopedTimeZone tz("Europe/Paris");
-    summaries::rebuild(db(), true);
     for (int a = 0; a < 12; ++a)
         service->addArticle({.id = "a" + std::to_string(a), .nom = "Article " + std::to_string(a),
                              .prixAchat = 100.0 + a * 7.25, .stockActuel = 40.0 + a});
@@ -159,17 +149,7 @@ TEST_F(StockSummaryTest, TheStockIndicatorsEqualTheOnesComputedFromTheDocuments)
     expectExact("the generated years");
 
     AnalyticsKpiService kpis(*service);
-    struct Period {
-        const char* name;
-        DateTime debut, fin;
-    } const periods[] = {
-        {"une année", DateTime::local(2025, 1, 1), DateTime::local(2025, 12, 31, 23, 59, 59)},
-        {"un mois", DateTime::local(2026, 3, 1), DateTime::local(2026, 3, 31, 23, 59, 59)},
-        {"mi-mois à mi-mois", DateTime::local(2025, 2, 14, 13, 7), DateTime::local(2025, 11, 3, 8, 45)},
-        {"quelques heures", DateTime::local(2026, 10, 25, 1), DateTime::local(2026, 10, 25, 4)},
-        {"deux ans", DateTime::local(2025, 1, 1), DateTime::local(2026, 12, 31, 23, 59, 59)},
-        {"d'un matin à un soir", DateTime::local(2025, 2, 3, 3), DateTime::local(2025, 9, 25, 20)},
-    };
+    const auto periods = periodsOfEveryShape();
     for (const auto& p : periods) {
         SCOPED_TRACE(p.name);
         const auto got = kpis.getStockIndicateursForPeriod(p.debut, p.fin);

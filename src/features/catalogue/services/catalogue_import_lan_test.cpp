@@ -22,32 +22,16 @@
 namespace tavrin::testing {
 namespace {
 
-struct ServeurCatalogue {
-    ServeurCatalogue() {
+struct ServeurCatalogue : LanSiteServer {
+    ServeurCatalogue() : LanSiteServer(StartLater{}) {
         catalogue::registerCatalogueImportLanOperations(LanOperationRegistry::instance());
-        db.initialize(true, false);
-        catalogue::Famille f;
-        f.id = "F1";
-        f.nom = "Boissons";
-        db.addFamille(f);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+        start([&] {
+            catalogue::Famille f;
+            f.id = "F1";
+            f.nom = "Boissons";
+            db.addFamille(f);
+        });
     }
-    ~ServeurCatalogue() {
-        server.reset();
-        db.switchToClientMode();
-    }
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
-    std::unique_ptr<EmbeddedCouchServer> server;
 };
 
 struct PosteClient : tavrin::testing::LanClientMachineInTempDir<> {

@@ -683,18 +683,13 @@ void ActiviteFormDialog::save() {
             if (leadId) {
                 // The lead's own log; the activity stands whatever happens here.
                 try {
-                    LeadService leads(leadOptions);
-                    leads.loadLeads();
-                    if (const auto lead = leads.getLeadById(*leadId)) {
-                        auto activites = lead->activites;
-                        activites.push_back(LeadActivity{.id = a.id,
-                                                         .type = actFormLeadType(a.type),
-                                                         .titre = a.titre,
-                                                         .description = a.description,
-                                                         .date = a.dateDebut,
-                                                         .terminee = a.statut == StatutActivite::termine});
-                        leads.updateLead(lead->copyWith({.activites = std::move(activites)}));
-                    }
+                    LeadService(leadOptions)
+                        .ajouterActivite(*leadId, LeadActivity{.id = a.id,
+                                                               .type = actFormLeadType(a.type),
+                                                               .titre = a.titre,
+                                                               .description = a.description,
+                                                               .date = a.dateDebut,
+                                                               .terminee = a.statut == StatutActivite::termine});
                 } catch (const std::exception& e) {
                     log::warning(std::string("Erreur lors de la synchronisation avec le lead: ") + e.what());
                 }

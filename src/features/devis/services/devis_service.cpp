@@ -18,6 +18,7 @@
 #include "platform/log.h"
 #include "platform/timed_id.h"
 
+#include "core/database/isar_models/facturation/ligne_document_isar.h"
 #include "core/database/record_patch.h"
 
 namespace tavrin::devis {
@@ -136,19 +137,7 @@ facturation::Facture DevisService::factureDepuisDevis(const Devis& d, facturatio
     };
     f.lignes.reserve(d.lignes.size());
     for (const auto& l : d.lignes)
-        f.lignes.push_back(facturation::LigneFacture{.id = l.id,
-                                                     .articleId = l.articleId,
-                                                     .varianteId = l.varianteId,
-                                                     .code = l.code,
-                                                     .description = l.description,
-                                                     .quantite = l.quantite,
-                                                     .unite = l.unite,
-                                                     .prixUnitaireHT = l.prixUnitaireHT,
-                                                     .remise = l.remise,
-                                                     .remiseType = l.remiseType,
-                                                     .taxeId = l.taxeId,
-                                                     .tauxTva = l.tauxTva,
-                                                     .compteComptable = l.compteComptable});
+        f.lignes.push_back(ligne_document_isar::copie<facturation::LigneFacture>(l));
     return f;
 }
 

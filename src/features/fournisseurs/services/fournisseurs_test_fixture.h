@@ -26,6 +26,7 @@
 #include "platform/preferences.h"
 #include "recording_data_repository.h"
 #include "temp_dir.h"
+#include "lan_site_machines.h"
 
 namespace tavrin::testing::fournisseurs_lan {
 
@@ -74,23 +75,19 @@ struct FournPoste {
     std::unique_ptr<fournisseurs::FournisseurService> fournisseurs;
 };
 
-class FournisseursLanTest : public ::testing::Test {
+class FournisseursLanTest : public ::testing::Test, public LanSiteServer {
 protected:
+    FournisseursLanTest() : LanSiteServer(StartLater{}) {}
     void SetUp() override {
-        db.initialize(true, false);
-        server = std::make_unique<EmbeddedCouchServer>(
-            EmbeddedCouchServer::Options{.service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        ASSERT_TRUE(server->start(false));
+        start();
         serveur = std::make_unique<FournPoste>(&db, url(), server->localCredential());
         ASSERT_TRUE(serveur->connected);
     }
     void TearDown() override {
         client.reset();
         serveur.reset();
-        server.reset();
-        db.switchToClientMode();
+        stop();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
     FournPoste& clientMachine() {
         if (!client) client = std::make_unique<FournPoste>(nullptr, url(), server->localCredential());
         return *client;
@@ -115,16 +112,6 @@ protected:
         return {.id = id, .nom = nom, .ordre = ordre, .estSysteme = systeme, .createdAt = DateTime::local(2025, 1, 1)};
     }
 
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<FournPoste> serveur;
     std::unique_ptr<FournPoste> client;
 };

@@ -37,49 +37,36 @@ inline std::optional<users::User> stockAdmin() { return users::User{.id = "admin
 
 // The server machine: a real file with one article stocked at E1 and a
 // requisition awaiting delivery, and its LAN server behind the lossy proxy.
-struct DepotServeur {
-    DepotServeur() {
-        db.initialize(true, false);
-        catalogue::Article a;
-        a.id = "a1";
-        a.code = "Ca1";
-        a.nom = "Article a1";
-        a.stockActuel = 500;
-        db.addArticle(a);
-        db.updateStockForEmplacement("a1", "E1", 500);
-        ExpressionBesoin e;
-        e.id = "eb1";
-        e.numero = "EB-1";
-        e.dateCreation = e.createdAt = e.updatedAt = DateTime::now();
-        e.statut = StatutExpressionBesoin::enAttenteLivraison;
-        e.emplacementId = "E1";
-        e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Article a1", .quantite = 10}};
-        db.addExpressionBesoin(e);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+struct DepotServeur : LanSiteServer {
+    DepotServeur() : LanSiteServer(StartLater{}) {
+        start([&] {
+            catalogue::Article a;
+            a.id = "a1";
+            a.code = "Ca1";
+            a.nom = "Article a1";
+            a.stockActuel = 500;
+            db.addArticle(a);
+            db.updateStockForEmplacement("a1", "E1", 500);
+            ExpressionBesoin e;
+            e.id = "eb1";
+            e.numero = "EB-1";
+            e.dateCreation = e.createdAt = e.updatedAt = DateTime::now();
+            e.statut = StatutExpressionBesoin::enAttenteLivraison;
+            e.emplacementId = "E1";
+            e.lignes = {{.articleId = "a1", .articleCode = "Ca1", .articleNom = "Article a1", .quantite = 10}};
+            db.addExpressionBesoin(e);
+        });
         proxy = std::make_unique<LanLossyProxy>(server->port());
     }
     ~DepotServeur() {
         proxy.reset();
-        server.reset();
-        db.switchToClientMode();
+        stop();
     }
     double rang(const std::string& article, const std::string& lieu) {
         const auto r = db.getStockEmplacementByArticleAndEmplacement(article, lieu);
         return r ? r->quantite : -999;
     }
 
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<LanLossyProxy> proxy;
 };
 

@@ -156,31 +156,52 @@ TEST(TpeCreateDialog, ClickingASuggestionSelectsItsClientWhateverItsName) {
     }
 }
 
-TEST(TpeCreateDialog, TheConfirmedModeDecidesTheMessage) {
-    auto clock = std::make_shared<ManualClock>();
-    auto main = std::make_shared<ManualDispatcher>();
-    Clock::setInstance(clock);
-    Dispatcher::setMain(main);
+// A payment dialog's surroundings: hand-driven clock and main thread, the
+// payment service's stand-in, and the page that shows the dialog's message.
+struct TpeDlgStage {
+    TpeDlgStage() {
+        Clock::setInstance(clock);
+        Dispatcher::setMain(main);
+        host.resize(800, 600);
+        host.show();
+    }
+    ~TpeDlgStage() {
+        Dispatcher::setMain(nullptr);
+        Clock::setInstance(nullptr);
+    }
+    TpeDlgStage(const TpeDlgStage&) = delete;
+    TpeDlgStage& operator=(const TpeDlgStage&) = delete;
+
+    // A new dialog on the page, following its payment with poller and
+    // counting the list's reloads.
+    TpeCreateTransactionDialog* dialog(tpe::TpePollingService& poller, int& reloads) {
+        return new TpeCreateTransactionDialog(
+            {.service = tpe::TpeService({.baseUrl = api.url(), .keys = &keys, .preferences = &prefs}),
+             .reload = [&reloads] { ++reloads; },
+             .merchantName = [] { return std::string("M"); },
+             .poller = &poller},
+            &host);
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualDispatcher> main = std::make_shared<ManualDispatcher>();
     TpeApiStandIn api;
     TempDir dir;
     Preferences prefs{dir.file("p.json")};
     InMemorySecureKeyStore keys;
     QWidget host;
-    host.resize(800, 600);
-    host.show();
+};
+
+TEST(TpeCreateDialog, TheConfirmedModeDecidesTheMessage) {
+    TpeDlgStage stage;
     for (auto [chosen, confirmed, message] :
          {std::tuple{"CB", "MOMO", "Paiement MoMo déclenché — vous serez notifié dès confirmation."},
           std::tuple{"MOMO", "CB", "Demande CB envoyée — le client recevra une notification pour payer."}}) {
-        api.answerJson("/create_tpe_transaction",
+        stage.api.answerJson("/create_tpe_transaction",
                        Json{{"code", 200}, {"id", "X"}, {"mode_paiement", confirmed}}.dump());
         tpe::TpePollingService poller;
         int reloads = 0;
-        auto* dialog = new TpeCreateTransactionDialog(
-            {.service = tpe::TpeService({.baseUrl = api.url(), .keys = &keys, .preferences = &prefs}),
-             .reload = [&] { ++reloads; },
-             .merchantName = [] { return std::string("M"); },
-             .poller = &poller},
-            &host);
+        auto* dialog = stage.dialog(poller, reloads);
         dialog->show();
         QTest::mouseClick(dialog->modeSelector()->bouton(chosen), Qt::LeftButton);
         dialog->compteField()->setText("  061  ");
@@ -191,43 +212,26 @@ TEST(TpeCreateDialog, TheConfirmedModeDecidesTheMessage) {
         EXPECT_FALSE(dialog->isVisible());
         EXPECT_EQ(reloads, 1);
         EXPECT_EQ(poller.transactionSuivie(), "X");
-        EXPECT_EQ(MessageBar::of(&host)->text(), QString::fromUtf8(message));
-        const auto body = Json::parse(api.requests().back().body);
+        EXPECT_EQ(MessageBar::of(&stage.host)->text(), QString::fromUtf8(message));
+        const auto body = Json::parse(stage.api.requests().back().body);
         EXPECT_EQ(body["phoneNumber"], "061");
         EXPECT_EQ(body["docNumber"], "D1");
         EXPECT_EQ(body["mode_paiement"], chosen);
         poller.arreter();
         delete dialog;
     }
-    Dispatcher::setMain(nullptr);
-    Clock::setInstance(nullptr);
 }
 
 // The request is on its way when the dialog is closed: the payment it made is
 // still followed (reload, poll, message on the page).
 TEST(TpeCreateDialog, ADialogClosedWhileSendingStillFollowsThePayment) {
-    auto clock = std::make_shared<ManualClock>();
-    auto main = std::make_shared<ManualDispatcher>();
-    Clock::setInstance(clock);
-    Dispatcher::setMain(main);
-    TpeApiStandIn api;
-    TempDir dir;
-    Preferences prefs{dir.file("p.json")};
-    InMemorySecureKeyStore keys;
-    QWidget host;
-    host.resize(800, 600);
-    host.show();
-    api.answer("/create_tpe_transaction",
+    TpeDlgStage stage;
+    stage.api.answer("/create_tpe_transaction",
                {.body = Json{{"code", 200}, {"id", "X"}, {"mode_paiement", "MOMO"}}.dump(),
                 .delay = std::chrono::milliseconds(150)});
     tpe::TpePollingService poller;
     int reloads = 0;
-    auto* dialog = new TpeCreateTransactionDialog(
-        {.service = tpe::TpeService({.baseUrl = api.url(), .keys = &keys, .preferences = &prefs}),
-         .reload = [&] { ++reloads; },
-         .merchantName = [] { return std::string("M"); },
-         .poller = &poller},
-        &host);
+    auto* dialog = stage.dialog(poller, reloads);
     dialog->show();
     dialog->compteField()->setText("061");
     dialog->montantField()->setText("10");
@@ -238,11 +242,9 @@ TEST(TpeCreateDialog, ADialogClosedWhileSendingStillFollowsThePayment) {
     tpeDlgWait([&] { return reloads > 0; });
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(poller.transactionSuivie(), "X");
-    EXPECT_EQ(MessageBar::of(&host)->text(),
+    EXPECT_EQ(MessageBar::of(&stage.host)->text(),
               QString::fromUtf8("Paiement MoMo déclenché — vous serez notifié dès confirmation."));
     poller.arreter();
-    Dispatcher::setMain(nullptr);
-    Clock::setInstance(nullptr);
 }
 
 TEST(TpeSettings, EntriesSaveAsReadAndOnlyForAnAdministrator) {

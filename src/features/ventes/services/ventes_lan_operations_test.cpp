@@ -46,6 +46,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "lan_lossy_proxy.h"
+#include "lan_site_machines.h"
 #include "platform/clock.h"
 #include "platform/password_hash.h"
 #include "platform/plugins/secure_key_store.h"
@@ -66,58 +67,55 @@ constexpr const char* kCaissier = "caissier";
 // The server machine: a real file with the chart, three articles stocked at
 // E1, a client, the cashier's open session, and its LAN server behind the
 // lossy proxy.
-struct ServeurDuSite {
-    explicit ServeurDuSite(double stock) {
-        db.initialize(true, false);
-        compta.initialize();
-        fs.initialize();
-        auto p = parametres::ParametresGeneraux::defaut();
-        p.stocks.gestionStocks = true;
-        p.stocks.stocksNegatifs = false;
-        db.saveParametres(p);
-        for (const char* id : {"a1", "a2", "a3"}) {
-            catalogue::Article a;
-            a.id = id;
-            a.code = std::string("C") + id;
-            a.nom = std::string("Article ") + id;
-            a.tva = 18;
-            a.pointsFidelite = 2;
-            a.stockActuel = stock;
-            db.addArticle(a);
-            db.updateStockForEmplacement(id, "E1", stock);
-        }
-        clients::Client c;
-        c.id = "cli-1";
-        c.code = "CLI_0001";
-        c.nom = "Awa";
-        db.addClientModel(c);
-        for (const auto& [id, type] : {std::pair{"BQ", tresorerie::TypeCompte::banque},
-                                       std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
-            tresorerie::CompteTresorerie compte;
-            compte.id = id;
-            compte.numero = std::string(id) + "-001";
-            compte.nom = std::string("Compte ") + id;
-            compte.type = type;
-            compte.soldeInitial = 100000;
-            compte.soldeCourant = 100000;
-            db.addCompteTresorerie(compte);
-        }
-        ventes::SessionCaisse s;
-        s.id = "session-1";
-        s.reference = "POS-1";
-        s.caissierId = kCaissier;
-        s.caissierNom = "Caissier";
-        s.dateOuverture = DateTime::now();
-        db.addSessionCaisse(s);
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
-        if (!server->start(false)) throw std::runtime_error("serveur LAN non démarré");
+struct ServeurDuSite : LanSiteServer {
+    explicit ServeurDuSite(double stock) : LanSiteServer(StartLater{}) {
+        start([&] {
+            compta.initialize();
+            fs.initialize();
+            auto p = parametres::ParametresGeneraux::defaut();
+            p.stocks.gestionStocks = true;
+            p.stocks.stocksNegatifs = false;
+            db.saveParametres(p);
+            for (const char* id : {"a1", "a2", "a3"}) {
+                catalogue::Article a;
+                a.id = id;
+                a.code = std::string("C") + id;
+                a.nom = std::string("Article ") + id;
+                a.tva = 18;
+                a.pointsFidelite = 2;
+                a.stockActuel = stock;
+                db.addArticle(a);
+                db.updateStockForEmplacement(id, "E1", stock);
+            }
+            clients::Client c;
+            c.id = "cli-1";
+            c.code = "CLI_0001";
+            c.nom = "Awa";
+            db.addClientModel(c);
+            for (const auto& [id, type] : {std::pair{"BQ", tresorerie::TypeCompte::banque},
+                                           std::pair{"CA", tresorerie::TypeCompte::caisse}}) {
+                tresorerie::CompteTresorerie compte;
+                compte.id = id;
+                compte.numero = std::string(id) + "-001";
+                compte.nom = std::string("Compte ") + id;
+                compte.type = type;
+                compte.soldeInitial = 100000;
+                compte.soldeCourant = 100000;
+                db.addCompteTresorerie(compte);
+            }
+            ventes::SessionCaisse s;
+            s.id = "session-1";
+            s.reference = "POS-1";
+            s.caissierId = kCaissier;
+            s.caissierNom = "Caissier";
+            s.dateOuverture = DateTime::now();
+            db.addSessionCaisse(s);
+        });
         proxy = std::make_unique<LanLossyProxy>(server->port());
     }
     ~ServeurDuSite() {
         proxy.reset();
-        server.reset();
-        db.switchToClientMode();
+        stop();
     }
 
     // The figures every operation may move, in a text per record, sorted
@@ -195,20 +193,10 @@ struct ServeurDuSite {
         return out;
     }
 
-    TempDir dir;
-    Preferences prefs{dir.file("preferences.json")};
-    RecordingDataRepository repo;
-    SyncChangeLogService changeLog;
-    IsarDatabaseService db{{.directory = dir.path(),
-                            .preferences = &prefs,
-                            .repository = &repo,
-                            .changeLog = &changeLog,
-                            .relaxedDurabilityForTests = true}};
     comptabilite::ComptabiliteService compta{db};
     users::UserService users{users::UserService::Options{.database = &db}};
     facturation::FacturationService fs{
         facturation::FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
-    std::unique_ptr<EmbeddedCouchServer> server;
     std::unique_ptr<LanLossyProxy> proxy;
 };
 

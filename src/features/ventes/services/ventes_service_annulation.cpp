@@ -30,6 +30,15 @@ double montantPaiementsClientARembourser(const Vente& v) {
     return total;
 }
 
+// The share a payer organisation paid, as its payments were credited to the
+// client's account at validation.
+double partTiersPayantCreditee(const Vente& v) {
+    double total = 0;
+    for (const auto& p : v.paiements)
+        if (remboursable(p) && facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
+    return total;
+}
+
 const Paiement* premierPaiementRemboursable(const Vente& v) {
     for (const auto& p : v.paiements)
         if (remboursable(p)) return &p;
@@ -89,16 +98,15 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
     // Keyed on the sale: a cancellation asked again writes none twice.
     const auto existants = db_.getMouvementsCompteClient(clientId);
     auto enregistrer = [&](clients::TypeMouvementCompte type, double montant, const std::string& note,
-                           const std::string& label) {
+                           const std::string& label, clients::OrigineM origine = clients::OrigineM::remboursement) {
         const bool dejaLa = std::any_of(existants.begin(), existants.end(), [&](const auto& m) {
-            return m.referenceId == vente.id && m.origine == clients::OrigineM::remboursement && m.type == type &&
-                   m.referenceLabel == label;
+            return m.referenceId == vente.id && m.origine == origine && m.type == type && m.referenceLabel == label;
         });
         if (dejaLa) return;
         db_.enregistrerMouvement(clients::MouvementCompteClient::nouveau({.clientId = clientId,
                                                                           .type = type,
                                                                           .montant = montant,
-                                                                          .origine = clients::OrigineM::remboursement,
+                                                                          .origine = origine,
                                                                           .note = note,
                                                                           .createdBy = userId,
                                                                           .createdByName = userName,
@@ -112,6 +120,15 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
         enregistrer(clients::TypeMouvementCompte::debit, rembourse,
                     "Remboursement client suite a l'annulation de " + vente.reference + ".",
                     "Remboursement " + vente.reference);
+    // Not paid back, the client keeps as credit what the client paid, and
+    // only that: the payer organisation's share was never the client's money,
+    // so the credit its payment brought goes with the sale. An adjustment,
+    // not a refund: the cash state reads a refund debit as money handed back.
+    const double partTiers = annulation_aides::partTiersPayantCreditee(vente);
+    if (!clientARembourse && partTiers > 0.01)
+        enregistrer(clients::TypeMouvementCompte::debit, partTiers,
+                    "Part du tiers payant reprise à l'annulation de la vente " + vente.reference + ".",
+                    "Annulation tiers payant " + vente.reference, clients::OrigineM::ajustement);
 }
 
 void VentesService::traiterAnnulationFacturationEtCompte(bool clientARembourse,

@@ -321,6 +321,37 @@ TEST_F(ValidationVenteTest, CancellationReversesEverythingOnceAndMirrorsTheEntry
     }
 }
 
+// A sale four fifths covered by a payer organisation: cancelled without
+// refund, the client keeps as credit the fifth the client paid, never the
+// payer's share; paid back, the balance is as before the sale. Asked again,
+// nothing more is written.
+TEST_F(ValidationVenteTest, ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClientPaid) {
+    for (const bool rembourse : {false, true}) {
+        SCOPED_TRACE(rembourse);
+        const double soldeAvant = client().solde;
+        Vente v = panier({}, "cli-1");
+        v.tiersPayantId = "tp-1";
+        v.couvertureTiers = 80;
+        const double net = v.montantHT(), partTiers = net * 0.8;
+        const std::string suffixe = rembourse ? "-r" : "-n";
+        v.paiements = {Paiement{.id = "tp" + suffixe, .type = TypePaiement::avoir, .nomMode = "Tiers payant",
+                                .montant = partTiers, .reference = "tp-1"},
+                       especes("cash" + suffixe, net - partTiers)};
+        v = valider(v);
+        ASSERT_NEAR(client().solde, soldeAvant, 0.001);
+        const std::size_t mouvementsAvant = mouvements().size();
+
+        ventesService->annulerVente(v, std::nullopt, "admin", "Admin", rembourse);
+        EXPECT_NEAR(client().solde, rembourse ? soldeAvant : soldeAvant + (net - partTiers), 0.001);
+        ventesService->annulerVente(v, std::nullopt, "admin", "Admin", rembourse);
+        EXPECT_EQ(mouvements().size() - mouvementsAvant, 2u);
+        EXPECT_NEAR(client().solde, rembourse ? soldeAvant : soldeAvant + (net - partTiers), 0.001);
+        auto propre = client();
+        propre.solde = 0;
+        service->updateClientModel(propre);
+    }
+}
+
 // A till in client mode: no database of its own, the real data repository
 // over the LAN client connection to the server machine's real LAN server.
 struct PosteVenteClient : tavrin::testing::LanClientMachineInTempDir<> {

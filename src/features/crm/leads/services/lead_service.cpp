@@ -5,6 +5,7 @@
 
 #include "core/audit/audit_service.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/record_patch.h"
 #include "core/services/journal_operation_service.h"
 #include "core/services/mongo_sync_service.h"
 #include "features/notifications/services/notification_service.h"
@@ -97,6 +98,20 @@ void LeadService::updateLead(const Lead& lead) {
             log::warning(std::string("Notification d'assignation non créée: ") + e.what());
         }
     }
+}
+
+void LeadService::ajouterActivite(const std::string& leadId, const LeadActivity& activite) {
+    // A change of the log is a change of the lead: the right its update asks for.
+    check(crmLeadRight("modifier"));
+    RecordPatch patch{.collection = patch_collections::kLeads, .id = leadId};
+    patch.listes["activites"].push_back(
+        {.id = activite.id, .mode = RecordPatch::Element::Mode::ajouter, .element = activite.toJson()});
+    patch.champs["updatedAt"] = Json{{"avant", nullptr}, {"apres", json::value(appNow())}};
+    const auto ecrits = appliquerModifications(db(), {patch});
+    if (ecrits.empty()) return;
+    const Lead ecrit = Lead::fromJson(ecrits.front());
+    for (auto& l : leads_)
+        if (l.id == ecrit.id) l = ecrit;
 }
 
 std::optional<Lead> LeadService::getLeadById(const std::string& id) const {

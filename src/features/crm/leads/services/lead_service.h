@@ -46,6 +46,12 @@ public:
     // clock; a newly assigned agent gets an in-app notice (its failure is dropped).
     void updateLead(const Lead& lead);
     std::optional<Lead> getLeadById(const std::string& id) const;
+    // Adds one entry to the lead's activity log and changes nothing else of
+    // it: one write transaction over the lead as stored at that moment (on a
+    // client machine the server's keyed operation), so an edit saved
+    // meanwhile stays. Needs the right to modify leads; a lead gone throws
+    // RecordPatchRefused and nothing is written.
+    void ajouterActivite(const std::string& leadId, const LeadActivity& activite);
     // Journals, deletes, then drops every list entry of that id.
     void deleteLead(const std::string& id);
 

@@ -12,6 +12,7 @@
 #include "database_service_fixture.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
 #include "features/notifications/services/notification_service.h"
+#include "features/users/services/record_patch_lan_operation.h"
 
 namespace tavrin::crm::lead_service_testing {
 namespace {
@@ -184,6 +185,52 @@ TEST(LeadServiceOnAClient, WritesLandOnTheServer) {
     EXPECT_EQ(serveur.db.getLeads()[0].status, LeadStatus::negociation);
     s.deleteLead("l1");
     EXPECT_TRUE(serveur.db.getLeads().empty());
+}
+
+// An activity logged on a lead from a client machine whose copy of the lead
+// is older than the stored one: only the new entry is written, and the
+// status, title and history another machine saved meanwhile stay. Without
+// the right to modify leads nothing is written.
+TEST(LeadServiceOnAClient, AnActivityLoggedKeepsWhatAnotherMachineSavedMeanwhile) {
+    tavrin::testing::crm_lan::CrmServeur serveur;
+    users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    tavrin::testing::crm_lan::CrmPosteClient poste(serveur);
+    ASSERT_TRUE(poste.connected);
+    tavrin::testing::TempDir dir;
+    JournalOperationService journal{dir.file("journal.json")};
+    notifications::NotificationService notices{{.database = &poste.db}};
+    std::optional<users::User> user = users::User{.id = "a", .isAdmin = true};
+    LeadService s({.database = &poste.db,
+                   .notifications = &notices,
+                   .journal = &journal,
+                   .currentUser = [&user] { return user; }});
+    serveur.db.addLead(leadSvcSample("l1", "Boutique", 1));
+    s.loadLeads();
+    ASSERT_EQ(s.leads().size(), 1u);
+
+    Lead ailleurs = serveur.db.getLeads().at(0);
+    ailleurs.status = LeadStatus::negociation;
+    ailleurs.titre = "Boutique du port";
+    ailleurs.history.push_back(LeadHistoryEvent{.id = "h1", .action = "status_changed", .description = "Négociation"});
+    serveur.db.updateLead(ailleurs);
+
+    const LeadActivity relance{.id = "act1", .type = ActivityType::appel, .titre = "Relance",
+                               .date = DateTime::local(2026, 1, 5, 10, 0)};
+    user = users::User{.id = "u2", .directPermissions = users::PermissionMap{{"crm_leads", {"changer_statut"}}}};
+    EXPECT_THROW(s.ajouterActivite("l1", relance), std::exception);
+    EXPECT_TRUE(serveur.db.getLeads().at(0).activites.empty());
+
+    user = users::User{.id = "a", .isAdmin = true};
+    s.ajouterActivite("l1", relance);
+    const Lead stocke = serveur.db.getLeads().at(0);
+    EXPECT_EQ(stocke.status, LeadStatus::negociation);
+    EXPECT_EQ(stocke.titre, "Boutique du port");
+    ASSERT_EQ(stocke.history.size(), 1u);
+    ASSERT_EQ(stocke.activites.size(), 1u);
+    EXPECT_EQ(stocke.activites[0].id, "act1");
+    EXPECT_EQ(stocke.activites[0].titre, "Relance");
+    EXPECT_EQ(s.getLeadById("l1")->status, LeadStatus::negociation) << "the list holds the lead as written";
+    EXPECT_THROW(s.ajouterActivite("absent", relance), std::exception);
 }
 
 }  // namespace
