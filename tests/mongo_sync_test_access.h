@@ -17,6 +17,8 @@ public:
         s.pullCollection(c, received);
         return received;
     }
+    // One collection's push, on the calling thread.
+    static void pushCollection(MongoSyncService& s, const std::string& c) { s.pushCollection(c); }
 };
 
 }  // namespace tavrin

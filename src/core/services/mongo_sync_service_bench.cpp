@@ -10,10 +10,12 @@
 #include <benchmark/benchmark.h>
 #include <mongoc/mongoc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
@@ -198,7 +200,10 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
 // millisecond or so on a durable file. Reports the longest wait of one of
 // those writes (target: under 50 ms) beside the round's own duration, and,
 // as its baseline, the longest wait of the same till writing alone for ten
-// seconds first (what the disk's syncs cost on the machine). The smaller
+// seconds first (what the disk's syncs cost on the machine). Each wait is
+// also given in its two parts, the wait for the write lock (the round's
+// share) and the sale's own transaction with its sync (the disk's), with the
+// 99.9th percentile and the writes over 50 ms beside the longest. The smaller
 // round (10 000 documents, same link, same till) runs in a minute.
 void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     using namespace std::chrono_literals;
@@ -240,38 +245,61 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
         }
     }
     proxy.setReplyDelay(200ms);
-    // The till's sales, one about every millisecond until told to stop:
-    // the longest wait of one of them and how many went.
+    // The till's sales, one about every millisecond until told to stop. Each
+    // wait is split in two: until the sale holds the write lock (what the
+    // other transactions cost it: the round's) and then its own transaction
+    // with its commit's sync (what the disk costs it).
+    struct TillWaits {
+        std::vector<double> totalMs;
+        double longestLockMs = 0;
+        double longestOwnMs = 0;
+        double longestMs() const { return totalMs.empty() ? 0 : *std::max_element(totalMs.begin(), totalMs.end()); }
+        double quantileMs(double q) const {
+            if (totalMs.empty()) return 0;
+            std::vector<double> sorted = totalMs;
+            const auto k = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1));
+            std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+            return sorted[k];
+        }
+        double over(double ms) const {
+            return static_cast<double>(std::count_if(totalMs.begin(), totalMs.end(), [ms](double w) { return w > ms; }));
+        }
+    };
     std::int64_t written = 0;
-    auto tillWrites = [&](std::atomic<bool>& done, double& longestMs, std::int64_t& writes) {
-        return std::thread([&site, &written, stop = &done, longest = &longestMs, count = &writes] {
+    auto tillWrites = [&](std::atomic<bool>& done, TillWaits& waits) {
+        return std::thread([&site, &written, stop = &done, out = &waits] {
+            using Ms = std::chrono::duration<double, std::milli>;
             while (!*stop) {
                 const auto t0 = std::chrono::steady_clock::now();
-                site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(written++), .reference = "caisse"});
-                *longest = std::max(
-                    *longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                ++*count;
+                std::chrono::steady_clock::time_point locked;
+                // The sale joins this transaction: the lambda starts once the lock is held.
+                site.db->isar().writeTxn([&] {
+                    locked = std::chrono::steady_clock::now();
+                    site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(written++), .reference = "caisse"});
+                });
+                const auto t1 = std::chrono::steady_clock::now();
+                out->totalMs.push_back(Ms(t1 - t0).count());
+                out->longestLockMs = std::max(out->longestLockMs, Ms(locked - t0).count());
+                out->longestOwnMs = std::max(out->longestOwnMs, Ms(t1 - locked).count());
                 std::this_thread::sleep_for(1ms);
             }
         });
     };
     // The baseline: the same till on the same file with no round running,
     // which is what the disk's own syncs cost on this machine.
-    double aloneLongestMs = 0;
-    std::int64_t aloneWrites = 0;
+    TillWaits alone;
     {
         std::atomic<bool> done{false};
-        std::thread till = tillWrites(done, aloneLongestMs, aloneWrites);
+        std::thread till = tillWrites(done, alone);
         std::this_thread::sleep_for(10s);
         done = true;
         till.join();
     }
     double roundSeconds = 0;
-    double longestMs = 0;
-    std::int64_t writes = 0;
+    TillWaits during;
     for (auto _ : state) {
         std::atomic<bool> done{false};
-        std::thread till = tillWrites(done, longestMs, writes);
+        std::thread till = tillWrites(done, during);
         const auto t0 = std::chrono::steady_clock::now();
         sync.syncNow().get();
         const auto t1 = std::chrono::steady_clock::now();
@@ -281,10 +309,24 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["round_s"] = roundSeconds / static_cast<double>(state.iterations());
-    state.counters["longest_write_wait_ms"] = longestMs;
-    state.counters["writes"] = static_cast<double>(writes);
-    state.counters["alone_longest_write_wait_ms"] = aloneLongestMs;
-    state.counters["alone_writes_10s"] = static_cast<double>(aloneWrites);
+    state.counters["longest_write_wait_ms"] = during.longestMs();
+    state.counters["longest_lock_wait_ms"] = during.longestLockMs;
+    state.counters["longest_own_commit_ms"] = during.longestOwnMs;
+    state.counters["p999_write_wait_ms"] = during.quantileMs(0.999);
+    state.counters["writes_over_50ms"] = during.over(50);
+    state.counters["writes"] = static_cast<double>(during.totalMs.size());
+    state.counters["alone_longest_write_wait_ms"] = alone.longestMs();
+    state.counters["alone_longest_lock_wait_ms"] = alone.longestLockMs;
+    state.counters["alone_longest_own_commit_ms"] = alone.longestOwnMs;
+    state.counters["alone_p999_write_wait_ms"] = alone.quantileMs(0.999);
+    state.counters["alone_writes_over_50ms"] = alone.over(50);
+    state.counters["alone_writes_10s"] = static_cast<double>(alone.totalMs.size());
+    // The log's length once the round is over: kept short, or grown with every write of the round.
+    double logMiB = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(site.dir))
+        if (f.is_regular_file() && f.path().string().ends_with("-wal"))
+            logMiB = std::max(logMiB, static_cast<double>(f.file_size()) / (1024.0 * 1024.0));
+    state.counters["log_mib_after"] = logMiB;
     state.counters["pulled"] = static_cast<double>(site.db->getAllDocumentsAsJsonList("taxes").size());
     proxy.setReplyDelay(0ms);
     sync.stop().get();

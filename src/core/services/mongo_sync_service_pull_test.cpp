@@ -1,6 +1,6 @@
-// The pull over a slow link: the server machine's writes never wait for the
-// cloud. A real SQLite file, the MongoDB-wire test server behind a proxy that
-// holds every reply 200 ms.
+// The pull and the push over a slow link: the server machine's writes never
+// wait for the cloud, nor get lost while the sync waits for it. A real SQLite
+// file, the MongoDB-wire test server behind a proxy that holds its replies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +102,79 @@ TEST_F(PullOverASlowLink, AWriteDuringThePullWaitsForOneShortTransactionNeverFor
     // The pull waited for the network several times, and each time a sale went through.
     EXPECT_GE(writes, 3);
     EXPECT_EQ(service->getAllDocumentsAsJsonList("ventes").size(), static_cast<std::size_t>(writes));
+    sync.stop().get();
+}
+
+// A till's sale landing while the push of a stock figure waits for the cloud
+// (the increments' answer, the figures read back): the figure then written
+// from the cloud's copy keeps the sale here, and the next push takes it
+// there, once. At every reply held, one sale.
+TEST_F(PullOverASlowLink, ASaleAtEachWaitOfAStockPushIsKeptHereAndReachesTheCloudOnce) {
+    ASSERT_TRUE(server.running()) << server.failure();
+    testing::MongoDelayProxy proxy(server.port());
+    MongoSyncService sync(MongoSyncService::Dependencies{
+        .preferences = &prefs, .database = service.get(), .secureStore = &secure, .inlineWorker = true});
+    sync.start(MongoSyncConfig{.host = "127.0.0.1", .port = proxy.port(), .database = "push_race", .enabled = true})
+        .get();
+    ASSERT_TRUE(sync.isConnected());
+    service->addArticle(catalogue::Article{.id = "art1", .categorieId = "cat", .code = "art1", .nom = "Savon",
+                                           .stockActuel = 10});
+    MongoSyncServiceTestAccess::pushCollection(sync, "articles");
+    auto cloud = openMongocCloudStore(server.uri("push_race"), "push_race", 5s);
+    auto cloudFigure = [&] {
+        const auto docs = cloud->findByIds("articles", {"art1"});
+        return docs.size() == 1 ? docs.front().value("stockActuel", -999.0) : -999.0;
+    };
+    auto localFigure = [&] {
+        const auto doc = service->getDocumentAsMap("articles", "art1");
+        return doc ? doc->value("stockActuel", -999.0) : -999.0;
+    };
+    ASSERT_DOUBLE_EQ(cloudFigure(), 10);
+    // Another site's sale of 2 already taken in by the cloud, and one here not sent yet.
+    cloud->bulkUpdate("articles", {{Json{{"id", "art1"}},
+                                    Json{{"$inc", Json{{"stockActuel", -2.0}}},
+                                         {"$push", Json{{"_deltas", "evt-autre-site"}}}},
+                                    false}});
+    service->updateStock("art1", -1);
+
+    proxy.holdReplies(true);
+    auto push = std::async(std::launch::async, [&] { MongoSyncServiceTestAccess::pushCollection(sync, "articles"); });
+    int sales = 0;
+    bool blocked = false;
+    const auto giveUp = std::chrono::steady_clock::now() + 120s;  // a safety net, not a measure
+    while (push.wait_for(0s) != std::future_status::ready && std::chrono::steady_clock::now() < giveUp) {
+        if (proxy.repliesWaiting() == 0) {
+            std::this_thread::sleep_for(1ms);
+            continue;
+        }
+        const int released = proxy.repliesLetThrough();
+        auto sale = std::async(std::launch::async, [&] { service->updateStock("art1", -1); });
+        if (sale.wait_for(60s) != std::future_status::ready || proxy.repliesLetThrough() != released) {
+            blocked = true;
+            proxy.holdReplies(false);
+            break;
+        }
+        ++sales;
+        proxy.letThrough(1);
+        while (proxy.repliesLetThrough() == released && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+    }
+    proxy.holdReplies(false);
+    push.get();
+    ASSERT_FALSE(blocked) << "une vente a attendu une réponse du serveur";
+    // The increments' answer and the figures read back: two waits at least.
+    EXPECT_GE(sales, 2);
+    const double expected = 10 - 2 - 1 - sales;
+    EXPECT_DOUBLE_EQ(localFigure(), expected) << "une vente faite pendant le push est perdue ici";
+
+    MongoSyncServiceTestAccess::pushCollection(sync, "articles");
+    EXPECT_DOUBLE_EQ(cloudFigure(), expected);
+    EXPECT_DOUBLE_EQ(localFigure(), expected);
+    // Pushed again, nothing counts twice.
+    MongoSyncServiceTestAccess::pushCollection(sync, "articles");
+    EXPECT_DOUBLE_EQ(cloudFigure(), expected);
+    MongoSyncServiceTestAccess::pullCollection(sync, "articles");
+    EXPECT_DOUBLE_EQ(localFigure(), expected);
     sync.stop().get();
 }
 

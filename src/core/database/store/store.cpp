@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,12 +47,26 @@ std::string storeColumnTypeSql(ColumnType t) {
 // SQLite, the commit that crosses the log's threshold runs the checkpoint
 // itself, with the database's only write lock held, and a till's sale waits
 // for the disk to take a thousand pages.
+//
+// The log is written again from its beginning only by a commit that finds
+// it copied whole. While commits follow one another without a pause (a
+// till's sales, a cloud pull's slices between them), one always lands while
+// a copy runs: the log would then grow for as long as the writes go on (a
+// hundred megabytes over a cloud round), each commit lengthening the file
+// and each copy syncing the database file again for a few new pages, while
+// the tills' commits sync beside it. So once the log is long, the pages
+// written during the copy are copied with the write lock held: a short copy,
+// the rest being in the database file already, after which the next commit
+// restarts the log.
 class StoreCheckpointer {
 public:
     static constexpr int kLogPages = 1000;
+    static constexpr int kLogPagesCopiedWithTheLock = 4000;
+    // Runs its argument with the store's write lock held (not at all once the store is closed).
+    using UnderWriteLock = std::function<void(const std::function<void()>&)>;
 
-    explicit StoreCheckpointer(std::unique_ptr<SqliteConnection> connection)
-        : connection_(std::move(connection)), thread_([this] { run(); }) {}
+    StoreCheckpointer(std::unique_ptr<SqliteConnection> connection, UnderWriteLock underWriteLock)
+        : connection_(std::move(connection)), underWriteLock_(std::move(underWriteLock)), thread_([this] { run(); }) {}
     ~StoreCheckpointer() {
         {
             std::lock_guard l(m_);
@@ -86,12 +101,18 @@ private:
             wanted_ = false;
             l.unlock();
             // A busy log is copied in part; the next commit asks again.
-            sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logPages = 0;
+            sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+            if (logPages >= kLogPagesCopiedWithTheLock)
+                underWriteLock_([&] {
+                    sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                });
             l.lock();
         }
     }
 
     std::unique_ptr<SqliteConnection> connection_;
+    UnderWriteLock underWriteLock_;
     std::mutex m_;
     std::condition_variable wake_;
     bool wanted_ = false;
@@ -151,7 +172,12 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vecto
     if (!store || !store->isOpen()) {
         store = std::shared_ptr<Store>(new Store(abs, options));
         store->writer_ = store->openConnection(false);
-        auto checkpointer = std::make_unique<StoreCheckpointer>(store->openConnection(false));
+        auto checkpointer = std::make_unique<StoreCheckpointer>(
+            store->openConnection(false), [raw = store.get()](const std::function<void()>& fn) {
+                // The checkpointer ends in close(), after the lock is let go: it may be waiting here.
+                std::lock_guard wl(raw->writeMutex_);
+                if (!raw->closed_ && raw->writer_) fn();
+            });
         sqlite3_wal_hook(store->writer_->handle(), &StoreCheckpointer::afterCommit, checkpointer.get());
         {
             std::lock_guard cl(storeCheckpointersMutex());
@@ -202,6 +228,8 @@ std::unique_ptr<SqliteConnection> Store::openConnection(bool reader) {
 bool Store::isOpen() const { return writer_ != nullptr && !closed_; }
 
 void Store::close() {
+    // Ends after the write lock is let go: it may be waiting for it.
+    std::unique_ptr<StoreCheckpointer> checkpointer;
     std::lock_guard wl(writeMutex_);
     std::unique_lock rl(readMutex_);
     if (closed_) return;
@@ -215,7 +243,6 @@ void Store::close() {
         }
     }
     writer_.reset();
-    std::unique_ptr<StoreCheckpointer> checkpointer;
     {
         std::lock_guard cl(storeCheckpointersMutex());
         if (auto it = storeCheckpointers().find(this); it != storeCheckpointers().end()) {
