@@ -24,6 +24,7 @@
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/achats/services/achat_actions_service.h"
 #include "features/analytiques/screens/analytiques_screens_registration.h"
+#include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/audit/screens/audit_screens_registration.h"
 #include "features/facturation/screens/facturation_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_screens_registration.h"
@@ -163,6 +164,7 @@ EmbeddedCouchServer& lanServer() {
         stocks::registerStocksLanOperations(LanOperationRegistry::instance());
         personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
         comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
+        analytiques::registerAnalytiquesLanReads(LanOperationRegistry::instance());
         devis::registerDevisCreationLanOperation(LanOperationRegistry::instance());
         clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
         clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());

@@ -4,11 +4,18 @@
 #include <chrono>
 #include <exception>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <span>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
 #include "features/crm/leads/models/lead.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "platform/log.h"
 
 namespace tavrin::analytiques {
@@ -386,6 +393,11 @@ KpiMap<std::string, std::int64_t> AnalyticsKpiService::getNombreDevisByAgentForP
 // --- the one-read load ------------------------------------------------------------------------------
 
 AnalyticsIndicateurs AnalyticsKpiService::getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const {
+    // A client machine shows the server machine's figures, computed there
+    // from its summaries: one request, never a year of documents.
+    if (!db_.hasDatabase())
+        return indicateursFromJson(
+            db_.repository().runOperation(kReadIndicateurs, newLanOperationKey(), kpiPeriodeToJson(debut, fin)));
     return indicateurs(debut, fin, salesSummariesReady());
 }
 
@@ -517,3 +529,145 @@ AnalyticsIndicateurs AnalyticsKpiService::indicateurs(const DateTime& debut, con
 }
 
 }  // namespace tavrin::analytiques
+
+// --- the client machine's reads (analytics_kpi_lan.h) ------------------------------------
+
+namespace tavrin {
+
+// An instant with its zone flag: the figures' days are local midnights, and
+// a client machine must compare them equal to the server machine's.
+inline void to_json(Json& j, const DateTime& d) { j = Json{{"us", d.microsecondsSinceEpoch()}, {"utc", d.isUtc()}}; }
+inline void from_json(const Json& j, DateTime& d) {
+    d = DateTime::fromMicrosecondsSinceEpoch(json::requireInt(j, "us"), json::requireBool(j, "utc"));
+}
+
+namespace fournisseurs {
+inline void to_json(Json& j, const Fournisseur& f) { j = f.toJson(); }
+inline void from_json(const Json& j, Fournisseur& f) { f = Fournisseur::fromJson(j); }
+}  // namespace fournisseurs
+
+namespace analytiques {
+
+// Every member under its own name, for the ordered JSON this system writes.
+#define KPI_JSON(Type, ...)                                                                          \
+    inline void to_json(Json& nlohmann_json_j, const Type& nlohmann_json_t) {                        \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, __VA_ARGS__))                     \
+    }                                                                                                \
+    inline void from_json(const Json& nlohmann_json_j, Type& nlohmann_json_t) {                      \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_FROM, __VA_ARGS__))                   \
+    }
+
+KPI_JSON(StatsGlobal, ca, fondsCaisseMoyen, nbAnnulations, nbVentes, ticketMoyen)
+KPI_JSON(TopArticle, ca, id, nom, quantite)
+KPI_JSON(CAJour, ca, date)
+KPI_JSON(TopClient, ca, nbVentes, nom)
+KPI_JSON(AnalyticsIndicateurs, nombreVentes, totalCA, caComparaisonSemaines, caCroissance, mrr, nombreVentesParJour, ventesParHeure, lignesMoyenParVente, margeBrute, tauxMargeBrute, caByCategory, topArticles, caEvolution, nombreAnnulations, montantAnnulations, tauxAnnulation, stats, tauxUtilisationCaisse, ecartCaisseMoyen, ecartCaissePercentageByAgent, ouverturesParAgent, heureOuvertureMoyenne, heureFermetureMoyenne, caByPersonnel, nbVentesByPersonnel, caMoyenByPersonnel, annulationsParAgent, topClients, tauxFidelite, clientSegmentation, montantMoyenParClient, nombreClientsUniques, leadStatusDistribution, montantEstimeProspects, prospectsParAgent, tauxConversionProspect, ticketsParAgent, nombreTicketsResolved, tempsResolutionParPriorite, montantTotalDevis, tauxConversionDevis, devisParAgent)
+KPI_JSON(StockValuePoint, date, valeur)
+KPI_JSON(StockMovementPoint, date, entrees, sorties)
+KPI_JSON(StockMovementStats, totalEntrees, totalSorties, balance)
+KPI_JSON(EntrepotStats, total, actifs, capacite)
+KPI_JSON(FournisseurStats, total, actifs)
+KPI_JSON(DistributionFournisseur, nom, nombreArticles, pourcentage)
+KPI_JSON(VolumeFournisseur, nbAppros, nbArticles, nom, volumeAchat)
+KPI_JSON(PartAchatFournisseur, nom, pourcentage, volume)
+KPI_JSON(RepartitionAchats, top5, totalVolume)
+
+// An absent value travels as null.
+template <class T>
+Json kpiOptionnel(const std::optional<T>& v) {
+    return v ? Json(*v) : Json(nullptr);
+}
+template <class T>
+std::optional<T> kpiOptionnelDe(const Json& j) {
+    if (j.is_null()) return std::nullopt;
+    return j.get<T>();
+}
+
+inline void to_json(Json& j, const FournisseurActivite& f) {
+    j = Json{{"actifSurPeriode", f.actifSurPeriode}, {"id", kpiOptionnel(f.id)},
+             {"lastAppro", kpiOptionnel(f.lastAppro)}, {"nbAppros", f.nbAppros},
+             {"nbArticlesUniques", f.nbArticlesUniques}, {"nom", f.nom}, {"totalAchats", f.totalAchats}};
+}
+inline void from_json(const Json& j, FournisseurActivite& f) {
+    f = {.actifSurPeriode = j.at("actifSurPeriode").get<bool>(),
+         .id = kpiOptionnelDe<std::string>(j.at("id")),
+         .lastAppro = kpiOptionnelDe<DateTime>(j.at("lastAppro")),
+         .nbAppros = j.at("nbAppros").get<std::int64_t>(),
+         .nbArticlesUniques = j.at("nbArticlesUniques").get<std::int64_t>(),
+         .nom = j.at("nom").get<std::string>(),
+         .totalAchats = j.at("totalAchats").get<double>()};
+}
+inline void to_json(Json& j, const RevenuFournisseur& r) {
+    j = Json{{"fournisseurId", kpiOptionnel(r.fournisseurId)}, {"nbArticlesVendus", r.nbArticlesVendus},
+             {"nom", r.nom}, {"revenu", r.revenu}};
+}
+inline void from_json(const Json& j, RevenuFournisseur& r) {
+    r = {.fournisseurId = kpiOptionnelDe<std::string>(j.at("fournisseurId")),
+         .nbArticlesVendus = j.at("nbArticlesVendus").get<std::int64_t>(),
+         .nom = j.at("nom").get<std::string>(),
+         .revenu = j.at("revenu").get<double>()};
+}
+
+KPI_JSON(AnalyticsStockIndicateurs, valeurTotalStock, articlesBasStock, articlesEnRupture, stockValueEvolution, stockMovementEvolution, stockMovementStats, nbApprovisionnements, nbDestockages, entrepotStats, nombreTotalArticles, nombreFamilles, nombreCategories, articlesCountParFamille, articlesCountParCategorie, fournisseurStats, topFournisseurs, nombreCategoriesFournisseurs, articlesParFournisseur, articlesDistributionFournisseurs, topFournisseursVolume, repartitionAchatsFournisseurs, fournisseursAvecStats, revenusParFournisseur, revenuFournisseurs)
+
+#undef KPI_JSON
+
+Json indicateursToJson(const AnalyticsIndicateurs& r) { return Json{{"indicateurs", r}}; }
+
+AnalyticsIndicateurs indicateursFromJson(const Json& j) {
+    try {
+        return j.at("indicateurs").get<AnalyticsIndicateurs>();
+    } catch (const Json::exception&) {
+        throw std::runtime_error("Réponse du serveur illisible");
+    }
+}
+
+Json indicateursStockToJson(const AnalyticsStockIndicateurs& r) { return Json{{"indicateurs", r}}; }
+
+AnalyticsStockIndicateurs indicateursStockFromJson(const Json& j) {
+    try {
+        return j.at("indicateurs").get<AnalyticsStockIndicateurs>();
+    } catch (const Json::exception&) {
+        throw std::runtime_error("Réponse du serveur illisible");
+    }
+}
+
+Json kpiPeriodeToJson(const DateTime& debut, const DateTime& fin) { return Json{{"debut", debut}, {"fin", fin}}; }
+
+namespace {
+
+// The right is the asking account's own, read by the server.
+void kpiExigerLeDroit(IsarDatabaseService& db, const LanOperationCaller& caller) {
+    if (caller.machine) return;
+    const auto acteur = users::acteurDeLOperation(db, caller);
+    if (!acteur || !acteur->hasAccessToModule("analytiques"))
+        throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
+}
+
+std::pair<DateTime, DateTime> kpiArgPeriode(const Json& a) {
+    try {
+        return {a.at("debut").get<DateTime>(), a.at("fin").get<DateTime>()};
+    } catch (const std::exception&) {
+        throw LanOperationRefused("Période invalide");
+    }
+}
+
+}  // namespace
+
+void registerAnalytiquesLanReads(LanOperationRegistry& registry) {
+    registry.addRead(kReadIndicateurs, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+        kpiExigerLeDroit(db, caller);
+        const auto periode = kpiArgPeriode(a);
+        return indicateursToJson(AnalyticsKpiService(db).getIndicateursForPeriod(periode.first, periode.second));
+    });
+    registry.addRead(kReadIndicateursStock,
+                     [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+                         kpiExigerLeDroit(db, caller);
+                         const auto periode = kpiArgPeriode(a);
+                         return indicateursStockToJson(
+                             AnalyticsKpiService(db).getStockIndicateursForPeriod(periode.first, periode.second));
+                     });
+}
+
+}  // namespace analytiques
+}  // namespace tavrin

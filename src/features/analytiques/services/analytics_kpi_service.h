@@ -512,8 +512,8 @@ public:
     KpiMap<std::string, std::int64_t> getNombreDevisByAgentForPeriod(const DateTime& debut,
                                                                     const DateTime& fin) const;
 
-    // Every indicator above for the period, each window read once (the
-    // screen's load).
+    // Every indicator above for the period, each window read once (the screen's
+    // load); a client machine's is the server's, one read (analytics_kpi_lan.h).
     AnalyticsIndicateurs getIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
     // The same with the sales read from their documents, never from the
     // summaries kept as they are written (which must give the same figures).
@@ -594,8 +594,8 @@ public:
     // Every stock, catalogue and supplier indicator above for the period,
     // each source read once (the screen's load).
     AnalyticsStockIndicateurs getStockIndicateursForPeriod(const DateTime& debut, const DateTime& fin) const;
-    // The same, every figure computed from the documents (a client machine,
-    // and the summaries' own check).
+    // The same, every figure computed from the documents (the summaries' own
+    // check; a server machine whose summaries are not ready yet).
     AnalyticsStockIndicateurs getStockIndicateursFromDocuments(const DateTime& debut, const DateTime& fin) const;
 
 private:

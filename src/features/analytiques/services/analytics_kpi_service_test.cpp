@@ -16,7 +16,12 @@
 #include "core/database/isar_models/ventes/session_caisse_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "database_service_fixture.h"
+#include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_rules.h"
+#include "core/repository/lan_http.h"
+#include "lan_lossy_proxy.h"
+#include "lan_site_machines.h"
+#include "platform/password_hash.h"
 #include "features/crm/leads/models/lead.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
 #include "platform/sqlite.h"
@@ -487,28 +492,92 @@ TEST(AnalyticsKpiRules, TheParallelWaitFailsWithTheFirstErrorAfterBothFinish) {
     }
 }
 
-// A client machine, over the real LAN server serving the fixture file, gives the same figures.
-TEST(AnalyticsKpiClient, AClientMachineGivesTheServersFigures) {
+// A client machine shows the server machine's figures exactly: each load is
+// one read of its route (never the sales, sessions or lists), computed by the
+// server from its summaries.
+TEST(AnalyticsKpiClient, AClientMachineShowsTheServersFiguresInOneRequestPerLoad) {
     ScopedTimeZone tz("Europe/Paris");
+    registerAnalytiquesLanReads(LanOperationRegistry::instance());
     testing::crm_lan::CrmServeur serveur;
     kpiFill(serveur.db);
-    testing::crm_lan::CrmPosteClient poste(serveur);
+    tavrin::testing::LanLossyProxy proxy(serveur.server->port());
+    tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), serveur.server->localCredential(),
+                                                       tavrin::testing::lanClientShortTimeouts());
     ASSERT_TRUE(poste.connected);
     AnalyticsKpiService onServer(serveur.db), onClient(poste.db);
+    const auto uneRequete = [&](const char* route) {
+        const auto lignes = proxy.requestLines();
+        ASSERT_EQ(lignes.size(), 1u) << route;
+        EXPECT_NE(lignes[0].find(std::string("/_operation/") + route), std::string::npos) << lignes[0];
+    };
     for (const auto& c : kpiPeriods()) {
         SCOPED_TRACE(c.name);
-        // The client reads the served sales as the server reads its own
-        // documents (the server's summaries give the same figures, their keys
-        // within a month in another order).
-        const auto expected = onServer.getIndicateursFromDocuments(c.debut, c.fin);
+        proxy.loseAnswers({});
         const auto got = onClient.getIndicateursForPeriod(c.debut, c.fin);
+        uneRequete(kReadIndicateurs);
+        const auto expected = onServer.getIndicateursForPeriod(c.debut, c.fin);
+        EXPECT_EQ(got.nombreVentes, c.nombreVentes);
+        EXPECT_DOUBLE_EQ(got.totalCA, c.totalCA);
+        EXPECT_EQ(got.caEvolution, expected.caEvolution);
         EXPECT_EQ(got.topArticles, expected.topArticles);
-        EXPECT_EQ(got.caByCategory, expected.caByCategory);
         EXPECT_EQ(got.ouverturesParAgent, expected.ouverturesParAgent);
-        EXPECT_EQ(got.leadStatusDistribution, expected.leadStatusDistribution);
-        EXPECT_EQ(got.ticketsParAgent, expected.ticketsParAgent);
         EXPECT_EQ(got.devisParAgent, expected.devisParAgent);
         EXPECT_EQ(got, expected);
+
+        proxy.loseAnswers({});
+        const auto stock = onClient.getStockIndicateursForPeriod(c.debut, c.fin);
+        uneRequete(kReadIndicateursStock);
+        EXPECT_EQ(stock, onServer.getStockIndicateursForPeriod(c.debut, c.fin));
+    }
+    serveur.server->stop();
+    EXPECT_THROW(onClient.getIndicateursForPeriod(kpiAt(2026, 3, 1), kpiAt(2026, 3, 31)), std::exception)
+        << "an absent server is no empty period";
+}
+
+// The right to the indicators is the asking account's, read by the server.
+TEST(AnalyticsKpiClient, AnAccountWithoutTheAnalyticsRightIsRefusedByTheServer) {
+    ScopedTimeZone tz("Europe/Paris");
+    registerAnalytiquesLanReads(LanOperationRegistry::instance());
+    testing::crm_lan::CrmServeur serveur;
+    kpiFill(serveur.db);
+    const auto compte = [&](const char* id, const char* nom, users::PermissionMap droits) {
+        serveur.db.addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
+                                       .passwordHash = hashPassword(std::string("mdp-") + nom),
+                                       .directPermissions = std::move(droits), .isActive = true});
+    };
+    compte("u-ana", "analyste", users::PermissionMap{{"analytiques", {"voir"}}});
+    compte("u-caisse", "caissier", users::PermissionMap{{"ventes", {"vendre"}}});
+    const DateTime debut = kpiAt(2026, 3, 1), fin = kpiAt(2026, 3, 31, 23, 59, 59);
+
+    struct Case {
+        const char* qui;
+        const char* route;
+        Json args;
+        int status;
+    };
+    Json auNomDeLAnalyste = kpiPeriodeToJson(debut, fin);
+    auNomDeLAnalyste["userId"] = "u-ana";
+    const std::vector<Case> cases{
+        {"analyste", kReadIndicateurs, kpiPeriodeToJson(debut, fin), 200},
+        {"analyste", kReadIndicateursStock, kpiPeriodeToJson(debut, fin), 200},
+        {"caissier", kReadIndicateurs, kpiPeriodeToJson(debut, fin), 422},
+        {"caissier", kReadIndicateurs, auNomDeLAnalyste, 422},
+        {"caissier", kReadIndicateursStock, kpiPeriodeToJson(debut, fin), 422},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.qui) + " " + c.route);
+        const Json body{{"key", "k-" + std::to_string(++n)}, {"args", c.args}};
+        const LanResponse r = lanRequest(LanEndpoint{serveur.url(), c.qui, std::string("mdp-") + c.qui}, "POST",
+                                         std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
+                                         std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 422) {
+            EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
+        } else if (c.route == std::string(kReadIndicateurs)) {
+            EXPECT_EQ(indicateursFromJson(json::parseText(r.body).at("result")),
+                      AnalyticsKpiService(serveur.db).getIndicateursForPeriod(debut, fin));
+        }
     }
 }
 

@@ -17,6 +17,9 @@
 #include <unordered_set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "features/analytiques/services/analytics_kpi_lan.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/stocks/mouvement_stock_isar.h"
@@ -1089,7 +1092,10 @@ void stkReadVendusMonthLess(store::Store& db, std::int64_t month, std::span<cons
 
 AnalyticsStockIndicateurs AnalyticsKpiService::getStockIndicateursForPeriod(const DateTime& debut,
                                                                             const DateTime& fin) const {
-    bool ready = db_.hasDatabase();
+    if (!db_.hasDatabase())
+        return indicateursStockFromJson(db_.repository().runOperation(kReadIndicateursStock, newLanOperationKey(),
+                                                                      kpiPeriodeToJson(debut, fin)));
+    bool ready = true;
     for (const char* name : {summaries::kStockMoves, summaries::kStockMoveLines, summaries::kSalesByArticle})
         ready = ready && summaries::isReady(db_.isar(), name);
     return stockIndicateurs(debut, fin, ready);

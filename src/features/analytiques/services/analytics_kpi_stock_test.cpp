@@ -8,6 +8,7 @@
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/parts/analytiques_loaders_mixin.h"
 #include "features/analytiques/services/analytics_formats.h"
+#include "features/analytiques/services/analytics_kpi_lan.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
 #include "features/analytiques/services/analytics_kpi_stock_sql.h"
 #include "features/crm/services/crm_lan_test_fixture.h"
@@ -611,9 +612,11 @@ TEST_F(AnalyticsStockFileTest, RestockingRowsRoundTheirQuantity) {
               (Rows{{"02/03/2026", "R-q1", "—", "2", "4", "1\u202F235 FCFA", "q1"}}));
 }
 
-// A client machine, over the real LAN server serving the fixture file, gives the same figures and rows.
+// A client machine, over the real LAN server serving the fixture file, gives
+// the same figures (the server's own, through its route) and rows.
 TEST(AnalyticsStockClient, AClientMachineGivesTheServersFiguresAndRows) {
     ScopedTimeZone tz("Europe/Paris");
+    registerAnalytiquesLanReads(LanOperationRegistry::instance());
     testing::crm_lan::CrmServeur serveur;
     stkFill(serveur.db);
     serveur.db.addUser({.id = "u1", .username = "alice", .firstName = "Alice", .lastName = "Martin"});

@@ -8,16 +8,26 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+
+#include <chrono>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "comptabilite_screens_test_fixture.h"
 #include "core/currency/app_constants.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/day_picker.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
+#include "features/comptabilite/services/rapport_lan.h"
+#include "lan_lossy_proxy.h"
+#include "lan_site_machines.h"
 #include "platform/sqlite.h"
 
 namespace tavrin::comptabilite::screens_testing {
@@ -142,6 +152,49 @@ TEST_F(BalanceScreenTest, AFailedReadKeepsTheRowsAndASilentReloadFollowsWrites) 
     EXPECT_EQ(screen->rows().size(), 10u);
     EXPECT_EQ(lignes(), 11);
     EXPECT_FALSE(screen->loading());
+}
+
+
+// On a client machine the screen's read is the server's report, asked off
+// the main thread: while the server is slow the screen shows it is busy and
+// the window stays live; then it shows, cell for cell, what the server
+// machine's own screen shows.
+TEST_F(BalanceScreenTest, OnAClientMachineItShowsTheServersRowsAfterABusyRead) {
+    registerComptabiliteLanOperations(LanOperationRegistry::instance());
+    exemple();
+    open();
+    std::vector<QString> attendu;
+    for (int r = 0; r < lignes(); ++r)
+        for (int c = 0; c < 5; ++c) attendu.push_back(cellule(r, c));
+    screen.reset();
+
+    EmbeddedCouchServer server({.service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+    ASSERT_TRUE(server.start(false));
+    tavrin::testing::LanLossyProxy proxy(server.port());
+    tavrin::testing::LanClientMachineInTempDir<> poste(proxy.url(), server.localCredential());
+    ASSERT_TRUE(poste.connected);
+    RapportService distant(poste.db);
+    proxy.loseAnswers({});
+    proxy.delayAnswers(std::chrono::milliseconds(1500));
+    screen = std::make_unique<BalanceScreen>(RapportScreenServices{.rapports = &distant, .refreshCounter = &refresh});
+    screen->resize(1280, 800);
+    screen->show();
+    bool tick = false;
+    QTimer::singleShot(50, [&] { tick = true; });
+    while (!tick) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(screen->loading()) << "busy while the server answers";
+    EXPECT_TRUE(screen->rows().empty());
+    settle();
+    proxy.delayAnswers(std::chrono::milliseconds(0));
+    EXPECT_FALSE(screen->loading());
+    std::vector<QString> lu;
+    for (int r = 0; r < lignes(); ++r)
+        for (int c = 0; c < 5; ++c) lu.push_back(cellule(r, c));
+    EXPECT_EQ(lu, attendu);
+    const auto requetes = proxy.requestLines();
+    ASSERT_EQ(requetes.size(), 1u);
+    EXPECT_NE(requetes[0].find(kReadRapportBalance), std::string::npos) << requetes[0];
+    screen.reset();
 }
 
 

@@ -1,6 +1,8 @@
 // Client machines posting through the site's real LAN server on loopback,
 // whose database is a real file.
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -11,7 +13,12 @@
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "core/repository/lan_http.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
+#include "features/comptabilite/services/rapport_lan.h"
 #include "features/comptabilite/services/rapport_service.h"
+#include "lan_lossy_proxy.h"
+#include "platform/password_hash.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
 #include "recording_data_repository.h"
@@ -216,38 +223,186 @@ TEST_F(ComptaLanTest, AnOperationMadeOnAClientIsStoredOnTheServerWithItsNumber) 
     EXPECT_EQ(service->getCompteTresorerieById("caisse")->soldeCourant, 300);
 }
 
-TEST_F(ComptaLanTest, ReportsOnAClientMatchTheServersAndAStoppedServerRaises) {
-    PosteClient& a = client();
-    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59, 59);
-    for (int i = 0; i < 30; ++i) {
+// The entries the report tests read: lines on accounts of the chart, on a
+// number that only a line bears, drafts left out, times on the period's
+// partial edge days and on whole days between them.
+void rapportEcritures(ComptabiliteService& compta) {
+    for (int i = 0; i < 40; ++i) {
         Ecriture e = od("r" + std::to_string(i), "OD-2026-" + std::to_string(10000 + i));
-        e.date = DateTime::local(2026, 1 + i % 12, 1 + i % 28, 9, 0);
-        e.lignes = {ligneEcriture(i % 3 ? "compte_512000" : "compte_530000", i % 3 ? "512000" : "530000", "T", "",
-                                  10.0 + i, 0),
-                    ligneEcriture(i % 2 ? "compte_707000" : "compte_706500", i % 2 ? "707000" : "706500", "Ventes",
-                                  "", 0, 10.0 + i)};
+        e.date = DateTime::local(2026, 1 + i % 12, 1 + i % 28, 7 + i % 12, 15);
+        const bool caisse = i % 3 == 0;
+        e.lignes = {ligneEcriture(caisse ? "compte_530000" : "compte_512000", caisse ? "530000" : "512000", "T", "",
+                                  10.01 * (i + 1), 0),
+                    ligneEcriture(i % 2 ? "compte_707000" : "compte_601000", i % 2 ? "707000" : "601000", "V", "", 0,
+                                  7.03 * (i + 1)),
+                    // A number of its own: counted on a row made from the line.
+                    ligneEcriture("hors_plan", "471900", "Attente", "", 0, 2.98 * (i + 1))};
         if (i % 7 == 0) e.statut = StatutEcriture::brouillon;
-        compta->addEcriture(e);
+        compta.addEcriture(e);
     }
-    RapportService local(*service);
-    RapportService distant(a.db);
-    const auto attendu = local.getBalance(debut, fin);
-    const auto lu = distant.getBalance(debut, fin);
+}
+
+void rapportMemesRubriques(const Rubriques& lu, const Rubriques& attendu) {
     ASSERT_EQ(lu.size(), attendu.size());
     for (std::size_t i = 0; i < lu.size(); ++i) {
-        EXPECT_EQ(lu[i].compteId, attendu[i].compteId);
-        EXPECT_DOUBLE_EQ(lu[i].totalDebit, attendu[i].totalDebit);
-        EXPECT_DOUBLE_EQ(lu[i].totalCredit, attendu[i].totalCredit);
+        EXPECT_EQ(lu[i].first, attendu[i].first);
+        EXPECT_EQ(lu[i].second, attendu[i].second) << lu[i].first;
     }
-    const auto gl = distant.getGrandLivre("compte_512000", debut, fin);
-    ASSERT_FALSE(gl.empty());
-    EXPECT_DOUBLE_EQ(gl.back().soldeCumule, local.getGrandLivre("compte_512000", debut, fin).back().soldeCumule);
-    EXPECT_DOUBLE_EQ(distant.getBilan(fin).totalActif(), local.getBilan(fin).totalActif());
+}
 
-    server.reset();
-    a.core.forget("comptes.json");
-    a.core.forget("ecritures.json");
-    EXPECT_THROW(distant.getBalance(debut, fin), std::exception);
+void rapportMemesLignes(const std::vector<LigneGrandLivre>& lu, const std::vector<LigneGrandLivre>& attendu) {
+    ASSERT_EQ(lu.size(), attendu.size());
+    for (std::size_t i = 0; i < lu.size(); ++i) {
+        SCOPED_TRACE(attendu[i].numeroEcriture);
+        EXPECT_EQ(lu[i].date, attendu[i].date);
+        EXPECT_EQ(lu[i].journalCode, attendu[i].journalCode);
+        EXPECT_EQ(lu[i].numeroEcriture, attendu[i].numeroEcriture);
+        EXPECT_EQ(lu[i].libelle, attendu[i].libelle);
+        EXPECT_EQ(lu[i].debit, attendu[i].debit);
+        EXPECT_EQ(lu[i].credit, attendu[i].credit);
+        EXPECT_EQ(lu[i].soldeCumule, attendu[i].soldeCumule);
+        EXPECT_EQ(lu[i].lettrage, attendu[i].lettrage);
+    }
+}
+
+// Each report of a client machine is the server machine's, to the unit,
+// brought by one read of the report's route (never the accounts or the
+// entries); the server's refusal reaches the caller with its text, and with
+// the server away a report raises instead of showing an empty period.
+TEST_F(ComptaLanTest, EachReportOnAClientIsTheServersInOneRequest) {
+    registerComptabiliteLanOperations(LanOperationRegistry::instance());
+    rapportEcritures(*compta);
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    std::filesystem::create_directories(dir.path() / "poste-rapports");
+    PosteClient a(proxy.url(), server->localCredential(), dir.path() / "poste-rapports");
+    ASSERT_TRUE(a.connected);
+    RapportService local(*service);
+    RapportService distant(a.db);
+    // From mid-morning of the first day to mid-afternoon of the last: the
+    // edge days are read from the entries, the days between from the summaries.
+    const DateTime debut = DateTime::local(2026, 1, 3, 10, 0), fin = DateTime::local(2026, 11, 20, 14, 30);
+
+    const auto uneRequete = [&](const char* route, const std::function<void()>& lire) {
+        SCOPED_TRACE(route);
+        proxy.loseAnswers({});
+        lire();
+        const auto lignes = proxy.requestLines();
+        ASSERT_EQ(lignes.size(), 1u);
+        EXPECT_NE(lignes[0].find(std::string("/_operation/") + route), std::string::npos) << lignes[0];
+    };
+    for (const std::optional<ClasseCompte> classe :
+         {std::optional<ClasseCompte>{}, std::optional<ClasseCompte>(ClasseCompte::classe4_tiers)}) {
+        const auto attendu = local.getBalance(debut, fin, classe);
+        ASSERT_FALSE(attendu.empty());
+        uneRequete(kReadRapportBalance, [&] {
+            const auto lu = distant.getBalance(debut, fin, classe);
+            ASSERT_EQ(lu.size(), attendu.size());
+            for (std::size_t i = 0; i < lu.size(); ++i) {
+                SCOPED_TRACE(attendu[i].numero);
+                EXPECT_EQ(lu[i].compteId, attendu[i].compteId);
+                EXPECT_EQ(lu[i].numero, attendu[i].numero);
+                EXPECT_EQ(lu[i].libelle, attendu[i].libelle);
+                EXPECT_EQ(lu[i].classe, attendu[i].classe);
+                EXPECT_EQ(lu[i].totalDebit, attendu[i].totalDebit);
+                EXPECT_EQ(lu[i].totalCredit, attendu[i].totalCredit);
+            }
+        });
+    }
+    uneRequete(kReadRapportCompteResultat, [&] {
+        const auto lu = distant.getCompteResultat(debut, fin);
+        const auto attendu = local.getCompteResultat(debut, fin);
+        rapportMemesRubriques(lu.charges, attendu.charges);
+        rapportMemesRubriques(lu.produits, attendu.produits);
+        EXPECT_EQ(lu.totalCharges, attendu.totalCharges);
+        EXPECT_EQ(lu.totalProduits, attendu.totalProduits);
+        EXPECT_EQ(lu.resultat, attendu.resultat);
+        EXPECT_NE(lu.resultat, 0);
+    });
+    uneRequete(kReadRapportBilan, [&] {
+        const auto lu = distant.getBilan(fin);
+        const auto attendu = local.getBilan(fin);
+        ASSERT_FALSE(attendu.actif.empty());
+        rapportMemesRubriques(lu.actif, attendu.actif);
+        rapportMemesRubriques(lu.passif, attendu.passif);
+    });
+    for (const std::string compte : {"compte_512000", "hors_plan"}) {
+        SCOPED_TRACE(compte);
+        uneRequete(kReadRapportGrandLivre, [&] {
+            const auto lu = distant.getGrandLivrePage(compte, debut, fin, 5, 7);
+            const auto attendu = local.getGrandLivrePage(compte, debut, fin, 5, 7);
+            ASSERT_EQ(attendu.lignes.size(), 7u);
+            rapportMemesLignes(lu.lignes, attendu.lignes);
+            EXPECT_EQ(lu.premier, 5u);
+            EXPECT_EQ(lu.totalLignes, attendu.totalLignes);
+            EXPECT_EQ(lu.totalDebit, attendu.totalDebit);
+            EXPECT_EQ(lu.totalCredit, attendu.totalCredit);
+            EXPECT_EQ(lu.soldeFinal, attendu.soldeFinal);
+        });
+        uneRequete(kReadRapportGrandLivre, [&] {
+            rapportMemesLignes(distant.getGrandLivre(compte, debut, fin), local.getGrandLivre(compte, debut, fin));
+        });
+    }
+    EXPECT_EQ(refus([&] { distant.getGrandLivrePage("inconnu", debut, fin, 0, 10); }), "Compte non trouvé");
+
+    server->stop();
+    EXPECT_NE(refus([&] { distant.getBalance(debut, fin); }), "aucun refus");
+    EXPECT_NE(refus([&] { distant.getBilan(fin); }), "aucun refus");
+}
+
+// The right to the reports is the asking account's, as the server reads it
+// (a client machine connects with a machine's credential; an account asks
+// with its own): an account without the accounting module is refused
+// whatever user its arguments name, one with it (or an administrator) gets
+// the server's report.
+TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
+    registerComptabiliteLanOperations(LanOperationRegistry::instance());
+    rapportEcritures(*compta);
+    const auto compte = [&](const char* id, const char* nom, bool admin, users::PermissionMap droits) {
+        service->addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
+                                     .passwordHash = hashPassword(std::string("mdp-") + nom),
+                                     .directPermissions = std::move(droits), .isActive = true, .isAdmin = admin});
+    };
+    compte("u-compta", "comptable", false, users::PermissionMap{{"comptabilite", {"voir"}}});
+    compte("u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
+    compte("u-gerant", "gerant", true, {});
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59, 59);
+    const Json periode{{"debut", rapportInstantToJson(debut)}, {"fin", rapportInstantToJson(fin)}};
+    Json auNomDuGerant = periode;
+    auNomDuGerant["userId"] = "u-gerant";
+    auNomDuGerant["acteurId"] = "u-gerant";
+
+    struct Case {
+        const char* qui;
+        const char* route;
+        Json args;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"comptable", kReadRapportBalance, periode, 200},
+        {"gerant", kReadRapportCompteResultat, periode, 200},
+        {"vendeuse", kReadRapportBalance, periode, 422},
+        {"vendeuse", kReadRapportBalance, auNomDuGerant, 422},
+        {"vendeuse", kReadRapportCompteResultat, periode, 422},
+        {"vendeuse", kReadRapportBilan, Json{{"date", rapportInstantToJson(fin)}}, 422},
+        {"vendeuse", kReadRapportGrandLivre, Json{{"compteId", "compte_512000"}, {"debut", periode.at("debut")},
+                                                  {"fin", periode.at("fin")}}, 422},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.qui) + " " + c.route);
+        const Json body{{"key", "k-" + std::to_string(++n)}, {"args", c.args}};
+        const LanResponse r = lanRequest(LanEndpoint{url, c.qui, std::string("mdp-") + c.qui}, "POST",
+                                         std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
+                                         std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 422) {
+            EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
+        } else if (c.route == std::string(kReadRapportBalance)) {
+            EXPECT_EQ(json::parseText(r.body).at("result"),
+                      rapportBalanceToJson(RapportService(*service).getBalance(debut, fin)));
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <stdexcept>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "features/comptabilite/services/rapport_lan.h"
 
 namespace tavrin::comptabilite {
 
@@ -94,6 +97,17 @@ private:
     std::map<std::string, std::string> parNumero_;
 };
 
+// A client machine's report: the server machine computes it from its own
+// summaries and answers it whole, one request (a refusal or an absent
+// server raises, never an empty report).
+Json rapportDuServeur(IsarDatabaseService& db, const char* lecture, Json args) {
+    return db.repository().runOperation(lecture, newLanOperationKey(), args);
+}
+
+Json rapportPeriode(const DateTime& start, const DateTime& end) {
+    return Json{{"debut", rapportInstantToJson(start)}, {"fin", rapportInstantToJson(end)}};
+}
+
 }  // namespace
 
 double BilanData::totalActif() const { return rapportSomme(actif); }
@@ -113,6 +127,11 @@ std::optional<ClasseCompte> RapportService::classeFromNumero(const std::string& 
 
 std::vector<SoldeCompte> RapportService::getBalance(const DateTime& start, const DateTime& end,
                                                     std::optional<ClasseCompte> classeFilter) {
+    if (!db_.hasDatabase()) {
+        Json args = rapportPeriode(start, end);
+        if (classeFilter) args["classe"] = static_cast<int>(*classeFilter);
+        return rapportBalanceFromJson(rapportDuServeur(db_, kReadRapportBalance, std::move(args)));
+    }
     const RapportRattachement rattachement(db_.getComptesPourRapport());
     std::map<std::string, SoldeCompte> lignes;
     for (const auto& m : db_.getMouvementsParCompte(start, end)) {
@@ -183,6 +202,11 @@ LigneGrandLivre rapportLigneGrandLivre(LigneCompteLue&& l, double soldeCumule) {
 
 std::vector<LigneGrandLivre> RapportService::getGrandLivre(const std::string& compteId, const DateTime& start,
                                                            const DateTime& end) {
+    if (!db_.hasDatabase()) {
+        Json args = rapportPeriode(start, end);
+        args["compteId"] = compteId;
+        return rapportGrandLivreFromJson(rapportDuServeur(db_, kReadRapportGrandLivre, std::move(args))).lignes;
+    }
     const RapportRattachement rattachement(db_.getComptesPourRapport());
     const auto ligne = rapportLigneDeCompte(db_, rattachement, compteId);
     std::vector<LigneGrandLivre> out;
@@ -197,14 +221,20 @@ std::vector<LigneGrandLivre> RapportService::getGrandLivre(const std::string& co
 
 PageGrandLivre RapportService::getGrandLivrePage(const std::string& compteId, const DateTime& start,
                                                  const DateTime& end, std::size_t premier, std::size_t nombre) {
+    if (!db_.hasDatabase()) {
+        Json args = rapportPeriode(start, end);
+        args["compteId"] = compteId;
+        args["premier"] = static_cast<std::int64_t>(premier);
+        args["nombre"] = static_cast<std::int64_t>(std::min<std::size_t>(nombre, INT64_MAX));
+        return rapportGrandLivreFromJson(rapportDuServeur(db_, kReadRapportGrandLivre, std::move(args)));
+    }
     const RapportRattachement rattachement(db_.getComptesPourRapport());
     const auto ligne = rapportLigneDeCompte(db_, rattachement, compteId);
     PageGrandLivre page;
     page.premier = premier;
     const auto jours = db_.getLignesPosteesParJour(compteId, ligne.numero, start, end);
     if (!jours) {
-        // No day summaries here (a client machine, a rebuild under way): the
-        // whole ledger, then its page.
+        // No day summaries yet (a rebuild under way): the whole ledger, then its page.
         auto tout = getGrandLivre(compteId, start, end);
         page.totalLignes = tout.size();
         for (const auto& l : tout) {
@@ -322,6 +352,8 @@ BilanData RapportService::bilanDe(const std::vector<SoldeCompte>& balance) {
 }
 
 CompteResultatData RapportService::getCompteResultat(const DateTime& start, const DateTime& end) {
+    if (!db_.hasDatabase())
+        return rapportCompteResultatFromJson(rapportDuServeur(db_, kReadRapportCompteResultat, rapportPeriode(start, end)));
     return compteResultatDe(getBalance(start, end));
 }
 
@@ -330,6 +362,8 @@ double RapportService::_getResultat(const DateTime& start, const DateTime& end) 
 }
 
 BilanData RapportService::getBilan(const DateTime& date) {
+    if (!db_.hasDatabase())
+        return rapportBilanFromJson(rapportDuServeur(db_, kReadRapportBilan, Json{{"date", rapportInstantToJson(date)}}));
     const DateTime local = date.toLocal();
     return bilanDe(getBalance(DateTime::local(local.year(), 1, 1), date));
 }

@@ -78,7 +78,10 @@ struct BilanData {
 // for the account bearing its compteNumero, else for a row of its own made
 // from the line's number and label; inactive accounts keep their movements.
 // So the trial balance is even whenever the entries are, and the balance
-// sheet's two sides agree. On a client machine a failed read raises.
+// sheet's two sides agree. On a client machine each report is one read
+// route of the server machine, which computes it from its own summaries and
+// checks the asking account's right (rapport_lan.h); a refusal or an absent
+// server raises.
 //
 // It only reads and keeps no state between calls, so the screens call it
 // on their worker threads (a year of entries is a long read).

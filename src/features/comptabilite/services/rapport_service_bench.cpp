@@ -17,9 +17,16 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/comptabilite/ecriture_isar.h"
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/comptabilite/services/rapport_service.h"
+#include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
 #include "platform/sqlite.h"
 
@@ -185,6 +192,77 @@ void BM_RapportGetGrandLivrePage(benchmark::State& state) {
 }
 BENCHMARK(BM_RapportGetGrandLivrePage)
     ->ArgsProduct({{1, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+
+// A client machine of the one-year books over real HTTP on 127.0.0.1: the
+// server machine's LAN server and a client whose reports are one read route
+// each, built once for the rows below.
+struct RapportBenchSite {
+    RapportBenchBooks& books = rapportBenchBooks(1);
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::filesystem::path dir = books.dir / "client";
+    std::unique_ptr<Preferences> prefs;
+    InMemorySecureKeyStore secrets;
+    std::unique_ptr<DadudService> connection;
+    std::unique_ptr<IsarDatabaseService> db;
+    std::unique_ptr<DataRepositoryCore> core;
+    DataRepositoryChannels channels;
+    std::unique_ptr<DataRepository> repository;
+    std::unique_ptr<RapportService> rapports;
+    bool connected = false;
+
+    RapportBenchSite() {
+        registerComptabiliteLanOperations(LanOperationRegistry::instance());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = books.db.get(), .preferences = books.prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
+        if (!server->start(false)) return;
+        std::filesystem::create_directories(dir);
+        prefs = std::make_unique<Preferences>(dir / "preferences.json");
+        connection = std::make_unique<DadudService>(DadudService::Options{.preferences = prefs.get(), .secrets = &secrets});
+        const auto [user, password] = server->localCredential();
+        connected = connection->connect("http://127.0.0.1:" + std::to_string(server->port()), user, password);
+        core = std::make_unique<DataRepositoryCore>(DataRepositoryCore::Options{.connection = connection.get()});
+        repository = std::make_unique<DataRepository>(*core, channels);
+        db = std::make_unique<IsarDatabaseService>(
+            IsarDatabaseService::Options{.preferences = prefs.get(), .repository = repository.get()});
+        db->initializeClientMode();
+        rapports = std::make_unique<RapportService>(*db);
+    }
+    ~RapportBenchSite() {
+        rapports.reset();
+        db.reset();
+        repository.reset();
+        core.reset();
+        connection.reset();
+        if (server) server->stop();
+        server.reset();
+    }
+};
+
+// The trial balance and a ledger page of the year as a client machine shows
+// them (client = 1: one request, the server computing them from its
+// summaries, the answer decoded), beside the server machine's own figure in
+// the same run (client = 0).
+void BM_RapportOnAClientMachine(benchmark::State& state) {
+    static RapportBenchSite site;
+    if (!site.connected) {
+        state.SkipWithError("the server or the client did not start");
+        return;
+    }
+    RapportService& r = state.range(1) ? *site.rapports : *site.books.rapports;
+    const DateTime debut = site.books.debut, fin = site.books.fin;
+    if (state.range(0) == 0) {
+        rapportBenchRun(state, [&] { benchmark::DoNotOptimize(r.getBalance(debut, fin)); });
+        state.SetLabel(state.range(1) ? "trial balance, client machine" : "trial balance, server machine");
+    } else {
+        rapportBenchRun(state, [&] { benchmark::DoNotOptimize(r.getGrandLivrePage("compte_512000", debut, fin, 12000, 500)); });
+        state.SetLabel(state.range(1) ? "ledger page, client machine" : "ledger page, server machine");
+    }
+}
+BENCHMARK(BM_RapportOnAClientMachine)
+    ->ArgNames({"report", "client"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
 
