@@ -1,5 +1,6 @@
 #include "core/database/isar_database_service_administration.h"
 #include "core/database/audit_log_query.h"
+#include "core/database/operations_tresorerie_query.h"
 
 #include <algorithm>
 #include <exception>
@@ -856,6 +857,222 @@ std::int64_t IsarAdministrationOperations::countOperationsTresorerieByYear(int y
         .count();
 }
 
+namespace {
+
+std::optional<store::Filter> adminOperationsWhere(const OperationsTresorerieRequete& r) {
+    std::optional<store::Filter> f;
+    const auto add = [&f](store::Filter more) { f = f ? (*f && std::move(more)) : std::move(more); };
+    if (r.compteId) add(OperationTresorerieIsar::compteIdEqualTo(*r.compteId));
+    if (r.type) add(store::Filter::equalTo("type", *r.type));
+    if (r.categorie) add(store::Filter::equalTo("categorie", *r.categorie));
+    if (r.statut) add(store::Filter::equalTo("statut", *r.statut));
+    if (r.debut) add(store::Filter::greaterThan("dateOperation", *r.debut, /*include=*/true));
+    if (r.fin) add(store::Filter::lessThan("dateOperation", *r.fin));
+    if (!r.recherche.empty()) add(OperationTresorerieIsar::searchContains(r.recherche));
+    return family::withLive<OperationTresorerieKind>(std::move(f));
+}
+
+std::vector<store::Sort> adminOperationsOrder(OperationsTresorerieRequete::Tri tri) {
+    using T = OperationsTresorerieRequete::Tri;
+    // Equal keys keep the list's own order: latest first, then storage order.
+    switch (tri) {
+    case T::dateAsc: return {store::Sort::asc("dateOperation")};
+    case T::montantDesc: return {store::Sort::desc("montant"), store::Sort::desc("dateOperation")};
+    case T::montantAsc: return {store::Sort::asc("montant"), store::Sort::desc("dateOperation")};
+    case T::dateDesc: break;
+    }
+    return {store::Sort::desc("dateOperation")};
+}
+
+}  // namespace
+
+OperationsTresoreriePage IsarAdministrationOperations::getOperationsTresoreriePage(const OperationsTresorerieRequete& r) {
+    auto& s = service();
+    if (!s.hasDatabase()) {
+        // The server filters, sorts, cuts and sums: only the page travels.
+        const Json answer =
+            s.repository().runOperation(kReadOperationsTresoreriePage, newLanOperationKey(), operationsRequeteToJson(r));
+        try {
+            return operationsPageFromJson(answer);
+        } catch (const std::exception&) {
+            throw std::runtime_error("Réponse du serveur illisible");
+        }
+    }
+    using store::Filter;
+    store::Store& db = s.isar();
+    const auto& schema = OperationTresorerieIsar::schema();
+    const std::optional<store::Filter> where = adminOperationsWhere(r);
+    OperationsTresoreriePage page;
+    db.readTxn([&] {
+        auto q = db.collection<OperationTresorerieIsar>().query();
+        if (where) q.where(*where);
+        for (auto& sort : adminOperationsOrder(r.tri)) q.sortBy(std::move(sort));
+        if (r.decalage > 0) q.offset(r.decalage);
+        if (r.limite >= 0) q.limit(r.limite);
+        page.operations = family::convertRows<OperationTresorerieKind>(q.findAll());
+
+        // The count and the validated totals of every matching operation, in one
+        // statement: a row reads as a sortie only when it says so, as it decodes.
+        const std::string montant = quoteIdentifier("montant");
+        std::vector<SqlValue> params;
+        // Built step by step: the parameters follow the order of their marks.
+        const Filter validee = Filter::equalTo("statut", tresorerie::StatutOperation::validee);
+        const Filter sortie = Filter::equalTo("type", tresorerie::TypeOperation::sortie);
+        std::string sql = "SELECT COUNT(*), TOTAL(CASE WHEN ";
+        sql += validee.toSql(schema, params);
+        sql += " AND NOT ";
+        sql += sortie.toSql(schema, params);
+        sql += " THEN " + montant + " END), TOTAL(CASE WHEN ";
+        sql += validee.toSql(schema, params);
+        sql += " AND ";
+        sql += sortie.toSql(schema, params);
+        sql += " THEN " + montant + " END) FROM " + schema.sql().table;
+        if (where) {
+            sql += " WHERE ";
+            sql += where->toSql(schema, params);
+        }
+        db.withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            st.bindAllStatic(params);  // params outlive the steps
+            if (st.step()) {
+                page.nombre = st.columnInt(0);
+                page.entrees = st.columnDouble(1);
+                page.sorties = st.columnDouble(2);
+            }
+            st.reset();
+        });
+
+        // The page's days, and the totals of each over every matching validated
+        // operation of the day: one statement per day through the date index
+        // (left to itself the planner may take the status index and walk
+        // every validated operation of every day).
+        std::vector<DateTime> debuts;
+        for (const auto& o : page.operations) {
+            const DateTime l = o.dateOperation.toLocal();
+            if (std::any_of(page.jours.begin(), page.jours.end(), [&](const OperationsTresoreriePage::Jour& j) {
+                    return j.annee == l.year() && j.mois == l.month() && j.jour == l.day();
+                }))
+                continue;
+            page.jours.push_back({.annee = l.year(), .mois = l.month(), .jour = l.day()});
+            debuts.push_back(DateTime::local(l.year(), l.month(), l.day()));
+        }
+        for (std::size_t i = 0; i < debuts.size(); ++i) {
+            auto& jour = page.jours[i];
+            const Filter duJour = validee && Filter::greaterThan("dateOperation", debuts[i], true) &&
+                                  Filter::lessThan("dateOperation", DateTime::local(jour.annee, jour.mois, jour.jour + 1));
+            params.clear();
+            sql = "SELECT TOTAL(CASE WHEN NOT ";
+            sql += sortie.toSql(schema, params);
+            sql += " THEN " + montant + " END), TOTAL(CASE WHEN ";
+            sql += sortie.toSql(schema, params);
+            sql += " THEN " + montant + " END) FROM " + schema.sql().table + " INDEXED BY " +
+                   quoteIdentifier(schema.name() + "_dateOperation") + " WHERE ";
+            sql += (where ? *where && duJour : duJour).toSql(schema, params);
+            db.withReadConnection([&](SqliteConnection& c) {
+                auto& st = c.prepare(sql);
+                st.bindAllStatic(params);  // params outlive the steps
+                if (st.step()) {
+                    jour.entrees = st.columnDouble(0);
+                    jour.sorties = st.columnDouble(1);
+                }
+                st.reset();
+            });
+        }
+    });
+    return page;
+}
+
+namespace {
+
+template <class E>
+std::optional<E> adminEnumOf(const Json& j, const char* key) {
+    const auto t = json::optString(j, key);
+    if (!t) return std::nullopt;
+    const auto v = enumFromName<E>(*t);
+    if (!v) throw std::invalid_argument(std::string("Valeur invalide : ") + key);
+    return v;
+}
+
+std::optional<DateTime> adminDateOf(const Json& j, const char* key) {
+    const auto t = json::optString(j, key);
+    if (!t) return std::nullopt;
+    auto d = DateTime::tryParse(*t);
+    if (!d) throw std::invalid_argument("Période invalide");
+    return d;
+}
+
+constexpr const char* kAdminTris[] = {"dateDesc", "dateAsc", "montantDesc", "montantAsc"};
+
+}  // namespace
+
+Json operationsRequeteToJson(const OperationsTresorerieRequete& r) {
+    Json j = Json::object();
+    if (r.compteId) j["compteId"] = *r.compteId;
+    if (r.type) j["type"] = std::string(enumName(*r.type));
+    if (r.categorie) j["categorie"] = std::string(enumName(*r.categorie));
+    if (r.statut) j["statut"] = std::string(enumName(*r.statut));
+    if (r.debut) j["debut"] = r.debut->toUtc().toIso8601String();
+    if (r.fin) j["fin"] = r.fin->toUtc().toIso8601String();
+    if (!r.recherche.empty()) j["recherche"] = r.recherche;
+    j["tri"] = kAdminTris[static_cast<int>(r.tri)];
+    j["decalage"] = r.decalage;
+    j["limite"] = r.limite;
+    return j;
+}
+
+OperationsTresorerieRequete operationsRequeteFromJson(const Json& j) {
+    if (!j.is_object()) throw std::invalid_argument("Requête invalide");
+    OperationsTresorerieRequete r{.compteId = json::optString(j, "compteId"),
+                                  .type = adminEnumOf<tresorerie::TypeOperation>(j, "type"),
+                                  .categorie = adminEnumOf<tresorerie::CategorieOperation>(j, "categorie"),
+                                  .statut = adminEnumOf<tresorerie::StatutOperation>(j, "statut"),
+                                  .debut = adminDateOf(j, "debut"),
+                                  .fin = adminDateOf(j, "fin"),
+                                  .recherche = json::optString(j, "recherche").value_or("")};
+    const std::string tri = json::optString(j, "tri").value_or("dateDesc");
+    const auto it = std::find(std::begin(kAdminTris), std::end(kAdminTris), tri);
+    if (it == std::end(kAdminTris)) throw std::invalid_argument("Tri invalide");
+    r.tri = static_cast<OperationsTresorerieRequete::Tri>(it - std::begin(kAdminTris));
+    for (auto [key, value] : {std::pair{"decalage", &r.decalage}, std::pair{"limite", &r.limite}}) {
+        const Json* n = json::find(j, key);
+        if (n && !n->is_number_integer()) throw std::invalid_argument("Page invalide");
+        if (n) *value = n->get<std::int64_t>();
+    }
+    r.decalage = std::max<std::int64_t>(r.decalage, 0);
+    return r;
+}
+
+Json operationsPageToJson(const OperationsTresoreriePage& p) {
+    Json rows = Json::array();
+    for (OperationTresorerie o : p.operations) {
+        // In UTC with their zone: a local text would be read back as UTC.
+        for (DateTime* t : {&o.dateOperation, &o.createdAt, &o.updatedAt}) *t = t->toUtc();
+        if (o.dateRapprochement) o.dateRapprochement = o.dateRapprochement->toUtc();
+        rows.push_back(o.toJson());
+    }
+    Json jours = Json::array();
+    for (const auto& d : p.jours)
+        jours.push_back(Json::array({d.annee, d.mois, d.jour, d.entrees, d.sorties}));
+    return Json{{"operations", std::move(rows)}, {"nombre", p.nombre}, {"entrees", p.entrees},
+                {"sorties", p.sorties}, {"jours", std::move(jours)}};
+}
+
+OperationsTresoreriePage operationsPageFromJson(const Json& j) {
+    const Json* rows = j.is_object() ? json::find(j, "operations") : nullptr;
+    const Json* jours = j.is_object() ? json::find(j, "jours") : nullptr;
+    if (!rows || !rows->is_array() || !jours || !jours->is_array()) throw std::invalid_argument("Page illisible");
+    OperationsTresoreriePage p;
+    p.operations.reserve(rows->size());
+    for (const Json& row : *rows) p.operations.push_back(OperationTresorerie::fromJson(row));
+    p.nombre = j.at("nombre").get<std::int64_t>();
+    p.entrees = j.at("entrees").get<double>();
+    p.sorties = j.at("sorties").get<double>();
+    for (const Json& d : *jours)
+        p.jours.push_back({.annee = d.at(0).get<int>(), .mois = d.at(1).get<int>(), .jour = d.at(2).get<int>(),
+                           .entrees = d.at(3).get<double>(), .sorties = d.at(4).get<double>()});
+    return p;
+}
+
 std::vector<OperationTresorerie> IsarAdministrationOperations::getDernieresOperationsTresorerie(std::int64_t limit) {
     auto& s = service();
     if (!s.hasDatabase()) {
@@ -947,9 +1164,7 @@ std::vector<AuditEntry> IsarAdministrationOperations::getAuditLogs(std::int64_t 
     }
     const std::string search = f.search ? text::trim(*f.search) : std::string();
     if (!search.empty())
-        q.where(store::Filter::contains("actionLabel", search, false) ||
-                store::Filter::contains("userName", search, false) ||
-                store::Filter::contains("recordId", search, false) || store::Filter::contains("module", search, false));
+        q.where(AuditLogIsar::searchContains(search));
     q.sortBy(AuditLogIsar::sortByTimestampDesc());
     if (limit >= 0) q.limit(limit);
     return family::convertRows<AdminAuditLogKind>(q.findAll());

@@ -45,6 +45,44 @@ struct AuditLogFilters {
     std::optional<std::string> userId{};
 };
 
+// One page of the treasury operations list, filtered, sorted and cut by
+// the database (on a client machine by the server's).
+struct OperationsTresorerieRequete {
+    enum class Tri { dateDesc, dateAsc, montantDesc, montantAsc };
+    std::optional<std::string> compteId{};
+    std::optional<tresorerie::TypeOperation> type{};
+    std::optional<tresorerie::CategorieOperation> categorie{};
+    std::optional<tresorerie::StatutOperation> statut{};
+    std::optional<DateTime> debut{};  // included
+    std::optional<DateTime> fin{};    // excluded
+    // Letter case ignored, in the label, number, account name, third party
+    // or reference; empty: no search.
+    std::string recherche{};
+    Tri tri = Tri::dateDesc;
+    std::int64_t decalage = 0;
+    std::int64_t limite = -1;  // negative: every row from decalage on
+};
+
+// What the list shows around a page: how many operations match and the
+// totals of the validated ones among them, and for each local day of the
+// page (in the order it first occurs there) the totals of every validated
+// operation of that day that matches, on the page or not.
+struct OperationsTresoreriePage {
+    struct Jour {
+        int annee = 0;
+        int mois = 0;
+        int jour = 0;
+        double entrees = 0;
+        double sorties = 0;
+        bool operator==(const Jour&) const = default;
+    };
+    std::vector<tresorerie::OperationTresorerie> operations{};
+    std::int64_t nombre = 0;
+    double entrees = 0;
+    double sorties = 0;
+    std::vector<Jour> jours{};
+};
+
 // The local database service's operations on user accounts, permission
 // groups, the chart of accounts, journals, entries, fiscal years and their
 // number counters, treasury accounts and operations, the audit journal,
@@ -180,6 +218,9 @@ public:
     // Both bounds included, latest first.
     std::vector<tresorerie::OperationTresorerie> getOperationsTresorerieByDateRange(const DateTime& start,
                                                                                     const DateTime& end);
+    // One page of the list with its totals and day totals; a client machine
+    // asks the server for it and raises when it cannot.
+    OperationsTresoreriePage getOperationsTresoreriePage(const OperationsTresorerieRequete& requete);
     // The operations dated in the calendar year (local time), to its last instant.
     std::int64_t countOperationsTresorerieByYear(int year);
     // The `limit` latest by dateOperation, by one indexed query (the dashboards).

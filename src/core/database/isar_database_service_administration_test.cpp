@@ -18,6 +18,7 @@
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/database/store/schema.h"
+#include "platform/sqlite.h"
 #include "database_service_fixture.h"
 
 namespace tavrin {
@@ -377,6 +378,58 @@ TEST_F(AdminCollections, AuditQueryFiltersNewestFirstAndKeepsTheWholeLastDay) {
     service->deleteAuditLog("next");
     EXPECT_EQ(events().back().operation, "delete");
     EXPECT_EQ(service->getAuditLogs(1000).size(), 3u);
+}
+
+// The journal's search reads the folded texts kept with each row: it must
+// find exactly what folding the four fields of every row finds, rows written
+// before the kept form existed included.
+TEST_F(AdminCollections, AuditSearchFindsWhatSearchingEachFieldFinds) {
+    struct Row {
+        const char* id;
+        const char* module;
+        const char* label;
+        const char* user;
+        const char* record;
+    };
+    const Row rows[] = {
+        {"a1", "ventes", "Vente validée", "Awa Ndiaye", "rec-9876"},
+        {"a2", "stocks", "ENTRÉE EN STOCK", "Élodie", "REC-98760"},
+        {"a3", "achats", "Commande envoyée", "Straße Müller", "bon_50%"},
+        {"a4", "tresorerie", "", "Ωmega", "x\\y"},  // empty label: the module's own label is stored
+        {"a5", "clients", "Client modifié", "Ça va", "rec-1234"},
+        {"old", "personnel", "Employé ÉCOLE", "Zoé", "rec-9876-old"},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
+        const Row& r = rows[i];
+        AuditEntry e = adminAuditEntry(r.id, DateTime::local(2026, 3, 1, 8 + i), r.module, r.label);
+        e.actionKey = "modifier";
+        e.userName = r.user;
+        e.recordId = r.record;
+        service->addAuditLog(e);
+    }
+    // A row as an older program wrote it, without the kept form.
+    db().withWriteConnection([](SqliteConnection& c) {
+        c.execute("UPDATE \"AuditLogIsar\" SET \"searchText\" = NULL WHERE \"businessId\" = 'old'", {});
+    });
+    const auto fieldByField = [&](const std::string& text) {
+        using store::Filter;
+        auto q = db().collection<AuditLogIsar>().query().where(
+            Filter::contains("actionLabel", text, false) || Filter::contains("userName", text, false) ||
+            Filter::contains("recordId", text, false) || Filter::contains("module", text, false));
+        std::vector<std::string> ids;
+        for (const auto& row : q.sortBy(AuditLogIsar::sortByTimestampDesc()).findAll()) ids.push_back(row.businessId);
+        return ids;
+    };
+    for (const char* text : {"rec-9876", "REC-9876", "entrée", "ÉCOLE", "école", "élodie", "STRASSE", "straße",
+                             "müller", "ωMEGA", "ça", "50%", "_5", "%", "_", "x\\y", "\\", "ventes", "VALIDÉE",
+                             "a n", "awa\x1fvente", "ndiaye\x1frec", "é", "zzz"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(adminIdsOf(service->getAuditLogs(-1, {.search = text})), fieldByField(text));
+    }
+    EXPECT_EQ(adminIdsOf(service->getAuditLogs(-1, {.search = "rec-9876"})),
+              (std::vector<std::string>{"old", "a2", "a1"}))
+        << "case ignored, the row without the kept form found by its fields";
+    EXPECT_TRUE(service->getAuditLogs(-1, {.search = "ndiaye\x1frec"}).empty()) << "never across two fields";
 }
 
 TEST_F(AdminCollections, CommentsOfOneTargetAreSoftDeletedOnce) {

@@ -4,6 +4,7 @@
 
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/operations_tresorerie_query.h"
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
@@ -67,6 +68,18 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
                              rows.push_back(o.toJson());
                          return Json{{"operations", std::move(rows)}};
                      });
+    // A page of the treasury operations list with its totals and day totals,
+    // filtered, sorted and summed by the server's own queries: a keystroke on
+    // a client machine never downloads the operations.
+    registry.addRead(kReadOperationsTresoreriePage, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+        OperationsTresorerieRequete requete;
+        try {
+            requete = operationsRequeteFromJson(a);
+        } catch (const std::invalid_argument& e) {
+            throw LanOperationRefused(e.what());
+        }
+        return operationsPageToJson(db.getOperationsTresoreriePage(requete));
+    });
     // A page of the audit journal, filtered and ordered by the server's own
     // query: a keystroke on a client machine never downloads the journal.
     registry.addRead(kReadJournalAudit, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -471,6 +472,10 @@ OperationsListScreen::OperationsListScreen(std::optional<std::string> compteId, 
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setStyleSheet(QStringLiteral("QListView { background: #F5F6F8; padding-bottom: 80px; }"));
+    // The next page when the list is scrolled to its end.
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+        if (v >= list_->verticalScrollBar()->maximum() - kOlTuileH) chargerSuite();
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) {
         if (const auto* op = model_->operation(i.row())) handleOperationTap(*op);
     });
@@ -538,47 +543,93 @@ void OperationsListScreen::resizeEvent(QResizeEvent* e) {
     }
 }
 
+namespace {
+
+OperationsVue vueDesPages(const std::vector<OperationTresorerie>& ops,
+                         const std::vector<OperationsTresoreriePage::Jour>& jours, std::int64_t nombre,
+                         double entrees, double sorties) {
+    OperationsVue vue;
+    vue.nombre = static_cast<std::size_t>(std::max<std::int64_t>(nombre, 0));
+    vue.entrees = entrees;
+    vue.sorties = sorties;
+    // Each day's group takes its place where the day first occurs, as under
+    // the list's own grouping, and the server's totals of the whole day.
+    std::map<QDate, int> index;
+    for (int i = 0; i < static_cast<int>(ops.size()); ++i) {
+        const QDate jour = tsJourLocal(ops[static_cast<std::size_t>(i)].dateOperation);
+        auto it = index.find(jour);
+        if (it == index.end()) {
+            OperationsVue::Groupe g{.jour = jour};
+            for (const auto& d : jours)
+                if (QDate(d.annee, d.mois, d.jour) == jour) {
+                    g.entrees = d.entrees;
+                    g.sorties = d.sorties;
+                }
+            it = index.emplace(jour, static_cast<int>(vue.groupes.size())).first;
+            vue.groupes.push_back(std::move(g));
+        }
+        vue.groupes[static_cast<std::size_t>(it->second)].operations.push_back(i);
+    }
+    return vue;
+}
+
+}  // namespace
+
+OperationsTresorerieRequete OperationsListScreen::requete(std::int64_t decalage) const {
+    OperationsTresorerieRequete r{.compteId = filtres_.compte,
+                                  .type = filtres_.type,
+                                  .categorie = filtres_.categorie,
+                                  .statut = filtres_.statut,
+                                  .recherche = recherche_.toStdString(),
+                                  .decalage = decalage,
+                                  .limite = taillePage_};
+    if (filtres_.periode) {
+        // The picked last day counts whole, up to the next local midnight.
+        const QDate a = filtres_.periode->start;
+        const QDate b = filtres_.periode->end.addDays(1);
+        r.debut = DateTime::local(a.year(), a.month(), a.day());
+        r.fin = DateTime::local(b.year(), b.month(), b.day());
+    }
+    using T = OperationsTresorerieRequete::Tri;
+    switch (tri_) {
+        case SortOption::dateDesc: r.tri = T::dateDesc; break;
+        case SortOption::dateAsc: r.tri = T::dateAsc; break;
+        case SortOption::montantDesc: r.tri = T::montantDesc; break;
+        case SortOption::montantAsc: r.tri = T::montantAsc; break;
+    }
+    return r;
+}
+
 void OperationsListScreen::loadData(bool silent) {
     if (!silent) {
         loading_ = true;
         redraw();
     }
+    comptesDus_ = true;
+    interroger();
+}
+
+// The first page for the current criteria, asked of the database (on a
+// client machine of the server): the search, filters and order never run
+// over a downloaded list.
+void OperationsListScreen::interroger() {
     TresorerieService* t = &services_.screens.treso();
-    const auto periode = filtres_.periode;
-    const OperationsFiltres filtres = filtres_;
-    const QString recherche = recherche_;
-    const SortOption tri = tri_;
+    const OperationsTresorerieRequete r = requete(0);
+    const bool avecComptes = comptesDus_;
     QPointer<OperationsListScreen> moi(this);
     load_->start(
-        [t, moi, periode, filtres, recherche, tri]() -> std::function<void()> {
-            auto comptes = t->getComptes();
-            std::vector<OperationTresorerie> ops;
-            if (periode) {
-                // The picked last day counts whole, up to the next local midnight.
-                const QDate a = periode->start;
-                const QDate b = periode->end.addDays(1);
-                ops = t->getOperationsByDateRange(DateTime::local(a.year(), a.month(), a.day()),
-                                                  DateTime::local(b.year(), b.month(), b.day()) -
-                                                      std::chrono::milliseconds(1));
-            } else {
-                ops = t->getOperations();
-            }
-            auto partagees = std::make_shared<const std::vector<OperationTresorerie>>(std::move(ops));
-            auto vue = calculerVueOperations(*partagees, filtres, recherche, tri);
-            return [moi, comptes = std::move(comptes), partagees, vue = std::move(vue), filtres, recherche, tri]() mutable {
+        [t, moi, r, avecComptes]() -> std::function<void()> {
+            std::optional<std::vector<CompteTresorerie>> comptes;
+            if (avecComptes) comptes = t->getComptes();
+            auto page = std::make_shared<OperationsTresoreriePage>(t->getOperationsPage(r));
+            return [moi, comptes = std::move(comptes), page]() mutable {
                 if (!moi) return;
-                moi->comptes_ = std::move(comptes);
-                moi->operations_ = partagees;
-                moi->loading_ = false;
-                const bool memes = moi->filtres_.compte == filtres.compte && moi->filtres_.type == filtres.type &&
-                                   moi->filtres_.categorie == filtres.categorie && moi->filtres_.statut == filtres.statut &&
-                                   moi->recherche_ == recherche && moi->tri_ == tri;
-                if (memes) {
-                    moi->model_->reset(partagees, std::move(vue));
-                    moi->redraw();
-                } else {
-                    moi->recompute();
+                if (comptes) {
+                    moi->comptes_ = std::move(*comptes);
+                    moi->comptesDus_ = false;
                 }
+                moi->loading_ = false;
+                moi->montrerPage(std::move(*page), false);
             };
         },
         [moi](const QString& e) {
@@ -589,21 +640,55 @@ void OperationsListScreen::loadData(bool silent) {
         });
 }
 
-void OperationsListScreen::recompute() {
+void OperationsListScreen::montrerPage(OperationsTresoreriePage page, bool suite) {
+    std::vector<OperationTresorerie> ops;
+    if (suite) {
+        ops = *operations_;
+        for (const auto& d : page.jours)
+            if (std::find_if(jours_.begin(), jours_.end(), [&](const auto& j) {
+                    return j.annee == d.annee && j.mois == d.mois && j.jour == d.jour;
+                }) == jours_.end())
+                jours_.push_back(d);
+    } else {
+        jours_ = page.jours;
+    }
+    ops.insert(ops.end(), std::make_move_iterator(page.operations.begin()),
+               std::make_move_iterator(page.operations.end()));
+    auto partagees = std::make_shared<const std::vector<OperationTresorerie>>(std::move(ops));
+    operations_ = partagees;
+    model_->reset(partagees, vueDesPages(*partagees, jours_, page.nombre, page.entrees, page.sorties));
+    redraw();
+}
+
+void OperationsListScreen::chargerSuite() {
+    if (loading_ || suiteEnCours_ || operations_->size() >= vue().nombre) return;
+    suiteEnCours_ = true;
+    TresorerieService* t = &services_.screens.treso();
+    const OperationsTresorerieRequete r = requete(static_cast<std::int64_t>(operations_->size()));
+    const auto generation = load_->generation();
     const auto ops = operations_;
-    const OperationsFiltres filtres = filtres_;
-    const QString recherche = recherche_;
-    const SortOption tri = tri_;
     QPointer<OperationsListScreen> moi(this);
+    calcul_->start(
+        [t, moi, r, generation, ops]() -> std::function<void()> {
+            auto page = std::make_shared<OperationsTresoreriePage>(t->getOperationsPage(r));
+            return [moi, page, generation, ops] {
+                if (!moi) return;
+                moi->suiteEnCours_ = false;
+                // Criteria changed meanwhile: the first page of the new ones stands.
+                if (moi->load_->generation() != generation || moi->operations_ != ops) return;
+                moi->montrerPage(std::move(*page), true);
+            };
+        },
+        [moi](const QString& e) {
+            if (!moi) return;
+            moi->suiteEnCours_ = false;
+            showMessage(moi, QStringLiteral("Erreur : ") + e, MessageKind::failure);
+        });
+}
+
+void OperationsListScreen::recompute() {
     redrawBanner();
-    calcul_->start([moi, ops, filtres, recherche, tri]() -> std::function<void()> {
-        auto vue = calculerVueOperations(*ops, filtres, recherche, tri);
-        return [moi, ops, vue = std::move(vue)]() mutable {
-            if (!moi || moi->operations_ != ops) return;
-            moi->model_->reset(ops, std::move(vue));
-            moi->redraw();
-        };
-    });
+    interroger();
 }
 
 void OperationsListScreen::setSearch(const QString& texte) {

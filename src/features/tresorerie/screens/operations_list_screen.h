@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/database/isar_database_service_administration.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
 #include "features/tresorerie/screens/operation_form_dialog.h"
@@ -35,10 +36,12 @@ namespace tavrin::tresorerie {
 
 using OperationsPartagees = std::shared_ptr<const std::vector<OperationTresorerie>>;
 
-// What the list shows of the loaded operations: the filtered and sorted
-// rows, their day groups in the order the days first occur, and the
-// totals of the validated ones. Computed off the main thread whenever the
-// list or a criterion changes, never at a paint.
+// What the list shows: the filtered and sorted rows, their day groups in
+// the order the days first occur, and the totals of the validated ones.
+// The screen takes it from the database's pages (the server's on a client
+// machine): the count and totals cover every matching operation, a day's
+// totals the whole day, the rows those loaded so far. calculerVueOperations
+// computes the same over a list held in memory.
 struct OperationsVue {
     struct Groupe {
         QDate jour;
@@ -100,6 +103,7 @@ public:
 
     bool loading() const { return loading_; }
     const std::vector<CompteTresorerie>& comptes() const { return comptes_; }
+    // The rows loaded so far, in the list's order (pages of taillePage()).
     const std::vector<OperationTresorerie>& operations() const { return *operations_; }
     const OperationsFiltres& filtres() const { return filtres_; }
     SortOption tri() const { return tri_; }
@@ -112,6 +116,11 @@ public:
     static bool estDemandeEnAttente(const OperationTresorerie& op);
 
     void loadData(bool silent = false);
+    // The next page, appended (the list asks when scrolled to its end);
+    // nothing when every matching row is loaded or a page is on its way.
+    void chargerSuite();
+    std::int64_t taillePage() const { return taillePage_; }
+    void setTaillePage(std::int64_t n) { taillePage_ = n; }
     void setSearch(const QString& texte);
     void setTri(SortOption tri);
     void applyFiltres(const OperationsFiltres& filtres);
@@ -129,6 +138,9 @@ protected:
 
 private:
     void recompute();
+    OperationsTresorerieRequete requete(std::int64_t decalage) const;
+    void interroger();
+    void montrerPage(OperationsTresoreriePage page, bool suite);
     void redraw();
     void redrawBanner();
 
@@ -140,6 +152,10 @@ private:
     OperationsFiltres filtres_;
     QString recherche_;
     SortOption tri_ = SortOption::dateDesc;
+    std::vector<OperationsTresoreriePage::Jour> jours_;
+    std::int64_t taillePage_ = 200;
+    bool comptesDus_ = true;
+    bool suiteEnCours_ = false;
     bool peutCreer_ = false;
     bool peutApprouver_ = false;
 

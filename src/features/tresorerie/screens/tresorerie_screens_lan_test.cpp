@@ -38,6 +38,7 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
+#include "features/tresorerie/screens/operations_list_screen.h"
 #include "features/tresorerie/screens/rapprochement_screen.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
@@ -350,6 +351,143 @@ TEST_F(TresoScreensLanTest, AClientsPeriodFilterAsksTheServerForThePeriodOnly) {
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()), "");
     }
+}
+
+// The operations list of a client machine: each search, filter and order is
+// one query the server answers with a page, the count and totals of every
+// match and the whole days' totals; the client shows what the server
+// machine's own list shows, and never downloads the operations.
+TEST_F(TresoScreensLanTest, AClientsOperationsListIsAPageTheServerFiltersAndSums) {
+    struct Op {
+        const char* id;
+        const char* compte;
+        TypeOperation type;
+        StatutOperation statut;
+        double montant;
+        DateTime quand;
+        const char* libelle;
+        std::optional<std::string> tiers;
+        std::optional<std::string> reference;
+    };
+    const std::vector<Op> ops{
+        {"o1", "bq", TypeOperation::entree, StatutOperation::validee, 100, DateTime::local(2026, 3, 10, 9), "Vente comptoir", "Élodie", std::nullopt},
+        {"o2", "bq", TypeOperation::sortie, StatutOperation::validee, 40, DateTime::local(2026, 3, 10, 11), "Loyer mars", std::nullopt, "CHQ-778"},
+        {"o3", "ca", TypeOperation::entree, StatutOperation::brouillon, 999, DateTime::local(2026, 3, 10, 23, 59, 59), "Vente ÉCOLE", std::nullopt, std::nullopt},
+        {"o4", "ca", TypeOperation::entree, StatutOperation::validee, 25, DateTime::local(2026, 3, 11, 0), "vente marché", "Awa", std::nullopt},
+        {"o5", "bq", TypeOperation::sortie, StatutOperation::annulee, 300, DateTime::local(2026, 3, 11, 8), "Achat stock", "Élodie", "chq-779"},
+        {"o6", "ca", TypeOperation::sortie, StatutOperation::validee, 60, DateTime::local(2026, 3, 12, 15), "Achat fournitures", std::nullopt, std::nullopt},
+        {"o7", "bq", TypeOperation::entree, StatutOperation::validee, 75, DateTime::local(2026, 3, 12, 15), "Vente en ligne", "Zoé", std::nullopt},
+    };
+    for (const auto& o : ops) {
+        const bool banque = std::string(o.compte) == "bq";
+        service->addOperationTresorerie(OperationTresorerie{
+            .id = o.id, .numero = std::string("OPT-") + o.id, .type = o.type,
+            .categorie = o.type == TypeOperation::entree ? CategorieOperation::autreEntree : CategorieOperation::autreSortie,
+            .compteId = o.compte, .compteNom = banque ? "Banque" : "Caisse", .dateOperation = o.quand,
+            .montant = o.montant, .libelle = o.libelle, .reference = o.reference, .tiersNom = o.tiers,
+            .statut = o.statut});
+    }
+    OperationsListScreen* poste2 = tslOpen(new OperationsListScreen(
+        std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},
+                                             .refreshCounter = &refresh}));
+    OperationsListScreen* ici = tslOpen(new OperationsListScreen(
+        std::nullopt, OperationsListServices{.screens = {.tresorerie = serveur.get(), .users = users.get()},
+                                             .refreshCounter = &refresh}));
+    // "count entrees/sorties | day +in -out: ids | ..." in list order.
+    const auto vu = [](const OperationsListScreen& l) {
+        std::string out = std::to_string(l.vue().nombre) + " " + std::to_string(l.vue().entrees) + "/" +
+                          std::to_string(l.vue().sorties);
+        for (const auto& g : l.vue().groupes) {
+            out += " | " + g.jour.toString(Qt::ISODate).toStdString() + " +" + std::to_string(g.entrees) + " -" +
+                   std::to_string(g.sorties) + ":";
+            for (int i : g.operations) out += " " + l.operations()[static_cast<std::size_t>(i)].id;
+        }
+        return out;
+    };
+    for (auto* l : {poste2, ici}) l->setTaillePage(3);
+
+    struct Case {
+        const char* name;
+        QString recherche;
+        OperationsFiltres filtres;
+        SortOption tri;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"latest first, a page of three, the 12th's and 11th's days whole", {}, {}, SortOption::dateDesc,
+         "7 200.000000/100.000000 | 2026-03-12 +75.000000 -60.000000: o6 o7 | 2026-03-11 +25.000000 -0.000000: o5"},
+        {"search in any case, the third party and reference", QStringLiteral("élodie"), {}, SortOption::dateDesc,
+         "2 100.000000/0.000000 | 2026-03-11 +0.000000 -0.000000: o5 | 2026-03-10 +100.000000 -0.000000: o1"},
+        {"search by reference", QStringLiteral("CHQ-77"), {}, SortOption::dateAsc,
+         "2 0.000000/40.000000 | 2026-03-10 +0.000000 -40.000000: o2 | 2026-03-11 +0.000000 -0.000000: o5"},
+        {"search, amounts low first, days in the order they first occur", QStringLiteral("vente"), {},
+         SortOption::montantAsc,
+         "4 200.000000/0.000000 | 2026-03-11 +25.000000 -0.000000: o4 | 2026-03-12 +75.000000 -0.000000: o7 | "
+         "2026-03-10 +100.000000 -0.000000: o1"},
+        {"account, type and the period's last day whole", {},
+         OperationsFiltres{.compte = "ca", .type = TypeOperation::entree,
+                           .periode = DateRange{QDate(2026, 3, 1), QDate(2026, 3, 10)}},
+         SortOption::dateDesc, "1 0.000000/0.000000 | 2026-03-10 +0.000000 -0.000000: o3"},
+        {"status, amounts high first", {}, OperationsFiltres{.statut = StatutOperation::validee},
+         SortOption::montantDesc,
+         "5 200.000000/100.000000 | 2026-03-10 +100.000000 -40.000000: o1 | 2026-03-12 +75.000000 -60.000000: o7 o6"},
+        {"nothing matches", QStringLiteral("zzz"), {}, SortOption::dateDesc, "0 0.000000/0.000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (auto* l : {poste2, ici}) {
+            l->applyFiltres(c.filtres);
+            l->setSearch(QStringLiteral("-"));
+        }
+        tslSettle();
+        proxy->loseAnswers({});
+        for (auto* l : {poste2, ici}) {
+            l->setTri(c.tri);
+            l->setSearch(c.recherche);
+        }
+        tslSettle();
+        EXPECT_EQ(vu(*poste2), c.expected);
+        EXPECT_EQ(vu(*ici), vu(*poste2)) << "the server machine's own list";
+        // The same criteria over the whole list in memory: same count, totals and order.
+        // (the period acts through the read, as the list read it before)
+        const auto lues = c.filtres.periode
+                              ? serveur->getOperationsByDateRange(DateTime::local(2026, 3, 1),
+                                                                  DateTime::local(2026, 3, 11) - std::chrono::milliseconds(1))
+                              : serveur->getOperations();
+        const auto memoire = calculerVueOperations(lues, c.filtres, c.recherche, c.tri);
+        EXPECT_EQ(memoire.nombre, poste2->vue().nombre);
+        EXPECT_DOUBLE_EQ(memoire.entrees, poste2->vue().entrees);
+        EXPECT_DOUBLE_EQ(memoire.sorties, poste2->vue().sorties);
+        const auto lignes = proxy->requestLines();
+        ASSERT_EQ(lignes.size(), 2u) << "one query for the order, one for the keystroke";
+        EXPECT_NE(lignes[1].find("/_operation/donnees.operationsTresoreriePage"), std::string::npos) << lignes[1];
+        EXPECT_NE(lignes[0].find("/_operation/donnees.operationsTresoreriePage"), std::string::npos) << lignes[0];
+    }
+
+    // The next page joins the loaded rows, by one query for the rows after them.
+    for (auto* l : {poste2, ici}) {
+        l->applyFiltres({});
+        l->setTri(SortOption::dateDesc);
+        l->setSearch({});
+        tslSettle();
+    }
+    proxy->loseAnswers({});
+    poste2->chargerSuite();
+    ici->chargerSuite();
+    tslSettle();
+    const auto lignes = proxy->requestLines();
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_NE(lignes[0].find("/_operation/donnees.operationsTresoreriePage"), std::string::npos) << lignes[0];
+    EXPECT_EQ(vu(*poste2),
+              "7 200.000000/100.000000 | 2026-03-12 +75.000000 -60.000000: o6 o7 | 2026-03-11 +25.000000 -0.000000: "
+              "o5 o4 | 2026-03-10 +100.000000 -40.000000: o3 o2");
+    EXPECT_EQ(vu(*ici), vu(*poste2));
+
+    // With the server away the list says so instead of showing nothing.
+    server->stop();
+    poste2->setSearch(QStringLiteral("vente"));
+    tslSettle();
+    EXPECT_EQ(poste2->operations().size(), 6u) << "the rows shown stay";
 }
 
 // The audit journal of a client machine is the server's, filtered, ordered and

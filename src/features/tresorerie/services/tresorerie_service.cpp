@@ -175,6 +175,10 @@ std::vector<OperationTresorerie> TresorerieService::getOperationsByDateRange(con
     return db_.getOperationsTresorerieByDateRange(start, end);
 }
 
+OperationsTresoreriePage TresorerieService::getOperationsPage(const OperationsTresorerieRequete& requete) {
+    return db_.getOperationsTresoreriePage(requete);
+}
+
 std::vector<OperationTresorerie> TresorerieService::getDernieresOperations(int n) {
     return db_.getDernieresOperationsTresorerie(n);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/database/isar_database_service_administration.h"
 #include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/tresorerie/models/operation_tresorerie.h"
 #include "features/facturation/models/facture.h"
@@ -127,6 +128,9 @@ public:
     std::optional<OperationTresorerie> getOperationById(const std::string& id);
     // Both bounds included; refused on a client machine.
     std::vector<OperationTresorerie> getOperationsByDateRange(const DateTime& start, const DateTime& end);
+    // One page of the operations list with its totals (the server's query on
+    // a client machine).
+    OperationsTresoreriePage getOperationsPage(const OperationsTresorerieRequete& requete);
     // The n latest by dateOperation, by an indexed read on the server machine.
     std::vector<OperationTresorerie> getDernieresOperations(int n);
     // Both bounds included, latest first; on a client machine taken from the

@@ -3,6 +3,7 @@
 #include "core/audit/audit_action_labels.h"
 #include "core/database/isar_models/business_id_check.h"
 #include "core/services/mongo_sync_service.h"
+#include "platform/text.h"
 
 namespace tavrin {
 
@@ -27,6 +28,7 @@ const store::CollectionSchema<AuditLogIsar>& AuditLogIsar::schema() {
         prop("module", &R::module),
         prop("payloadJson", &R::payloadJson),
         prop("recordId", &R::recordId),
+        prop("searchText", &R::searchText),
         prop("sessionId", &R::sessionId),
         // The journal's queries walk this index newest first and stop at the page.
         prop("timestamp", &R::timestamp, Index::value()),
@@ -44,7 +46,7 @@ AuditLogIsar AuditLogIsar::fromAudit(const AuditEntry& entry, const std::optiona
 AuditLogIsar AuditLogIsar::fromAudit(const AuditEntry& e, const std::optional<DateTime>& createdAt,
                                      const DateTime& now) {
     requireBusinessId("AuditLogIsar", e.id);
-    return AuditLogIsar{
+    AuditLogIsar row{
         .businessId = e.id,
         .module = e.module,
         .actionKey = e.actionKey,
@@ -61,6 +63,26 @@ AuditLogIsar AuditLogIsar::fromAudit(const AuditEntry& e, const std::optional<Da
         .payloadJson = json::dumpCompact(e.payload ? e.payload->toJson() : AuditPayload{}.toJson()),
         .machineName = e.machineName.value_or(""),
     };
+    std::string search;
+    for (const std::string* field : {&row.actionLabel, &row.userName, &row.recordId, &row.module}) {
+        if (field != &row.actionLabel) search += kSearchSeparator;
+        search += text::foldCase(*field);
+    }
+    row.searchText = std::move(search);
+    return row;
+}
+
+store::Filter AuditLogIsar::searchContains(const std::string& text) {
+    using store::Filter;
+    const auto eachField = [&] {
+        return Filter::contains("actionLabel", text, false) || Filter::contains("userName", text, false) ||
+               Filter::contains("recordId", text, false) || Filter::contains("module", text, false);
+    };
+    const std::string folded = text::foldCase(text);
+    // A text holding the separator could match across two fields of the kept form.
+    if (folded.empty() || folded.find(kSearchSeparator) != std::string::npos) return eachField();
+    // Both sides are folded already: a plain byte search, no folding per row.
+    return Filter::contains("searchText", folded, true) || (Filter::isNull("searchText") && eachField());
 }
 
 namespace {

@@ -37,6 +37,14 @@ struct AuditLogIsar {
     std::string sessionId;
     std::string payloadJson;
     std::string machineName;
+    // The four texts the journal's search looks in (actionLabel, userName,
+    // recordId, module), each case-folded, joined by kSearchSeparator: kept
+    // with the row so that a search compares stored bytes instead of folding
+    // four fields of every row in its period. None on rows written before it
+    // was kept; the search then looks in their fields one by one.
+    std::optional<std::string> searchText;
+
+    static constexpr char kSearchSeparator = '\x1f';
 
     static const store::CollectionSchema<AuditLogIsar>& schema();
 
@@ -56,6 +64,9 @@ struct AuditLogIsar {
     // Strict bounds: a row at the bound itself is not selected.
     static store::Filter timestampGreaterThan(const DateTime& t) { return store::Filter::greaterThan("timestamp", t); }
     static store::Filter timestampLessThan(const DateTime& t) { return store::Filter::lessThan("timestamp", t); }
+    // Rows whose action label, user name, record id or module contains the
+    // text, letter case ignored the Unicode way ("é" finds "É").
+    static store::Filter searchContains(const std::string& text);
     static store::Sort sortByTimestampDesc() { return store::Sort::desc("timestamp"); }
     // Rows stamped before 1980-01-01 00:00:00 UTC or after 2100-12-31
     // 23:59:59 UTC, which the start-up clean-up removes.

@@ -28,11 +28,11 @@ TEST_F(AuditLogIsarTest, PropertiesInNameOrderAndTheBusinessIdAndTimestampIndexe
     const auto& s = AuditLogIsar::schema();
     const char* names[] = {"actionKey", "actionLabel", "businessId", "collection", "createdAt",
                            "deviceId",  "machineName", "module",     "payloadJson", "recordId",
-                           "sessionId", "timestamp",   "updatedAt",  "userId",      "userName"};
-    ASSERT_EQ(s.columns().size(), 15u);
-    for (int i = 0; i < 15; ++i) {
+                           "searchText", "sessionId", "timestamp",   "updatedAt",  "userId",      "userName"};
+    ASSERT_EQ(s.columns().size(), 16u);
+    for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(s.propertyId(names[i]), i) << names[i];
-        EXPECT_EQ(s.columns()[i].index.exists(), i == 2 || i == 11) << names[i];
+        EXPECT_EQ(s.columns()[i].index.exists(), i == 2 || i == 12) << names[i];
     }
 }
 
@@ -43,6 +43,7 @@ TEST_F(AuditLogIsarTest, EntryWithoutPayloadIsStoredWithEmptyMapsAndReadBackWith
     EXPECT_TRUE(row.timestamp.isUtc());
     EXPECT_EQ(row.createdAt, DateTime::utc(2025, 7, 1, 12));
     EXPECT_EQ(row.updatedAt, row.createdAt);
+    EXPECT_EQ(row.searchText, "connexion utilisateur\x1f" "alice\x1f" "usr_1\x1f" "auth");
     auto kept = AuditLogIsar::fromAudit(auditLogIsarTestEntry("a1", DateTime::utc(2025, 1, 1)), DateTime::utc(2024, 5, 5));
     EXPECT_EQ(kept.createdAt, DateTime::utc(2024, 5, 5));
     EXPECT_EQ(kept.updatedAt, DateTime::utc(2025, 7, 1, 12));

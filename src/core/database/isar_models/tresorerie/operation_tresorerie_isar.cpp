@@ -2,6 +2,7 @@
 
 #include "core/database/store/store.h"
 #include "platform/sqlite.h"
+#include "platform/text.h"
 
 namespace tavrin {
 
@@ -50,6 +51,7 @@ const store::CollectionSchema<OperationTresorerieIsar>& OperationTresorerieIsar:
         prop("numero", &R::numero, Index::uniqueHash()),
         prop("reference", &R::reference),
         prop("reglementId", &R::reglementId, Index::hash()),
+        prop("searchText", &R::searchText),
         prop("statut", &R::statut, Index::hash(), StatutOperation::brouillon),
         prop("tiersId", &R::tiersId),
         prop("tiersNom", &R::tiersNom),
@@ -65,6 +67,14 @@ const store::CollectionSchema<OperationTresorerieIsar>& OperationTresorerieIsar:
 }
 
 OperationTresorerieIsar OperationTresorerieIsar::fromDomain(const tresorerie::OperationTresorerie& o) {
+    std::string search;
+    for (const std::string* field : {&o.libelle, &o.numero, &o.compteNom}) {
+        search += text::foldCase(*field);
+        search += kSearchSeparator;
+    }
+    if (o.tiersNom) search += text::foldCase(*o.tiersNom);
+    search += kSearchSeparator;
+    if (o.reference) search += text::foldCase(*o.reference);
     return OperationTresorerieIsar{
         .businessId = o.id,
         .numero = o.numero,
@@ -90,7 +100,22 @@ OperationTresorerieIsar OperationTresorerieIsar::fromDomain(const tresorerie::Op
         .createdByName = o.createdByName,
         .createdAt = o.createdAt,
         .updatedAt = o.updatedAt,
+        .searchText = std::move(search),
     };
+}
+
+store::Filter OperationTresorerieIsar::searchContains(const std::string& text) {
+    using store::Filter;
+    const auto eachField = [&] {
+        return Filter::contains("libelle", text, false) || Filter::contains("numero", text, false) ||
+               Filter::contains("compteNom", text, false) || Filter::contains("tiersNom", text, false) ||
+               Filter::contains("reference", text, false);
+    };
+    const std::string folded = text::foldCase(text);
+    // A text holding the separator could match across two fields of the kept form.
+    if (folded.empty() || folded.find(kSearchSeparator) != std::string::npos) return eachField();
+    // Both sides are folded already: a plain byte search, no folding per row.
+    return Filter::contains("searchText", folded, true) || (Filter::isNull("searchText") && eachField());
 }
 
 tresorerie::OperationTresorerie OperationTresorerieIsar::toDomain() const {

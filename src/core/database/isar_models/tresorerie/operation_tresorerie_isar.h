@@ -44,6 +44,14 @@ struct OperationTresorerieIsar {
     std::string createdByName;
     DateTime createdAt;
     DateTime updatedAt;
+    // The texts the list's search looks in (libelle, numero, compteNom,
+    // tiersNom, reference), each case-folded, joined by kSearchSeparator:
+    // kept with the row so that a search compares stored bytes instead of
+    // folding five fields of every row. None on rows written before it was
+    // kept; the search then looks in their fields one by one.
+    std::optional<std::string> searchText;
+
+    static constexpr char kSearchSeparator = '\x1f';
 
     static const store::CollectionSchema<OperationTresorerieIsar>& schema();
     // A new row (auto-increment key).
@@ -60,6 +68,9 @@ struct OperationTresorerieIsar {
     static store::Filter dateOperationBetween(const DateTime& lower, const DateTime& upper) {
         return store::Filter::between("dateOperation", lower, upper);
     }
+    // Rows whose label, number, account name, third party or reference
+    // contains the text, letter case ignored the Unicode way.
+    static store::Filter searchContains(const std::string& text);
     static store::Sort sortByDateOperationDesc() { return store::Sort::desc("dateOperation"); }
 
     // The signed total of the account's validated operations (sorties

@@ -38,17 +38,17 @@ protected:
 
 TEST_F(OperationTresorerieIsarTest, PropertiesInNameOrder) {
     const auto& s = OperationTresorerieIsar::schema();
-    ASSERT_EQ(s.columns().size(), 24u);
+    ASSERT_EQ(s.columns().size(), 25u);
     EXPECT_EQ(s.propertyId("businessId"), 0);
     EXPECT_EQ(s.propertyId("dateOperation"), 8);
     EXPECT_EQ(s.propertyId("modeReglement"), 13);
     EXPECT_EQ(s.propertyId("numero"), 16);
-    EXPECT_EQ(s.propertyId("type"), 22);
-    EXPECT_EQ(s.propertyId("updatedAt"), 23);
+    EXPECT_EQ(s.propertyId("type"), 23);
+    EXPECT_EQ(s.propertyId("updatedAt"), 24);
     EXPECT_EQ(s.propertyId("montantSigne"), -1);
     auto row = OperationTresorerieIsar::fromDomain(operationTresorerieIsarTestOp("op", "n", DateTime::local(2025, 1, 1)));
     EXPECT_EQ(std::get<std::string>(s.readProperty(row, 13)), "virement");
-    EXPECT_THROW(s.readProperty(row, 24), store::StoreError);
+    EXPECT_THROW(s.readProperty(row, 25), store::StoreError);
 }
 
 TEST_F(OperationTresorerieIsarTest, RoundTripFallbacksAndModeText) {
@@ -102,6 +102,48 @@ TEST_F(OperationTresorerieIsarTest, NumeroRefusesAndQueriesByAccountAndPeriod) {
     // Both bounds included; bounds compare as instants.
     EXPECT_EQ(ids.back(), "op_3");
     EXPECT_EQ(ids.front(), "op_2");
+}
+
+}  // namespace
+}  // namespace tavrin
+
+namespace tavrin {
+namespace {
+
+// The list's search reads the folded texts kept with each row, never across
+// two of its fields, and finds rows written before they were kept by their fields.
+TEST_F(OperationTresorerieIsarTest, SearchFindsEachFieldInAnyCaseAndOlderRowsByTheirFields) {
+    const auto op = [](std::string id, std::string libelle, std::optional<std::string> tiers,
+                       std::optional<std::string> reference) {
+        auto o = operationTresorerieIsarTestOp(id, "OPT-" + id, DateTime::local(2025, 5, 1));
+        o.libelle = std::move(libelle);
+        o.tiersNom = std::move(tiers);
+        o.reference = std::move(reference);
+        return OperationTresorerieIsar::fromDomain(o);
+    };
+    col().put(op("a", "Vente ÉCOLE", std::nullopt, std::nullopt));
+    col().put(op("b", "Loyer", "Élodie", "CHQ-12"));
+    const auto old = col().put(op("c", "Achat", "Straße", std::nullopt));
+    setColumn(old, "searchText", std::monostate{});
+    struct Case {
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"école", {"a"}},
+                                           {"ÉLODIE", {"b"}},
+                                           {"chq-1", {"b"}},
+                                           {"opt-", {"a", "b", "c"}},
+                                           {"caisse", {"a", "b", "c"}},
+                                           {"STRAẞE", {"c"}},
+                                           {"straße", {"c"}},
+                                           {"loyer\x1f", {}},
+                                           {"zzz", {}}}) {
+        SCOPED_TRACE(c.text);
+        std::vector<std::string> ids;
+        for (const auto& r : col().query().where(OperationTresorerieIsar::searchContains(c.text)).findAll())
+            ids.push_back(r.businessId);
+        EXPECT_EQ(ids, c.expected);
+    }
 }
 
 }  // namespace
