@@ -246,9 +246,14 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     // Only the columns the screen shows: the article sheet it opens reads
     // the whole article itself.
     d.articles = articlesApercu(db);
+    // The search keys and the thresholds' map are made side by side too:
+    // each writes only its own members.
+    std::future<void> keys;
+    if (rows.valid()) keys = std::async(std::launch::async, [&d] { indexArticles(d); });
     d.minMap.reserve(d.articles.size());
     for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
-    indexArticles(d);
+    if (keys.valid()) keys.get();
+    else indexArticles(d);
     if (rows.valid()) {
         rows.get();
         d.stock = std::move(stock);
