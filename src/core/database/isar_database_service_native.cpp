@@ -98,6 +98,23 @@ DataRepositoryInterface*& installedRepository() {
     return repository;
 }
 
+// The stock screen sums every live stock row of the active warehouses'
+// locations at each load, article by article. This index holds all that
+// read takes, in article order, so that the load never visits the rows
+// themselves nor sorts them; after the article comes the row key, so that an
+// article's rows come as stored, the order of the store's whole reads (which
+// the sums and the "last threshold wins" rule follow). The row key cannot be
+// named in a schema's composite index, hence the statement here.
+void installStockScreenIndex(store::Store& db) {
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            c.exec("CREATE INDEX IF NOT EXISTS \"StockEmplacementIsar_articleId_lignes\" ON "
+                   "\"StockEmplacementIsar\" (\"articleId\", \"id\", \"deletePending\", \"emplacementId\", "
+                   "\"varianteId\", \"quantite\", \"seuilAlerte\")");
+        });
+    });
+}
+
 }  // namespace
 
 std::vector<const store::SchemaBase*> IsarDatabaseService::allSchemas() {
@@ -289,6 +306,7 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
     if (options_.relaxedDurabilityForTests) storeOptions.durability = store::Store::Durability::relaxedForTests;
     auto db = store::Store::open(dir / (std::string(kDatabaseName) + ".sqlite"), allSchemas(), storeOptions);
     installRevisionCounters(*db);
+    installStockScreenIndex(*db);
     summaries::install(*db);
     {
         std::lock_guard lock(mutex_);

@@ -79,7 +79,8 @@ protected:
 
 TEST_F(QueryPlansTest, NotDeletedEqualityKeepsTheIndexTheReadMeant) { expectIntendedIndexes(); }
 
-// A file made when the mark had a value index of its own loses it on opening.
+// A file made when the mark had a value index of its own loses it on opening
+// (an index that only carries the mark behind other columns may stay).
 TEST_F(QueryPlansTest, AnOlderFileLosesTheMarkIndexOnOpening) {
     for (const char* table : {"StockEmplacementIsar", "EmplacementIsar", "ArticleIsar"})
         db().withWriteConnection([&](SqliteConnection& c) {
@@ -88,7 +89,9 @@ TEST_F(QueryPlansTest, AnOlderFileLosesTheMarkIndexOnOpening) {
     reopen();
     std::string left;
     db().withReadConnection([&](SqliteConnection& c) {
-        auto& st = c.prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND instr(sql, 'deletePending') > 0");
+        auto& st = c.prepare(
+            "SELECT m.name FROM sqlite_master AS m WHERE m.type = 'index' AND "
+            "(SELECT i.name FROM pragma_index_info(m.name) AS i WHERE i.seqno = 0) = 'deletePending'");
         while (st.step()) left += st.columnText(0) + " ";
         st.reset();
     });

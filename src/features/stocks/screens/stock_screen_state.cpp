@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <unordered_set>
 
 #include "core/currency/app_constants.h"
@@ -14,32 +15,44 @@ namespace tavrin::stocks {
 
 namespace {
 
-// Hands each row matching where to each, with only the named properties
-// read (the others keep a new row's defaults), after telling how many rows
-// the table holds (at least as many as match: counted from an index, not by
-// a second walk of the rows). The screen lists tens of thousands of rows and
-// shows a few fields of each: decoding the rest, and holding whole rows side
-// by side, cost more than the reads.
+constexpr const char* kStockScreenRowColumns[] = {"articleId", "emplacementId", "varianteId", "quantite",
+                                                  "seuilAlerte"};
+
+// "SELECT "id", <the named properties> FROM <table> [INDEXED BY <index>]
+// WHERE <where> <orderBy>", with where's values added to params.
+template <class Row>
+std::string ssSelect(const std::vector<std::string>& names, const store::Filter& where, const std::string& indexedBy,
+                     const std::string& orderBy, std::vector<SqlValue>& params) {
+    const auto& schema = Row::schema();
+    std::string columns = "\"id\"";
+    for (const std::string& name : names) columns += ", " + quoteIdentifier(schema.column(name).name);
+    return "SELECT " + columns + " FROM " + schema.sql().table +
+           (indexedBy.empty() ? "" : " INDEXED BY " + quoteIdentifier(indexedBy)) + " WHERE " +
+           where.toSql(schema, params) + orderBy;
+}
+
+// Hands each row of the statement (ssSelect's form) to each, with only the
+// named properties read (the others keep a new row's defaults), after
+// telling how many rows the table holds (at least as many as match: counted
+// from an index, not by a second walk of the rows). The screen lists tens of
+// thousands of rows and shows a few fields of each: decoding the rest, and
+// holding whole rows side by side, cost more than the reads.
 template <class Row, class Count, class Each>
-void ssEachRow(store::Store& db, const std::vector<std::string>& names, const store::Filter& where, Count count,
-               Each each) {
+void ssEachRow(store::Store& db, const std::vector<std::string>& names, const std::string& select,
+               const std::vector<SqlValue>& params, Count count, Each each) {
     const auto& schema = Row::schema();
     std::vector<const store::PropertyBase<Row>*> read;
-    std::string columns = "\"id\"";
     for (const std::string& name : names) {
         const int i = schema.propertyId(name);
         if (i < 0) throw store::StoreError("Propriété inconnue " + name + " dans " + schema.name());
         read.push_back(schema.properties()[static_cast<std::size_t>(i)].get());
-        columns += ", " + quoteIdentifier(name);
     }
-    std::vector<SqlValue> params;
-    const std::string from = " FROM " + schema.sql().table + " WHERE " + where.toSql(schema, params);
     db.readTxn([&] {
         db.withReadConnection([&](SqliteConnection& c) {
             auto& n = c.prepare("SELECT COUNT(*) FROM " + schema.sql().table);
             count(n.step() ? static_cast<std::size_t>(n.columnInt(0)) : 0);
             n.reset();
-            auto& st = c.prepare("SELECT " + columns + from);
+            auto& st = c.prepare(select);
             st.bindAllStatic(params);  // params outlive the steps
             // One row object for all: every read property is set again for
             // each row, and the others are never touched.
@@ -63,43 +76,104 @@ void ssAddPart(std::vector<std::pair<std::string, double>>& parts, const std::st
     parts.emplace_back(key, q);
 }
 
-void ssAddStockRow(StockScreenData& data, const std::string& entrepotId, const std::string& articleId,
-                   const std::optional<std::string>& varianteId, const std::string& emplacementId, double quantite,
-                   const std::optional<double>& seuil) {
-    StockArticle& s = data.stock[articleId];
+void ssAddStockRow(StockArticle& s, const std::string& entrepotId, const std::optional<std::string>& varianteId,
+                   const std::string& emplacementId, double quantite, const std::optional<double>& seuil) {
     s.quantite += quantite;
     ssAddPart(s.parEntrepot, entrepotId, quantite);
     if (!varianteId || varianteId->empty()) ssAddPart(s.parEmplacement, emplacementId, quantite);
     if (seuil) s.seuil = *seuil;
 }
 
-// One warehouse's rows added as they are read, with only what the sums take
-// (article, variant, location, quantity and threshold), in the order the
-// whole read gives them.
-void ssAddEntrepot(StockScreenData& data, IsarDatabaseService& db, const std::string& entrepotId) {
-    if (!db.hasDatabase()) return addStockRows(data, entrepotId, db.getStocksEmplacementByEntrepot(entrepotId));
-    std::vector<store::FilterValue> ids;
-    for (const auto& e : db.getEmplacementsByEntrepot(entrepotId)) ids.emplace_back(e.id);
-    if (ids.empty()) return;
+// One of an article's rows as the index gives them (as stored), and the
+// warehouses holding its location.
+struct SsRunRow {
+    std::string emplacementId;
+    std::optional<std::string> varianteId;
+    double quantite = 0;
+    std::optional<double> seuilAlerte;
+    const std::vector<std::size_t>* entrepots = nullptr;  // positions in data.entrepots
+};
+
+// The rows of one article added to its entry in the order the whole reads
+// take them: warehouse after warehouse, and within one warehouse as stored
+// (the order the run already has).
+void ssAddRun(std::unordered_map<std::string, StockArticle>& stock, const std::vector<Entrepot>& entrepots,
+              const std::string& articleId, const std::vector<SsRunRow>& run,
+              std::vector<std::pair<std::size_t, std::size_t>>& order) {
+    order.clear();
+    for (std::size_t r = 0; r < run.size(); ++r)
+        for (std::size_t w : *run[r].entrepots) order.emplace_back(w, r);
+    if (order.empty()) return;
+    if (order.size() > 1) std::sort(order.begin(), order.end());
+    StockArticle s;
+    s.parEntrepot.reserve(order.size());
+    s.parEmplacement.reserve(order.size());
+    for (const auto& [w, r] : order) {
+        const SsRunRow& row = run[r];
+        ssAddStockRow(s, entrepots[w].id, row.varianteId, row.emplacementId, row.quantite, row.seuilAlerte);
+    }
+    stock.emplace(articleId, std::move(s));
+}
+
+// The live rows at the warehouses' locations, read in one pass over the
+// index that holds them by article: each article's rows are summed together
+// and its entry made once, with no look-up per row.
+void ssAddStock(std::unordered_map<std::string, StockArticle>& stock, const std::vector<Entrepot>& entrepots,
+                IsarDatabaseService& db) {
+    std::unordered_map<std::string, std::vector<std::size_t>> entrepotsDe;
+    for (std::size_t w = 0; w < entrepots.size(); ++w)
+        for (const auto& e : db.getEmplacementsByEntrepot(entrepots[w].id)) {
+            auto& positions = entrepotsDe[e.id];
+            if (positions.empty() || positions.back() != w) positions.push_back(w);
+        }
+    if (entrepotsDe.empty()) return;
+    std::vector<std::string> ids;
+    ids.reserve(entrepotsDe.size());
+    for (const auto& [id, positions] : entrepotsDe) ids.push_back(id);
+    std::vector<SqlValue> params;
+    const std::string select = stockScreenRowsQuery(ids, params);
+    std::string articleId;
+    std::vector<SsRunRow> run;
+    std::vector<std::pair<std::size_t, std::size_t>> order;
     ssEachRow<StockEmplacementIsar>(
-        db.isar(), {"articleId", "emplacementId", "varianteId", "quantite", "seuilAlerte"},
-        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false),
-        [](std::size_t) {},
-        [&](const StockEmplacementIsar& r) {
-            ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
+        db.isar(), {std::begin(kStockScreenRowColumns), std::end(kStockScreenRowColumns)}, select, params,
+        [&](std::size_t rows) { stock.reserve(rows); },
+        [&](StockEmplacementIsar& r) {
+            if (r.articleId != articleId) {
+                ssAddRun(stock, entrepots, articleId, run, order);
+                run.clear();
+                articleId = r.articleId;
+            }
+            const auto it = entrepotsDe.find(r.emplacementId);
+            if (it == entrepotsDe.end()) return;
+            run.push_back({std::move(r.emplacementId), std::move(r.varianteId), r.quantite, r.seuilAlerte, &it->second});
         });
+    ssAddRun(stock, entrepots, articleId, run, order);
 }
 
 }  // namespace
 
+std::string stockScreenRowsQuery(const std::vector<std::string>& emplacementIds, std::vector<SqlValue>& params) {
+    std::vector<store::FilterValue> ids(emplacementIds.begin(), emplacementIds.end());
+    // By article, each article's rows as stored: the index holds them in
+    // that order, so no sort is needed. Named, because with no statistics
+    // the planner would rather look the locations up one by one and sort.
+    return ssSelect<StockEmplacementIsar>(
+        {std::begin(kStockScreenRowColumns), std::end(kStockScreenRowColumns)},
+        store::Filter::anyOf("emplacementId", std::move(ids)) && StockEmplacementIsar::deletePendingEqualTo(false),
+        "StockEmplacementIsar_articleId_lignes", " ORDER BY \"articleId\", \"id\"", params);
+}
+
 std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
     if (!db.hasDatabase()) return db.getArticles();
     std::vector<catalogue::Article> out;
+    const std::vector<std::string> names{"businessId", "categorieId", "code",  "codeBarre", "nom",
+                                         "unite",      "prixAchat",   "prixVente", "stockMinimum", "stockActuel",
+                                         "image",      "actif",       "typeArticle"};
+    std::vector<SqlValue> params;
+    const std::string select = ssSelect<ArticleIsar>(names, store::Filter::equalTo("deletePending", false), "", "", params);
     ssEachRow<ArticleIsar>(
-        db.isar(),
-        {"businessId", "categorieId", "code", "codeBarre", "nom", "unite", "prixAchat", "prixVente", "stockMinimum",
-         "stockActuel", "image", "actif", "typeArticle"},
-        store::Filter::equalTo("deletePending", false), [&](std::size_t n) { out.reserve(n); },
+        db.isar(), names, select, params, [&](std::size_t n) { out.reserve(n); },
         [&](ArticleIsar& r) {
             catalogue::Article& a = out.emplace_back();
             a.id = std::move(r.businessId);
@@ -121,7 +195,7 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
 
 void addStockRows(StockScreenData& data, const std::string& entrepotId, const std::vector<StockEmplacement>& rows) {
     for (const StockEmplacement& r : rows)
-        ssAddStockRow(data, entrepotId, r.articleId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
+        ssAddStockRow(data.stock[r.articleId], entrepotId, r.varianteId, r.emplacementId, r.quantite, r.seuilAlerte);
 }
 
 double stockSortie(const StockScreenData& data, const std::string& articleId,
@@ -154,20 +228,38 @@ void indexArticles(StockScreenData& data) {
 
 StockScreenData loadStockScreenData(IsarDatabaseService& db) {
     StockScreenData d;
+    // A warehouse listed twice is read once.
+    std::unordered_set<std::string> seen;
+    for (const Entrepot& e : db.getEntrepotsActifs())
+        if (seen.insert(e.id).second) d.entrepots.push_back(e);
+    // On this machine the stock rows are summed on a second read connection
+    // while the catalogue is read and indexed: the two share nothing until
+    // both are done. The future is waited for (and its failure rethrown)
+    // before the frame it reads from goes.
+    std::unordered_map<std::string, StockArticle> stock;
+    std::future<void> rows;
+    if (db.hasDatabase())
+        rows = std::async(std::launch::async,
+                          [&db, &stock, &entrepots = d.entrepots] { ssAddStock(stock, entrepots, db); });
     d.familles = db.getFamilles();
     d.categories = db.getCategories();
     // Only the columns the screen shows: the article sheet it opens reads
     // the whole article itself.
     d.articles = articlesApercu(db);
+    // The search keys and the thresholds' map are made side by side too:
+    // each writes only its own members.
+    std::future<void> keys;
+    if (rows.valid()) keys = std::async(std::launch::async, [&d] { indexArticles(d); });
     d.minMap.reserve(d.articles.size());
     for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
-    // A warehouse listed twice is read once.
-    std::unordered_set<std::string> seen;
-    for (const Entrepot& e : db.getEntrepotsActifs())
-        if (seen.insert(e.id).second) d.entrepots.push_back(e);
-    d.stock.reserve(d.articles.size());
-    for (const Entrepot& e : d.entrepots) ssAddEntrepot(d, db, e.id);
-    indexArticles(d);
+    if (keys.valid()) keys.get();
+    else indexArticles(d);
+    if (rows.valid()) {
+        rows.get();
+        d.stock = std::move(stock);
+    } else {
+        for (const Entrepot& e : d.entrepots) addStockRows(d, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    }
     return d;
 }
 

@@ -13,6 +13,7 @@
 #include "features/catalogue/models/famille.h"
 #include "features/stocks/models/entrepot.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "platform/sqlite.h"
 
 namespace tavrin {
 class IsarDatabaseService;
@@ -66,6 +67,9 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db);
 
 // One read per active warehouse, grouped in memory.
 StockScreenData loadStockScreenData(IsarDatabaseService& db);
+// The statement that load runs for the stock rows: the live rows at the
+// given locations, by article; its values are added to params.
+std::string stockScreenRowsQuery(const std::vector<std::string>& emplacementIds, std::vector<SqlValue>& params);
 
 // The dashboard figures by their keys ("total", "low", "out", "value",
 // "valAchat", "valVente", "marge", "margePercent").

@@ -1,6 +1,7 @@
 #include "features/stocks/screens/stock_screen.h"
 
 #include <algorithm>
+#include <random>
 #include <thread>
 #include <tuple>
 #include <QLabel>
@@ -279,6 +280,121 @@ TEST_F(StockScreensTest, TheProjectedLoadShowsWhatTheWholeArticlesShow) {
     for (const StockFilters& f : {StockFilters{.search = "3700"}, StockFilters{.familleId = "F1"},
                                   StockFilters{.lowStock = true}, StockFilters{.outOfStock = true, .sortAsc = false}})
         EXPECT_EQ(ids(filteredArticles(seen, f)), ids(filteredArticles(whole, f)));
+}
+
+// The stock screen's data as the whole reads give it: every article whole,
+// and each active warehouse's rows in the order its read returns them.
+StockScreenData wholeReadsLoad(IsarDatabaseService& db) {
+    StockScreenData whole;
+    whole.familles = db.getFamilles();
+    whole.categories = db.getCategories();
+    whole.articles = db.getArticles();
+    for (const Article& a : whole.articles) whole.minMap[a.id] = a.stockMinimum;
+    whole.entrepots = db.getEntrepotsActifs();
+    for (const Entrepot& e : whole.entrepots) addStockRows(whole, e.id, db.getStocksEmplacementByEntrepot(e.id));
+    indexArticles(whole);
+    return whole;
+}
+
+// A generated shop whose rows came from entries, exits and transfers, and
+// rows stored in no article order: variants, several thresholds for one
+// article at one location, fractional quantities (whose sums depend on
+// their order), two rows of an article at one location, a row removed and
+// one awaiting its removal's push, an inactive location and warehouse, and a
+// second active warehouse. Every figure must be the whole reads' to the bit.
+TEST_F(StockScreensTest, TheLoadSumsEveryRowAsTheWholeReadsDoAfterEveryMovementType) {
+    const DateTime t = DateTime::now();
+    service->addEntrepot(Entrepot{.id = "W2", .nom = "Annexe", .code = "N", .actif = true, .createdAt = t});
+    for (const char* e : {"E3", "E4"})
+        service->addEmplacement(Emplacement{.id = e, .entrepotId = "W2", .code = e, .nom = e, .createdAt = t});
+    std::mt19937 rng(20261219);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int i = 0; i < 30; ++i) good("g" + std::to_string(i), "Article " + std::to_string(i), 100 + 7 * i, "", i % 4);
+    const char* lieux[] = {"E0", "E1", "E2", "E3", "E4"};
+    const std::optional<std::string> variantes[] = {std::nullopt, "v1", "v2"};
+    for (int n = 0; n < 600; ++n) {
+        const std::string a = "g" + std::to_string(pick(30));
+        service->addStockEmplacement(StockEmplacement{
+            .id = "se" + std::to_string(pick(1000000)) + "_" + std::to_string(n),
+            .articleId = a,
+            .varianteId = variantes[pick(3)],
+            .emplacementId = lieux[pick(5)],
+            .quantite = (pick(60) - 10) * 0.1,
+            .seuilAlerte = pick(3) ? std::nullopt : std::optional<double>(pick(9) + 0.5),
+            .createdAt = t});
+    }
+    // The three kinds of movement through the service.
+    StockService mouvements(*service, *expressions, *session, [this] { return magasinier; },
+                            StockService::Aval{.ventes = ventesService.get(), .gestionEntrepots = [] { return true; }});
+    for (const char* a : {"m1", "m2"}) {
+        good(a, std::string("Mouvement ") + a, 500);
+        row(a, "E1", 10.5);
+    }
+    travaillerA("E1");
+    mouvements.effectuerSortie({choix("m1", 1.2, 500, 10.5), choix("m2", 3, 500, 10.5)}, std::nullopt, "M", "Casse", {});
+    expression_besoin::ExpressionBesoin besoin;
+    besoin.id = "eb1";
+    besoin.numero = "EB-1";
+    besoin.dateCreation = besoin.createdAt = besoin.updatedAt = t;
+    besoin.statut = expression_besoin::StatutExpressionBesoin::enAttenteLivraison;
+    besoin.emplacementId = "E3";
+    besoin.lignes = {{.articleId = "m2", .articleCode = "Cm2", .articleNom = "Mouvement m2", .quantite = 4,
+                      .prixUnitaire = 500}};
+    expressions->create(besoin);
+    mouvements.enregistrerReceptionEB({{"m2_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt);
+    mouvements.effectuerTransfert({.mouvementId = StockService::generateTransfertId(),
+                                   .entrepotSourceId = "W1",
+                                   .entrepotSourceNom = "Principal",
+                                   .emplacementSourceId = "E1",
+                                   .emplacementSourceChemin = "Rayon 1",
+                                   .entrepotDestinationId = "W2",
+                                   .entrepotDestinationNom = "Annexe",
+                                   .emplacementDestinationId = "E4",
+                                   .emplacementDestinationChemin = "E4",
+                                   .lignes = {{.articleId = "m1", .articleNom = "Mouvement m1", .articleCode = "Cm1",
+                                               .quantite = 2.7}}});
+    row("g3", "E1", 1000);
+    service->deleteStockEmplacementById("se_g3_E1");
+    row("g4", "E3", 1000);
+    service->isar().writeTxn([&] {
+        service->isar().withWriteConnection([](SqliteConnection& c) {
+            c.exec("UPDATE \"StockEmplacementIsar\" SET \"deletePending\" = 1 WHERE \"businessId\" = 'se_g4_E3'");
+        });
+    });
+
+    const StockScreenData seen = loadStockScreenData(*service);
+    const StockScreenData whole = wholeReadsLoad(*service);
+    ASSERT_EQ(seen.entrepots.size(), 2u);
+    EXPECT_GT(whole.stock.size(), 30u);
+    EXPECT_DOUBLE_EQ(stockQ(seen, "m1"), 10.5 - 1.2) << "the transfer moved it within the active warehouses";
+    EXPECT_DOUBLE_EQ(stockQ(seen, "m2"), 10.5 - 3 + 4);
+    for (const auto& [id, w] : whole.stock) {
+        const auto it = seen.stock.find(id);
+        ASSERT_NE(it, seen.stock.end()) << id;
+        EXPECT_TRUE(it->second == w) << id << ": " << it->second.quantite << " against " << w.quantite;
+    }
+    EXPECT_EQ(seen.stock.size(), whole.stock.size());
+    EXPECT_EQ(computeStockStats(seen), computeStockStats(whole));
+    for (const StockFilters& f : {StockFilters{}, StockFilters{.lowStock = true}, StockFilters{.outOfStock = true}})
+        EXPECT_EQ(ids(filteredArticles(seen, f)), ids(filteredArticles(whole, f)));
+    for (const Article& a : whole.articles) {
+        EXPECT_EQ(stockSortie(seen, a.id, std::nullopt), stockSortie(whole, a.id, std::nullopt)) << a.id;
+        EXPECT_EQ(stockSortie(seen, a.id, std::string("E3")), stockSortie(whole, a.id, std::string("E3"))) << a.id;
+        EXPECT_EQ(warehouseChips(seen, a, true), warehouseChips(whole, a, true)) << a.id;
+    }
+
+    // The read walks the index that holds the rows by article, and sorts nothing.
+    std::vector<SqlValue> params;
+    const std::string sql = stockScreenRowsQuery({"E1", "E2", "E3"}, params);
+    std::string plan;
+    service->isar().withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("EXPLAIN QUERY PLAN " + sql);
+        st.bindAll(params);
+        while (st.step()) plan += st.columnText(3) + "\n";
+        st.reset();
+    });
+    EXPECT_NE(plan.find("COVERING INDEX StockEmplacementIsar_articleId_lignes"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
 }
 
 // The exit subtracts from one row: the working location's, else the largest.
