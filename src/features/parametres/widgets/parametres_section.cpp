@@ -144,13 +144,18 @@ void ParametresSection::saveModules(ParametresService& service, const Parametres
 void ParametresSection::showSuccess(const QString& message) { showMessage(this, message, MessageKind::success); }
 
 void ParametresSection::waitForBackgroundForTests() {
-    // A delivered outcome may start more work: go until nothing is left.
-    for (int i = 0; i < 20; ++i) {
-        parametresSectionPool().waitForDone();
+    // A delivered outcome may start more work: go until nothing is left. The
+    // main thread keeps delivering its events meanwhile, as a worker may wait
+    // on it.
+    auto& pool = parametresSectionPool();
+    for (int drained = 0; drained < 20;) {
         QCoreApplication::processEvents();
-        if (parametresSectionPool().activeThreadCount() == 0) {
+        if (!pool.waitForDone(2)) continue;
+        ++drained;
+        QCoreApplication::processEvents();
+        if (pool.activeThreadCount() == 0) {
             QCoreApplication::processEvents();
-            if (parametresSectionPool().activeThreadCount() == 0) break;
+            if (pool.activeThreadCount() == 0) break;
         }
     }
 }
