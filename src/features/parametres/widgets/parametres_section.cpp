@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
+#include <QEvent>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -144,12 +145,13 @@ void ParametresSection::saveModules(ParametresService& service, const Parametres
 void ParametresSection::showSuccess(const QString& message) { showMessage(this, message, MessageKind::success); }
 
 void ParametresSection::waitForBackgroundForTests() {
-    // A delivered outcome may start more work: go until nothing is left. The
-    // main thread keeps delivering its events meanwhile, as a worker may wait
-    // on it.
+    // A delivered outcome may start more work: go until nothing is left.
+    // While workers run, the calls they queue to the application are still
+    // delivered (a worker may wait on the main thread: a keychain read on a
+    // service's first use), but no paint or layout runs beside them.
     auto& pool = parametresSectionPool();
     for (int drained = 0; drained < 20;) {
-        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
         if (!pool.waitForDone(2)) continue;
         ++drained;
         QCoreApplication::processEvents();
