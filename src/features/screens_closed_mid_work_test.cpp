@@ -1,9 +1,10 @@
 // Every screen that starts work on a worker, closed (or switched away from)
-// the moment that work starts: the workers end on what they own, their
-// results are dropped on the main thread, and nothing runs on a freed page
-// (the sanitizer build reports any use after free here).
+// the moment that work starts (the table kit: closed_mid_work_table.h; some
+// screens' rows sit beside their own fixtures).
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,10 @@
 #include "features/clients/screens/client_screen.h"
 #include "features/clients/screens/client_screens_test_fixture.h"
 #include "features/clients/screens/compte_client_screen.h"
+#include "features/clients/screens/client_detail_messagerie_tab.h"
+#include "features/clients/screens/client_screen_state.h"
+#include "features/clients/screens/depot_solde_dialog.h"
+#include "features/clients/widgets/message_history_dialog.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/projets/screens/equipes_projets_screen.h"
@@ -91,6 +96,12 @@
 #include "features/crm/leads/widgets/lead_form_dialog.h"
 #include "features/crm/tickets/widgets/ticket_form_dialog.h"
 #include "features/crm/widgets/add_prospect_form.h"
+#include "closed_mid_work_table.h"
+#include "features/ventes/screens/cash_screens_test_fixture.h"
+#include "features/ventes/screens/commandes_consultation_screen.h"
+#include "features/ventes/screens/etat_caisse_screen.h"
+#include "features/ventes/screens/fermeture_caisse_screen.h"
+#include "features/ventes/screens/vue_salle_screen.h"
 #include "temp_dir.h"
 
 namespace tavrin::closed_mid_work_testing {
@@ -98,37 +109,8 @@ namespace {
 
 using personnel::staff_screens_testing::PersonnelScreensTest;
 
-// One row of a table: the page to open and what starts its work (none: the
-// load the page starts by itself), after its first load when `loadFirst`.
-struct ClosedMidWorkCase {
-    const char* what;
-    std::function<QWidget*()> make;
-    std::function<void(QWidget*)> start{};
-    bool loadFirst = false;
-};
-
-// Pushes the page, lets `start` begin its work, then closes it at once and
-// lets the workers end.
-void closedMidWorkOpenStartAndClose(PageStack& stack, QWidget* page, const std::function<void(QWidget*)>& start,
-                                    bool loadFirst, const std::function<void()>& settle) {
-    QPointer<QWidget> guard(page);
-    stack.push(page);
-    if (loadFirst) settle();
-    ASSERT_TRUE(guard);
-    if (start) start(page);
-    stack.pop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(guard) << "the page is gone while its work runs";
-    settle();
-}
-
-void closedMidWorkRunTable(PageStack& stack, const std::vector<ClosedMidWorkCase>& cases,
-                           const std::function<void()>& settle) {
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        closedMidWorkOpenStartAndClose(stack, c.make(), c.start, c.loadFirst, settle);
-    }
-}
+using testing::ClosedMidWorkCase;
+using testing::closedMidWorkRunTable;
 
 class ScreensClosedMidWork : public PersonnelScreensTest {
 protected:
@@ -518,6 +500,38 @@ TEST_F(TresoScreensClosedMidWork, EveryPageClosedAsItsWorkStarts) {
     }
 }
 
+// The cash desk: its state, its closing, the orders and the floor plan, each
+// with its load and refresh ticks.
+class CashScreensClosedMidWork : public testing::CashScreensTest {};
+
+TEST_F(CashScreensClosedMidWork, EveryPageClosedAsItsWorkStarts) {
+    using namespace ventes;
+    treso->creerCompteDefaut();
+    service->addTableSalle(clients::TableSalle{.id = "t1", .nom = "T1", .forme = clients::FormeTable::carre,
+                                      .updatedAt = DateTime::local(2026, 12, 1, 8, 0), .salleNom = "Salle A"});
+    const SessionCaisse session = caisse->ouvrirCaisse(caissier.id, caissier.fullName(), 25000);
+    PageStack stack(new QWidget);
+    stack.resize(1280, 800);
+    stack.show();
+    const auto ticks = [this](QWidget*) {
+        for (int i = 1; i <= 3; ++i) refresh.set(refresh.value() + 1);
+    };
+    const std::vector<ClosedMidWorkCase> cases{
+        {"cash desk state load", [&] { return static_cast<QWidget*>(new EtatCaisseScreen(session, services())); }},
+        {"cash desk state with refresh ticks",
+         [&] { return static_cast<QWidget*>(new EtatCaisseScreen(session, services())); }, ticks, true},
+        {"cash desk closing load", [this] { return static_cast<QWidget*>(new FermetureCaisseScreen(services())); }},
+        {"cash desk closing with refresh ticks",
+         [this] { return static_cast<QWidget*>(new FermetureCaisseScreen(services())); }, ticks, true},
+        {"orders load", [this] { return static_cast<QWidget*>(new CommandesConsultationScreen(services())); }},
+        {"floor plan load", [this] { return static_cast<QWidget*>(new VueSalleScreen(services())); }},
+        {"floor plan with refresh ticks", [this] { return static_cast<QWidget*>(new VueSalleScreen(services())); },
+         ticks, true},
+    };
+    closedMidWorkRunTable(stack, cases, [] { settle(); });
+    EXPECT_TRUE(service->getSessionCaisseOuverteParCaissier(caissier.id)) << "nothing closed the session";
+}
+
 // The supplier directory, its form and a supplier's history, on the server
 // machine and on a client machine (whose loads are LAN calls).
 class FournScreensClosedMidWork : public testing::fournisseurs_lan::FournisseursEcransTest {
@@ -603,11 +617,54 @@ TEST(ClientScreensClosedMidWork, EveryPageClosedAsItsWorkStarts) {
                                 ClientDetailScreen::statistiques, ClientDetailScreen::compte})
                      page->selectTab(o);
              }},
+            {"client list in the kanban view",
+             [&] {
+                 return static_cast<QWidget*>(new ClientScreen(
+                     {.database = &poste.db,
+                      .parametres = poste.parametres.get(),
+                      .currentUser = [&poste] { return poste.users->signedInUser(); },
+                      .refreshCounter = &poste.refresh,
+                      .channels = &poste.channels,
+                      .journal = &journal}));
+             },
+             [&poste](QWidget* w) {
+                 static_cast<ClientScreen*>(w)->changeViewMode(ViewMode::kanban);
+                 poste.refresh.set(poste.refresh.value() + 1);
+             }},
             {"client account load", [&] { return static_cast<QWidget*>(new CompteClientScreen(awa, poste.services())); }},
             {"client form on a stored client",
              [&] { return static_cast<QWidget*>(new ClientFormScreen(awa, poste.services())); }},
         };
         closedMidWorkRunTable(stack, cases, [] { testing::client_screens::clientScreensAttendre(); });
+
+        // The deposit and the message dialogs deleted while their write runs.
+        const auto attendre = [] { testing::client_screens::clientScreensAttendre(); };
+        const std::size_t depots = serveur.db.getMouvementsCompteClient("cli-1").size();
+        testing::closedMidWorkDialog(
+            "deposit dialog saving", [&] { return static_cast<QWidget*>(new DepotSoldeDialog(awa, poste.services(), &stack)); },
+            [](QWidget* w) {
+                auto* d = static_cast<DepotSoldeDialog*>(w);
+                d->findChild<QLineEdit*>("montantController")->setText("1000");
+                d->save();
+                EXPECT_TRUE(d->isSaving());
+            },
+            attendre);
+        EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), depots + 1) << "the deposit is stored once";
+        Client joignable = awa;
+        joignable.champsPersonnalises = MapChamps{{"emails", MapChamps{{"Travail", "awa@example.com"}}}};
+        testing::closedMidWorkDialog(
+            "message dialog sending",
+            [&] { return static_cast<QWidget*>(new ClientDetailMessageDialog(joignable, fiche, &stack)); },
+            [](QWidget* w) {
+                auto* d = static_cast<ClientDetailMessageDialog*>(w);
+                d->texte()->setPlainText("Bonjour");
+                d->envoyer();
+                EXPECT_TRUE(d->isSending());
+            },
+            attendre);
+        testing::closedMidWorkDialog(
+            "message history load",
+            [&] { return static_cast<QWidget*>(new MessageHistoryDialog(awa, &poste.db, &stack)); }, {}, attendre);
         ClientFormScreen::waitForGreetings();
     }
     AppConstants::resetToDefaults();

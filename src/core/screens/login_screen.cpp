@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include <thread>
 
 #include "core/repository/dadud_service.h"
 #include "core/responsive/device_type.h"
@@ -18,6 +17,7 @@
 #include "core/screens/auth_form_parts.h"
 #include "core/services/auth_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_work.h"
 #include "core/widgets/synced_image_widget.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
@@ -295,10 +295,7 @@ void LoginScreen::runOnWorker(const WorkerRunner& runner, std::function<void()> 
         runner(std::move(work), std::move(done));
         return;
     }
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        Dispatcher::main().post(std::move(done));
-    }).detach();
+    runOnScreenWorkers(std::move(work), std::move(done));
 }
 
 void LoginScreen::saveCredentials(const std::string& userName, const std::string& password) {

@@ -61,7 +61,7 @@ public:
         SecureKeyStore* secrets = nullptr;   // null: the platform's
         // The company's logo and name; null: none yet.
         std::function<Identity()> identity{};
-        WorkerRunner worker{};  // null: a thread, posted back to the main loop
+        WorkerRunner worker{};  // null: the screens' worker pool, done on the main thread
         // The next screens, chosen by the opener.
         std::function<void(const users::User&)> openApp{};
         std::function<void(const users::User&)> openChangePassword{};
@@ -110,7 +110,7 @@ public:
 
     void login();
 
-    // work on the runner (null: a thread), then done on the main loop.
+    // work on the runner (null: the screens' worker pool), then done on the main thread.
     static void runOnWorker(const WorkerRunner& runner, std::function<void()> work, std::function<void()> done);
 
 protected:

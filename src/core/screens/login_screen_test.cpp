@@ -13,6 +13,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/screens/password_screens.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/services/auth_service.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "platform/preferences.h"
@@ -79,6 +80,29 @@ protected:
     PersistentKeyStoreStandIn keychain;
     std::vector<std::string> opened;
 };
+
+// Without a runner of its own the screen signs in on the application's
+// worker pool: a screen closed while the server is slow to answer lets the
+// sign-in end on what it owns, applies nothing, and the pool is joined before
+// the services go (a detached thread outlived them).
+TEST_F(LoginScreenTest, AScreenClosedMidSignInAppliesNothingAndTheWorkEndsBeforeTheServices) {
+    standIn.delayGet("users.json", 300ms);
+    for (const char* what : {"sign-in", "logo read"}) {
+        SCOPED_TRACE(what);
+        auto screen = std::make_unique<LoginScreen>(LoginScreen::Options{
+            .auth = auth.get(),
+            .preferences = &prefs,
+            .secrets = &keychain,
+            .identity = [] { return LoginScreen::Identity{"", "Pharmacie du Port"}; },
+            .openApp = [this](const User& u) { opened.push_back("app:" + u.username); },
+            .openChangePassword = [this](const User& u) { opened.push_back("change:" + u.username); }});
+        screen->show();
+        if (std::string(what) == "sign-in") signIn(*screen, "awa", "secret");
+        screen.reset();
+        ScreenLoad::waitForTests();
+    }
+    EXPECT_TRUE(opened.empty());
+}
 
 TEST_F(LoginScreenTest, MessageTable) {
     auto screen = make(keychain);

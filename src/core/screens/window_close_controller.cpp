@@ -4,6 +4,7 @@
 
 #include "core/audit/audit_service.h"
 #include "core/screens/close_dialogs.h"
+#include "core/widgets/screen_work.h"
 #include "features/users/services/user_service.h"
 #include "features/users/services/user_session_lock_service.h"
 #include "platform/clock.h"
@@ -157,10 +158,7 @@ void WindowCloseController::finish() {
         options_.worker(std::move(work), std::move(done));
         return;
     }
-    std::thread([work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        Dispatcher::main().post(std::move(done));
-    }).detach();
+    runOnScreenWorkers(std::move(work), std::move(done));
 }
 
 void WindowCloseController::destroyWindow() {

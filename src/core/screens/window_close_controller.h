@@ -52,7 +52,7 @@ public:
         users::UserService* users = nullptr;             // null: the process-wide one
         users::UserSessionLockService* lock = nullptr;   // null: the process-wide one
         AuditService* audit = nullptr;                   // null: the process-wide one
-        WorkerRunner worker{};                           // null: a thread, posted back to the main loop
+        WorkerRunner worker{};                           // null: the screens' worker pool
     };
 
     explicit WindowCloseController(Options options, QObject* parent = nullptr);

@@ -9,6 +9,7 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/lan_http.h"
 #include "core/screens/close_dialogs.h"
+#include "core/widgets/screen_load.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "features/users/services/users_test_fixture.h"
 #include "platform/plugins/secure_key_store.h"
@@ -122,6 +123,24 @@ TEST_F(WindowCloseTest, CloseNowWritesTheEntryReleasesTheLockAndNeverSyncs) {
     EXPECT_EQ(entry.payload->after.value("utilisateur", ""), "awa");
     EXPECT_EQ(entry.payload->after.value("nomComplet", ""), "Awa Diop");
     EXPECT_FALSE(leaseHeld()) << "the session lock goes with the window";
+}
+
+// Without a runner of its own the last unlock runs on the application's
+// worker pool: the controller gone at once, the unlock still ends (on what it
+// was given) before the services go, and nothing runs on the freed controller.
+TEST_F(WindowCloseTest, TheUnlockOnTheWorkerPoolEndsAfterTheControllerWent) {
+    controller = std::make_unique<WindowCloseController>(WindowCloseController::Options{
+        .window = windowManager.get(),
+        .root = [this]() -> QWidget* { return window.data(); },
+        .users = users.get(),
+        .lock = lock.get(),
+        .audit = audit.get()});
+    controller->onWindowClose();
+    choose("closeNowButton");
+    controller.reset();
+    ScreenLoad::waitForTests();
+    EXPECT_FALSE(leaseHeld()) << "the session lock went with the closing";
+    EXPECT_EQ(reasons(), std::vector<std::string>{"fermeture_sans_sync"});
 }
 
 TEST_F(WindowCloseTest, SyncAndCloseWithoutCloudSyncClosesAtOnce) {

@@ -1,6 +1,7 @@
 #include "core/widgets/screen_load.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThreadPool>
 
@@ -8,6 +9,7 @@
 #include <exception>
 
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_work.h"
 
 namespace tavrin {
 
@@ -56,14 +58,29 @@ void ScreenLoad::start(std::function<std::function<void()>()> work, std::functio
     });
 }
 
+void runOnScreenWorkers(std::function<void()> work, std::function<void()> done) {
+    ScreenLoad(QCoreApplication::instance())
+        .start([work = std::move(work), done = std::move(done)]() -> std::function<void()> {
+            work();
+            return done;
+        });
+}
+
 void ScreenLoad::waitForTests() {
-    for (int i = 0; i < 20; ++i) {
-        screenWorkersPool().waitForDone();
+    // The main thread keeps delivering its events while the workers run: a
+    // worker may itself wait on the main thread (a keychain read on a
+    // service's first use), and a blocking wait would hold it to its deadline.
+    auto& pool = screenWorkersPool();
+    for (int drained = 0; drained < 20;) {
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        if (screenWorkersPool().activeThreadCount() == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!pool.waitForDone(2)) continue;
+        ++drained;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (pool.activeThreadCount() == 0) {
             QCoreApplication::sendPostedEvents();
-            if (screenWorkersPool().activeThreadCount() == 0) return;
+            if (pool.activeThreadCount() == 0) return;
         }
     }
 }

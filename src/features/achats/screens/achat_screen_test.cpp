@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QTest>
 
+#include "closed_mid_work_table.h"
 #include "fake_mail_api.h"
 #include "features/achats/screens/achats_screens_registration.h"
 #include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
@@ -198,6 +199,26 @@ protected:
 };
 
 // --- desk ---------------------------------------------------------------------------------------
+
+// The desk deleted as it loads, reloads on refresh ticks and takes a
+// request in charge: the write completes once on what the worker owns.
+TEST_F(AchatScreenTest, TheDeskClosedAsItsWorkStarts) {
+    stocker("va", S::valide);
+    const auto make = [this] { return static_cast<QWidget*>(new AchatScreen(services())); };
+    tavrin::testing::closedMidWorkRunTable(
+        *pile,
+        {{"purchases load", make},
+         {"purchases with refresh ticks", make,
+          [this](QWidget*) {
+              for (int i = 1; i <= 3; ++i) refresh.set(refresh.value() + 1);
+          },
+          true},
+         {"purchases taking a request in charge", make,
+          [this](QWidget* w) { static_cast<AchatScreen*>(w)->prendreEnCharge(*service->getExpressionBesoinById("va")); },
+          true}},
+        [this] { attendre(); });
+    EXPECT_EQ(service->getExpressionBesoinById("va")->statut, S::enAttentePrix);
+}
 
 TEST_F(AchatScreenTest, DeskListsFiguresFilterAndSearch) {
     stocker("br", S::brouillon, T::articles, 1);

@@ -18,6 +18,8 @@
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "core/widgets/date_range_picker.h"
 #include "core/widgets/message_bar.h"
+#include "closed_mid_work_table.h"
+#include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/parts/analytiques_charts.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_clients_mixin.h"
@@ -158,6 +160,29 @@ TEST(AnalytiquesFormat, PercentAndDayTexts) {
     EXPECT_EQ(fmtPercent(12.54), "12.5%");
     EXPECT_EQ(fmtPercent(-5), "-5.0%");
     EXPECT_EQ(fmtAmount(12500.4), QString::fromStdString(fmt(12500)));
+}
+
+// The screen deleted as it loads, as a period change and every tab start
+// their own loads: the workers end on what they own.
+TEST_F(AnalytiquesScreenTest, TheScreenClosedAsItsWorkStarts) {
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] {
+        return static_cast<QWidget*>(new AnalytiquesScreen({.service = kpi.get(), .currentUser = [this] { return user; }}));
+    };
+    tavrin::testing::closedMidWorkRunTable(
+        pile,
+        {{"analytics load", make},
+         {"analytics period and tabs", make,
+          [](QWidget* w) {
+              auto* a = static_cast<AnalytiquesScreen*>(w);
+              a->choosePeriod(PeriodType::annee);
+              for (int t = 0; t < kAnalyticsTabCount; ++t) a->selectTab(t);
+              a->refresh();
+          },
+          true}},
+        [this] { settle(); });
 }
 
 TEST_F(AnalytiquesScreenTest, OpensOnTheMonthAndLoadsTheServicesValues) {

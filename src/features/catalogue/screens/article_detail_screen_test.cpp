@@ -18,6 +18,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/commentaire_thread.h"
 #include "core/widgets/message_bar.h"
+#include "closed_mid_work_table.h"
+#include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/stocks/services/article_entrepot_service.h"
@@ -482,6 +484,38 @@ TEST_F(ArticleDetailTest, CommentsAreTheArticlesNewestFirstLoadedOnceAtOpening) 
     refresh.set(1);
     settle();
     EXPECT_EQ(screen->commentaires()->commentaires().size(), 2u);  // a refresh leaves them
+}
+
+// The sheet deleted as it loads (its services initialised on a worker) and
+// as refresh ticks reload it.
+TEST_F(ArticleDetailTest, TheSheetClosedAsItsWorkStarts) {
+    const Article a = article("a1");
+    entrepot("W1", {"Rayon"});
+    ligne("a1", "W1-Rayon", 4);
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [&] {
+        return static_cast<QWidget*>(new ArticleDetailScreen(
+            a, ArticleDetailServices{.db = service.get(),
+                                     .users = users.get(),
+                                     .parametres = parametres.get(),
+                                     .entrepots = entrepots.get(),
+                                     .emplacements = emplacements.get(),
+                                     .session = session.get(),
+                                     .prixEntrepot = prix.get(),
+                                     .images = images.get(),
+                                     .journal = &journal,
+                                     .refreshCounter = &refresh}));
+    };
+    tavrin::testing::closedMidWorkRunTable(pile,
+                                           {{"article sheet load", make},
+                                            {"article sheet with refresh ticks", make,
+                                             [this](QWidget*) {
+                                                 for (int i = 1; i <= 3; ++i) refresh.set(refresh.value() + 1);
+                                             },
+                                             true}},
+                                           [this] { settle(); });
 }
 
 TEST_F(ArticleDetailTest, Screenshots) {

@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "core/screens/module_screen_registry.h"
+#include "closed_mid_work_table.h"
 #include "core/widgets/page_stack.h"
 #include "features/home/screens/home_registry.h"
 #include "features/catalogue/screens/catalogue_screens_registration.h"
@@ -100,6 +101,28 @@ protected:
     std::unique_ptr<Preferences> prefs;
     std::vector<std::string> formsOpened;
 };
+
+// The browser deleted as it loads and as refresh ticks reload it: the
+// workers end on what they own and nothing reaches the freed page.
+TEST_F(CatalogueScreenTest, ThePageClosedAsItsWorkStarts) {
+    famille("f1", "Épicerie");
+    categorie("c1", "Riz", "f1");
+    art("a1", "Riz parfumé");
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] { return static_cast<QWidget*>(new CatalogueScreen(services())); };
+    tavrin::testing::closedMidWorkRunTable(pile,
+                                           {{"catalogue load", make},
+                                            {"catalogue with refresh ticks", make,
+                                             [this](QWidget*) {
+                                                 for (int i = 1; i <= 3; ++i) refresh.set(refresh.value() + 1);
+                                             },
+                                             true},
+                                            {"catalogue with the settings changed", make,
+                                             [this](QWidget*) { setModule({{"disposition", "liste"}}); }, true}},
+                                           [] { settle(); });
+}
 
 TEST_F(CatalogueScreenTest, RegistryEntryOpensTheScreenUnderTheCatalogueSettings) {
     ModuleScreenRegistry registry;

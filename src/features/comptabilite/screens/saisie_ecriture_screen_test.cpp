@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "closed_mid_work_table.h"
 #include "comptabilite_screens_test_fixture.h"
+#include "core/widgets/page_stack.h"
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
@@ -256,6 +258,41 @@ TEST_F(SaisieScreenTest, DraftOfLastYearNumberedInTheYearOfSavingAndARefreshKeep
 // With the application's look, the date and "Ajouter une ligne" show their
 // texts: the shared button style (white text on the accent) must not paint
 // the date white on white nor the outlined button solid.
+// The page deleted as it loads and as its save runs: the entry is posted
+// once on what the worker owns and nothing reaches the freed page.
+TEST_F(SaisieScreenTest, ThePageDeletedMidWorkPostsTheEntryOnce) {
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] {
+        return static_cast<QWidget*>(new SaisieEcritureScreen(
+            SaisieEcritureServices{.compta = compta.get(), .users = users.get(), .refreshCounter = &refresh}));
+    };
+    tavrin::testing::closedMidWorkRunTable(
+        pile,
+        {{"accounting entry load", make},
+         {"accounting entry save", make,
+          [](QWidget* w) {
+              auto* s = static_cast<SaisieEcritureScreen*>(w);
+              const auto index = [s](const std::string& numero) {
+                  for (std::size_t k = 0; k < s->comptes().size(); ++k)
+                      if (s->comptes()[k].numero == numero) return static_cast<int>(k);
+                  return -1;
+              };
+              s->findChild<QLineEdit*>("libelleInput")->setText("Loyer de mars");
+              s->setCompte(0, index("615000"));
+              s->setLibelle(0, "Loyer");
+              s->setDebitText(0, "500");
+              s->setCompte(1, index("512000"));
+              s->setLibelle(1, "Banque");
+              s->setCreditText(1, "500");
+              s->save(true);
+          },
+          true}},
+        [this] { settle(); });
+    EXPECT_EQ(manuelles().size(), 1u);
+}
+
 TEST_F(SaisieScreenTest, TheDateAndTheAddButtonReadUnderTheApplicationsLook) {
     qApp->setStyleSheet(AppTheme::styleSheet());
     open();

@@ -1,5 +1,7 @@
 #include "features/conversation/screens/conversation_screen.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "closed_mid_work_table.h"
 #include "core/services/app_terminology_service.h"
+#include "core/widgets/page_stack.h"
 #include "core/theme/app_theme.h"
 #include "features/notifications/widgets/notification_bell.h"
 #include "features/notifications/widgets/notification_center.h"
@@ -126,6 +130,48 @@ protected:
     std::unique_ptr<ChatService> balaChat;
     std::unique_ptr<ConversationScreen> screen;
 };
+
+// The page deleted as it loads, as a conversation's messages load, as a
+// message is sent and as the refresh ticks: the message is stored once.
+TEST_F(ConvScreenTest, ThePageClosedAsItsWorkStarts) {
+    const auto conv = withBala();
+    balaChat->sendMessage(conv.id, "ua", "ub", "Bala Ndiaye", "salut");
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] {
+        return static_cast<QWidget*>(new ConversationScreen(ConversationScreenServices{.chat = chat.get(), .users = users.get()}));
+    };
+    const auto choisir = [](QWidget* w) {
+        auto* s = static_cast<ConversationScreen*>(w);
+        ASSERT_FALSE(s->displayedConversations().empty());
+        s->selectConversation(s->displayedConversations()[0]);
+    };
+    tavrin::testing::closedMidWorkRunTable(
+        pile,
+        {{"conversations load", make},
+         {"a conversation's messages load", make, choisir, true},
+         {"a message sent", make,
+          [&](QWidget* w) {
+              choisir(w);
+              convScreenWait();
+              auto* s = static_cast<ConversationScreen*>(w);
+              convScreenType(s->input(), "Bonjour");
+              convScreenKey(s->input(), Qt::Key_Return);
+          },
+          true},
+         {"conversations with refresh ticks", make,
+          [this](QWidget*) {
+              for (int i = 0; i < 3; ++i) {
+                  clock->advance(ConversationScreen::kRefreshInterval);
+                  QCoreApplication::processEvents();
+              }
+          },
+          true}},
+        [] { convScreenWait(); });
+    const auto stored = service->getChatMessagesByConversation(conv.id);
+    EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const auto& m) { return m.text == "Bonjour"; }), 1);
+}
 
 TEST_F(ConvScreenTest, EnterSendsShiftEnterBreaksTheLineAndBlanksStayUnsent) {
     const auto conv = withBala();

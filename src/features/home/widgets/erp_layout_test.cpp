@@ -51,6 +51,24 @@ protected:
     users::User admin{.id = "u-admin", .username = "chef", .firstName = "Claire", .lastName = "Chef", .isAdmin = true};
 };
 
+// Without a runner of its own the shell's work (the avatar and settings
+// read, the ping) runs on the screens' worker pool: a shell closed at once
+// lets it end before the services go, and a shell left open loads through it.
+TEST_F(ErpShellTest, WithoutARunnerItsWorkRunsOnTheScreensPoolAndOutlivesNoShell) {
+    ShellOptions o = options();
+    o.worker = {};
+    for (int i = 0; i < 2; ++i) {
+        auto closed = std::make_unique<ErpShell>(o);
+        closed->resize(1280, 800);
+        closed->show();
+        closed.reset();
+        settle();
+    }
+    auto* shell = show(new ErpShell(o));
+    settle();
+    EXPECT_TRUE(shell->loaded());
+}
+
 TEST_F(ErpShellTest, EscapeFollowsTheShellRules) {
     auto* shell = openShell();
     // At home: the shell leaves it alone.

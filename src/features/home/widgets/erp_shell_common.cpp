@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "features/personnel/services/personnel_service.h"
@@ -18,6 +17,7 @@
 #include "core/screens/module_screen_registry.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_load.h"
+#include "core/widgets/screen_work.h"
 #include "core/widgets/message_bar.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
@@ -63,13 +63,14 @@ void ShellContext::run(std::function<void()> work, std::function<void()> done, c
         options.worker(std::move(work), std::move(guarded));
         return;
     }
-    std::thread([work = std::move(work), guarded = std::move(guarded)]() mutable {
-        try {
-            work();
-        } catch (const std::exception&) {
-        }
-        Dispatcher::main().post(std::move(guarded));
-    }).detach();
+    runOnScreenWorkers(
+        [work = std::move(work)] {
+            try {
+                work();
+            } catch (const std::exception&) {
+            }
+        },
+        std::move(guarded));
 }
 
 bool ShellContext::signOut(QWidget* context) const {

@@ -43,7 +43,7 @@ struct ShellOptions {
     Preferences* preferences = nullptr;
     const ModuleScreenRegistry* registry = nullptr;
     StatusSources status{};
-    // Empty: a thread of its own, posted back to the main loop.
+    // Empty: the screens' worker pool, done on the main thread.
     ShellWorker worker{};
     // The application's root stack (sign-in and shells, pages opened over
     // them); empty: none.

@@ -15,6 +15,8 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/journal_operation_service.h"
 #include "core/widgets/message_bar.h"
+#include "closed_mid_work_table.h"
+#include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -114,6 +116,30 @@ protected:
     std::vector<QString> dialogTexts;
     std::unique_ptr<MessagerieScreen> screen;
 };
+
+// The page deleted as it loads and as refresh ticks reload it.
+TEST_F(MessagerieScreenTest, ThePageClosedAsItsLoadStarts) {
+    service->addCampagne(ecranCampagne("camp_0", "Soldes", StatutCampagne::brouillon, 1, std::nullopt));
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] {
+        return static_cast<QWidget*>(new MessagerieScreen(messagerie::MessagerieScreenServices{
+            .database = service.get(),
+            .messaging = messaging.get(),
+            .journal = &journal,
+            .currentUser = [this] { return std::optional<users::User>(user); },
+            .refreshCounter = &refresh}));
+    };
+    tavrin::testing::closedMidWorkRunTable(pile,
+                                           {{"campaigns load", make},
+                                            {"campaigns with refresh ticks", make,
+                                             [this](QWidget*) {
+                                                 for (int i = 1; i <= 3; ++i) refresh.set(refresh.value() + 1);
+                                             },
+                                             true}},
+                                           [] { ventes::LatestLoad::waitForTests(); });
+}
 
 TEST_F(MessagerieScreenTest, ACampaignSentAsAUserRunsIt) {
     const Campagne c = ecranCampagne("camp_1", "Soldes", StatutCampagne::brouillon, 1);

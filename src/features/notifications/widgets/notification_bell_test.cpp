@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "core/widgets/message_bar.h"
 #include "database_service_fixture.h"
 #include "features/home/widgets/dashboard_topbar.h"
@@ -93,6 +98,37 @@ protected:
     int sounds = 0;
     int seq = 0;
 };
+
+// The bell deleted as it loads, as a poll runs, and with its centre open as
+// a tap marks a row read: the write lands once, nothing reaches the freed
+// widgets.
+TEST_F(NotifBellTest, TheBellAndItsCentreDeletedMidWork) {
+    stored(NotificationType::leadAssigned);
+    stored(NotificationType::leadAssigned);
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"bell load", [] {}},
+        {"bell mid-poll", [this] { clock->advance(NotificationBell::kPollInterval); }},
+        {"centre open, a row tapped",
+         [this] {
+             notifBellWait();
+             NotificationCenter* centre = openCentre();
+             ASSERT_TRUE(centre);
+             centre->tapRow(0);
+         }},
+    };
+    for (const auto& [what, start] : cases) {
+        SCOPED_TRACE(what);
+        bell = std::make_unique<NotificationBell>("u1", NotificationPalette::erpBell, &window, notif.get());
+        window.show();
+        bell->show();
+        start();
+        bell.reset();
+        notifBellWait();
+    }
+    const auto mine = notif->getNotificationsForUser("u1");
+    EXPECT_EQ(std::count_if(mine.begin(), mine.end(), [](const AppNotification& n) { return n.isRead; }), 1)
+        << "the tap marked one row read";
+}
 
 TEST_F(NotifBellTest, BadgeShowsTheUnreadCount) {
     struct Case {

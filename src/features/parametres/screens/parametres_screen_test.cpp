@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "closed_mid_work_table.h"
 #include "core/repository/dadud_service.h"
+#include "core/widgets/page_stack.h"
+#include "core/widgets/screen_load.h"
 #include "database_service_fixture.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
@@ -54,6 +57,36 @@ protected:
     std::unique_ptr<ParametresScreen> screen;
     int backs = 0;
 };
+
+// The screen deleted as it loads, and after each of its sections was
+// opened in turn (each loads or writes on a worker).
+TEST_F(ParametresScreenTest, TheScreenClosedAsItsWorkStarts) {
+    PageStack pile(new QWidget);
+    pile.resize(1280, 800);
+    pile.show();
+    const auto make = [this] {
+        return static_cast<QWidget*>(new ParametresScreen(
+            ParametresScreen::Options{.service = &settings(), .isAdmin = [] { return true; }}));
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            ParametresSection::waitForBackgroundForTests();
+            ScreenLoad::waitForTests();
+        }
+    };
+    std::size_t sections = 0;
+    tavrin::testing::closedMidWorkRunTable(pile,
+                                           {{"settings load", make},
+                                            {"every settings section opened in turn", make,
+                                             [&](QWidget* w) {
+                                                 auto* s = static_cast<ParametresScreen*>(w);
+                                                 sections = s->menu().size();
+                                                 for (int i = 0; i < static_cast<int>(sections); ++i) s->select(i);
+                                             },
+                                             true}},
+                                           settle);
+    EXPECT_GT(sections, 5u) << "an administrator's menu";
+}
 
 TEST_F(ParametresScreenTest, ANonAdministratorSeesFiveSectionsUnderTheirHeaders) {
     auto& s = open(false, QString("pos"));

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
+#include <QEvent>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -145,12 +146,18 @@ void ParametresSection::showSuccess(const QString& message) { showMessage(this, 
 
 void ParametresSection::waitForBackgroundForTests() {
     // A delivered outcome may start more work: go until nothing is left.
-    for (int i = 0; i < 20; ++i) {
-        parametresSectionPool().waitForDone();
+    // While workers run, the calls they queue to the application are still
+    // delivered (a worker may wait on the main thread: a keychain read on a
+    // service's first use), but no paint or layout runs beside them.
+    auto& pool = parametresSectionPool();
+    for (int drained = 0; drained < 20;) {
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+        if (!pool.waitForDone(2)) continue;
+        ++drained;
         QCoreApplication::processEvents();
-        if (parametresSectionPool().activeThreadCount() == 0) {
+        if (pool.activeThreadCount() == 0) {
             QCoreApplication::processEvents();
-            if (parametresSectionPool().activeThreadCount() == 0) break;
+            if (pool.activeThreadCount() == 0) break;
         }
     }
 }

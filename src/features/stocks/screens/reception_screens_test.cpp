@@ -25,6 +25,7 @@
 #include "features/stocks/services/entrepot_service.h"
 #include "features/stocks/services/stock_service_test_fixture.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "closed_mid_work_table.h"
 
 namespace tavrin::stocks::recep_testing {
 namespace {
@@ -362,6 +363,30 @@ TEST_F(ReceptionScreens, TheBackArrowWhileSavingClosesWithoutResultAndTheRecepti
     EXPECT_EQ(resultats, std::vector<bool>{false});
     EXPECT_EQ(pile->depth(), 1) << "no voucher after leaving";
     EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
+}
+
+// The screen deleted as it opens (its first load running) and as its
+// recording runs: the recording completes on what the worker owns.
+TEST_F(ReceptionScreens, ThePageDeletedMidWorkLeavesTheRecordingWhole) {
+    const ExpressionBesoin e = besoin();
+    const auto make = [&] {
+        auto* s = new ReceptionLivraisonScreen(e, services());
+        s->setOnClose([this](bool r) { resultats.push_back(r); });
+        return static_cast<QWidget*>(s);
+    };
+    tavrin::testing::closedMidWorkRunTable(
+        *pile,
+        {{"delivery reception load", make},
+         {"delivery reception recording", make,
+          [](QWidget* w) {
+              quandModal([](QWidget* d) { cliquer(d, "confirmationOk"); });
+              static_cast<ReceptionLivraisonScreen*>(w)->validerReception();
+              EXPECT_TRUE(static_cast<ReceptionLivraisonScreen*>(w)->isSaving());
+          },
+          true}},
+        [this] { attendre(); });
+    EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
+    EXPECT_EQ(pile->depth(), 1) << "no voucher after leaving";
 }
 
 // Fonts that cannot be read, as on a damaged installation.

@@ -15,12 +15,13 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <thread>
+#include <memory>
 
 #include <QCoreApplication>
 
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_work.h"
 #include "features/clients/screens/client_form_openers.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/tpe/services/tpe_polling_service.h"
@@ -465,45 +466,48 @@ void TpeCreateTransactionDialog::_submit() {
     // a dialog closed while the request was on its way still gets it done.
     const Options options = options_;
     const QPointer<QWidget> context = parentWidget();
-    std::thread([self, service, compte, montant, marchand, details, clientNom, mode, options, context] {
+    // On the screens' worker pool; the outcome comes back on the main thread.
+    struct Outcome {
         std::optional<TpeCreationResult> result;
         QString error;
-        try {
-            const std::int64_t delai = service.getDelaiMax();
-            const std::int64_t timer = service.getTimerPolling();
-            result = service.createTransaction(compte, montant, marchand, delai, timer, mode, details);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-            if (error.startsWith(QStringLiteral("Exception: "))) error = error.mid(11);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result, error, compte, clientNom, options, context] {
-                if (!result) {
-                    if (!self) return;
-                    self->error_ = error;
-                    self->sending_ = false;
-                    self->refresh();
-                    return;
-                }
-                // Closed first: the reload, the poll and the message follow.
-                if (self) {
-                    self->sending_ = false;
-                    self->accept();
-                }
-                if (options.reload) options.reload();
-                TpePollingService& poller = options.poller ? *options.poller : TpePollingService::instance();
-                poller.start(result->id, result->timerPolling, options.service, clientNom, compte,
-                             options.reload ? options.reload : [] {});
-                if (context)
-                    showMessage(context,
-                                QString::fromUtf8(result->modePaiement == kModeMomo
-                                                      ? "Paiement MoMo déclenché — vous serez notifié dès confirmation."
-                                                      : "Demande CB envoyée — le client recevra une notification pour payer."),
-                                MessageKind::success);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    };
+    auto outcome = std::make_shared<Outcome>();
+    runOnScreenWorkers(
+        [outcome, service, compte, montant, marchand, details, mode] {
+            try {
+                const std::int64_t delai = service.getDelaiMax();
+                const std::int64_t timer = service.getTimerPolling();
+                outcome->result = service.createTransaction(compte, montant, marchand, delai, timer, mode, details);
+            } catch (const std::exception& e) {
+                outcome->error = QString::fromUtf8(e.what());
+                if (outcome->error.startsWith(QStringLiteral("Exception: "))) outcome->error = outcome->error.mid(11);
+            }
+        },
+        [self, outcome, compte, clientNom, options, context] {
+            const std::optional<TpeCreationResult>& result = outcome->result;
+            if (!result) {
+                if (!self) return;
+                self->error_ = outcome->error;
+                self->sending_ = false;
+                self->refresh();
+                return;
+            }
+            // Closed first: the reload, the poll and the message follow.
+            if (self) {
+                self->sending_ = false;
+                self->accept();
+            }
+            if (options.reload) options.reload();
+            TpePollingService& poller = options.poller ? *options.poller : TpePollingService::instance();
+            poller.start(result->id, result->timerPolling, options.service, clientNom, compte,
+                         options.reload ? options.reload : [] {});
+            if (context)
+                showMessage(context,
+                            QString::fromUtf8(result->modePaiement == kModeMomo
+                                                  ? "Paiement MoMo déclenché — vous serez notifié dès confirmation."
+                                                  : "Demande CB envoyée — le client recevra une notification pour payer."),
+                            MessageKind::success);
+        });
 }
 
 }  // namespace tavrin::tpe

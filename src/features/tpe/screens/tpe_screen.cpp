@@ -5,13 +5,14 @@
 
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/app_terminology_service.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
+#include "core/widgets/screen_work.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/tpe/services/tpe_polling_service.h"
 #include "features/tpe/widgets/tpe_no_internet_modal.h"
@@ -23,28 +24,17 @@ namespace {
 
 void tpeScreenConsole(const std::string& line) { std::cout << "[TPE] " << line << std::endl; }
 
-// Runs `work` on a thread of its own and hands its outcome to `apply` on the
-// main thread, unless `owner` is gone by then.
+// Runs `work` on the screens' worker pool and hands its outcome to `apply`
+// on the main thread, unless `owner` is gone by then. Each call is a load of
+// its own: none drops another's outcome.
 template <class R>
 void tpeScreenRun(QObject* owner, std::function<R()> work, std::function<void(std::optional<R>, QString)> apply) {
-    QPointer<QObject> guard(owner);
-    std::thread([guard, work = std::move(work), apply = std::move(apply)] {
-        std::optional<R> result;
-        QString error;
-        try {
-            result = work();
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        } catch (...) {
-            error = QStringLiteral("erreur inconnue");
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, apply, result = std::move(result), error] {
-                if (guard) apply(result, error);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    ScreenLoad(owner).start(
+        [work = std::move(work), apply]() -> std::function<void()> {
+            auto result = std::make_shared<std::optional<R>>(work());
+            return [apply, result] { apply(std::move(*result), QString()); };
+        },
+        [apply](const QString& error) { apply(std::nullopt, error); });
 }
 
 struct TpeSyncOutcome {
@@ -208,13 +198,15 @@ void TpeScreen::_resumePollingIfNeeded() {
                 } catch (const std::exception&) {
                     return;
                 }
-                std::thread([resolved, repo, marchand] {
-                    try {
-                        tpeScreenSyncWork(resolved, *repo, marchand);
-                    } catch (const std::exception& e) {
-                        tpeScreenConsole(std::string("Erreur sync API : ") + e.what());
-                    }
-                }).detach();
+                runOnScreenWorkers(
+                    [resolved, repo, marchand] {
+                        try {
+                            tpeScreenSyncWork(resolved, *repo, marchand);
+                        } catch (const std::exception& e) {
+                            tpeScreenConsole(std::string("Erreur sync API : ") + e.what());
+                        }
+                    },
+                    [] {});
             });
 }
 

@@ -1,5 +1,7 @@
 #include "features/tpe/screens/tpe_screen.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/stocks/services/stock_lan_test_fixture.h"
 #include "features/tpe/screens/tpe_create_transaction_dialog.h"
 #include "features/tpe/screens/tpe_settings_dialog.h"
@@ -177,6 +180,24 @@ protected:
     Subscription watch = serveur.db.watchTpeTransactions([this] { ++writes; });
     std::unique_ptr<TpeScreen> screen;
 };
+
+// The page closed while its sync waits on a slow service: the sync ends on
+// the screens' worker pool with what it owns and still stores the answer,
+// and nothing reaches the freed page (a detached thread outlived the test's
+// services).
+TEST_F(TpeScreenTest, ThePageClosedMidSyncStoresTheAnswerAndShowsNothing) {
+    open();
+    api.answer("/get_merchant_transactions/",
+               {.body = tpeScrListBody({tpeScrT("T9", "SUCCESSFUL")}), .delay = std::chrono::milliseconds(200)});
+    const auto asked = requestsTo("/get_merchant_transactions/").size();
+    refresh.set(1);
+    main->drain();
+    screen.reset();
+    ScreenLoad::waitForTests();
+    EXPECT_EQ(requestsTo("/get_merchant_transactions/").size(), asked + 1);
+    const auto stored = serveur.db.getTpeTransactions();
+    EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [](const TpeTransaction& t) { return t.id == "T9"; }));
+}
 
 TEST_F(TpeScreenTest, ARequestGoesOutIsFollowedUntilPaidAndCountsOnce) {
     serveur.prefs.setInt("tpe_timer_polling", 1);

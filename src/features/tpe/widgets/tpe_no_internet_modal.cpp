@@ -11,8 +11,10 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "core/widgets/screen_load.h"
 #include "features/tpe/services/tpe_service.h"
 #include "features/tpe/widgets/tpe_ui.h"
 #include "platform/plugins/plugins.h"
@@ -63,14 +65,11 @@ std::string tpeConnectivityHost(Preferences& prefs) {
     return {};
 }
 
-bool tpeHasInternetNow(Preferences& prefs, std::chrono::milliseconds limit) {
-    std::string host;
-    try {
-        host = tpeConnectivityHost(prefs);
-    } catch (const std::exception&) {
-        return false;
-    }
-    if (host.empty()) return true;
+namespace {
+
+// Whether the host's name resolves within the limit; owns what it uses (a
+// copy of the name), so it may run on any thread.
+bool tpeNetHostResolves(const std::string& host, std::chrono::milliseconds limit) {
     TpeResolver resolver;
     {
         std::lock_guard lock(tpeNetResolverMutex());
@@ -102,18 +101,33 @@ bool tpeHasInternetNow(Preferences& prefs, std::chrono::milliseconds limit) {
     return etat->ok;
 }
 
+}  // namespace
+
+bool tpeHasInternetNow(Preferences& prefs, std::chrono::milliseconds limit) {
+    std::string host;
+    try {
+        host = tpeConnectivityHost(prefs);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (host.empty()) return true;
+    return tpeNetHostResolves(host, limit);
+}
+
 void tpeHasInternet(QObject* context, std::function<void(bool)> done, Preferences* prefs) {
+    // The preferences are read here, on the main thread; the worker owns the
+    // host's name only.
     Preferences& p = prefs ? *prefs : plugins::preferences();
-    QPointer<QObject> guard(context);
-    std::thread([guard, done = std::move(done), &p] {
-        const bool ok = tpeHasInternetNow(p);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done, ok] {
-                if (guard) done(ok);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+    std::optional<std::string> host;
+    try {
+        host = tpeConnectivityHost(p);
+    } catch (const std::exception&) {
+        host.reset();
+    }
+    ScreenLoad(context).start([host, done = std::move(done)]() -> std::function<void()> {
+        const bool ok = host && (host->empty() || tpeNetHostResolves(*host, std::chrono::seconds(4)));
+        return [done, ok] { done(ok); };
+    });
 }
 
 TpeNoInternetModal::TpeNoInternetModal(Preferences* prefs, QWidget* parent) : QDialog(parent), prefs_(prefs) {

@@ -13,6 +13,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
@@ -146,6 +153,64 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_EQ(bar(), QStringLiteral("Erreur: Personnel non trouve"));
     EXPECT_FALSE(screen->findChild<QDialog*>("creationProgress"));
     EXPECT_FALSE(users->getUserByPersonnelId(99));
+}
+
+// The welcome notices run on the screens' worker pool: the screen closed
+// while they are on their way, they still end (with what they own) before
+// the test's senders and services go, and nothing reaches the freed screen.
+TEST_F(UsersCreationTest, TheScreenClosedWhileTheWelcomeNoticesRunLetsThemEnd) {
+    member(2, "Ab", "Cd Ef", "ab@x.test", "0600");
+    std::atomic<bool> started{false};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::string> sent;
+    std::mutex sentMutex;
+    const auto record = [&](const std::string& what) {
+        std::lock_guard lock(sentMutex);
+        sent.push_back(what);
+    };
+    personnel::setPersonnelWelcomeSenders(
+        {.email = [&](const std::string&, const std::string&, const std::string&, const std::string& u) {
+             started = true;
+             released.wait();
+             record("email:" + u);
+             return MessageResult::ok();
+         },
+         .whatsapp = [&](const std::string&, const std::string&, const std::string&, const std::string& u) {
+             record("whatsapp:" + u);
+             return MessageResult::ok();
+         }});
+    screen = std::make_unique<UsersManagementScreen>(UsersManagementScreen::Options{
+        .users = users.get(),
+        .database = service.get(),
+        .openDialog = [this](QWidget* d) { form = qobject_cast<UserFormDialog*>(d); },
+        .refreshCounter = &refresh,
+        .gestionEntrepots = [] { return false; }});
+    screen->resize(1280, 800);
+    screen->show();
+    // Without a runner the screen's reads run on threads of their own.
+    const auto pumpUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 5000 && !done(); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    screen->showAddUserDialog();
+    pumpUntil([this] { return !form.isNull(); });
+    ASSERT_TRUE(form);
+    form->choosePersonnel(personnel::Personnel{.id = 2, .nom = "Cd Ef", .prenom = "Ab", .email = "ab@x.test"});
+    ASSERT_TRUE(form->submit());
+    for (int i = 0; i < 5000 && !started; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(started) << "the notices began";
+    screen.reset();
+    release.set_value();
+    ScreenLoad::waitForTests();
+    std::lock_guard lock(sentMutex);
+    EXPECT_EQ(sent, (std::vector<std::string>{"email:a.cdef", "whatsapp:a.cdef"}));
+    EXPECT_TRUE(users->getUserByPersonnelId(2));
 }
 
 TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {

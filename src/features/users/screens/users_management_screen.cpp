@@ -18,7 +18,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/image_sync_service.h"
@@ -28,6 +27,7 @@
 #include "features/users/screens/screen_text.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
+#include "core/widgets/screen_work.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/screens/groups_management_screen.h"
 #include "features/personnel/services/personnel_service.h"
@@ -902,10 +902,7 @@ void UsersManagementScreen::welcomeCreated(const User& account, const std::funct
     if (options_.worker) {
         options_.worker(send, done);
     } else {
-        std::thread([send, done] {
-            send();
-            Dispatcher::main().post(done);
-        }).detach();
+        runOnScreenWorkers(send, done);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "features/users/services/user_service.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -355,9 +356,14 @@ TEST_F(UserServiceTest, PasswordHalvesStoreOnAWorkerAndChangeTheHeldAccountsOnly
             change = fetch();
             done = true;
         });
-        // The main thread keeps reading its accounts while the worker stores.
+        // The main thread keeps reading its accounts while the worker stores,
+        // and delivers its events as its loop would (the worker may wait on it:
+        // the notice's messaging reads the keychain on first use).
         std::size_t reads = 0;
-        while (!done.load()) reads += users->users().size() + (users->currentUser() ? 1 : 0);
+        while (!done.load()) {
+            reads += users->users().size() + (users->currentUser() ? 1 : 0);
+            QCoreApplication::processEvents();
+        }
         worker.join();
         EXPECT_GT(reads, 0u);
         return std::move(*change);
