@@ -174,8 +174,16 @@ TEST_F(CouchTransportTest, ThreeHundredHeldPollsLeaveRequestsAnsweredAndAllHearT
         ASSERT_TRUE(polls.back()->send(pollRequest()));
     }
     awaitWaiting(300);
-    // The workers that parked the burst stay, but none is held per poll.
-    EXPECT_LT(threadsOfThisProcess(), threadsBefore + 100) << "a held poll keeps no thread";
+    // The workers that parked the burst stay, but none is held per poll. A
+    // worker that handed its poll over may take a moment to end on a slow
+    // machine: the count is read again until it settles (held polls would
+    // keep it above the bound for good).
+    std::size_t threads = threadsOfThisProcess();
+    for (int i = 0; i < 5000 && threads >= threadsBefore + 100; ++i) {
+        std::this_thread::sleep_for(Millis(2));
+        threads = threadsOfThisProcess();
+    }
+    EXPECT_LT(threads, threadsBefore + 100) << "a held poll keeps no thread";
     expectRequestsAnswered(100);
 
     auto put = client()->Put("/tavrin_erp/col:familles.json", R"({"familles":[]})", "application/json");

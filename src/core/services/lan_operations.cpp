@@ -8,6 +8,7 @@
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "features/users/services/lan_operation_acteur.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/sqlite.h"
@@ -35,11 +36,36 @@ LanAnswer lanOperationError(int status, const std::string& error, const std::str
 
 namespace {
 
+constexpr const char* kLecturePasPermise = "Vous n'avez pas la permission d'effectuer cette action";
+
+// An account other than a machine's reads through these routes only what its
+// own rights open to it on a till: the treasury's module for its operations,
+// an administrator's account for the audit journal.
+void lectureExigeModule(IsarDatabaseService& db, const LanOperationCaller& caller, const char* module) {
+    if (caller.machine) return;
+    const auto acteur = users::acteurDeLOperation(db, caller);
+    if (!acteur || !acteur->hasAccessToModule(module)) throw LanOperationRefused(kLecturePasPermise);
+}
+
+void lectureExigeAdministrateur(IsarDatabaseService& db, const LanOperationCaller& caller) {
+    if (caller.machine) return;
+    const auto acteur = users::acteurDeLOperation(db, caller);
+    if (!acteur || !acteur->isAdmin) throw LanOperationRefused(kLecturePasPermise);
+}
+
+// The stock figures move under a machine's credential only: a till or an
+// office machine sends them for the operations its own user was allowed; an
+// account asking the server directly has no such operation behind it.
+void deltaExigeUnPoste(const LanOperationCaller& caller) {
+    if (!caller.machine) throw LanOperationRefused(kLecturePasPermise);
+}
+
 // The data repository's own single-document deltas (a client machine's
 // stock writes), served wherever a LAN server runs: keyed like the modules'
 // operations so that a retry after a lost answer moves the stock once.
 void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpStockLigneDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+    registry.add(kOpStockLigneDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+        deltaExigeUnPoste(caller);
         const std::string lieu = json::requireString(a, "emplacementId");
         const double q = json::requireDouble(a, "quantite");
         if (const auto v = json::optString(a, "varianteId"))
@@ -48,18 +74,21 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
             db.updateStockForEmplacement(json::requireString(a, "articleId"), lieu, q);
         return Json{{"ok", true}};
     });
-    registry.add(kOpStockArticleDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+    registry.add(kOpStockArticleDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+        deltaExigeUnPoste(caller);
         db.updateStock(json::requireString(a, "articleId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
-    registry.add(kOpStockVarianteDelta, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+    registry.add(kOpStockVarianteDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+        deltaExigeUnPoste(caller);
         db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
     // A period of the treasury operations, read through the server's date
     // index instead of the whole list downloaded and filtered on the client.
     registry.addRead(kReadOperationsTresorerieParPeriode,
-                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+                     [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+                         lectureExigeModule(db, caller, "tresorerie");
                          const auto debut = DateTime::tryParse(json::requireString(a, "debut"));
                          const auto fin = DateTime::tryParse(json::requireString(a, "fin"));
                          if (!debut || !fin) throw LanOperationRefused("Période invalide");
@@ -71,7 +100,9 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
     // A page of the treasury operations list with its totals and day totals,
     // filtered, sorted and summed by the server's own queries: a keystroke on
     // a client machine never downloads the operations.
-    registry.addRead(kReadOperationsTresoreriePage, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+    registry.addRead(kReadOperationsTresoreriePage, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+                                                       const Json& a) {
+        lectureExigeModule(db, caller, "tresorerie");
         OperationsTresorerieRequete requete;
         try {
             requete = operationsRequeteFromJson(a);
@@ -82,7 +113,8 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
     });
     // A page of the audit journal, filtered and ordered by the server's own
     // query: a keystroke on a client machine never downloads the journal.
-    registry.addRead(kReadJournalAudit, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+    registry.addRead(kReadJournalAudit, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+        lectureExigeAdministrateur(db, caller);
         std::pair<std::int64_t, AuditLogFilters> query;
         try {
             query = auditLogQueryFromJson(a);

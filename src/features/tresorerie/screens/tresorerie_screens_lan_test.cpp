@@ -26,6 +26,12 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
+#include "core/repository/lan_http.h"
+#include "core/database/audit_log_query.h"
+#include "core/database/operations_tresorerie_query.h"
+#include "core/repository/data_repository_administration.h"
+#include "core/repository/data_repository_stocks.h"
+#include "platform/password_hash.h"
 #include "core/screens/password_screens.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
@@ -568,6 +574,59 @@ TEST_F(TresoScreensLanTest, AServerReadKeepsTheClientsCopiesAWriteDropsThem) {
 
 // The clients read of a client machine says the server is away rather than
 // answering an empty list (which a coverage rule would store as "no client").
+// The journal and the treasury's operations answer an account's own request
+// only under its own rights (a client machine asks with a machine's
+// credential): an account without the treasury is refused the operations, one
+// that is not an administrator the journal, whatever user its arguments name;
+// the stock deltas take a machine's credential.
+TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderItsOwnRights) {
+    service->addAuditLog(AuditEntry{.id = "j1", .module = "ventes", .actionKey = "valider", .actionLabel = "Vente",
+                                    .collection = "ventes", .recordId = "r1", .userId = "u-gerant",
+                                    .userName = "Gérant", .timestamp = DateTime::local(2026, 3, 1, 9)});
+    const auto compte = [&](const char* id, const char* nom, bool admin, users::PermissionMap droits) {
+        service->addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
+                                     .passwordHash = hashPassword(std::string("mdp-") + nom),
+                                     .directPermissions = std::move(droits), .isActive = true, .isAdmin = admin});
+    };
+    compte("u-tres", "tresoriere", false, users::PermissionMap{{"tresorerie", {"voir"}}});
+    compte("u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
+    compte("u-gerant", "gerant", true, {});
+    const Json periode{{"debut", DateTime::local(2026, 1, 1).toIso8601String()}, {"fin", DateTime::local(2026, 12, 31).toIso8601String()}};
+    Json journal = auditLogQueryToJson(50, {});
+    journal["userId"] = "u-gerant";
+    const Json page = operationsRequeteToJson(OperationsTresorerieRequete{});
+    struct Case {
+        const char* qui;
+        const char* route;
+        Json args;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"tresoriere", kReadOperationsTresoreriePage, page, 200},
+        {"tresoriere", kReadOperationsTresorerieParPeriode, periode, 200},
+        {"vendeuse", kReadOperationsTresoreriePage, page, 422},
+        {"vendeuse", kReadOperationsTresorerieParPeriode, periode, 422},
+        {"tresoriere", kReadJournalAudit, journal, 422},
+        {"vendeuse", kReadJournalAudit, journal, 422},
+        {"gerant", kReadJournalAudit, journal, 200},
+        {"vendeuse", kOpStockArticleDelta, Json{{"articleId", "a1"}, {"quantite", -5.0}}, 422},
+        {"gerant", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 422},
+    };
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.qui) + " " + c.route);
+        const Json body{{"key", "k-droits-" + std::to_string(++n)}, {"args", c.args}};
+        const LanResponse r = lanRequest(LanEndpoint{url, c.qui, std::string("mdp-") + c.qui}, "POST",
+                                         std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
+                                         std::chrono::milliseconds(5000));
+        EXPECT_EQ(r.status, c.status) << r.body;
+        if (c.status == 422) EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
+        if (c.status == 200 && c.route == std::string(kReadJournalAudit))
+            EXPECT_NE(r.body.find("\"j1\""), std::string::npos) << r.body;
+    }
+}
+
 TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {
     EXPECT_NO_THROW(poste->db.getClientsModel());
     poste->connection.disconnect();
