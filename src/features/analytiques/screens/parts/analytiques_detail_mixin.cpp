@@ -67,7 +67,6 @@ QWidget* dtlPeriodBar(const DetailContext& ctx) {
                                  dtlShortDay(ctx.debut) + QString::fromUtf8(" → ") + dtlShortDay(ctx.fin),
                              TS::body());
     text->setObjectName(QStringLiteral("detailPeriodText"));
-    text->setStyleSheet(text->styleSheet() + QStringLiteral(" border: none;"));
     h->addWidget(text, 1);
     return bar;
 }

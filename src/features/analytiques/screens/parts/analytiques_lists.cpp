@@ -23,9 +23,8 @@ namespace {
 QString alMoney(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 
 QLabel* alText(const QString& text, QFont font, QColor color, const char* name = nullptr) {
-    auto* l = new QLabel(text);
-    l->setFont(font);
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors::css(color)));
+    auto* l = new ToneLabel(text);
+    TextStyle{font, color}.applyTo(l);
     if (name) l->setObjectName(QString::fromUtf8(name));
     return l;
 }
@@ -113,7 +112,7 @@ QWidget* rankList(const std::vector<RankItem>& items, QColor color, std::optiona
         badge->setFixedSize(26, 26);
         badge->setAlignment(Qt::AlignCenter);
         const QColor badgeBg = r <= 3 ? colors::alpha(color, 0.2) : colors::alpha(colors::slate, 0.5);
-        badge->setStyleSheet(badge->styleSheet() + QStringLiteral("background: %1; border-radius: 7px;").arg(colors::css(badgeBg)));
+        badge->setStyleSheet(QStringLiteral("color: %1; ").arg(colors::css(r <= 3 ? color : colors::mutedSlate)) + QStringLiteral("background: %1; border-radius: 7px;").arg(colors::css(badgeBg)));
         badge->setProperty("tinted", r <= 3);
         h->addWidget(badge);
         QWidget* texts = alColumn(1);
@@ -240,7 +239,7 @@ QWidget* ecartCaisseList(const KpiMap<std::string, double>& variancesByAgent, Ta
         h->addWidget(n, 1);
         const QColor c = p >= 0 ? colors::green : colors::red;
         auto* pill = alText(ecartText(p), TS::inter(11, 700), c, "ecartPill");
-        pill->setStyleSheet(pill->styleSheet() + QStringLiteral("background: %1; border-radius: 10px; padding: 3px 8px;")
+        pill->setStyleSheet(QStringLiteral("color: %1; ").arg(colors::css(c)) + QStringLiteral("background: %1; border-radius: 10px; padding: 3px 8px;")
                                                      .arg(colors::css(colors::alpha(c, 0.15))));
         pill->setProperty("colour", c.name());
         h->addWidget(pill);
@@ -306,7 +305,7 @@ FournisseurListTile::FournisseurListTile(Fields f, QWidget* parent) : QFrame(par
         const QColor c = f.active ? colors::green : colors::red;
         auto* chip = alText(f.active ? QStringLiteral("Actif") : QStringLiteral("Inactif"), TS::inter(10, 600), c,
                             "fournisseurStatus");
-        chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;")
+        chip->setStyleSheet(QStringLiteral("color: %1; ").arg(colors::css(c)) + QStringLiteral("background: %1; border-radius: 6px; padding: 2px 6px;")
                                                      .arg(colors::css(colors::alpha(c, 0.12))));
         first->addWidget(chip);
     }

@@ -5,12 +5,16 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QSplineSeries>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "core/currency/app_constants.h"
 #include "features/analytiques/screens/parts/analytiques_charts.h"
@@ -243,6 +247,38 @@ TEST(AnalytiquesCharts, ResolutionBarsOverFortyEightHours) {
     EXPECT_EQ(resolutionColor(2), colors::sky);
 }
 
+// Under an application sheet that gives every widget one text colour, a
+// styled label still shows its own colour, on one line or wrapped, and a
+// label later given a sheet of its own takes that sheet's colour.
+TEST(AnalytiquesCards, StyledLabelsKeepTheirColourUnderTheApplicationSheet) {
+    const QString before = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QWidget { color: #1a1a1a; }"));
+    struct Case {
+        bool wrap;
+        QString ownSheet;
+        QColor expected;
+    };
+    for (const Case& c : {Case{false, {}, QColor(Qt::red)}, Case{true, {}, QColor(Qt::red)},
+                          Case{false, QStringLiteral("color: #0000ff;"), QColor(Qt::blue)}}) {
+        std::unique_ptr<QLabel> label(styledLabel(QStringLiteral("██ ██ ██"), TS::h1().withColor(Qt::red)));
+        label->setWordWrap(c.wrap);
+        if (!c.ownSheet.isEmpty()) label->setStyleSheet(c.ownSheet);
+        label->resize(c.wrap ? 40 : 200, 80);
+        const QImage shot = label->grab().toImage();
+        int matching = 0, dark = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px.alpha() < 250) continue;
+                matching += px.rgb() == c.expected.rgb();
+                dark += px.red() < 60 && px.green() < 60 && px.blue() < 60;
+            }
+        EXPECT_GT(matching, 20) << "wrap " << c.wrap << " sheet " << c.ownSheet.toStdString();
+        EXPECT_EQ(dark, 0) << "wrap " << c.wrap << " sheet " << c.ownSheet.toStdString();
+    }
+    qApp->setStyleSheet(before);
+}
+
 TEST(AnalytiquesCards, KpiGridColumnsAndTiles) {
     for (auto [w, n, tile] : {std::tuple{1000.0, 4, 241.0}, std::tuple{900.0, 3, 292.0}, std::tuple{601.0, 3, 192.33},
                               std::tuple{600.0, 2, 294.0}}) {
@@ -331,7 +367,7 @@ TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {
     auto firstValue = [](QWidget* w) { return w->findChildren<QLabel*>("alertValue").front(); };
     std::unique_ptr<QWidget> negative(caisseAnalysisCard(-2500, 4, "08:30", "18:10", fmtAmount));
     EXPECT_EQ(firstValue(negative.get())->text(), fmtAmount(2500));
-    EXPECT_TRUE(firstValue(negative.get())->styleSheet().contains(colors::css(colors::red)));
+    EXPECT_EQ(dynamic_cast<ToneLabel&>(*firstValue(negative.get())).tone(), colors::red);
     EXPECT_NE(negative->findChild<QLabel*>("caisseNoticeText"), nullptr);
     std::unique_ptr<QWidget> even(caisseAnalysisCard(0, 0, "—", "—", fmtAmount));
     EXPECT_EQ(firstValue(even.get())->text(), "+" + fmtAmount(0));

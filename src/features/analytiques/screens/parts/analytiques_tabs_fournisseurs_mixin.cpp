@@ -111,7 +111,7 @@ public:
         badge->setObjectName(QStringLiteral("fournisseurRank"));
         badge->setFixedSize(32, 32);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(badge->styleSheet() +
+        badge->setStyleSheet(QStringLiteral("color: %1; ").arg(colors::css(first ? color : colors::greyText)) +
                              QStringLiteral("background: %1; border-radius: 8px; border: 1px solid %2;")
                                  .arg(first ? colors::css(colors::alpha(color, 0.15)) : QStringLiteral("white"),
                                       colors::css(colors::slate)));

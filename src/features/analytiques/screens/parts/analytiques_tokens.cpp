@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 #include <QLabel>
+#include <QPainter>
+#include <QTextDocument>
 
 #include "core/theme/app_theme.h"
 
@@ -32,7 +34,34 @@ void TextStyle::applyTo(QLabel* label) const {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors::css(color)));
+    if (auto* toned = dynamic_cast<ToneLabel*>(label))
+        toned->setTone(color);
+    else
+        label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors::css(color)));
+}
+
+ToneLabel::ToneLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void ToneLabel::setTone(QColor c) {
+    if (tone_ == c) return;
+    tone_ = c;
+    update();
+}
+
+void ToneLabel::paintEvent(QPaintEvent* e) {
+    // A label given a sheet of its own later (a badge's background), or rich
+    // text, is painted as any label is.
+    const bool rich = textFormat() == Qt::RichText || (textFormat() == Qt::AutoText && Qt::mightBeRichText(text()));
+    if (!tone_.isValid() || rich || !styleSheet().isEmpty()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(tone_);
+    const int m = margin();
+    const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    painter.drawText(contentsRect().adjusted(m, m, -m, -m), flags, text());
 }
 
 QString TS::family() {
@@ -62,7 +91,7 @@ const TextStyle& TS::label() { static const TextStyle s = tokMake(11, 600, 0.5, 
 const TextStyle& TS::value() { static const TextStyle s = tokMake(14, 700, 0, colors::ink); return s; }
 
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
+    auto* l = new ToneLabel(text, parent);
     style.applyTo(l);
     return l;
 }

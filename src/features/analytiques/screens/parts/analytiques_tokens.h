@@ -6,9 +6,26 @@
 #include <QFont>
 #include <QString>
 
-class QLabel;
+#include <QLabel>
 
 namespace tavrin::analytiques {
+
+// A label that paints its text in its own colour. The application's style
+// sheet gives every widget one text colour and overrides any palette, and a
+// style sheet per label makes Qt parse it and build a style for each one,
+// which was most of a page's build with a hundred labels on it.
+class ToneLabel : public QLabel {
+public:
+    explicit ToneLabel(const QString& text, QWidget* parent = nullptr);
+    void setTone(QColor c);
+    QColor tone() const { return tone_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QColor tone_;
+};
 
 struct TextStyle {
     QFont font;

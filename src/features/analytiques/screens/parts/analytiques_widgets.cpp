@@ -22,9 +22,8 @@ namespace tavrin::analytiques {
 namespace {
 
 QLabel* awIcon(std::string_view name, QColor color, int px) {
-    auto* l = new QLabel(AppTheme::iconText(name));
-    l->setFont(AppTheme::iconFont(px));
-    l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colors::css(color)));
+    auto* l = new ToneLabel(AppTheme::iconText(name));
+    TextStyle{AppTheme::iconFont(px), color}.applyTo(l);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
