@@ -164,18 +164,21 @@ std::string stockScreenRowsQuery(const std::vector<std::string>& emplacementIds,
         "StockEmplacementIsar_articleId_lignes", " ORDER BY \"articleId\", \"id\"", params);
 }
 
-std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
-    if (!db.hasDatabase()) return db.getArticles();
-    std::vector<catalogue::Article> out;
+namespace {
+
+// The served articles with only the screen's columns: each row is handed to
+// each with the article it fills, made in place where it is kept.
+template <class Place, class Each>
+void ssEachArticleApercu(IsarDatabaseService& db, std::size_t& count, Place place, Each each) {
     const std::vector<std::string> names{"businessId", "categorieId", "code",  "codeBarre", "nom",
                                          "unite",      "prixAchat",   "prixVente", "stockMinimum", "stockActuel",
                                          "image",      "actif",       "typeArticle"};
     std::vector<SqlValue> params;
     const std::string select = ssSelect<ArticleIsar>(names, store::Filter::equalTo("deletePending", false), "", "", params);
     ssEachRow<ArticleIsar>(
-        db.isar(), names, select, params, [&](std::size_t n) { out.reserve(n); },
+        db.isar(), names, select, params, [&](std::size_t n) { count = n; },
         [&](ArticleIsar& r) {
-            catalogue::Article& a = out.emplace_back();
+            catalogue::Article& a = place();
             a.id = std::move(r.businessId);
             a.categorieId = std::move(r.categorieId);
             a.code = std::move(r.code);
@@ -189,7 +192,46 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
             a.image = std::move(r.image);
             a.actif = r.actif;
             a.typeArticle = r.typeArticle;
+            each(a);
         });
+}
+
+// The catalogue and its thresholds' map in one pass over the rows.
+void ssReadCatalogue(StockScreenData& d, IsarDatabaseService& db) {
+    if (!db.hasDatabase()) {
+        d.articles = db.getArticles();
+        d.minMap.reserve(d.articles.size());
+        for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
+        return;
+    }
+    std::size_t count = 0;
+    bool reserved = false;
+    ssEachArticleApercu(
+        db, count,
+        [&]() -> catalogue::Article& {
+            if (!reserved) {
+                d.articles.reserve(count);
+                d.minMap.reserve(count);
+                reserved = true;
+            }
+            return d.articles.emplace_back();
+        },
+        [&](const catalogue::Article& a) { d.minMap.insert_or_assign(a.id, a.stockMinimum); });
+}
+
+}  // namespace
+
+std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db) {
+    if (!db.hasDatabase()) return db.getArticles();
+    std::vector<catalogue::Article> out;
+    std::size_t count = 0;
+    ssEachArticleApercu(
+        db, count,
+        [&]() -> catalogue::Article& {
+            if (out.empty()) out.reserve(count);
+            return out.emplace_back();
+        },
+        [](const catalogue::Article&) {});
     return out;
 }
 
@@ -243,17 +285,11 @@ StockScreenData loadStockScreenData(IsarDatabaseService& db) {
                           [&db, &stock, &entrepots = d.entrepots] { ssAddStock(stock, entrepots, db); });
     d.familles = db.getFamilles();
     d.categories = db.getCategories();
-    // Only the columns the screen shows: the article sheet it opens reads
-    // the whole article itself.
-    d.articles = articlesApercu(db);
-    // The search keys and the thresholds' map are made side by side too:
-    // each writes only its own members.
-    std::future<void> keys;
-    if (rows.valid()) keys = std::async(std::launch::async, [&d] { indexArticles(d); });
-    d.minMap.reserve(d.articles.size());
-    for (const catalogue::Article& a : d.articles) d.minMap[a.id] = a.stockMinimum;
-    if (keys.valid()) keys.get();
-    else indexArticles(d);
+    // Only the columns the screen shows (the article sheet it opens reads
+    // the whole article itself), the thresholds' map made in the same pass;
+    // then the search keys, while the stock rows may still be summed.
+    ssReadCatalogue(d, db);
+    indexArticles(d);
     if (rows.valid()) {
         rows.get();
         d.stock = std::move(stock);
