@@ -66,10 +66,14 @@ protected:
         fs->addFacture(f);
         return f;
     }
-    // Also deletes the pages that left their stack, so that their openers hear it.
+    // Also deletes the pages that left their stack, so that their openers hear
+    // it, and the contents a reload replaced: a result that starts a reload
+    // (an action's end) can land after the first round on a loaded machine.
     static void settle() {
-        CashScreensTest::settle();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 3; ++i) {
+            CashScreensTest::settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         CashScreensTest::settle();
     }
     static QString messageText(QWidget* w) { return MessageBar::of(w)->text(); }

@@ -610,7 +610,7 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
         {"vendeuse", kReadJournalAudit, journal, 422},
         {"gerant", kReadJournalAudit, journal, 200},
         {"vendeuse", kOpStockArticleDelta, Json{{"articleId", "a1"}, {"quantite", -5.0}}, 422},
-        {"gerant", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 422},
+        {"tresoriere", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 422},
     };
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
     int n = 0;
