@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
     }
     // One collection's push, on the calling thread.
     static void pushCollection(MongoSyncService& s, const std::string& c) { s.pushCollection(c); }
+    // The clock the write slices read their time on.
+    static void setSliceClock(MongoSyncService& s, std::chrono::steady_clock::time_point (*now)()) { s.sliceNow_ = now; }
 };
 
 }  // namespace tavrin

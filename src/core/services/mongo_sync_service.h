@@ -248,8 +248,13 @@ private:
     void updateLastSyncNotifier();
     void pullAll();
     void pullCollection(const std::string& c, std::int64_t& received);
-    // One pulled document or deletion mark; whether it changed the local copy.
-    bool applyPulled(const std::string& c, const Json& raw);
+    // One pulled document or deletion mark, its "_id" keys already dropped
+    // (cleanDoc); whether it changed the local copy.
+    bool applyPulled(const std::string& c, const Json& d);
+    // Inside a slice of applyPulledBatch, past the first document: true once
+    // the slice's time is spent, and the document is then left for the next
+    // slice (pullSliceDeferred_), its write not begun.
+    bool pullSliceSpent();
     bool applyDocument(const std::string& c, const Json& d);
     void rememberPulledSite(const std::string& c, const Json& raw, std::int64_t keepFromMs);
     std::string localSiteOf(const std::string& c, const std::string& id);
@@ -299,6 +304,12 @@ private:
     std::map<std::string, std::map<std::string, std::pair<std::int64_t, std::int64_t>>> pushedStamps_;
     // The writing site of the copies pulled within the overlap, by id, with their "_ts".
     std::map<std::string, std::map<std::string, std::pair<std::string, std::int64_t>>> pulledSites_;
+    // The end of the running pull slice's time (worker thread only).
+    std::optional<std::chrono::steady_clock::time_point> pullSliceUntil_;
+    // The clock the write slices' times are read on (a test steps it).
+    using SliceClock = std::chrono::steady_clock::time_point (*)();
+    SliceClock sliceNow_ = [] { return std::chrono::steady_clock::now(); };
+    bool pullSliceDeferred_ = false;
     // The next push selects from the epoch (every row), not from the first own write.
     bool fullPush_ = false;
     std::map<std::string, std::set<std::string>> restoreIds_;

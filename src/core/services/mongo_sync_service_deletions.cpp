@@ -147,6 +147,8 @@ bool MongoSyncService::applyRemoteDeletion(const std::string& c, const Json& d) 
     if (local && remoteUs) applies = *remoteUs >= local->microsecondsSinceEpoch();
     else if (local && remoteMs) applies = *remoteMs >= local->millisecondsSinceEpoch();
     if (applies) {
+        // Past the pull slice's time after those reads: done in the next slice.
+        if (pullSliceSpent()) return false;
         applyDelete(c, id);
         return true;
     }

@@ -252,8 +252,13 @@ void MongoSyncService::pullCollection(const std::string& c, std::int64_t& receiv
     savePullCursor(c, start);
 }
 
-bool MongoSyncService::applyPulled(const std::string& c, const Json& raw) {
-    const Json d = cleanDoc(raw);
+bool MongoSyncService::pullSliceSpent() {
+    if (!pullSliceUntil_ || sliceNow_() < *pullSliceUntil_) return false;
+    pullSliceDeferred_ = true;
+    return true;
+}
+
+bool MongoSyncService::applyPulled(const std::string& c, const Json& d) {
     if (d.value("_deleted", false)) return applyRemoteDeletion(c, d);
     const std::string id = pullIdText(d);
     if (auto it = pendingDeletes_.find(c); it != pendingDeletes_.end() && it->second.contains(id)) {
@@ -319,6 +324,9 @@ bool MongoSyncService::applyDocument(const std::string& c, const Json& d) {
                 if (auto held = s.getDocumentAsMap(c, id); held && sameContent(*held, d)) return false;
             }
         }
+        // Its reads may have been slow: past the slice's time, the document
+        // goes first in the next slice, read again there.
+        if (pullSliceSpent()) return false;
         log("➕ _applyDocument " + c + "/" + id + ": APPLIQUANT...");
         std::optional<std::int64_t> stamp;
         if (remote) stamp = remote->microsecondsSinceEpoch();
@@ -365,29 +373,53 @@ std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std:
         if (auto it = unsentDeltas.find(id); it != unsentDeltas.end()) held += it->second;
         copy[figure->field] = held;
         const bool taken = applyPulled(c, copy);
+        if (pullSliceDeferred_) return false;
         if (auto stored = storedStockFigure(db(), *figure, id); stored && std::abs(*stored - held) > 1e-9)
             storeStockFigure(db(), *figure, id, held);
         return taken;
     };
+    // Decoded before any transaction: the write lock is held for the writes.
+    std::vector<Json> cleaned;
+    cleaned.reserve(docs.size());
+    for (const auto& raw : docs) cleaned.push_back(cleanDoc(raw));
+    struct SliceTimeReset {
+        MongoSyncService& self;
+        ~SliceTimeReset() {
+            self.pullSliceUntil_.reset();
+            self.pullSliceDeferred_ = false;
+        }
+    } sliceTimeReset{*this};
     while (next < docs.size()) {
         // A transaction ends after a few documents or a few milliseconds,
         // whichever comes first; each document keeps a savepoint of its own
-        // (in applyDocument), so that one that cannot be stored leaves the others.
-        const auto until = std::chrono::steady_clock::now() + kPullApplySliceTime;
+        // (in applyDocument), so that one that cannot be stored leaves the
+        // others. The time is read again before each document's write, after
+        // its reads: a slow document ends the slice before it writes, and
+        // goes first in the next one. The first document of a slice always
+        // goes, so that every slice moves on.
+        const auto until = sliceNow_() + kPullApplySliceTime;
         // Without a sync of its own: a lost slice is pulled again (see
         // flushPullCursors), and the tills' commits do not queue behind the
         // pull's syncs on the disk.
         store.writeTxnUnsynced([&] {
             if (figure) unsentDeltas = unsentStockDeltaSums(db(), *figure);
             std::size_t taken = 0;
-            do {
-                const Json& raw = docs[next++];
+            pullSliceUntil_.reset();
+            while (true) {
+                pullSliceDeferred_ = false;
+                const bool changed = apply(cleaned[next]);
+                if (pullSliceDeferred_) break;
                 // The writing site of what is now held here, for an equal stamp later.
-                if (apply(raw)) {
+                if (changed) {
                     ++applied;
-                    rememberPulledSite(c, raw, keepSitesFromMs);
+                    rememberPulledSite(c, docs[next], keepSitesFromMs);
                 }
-            } while (next < docs.size() && ++taken < kPullApplyChunk && std::chrono::steady_clock::now() < until);
+                ++next;
+                if (next >= docs.size() || ++taken >= kPullApplyChunk || sliceNow_() >= until)
+                    break;
+                pullSliceUntil_ = until;
+            }
+            pullSliceUntil_.reset();
         });
         // A write waiting for the lock takes it before the next slice.
         std::this_thread::yield();

@@ -11,9 +11,11 @@
 // condition in its filter); a refused one is answered by reading the
 // server's copy back and applying it like a pulled one, never by sending
 // again. Seeded records are stamped at the epoch, so any real edit wins.
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
@@ -114,13 +116,32 @@ const std::vector<std::pair<const char*, WatchFn>>& pushWatchedCollections() {
 
 #undef TAVRIN_PUSH_WATCH
 
-// Hands items to fn in parts of at most 200, each written in its own transaction.
+// Hands items to fn in small parts inside write transactions that each end
+// after a few milliseconds, as the pull's do: a transaction holds the write
+// lock, and a till's sale waits for it. Each transaction is atomic (one that
+// fails is undone whole and its exception goes on); the rows left go in the
+// next one. The budget is read after each part, so a part stays small.
 template <class T, class F>
-void pushInSlices(const std::vector<T>& items, F&& fn) {
-    constexpr std::size_t kSlice = 200;
-    for (std::size_t from = 0; from < items.size(); from += kSlice) {
-        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
-        fn(std::vector<T>(begin, items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), from + kSlice))));
+void pushInSlices(IsarDatabaseService& s, const std::vector<T>& items, F&& fn,
+                  std::chrono::steady_clock::time_point (*now)()) {
+    if (items.empty()) return;
+    auto& store = s.isar();
+    constexpr std::size_t kPart = 8;
+    std::size_t from = 0;
+    while (from < items.size()) {
+        const auto until = now() + MongoSyncService::kPullApplySliceTime;
+        from = store.writeTxn([&] {
+            std::size_t at = from;
+            do {
+                const std::size_t to = std::min(items.size(), at + kPart);
+                fn(std::vector<T>(items.begin() + static_cast<std::ptrdiff_t>(at),
+                                  items.begin() + static_cast<std::ptrdiff_t>(to)));
+                at = to;
+            } while (at < items.size() && now() < until);
+            return at;
+        });
+        // A write waiting for the lock takes it before the next slice.
+        std::this_thread::yield();
     }
 }
 
@@ -430,8 +451,8 @@ void MongoSyncService::pushCollection(const std::string& c) {
         // refused or re-edited row stays pending and goes again.
         // The bookkeeping goes in short write transactions too: a push of
         // many documents must not hold the till's writes up either.
-        pushInSlices(accepted, [&](const auto& part) { s.clearSyncFlags(c, part); });
-        pushInSlices(acceptedEvents, [&](const auto& part) { s.markSyncEventsSynced(part); });
+        pushInSlices(s, accepted, [&](const auto& part) { s.clearSyncFlags(c, part); }, sliceNow_);
+        pushInSlices(s, acceptedEvents, [&](const auto& part) { s.markSyncEventsSynced(part); }, sliceNow_);
         // An acknowledged mark settles the deletion: the pull no longer needs
         // to be shielded from older copies (the server keeps the mark).
         forgetPendingDeletes(c, acceptedMarks);
@@ -440,7 +461,7 @@ void MongoSyncService::pushCollection(const std::string& c) {
         // calibrated clock (written before a calibration moved it back), or
         // whose newer server copy was not taken, is no longer selected by its
         // date. A copy adopted from the server is already no change of ours.
-        pushInSlices(settled, [&](const auto& part) { s.markDocumentsSettled(c, part); });
+        pushInSlices(s, settled, [&](const auto& part) { s.markDocumentsSettled(c, part); }, sliceNow_);
         if (failure) throw std::runtime_error(*failure);
         // The increments after the records, so that a record new in the
         // cloud is there to take them.
@@ -448,7 +469,7 @@ void MongoSyncService::pushCollection(const std::string& c) {
             std::string errors;
             const auto pushed = pushStockDeltas(*store_, c, *figure, stockDeltas, ts, kBulkSize, errors);
             if (!errors.empty()) log("❌ bulkWrite " + c + " (incréments): " + errors, SyncLogType::error);
-            pushInSlices(pushed.taken, [&](const auto& part) { s.markSyncEventsSynced(part); });
+            pushInSlices(s, pushed.taken, [&](const auto& part) { s.markSyncEventsSynced(part); }, sliceNow_);
             // An increment the cloud had taken in already (its answer lost)
             // changed no stamp there: the figures read back set ours now.
             holdCloudStockFigures(s, *figure, pushed.cloudCopies);

@@ -484,6 +484,83 @@ TEST_F(CloudRules, AStockIncrementTheCloudTookInAlreadyIsNotAddedAgain) {
     EXPECT_TRUE(increments().empty());
 }
 
+// The unsent stock increments, one "collection/document" line each.
+std::string rulesUnsentIncrements(IsarDatabaseService& s) {
+    std::string out;
+    for (const auto& e : s.getPendingSyncEvents())
+        if (e.operation == SyncEvent::kDelta) out += e.collection + "/" + e.documentId + "\n";
+    return out;
+}
+
+// A slice clock that moves 6 ms at each reading: a write slice (10 ms) then
+// ends at its third reading, wherever that falls.
+std::atomic<std::int64_t> rulesSliceReadings{0};
+std::chrono::steady_clock::time_point rulesSteppingSliceClock() {
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(6 * ++rulesSliceReadings));
+}
+
+// Each pull slice applies its first document, then runs out of time in the
+// next one's reads, before its write: that document goes first in the next
+// slice. The push's bookkeeping ends its slices after two parts of rows.
+// Nothing is lost, nothing counts twice, stock figures keep the unsent sales.
+TEST_F(CloudRules, WritesCutShortByTheirSliceTimeLoseNothing) {
+    connect();
+    for (int i = 0; i < 20; ++i) {
+        auto a = rulesArticle("a" + std::to_string(i), "v1");
+        a.stockActuel = 10;
+        service->addArticle(a);
+        service->addVente(rulesVente("v" + std::to_string(i), "local"));
+    }
+    MongoSyncServiceTestAccess::setSliceClock(*sync, &rulesSteppingSliceClock);
+    sync->pushAllToMongo().get();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(service->hasPendingChanges("articles", "a" + std::to_string(i))) << i;
+    ASSERT_EQ(remote("articles").size(), 20u);
+
+    // Another site's newer copies of three articles; a sale of one here on
+    // each article, not sent yet.
+    clock->advance(10s);
+    for (int i = 0; i < 20; ++i) service->updateStock("a" + std::to_string(i), -1);
+    const std::int64_t later = nowUs() + 1'000'000;
+    for (int i = 0; i < 3; ++i) {
+        Json doc = rulesArticle("a" + std::to_string(i), "v2").toJson();
+        doc["stockActuel"] = 20.0;
+        doc["_modifiedAt"] = later;
+        doc["_ts"] = nowMs();
+        doc["_site"] = "autre-site";
+        putRemote("articles", doc);
+    }
+    for (int i = 0; i < 6; ++i) {
+        Json doc = rulesVente("v" + std::to_string(i), "remote").toJson();
+        doc["_modifiedAt"] = i == 4 ? nowUs() - 60'000'000 : later;  // v4's copy is older than ours
+        doc["_ts"] = nowMs();
+        doc["_site"] = "autre-site";
+        putRemote("ventes", doc);
+    }
+    putRemote("ventes", Json{{"id", "v6"}, {"_deleted", true}, {"_modifiedAt", later}, {"_ts", nowMs()}});
+
+    EXPECT_EQ(MongoSyncServiceTestAccess::pullCollection(*sync, "ventes"), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(referenceOf(*service, "v" + std::to_string(i)), i == 4 ? "local" : "remote") << i;
+    EXPECT_FALSE(service->getDocumentAsMap("ventes", "v6"));
+    EXPECT_EQ(referenceOf(*service, "v7"), "local");
+
+    EXPECT_EQ(MongoSyncServiceTestAccess::pullCollection(*sync, "articles"), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto a = service->getArticleById("a" + std::to_string(i));
+        ASSERT_TRUE(a) << i;
+        EXPECT_EQ(a->nom, "v2") << i;
+        EXPECT_DOUBLE_EQ(a->stockActuel, 19) << i;
+    }
+    // The sales go, once each, and are all marked sent.
+    sync->pushAllToMongo().get();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_DOUBLE_EQ((*remote("articles", "a" + std::to_string(i)))["stockActuel"].get<double>(), i < 3 ? 19 : 9)
+            << i;
+    EXPECT_EQ(rulesUnsentIncrements(*service), "");
+    // The slices read the stepping clock: their time, not their size, cut them.
+    EXPECT_GT(rulesSliceReadings.load(), 20);
+}
+
 TEST_F(CloudRules, BulkWritesCarryAtMostFiveHundredOperations) {
     connect();
     db().writeTxn([&] {
