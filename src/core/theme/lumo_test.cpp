@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -20,7 +21,20 @@ namespace tavrin {
 namespace {
 
 // The components' state changes animate; let them settle.
-void lumoSettle() { QTest::qWait(Lumo::kAnimationMs + 60); }
+// The animations advance on the event loop's timers: on a loaded machine the
+// last frame can come after their nominal length, so the wait goes on until
+// none is running.
+void lumoSettle() {
+    QTest::qWait(Lumo::kAnimationMs + 60);
+    for (int i = 0; i < 250; ++i) {
+        bool running = false;
+        for (QWidget* w : QApplication::allWidgets())
+            for (auto* a : w->findChildren<QAbstractAnimation*>())
+                running = running || a->state() == QAbstractAnimation::Running;
+        if (!running) return;
+        QTest::qWait(20);
+    }
+}
 
 void lumoHover(QWidget* w) {
     QEnterEvent enter(QPointF(w->width() / 2.0, w->height() / 2.0), w->mapToGlobal(QPointF(w->width() / 2.0, 1)),

@@ -427,8 +427,11 @@ TiersPayantEcheancesScreen::TiersPayantEcheancesScreen(TiersPayant tiersPayant, 
     setStyleSheet("#tiersPayantEcheancesScreen { background: #F3F3F3; }");
     buildFrame();
     QPointer<TiersPayantEcheancesScreen> self(this);
+    // The invoicing tells its changes on the thread that made them (a worker,
+    // for the global invoice): the page reloads on the main thread.
     facturationWatch_ = facturation::FacturationService::facturationChangeNotifier().addListener([self](const std::int64_t&) {
-        if (self) self->loadData();
+        QMetaObject::invokeMethod(
+            qApp, [self] { if (self) self->loadData(); }, Qt::QueuedConnection);
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive) loadData();

@@ -17,6 +17,7 @@
 #include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/rapport_lan.h"
 #include "features/comptabilite/services/rapport_service.h"
+#include "lan_account_requests.h"
 #include "lan_lossy_proxy.h"
 #include "platform/password_hash.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -357,14 +358,10 @@ TEST_F(ComptaLanTest, EachReportOnAClientIsTheServersInOneRequest) {
 TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
     registerComptabiliteLanOperations(LanOperationRegistry::instance());
     rapportEcritures(*compta);
-    const auto compte = [&](const char* id, const char* nom, bool admin, users::PermissionMap droits) {
-        service->addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
-                                     .passwordHash = hashPassword(std::string("mdp-") + nom),
-                                     .directPermissions = std::move(droits), .isActive = true, .isAdmin = admin});
-    };
-    compte("u-compta", "comptable", false, users::PermissionMap{{"comptabilite", {"voir"}}});
-    compte("u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
-    compte("u-gerant", "gerant", true, {});
+    tavrin::testing::addAskingAccount(*service, "u-compta", "comptable", false,
+                                      users::PermissionMap{{"comptabilite", {"voir"}}});
+    tavrin::testing::addAskingAccount(*service, "u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
+    tavrin::testing::addAskingAccount(*service, "u-gerant", "gerant", true, {});
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
     const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59, 59);
     const Json periode{{"debut", rapportInstantToJson(debut)}, {"fin", rapportInstantToJson(fin)}};
@@ -391,10 +388,7 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.qui) + " " + c.route);
-        const Json body{{"key", "k-" + std::to_string(++n)}, {"args", c.args}};
-        const LanResponse r = lanRequest(LanEndpoint{url, c.qui, std::string("mdp-") + c.qui}, "POST",
-                                         std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
-                                         std::chrono::milliseconds(5000));
+        const LanResponse r = tavrin::testing::askAsAccount(url, c.qui, c.route, "k-" + std::to_string(++n), c.args);
         EXPECT_EQ(r.status, c.status) << r.body;
         if (c.status == 422) {
             EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;

@@ -96,9 +96,10 @@ protected:
     }
     // Waits for the send and the reload behind it.
     void settle() {
-        // A send's end starts the reload that shows its counts: on a loaded
-        // machine that can take more than a few rounds of the workers.
-        for (int i = 0; i < 200 && (screen->sending() || screen->loading()); ++i) ventes::LatestLoad::waitForTests();
+        for (int i = 0; i < 5 && (screen->sending() || screen->loading()); ++i) ventes::LatestLoad::waitForTests();
+        // The cards a reload replaced go now, so that a look-up by name finds
+        // the new ones.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QString bar() { return MessageBar::of(screen.get())->text(); }
     QPushButton* button(const Campagne& c, const char* name) {

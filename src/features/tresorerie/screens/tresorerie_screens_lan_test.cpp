@@ -26,12 +26,10 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
-#include "core/repository/lan_http.h"
 #include "core/database/audit_log_query.h"
 #include "core/database/operations_tresorerie_query.h"
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
-#include "platform/password_hash.h"
 #include "core/screens/password_screens.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
@@ -50,6 +48,7 @@
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/screens/users_management_screen.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "lan_account_requests.h"
 #include "lan_lossy_proxy.h"
 #include "platform/plugins/secure_key_store.h"
 #include "temp_dir.h"
@@ -583,14 +582,10 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
     service->addAuditLog(AuditEntry{.id = "j1", .module = "ventes", .actionKey = "valider", .actionLabel = "Vente",
                                     .collection = "ventes", .recordId = "r1", .userId = "u-gerant",
                                     .userName = "Gérant", .timestamp = DateTime::local(2026, 3, 1, 9)});
-    const auto compte = [&](const char* id, const char* nom, bool admin, users::PermissionMap droits) {
-        service->addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
-                                     .passwordHash = hashPassword(std::string("mdp-") + nom),
-                                     .directPermissions = std::move(droits), .isActive = true, .isAdmin = admin});
-    };
-    compte("u-tres", "tresoriere", false, users::PermissionMap{{"tresorerie", {"voir"}}});
-    compte("u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
-    compte("u-gerant", "gerant", true, {});
+    tavrin::testing::addAskingAccount(*service, "u-tres", "tresoriere", false,
+                                      users::PermissionMap{{"tresorerie", {"voir"}}});
+    tavrin::testing::addAskingAccount(*service, "u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
+    tavrin::testing::addAskingAccount(*service, "u-gerant", "gerant", true, {});
     const Json periode{{"debut", DateTime::local(2026, 1, 1).toIso8601String()}, {"fin", DateTime::local(2026, 12, 31).toIso8601String()}};
     Json journal = auditLogQueryToJson(50, {});
     journal["userId"] = "u-gerant";
@@ -616,10 +611,8 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.qui) + " " + c.route);
-        const Json body{{"key", "k-droits-" + std::to_string(++n)}, {"args", c.args}};
-        const LanResponse r = lanRequest(LanEndpoint{url, c.qui, std::string("mdp-") + c.qui}, "POST",
-                                         std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
-                                         std::chrono::milliseconds(5000));
+        const LanResponse r =
+            tavrin::testing::askAsAccount(url, c.qui, c.route, "k-droits-" + std::to_string(++n), c.args);
         EXPECT_EQ(r.status, c.status) << r.body;
         if (c.status == 422) EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
         if (c.status == 200 && c.route == std::string(kReadJournalAudit))

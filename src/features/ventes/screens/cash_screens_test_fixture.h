@@ -128,10 +128,16 @@ protected:
         ASSERT_NE(b, nullptr) << button;
         b->click();
     }
+    // A content that a reload replaced stays, hidden, until its deferred
+    // deletion: the one shown is read first.
     template <class W>
     static QString textOf(QWidget* root, const char* name) {
-        auto* w = root->findChild<W*>(name);
-        return w ? w->text() : QString("<absent %1>").arg(name);
+        W* first = nullptr;
+        for (W* w : root->findChildren<W*>(name)) {
+            if (w->isVisibleTo(root)) return w->text();
+            if (!first) first = w;
+        }
+        return first ? first->text() : QString("<absent %1>").arg(name);
     }
 
     ventes::Paiement paiement(ventes::TypePaiement type, double montant, std::optional<std::string> nomMode = {},
