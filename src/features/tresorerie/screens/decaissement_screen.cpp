@@ -61,52 +61,22 @@ ventes::Card decTile(const Facture& f, bool selected) {
 DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* parent)
     : QWidget(parent), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)),
       save_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName("decaissementScreen");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#decaissementScreen { background: #F5F6F8; }");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QWidget* header = buildTresoreriePageHeader(this, "call_made", QString(), QStringLiteral("Decaissement fournisseur"));
-    subtitle_ = header->findChild<QLabel*>("headerSubtitle");
-    root->addWidget(header);
+    page_ = tresoFacturesPage(
+        this,
+        {.objectName = "decaissementScreen",
+         .icon = "call_made",
+         .title = QStringLiteral("Decaissement fournisseur"),
+         .searchHint = QStringLiteral("Rechercher par numero ou fournisseur..."),
+         .accent = kDecRed,
+         .stripStyle = "color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;",
+         .emptyText = QStringLiteral("Aucune facture fournisseur en attente"),
+         .sideName = "decaissementSection"},
+        [this](const QString& q) { filtrerFactures(q); },
+        [this](int r) {
+            if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
+        });
 
-    body_ = new QStackedWidget;
-    body_->setObjectName("body");
-    body_->addWidget(loadingPage(true));
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(16, 12, 16, 16);
-    row->setSpacing(16);
-
-    QWidget* left = tresoPanneau("facturesSection");
-    auto* lcol = new QVBoxLayout(left);
-    lcol->setContentsMargins(14, 14, 14, 14);
-    search_ = new QLineEdit;
-    search_->setObjectName("searchController");
-    search_->setPlaceholderText(QStringLiteral("Rechercher par numero ou fournisseur..."));
-    search_->addAction(AppTheme::icon("search", kDecGrey, 18), QLineEdit::LeadingPosition);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filtrerFactures(q); });
-    lcol->addWidget(search_);
-    strip_ = tresoLabel({}, 12, QFont::Medium, kDecRed);
-    strip_->setObjectName("pendingStrip");
-    strip_->setStyleSheet("color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;");
-    lcol->addWidget(strip_);
-    listArea_ = new QStackedWidget;
-    listArea_->addWidget(
-        tresoEtatVide("facturesEmpty", "check_circle", QStringLiteral("Aucune facture fournisseur en attente")));
-    list_ = new ventes::CardList;
-    list_->setObjectName("facturesList");
-    connect(list_, &ventes::CardList::cardClicked, this, [this](int r) {
-        if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
-    });
-    listArea_->addWidget(list_);
-    lcol->addWidget(listArea_, 1);
-    row->addWidget(left, 1);
-
-    QWidget* right = tresoPanneau("decaissementSection");
-    right->setFixedWidth(420);
-    auto* rcol = new QVBoxLayout(right);
+    auto* rcol = new QVBoxLayout(page_.side);
     rcol->setContentsMargins(0, 0, 0, 0);
     panelArea_ = new QStackedWidget;
     panelArea_->addWidget(tresoEtatVide("panelEmpty", "touch_app", QStringLiteral("Selectionnez une facture"),
@@ -173,10 +143,6 @@ DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* pa
     pcol->addStretch(1);
     panelArea_->addWidget(panel);
     rcol->addWidget(panelArea_);
-    row->addWidget(right);
-
-    body_->addWidget(content);
-    root->addWidget(body_, 1);
 
     showCounts();
     refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
@@ -187,22 +153,14 @@ DecaissementScreen::~DecaissementScreen() = default;
 
 void DecaissementScreen::loadData() {
     loading_ = true;
-    body_->setCurrentIndex(0);
+    page_.body->setCurrentIndex(0);
     TresorerieService* treso = &services_.treso();
     load_->start(
         [this, treso] {
             auto factures = treso->getFacturesFournisseurNonReglees();
-            std::vector<CompteTresorerie> comptes;
-            for (auto& c : treso->getComptes())
-                if (c.estActif && c.peutDecaisser) comptes.push_back(std::move(c));
+            auto comptes = tresoComptesActifs(*treso, &CompteTresorerie::peutDecaisser);
             return std::function<void()>([this, factures = std::move(factures), comptes = std::move(comptes)] {
-                std::optional<std::string> defaut;
-                for (const auto& c : comptes)
-                    if (c.estParDefaut) {
-                        defaut = c.id;
-                        break;
-                    }
-                if (!defaut && !comptes.empty()) defaut = comptes.front().id;
+                const std::optional<std::string> defaut = tresoCompteParDefaut(comptes);
                 // The whole list comes back; the search applies again at the next keystroke.
                 factures_ = factures;
                 shown_ = factures_;
@@ -212,12 +170,12 @@ void DecaissementScreen::loadData() {
                 showCounts();
                 showList();
                 showPanel();
-                body_->setCurrentIndex(1);
+                page_.body->setCurrentIndex(1);
             });
         },
         [this](const QString& message) {
             loading_ = false;
-            body_->setCurrentIndex(1);
+            page_.body->setCurrentIndex(1);
             showMessage(this, "Erreur: " + message, MessageKind::failure);
         });
 }
@@ -242,17 +200,11 @@ void DecaissementScreen::selectionnerFacture(const Facture& facture) {
 
 void DecaissementScreen::showCounts() {
     const QString n = QString::number(shown_.size());
-    subtitle_->setText(n + " facture(s) fournisseur en attente");
-    strip_->setText(n + " facture(s) fournisseur en attente de paiement");
+    page_.subtitle->setText(n + " facture(s) fournisseur en attente");
+    page_.strip->setText(n + " facture(s) fournisseur en attente de paiement");
 }
 
-void DecaissementScreen::showList() {
-    std::vector<ventes::Card> cards;
-    cards.reserve(shown_.size());
-    for (const auto& f : shown_) cards.push_back(decTile(f, selected_ && selected_->id == f.id));
-    list_->setCards(std::move(cards));
-    listArea_->setCurrentIndex(shown_.empty() ? 0 : 1);
-}
+void DecaissementScreen::showList() { tresoMontrerFactures(page_, shown_, selected_, decTile); }
 
 void DecaissementScreen::showPanel() {
     compte_->clear();

@@ -73,12 +73,7 @@ private:
     std::unique_ptr<ventes::LatestLoad> save_;
     RefreshFollower* refresh_ = nullptr;
 
-    QLabel* subtitle_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QLabel* strip_ = nullptr;
-    QStackedWidget* listArea_ = nullptr;
-    ventes::CardList* list_ = nullptr;
+    TresoFacturesPage page_;
     QStackedWidget* panelArea_ = nullptr;
     QVBoxLayout* resume_ = nullptr;
     QComboBox* compte_ = nullptr;

@@ -273,54 +273,24 @@ EncaissementScreen::EncaissementScreen(TresoScreenServices services, std::option
                                        QWidget* parent)
     : QWidget(parent), services_(services), factureInitiale_(std::move(factureInitiale)),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName("encaissementScreen");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#encaissementScreen { background: #F5F6F8; }");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QWidget* header = buildTresoreriePageHeader(this, "payments", QString(), QStringLiteral("Encaissement"));
-    subtitle_ = header->findChild<QLabel*>("headerSubtitle");
-    root->addWidget(header);
-
-    body_ = new QStackedWidget;
-    body_->setObjectName("body");
-    body_->addWidget(loadingPage(true));
-    auto* content = new QWidget;
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(16, 12, 16, 16);
-    row->setSpacing(16);
-
-    // List panel.
-    QWidget* left = tresoPanneau("facturesSection");
-    auto* lcol = new QVBoxLayout(left);
-    lcol->setContentsMargins(14, 14, 14, 14);
-    search_ = new QLineEdit;
-    search_->setObjectName("searchController");
-    search_->setPlaceholderText(QString::fromUtf8("Rechercher par numéro ou client..."));
-    search_->addAction(AppTheme::icon("search", kEncGrey, 18), QLineEdit::LeadingPosition);
-    search_->setClearButtonEnabled(true);
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& q) { filtrerFactures(q); });
-    lcol->addWidget(search_);
-    strip_ = tresoLabel({}, 12, QFont::Medium, kEncPrimary);
-    strip_->setObjectName("pendingStrip");
-    strip_->setStyleSheet("color: #006699; background: rgba(0, 102, 153, 20); border-radius: 8px; padding: 8px;");
-    lcol->addWidget(strip_);
-    listArea_ = new QStackedWidget;
-    listArea_->addWidget(tresoEtatVide("facturesEmpty", "check_circle", QStringLiteral("Aucune facture")));
-    list_ = new ventes::CardList;
-    list_->setObjectName("facturesList");
-    connect(list_, &ventes::CardList::cardClicked, this, [this](int r) {
-        if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
-    });
-    listArea_->addWidget(list_);
-    lcol->addWidget(listArea_, 1);
-    row->addWidget(left, 1);
+    page_ = tresoFacturesPage(
+        this,
+        {.objectName = "encaissementScreen",
+         .icon = "payments",
+         .title = QStringLiteral("Encaissement"),
+         .searchHint = QString::fromUtf8("Rechercher par numéro ou client..."),
+         .clearButton = true,
+         .accent = kEncPrimary,
+         .stripStyle = "color: #006699; background: rgba(0, 102, 153, 20); border-radius: 8px; padding: 8px;",
+         .emptyText = QStringLiteral("Aucune facture"),
+         .sideName = "detailSection"},
+        [this](const QString& q) { filtrerFactures(q); },
+        [this](int r) {
+            if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
+        });
 
     // Detail panel.
-    QWidget* right = tresoPanneau("detailSection");
-    right->setFixedWidth(420);
-    auto* rcol = new QVBoxLayout(right);
+    auto* rcol = new QVBoxLayout(page_.side);
     rcol->setContentsMargins(0, 0, 0, 0);
     detailArea_ = new QStackedWidget;
     detailArea_->addWidget(tresoEtatVide("detailEmpty", "touch_app", QString::fromUtf8("Sélectionnez une facture"),
@@ -331,10 +301,6 @@ EncaissementScreen::EncaissementScreen(TresoScreenServices services, std::option
     detailColumn_->setContentsMargins(0, 0, 0, 16);
     detailArea_->addWidget(detail_);
     rcol->addWidget(detailArea_);
-    row->addWidget(right);
-
-    body_->addWidget(content);
-    root->addWidget(body_, 1);
 
     showCounts();
     refresh_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(true); });
@@ -359,23 +325,15 @@ std::vector<Facture> EncaissementScreen::applyFilter(const std::vector<Facture>&
 void EncaissementScreen::loadData(bool silent) {
     if (!silent) {
         loading_ = true;
-        body_->setCurrentIndex(0);
+        page_.body->setCurrentIndex(0);
     }
     TresorerieService* treso = &services_.treso();
     load_->start(
         [this, treso] {
             auto factures = treso->getFacturesEncaissement();
-            std::vector<CompteTresorerie> comptes;
-            for (auto& c : treso->getComptes())
-                if (c.estActif && c.peutEncaisser) comptes.push_back(std::move(c));
+            auto comptes = tresoComptesActifs(*treso, &CompteTresorerie::peutEncaisser);
             return std::function<void()>([this, factures = std::move(factures), comptes = std::move(comptes)] {
-                std::optional<std::string> defaut;
-                for (const auto& c : comptes)
-                    if (c.estParDefaut) {
-                        defaut = c.id;
-                        break;
-                    }
-                if (!defaut && !comptes.empty()) defaut = comptes.front().id;
+                const std::optional<std::string> defaut = tresoCompteParDefaut(comptes);
                 std::optional<std::string> voulu = selected_ ? std::optional(selected_->id) : factureInitiale_;
                 factureInitiale_.reset();
                 std::optional<Facture> selection;
@@ -383,7 +341,7 @@ void EncaissementScreen::loadData(bool silent) {
                     for (const auto& f : factures)
                         if (f.id == *voulu) selection = f;
                 factures_ = factures;
-                shown_ = applyFilter(factures_, search_->text());
+                shown_ = applyFilter(factures_, page_.search->text());
                 comptes_ = comptes;
                 if (!compteId_) compteId_ = defaut;
                 selected_ = selection;
@@ -391,12 +349,12 @@ void EncaissementScreen::loadData(bool silent) {
                 showCounts();
                 showList();
                 showDetail();
-                body_->setCurrentIndex(1);
+                page_.body->setCurrentIndex(1);
             });
         },
         [this](const QString& message) {
             loading_ = false;
-            body_->setCurrentIndex(1);
+            page_.body->setCurrentIndex(1);
             showMessage(this, "Erreur: " + message, MessageKind::failure);
         });
 }
@@ -414,17 +372,11 @@ void EncaissementScreen::selectionnerFacture(const Facture& facture) {
 
 void EncaissementScreen::showCounts() {
     const QString n = QString::number(pendingCount());
-    subtitle_->setText(n + " facture(s) en attente");
-    strip_->setText(n + " facture(s) en attente de paiement");
+    page_.subtitle->setText(n + " facture(s) en attente");
+    page_.strip->setText(n + " facture(s) en attente de paiement");
 }
 
-void EncaissementScreen::showList() {
-    std::vector<ventes::Card> cards;
-    cards.reserve(shown_.size());
-    for (const auto& f : shown_) cards.push_back(encTile(f, selected_ && selected_->id == f.id));
-    list_->setCards(std::move(cards));
-    listArea_->setCurrentIndex(shown_.empty() ? 0 : 1);
-}
+void EncaissementScreen::showList() { tresoMontrerFactures(page_, shown_, selected_, encTile); }
 
 void EncaissementScreen::showDetail() {
     // The summary holds no input: it is laid out anew for each invoice.

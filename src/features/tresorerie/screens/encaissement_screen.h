@@ -132,12 +132,7 @@ private:
     RefreshFollower* refresh_ = nullptr;
     QPointer<PayerSheet> sheet_;
 
-    QLabel* subtitle_ = nullptr;
-    QStackedWidget* body_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QLabel* strip_ = nullptr;
-    QStackedWidget* listArea_ = nullptr;
-    ventes::CardList* list_ = nullptr;
+    TresoFacturesPage page_;
     QStackedWidget* detailArea_ = nullptr;
     QWidget* detail_ = nullptr;
     QVBoxLayout* detailColumn_ = nullptr;

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -10,9 +12,12 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/widgets/tresorerie_page_header.h"
 #include "features/tresorerie/widgets/tresorerie_palette.h"
 #include "features/users/services/user_service.h"
+#include "features/ventes/screens/card_list.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::tresorerie {
@@ -170,6 +175,83 @@ QWidget* tresoInfoRow(const char* name, const QString& label, const QString& val
     v->setObjectName("value");
     h->addWidget(v);
     return row;
+}
+
+std::vector<CompteTresorerie> tresoComptesActifs(TresorerieService& treso, bool CompteTresorerie::*sens) {
+    std::vector<CompteTresorerie> comptes;
+    for (auto& c : treso.getComptes())
+        if (c.estActif && c.*sens) comptes.push_back(std::move(c));
+    return comptes;
+}
+
+std::optional<std::string> tresoCompteParDefaut(const std::vector<CompteTresorerie>& comptes) {
+    for (const auto& c : comptes)
+        if (c.estParDefaut) return c.id;
+    if (!comptes.empty()) return comptes.front().id;
+    return std::nullopt;
+}
+
+TresoFacturesPage tresoFacturesPage(QWidget* page, const TresoFacturesPageLook& look,
+                                    std::function<void(const QString&)> onSearch, std::function<void(int)> onCard) {
+    TresoFacturesPage out;
+    page->setObjectName(look.objectName);
+    page->setAttribute(Qt::WA_StyledBackground);
+    page->setStyleSheet(QStringLiteral("#%1 { background: #F5F6F8; }").arg(look.objectName));
+    auto* root = new QVBoxLayout(page);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    QWidget* header = buildTresoreriePageHeader(page, look.icon, QString(), look.title);
+    out.subtitle = header->findChild<QLabel*>("headerSubtitle");
+    root->addWidget(header);
+
+    out.body = new QStackedWidget;
+    out.body->setObjectName("body");
+    out.body->addWidget(loadingPage(true));
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(16, 12, 16, 16);
+    row->setSpacing(16);
+
+    QWidget* left = tresoPanneau("facturesSection");
+    auto* lcol = new QVBoxLayout(left);
+    lcol->setContentsMargins(14, 14, 14, 14);
+    out.search = new QLineEdit;
+    out.search->setObjectName("searchController");
+    out.search->setPlaceholderText(look.searchHint);
+    out.search->addAction(AppTheme::icon("search", QColor(0x75, 0x75, 0x75), 18), QLineEdit::LeadingPosition);
+    if (look.clearButton) out.search->setClearButtonEnabled(true);
+    QObject::connect(out.search, &QLineEdit::textChanged, page, std::move(onSearch));
+    lcol->addWidget(out.search);
+    out.strip = tresoLabel({}, 12, QFont::Medium, look.accent);
+    out.strip->setObjectName("pendingStrip");
+    out.strip->setStyleSheet(look.stripStyle);
+    lcol->addWidget(out.strip);
+    out.listArea = new QStackedWidget;
+    out.listArea->addWidget(tresoEtatVide("facturesEmpty", "check_circle", look.emptyText));
+    out.list = new ventes::CardList;
+    out.list->setObjectName("facturesList");
+    QObject::connect(out.list, &ventes::CardList::cardClicked, page, std::move(onCard));
+    out.listArea->addWidget(out.list);
+    lcol->addWidget(out.listArea, 1);
+    row->addWidget(left, 1);
+
+    out.side = tresoPanneau(look.sideName);
+    out.side->setFixedWidth(420);
+    row->addWidget(out.side);
+
+    out.body->addWidget(content);
+    root->addWidget(out.body, 1);
+    return out;
+}
+
+void tresoMontrerFactures(const TresoFacturesPage& page, const std::vector<facturation::Facture>& factures,
+                          const std::optional<facturation::Facture>& selected,
+                          const std::function<ventes::Card(const facturation::Facture&, bool)>& carte) {
+    std::vector<ventes::Card> cards;
+    cards.reserve(factures.size());
+    for (const auto& f : factures) cards.push_back(carte(f, selected && selected->id == f.id));
+    page.list->setCards(std::move(cards));
+    page.listArea->setCurrentIndex(factures.empty() ? 0 : 1);
 }
 
 }  // namespace tavrin::tresorerie

@@ -10,13 +10,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "features/facturation/models/facture.h"
 #include "features/facturation/models/mode_reglement.h"
+#include "features/tresorerie/models/compte_tresorerie.h"
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
 
 class QLabel;
+class QLineEdit;
+class QStackedWidget;
 class QWidget;
 
 namespace tavrin {
@@ -25,6 +29,10 @@ class PostedValueNotifier;
 }
 namespace tavrin::users {
 class UserService;
+}
+namespace tavrin::ventes {
+struct Card;
+class CardList;
 }
 
 namespace tavrin::tresorerie {
@@ -84,5 +92,46 @@ QWidget* tresoInfoRow(const char* name, const QString& label, const QString& val
                       std::optional<QColor> couleur = {}, bool gras = false);
 // A centred empty state: the icon over its text (and a second line).
 QWidget* tresoEtatVide(const char* objectName, const char* icon, const QString& texte, const QString& ligne2 = {});
+
+// The active accounts of the service that may take this direction of money
+// (&CompteTresorerie::peutEncaisser or ::peutDecaisser), in its order.
+std::vector<CompteTresorerie> tresoComptesActifs(TresorerieService& treso, bool CompteTresorerie::*sens);
+// The account a payment starts on: the default one, else the first; none without accounts.
+std::optional<std::string> tresoCompteParDefaut(const std::vector<CompteTresorerie>& comptes);
+
+// How one of the invoice payment pages looks: the page's name and header,
+// the search's hint, the count strip's colour and style, the empty list's
+// text and the side panel's name.
+struct TresoFacturesPageLook {
+    const char* objectName = nullptr;
+    const char* icon = nullptr;
+    QString title;
+    QString searchHint;
+    bool clearButton = false;
+    QColor accent;
+    QString stripStyle;
+    QString emptyText;
+    const char* sideName = nullptr;
+};
+// What the page's frame holds: the header's subtitle, the body (the loading
+// page, then the content), the invoices' search, count strip, list and its
+// stack (0: the empty state, 1: the list), and the fixed-width side panel.
+struct TresoFacturesPage {
+    QLabel* subtitle = nullptr;
+    QStackedWidget* body = nullptr;
+    QLineEdit* search = nullptr;
+    QLabel* strip = nullptr;
+    QStackedWidget* listArea = nullptr;
+    ventes::CardList* list = nullptr;
+    QWidget* side = nullptr;
+};
+// Lays the frame out on `page`: a typed search runs onSearch, a clicked
+// card onCard with its row.
+TresoFacturesPage tresoFacturesPage(QWidget* page, const TresoFacturesPageLook& look,
+                                    std::function<void(const QString&)> onSearch, std::function<void(int)> onCard);
+// Shows the invoices as cards (the empty state when none).
+void tresoMontrerFactures(const TresoFacturesPage& page, const std::vector<facturation::Facture>& factures,
+                          const std::optional<facturation::Facture>& selected,
+                          const std::function<ventes::Card(const facturation::Facture&, bool)>& carte);
 
 }  // namespace tavrin::tresorerie
