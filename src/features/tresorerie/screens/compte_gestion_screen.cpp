@@ -112,47 +112,17 @@ CompteGestionScreen::CompteGestionScreen(CompteGestionServices services, QWidget
     bh->addWidget(resultats_);
     racine->addWidget(barre);
 
-    body_ = new QStackedWidget;
+    body_ = tsCorpsTableau("comptesPage", "comptesTable", &rows_, "account_balance_wallet",
+                           QStringLiteral("Aucun compte trouve"), QStringLiteral("color: #616161; font-size: 16px;"),
+                           [](QVBoxLayout* v) {
+                               auto* s = tsTexte(QStringLiteral("Modifiez vos filtres ou creez un nouveau compte"),
+                                                 QStringLiteral("color: #9E9E9E;"));
+                               s->setAlignment(Qt::AlignCenter);
+                               v->addWidget(s);
+                           });
     racine->addWidget(body_, 1);
-    body_->addWidget(loadingPage(true));
-    auto* defile = new QScrollArea;
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    QVBoxLayout* col = nullptr;
-    defile->setWidget(pageBackgroundBody("comptesPage", QMargins(16, 16, 16, 16), 0, &col));
-    auto* carte = new QFrame;
-    carte->setObjectName("comptesTable");
-    carte->setStyleSheet(QStringLiteral("QFrame#comptesTable { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }"));
-    rows_ = new QVBoxLayout(carte);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    col->addWidget(carte);
-    col->addStretch();
-    body_->addWidget(defile);
-    auto* vide = new QWidget;
-    {
-        auto* v = new QVBoxLayout(vide);
-        v->addStretch();
-        auto* i = tsIcone("account_balance_wallet", QColor(AppTheme::hint), 56);
-        i->setAlignment(Qt::AlignCenter);
-        v->addWidget(i);
-        auto* t = tsTexte(QStringLiteral("Aucun compte trouve"), QStringLiteral("color: #616161; font-size: 16px;"));
-        t->setObjectName("emptyText");
-        t->setAlignment(Qt::AlignCenter);
-        v->addWidget(t);
-        auto* s = tsTexte(QStringLiteral("Modifiez vos filtres ou creez un nouveau compte"), QStringLiteral("color: #9E9E9E;"));
-        s->setAlignment(Qt::AlignCenter);
-        v->addWidget(s);
-        v->addStretch();
-    }
-    body_->addWidget(vide);
 
-    QPointer<CompteGestionScreen> moi(this);
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadData();
-    });
+    refresh_ = tsSuivreRafraichissement(this, services_.refreshCounter, [this] { loadData(); });
     redraw();
     loadData();
 }

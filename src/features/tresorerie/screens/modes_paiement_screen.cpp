@@ -152,51 +152,20 @@ ModesPaiementScreen::ModesPaiementScreen(ModesPaiementServices services, QWidget
                                                 {spinner_, nouveau_}));
     subtitle_ = findChild<QLabel*>("headerSubtitle");
 
-    body_ = new QStackedWidget;
+    body_ = tsCorpsTableau("modesPage", "modesTable", &rows_, "payment", QStringLiteral("Aucun mode configuré"),
+                           QStringLiteral("color: #757575; font-size: 16px;"), [this](QVBoxLayout* v) {
+                               ajouterVide_ = tsBouton("ajouterModeButton", QStringLiteral("Ajouter un mode"),
+                                                       QColor(AppTheme::primary), "add");
+                               connect(ajouterVide_, &QPushButton::clicked, this, &ModesPaiementScreen::ajouterMode);
+                               auto* h = new QHBoxLayout;
+                               h->addStretch();
+                               h->addWidget(ajouterVide_);
+                               h->addStretch();
+                               v->addLayout(h);
+                           });
     racine->addWidget(body_, 1);
-    body_->addWidget(loadingPage(true));
-    auto* defile = new QScrollArea;
-    defile->setWidgetResizable(true);
-    defile->setFrameShape(QFrame::NoFrame);
-    QVBoxLayout* col = nullptr;
-    defile->setWidget(pageBackgroundBody("modesPage", QMargins(16, 16, 16, 16), 0, &col));
-    auto* carte = new QFrame;
-    carte->setObjectName("modesTable");
-    carte->setStyleSheet(QStringLiteral("QFrame#modesTable { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }"));
-    rows_ = new QVBoxLayout(carte);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(0);
-    col->addWidget(carte);
-    col->addStretch();
-    body_->addWidget(defile);
-    auto* vide = new QWidget;
-    {
-        auto* v = new QVBoxLayout(vide);
-        v->addStretch();
-        auto* i = tsIcone("payment", QColor(AppTheme::hint), 56);
-        i->setAlignment(Qt::AlignCenter);
-        v->addWidget(i);
-        auto* t = tsTexte(QStringLiteral("Aucun mode configuré"), QStringLiteral("color: #757575; font-size: 16px;"));
-        t->setObjectName("emptyText");
-        t->setAlignment(Qt::AlignCenter);
-        v->addWidget(t);
-        ajouterVide_ = tsBouton("ajouterModeButton", QStringLiteral("Ajouter un mode"), QColor(AppTheme::primary), "add");
-        connect(ajouterVide_, &QPushButton::clicked, this, &ModesPaiementScreen::ajouterMode);
-        auto* h = new QHBoxLayout;
-        h->addStretch();
-        h->addWidget(ajouterVide_);
-        h->addStretch();
-        v->addLayout(h);
-        v->addStretch();
-    }
-    body_->addWidget(vide);
 
-    QPointer<ModesPaiementScreen> moi(this);
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadData();
-    });
+    refresh_ = tsSuivreRafraichissement(this, services_.refreshCounter, [this] { loadData(); });
     loadData();
 }
 

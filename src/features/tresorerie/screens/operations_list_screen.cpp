@@ -509,11 +509,7 @@ OperationsListScreen::OperationsListScreen(std::optional<std::string> compteId, 
 
     // Start: listener, permission, the argument as account filter, load.
     QPointer<OperationsListScreen> moi(this);
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadData(true);
-    });
+    refresh_ = tsSuivreRafraichissement(this, services_.refreshCounter, [this] { loadData(true); });
     const auto user = services_.screens.userService().currentUser();
     peutCreer_ = tsDroit(user, "creer_operation");
     peutApprouver_ = tsDroit(user, "gerer_comptes");

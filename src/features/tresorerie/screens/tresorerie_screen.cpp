@@ -571,11 +571,7 @@ TresorerieScreen::TresorerieScreen(TresorerieDashboardServices services, QWidget
     connect(dial_->main(), &QPushButton::clicked, this, [this] { setSpeedDialOpen(!dialOpen_); });
     dial_->setOpen(false);
 
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadData(true);
-    });
+    refresh_ = tsSuivreRafraichissement(this, services_.refreshCounter, [this] { loadData(true); });
     terms_ = services_.terminology->changeCounter().addListener([moi](const int&) {
         if (moi && moi->isVisible()) moi->title_->setText(moi->title());
     });

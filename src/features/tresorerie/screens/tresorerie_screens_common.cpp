@@ -6,11 +6,16 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "core/currency/app_constants.h"
+#include "core/repository/data_repository_feed.h"
+#include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 
 namespace tavrin::tresorerie {
@@ -196,6 +201,50 @@ QPushButton* tsBouton(const char* name, const QString& texte, const QColor& fond
                                     "padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: #BDBDBD; }")
                          .arg(fond.name()));
     return b;
+}
+
+QStackedWidget* tsCorpsTableau(const char* pageName, const char* tableName, QVBoxLayout** rows, const char* icon,
+                               const QString& texteVide, const QString& styleVide,
+                               const std::function<void(QVBoxLayout*)>& sous) {
+    auto* body = new QStackedWidget;
+    body->addWidget(loadingPage(true));
+    auto* defile = new QScrollArea;
+    defile->setWidgetResizable(true);
+    defile->setFrameShape(QFrame::NoFrame);
+    QVBoxLayout* col = nullptr;
+    defile->setWidget(pageBackgroundBody(pageName, QMargins(16, 16, 16, 16), 0, &col));
+    auto* carte = new QFrame;
+    carte->setObjectName(tableName);
+    carte->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; border: 1px solid #E0E0E0; }").arg(tableName));
+    *rows = new QVBoxLayout(carte);
+    (*rows)->setContentsMargins(0, 0, 0, 0);
+    (*rows)->setSpacing(0);
+    col->addWidget(carte);
+    col->addStretch();
+    body->addWidget(defile);
+    auto* vide = new QWidget;
+    auto* v = new QVBoxLayout(vide);
+    v->addStretch();
+    auto* i = tsIcone(icon, QColor(AppTheme::hint), 56);
+    i->setAlignment(Qt::AlignCenter);
+    v->addWidget(i);
+    auto* t = tsTexte(texteVide, styleVide);
+    t->setObjectName("emptyText");
+    t->setAlignment(Qt::AlignCenter);
+    v->addWidget(t);
+    if (sous) sous(v);
+    v->addStretch();
+    body->addWidget(vide);
+    return body;
+}
+
+Subscription tsSuivreRafraichissement(QWidget* page, PostedValueNotifier<int>* counter, std::function<void()> reload) {
+    QPointer<QWidget> moi(page);
+    PostedValueNotifier<int>& compteur = counter ? *counter : DataRepositoryFeed::instance().refreshCounter();
+    return compteur.listen([moi, reload = std::move(reload)](const int&) {
+        if (moi && moi->isVisible()) reload();
+    });
 }
 
 }  // namespace tavrin::tresorerie

@@ -12,11 +12,19 @@
 #include "features/tresorerie/models/operation_tresorerie.h"
 #include "features/users/models/user.h"
 #include "platform/date_time.h"
+#include "platform/subscription.h"
 
 class QDialog;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
 class QWidget;
+
+namespace tavrin {
+template <class T>
+class PostedValueNotifier;
+}
 
 namespace tavrin::tresorerie {
 
@@ -70,5 +78,17 @@ QLabel* tsTexte(const QString& texte, const QString& style = {});
 QLabel* tsIcone(const char* icon, const QColor& colour, int px);
 // A button filled with a colour, white label.
 QPushButton* tsBouton(const char* name, const QString& texte, const QColor& fond, const char* icon = nullptr);
+
+// The body of a page that lists its records in one white table: 0 the
+// loading page; 1 the table "tableName" (its rows go in *rows) in a scroll
+// area on the page background "pageName"; 2 the empty state, its icon over
+// its text ("emptyText", in `styleVide`), then what `sous` lays under them.
+QStackedWidget* tsCorpsTableau(const char* pageName, const char* tableName, QVBoxLayout** rows, const char* icon,
+                               const QString& texteVide, const QString& styleVide,
+                               const std::function<void(QVBoxLayout*)>& sous);
+
+// Runs reload on each tick of the counter (the change feed's when null)
+// while the page is alive and shown.
+Subscription tsSuivreRafraichissement(QWidget* page, PostedValueNotifier<int>* counter, std::function<void()> reload);
 
 }  // namespace tavrin::tresorerie
