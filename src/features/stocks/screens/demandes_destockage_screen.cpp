@@ -27,6 +27,8 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "features/stocks/screens/stocks_list_page.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -226,33 +228,15 @@ DemandesDestockageScreen::DemandesDestockageScreen(DestockageServices services, 
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
-    auto* entete = new QFrame;
-    entete->setObjectName("destockageHeader");
-    entete->setStyleSheet("QFrame#destockageHeader { background: #1A2B5F; } QLabel { color: white; }"
-                          "QToolButton, QPushButton#destockageBack { color: white; border: none; background: transparent; font-size: 17px; }");
-    auto* ev = new QVBoxLayout(entete);
-    ev->setContentsMargins(8, 8, 12, 10);
+    QVBoxLayout* ev = nullptr;
+    QFrame* entete = stocksListeBandeau("destockage", QMargins(8, 8, 12, 10), &ev);
     auto* haut = new QHBoxLayout;
-    auto* retour = new QPushButton(QStringLiteral("←"));
-    retour->setObjectName("destockageBack");
-    connect(retour, &QPushButton::clicked, this, [this] {
-        for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-            if (auto* s = qobject_cast<PageStack*>(p)) {
-                s->pop();
-                return;
-            }
-    });
-    haut->addWidget(retour);
+    haut->addWidget(stocksListeRetour(this, "destockage"));
     auto* titre = new QLabel(QStringLiteral("Demandes de déstockage"));
     titre->setObjectName("destockageTitle");
     titre->setStyleSheet("font-size: 18px; font-weight: 700;");
     haut->addWidget(titre, 1);
-    auto* actualiser = new QToolButton;
-    actualiser->setObjectName("destockageRefresh");
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setText(QStringLiteral("⟳"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { loadDemandes(); });
-    haut->addWidget(actualiser);
+    haut->addWidget(stocksListeActualiser(this, "destockage", [this] { loadDemandes(); }));
     ev->addLayout(haut);
     recherche_field_ = new QLineEdit;
     recherche_field_->setObjectName("destockageSearch");
@@ -263,47 +247,19 @@ DemandesDestockageScreen::DemandesDestockageScreen(DestockageServices services, 
     racine->addWidget(entete);
 
     corps_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* barre = new QProgressBar;
-    barre->setRange(0, 0);
-    barre->setMaximumWidth(200);
-    av->addWidget(barre, 0, Qt::AlignCenter);
-    corps_->addWidget(attente);
-    auto* vide = new QWidget;
-    vide->setObjectName("destockageEmpty");
-    auto* vv = new QVBoxLayout(vide);
-    vv->addStretch();
-    auto* vt = new QLabel(QStringLiteral("Aucune demande en attente"));
-    vt->setObjectName("destockageEmptyTitle");
-    vt->setStyleSheet("font-size: 16px; font-weight: 600;");
-    vv->addWidget(vt, 0, Qt::AlignHCenter);
-    auto* vx = new QLabel(QStringLiteral("Les demandes de déstockage créées depuis le POS apparaîtront ici."));
-    vx->setStyleSheet("color: #8A8A8A;");
-    vv->addWidget(vx, 0, Qt::AlignHCenter);
-    vv->addStretch();
-    corps_->addWidget(vide);
-    liste_ = new QListView;
-    liste_->setObjectName("destockageList");
-    liste_->setFrameShape(QFrame::NoFrame);
-    liste_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    corps_->addWidget(loadingPage());
+    stocksListeVide(corps_, "destockage", {}, {}, QStringLiteral("Aucune demande en attente"),
+                    QStringLiteral("Les demandes de déstockage créées depuis le POS apparaîtront ici."));
+    liste_ = stocksListeCartes("destockage");
     liste_->setSelectionMode(QAbstractItemView::NoSelection);
-    liste_->setStyleSheet("QListView { background: #F4F6FA; }");
     model_ = new DestockageModel(liste_);
     liste_->setModel(model_);
     liste_->setItemDelegate(new CarteDestockageDelegate(model_, this));
     corps_->addWidget(liste_);
     racine->addWidget(corps_, 1);
 
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    QPointer<DemandesDestockageScreen> moi(this);
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadDemandes(true);
-    });
-    stock_ = StockService::stockChangeNotifier().addListener([moi](const std::int64_t&) {
-        if (moi) moi->loadDemandes(true);
-    });
+    stocksListeSuivre(this, services_.refreshCounter, refresh_, stock_, [this] { loadDemandes(true); },
+                      [this] { loadDemandes(true); });
     loadDemandes();
 }
 

@@ -26,6 +26,8 @@
 #include "core/repository/posted_value_notifier.h"
 #include "core/responsive/device_type.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
+#include "features/stocks/screens/stocks_list_page.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -254,19 +256,10 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
-    auto* entete = new QFrame;
-    entete->setObjectName("receptionsHeader");
-    entete->setStyleSheet("QFrame#receptionsHeader { background: #1A2B5F; } QLabel { color: white; }"
-                          "QToolButton, QPushButton#receptionsBack { color: white; border: none; background: transparent; font-size: 17px; }");
-    auto* ev = new QVBoxLayout(entete);
-    ev->setContentsMargins(8, 8, 12, 8);
+    QVBoxLayout* ev = nullptr;
+    QFrame* entete = stocksListeBandeau("receptions", QMargins(8, 8, 12, 8), &ev);
     auto* haut = new QHBoxLayout;
-    auto* retour = new QPushButton(QStringLiteral("←"));
-    retour->setObjectName("receptionsBack");
-    connect(retour, &QPushButton::clicked, this, [this] {
-        if (PageStack* s = pileRea(this)) s->pop();
-    });
-    haut->addWidget(retour);
+    haut->addWidget(stocksListeRetour(this, "receptions"));
     haut->addStretch();
     auto* titre = new QLabel(QStringLiteral("🚚 Réception marchandises"));
     titre->setObjectName("receptionsTitle");
@@ -291,12 +284,7 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
         if (rechercheMobile_) rechercheEtroite_->setFocus();
     });
     haut->addWidget(boutonRecherche_);
-    auto* actualiser = new QToolButton;
-    actualiser->setObjectName("receptionsRefresh");
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setText(QStringLiteral("⟳"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { loadExpressions(); });
-    haut->addWidget(actualiser);
+    haut->addWidget(stocksListeActualiser(this, "receptions", [this] { loadExpressions(); }));
     ev->addLayout(haut);
     rangeeMobile_ = new QWidget;
     auto* rm = new QHBoxLayout(rangeeMobile_);
@@ -345,36 +333,13 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     racine->addWidget(entete);
 
     corps_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* barre = new QProgressBar;
-    barre->setRange(0, 0);
-    barre->setMaximumWidth(200);
-    av->addWidget(barre, 0, Qt::AlignCenter);
-    corps_->addWidget(attente);
-    auto* vide = new QWidget;
-    vide->setObjectName("receptionsEmpty");
-    auto* vv = new QVBoxLayout(vide);
-    vv->addStretch();
-    auto* icone = new QLabel(QStringLiteral("✔"));
-    icone->setStyleSheet("color: #2E7D32; font-size: 56px;");
-    vv->addWidget(icone, 0, Qt::AlignHCenter);
-    videTitre_ = new QLabel;
-    videTitre_->setObjectName("receptionsEmptyTitle");
-    videTitre_->setStyleSheet("font-size: 16px; font-weight: 600;");
-    vv->addWidget(videTitre_, 0, Qt::AlignHCenter);
-    auto* videTexte = new QLabel(QStringLiteral("Les demandes en attente de livraison apparaîtront ici"));
-    videTexte->setStyleSheet("color: #8A8A8A;");
-    vv->addWidget(videTexte, 0, Qt::AlignHCenter);
-    vv->addStretch();
-    corps_->addWidget(vide);
-    liste_ = new QListView;
-    liste_->setObjectName("receptionsList");
-    liste_->setFrameShape(QFrame::NoFrame);
+    corps_->addWidget(loadingPage());
+    videTitre_ = stocksListeVide(corps_, "receptions", QStringLiteral("✔"),
+                                 QStringLiteral("color: #2E7D32; font-size: 56px;"), {},
+                                 QStringLiteral("Les demandes en attente de livraison apparaîtront ici"));
+    liste_ = stocksListeCartes("receptions");
     liste_->setMouseTracking(true);
-    liste_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     liste_->setUniformItemSizes(false);
-    liste_->setStyleSheet("QListView { background: #F4F6FA; }");
     model_ = new ReceptionsEnAttenteModel(liste_);
     liste_->setModel(model_);
     liste_->setItemDelegate(new CarteReceptionDelegate(model_, [this] { return isMobile(this); }, liste_));
@@ -384,16 +349,9 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     corps_->addWidget(liste_);
     racine->addWidget(corps_, 1);
 
-    PostedValueNotifier<int>& compteur =
-        services_.refreshCounter ? *services_.refreshCounter : DataRepositoryFeed::instance().refreshCounter();
-    QPointer<ReceptionsEnAttenteScreen> moi(this);
-    refresh_ = compteur.listen([moi](const int&) {
-        if (moi && moi->isVisible()) moi->loadExpressions();
-    });
+    stocksListeSuivre(this, services_.refreshCounter, refresh_, stock_, [this] { loadExpressions(); },
+                      [this] { loadExpressions(); });
     loadExpressions();
-    stock_ = StockService::stockChangeNotifier().addListener([moi](const std::int64_t&) {
-        if (moi) moi->loadExpressions();
-    });
     redessiner();
 }
 
