@@ -27,7 +27,9 @@
 #include "core/services/app_terminology_service.h"
 #include "core/services/print_preferences_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_list_parts.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/screen_load.h"
 #include "features/achats/screens/achat_screen_support.h"
 #include "features/achats/services/bon_commande_pdf_service.h"
@@ -320,20 +322,12 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
 
-    auto* entete = new QFrame;
-    entete->setObjectName(QStringLiteral("achHeader"));
-    entete->setStyleSheet(QStringLiteral("QFrame#achHeader { background: white; border-bottom: 1px solid #E3E6EC; }"));
-    auto* ev = new QVBoxLayout(entete);
-    ev->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* ev = nullptr;
+    QFrame* entete = cardListHeadBand(QStringLiteral("achHeader"), &ev);
     row1_ = new QHBoxLayout;
     row2_ = new QHBoxLayout;
-    auto* icone = new QLabel(AppTheme::iconText("shopping_bag"));
-    icone->setFont(AppTheme::iconFont(26));
-    icone->setStyleSheet(QStringLiteral("color: #EA580C;"));
-    row1_->addWidget(icone);
-    title_ = new QLabel;
-    title_->setObjectName(QStringLiteral("title"));
-    title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: #1A1A1A;"));
+    row1_->addWidget(cardListIcon("shopping_bag", 26, QStringLiteral("#EA580C")));
+    title_ = cardListTitle();
     row1_->addWidget(title_);
     badge_ = new QLabel;
     badge_->setObjectName(QStringLiteral("countBadge"));
@@ -341,20 +335,11 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
         "background: #FFF7ED; color: #EA580C; border-radius: 10px; padding: 2px 10px; font-weight: 700;"));
     row1_->addWidget(badge_);
     row1_->addStretch();
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName(QStringLiteral("searchField"));
-    searchField_->setPlaceholderText(QStringLiteral("Rechercher..."));
-    searchField_->setMinimumWidth(180);
+    searchField_ = cardListSearch();
     searchField_->setMaximumWidth(320);
-    searchField_->setStyleSheet(
-        QStringLiteral("QLineEdit { background: #F1F3F7; border: none; border-radius: 8px; padding: 7px 10px; }"));
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& t) { setSearchText(t); });
     row1_->addWidget(searchField_, 1);
-    auto* actualiser = new QToolButton;
-    actualiser->setObjectName(QStringLiteral("refreshButton"));
-    actualiser->setFont(AppTheme::iconFont(22));
-    actualiser->setText(AppTheme::iconText("refresh"));
-    actualiser->setAutoRaise(true);
+    auto* actualiser = cardListRefresh();
     connect(actualiser, &QToolButton::clicked, this, [this] { loadData(false); });
     row1_->addWidget(actualiser);
     ev->addLayout(row1_);
@@ -398,14 +383,7 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     for (S s : {S::valide, S::enAttentePrix, S::commandee, S::enAttenteLivraison, S::partiellementLivree, S::livree,
                 S::confirme}) {
         const auto st = achatStatut(s);
-        QPixmap point(10, 10);
-        point.fill(Qt::transparent);
-        QPainter pp(&point);
-        pp.setRenderHint(QPainter::Antialiasing);
-        pp.setBrush(st.couleur);
-        pp.setPen(Qt::NoPen);
-        pp.drawEllipse(0, 0, 10, 10);
-        statusFilter_->addItem(QIcon(point), st.label, static_cast<int>(s));
+        addStatusFilterEntry(statusFilter_, st.label, st.couleur, static_cast<int>(s));
     }
     connect(statusFilter_, &QComboBox::activated, this, [this](int i) {
         const int v = statusFilter_->itemData(i).toInt();
@@ -417,21 +395,11 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     auto* corps = new QHBoxLayout;
     corps->setContentsMargins(0, 0, 0, 0);
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* spinner = new QProgressBar;
-    spinner->setObjectName(QStringLiteral("loadingIndicator"));
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    av->addWidget(spinner, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(loadingPage());
     auto* vide = new QWidget;
     auto* vv = new QVBoxLayout(vide);
     vv->addStretch();
-    auto* videIcone = new QLabel(AppTheme::iconText("inbox"));
-    videIcone->setFont(AppTheme::iconFont(56));
-    videIcone->setStyleSheet(QStringLiteral("color: #B0B6C3;"));
-    vv->addWidget(videIcone, 0, Qt::AlignHCenter);
+    vv->addWidget(cardListEmptyIcon("inbox"), 0, Qt::AlignHCenter);
     emptyText_ = new QLabel;
     emptyText_->setObjectName(QStringLiteral("emptyText"));
     emptyText_->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 600; color: #616161;"));
@@ -443,11 +411,7 @@ AchatScreen::AchatScreen(AchatScreenServices services, QWidget* parent)
     vv->addWidget(effacer, 0, Qt::AlignHCenter);
     vv->addStretch();
     body_->addWidget(vide);
-    list_ = new QListView;
-    list_->setObjectName(QStringLiteral("achatList"));
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet(QStringLiteral("QListView { background: #F4F6FA; }"));
+    list_ = cardListView(QStringLiteral("achatList"));
     model_ = new AchatListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new AchatCarteDelegate(model_, list_));

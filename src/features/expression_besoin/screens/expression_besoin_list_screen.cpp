@@ -27,7 +27,9 @@
 #include "core/services/app_terminology_service.h"
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/card_list_parts.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/screen_load.h"
 #include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
@@ -204,20 +206,12 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     racine->setSpacing(0);
 
     // Header.
-    auto* entete = new QFrame;
-    entete->setObjectName("eblHeader");
-    entete->setStyleSheet("QFrame#eblHeader { background: white; border-bottom: 1px solid #E3E6EC; }");
-    auto* ev = new QVBoxLayout(entete);
-    ev->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* ev = nullptr;
+    QFrame* entete = cardListHeadBand(QStringLiteral("eblHeader"), &ev);
     row1_ = new QHBoxLayout;
     row2_ = new QHBoxLayout;
-    auto* icone = new QLabel(AppTheme::iconText("assignment"));
-    icone->setFont(AppTheme::iconFont(24));
-    icone->setStyleSheet("color: #006699;");
-    row1_->addWidget(icone);
-    title_ = new QLabel;
-    title_->setObjectName("title");
-    title_->setStyleSheet("font-size: 20px; font-weight: 700; color: #1A1A1A;");
+    row1_->addWidget(cardListIcon("assignment", 24, QStringLiteral("#006699")));
+    title_ = cardListTitle();
     title_->setMinimumWidth(60);
     row1_->addWidget(title_);
     totalBadge_ = new QLabel(QStringLiteral("0"));
@@ -228,11 +222,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     auto* sb = new QHBoxLayout(searchBox_);
     sb->setContentsMargins(0, 0, 0, 0);
     sb->setSpacing(0);
-    searchField_ = new QLineEdit;
-    searchField_->setObjectName("searchField");
-    searchField_->setPlaceholderText(QStringLiteral("Rechercher..."));
-    searchField_->setMinimumWidth(180);
-    searchField_->setStyleSheet("QLineEdit { background: #F1F3F7; border: none; border-radius: 8px; padding: 7px 10px; }");
+    searchField_ = cardListSearch();
     sb->addWidget(searchField_, 1);
     clearSearch_ = new QToolButton;
     clearSearch_->setObjectName("clearSearch");
@@ -243,12 +233,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& t) { setSearchText(t); });
     connect(clearSearch_, &QToolButton::clicked, this, [this] { searchField_->clear(); });
     row1_->addWidget(searchBox_, 2);
-    auto* actualiser = new QToolButton;
-    actualiser->setObjectName("refreshButton");
-    actualiser->setToolTip(QStringLiteral("Actualiser"));
-    actualiser->setFont(AppTheme::iconFont(22));
-    actualiser->setText(AppTheme::iconText("refresh"));
-    actualiser->setAutoRaise(true);
+    auto* actualiser = cardListRefresh(QStringLiteral("Actualiser"));
     connect(actualiser, &QToolButton::clicked, this, [this] { loadData(false); });
     row1_->addWidget(actualiser);
     ev->addLayout(row1_);
@@ -313,14 +298,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     statusFilter_->addItem(QStringLiteral("Tous les statuts"), -1);
     for (S s : enumValues<S>()) {
         const auto st = statutPresentation(s);
-        QPixmap point(10, 10);
-        point.fill(Qt::transparent);
-        QPainter pp(&point);
-        pp.setRenderHint(QPainter::Antialiasing);
-        pp.setBrush(st.couleur);
-        pp.setPen(Qt::NoPen);
-        pp.drawEllipse(0, 0, 10, 10);
-        statusFilter_->addItem(QIcon(point), st.label, static_cast<int>(s));
+        addStatusFilterEntry(statusFilter_, st.label, st.couleur, static_cast<int>(s));
     }
     connect(statusFilter_, &QComboBox::activated, this, [this](int i) {
         const int v = statusFilter_->itemData(i).toInt();
@@ -331,21 +309,11 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
 
     // Body.
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* spinner = new QProgressBar;
-    spinner->setObjectName("loadingIndicator");
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    av->addWidget(spinner, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(loadingPage());
     auto* vide = new QWidget;
     auto* vv = new QVBoxLayout(vide);
     vv->addStretch();
-    auto* videIcone = new QLabel(AppTheme::iconText("inbox"));
-    videIcone->setFont(AppTheme::iconFont(56));
-    videIcone->setStyleSheet("color: #B0B6C3;");
-    vv->addWidget(videIcone, 0, Qt::AlignHCenter);
+    vv->addWidget(cardListEmptyIcon("inbox"), 0, Qt::AlignHCenter);
     emptyTitle_ = new QLabel;
     emptyTitle_->setObjectName("emptyTitle");
     emptyTitle_->setStyleSheet("font-size: 16px; font-weight: 600;");
@@ -356,12 +324,8 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
     vv->addWidget(emptySubtitle_, 0, Qt::AlignHCenter);
     vv->addStretch();
     body_->addWidget(vide);
-    list_ = new QListView;
-    list_->setObjectName("expressionsList");
-    list_->setFrameShape(QFrame::NoFrame);
+    list_ = cardListView(QStringLiteral("expressionsList"));
     list_->setMouseTracking(true);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setStyleSheet("QListView { background: #F4F6FA; }");
     model_ = new ExpressionBesoinListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new EblCarteDelegate(model_, list_));

@@ -250,7 +250,7 @@ DemandesDestockageScreen::DemandesDestockageScreen(DestockageServices services, 
     corps_->addWidget(loadingPage());
     stocksListeVide(corps_, "destockage", {}, {}, QStringLiteral("Aucune demande en attente"),
                     QStringLiteral("Les demandes de déstockage créées depuis le POS apparaîtront ici."));
-    liste_ = stocksListeCartes("destockage");
+    liste_ = cardListView("destockageList");
     liste_->setSelectionMode(QAbstractItemView::NoSelection);
     model_ = new DestockageModel(liste_);
     liste_->setModel(model_);

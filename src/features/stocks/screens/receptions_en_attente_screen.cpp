@@ -337,7 +337,7 @@ ReceptionsEnAttenteScreen::ReceptionsEnAttenteScreen(ReceptionServices services,
     videTitre_ = stocksListeVide(corps_, "receptions", QStringLiteral("✔"),
                                  QStringLiteral("color: #2E7D32; font-size: 56px;"), {},
                                  QStringLiteral("Les demandes en attente de livraison apparaîtront ici"));
-    liste_ = stocksListeCartes("receptions");
+    liste_ = cardListView("receptionsList");
     liste_->setMouseTracking(true);
     liste_->setUniformItemSizes(false);
     model_ = new ReceptionsEnAttenteModel(liste_);

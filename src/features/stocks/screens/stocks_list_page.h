@@ -3,11 +3,10 @@
 // Parts the stock pages that list requests as painted cards (stock exits to
 // approve, requisitions to receive) are built from. Every part's name starts
 // with the page's prefix: "<prefix>Header", "<prefix>Back", "<prefix>Refresh",
-// "<prefix>Empty", "<prefix>EmptyTitle", "<prefix>List".
+// "<prefix>Empty", "<prefix>EmptyTitle".
 
 #include <QFrame>
 #include <QLabel>
-#include <QListView>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,6 +18,7 @@
 
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/posted_value_notifier.h"
+#include "core/widgets/card_list_parts.h"
 #include "core/widgets/page_stack.h"
 #include "features/stocks/services/stock_service.h"
 #include "platform/subscription.h"
@@ -86,16 +86,6 @@ inline QLabel* stocksListeVide(QStackedWidget* corps, const QString& prefix, con
     vv->addStretch();
     corps->addWidget(vide);
     return vt;
-}
-
-// The cards' list: frameless, scrolled by pixel, on the page's grey.
-inline QListView* stocksListeCartes(const QString& prefix) {
-    auto* liste = new QListView;
-    liste->setObjectName(prefix + "List");
-    liste->setFrameShape(QFrame::NoFrame);
-    liste->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    liste->setStyleSheet("QListView { background: #F4F6FA; }");
-    return liste;
 }
 
 // Reloads: onRefresh on each tick of the refresh counter (the change feed's
