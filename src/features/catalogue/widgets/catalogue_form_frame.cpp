@@ -251,4 +251,13 @@ void CatalogueFormDialog::runWrite(std::function<void()> write, const QString& e
         });
 }
 
+void CatalogueFormDialog::deleteAfterConfirm(const QString& title, const std::string& nom, std::function<void()> remove,
+                                             std::function<void()> onDeleted) {
+    if (!actingUser()) return;
+    const QString text =
+        "Voulez-vous supprimer \"" + QString::fromStdString(nom) + "\" ? Cette action est irréversible.";
+    if (!confirmDeletion(this, title, text)) return;
+    runWrite(std::move(remove), "Erreur lors de la suppression : ", std::move(onDeleted));
+}
+
 }  // namespace tavrin::catalogue

@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "features/catalogue/models/catalogue_rights.h"
+#include "features/users/models/user.h"
+#include "platform/date_time.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 class QLabel;
@@ -114,6 +116,25 @@ protected:
     // Runs the write on the worker with the saving flag on; ends the dialog
     // accepted when it returned, else shows errorPrefix and the error.
     void runWrite(std::function<void()> write, const QString& errorPrefix, std::function<void()> onSuccess);
+    // Who wrote the record and when: a new one is created by user now; an edit
+    // keeps its creation and names user its last editor.
+    template <class Record>
+    static void stampAuthors(Record& r, const std::optional<Record>& stored, const users::User& user,
+                             const DateTime& now) {
+        r.createdAt = stored ? stored->createdAt : now;
+        r.updatedAt = now;
+        r.createdBy = stored ? stored->createdBy : user.id;
+        r.createdByName = stored ? stored->createdByName : user.fullName();
+        if (stored) {
+            r.updatedBy = user.id;
+            r.updatedByName = user.fullName();
+        }
+    }
+    // With a signed-in user allowed to write, asks whether to delete "nom"
+    // (the dialog titled title); on "Supprimer" runs remove on the worker,
+    // then onDeleted.
+    void deleteAfterConfirm(const QString& title, const std::string& nom, std::function<void()> remove,
+                            std::function<void()> onDeleted);
     // The main button's and the delete button's work.
     virtual void save() = 0;
     virtual void deleteRecord() = 0;

@@ -335,14 +335,7 @@ void CategorieFormDialog::save() {
     c.couleur = couleur_.toStdString();
     c.icone = icone_.toStdString();
     c.visibleAuPos = visibleAuPos_->isChecked();
-    c.createdAt = categorie_ ? categorie_->createdAt : now;
-    c.updatedAt = now;
-    c.createdBy = categorie_ ? categorie_->createdBy : user->id;
-    c.createdByName = categorie_ ? categorie_->createdByName : user->fullName();
-    if (categorie_) {
-        c.updatedBy = user->id;
-        c.updatedByName = user->fullName();
-    }
+    stampAuthors(c, categorie_, *user, now);
     DataRepositoryCatalogue* repo = &services().repo();
     const bool edit = isEdit();
     runWrite(
@@ -355,13 +348,9 @@ void CategorieFormDialog::save() {
 
 void CategorieFormDialog::deleteRecord() {
     if (!categorie_ || isSaving()) return;
-    if (!actingUser()) return;
-    const QString text = "Voulez-vous supprimer \"" + QString::fromStdString(categorie_->nom) +
-                         "\" ? Cette action est irréversible.";
-    if (!confirmDeletion(this, "Supprimer la catégorie", text)) return;
     DataRepositoryCatalogue* repo = &services().repo();
     const std::string id = categorie_->id;
-    runWrite([repo, id] { repo->deleteCategorie(id); }, "Erreur lors de la suppression : ", [this] {
+    deleteAfterConfirm("Supprimer la catégorie", categorie_->nom, [repo, id] { repo->deleteCategorie(id); }, [this] {
         saved_.reset();
         deleted_ = true;
     });

@@ -87,14 +87,7 @@ void FamilleFormDialog::save() {
     if (!description.empty()) f.description = text::trim(description);
     f.actif = actif_->isChecked();
     f.ordre = famille_ ? famille_->ordre : 0;
-    f.createdAt = famille_ ? famille_->createdAt : now;
-    f.updatedAt = now;
-    f.createdBy = famille_ ? famille_->createdBy : user->id;
-    f.createdByName = famille_ ? famille_->createdByName : user->fullName();
-    if (famille_) {
-        f.updatedBy = user->id;
-        f.updatedByName = user->fullName();
-    }
+    stampAuthors(f, famille_, *user, now);
     DataRepositoryCatalogue* repo = &services().repo();
     const bool edit = isEdit();
     runWrite(
@@ -107,13 +100,9 @@ void FamilleFormDialog::save() {
 
 void FamilleFormDialog::deleteRecord() {
     if (!famille_ || isSaving()) return;
-    if (!actingUser()) return;
-    const QString text =
-        "Voulez-vous supprimer \"" + QString::fromStdString(famille_->nom) + "\" ? Cette action est irréversible.";
-    if (!confirmDeletion(this, "Supprimer la famille", text)) return;
     DataRepositoryCatalogue* repo = &services().repo();
     const std::string id = famille_->id;
-    runWrite([repo, id] { repo->deleteFamille(id); }, "Erreur lors de la suppression : ", [this] {
+    deleteAfterConfirm("Supprimer la famille", famille_->nom, [repo, id] { repo->deleteFamille(id); }, [this] {
         saved_.reset();
         deleted_ = true;
     });
