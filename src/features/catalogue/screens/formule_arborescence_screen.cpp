@@ -21,6 +21,7 @@
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/catalogue/screens/catalogue_page_parts.h"
 #include "features/catalogue/screens/formules_screen.h"
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
@@ -129,19 +130,8 @@ void FormuleNoeudDialog::submit() {
 
 FormuleArborescenceScreen::FormuleArborescenceScreen(FormuleScreenServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
-    setObjectName("formuleArborescenceScreen");
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(AppTheme::pageBackground));
-    setPalette(pal);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("topBar");
-    bar->setStyleSheet("#topBar { background: white; border-bottom: 1px solid #EBEBEB; }");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 16, 8);
+    QVBoxLayout* col = cataloguePageColumn(this, "formuleArborescenceScreen");
+    QHBoxLayout* row = catalogueTopBar(col, QMargins(8, 8, 16, 8));
     auto* back = faIconButton("backButton", "arrow_back", "Retour", QColor(AppTheme::onSurface));
     connect(back, &QToolButton::clicked, this, [this] { emit closed(); });
     auto* title = new QLabel("Arborescence des formules");
@@ -152,20 +142,9 @@ FormuleArborescenceScreen::FormuleArborescenceScreen(FormuleScreenServices servi
     row->addWidget(back);
     row->addWidget(title, 1);
     row->addWidget(add);
-    col->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lc = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("loadingIndicator");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lc->addStretch();
-    lc->addWidget(ring, 0, Qt::AlignHCenter);
-    lc->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(catalogueLoadingPage());
     auto* empty = new QWidget;
     empty->setObjectName("emptyState");
     auto* ec = new QVBoxLayout(empty);
@@ -220,8 +199,7 @@ void FormuleArborescenceScreen::loadData() {
         [db, self]() -> std::function<void()> {
             auto familles = db->getFormuleFamilles();
             auto categories = db->getFormuleCategories();
-            std::stable_sort(familles.begin(), familles.end(), [](const auto& a, const auto& b) { return a.nom < b.nom; });
-            std::stable_sort(categories.begin(), categories.end(), [](const auto& a, const auto& b) { return a.nom < b.nom; });
+            catalogueTrierArbre(familles, categories);
             return [self, familles = std::move(familles), categories = std::move(categories)]() mutable {
                 if (!self) return;
                 if (!self->isVisible()) {

@@ -22,6 +22,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/synced_image_widget.h"
+#include "features/catalogue/screens/catalogue_page_parts.h"
 #include "features/catalogue/screens/formule_arborescence_screen.h"
 #include "features/catalogue/screens/promotions_screen.h"
 #include "features/users/services/user_service.h"
@@ -65,6 +66,18 @@ QLabel* flSectionHeader(const QString& title, const char* icon, const QColor& co
     l->setStyleSheet(QString("color: %1; font-size: 15px; padding: 10px 0 4px 0; border-bottom: 1px solid %2;")
                          .arg(colour.name(), flTint(colour, 60)));
     return l;
+}
+
+// A formula's name in bold over its code, in grey.
+QVBoxLayout* flNomCode(const Formule& f) {
+    auto* texts = new QVBoxLayout;
+    auto* nom = new QLabel(QString::fromStdString(f.nom));
+    nom->setFont(AppTheme::textFont(13, QFont::Bold));
+    auto* code = new QLabel(QString::fromStdString(f.code));
+    code->setStyleSheet("color: #8A8A8A; font-size: 11px;");
+    texts->addWidget(nom);
+    texts->addWidget(code);
+    return texts;
 }
 
 }  // namespace
@@ -135,21 +148,10 @@ void FormulesGrid::place() {
 
 FormulesScreen::FormulesScreen(bool arborescenceActive, FormuleScreenServices services, QWidget* parent)
     : QWidget(parent), arborescence_(arborescenceActive), services_(std::move(services)) {
-    setObjectName("formulesScreen");
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(AppTheme::pageBackground));
-    setPalette(pal);
+    QVBoxLayout* col = cataloguePageColumn(this, "formulesScreen");
     loadPermissions();
 
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto* bar = new QWidget;
-    bar->setObjectName("topBar");
-    bar->setStyleSheet("#topBar { background: white; border-bottom: 1px solid #EBEBEB; }");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 8, 16, 8);
+    QHBoxLayout* row = catalogueTopBar(col, QMargins(16, 8, 16, 8));
     auto* title = new QLabel("Formules");
     title->setObjectName("title");
     title->setAlignment(Qt::AlignCenter);
@@ -181,7 +183,6 @@ FormulesScreen::FormulesScreen(bool arborescenceActive, FormuleScreenServices se
     row->addWidget(actionsBox);
     connect(arboButton_, &QToolButton::clicked, this, &FormulesScreen::openArborescence);
     connect(addButton_, &QToolButton::clicked, this, [this] { openFormuleForm(nullptr); });
-    col->addWidget(bar);
 
     auto* tools = new QWidget;
     tools->setObjectName("toolbar");
@@ -216,17 +217,7 @@ FormulesScreen::FormulesScreen(bool arborescenceActive, FormuleScreenServices se
 
     body_ = new QStackedWidget;
     body_->setObjectName("body");
-    auto* loadingPage = new QWidget;
-    auto* lc = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("loadingIndicator");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lc->addStretch();
-    lc->addWidget(ring, 0, Qt::AlignHCenter);
-    lc->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(catalogueLoadingPage());
     auto* emptyPage = new QWidget;
     emptyPage->setObjectName("emptyState");
     auto* ec = new QVBoxLayout(emptyPage);
@@ -285,8 +276,7 @@ void FormulesScreen::loadData() {
             if (arbo) {
                 familles = db->getFormuleFamilles();
                 categories = db->getFormuleCategories();
-                std::stable_sort(familles.begin(), familles.end(), [](const auto& a, const auto& b) { return a.nom < b.nom; });
-                std::stable_sort(categories.begin(), categories.end(), [](const auto& a, const auto& b) { return a.nom < b.nom; });
+                catalogueTrierArbre(familles, categories);
             }
             return [self, formules = std::move(formules), familles = std::move(familles),
                     categories = std::move(categories)]() mutable {
@@ -374,11 +364,19 @@ QToolButton* FormulesScreen::deleteIcon(const Formule& f) {
     return b;
 }
 
-QWidget* FormulesScreen::buildGridCard(const Formule& f) {
+FormuleCardFrame* FormulesScreen::formuleCard(const Formule& f, const char* name, const char* look) {
     auto* card = new FormuleCardFrame;
-    card->setObjectName("gridCard");
+    card->setObjectName(name);
     card->setProperty("formuleId", QString::fromStdString(f.id));
-    card->setStyleSheet("#gridCard { background: white; border-radius: 12px; border: 1px solid #EEEEEE; }");
+    card->setStyleSheet(QStringLiteral("#%1 { %2 }").arg(QLatin1String(name), QLatin1String(look)));
+    connect(card, &FormuleCardFrame::clicked, this, [this, f] {
+        if (mayManage_) openFormuleForm(&f);
+    });
+    return card;
+}
+
+QWidget* FormulesScreen::buildGridCard(const Formule& f) {
+    auto* card = formuleCard(f, "gridCard", "background: white; border-radius: 12px; border: 1px solid #EEEEEE;");
     if (mayManage_) card->setCursor(Qt::PointingHandCursor);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(0, 0, 0, 10);
@@ -417,17 +415,11 @@ QWidget* FormulesScreen::buildGridCard(const Formule& f) {
     badges->addStretch();
     bottom->addLayout(badges);
     v->addLayout(bottom, 4);
-    connect(card, &FormuleCardFrame::clicked, this, [this, f] {
-        if (mayManage_) openFormuleForm(&f);
-    });
     return card;
 }
 
 QWidget* FormulesScreen::buildKanbanCard(const Formule& f) {
-    auto* card = new FormuleCardFrame;
-    card->setObjectName("kanbanCard");
-    card->setProperty("formuleId", QString::fromStdString(f.id));
-    card->setStyleSheet("#kanbanCard { background: white; border-radius: 12px; border: 1px solid #EEEEEE; }");
+    auto* card = formuleCard(f, "kanbanCard", "background: white; border-radius: 12px; border: 1px solid #EEEEEE;");
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(0, 0, 0, 10);
     v->setSpacing(6);
@@ -448,52 +440,28 @@ QWidget* FormulesScreen::buildKanbanCard(const Formule& f) {
     badges->addStretch();
     if (mayManage_) badges->addWidget(deleteIcon(f));
     v->addLayout(badges);
-    connect(card, &FormuleCardFrame::clicked, this, [this, f] {
-        if (mayManage_) openFormuleForm(&f);
-    });
     return card;
 }
 
 QWidget* FormulesScreen::buildCompactCard(const Formule& f) {
-    auto* card = new FormuleCardFrame;
-    card->setObjectName("compactCard");
-    card->setProperty("formuleId", QString::fromStdString(f.id));
-    card->setStyleSheet("#compactCard { background: white; border-radius: 10px; border: 1px solid #EEEEEE; }");
+    auto* card = formuleCard(f, "compactCard", "background: white; border-radius: 10px; border: 1px solid #EEEEEE;");
     auto* h = new QHBoxLayout(card);
     h->setContentsMargins(8, 6, 10, 6);
     h->addWidget(picture(f, 40, 40, 8));
-    auto* texts = new QVBoxLayout;
-    auto* nom = new QLabel(QString::fromStdString(f.nom));
-    nom->setFont(AppTheme::textFont(13, QFont::Bold));
-    auto* code = new QLabel(QString::fromStdString(f.code));
-    code->setStyleSheet("color: #8A8A8A; font-size: 11px;");
-    texts->addWidget(nom);
-    texts->addWidget(code);
+    QVBoxLayout* texts = flNomCode(f);
     h->addLayout(texts, 1);
     h->addWidget(new QLabel(flPrice(f.prixVente)));
     h->addWidget(flStatus(f.actif), 0, Qt::AlignVCenter);
     if (mayManage_) h->addWidget(deleteIcon(f), 0, Qt::AlignVCenter);
-    connect(card, &FormuleCardFrame::clicked, this, [this, f] {
-        if (mayManage_) openFormuleForm(&f);
-    });
     return card;
 }
 
 QWidget* FormulesScreen::buildListTile(const Formule& f) {
-    auto* row = new FormuleCardFrame;
-    row->setObjectName("listRow");
-    row->setProperty("formuleId", QString::fromStdString(f.id));
-    row->setStyleSheet("#listRow { background: white; border-bottom: 1px solid #F0F0F0; }");
+    auto* row = formuleCard(f, "listRow", "background: white; border-bottom: 1px solid #F0F0F0;");
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(12, 6, 12, 6);
     h->addWidget(picture(f, 44, 44, 8));
-    auto* texts = new QVBoxLayout;
-    auto* nom = new QLabel(QString::fromStdString(f.nom));
-    nom->setFont(AppTheme::textFont(13, QFont::Bold));
-    auto* code = new QLabel(QString::fromStdString(f.code));
-    code->setStyleSheet("color: #8A8A8A; font-size: 11px;");
-    texts->addWidget(nom);
-    texts->addWidget(code);
+    QVBoxLayout* texts = flNomCode(f);
     h->addLayout(texts, 3);
     auto* desc = new QLabel(f.description ? QString::fromStdString(*f.description) : QString::fromUtf8("—"));
     desc->setObjectName("description");
@@ -522,9 +490,6 @@ QWidget* FormulesScreen::buildListTile(const Formule& f) {
         auto* del = deleteIcon(f);
         h->addWidget(del);
     }
-    connect(row, &FormuleCardFrame::clicked, this, [this, f] {
-        if (mayManage_) openFormuleForm(&f);
-    });
     return row;
 }
 

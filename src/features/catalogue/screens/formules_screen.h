@@ -60,6 +60,8 @@ private:
 // tree mode grouped by set-menu family and category; search, the form and
 // the tree editor. arborescenceActive is the catalogue setting
 // "formulesArborescenceActive", read by the caller when it opens the list.
+class FormuleCardFrame;
+
 class FormulesScreen : public QWidget {
     Q_OBJECT
 public:
@@ -104,6 +106,9 @@ private:
     QWidget* buildKanbanCard(const Formule& f);
     QWidget* buildCompactCard(const Formule& f);
     QWidget* buildListTile(const Formule& f);
+    // A formula's card of that name and look ("#name { look }"): a click opens
+    // the formula's form for those who may manage formulas.
+    FormuleCardFrame* formuleCard(const Formule& f, const char* name, const char* look);
     QWidget* buildListView();
     QWidget* buildKanbanView();
     QWidget* buildArborescenceView();

@@ -24,6 +24,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/article_check_list.h"
+#include "features/catalogue/screens/catalogue_page_parts.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/ids.h"
@@ -340,20 +341,8 @@ void GroupePrixDialog::save() {
 
 GroupesPrixScreen::GroupesPrixScreen(PromotionScreenServices services, QWidget* parent)
     : QWidget(parent), services_(services) {
-    setObjectName("groupesPrixScreen");
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(AppTheme::pageBackground));
-    setPalette(pal);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-
-    auto* bar = new QWidget;
-    bar->setObjectName("topBar");
-    bar->setStyleSheet("#topBar { background: white; border-bottom: 1px solid #EBEBEB; }");
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* col = cataloguePageColumn(this, "groupesPrixScreen");
+    QHBoxLayout* row = catalogueTopBar(col, QMargins(16, 10, 16, 10));
     auto* icon = new QLabel(AppTheme::iconText("sell"));
     icon->setFont(AppTheme::iconFont(24));
     icon->setStyleSheet("color: #006699;");
@@ -370,20 +359,9 @@ GroupesPrixScreen::GroupesPrixScreen(PromotionScreenServices services, QWidget* 
     row->addWidget(icon);
     row->addWidget(title_, 1);
     row->addWidget(add_);
-    col->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lc = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("loadingIndicator");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lc->addStretch();
-    lc->addWidget(ring, 0, Qt::AlignHCenter);
-    lc->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(catalogueLoadingPage());
 
     auto* empty = new QWidget;
     empty->setObjectName("emptyState");
