@@ -127,6 +127,23 @@ QToolButton* aflIconButton(const char* icon, QColor colour, const QString& tip, 
     return b;
 }
 
+// A titled list of rows, its "Ajouter" button (addName) at the end of the
+// title's line; the rows' column and the button are handed back.
+QWidget* aflRowsSection(const QString& title, const char* addName, QVBoxLayout** rows, QPushButton** add) {
+    auto* section = new QWidget;
+    auto* col = new QVBoxLayout(section);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(aflLabel(title, "font-weight: bold;"), 1);
+    *add = new QPushButton("Ajouter");
+    (*add)->setObjectName(addName);
+    head->addWidget(*add);
+    col->addLayout(head);
+    *rows = new QVBoxLayout;
+    col->addLayout(*rows);
+    return section;
+}
+
 }  // namespace
 
 QString ArticleFormScreen::articleTerm() const {
@@ -268,18 +285,9 @@ QWidget* ArticleFormScreen::buildMainForm() {
     pv->addWidget(aflLabelled("Points de fidélité", points_));
     marge_ = aflLabel({}, {}, "margeBanner");
     pv->addWidget(marge_);
-    autresPrixSection_ = new QWidget;
-    auto* ap = new QVBoxLayout(autresPrixSection_);
-    ap->setContentsMargins(0, 0, 0, 0);
-    auto* aph = new QHBoxLayout;
-    aph->addWidget(aflLabel("Autres prix par entrepôt", "font-weight: bold;"), 1);
-    auto* apAdd = new QPushButton("Ajouter");
-    apAdd->setObjectName("ajouterPrixEntrepotButton");
+    QPushButton* apAdd = nullptr;
+    autresPrixSection_ = aflRowsSection("Autres prix par entrepôt", "ajouterPrixEntrepotButton", &autresPrixRows_, &apAdd);
     connect(apAdd, &QPushButton::clicked, this, &ArticleFormScreen::ajouterAutrePrix);
-    aph->addWidget(apAdd);
-    ap->addLayout(aph);
-    autresPrixRows_ = new QVBoxLayout;
-    ap->addLayout(autresPrixRows_);
     pv->addWidget(autresPrixSection_);
     c->addWidget(prixFields_);
 
@@ -311,18 +319,10 @@ QWidget* ArticleFormScreen::buildMainForm() {
     stockActuelLabel_ = aflLabel("Stock actuel", "color: #555555; font-size: 12px;", "stockActuelLabel");
     c->addWidget(stockActuelLabel_);
     c->addWidget(stockActuel_);
-    autresEmplacementsSection_ = new QWidget;
-    auto* ae = new QVBoxLayout(autresEmplacementsSection_);
-    ae->setContentsMargins(0, 0, 0, 0);
-    auto* aeh = new QHBoxLayout;
-    aeh->addWidget(aflLabel("Autres emplacements", "font-weight: bold;"), 1);
-    auto* aeAdd = new QPushButton("Ajouter");
-    aeAdd->setObjectName("ajouterEmplacementButton");
+    QPushButton* aeAdd = nullptr;
+    autresEmplacementsSection_ =
+        aflRowsSection("Autres emplacements", "ajouterEmplacementButton", &autresEmplacementsRows_, &aeAdd);
     connect(aeAdd, &QPushButton::clicked, this, &ArticleFormScreen::ajouterAutreEmplacement);
-    aeh->addWidget(aeAdd);
-    ae->addLayout(aeh);
-    autresEmplacementsRows_ = new QVBoxLayout;
-    ae->addLayout(autresEmplacementsRows_);
     c->addWidget(autresEmplacementsSection_);
 
     serviceBanner_ = aflLabel("Ce service n'a pas de gestion de stock.",
