@@ -28,6 +28,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/article_check_list.h"
+#include "features/catalogue/screens/catalogue_page_parts.h"
 #include "features/catalogue/screens/promotion_card.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/users/services/user_service.h"
@@ -134,17 +135,7 @@ PromotionFormScreen::PromotionFormScreen(std::optional<Promotion> promotion, Pro
     col->addWidget(bar);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lc = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("loadingIndicator");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lc->addStretch();
-    lc->addWidget(ring, 0, Qt::AlignHCenter);
-    lc->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(catalogueLoadingPage());
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -18,6 +18,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "features/catalogue/screens/catalogue_page_parts.h"
 #include "features/catalogue/screens/promotion_card.h"
 #include "features/catalogue/screens/promotion_form_screen.h"
 #include "features/catalogue/services/promotion_service.h"
@@ -107,17 +108,7 @@ PromotionsScreen::PromotionsScreen(PromotionScreenServices services, QWidget* pa
 
     body_ = new QStackedWidget;
     body_->setObjectName("body");
-    auto* loadingPage = new QWidget;
-    auto* lc = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("loadingIndicator");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lc->addStretch();
-    lc->addWidget(ring, 0, Qt::AlignHCenter);
-    lc->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(catalogueLoadingPage());
     pages_ = new QStackedWidget;
     pages_->setObjectName("tabPages");
     for (int i = 0; i < 4; ++i) {

@@ -130,6 +130,19 @@ protected:
             r.updatedByName = user.fullName();
         }
     }
+    // Writes the record on the worker (an update when editing, else an add);
+    // once it is stored it becomes saved and the dialog ends accepted.
+    template <class Record>
+    void writeRecord(const Record& r, bool edit, void (DataRepositoryCatalogue::*add)(const Record&),
+                     void (DataRepositoryCatalogue::*update)(const Record&), std::optional<Record>& saved) {
+        DataRepositoryCatalogue* repo = &services().repo();
+        runWrite(
+            [repo, r, edit, add, update] {
+                if (edit) (repo->*update)(r);
+                else (repo->*add)(r);
+            },
+            "Erreur: ", [r, &saved] { saved = r; });
+    }
     // With a signed-in user allowed to write, asks whether to delete "nom"
     // (the dialog titled title); on "Supprimer" runs remove on the worker,
     // then onDeleted.

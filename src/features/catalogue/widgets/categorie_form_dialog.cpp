@@ -336,14 +336,7 @@ void CategorieFormDialog::save() {
     c.icone = icone_.toStdString();
     c.visibleAuPos = visibleAuPos_->isChecked();
     stampAuthors(c, categorie_, *user, now);
-    DataRepositoryCatalogue* repo = &services().repo();
-    const bool edit = isEdit();
-    runWrite(
-        [repo, c, edit] {
-            if (edit) repo->updateCategorie(c);
-            else repo->addCategorie(c);
-        },
-        "Erreur: ", [this, c] { saved_ = c; });
+    writeRecord(c, isEdit(), &DataRepositoryCatalogue::addCategorie, &DataRepositoryCatalogue::updateCategorie, saved_);
 }
 
 void CategorieFormDialog::deleteRecord() {

@@ -88,14 +88,7 @@ void FamilleFormDialog::save() {
     f.actif = actif_->isChecked();
     f.ordre = famille_ ? famille_->ordre : 0;
     stampAuthors(f, famille_, *user, now);
-    DataRepositoryCatalogue* repo = &services().repo();
-    const bool edit = isEdit();
-    runWrite(
-        [repo, f, edit] {
-            if (edit) repo->updateFamille(f);
-            else repo->addFamille(f);
-        },
-        "Erreur: ", [this, f] { saved_ = f; });
+    writeRecord(f, isEdit(), &DataRepositoryCatalogue::addFamille, &DataRepositoryCatalogue::updateFamille, saved_);
 }
 
 void FamilleFormDialog::deleteRecord() {
