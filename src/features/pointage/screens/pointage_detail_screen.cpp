@@ -120,14 +120,7 @@ PointageDetailScreen::PointageDetailScreen(personnel::Personnel personnel, int m
                   1);
     racine->addWidget(barre);
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("pointageDetailLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(pointagePageAttente("pointageDetailLoading"));
     racine->addWidget(body_, 1);
 
     follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(); });
@@ -208,15 +201,7 @@ void PointageDetailScreen::rebuild() {
     cv->addStretch(1);
     scroll->setWidget(colonne);
     v->addWidget(scroll, 1);
-    if (content_) {
-        // Out of the tree at once (a click handler of it may still run), gone later.
-        body_->removeWidget(content_);
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = contenu;
-    body_->addWidget(content_);
-    body_->setCurrentWidget(content_);
+    pointageRemplacerContenu(body_, content_, contenu);
 }
 
 QWidget* PointageDetailScreen::buildPersonnelHeader() {
@@ -249,24 +234,8 @@ QWidget* PointageDetailScreen::buildPersonnelHeader() {
 }
 
 QWidget* PointageDetailScreen::buildMonthSelector() {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(16, 8, 16, 8);
-    auto* prec = new QToolButton;
-    prec->setObjectName(QStringLiteral("detailPrevMonth"));
-    prec->setIcon(AppTheme::icon("chevron_left", QColor::fromRgba(kPtdPrimary), 24));
-    connect(prec, &QToolButton::clicked, this, [this] { previousMonth(); });
-    auto* suiv = new QToolButton;
-    suiv->setObjectName(QStringLiteral("detailNextMonth"));
-    suiv->setIcon(AppTheme::icon("chevron_right", QColor::fromRgba(kPtdPrimary), 24));
-    connect(suiv, &QToolButton::clicked, this, [this] { nextMonth(); });
-    h->addStretch(1);
-    h->addWidget(prec);
-    h->addWidget(ptdLabel(pointageMoisNom(mois_) + QStringLiteral(" %1").arg(annee_),
-                          QStringLiteral("font-size: 16px; font-weight: 700;"), "detailMonthLabel"));
-    h->addWidget(suiv);
-    h->addStretch(1);
-    return w;
+    return pointageSelecteurMois(this, QStringLiteral("detail"), mois_, annee_, [this] { previousMonth(); },
+                                 [this] { nextMonth(); });
 }
 
 QWidget* PointageDetailScreen::buildSummaryStats() {
@@ -341,10 +310,7 @@ QWidget* PointageDetailScreen::buildPointageListItem(const Pointage& p) {
                                         " QLabel { border: none; }"));
     auto* h = new QHBoxLayout(carte);
     h->setContentsMargins(0, 0, 12, 0);
-    auto* bande = new QFrame;
-    bande->setFixedWidth(4);
-    bande->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(couleur.name()));
-    h->addWidget(bande);
+    h->addWidget(pointageBandeStatut(couleur));
     auto* jour = new QWidget;
     jour->setFixedWidth(60);
     auto* jv = new QVBoxLayout(jour);

@@ -26,6 +26,7 @@
 #include "core/theme/lumo_badge.h"
 #include "core/widgets/page_stack.h"
 #include "core/widgets/refresh_follower.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/personnel/services/personnel_service.h"
 #include "features/personnel/widgets/personnel_avatar.h"
@@ -160,6 +161,54 @@ void pointageMoisPrecedent(int& mois, int& annee) {
     }
 }
 
+QWidget* pointagePageAttente(const char* barName) {
+    QWidget* page = loadingPage();
+    page->findChild<QProgressBar*>(QStringLiteral("loadingIndicator"))->setObjectName(QString::fromLatin1(barName));
+    return page;
+}
+
+QWidget* pointageSelecteurMois(QWidget* page, const QString& prefix, int mois, int annee, std::function<void()> previous,
+                               std::function<void()> next) {
+    auto* w = new QWidget;
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(16, 8, 16, 8);
+    auto* prec = new QToolButton;
+    prec->setObjectName(prefix + "PrevMonth");
+    prec->setIcon(AppTheme::icon("chevron_left", QColor::fromRgba(kPtsPrimary), 24));
+    QObject::connect(prec, &QToolButton::clicked, page, std::move(previous));
+    auto* suiv = new QToolButton;
+    suiv->setObjectName(prefix + "NextMonth");
+    suiv->setIcon(AppTheme::icon("chevron_right", QColor::fromRgba(kPtsPrimary), 24));
+    QObject::connect(suiv, &QToolButton::clicked, page, std::move(next));
+    auto* libelle = new QLabel(pointageMoisNom(mois) + QStringLiteral(" %1").arg(annee));
+    libelle->setObjectName(prefix + "MonthLabel");
+    libelle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    h->addStretch(1);
+    h->addWidget(prec);
+    h->addWidget(libelle);
+    h->addWidget(suiv);
+    h->addStretch(1);
+    return w;
+}
+
+void pointageRemplacerContenu(QStackedWidget* body, QWidget*& content, QWidget* nouveau) {
+    if (content) {
+        body->removeWidget(content);
+        content->setParent(nullptr);
+        content->deleteLater();
+    }
+    content = nouveau;
+    body->addWidget(content);
+    body->setCurrentWidget(content);
+}
+
+QWidget* pointageBandeStatut(const QColor& couleur) {
+    auto* bande = new QFrame;
+    bande->setFixedWidth(4);
+    bande->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(couleur.name()));
+    return bande;
+}
+
 PointageScreen::PointageScreen(PointageScreenServices services, QWidget* parent)
     : QWidget(parent),
       services_(services),
@@ -177,14 +226,7 @@ PointageScreen::PointageScreen(PointageScreenServices services, QWidget* parent)
     root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* progres = new QProgressBar;
-    progres->setObjectName(QStringLiteral("pointageLoading"));
-    progres->setRange(0, 0);
-    progres->setMaximumWidth(200);
-    av->addWidget(progres, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(pointagePageAttente("pointageLoading"));
 
     follower_ = new RefreshFollower(this, services_.refreshCounter, [this] { loadData(true); });
     QPointer<PointageScreen> moi(this);
@@ -399,38 +441,12 @@ void PointageScreen::rebuild() {
     }
     rangee->addWidget(calendar_ ? buildCalendarView() : buildTableView(), 1);
     v->addLayout(rangee, 1);
-    if (content_) {
-        // Out of the tree at once (a click handler of it may still run), gone later.
-        body_->removeWidget(content_);
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
-    content_ = contenu;
-    body_->addWidget(content_);
-    body_->setCurrentWidget(content_);
+    pointageRemplacerContenu(body_, content_, contenu);
 }
 
 QWidget* PointageScreen::buildMonthSelector() {
-    auto* w = new QWidget;
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(16, 8, 16, 8);
-    auto* prec = new QToolButton;
-    prec->setObjectName(QStringLiteral("pointagePrevMonth"));
-    prec->setIcon(AppTheme::icon("chevron_left", QColor::fromRgba(kPtsPrimary), 24));
-    connect(prec, &QToolButton::clicked, this, [this] { previousMonth(); });
-    auto* suiv = new QToolButton;
-    suiv->setObjectName(QStringLiteral("pointageNextMonth"));
-    suiv->setIcon(AppTheme::icon("chevron_right", QColor::fromRgba(kPtsPrimary), 24));
-    connect(suiv, &QToolButton::clicked, this, [this] { nextMonth(); });
-    auto* libelle = new QLabel(pointageMoisNom(mois_) + QStringLiteral(" %1").arg(annee_));
-    libelle->setObjectName(QStringLiteral("pointageMonthLabel"));
-    libelle->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
-    h->addStretch(1);
-    h->addWidget(prec);
-    h->addWidget(libelle);
-    h->addWidget(suiv);
-    h->addStretch(1);
-    return w;
+    return pointageSelecteurMois(this, QStringLiteral("pointage"), mois_, annee_, [this] { previousMonth(); },
+                                 [this] { nextMonth(); });
 }
 
 QWidget* PointageScreen::buildStatsBar() {
@@ -742,10 +758,7 @@ void PointageScreen::rebuildSidebarList() {
         item->setMinimumHeight(58);
         auto* h = new QHBoxLayout(item);
         h->setContentsMargins(0, 4, 8, 4);
-        auto* bande = new QFrame;
-        bande->setFixedWidth(4);
-        bande->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(couleur.name()));
-        h->addWidget(bande);
+        h->addWidget(pointageBandeStatut(couleur));
         h->addWidget(new personnel::PersonnelAvatar(membre, {.size = 18}));
         auto* tv = new QVBoxLayout;
         auto* nom = new QLabel(membre ? ptsQ(membre->fullName()) : QStringLiteral("Inconnu"));

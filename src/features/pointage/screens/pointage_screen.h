@@ -73,6 +73,18 @@ QString pointageHeuresDecimal(double heures);
 void pointageMoisSuivant(int& mois, int& annee);
 void pointageMoisPrecedent(int& mois, int& annee);
 
+// Parts the time-clock pages share. The loading page, its bar named barName.
+QWidget* pointagePageAttente(const char* barName);
+// The month's line: "<prefix>PrevMonth", the month and year ("<prefix>MonthLabel"),
+// "<prefix>NextMonth", centred; the arrows run previous and next.
+QWidget* pointageSelecteurMois(QWidget* page, const QString& prefix, int mois, int annee, std::function<void()> previous,
+                               std::function<void()> next);
+// Puts nouveau in body in place of content (taken out of the tree at once,
+// as a click handler of it may still run, and deleted later) and shows it.
+void pointageRemplacerContenu(QStackedWidget* body, QWidget*& content, QWidget* nouveau);
+// The narrow band of a status's colour at a record's left edge.
+QWidget* pointageBandeStatut(const QColor& couleur);
+
 // One month of every staff member's time-clock records: four month figures,
 // then a calendar whose weekdays open a panel of the day's records, or a
 // table of monthly totals per active member. It records nothing itself: the
