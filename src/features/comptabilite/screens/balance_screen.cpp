@@ -28,32 +28,6 @@ namespace {
 const QColor kBalBleu(0x19, 0x76, 0xD2);
 const QColor kBalOrange(0xEF, 0x6C, 0x00);
 
-QStandardItem* balCellule(const QString& texte, bool nombre = false) {
-    auto* it = new QStandardItem(texte);
-    it->setEditable(false);
-    if (nombre) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return it;
-}
-
-// An empty-state page: an icon over a grey line of text.
-QWidget* balVide(const char* icon, const QString& texte, const char* textName) {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->addStretch();
-    auto* i = new QLabel(AppTheme::iconText(icon));
-    i->setFont(AppTheme::iconFont(64));
-    i->setAlignment(Qt::AlignCenter);
-    i->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(AppTheme::hint).name()));
-    col->addWidget(i);
-    auto* t = new QLabel(texte);
-    t->setObjectName(textName);
-    t->setAlignment(Qt::AlignCenter);
-    t->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(QColor(AppTheme::mutedText).name()));
-    col->addWidget(t);
-    col->addStretch();
-    return w;
-}
-
 }  // namespace
 
 BalanceScreen::BalanceScreen(RapportScreenServices services, QWidget* parent)
@@ -67,36 +41,11 @@ BalanceScreen::BalanceScreen(RapportScreenServices services, QWidget* parent)
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
-    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
-    auto* titre = new QLabel(QStringLiteral("Balance des comptes"));
-    titre->setObjectName("titleLabel");
-    titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-    bande->addWidget(titre);
-    bande->addStretch();
-    auto* actualiser = actionBandeau("refreshButton", "refresh", QStringLiteral("Actualiser"));
-    connect(actualiser, &QToolButton::clicked, this, [this] { loadBalance(); });
-    bande->addWidget(actualiser);
-    export_ = actionBandeau("exportButton", "download", QStringLiteral("Exporter"));
-    connect(export_, &QToolButton::clicked, this,
-            [this] { showMessage(this, QStringLiteral("Export à implémenter"), MessageKind::success); });
-    bande->addWidget(export_);
+    export_ = bandeauRapport(this, racine, QStringLiteral("Balance des comptes"), [this] { loadBalance(); }).exporter;
 
     QVBoxLayout* col = nullptr;
     racine->addWidget(pageBackgroundBody("contentPage", QMargins(16, 12, 16, 12), 8, &col), 1);
-    auto* dates = new QHBoxLayout;
-    auto champ = [&](const QString& legende, QPushButton*& bouton, const char* name, bool debut) {
-        auto* c = new QVBoxLayout;
-        auto* l = new QLabel(legende);
-        l->setStyleSheet(QStringLiteral("font-size: 12px; color: #555555;"));
-        c->addWidget(l);
-        bouton = boutonDate(name);
-        connect(bouton, &QPushButton::clicked, this, [this, debut] { chooseDay(debut); });
-        c->addWidget(bouton);
-        dates->addLayout(c, 1);
-    };
-    champ(QStringLiteral("Date de début"), debutButton_, "startDateButton", true);
-    champ(QStringLiteral("Date de fin"), finButton_, "endDateButton", false);
-    col->addLayout(dates);
+    champsDatesRapport(this, col, debutButton_, finButton_, [this](bool debut) { chooseDay(debut); });
     auto* legende = new QLabel(QStringLiteral("Filtrer par classe"));
     legende->setStyleSheet(QStringLiteral("font-size: 12px; color: #555555;"));
     col->addWidget(legende);
@@ -105,7 +54,7 @@ BalanceScreen::BalanceScreen(RapportScreenServices services, QWidget* parent)
     area_ = new QStackedWidget;
     area_->setObjectName("tableArea");
     area_->addWidget(loadingPage(true));
-    area_->addWidget(balVide("inbox", QStringLiteral("Aucun mouvement sur la période"), "emptyText"));
+    area_->addWidget(pageVideRapport("inbox", QStringLiteral("Aucun mouvement sur la période"), "emptyText"));
     auto* tablePage = new QWidget;
     auto* tc = new QVBoxLayout(tablePage);
     tc->setContentsMargins(0, 0, 0, 0);
@@ -113,19 +62,11 @@ BalanceScreen::BalanceScreen(RapportScreenServices services, QWidget* parent)
     model_->setHorizontalHeaderLabels({QStringLiteral("Compte"), QStringLiteral("Libellé"), QStringLiteral("Débit"),
                                        QStringLiteral("Crédit"), QStringLiteral("Solde")});
     for (int c = 2; c < 5; ++c) model_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    table_ = new QTableView;
-    table_->setObjectName("balanceTable");
-    table_->setModel(model_);
-    table_->verticalHeader()->hide();
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setTextElideMode(Qt::ElideRight);
+    table_ = tableRapport("balanceTable", model_);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     table_->setColumnWidth(0, 120);
     table_->setColumnWidth(1, 300);
     for (int c = 2; c < 5; ++c) table_->setColumnWidth(c, 160);
-    table_->setStyleSheet(QStringLiteral("QTableView { background: white; border-radius: 8px; gridline-color: %1; }")
-                              .arg(QColor(AppTheme::divider).name()));
     tc->addWidget(table_, 1);
     auto* pied = new QHBoxLayout;
     count_ = new QLabel;
@@ -217,21 +158,21 @@ void BalanceScreen::showRows() {
     for (const auto& s : rows_) {
         totalDebit += s.totalDebit;
         totalCredit += s.totalCredit;
-        auto* numero = balCellule(QString::fromStdString(s.numero));
+        auto* numero = celluleRapport(QString::fromStdString(s.numero));
         numero->setFont(AppTheme::textFont(13, QFont::Medium));
-        auto* debit = balCellule(texteMontant(s.totalDebit), true);
+        auto* debit = celluleRapport(texteMontant(s.totalDebit), true);
         debit->setForeground(s.totalDebit > 0 ? QColor(Qt::black) : gris);
-        auto* credit = balCellule(texteMontant(s.totalCredit), true);
+        auto* credit = celluleRapport(texteMontant(s.totalCredit), true);
         credit->setForeground(s.totalCredit > 0 ? QColor(Qt::black) : gris);
-        auto* solde = balCellule(texteMontant(std::abs(s.totalDebit - s.totalCredit)), true);
+        auto* solde = celluleRapport(texteMontant(std::abs(s.totalDebit - s.totalCredit)), true);
         solde->setFont(AppTheme::textFont(13, QFont::Bold));
         solde->setForeground(s.totalDebit > s.totalCredit ? kBalBleu : kBalOrange);
-        model_->appendRow({numero, balCellule(QString::fromStdString(s.libelle)), debit, credit, solde});
+        model_->appendRow({numero, celluleRapport(QString::fromStdString(s.libelle)), debit, credit, solde});
     }
     const double ecart = std::abs(totalDebit - totalCredit);
-    QList<QStandardItem*> totaux{balCellule(QStringLiteral("TOTAUX")), balCellule(QString()),
-                                 balCellule(texteMontant(totalDebit), true), balCellule(texteMontant(totalCredit), true),
-                                 balCellule(texteMontant(ecart), true)};
+    QList<QStandardItem*> totaux{celluleRapport(QStringLiteral("TOTAUX")), celluleRapport(QString()),
+                                 celluleRapport(texteMontant(totalDebit), true), celluleRapport(texteMontant(totalCredit), true),
+                                 celluleRapport(texteMontant(ecart), true)};
     for (auto* it : totaux) {
         it->setFont(AppTheme::textFont(13, QFont::Bold));
         it->setBackground(QColor(0xE3, 0xF2, 0xFD));

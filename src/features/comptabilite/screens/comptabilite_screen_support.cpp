@@ -3,8 +3,13 @@
 #include "core/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
@@ -12,7 +17,9 @@
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/day_picker.h"
+#include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
 
 namespace tavrin::comptabilite {
 
@@ -129,6 +136,81 @@ void ouvrirPageCompta(QWidget* from, QWidget* page) {
     page->setAttribute(Qt::WA_DeleteOnClose);
     if (from) page->resize(from->window()->size());
     page->show();
+}
+
+BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString& titre, std::function<void()> reload) {
+    BandeauRapport out;
+    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
+    auto* t = new QLabel(titre);
+    t->setObjectName("titleLabel");
+    t->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+    bande->addWidget(t);
+    bande->addStretch();
+    out.actualiser = actionBandeau("refreshButton", "refresh", QStringLiteral("Actualiser"));
+    QObject::connect(out.actualiser, &QToolButton::clicked, page, std::move(reload));
+    bande->addWidget(out.actualiser);
+    out.exporter = actionBandeau("exportButton", "download", QStringLiteral("Exporter"));
+    QObject::connect(out.exporter, &QToolButton::clicked, page,
+                     [page] { showMessage(page, QStringLiteral("Export à implémenter"), MessageKind::success); });
+    bande->addWidget(out.exporter);
+    return out;
+}
+
+void champsDatesRapport(QWidget* page, QVBoxLayout* col, QPushButton*& debut, QPushButton*& fin,
+                        std::function<void(bool)> choisir) {
+    auto* dates = new QHBoxLayout;
+    auto champ = [&](const QString& legende, QPushButton*& bouton, const char* name, bool estDebut) {
+        auto* c = new QVBoxLayout;
+        auto* l = new QLabel(legende);
+        l->setStyleSheet(QStringLiteral("font-size: 12px; color: #555555;"));
+        c->addWidget(l);
+        bouton = boutonDate(name);
+        QObject::connect(bouton, &QPushButton::clicked, page, [choisir, estDebut] { choisir(estDebut); });
+        c->addWidget(bouton);
+        dates->addLayout(c, 1);
+    };
+    champ(QStringLiteral("Date de début"), debut, "startDateButton", true);
+    champ(QStringLiteral("Date de fin"), fin, "endDateButton", false);
+    col->addLayout(dates);
+}
+
+QStandardItem* celluleRapport(const QString& texte, bool nombre) {
+    auto* it = new QStandardItem(texte);
+    it->setEditable(false);
+    if (nombre) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return it;
+}
+
+QTableView* tableRapport(const char* name, QStandardItemModel* model) {
+    auto* table = new QTableView;
+    table->setObjectName(name);
+    table->setModel(model);
+    table->verticalHeader()->hide();
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setStyleSheet(QStringLiteral("QTableView { background: white; border-radius: 8px; gridline-color: %1; }")
+                             .arg(QColor(AppTheme::divider).name()));
+    return table;
+}
+
+QWidget* pageVideRapport(const char* icon, const QString& texte, const char* textName, QPushButton* bouton) {
+    auto* w = new QWidget;
+    auto* col = new QVBoxLayout(w);
+    col->addStretch();
+    auto* i = new QLabel(AppTheme::iconText(icon));
+    i->setFont(AppTheme::iconFont(64));
+    i->setAlignment(Qt::AlignCenter);
+    i->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(AppTheme::hint).name()));
+    col->addWidget(i);
+    auto* t = new QLabel(texte);
+    t->setObjectName(textName);
+    t->setAlignment(Qt::AlignCenter);
+    t->setStyleSheet(QStringLiteral("font-size: 16px; color: %1;").arg(QColor(AppTheme::mutedText).name()));
+    col->addWidget(t);
+    if (bouton) col->addWidget(bouton, 0, Qt::AlignHCenter);
+    col->addStretch();
+    return w;
 }
 
 }  // namespace tavrin::comptabilite

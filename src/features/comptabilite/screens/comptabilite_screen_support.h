@@ -14,7 +14,11 @@
 #include <vector>
 
 class QPushButton;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tavrin::comptabilite {
@@ -60,6 +64,27 @@ QWidget* puceClasses(std::vector<QPushButton*>& puces, std::function<void(std::o
 void cocherPuceClasse(const std::vector<QPushButton*>& puces, std::optional<ClasseCompte> classe);
 // A picker in French on the held day (today when none), within 2020 to 2030.
 std::optional<QDate> choisirJourCompta(QWidget* parent, const std::optional<DateTime>& tenu);
+
+// The title band of a report page on `racine`: the title ("titleLabel"),
+// then "Actualiser" ("refreshButton") running reload and "Exporter"
+// ("exportButton"); the two buttons are handed back.
+struct BandeauRapport {
+    QToolButton* actualiser = nullptr;
+    QToolButton* exporter = nullptr;
+};
+BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString& titre, std::function<void()> reload);
+// "Date de début" and "Date de fin" over their buttons ("startDateButton",
+// "endDateButton"), side by side on col; a press hands whether it is the start.
+void champsDatesRapport(QWidget* page, QVBoxLayout* col, QPushButton*& debut, QPushButton*& fin,
+                        std::function<void(bool)> choisir);
+// A read-only cell of a report's table, right-aligned for a number.
+QStandardItem* celluleRapport(const QString& texte, bool nombre = false);
+// A report's table over model: no row header, no selection, no editing,
+// elided texts, on white.
+QTableView* tableRapport(const char* name, QStandardItemModel* model);
+// An empty-state page: a large icon over a grey line of text (textName),
+// then the button when given.
+QWidget* pageVideRapport(const char* icon, const QString& texte, const char* textName, QPushButton* bouton = nullptr);
 
 // Opens a page over `from`: on the shell's page stack, else as a window.
 void ouvrirPageCompta(QWidget* from, QWidget* page);

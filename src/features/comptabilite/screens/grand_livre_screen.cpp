@@ -36,35 +36,11 @@ const QColor kGlOrange(0xEF, 0x6C, 0x00);
 const QColor kGlVert(0x2E, 0x7D, 0x32);
 const QColor kGlRouge(0xC6, 0x28, 0x28);
 
-QStandardItem* glCellule(const QString& texte, bool nombre = false) {
-    auto* it = new QStandardItem(texte);
-    it->setEditable(false);
-    if (nombre) it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return it;
-}
-
 QLabel* glTexte(const QString& t, const QString& style, const char* name = nullptr) {
     auto* l = new QLabel(t);
     if (name) l->setObjectName(name);
     l->setStyleSheet(style);
     return l;
-}
-
-QWidget* glVide(const char* icon, const QString& texte, const char* textName, QPushButton* bouton = nullptr) {
-    auto* w = new QWidget;
-    auto* col = new QVBoxLayout(w);
-    col->addStretch();
-    auto* i = new QLabel(AppTheme::iconText(icon));
-    i->setFont(AppTheme::iconFont(64));
-    i->setAlignment(Qt::AlignCenter);
-    i->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(AppTheme::hint).name()));
-    col->addWidget(i);
-    auto* t = glTexte(texte, QStringLiteral("font-size: 16px; color: %1;").arg(QColor(AppTheme::mutedText).name()), textName);
-    t->setAlignment(Qt::AlignCenter);
-    col->addWidget(t);
-    if (bouton) col->addWidget(bouton, 0, Qt::AlignHCenter);
-    col->addStretch();
-    return w;
 }
 
 }  // namespace
@@ -157,16 +133,9 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);
     racine->setSpacing(0);
-    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
-    bande->addWidget(glTexte(QStringLiteral("Grand Livre"), QStringLiteral("font-size: 20px; font-weight: 700;"), "titleLabel"));
-    bande->addStretch();
-    refreshButton_ = actionBandeau("refreshButton", "refresh", QStringLiteral("Actualiser"));
-    connect(refreshButton_, &QToolButton::clicked, this, [this] { loadGrandLivre(); });
-    bande->addWidget(refreshButton_);
-    export_ = actionBandeau("exportButton", "download", QStringLiteral("Exporter"));
-    connect(export_, &QToolButton::clicked, this,
-            [this] { showMessage(this, QStringLiteral("Export à implémenter"), MessageKind::success); });
-    bande->addWidget(export_);
+    const BandeauRapport bandeau = bandeauRapport(this, racine, QStringLiteral("Grand Livre"), [this] { loadGrandLivre(); });
+    refreshButton_ = bandeau.actualiser;
+    export_ = bandeau.exporter;
 
     QVBoxLayout* col = nullptr;
     racine->addWidget(pageBackgroundBody("contentPage", QMargins(16, 12, 16, 12), 8, &col), 1);
@@ -180,18 +149,7 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
                                      .arg(QColor(AppTheme::fieldBorder).name()));
     connect(compteButton_, &QPushButton::clicked, this, [this] { openSelector(); });
     col->addWidget(compteButton_);
-    auto* dates = new QHBoxLayout;
-    auto champ = [&](const QString& texte, QPushButton*& bouton, const char* name, bool debut) {
-        auto* c = new QVBoxLayout;
-        c->addWidget(glTexte(texte, legende));
-        bouton = boutonDate(name);
-        connect(bouton, &QPushButton::clicked, this, [this, debut] { chooseDay(debut); });
-        c->addWidget(bouton);
-        dates->addLayout(c, 1);
-    };
-    champ(QStringLiteral("Date de début"), debutButton_, "startDateButton", true);
-    champ(QStringLiteral("Date de fin"), finButton_, "endDateButton", false);
-    col->addLayout(dates);
+    champsDatesRapport(this, col, debutButton_, finButton_, [this](bool debut) { chooseDay(debut); });
 
     area_ = new QStackedWidget;
     area_->setObjectName("contentArea");
@@ -201,9 +159,9 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
     selectButton_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 8px 16px; }")
                                      .arg(QColor(AppTheme::primary).name()));
     connect(selectButton_, &QPushButton::clicked, this, [this] { openSelector(); });
-    area_->addWidget(glVide("account_balance_wallet", QStringLiteral("Sélectionnez un compte pour afficher son grand livre"),
+    area_->addWidget(pageVideRapport("account_balance_wallet", QStringLiteral("Sélectionnez un compte pour afficher son grand livre"),
                             "noCompteText", selectButton_));
-    area_->addWidget(glVide("inbox", QStringLiteral("Aucun mouvement sur la période"), "emptyText"));
+    area_->addWidget(pageVideRapport("inbox", QStringLiteral("Aucun mouvement sur la période"), "emptyText"));
     auto* page = new QWidget;
     auto* pc = new QVBoxLayout(page);
     pc->setContentsMargins(0, 0, 0, 0);
@@ -237,17 +195,9 @@ GrandLivreScreen::GrandLivreScreen(Services services, QWidget* parent)
                                        QStringLiteral("Libellé"), QStringLiteral("Débit"), QStringLiteral("Crédit"),
                                        QStringLiteral("Solde"), QStringLiteral("L.")});
     for (int c = 4; c < 7; ++c) model_->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    table_ = new QTableView;
-    table_->setObjectName("grandLivreTable");
-    table_->setModel(model_);
-    table_->verticalHeader()->hide();
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setTextElideMode(Qt::ElideRight);
+    table_ = tableRapport("grandLivreTable", model_);
     const int largeurs[] = {95, 70, 130, 300, 130, 130, 140, 60};
     for (int c = 0; c < 8; ++c) table_->setColumnWidth(c, largeurs[c]);
-    table_->setStyleSheet(QStringLiteral("QTableView { background: white; border-radius: 8px; gridline-color: %1; }")
-                              .arg(QColor(AppTheme::divider).name()));
     pc->addWidget(table_, 1);
     connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (value >= table_->verticalScrollBar()->maximum()) loadMore();
@@ -425,22 +375,22 @@ void GrandLivreScreen::redraw() {
 void GrandLivreScreen::appendRows(std::size_t from) {
     for (std::size_t i = from; i < lignes_.size(); ++i) {
         const auto& l = lignes_[i];
-        auto* journal = glCellule(QString::fromStdString(l.journalCode));
+        auto* journal = celluleRapport(QString::fromStdString(l.journalCode));
         journal->setBackground(couleurJournal(l.journalCode));
         journal->setForeground(QColor(Qt::white));
         journal->setFont(AppTheme::textFont(12, QFont::Bold));
         journal->setTextAlignment(Qt::AlignCenter);
-        auto* soldeCell = glCellule(texteMontant(l.soldeCumule), true);
+        auto* soldeCell = celluleRapport(texteMontant(l.soldeCumule), true);
         soldeCell->setForeground(l.soldeCumule >= 0 ? kGlBleu : kGlOrange);
-        auto* lettrage = glCellule(l.lettrage ? QString::fromStdString(*l.lettrage) : QString());
+        auto* lettrage = celluleRapport(l.lettrage ? QString::fromStdString(*l.lettrage) : QString());
         if (l.lettrage) {
             lettrage->setForeground(kGlVert);
             lettrage->setBackground(QColor(0xE8, 0xF5, 0xE9));
         }
-        model_->appendRow({glCellule(texteJour(l.date)), journal, glCellule(QString::fromStdString(l.numeroEcriture)),
-                           glCellule(QString::fromStdString(l.libelle)),
-                           glCellule(l.debit > 0 ? texteMontant(l.debit) : QString(), true),
-                           glCellule(l.credit > 0 ? texteMontant(l.credit) : QString(), true), soldeCell, lettrage});
+        model_->appendRow({celluleRapport(texteJour(l.date)), journal, celluleRapport(QString::fromStdString(l.numeroEcriture)),
+                           celluleRapport(QString::fromStdString(l.libelle)),
+                           celluleRapport(l.debit > 0 ? texteMontant(l.debit) : QString(), true),
+                           celluleRapport(l.credit > 0 ? texteMontant(l.credit) : QString(), true), soldeCell, lettrage});
     }
 }
 
