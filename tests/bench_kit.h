@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,6 +117,61 @@ private:
     std::unique_ptr<DataRepository> repository_;
     std::unique_ptr<IsarDatabaseService> poste_;
     bool arrete_ = false;
+};
+
+// A server machine built once for a bench's figures: its database in
+// `dossier` (emptied first, gone with it), filled by `remplir`, then its LAN
+// server on 127.0.0.1 at a free port with its per-start credential.
+struct SiteLanBanc {
+    std::filesystem::path dossier;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<IsarDatabaseService> service;
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::string user, password;
+
+    SiteLanBanc(std::filesystem::path dir, const std::function<void(IsarDatabaseService&)>& remplir)
+        : dossier(std::move(dir)) {
+        std::filesystem::remove_all(dossier);
+        std::filesystem::create_directories(dossier / "server");
+        prefs = std::make_unique<Preferences>(dossier / "server" / "preferences.json");
+        service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
+            .directory = dossier / "server", .preferences = prefs.get(), .relaxedDurabilityForTests = true});
+        service->initialize(true, false);
+        remplir(*service);
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
+        if (server->start(false)) std::tie(user, password) = server->localCredential();
+    }
+    ~SiteLanBanc() {
+        server->stop();
+        server.reset();
+        service->switchToClientMode();
+        service.reset();
+        std::filesystem::remove_all(dossier);
+    }
+    SiteLanBanc(const SiteLanBanc&) = delete;
+    SiteLanBanc& operator=(const SiteLanBanc&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+};
+
+// A client machine of that site, its files in the site's folder "client":
+// the real data repository over its LAN connection, its database in client
+// mode (and the one its repository core reads).
+struct PosteLanBanc {
+    explicit PosteLanBanc(const SiteLanBanc& site)
+        : dir(site.dossier / "client"), core({.connection = &connection, .database = &db}), repository(core, channels) {
+        connected = connection.connect(site.url(), site.user, site.password);
+        db.initializeClientMode();
+    }
+    std::filesystem::path dir;
+    Preferences prefs{(std::filesystem::create_directories(dir), dir / "preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
+    bool connected = false;
+    IsarDatabaseService db{{.directory = dir, .preferences = &prefs, .repository = &repository}};
+    DataRepositoryCore core;
+    DataRepositoryChannels channels;
+    DataRepository repository;
 };
 
 }  // namespace tavrin::banc

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_kit.h"
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
@@ -35,75 +36,33 @@ constexpr int kAuditBenchEntries = 100000;
 
 DateTime auditBenchNow() { return DateTime::local(2026, 6, 30, 18); }
 
-// The server machine's journal and its LAN server, built once for both figures.
-struct AuditBenchSite {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-audit-query";
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<IsarDatabaseService> service;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::string user, password;
-
-    AuditBenchSite() {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "server");
-        prefs = std::make_unique<Preferences>(dir / "server" / "preferences.json");
-        service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
-            .directory = dir / "server", .preferences = prefs.get(), .relaxedDurabilityForTests = true});
-        service->initialize(true, false);
-        static const char* const modules[] = {"ventes", "stocks", "achats", "facturation",
-                                              "tresorerie", "clients", "auth", "personnel"};
-        static const char* const labels[] = {"Vente validée", "Entrée en stock", "Commande envoyée",
-                                             "Facture créée", "Encaissement", "Client modifié",
-                                             "Connexion", "Employé ajouté"};
-        std::vector<AuditLogIsar> rows;
-        rows.reserve(kAuditBenchEntries);
-        const DateTime start = auditBenchNow().subtract(std::chrono::hours(24 * 365));
-        for (int i = 0; i < kAuditBenchEntries; ++i) {
-            const int k = i % 8;
-            const AuditEntry e{.id = "audit-" + std::to_string(i), .module = modules[k], .actionKey = "action",
-                               .actionLabel = labels[k], .collection = modules[k],
-                               .recordId = "rec-" + std::to_string(i), .userId = "u" + std::to_string(i % 20),
-                               .userName = "Agent " + std::to_string(i % 20),
-                               .timestamp = start.add(std::chrono::seconds(315LL * i))};
-            rows.push_back(AuditLogIsar::fromAudit(e, std::nullopt, auditBenchNow()));
-        }
-        service->isar().writeTxn([&] { service->isar().collection<AuditLogIsar>().putAll(rows); });
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
-        if (server->start(false)) std::tie(user, password) = server->localCredential();
+// The server machine's journal: a year of entries.
+void auditBenchFill(IsarDatabaseService& service) {
+    static const char* const modules[] = {"ventes", "stocks", "achats", "facturation",
+                                          "tresorerie", "clients", "auth", "personnel"};
+    static const char* const labels[] = {"Vente validée", "Entrée en stock", "Commande envoyée",
+                                         "Facture créée", "Encaissement", "Client modifié",
+                                         "Connexion", "Employé ajouté"};
+    std::vector<AuditLogIsar> rows;
+    rows.reserve(kAuditBenchEntries);
+    const DateTime start = auditBenchNow().subtract(std::chrono::hours(24 * 365));
+    for (int i = 0; i < kAuditBenchEntries; ++i) {
+        const int k = i % 8;
+        const AuditEntry e{.id = "audit-" + std::to_string(i), .module = modules[k], .actionKey = "action",
+                           .actionLabel = labels[k], .collection = modules[k],
+                           .recordId = "rec-" + std::to_string(i), .userId = "u" + std::to_string(i % 20),
+                           .userName = "Agent " + std::to_string(i % 20),
+                           .timestamp = start.add(std::chrono::seconds(315LL * i))};
+        rows.push_back(AuditLogIsar::fromAudit(e, std::nullopt, auditBenchNow()));
     }
-    ~AuditBenchSite() {
-        server->stop();
-        server.reset();
-        service->switchToClientMode();
-        service.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-};
-
-AuditBenchSite& auditBenchSite() {
-    static AuditBenchSite site;
-    return site;
+    service.isar().writeTxn([&] { service.isar().collection<AuditLogIsar>().putAll(rows); });
 }
 
-// A client machine: the real data repository over its LAN connection.
-struct AuditBenchClient {
-    explicit AuditBenchClient(const AuditBenchSite& site)
-        : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(site.url(), site.user, site.password);
-        db.initializeClientMode();
-    }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-audit-query" / "client";
-    Preferences prefs{(std::filesystem::create_directories(dir), dir / "preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir, .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+// The server machine and its LAN server, built once for both figures.
+banc::SiteLanBanc& auditBenchSite() {
+    static banc::SiteLanBanc site(std::filesystem::temp_directory_path() / "tavrin-bench-audit-query", auditBenchFill);
+    return site;
+}
 
 // The screen's query for a keystroke: the last 30 days, or the whole year
 // (range 1), with a record reference typed in the search field.
@@ -132,7 +91,7 @@ std::vector<AuditEntry> auditBenchFilterHere(std::vector<AuditEntry> all, const 
 
 void BM_AuditJournalKeystrokeOnAClientMachine(benchmark::State& state) {
     auto& site = auditBenchSite();
-    AuditBenchClient client(site);
+    banc::PosteLanBanc client(site);
     if (!site.server->isRunning() || !client.connected) {
         state.SkipWithError("the server or the client did not start");
         return;

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_kit.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/tresorerie/operation_tresorerie_isar.h"
 #include "core/repository/dadud_service.h"
@@ -28,76 +29,35 @@ namespace {
 
 constexpr int kOlqOperations = 100000;
 
-// The server machine's operations and its LAN server, built once for both figures.
-struct OlqSite {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-operations-query";
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<IsarDatabaseService> service;
-    std::unique_ptr<EmbeddedCouchServer> server;
-    std::string user, password;
-
-    OlqSite() {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "server");
-        prefs = std::make_unique<Preferences>(dir / "server" / "preferences.json");
-        service = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
-            .directory = dir / "server", .preferences = prefs.get(), .relaxedDurabilityForTests = true});
-        service->initialize(true, false);
-        std::vector<OperationTresorerieIsar> rows;
-        rows.reserve(kOlqOperations);
-        const DateTime start = DateTime::now().subtract(std::chrono::hours(24 * 365));
-        for (int i = 0; i < kOlqOperations; ++i) {
-            const std::string n = std::to_string(i);
-            rows.push_back(OperationTresorerieIsar::fromDomain(OperationTresorerie{
-                .id = "op" + n, .numero = "OPT-B-" + n, .type = i % 3 ? TypeOperation::entree : TypeOperation::sortie,
-                .categorie = static_cast<CategorieOperation>(i % 7), .compteId = "c" + std::to_string(i % 4),
-                .compteNom = "Compte " + std::to_string(i % 4), .dateOperation = start.add(std::chrono::seconds(315LL * i)),
-                .montant = 100.0 + i % 900, .libelle = "Opération " + n,
-                .tiersNom = i % 2 ? std::optional<std::string>("Client " + std::to_string(i % 50)) : std::nullopt,
-                .statut = i % 5 ? StatutOperation::validee : StatutOperation::brouillon,
-                .createdAt = start, .updatedAt = start}));
-        }
-        service->isar().writeTxn([&] { service->isar().collection<OperationTresorerieIsar>().putAll(rows); });
-        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
-            .service = service.get(), .preferences = prefs.get(), .bindAddress = "127.0.0.1", .port = 0});
-        if (server->start(false)) std::tie(user, password) = server->localCredential();
+// The server machine's operations: a year of them.
+void olqFill(IsarDatabaseService& service) {
+    std::vector<OperationTresorerieIsar> rows;
+    rows.reserve(kOlqOperations);
+    const DateTime start = DateTime::now().subtract(std::chrono::hours(24 * 365));
+    for (int i = 0; i < kOlqOperations; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back(OperationTresorerieIsar::fromDomain(OperationTresorerie{
+            .id = "op" + n, .numero = "OPT-B-" + n, .type = i % 3 ? TypeOperation::entree : TypeOperation::sortie,
+            .categorie = static_cast<CategorieOperation>(i % 7), .compteId = "c" + std::to_string(i % 4),
+            .compteNom = "Compte " + std::to_string(i % 4), .dateOperation = start.add(std::chrono::seconds(315LL * i)),
+            .montant = 100.0 + i % 900, .libelle = "Opération " + n,
+            .tiersNom = i % 2 ? std::optional<std::string>("Client " + std::to_string(i % 50)) : std::nullopt,
+            .statut = i % 5 ? StatutOperation::validee : StatutOperation::brouillon,
+            .createdAt = start, .updatedAt = start}));
     }
-    ~OlqSite() {
-        server->stop();
-        server.reset();
-        service->switchToClientMode();
-        service.reset();
-        std::filesystem::remove_all(dir);
-    }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
-};
-
-OlqSite& olqSite() {
-    static OlqSite site;
-    return site;
+    service.isar().writeTxn([&] { service.isar().collection<OperationTresorerieIsar>().putAll(rows); });
 }
 
-// A client machine: the real data repository over its LAN connection.
-struct OlqClient {
-    explicit OlqClient(const OlqSite& site) : core({.connection = &connection, .database = &db}), repository(core, channels) {
-        connected = connection.connect(site.url(), site.user, site.password);
-        db.initializeClientMode();
-    }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavrin-bench-operations-query" / "client";
-    Preferences prefs{(std::filesystem::create_directories(dir), dir / "preferences.json")};
-    InMemorySecureKeyStore secrets;
-    DadudService connection{{.preferences = &prefs, .secrets = &secrets}};
-    bool connected = false;
-    IsarDatabaseService db{{.directory = dir, .preferences = &prefs, .repository = &repository}};
-    DataRepositoryCore core;
-    DataRepositoryChannels channels;
-    DataRepository repository;
-};
+// The server machine and its LAN server, built once for both figures.
+banc::SiteLanBanc& olqSite() {
+    static banc::SiteLanBanc site(std::filesystem::temp_directory_path() / "tavrin-bench-operations-query", olqFill);
+    return site;
+}
 
 // range(0): 0 the server's query, 1 the baseline.
 void BM_OperationsListKeystrokeOnAClientMachine(benchmark::State& state) {
     auto& site = olqSite();
-    OlqClient client(site);
+    banc::PosteLanBanc client(site);
     if (!site.server->isRunning() || !client.connected) {
         state.SkipWithError("the server or the client did not start");
         return;
