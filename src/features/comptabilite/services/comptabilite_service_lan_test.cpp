@@ -360,8 +360,7 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
     rapportEcritures(*compta);
     tavrin::testing::addAskingAccount(*service, "u-compta", "comptable", false,
                                       users::PermissionMap{{"comptabilite", {"voir"}}});
-    tavrin::testing::addAskingAccount(*service, "u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
-    tavrin::testing::addAskingAccount(*service, "u-gerant", "gerant", true, {});
+    tavrin::testing::addSellerAndManagerAccounts(*service);
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
     const DateTime debut = DateTime::local(2026, 1, 1), fin = DateTime::local(2026, 12, 31, 23, 59, 59);
     const Json periode{{"debut", rapportInstantToJson(debut)}, {"fin", rapportInstantToJson(fin)}};
@@ -369,13 +368,7 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
     auNomDuGerant["userId"] = "u-gerant";
     auNomDuGerant["acteurId"] = "u-gerant";
 
-    struct Case {
-        const char* qui;
-        const char* route;
-        Json args;
-        int status;
-    };
-    const std::vector<Case> cases{
+    const std::vector<tavrin::testing::AccountRequestCase> cases{
         {"comptable", kReadRapportBalance, periode, 200},
         {"gerant", kReadRapportCompteResultat, periode, 200},
         {"vendeuse", kReadRapportBalance, periode, 422},
@@ -385,18 +378,11 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
         {"vendeuse", kReadRapportGrandLivre, Json{{"compteId", "compte_512000"}, {"debut", periode.at("debut")},
                                                   {"fin", periode.at("fin")}}, 422},
     };
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.qui) + " " + c.route);
-        const LanResponse r = tavrin::testing::askAsAccount(url, c.qui, c.route, "k-" + std::to_string(++n), c.args);
-        EXPECT_EQ(r.status, c.status) << r.body;
-        if (c.status == 422) {
-            EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
-        } else if (c.route == std::string(kReadRapportBalance)) {
+    tavrin::testing::expectAccountAnswers(url, cases, "k-", [&](const auto& c, const LanResponse& r) {
+        if (c.status != 422 && c.route == std::string(kReadRapportBalance))
             EXPECT_EQ(json::parseText(r.body).at("result"),
                       rapportBalanceToJson(RapportService(*service).getBalance(debut, fin)));
-        }
-    }
+    });
 }
 
 }  // namespace

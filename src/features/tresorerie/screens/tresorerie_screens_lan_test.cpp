@@ -584,19 +584,12 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
                                     .userName = "Gérant", .timestamp = DateTime::local(2026, 3, 1, 9)});
     tavrin::testing::addAskingAccount(*service, "u-tres", "tresoriere", false,
                                       users::PermissionMap{{"tresorerie", {"voir"}}});
-    tavrin::testing::addAskingAccount(*service, "u-vente", "vendeuse", false, users::PermissionMap{{"ventes", {"vendre"}}});
-    tavrin::testing::addAskingAccount(*service, "u-gerant", "gerant", true, {});
+    tavrin::testing::addSellerAndManagerAccounts(*service);
     const Json periode{{"debut", DateTime::local(2026, 1, 1).toIso8601String()}, {"fin", DateTime::local(2026, 12, 31).toIso8601String()}};
     Json journal = auditLogQueryToJson(50, {});
     journal["userId"] = "u-gerant";
     const Json page = operationsRequeteToJson(OperationsTresorerieRequete{});
-    struct Case {
-        const char* qui;
-        const char* route;
-        Json args;
-        int status;
-    };
-    const std::vector<Case> cases{
+    const std::vector<tavrin::testing::AccountRequestCase> cases{
         {"tresoriere", kReadOperationsTresoreriePage, page, 200},
         {"tresoriere", kReadOperationsTresorerieParPeriode, periode, 200},
         {"vendeuse", kReadOperationsTresoreriePage, page, 422},
@@ -608,16 +601,10 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
         {"tresoriere", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 422},
     };
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
-    int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.qui) + " " + c.route);
-        const LanResponse r =
-            tavrin::testing::askAsAccount(url, c.qui, c.route, "k-droits-" + std::to_string(++n), c.args);
-        EXPECT_EQ(r.status, c.status) << r.body;
-        if (c.status == 422) EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
+    tavrin::testing::expectAccountAnswers(url, cases, "k-droits-", [](const auto& c, const LanResponse& r) {
         if (c.status == 200 && c.route == std::string(kReadJournalAudit))
             EXPECT_NE(r.body.find("\"j1\""), std::string::npos) << r.body;
-    }
+    });
 }
 
 TEST_F(TresoScreensLanTest, AClientsReadWithoutTheServerIsRefusedNotEmpty) {
