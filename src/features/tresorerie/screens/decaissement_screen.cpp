@@ -61,20 +61,13 @@ ventes::Card decTile(const Facture& f, bool selected) {
 DecaissementScreen::DecaissementScreen(TresoScreenServices services, QWidget* parent)
     : QWidget(parent), services_(services), load_(std::make_unique<ventes::LatestLoad>(this)),
       save_(std::make_unique<ventes::LatestLoad>(this)) {
-    page_ = tresoFacturesPage(
-        this,
-        {.objectName = "decaissementScreen",
-         .icon = "call_made",
-         .title = QStringLiteral("Decaissement fournisseur"),
-         .searchHint = QStringLiteral("Rechercher par numero ou fournisseur..."),
-         .accent = kDecRed,
-         .stripStyle = "color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;",
-         .emptyText = QStringLiteral("Aucune facture fournisseur en attente"),
-         .sideName = "decaissementSection"},
-        [this](const QString& q) { filtrerFactures(q); },
-        [this](int r) {
-            if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
-        });
+    const TresoFacturesPageLook look{
+        .objectName = "decaissementScreen", .icon = "call_made", .title = QStringLiteral("Decaissement fournisseur"),
+        .searchHint = QStringLiteral("Rechercher par numero ou fournisseur..."), .accent = kDecRed,
+        .stripStyle = "color: #C62828; background: rgba(244, 67, 54, 20); border-radius: 8px; padding: 8px;",
+        .emptyText = QStringLiteral("Aucune facture fournisseur en attente"), .sideName = "decaissementSection"};
+    page_ = tresoFacturesPage(this, look, [this](const QString& q) { filtrerFactures(q); }, &shown_,
+                              [this](const Facture& f) { selectionnerFacture(f); });
 
     auto* rcol = new QVBoxLayout(page_.side);
     rcol->setContentsMargins(0, 0, 0, 0);

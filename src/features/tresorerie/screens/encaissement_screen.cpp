@@ -273,21 +273,13 @@ EncaissementScreen::EncaissementScreen(TresoScreenServices services, std::option
                                        QWidget* parent)
     : QWidget(parent), services_(services), factureInitiale_(std::move(factureInitiale)),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    page_ = tresoFacturesPage(
-        this,
-        {.objectName = "encaissementScreen",
-         .icon = "payments",
-         .title = QStringLiteral("Encaissement"),
-         .searchHint = QString::fromUtf8("Rechercher par numéro ou client..."),
-         .clearButton = true,
-         .accent = kEncPrimary,
-         .stripStyle = "color: #006699; background: rgba(0, 102, 153, 20); border-radius: 8px; padding: 8px;",
-         .emptyText = QStringLiteral("Aucune facture"),
-         .sideName = "detailSection"},
-        [this](const QString& q) { filtrerFactures(q); },
-        [this](int r) {
-            if (r >= 0 && std::size_t(r) < shown_.size()) selectionnerFacture(shown_[std::size_t(r)]);
-        });
+    const TresoFacturesPageLook look{
+        .objectName = "encaissementScreen", .icon = "payments", .title = QStringLiteral("Encaissement"),
+        .searchHint = QString::fromUtf8("Rechercher par numéro ou client..."), .clearButton = true, .accent = kEncPrimary,
+        .stripStyle = "color: #006699; background: rgba(0, 102, 153, 20); border-radius: 8px; padding: 8px;",
+        .emptyText = QStringLiteral("Aucune facture"), .sideName = "detailSection"};
+    page_ = tresoFacturesPage(this, look, [this](const QString& q) { filtrerFactures(q); }, &shown_,
+                              [this](const Facture& f) { selectionnerFacture(f); });
 
     // Detail panel.
     auto* rcol = new QVBoxLayout(page_.side);

@@ -157,11 +157,7 @@ ModesPaiementScreen::ModesPaiementScreen(ModesPaiementServices services, QWidget
                                ajouterVide_ = tsBouton("ajouterModeButton", QStringLiteral("Ajouter un mode"),
                                                        QColor(AppTheme::primary), "add");
                                connect(ajouterVide_, &QPushButton::clicked, this, &ModesPaiementScreen::ajouterMode);
-                               auto* h = new QHBoxLayout;
-                               h->addStretch();
-                               h->addWidget(ajouterVide_);
-                               h->addStretch();
-                               v->addLayout(h);
+                               tsBoutonCentre(v, ajouterVide_);
                            });
     racine->addWidget(body_, 1);
 

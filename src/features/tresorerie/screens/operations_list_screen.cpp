@@ -498,11 +498,7 @@ OperationsListScreen::OperationsListScreen(std::optional<std::string> compteId, 
         emptyButton_ = new QPushButton(AppTheme::icon("filter_alt_off", kOlBleu, 18), QStringLiteral("Effacer les filtres"));
         emptyButton_->setObjectName("effacerFiltresButton");
         connect(emptyButton_, &QPushButton::clicked, this, &OperationsListScreen::clearFilters);
-        auto* h = new QHBoxLayout;
-        h->addStretch();
-        h->addWidget(emptyButton_);
-        h->addStretch();
-        v->addLayout(h);
+        tsBoutonCentre(v, emptyButton_);
         v->addStretch();
     }
     body_->addWidget(vide);

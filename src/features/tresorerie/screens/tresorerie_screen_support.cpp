@@ -192,7 +192,9 @@ std::optional<std::string> tresoCompteParDefaut(const std::vector<CompteTresorer
 }
 
 TresoFacturesPage tresoFacturesPage(QWidget* page, const TresoFacturesPageLook& look,
-                                    std::function<void(const QString&)> onSearch, std::function<void(int)> onCard) {
+                                    std::function<void(const QString&)> onSearch,
+                                    const std::vector<facturation::Facture>* shown,
+                                    std::function<void(const facturation::Facture&)> onSelect) {
     TresoFacturesPage out;
     page->setObjectName(look.objectName);
     page->setAttribute(Qt::WA_StyledBackground);
@@ -230,7 +232,9 @@ TresoFacturesPage tresoFacturesPage(QWidget* page, const TresoFacturesPageLook& 
     out.listArea->addWidget(tresoEtatVide("facturesEmpty", "check_circle", look.emptyText));
     out.list = new ventes::CardList;
     out.list->setObjectName("facturesList");
-    QObject::connect(out.list, &ventes::CardList::cardClicked, page, std::move(onCard));
+    QObject::connect(out.list, &ventes::CardList::cardClicked, page, [shown, onSelect = std::move(onSelect)](int r) {
+        if (r >= 0 && std::size_t(r) < shown->size()) onSelect((*shown)[std::size_t(r)]);
+    });
     out.listArea->addWidget(out.list);
     lcol->addWidget(out.listArea, 1);
     row->addWidget(left, 1);

@@ -117,18 +117,18 @@ struct TresoFacturesPageLook {
 // page, then the content), the invoices' search, count strip, list and its
 // stack (0: the empty state, 1: the list), and the fixed-width side panel.
 struct TresoFacturesPage {
-    QLabel* subtitle = nullptr;
-    QStackedWidget* body = nullptr;
+    QLabel *subtitle = nullptr, *strip = nullptr;
+    QStackedWidget *body = nullptr, *listArea = nullptr;
     QLineEdit* search = nullptr;
-    QLabel* strip = nullptr;
-    QStackedWidget* listArea = nullptr;
     ventes::CardList* list = nullptr;
     QWidget* side = nullptr;
 };
-// Lays the frame out on `page`: a typed search runs onSearch, a clicked
-// card onCard with its row.
+// Lays the frame out on `page`: a typed search runs onSearch, a click on a
+// card hands onSelect that invoice of the shown ones.
 TresoFacturesPage tresoFacturesPage(QWidget* page, const TresoFacturesPageLook& look,
-                                    std::function<void(const QString&)> onSearch, std::function<void(int)> onCard);
+                                    std::function<void(const QString&)> onSearch,
+                                    const std::vector<facturation::Facture>* shown,
+                                    std::function<void(const facturation::Facture&)> onSelect);
 // Shows the invoices as cards (the empty state when none).
 void tresoMontrerFactures(const TresoFacturesPage& page, const std::vector<facturation::Facture>& factures,
                           const std::optional<facturation::Facture>& selected,

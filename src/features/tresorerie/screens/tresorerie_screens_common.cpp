@@ -239,6 +239,14 @@ QStackedWidget* tsCorpsTableau(const char* pageName, const char* tableName, QVBo
     return body;
 }
 
+void tsBoutonCentre(QVBoxLayout* v, QPushButton* bouton) {
+    auto* h = new QHBoxLayout;
+    h->addStretch();
+    h->addWidget(bouton);
+    h->addStretch();
+    v->addLayout(h);
+}
+
 Subscription tsSuivreRafraichissement(QWidget* page, PostedValueNotifier<int>* counter, std::function<void()> reload) {
     QPointer<QWidget> moi(page);
     PostedValueNotifier<int>& compteur = counter ? *counter : DataRepositoryFeed::instance().refreshCounter();

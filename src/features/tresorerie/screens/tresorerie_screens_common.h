@@ -87,6 +87,9 @@ QStackedWidget* tsCorpsTableau(const char* pageName, const char* tableName, QVBo
                                const QString& texteVide, const QString& styleVide,
                                const std::function<void(QVBoxLayout*)>& sous);
 
+// A row on v with the button in its middle.
+void tsBoutonCentre(QVBoxLayout* v, QPushButton* bouton);
+
 // Runs reload on each tick of the counter (the change feed's when null)
 // while the page is alive and shown.
 Subscription tsSuivreRafraichissement(QWidget* page, PostedValueNotifier<int>* counter, std::function<void()> reload);
