@@ -56,12 +56,12 @@ private:
     std::vector<QWidget*> cards_;
 };
 
+class FormuleCardFrame;
+
 // The set menus of the catalogue: a grid, a list or two kanban columns, or in
 // tree mode grouped by set-menu family and category; search, the form and
 // the tree editor. arborescenceActive is the catalogue setting
 // "formulesArborescenceActive", read by the caller when it opens the list.
-class FormuleCardFrame;
-
 class FormulesScreen : public QWidget {
     Q_OBJECT
 public:
