@@ -127,6 +127,23 @@ QToolButton* aflIconButton(const char* icon, QColor colour, const QString& tip, 
     return b;
 }
 
+// One row of a rows section, named name; its line (no margins) handed back.
+QWidget* aflRow(const QString& name, QHBoxLayout** line) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    *line = new QHBoxLayout(w);
+    (*line)->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+// A row's warehouse drop-down ("entrepotCombo").
+QComboBox* aflEntrepotCombo(const QString& placeholder) {
+    auto* ent = new QComboBox;
+    ent->setObjectName("entrepotCombo");
+    ent->setPlaceholderText(placeholder);
+    return ent;
+}
+
 // A titled list of rows, its "Ajouter" button (addName) at the end of the
 // title's line; the rows' column and the button are handed back.
 QWidget* aflRowsSection(const QString& title, const char* addName, QVBoxLayout** rows, QPushButton** add) {
@@ -579,13 +596,9 @@ void ArticleFormScreen::refreshAutresEmplacements() {
     }
     for (std::size_t i = 0; i < autresEmplacements_.size(); ++i) {
         auto& row = autresEmplacements_[i];
-        auto* w = new QWidget;
-        w->setObjectName(QString("autreEmplacement%1").arg(i));
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* ent = new QComboBox;
-        ent->setObjectName("entrepotCombo");
-        ent->setPlaceholderText("Entrepot");
+        QHBoxLayout* h = nullptr;
+        QWidget* w = aflRow(QString("autreEmplacement%1").arg(i), &h);
+        QComboBox* ent = aflEntrepotCombo("Entrepot");
         for (const auto& e : entrepots_) {
             ent->addItem(aflQs(e.nom), aflQs(e.id));
             if (row.entrepotId && e.id == *row.entrepotId) ent->setCurrentIndex(ent->count() - 1);
@@ -651,13 +664,9 @@ void ArticleFormScreen::refreshAutresPrix() {
     }
     for (std::size_t i = 0; i < pricingEntries_.size(); ++i) {
         auto& row = pricingEntries_[i];
-        auto* w = new QWidget;
-        w->setObjectName(QString("autrePrix%1").arg(i));
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* ent = new QComboBox;
-        ent->setObjectName("entrepotCombo");
-        ent->setPlaceholderText("Entrepôt");
+        QHBoxLayout* h = nullptr;
+        QWidget* w = aflRow(QString("autrePrix%1").arg(i), &h);
+        QComboBox* ent = aflEntrepotCombo("Entrepôt");
         for (const auto& e : entrepots_) {
             const bool mien = row.entrepotId && *row.entrepotId == e.id;
             const bool pris = std::any_of(pricingEntries_.begin(), pricingEntries_.end(), [&](const PricingEntry& o) {
