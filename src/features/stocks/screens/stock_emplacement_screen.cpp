@@ -632,8 +632,7 @@ void StockEmplacementScreen::showTransferDialog(const StockEmplacement& row) {
     buttons->addWidget(ok);
     v->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    QPointer<QDialog> guard(d);
-    connect(ok, &QPushButton::clicked, this, [this, d, guard, dest, qty, ok, row, destinations, articleNom] {
+    connect(ok, &QPushButton::clicked, this, [this, d, dest, qty, ok, row, destinations, articleNom] {
         const int index = dest->currentIndex() - 1;
         if (index < 0) return;
         const double q = parseNombre(qty->text()).value_or(0);
@@ -642,23 +641,28 @@ void StockEmplacementScreen::showTransferDialog(const StockEmplacement& row) {
             return;
         }
         const Emplacement target = destinations[std::size_t(index)];
-        ok->setEnabled(false);
-        QPointer<StockEmplacementScreen> self(this);
-        doTransfer(row, target, q, [self, d, guard, ok, q, articleNom, target](std::optional<QString> error) {
-            if (!self) return;
-            if (error) {
-                if (guard) {
-                    ok->setEnabled(true);
-                    showMessage(d, *error, MessageKind::failure);
-                }
-                return;
-            }
-            self->afterChange(d, QPointer<QWidget>(guard.data()),
-                              entier(q) + QString::fromUtf8(" × ") + articleNom + QString::fromUtf8(" → ") +
-                                  qtext(target.nom));
-        });
+        transferFromDialog(d, ok, row, target, q, articleNom);
     });
     openDialog(d);
+}
+
+void StockEmplacementScreen::transferFromDialog(QDialog* d, QPushButton* ok, const StockEmplacement& source,
+                                                const Emplacement& target, double q, const QString& articleNom) {
+    ok->setEnabled(false);
+    QPointer<QDialog> guard(d);
+    QPointer<StockEmplacementScreen> self(this);
+    doTransfer(source, target, q, [self, d, guard, ok, q, articleNom, target](std::optional<QString> error) {
+        if (!self) return;
+        if (error) {
+            if (guard) {
+                ok->setEnabled(true);
+                showMessage(d, *error, MessageKind::failure);
+            }
+            return;
+        }
+        self->afterChange(d, QPointer<QWidget>(guard.data()),
+                          entier(q) + QString::fromUtf8(" × ") + articleNom + QString::fromUtf8(" → ") + qtext(target.nom));
+    });
 }
 
 void StockEmplacementScreen::showDropTransferDialog(const StockDragData& payload, const Emplacement& source,
@@ -699,8 +703,7 @@ void StockEmplacementScreen::showDropTransferDialog(const StockDragData& payload
     buttons->addWidget(ok);
     v->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
-    QPointer<QDialog> guard(d);
-    connect(ok, &QPushButton::clicked, this, [this, d, guard, qty, ok, payload, target, articleNom] {
+    connect(ok, &QPushButton::clicked, this, [this, d, qty, ok, payload, target, articleNom] {
         const double q = parseNombre(qty->text()).value_or(0);
         if (q <= 0 || q > payload.quantite) return;
         const auto it = stocks_.find(payload.sourceEmplacementId);
@@ -709,21 +712,7 @@ void StockEmplacementScreen::showDropTransferDialog(const StockDragData& payload
             return memeArticle(r, payload.articleId, payload.varianteId);
         });
         if (src == it->second.end()) return;
-        ok->setEnabled(false);
-        QPointer<StockEmplacementScreen> self(this);
-        doTransfer(*src, target, q, [self, d, guard, ok, q, articleNom, target](std::optional<QString> error) {
-            if (!self) return;
-            if (error) {
-                if (guard) {
-                    ok->setEnabled(true);
-                    showMessage(d, *error, MessageKind::failure);
-                }
-                return;
-            }
-            self->afterChange(d, QPointer<QWidget>(guard.data()),
-                              entier(q) + QString::fromUtf8(" × ") + articleNom + QString::fromUtf8(" → ") +
-                                  qtext(target.nom));
-        });
+        transferFromDialog(d, ok, *src, target, q, articleNom);
     });
     openDialog(d);
 }

@@ -154,6 +154,11 @@ private:
     // One keyed transfer; `done` gets none on success, else the message to show.
     void doTransfer(const StockEmplacement& source, const Emplacement& destination, double quantite,
                     std::function<void(std::optional<QString>)> done);
+    // A transfer dialog's confirmation: its button greyed while the transfer
+    // runs; a refusal shows in the dialog and gives the button back, a
+    // success closes it with the transfer's summary.
+    void transferFromDialog(QDialog* dialog, QPushButton* ok, const StockEmplacement& source, const Emplacement& target,
+                            double quantite, const QString& articleNom);
     void openDialog(QDialog* dialog);
     void afterChange(QDialog* dialog, QPointer<QWidget> guard, const QString& message);
 
