@@ -67,12 +67,16 @@ QVBoxLayout* adCorps(QDialog* d, int largeur, QVBoxLayout*& pied) {
     return v;
 }
 
-QHBoxLayout* adBoutons(QVBoxLayout* pied, const QString& ok, QPushButton*& annuler, QPushButton*& valider) {
+// The dialog's foot: the error line, then "Annuler" (closing it) and the
+// main button (running onOk) on the right; the error line is returned.
+QLabel* adPied(QDialog* d, QVBoxLayout* pied, const QString& ok, std::function<void()> onOk) {
+    QLabel* erreur = adErreur();
+    pied->addWidget(erreur);
     auto* h = new QHBoxLayout;
     h->addStretch();
-    annuler = new QPushButton(QStringLiteral("Annuler"));
+    auto* annuler = new QPushButton(QStringLiteral("Annuler"));
     annuler->setObjectName(QStringLiteral("cancelButton"));
-    valider = new QPushButton(ok);
+    auto* valider = new QPushButton(ok);
     valider->setObjectName(QStringLiteral("okButton"));
     valider->setDefault(true);
     valider->setStyleSheet(QStringLiteral(
@@ -80,7 +84,9 @@ QHBoxLayout* adBoutons(QVBoxLayout* pied, const QString& ok, QPushButton*& annul
     h->addWidget(annuler);
     h->addWidget(valider);
     pied->addLayout(h);
-    return h;
+    QObject::connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
+    QObject::connect(valider, &QPushButton::clicked, d, std::move(onOk));
+    return erreur;
 }
 
 QString adSansCasse(const std::string& s) { return achatQ(s).toLower(); }
@@ -294,12 +300,7 @@ AssocierPrixDialog::AssocierPrixDialog(const ExpressionBesoin& e, std::vector<Fo
     v->addWidget(sectionPrix_);
     v->addStretch();
 
-    erreur_ = adErreur();
-    pied->addWidget(erreur_);
-    QPushButton *annuler = nullptr, *ok = nullptr;
-    adBoutons(pied, QStringLiteral("Créer BC"), annuler, ok);
-    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { creer(); });
+    erreur_ = adPied(this, pied, QStringLiteral("Créer BC"), [this] { creer(); });
     rafraichir();
 }
 
@@ -441,12 +442,7 @@ AssocierPrixChargesDialog::AssocierPrixChargesDialog(const ExpressionBesoin& e, 
     recherche_ = new FournisseurRecherche(std::move(fournisseurs));
     v->addWidget(recherche_);
     v->addStretch();
-    erreur_ = adErreur();
-    pied->addWidget(erreur_);
-    QPushButton *annuler = nullptr, *ok = nullptr;
-    adBoutons(pied, QStringLiteral("Valider"), annuler, ok);
-    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { valider(); });
+    erreur_ = adPied(this, pied, QStringLiteral("Valider"), [this] { valider(); });
 }
 
 QLineEdit* AssocierPrixChargesDialog::champPrix(const std::string& ligneId) const {
@@ -548,12 +544,7 @@ EnregistrerFactureDialog::EnregistrerFactureDialog(const ExpressionBesoin& e, QW
         v->addWidget(ref);
     }
     v->addStretch();
-    erreur_ = adErreur();
-    pied->addWidget(erreur_);
-    QPushButton *annuler = nullptr, *ok = nullptr;
-    adBoutons(pied, QStringLiteral("Valider"), annuler, ok);
-    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, [this] { valider(); });
+    erreur_ = adPied(this, pied, QStringLiteral("Valider"), [this] { valider(); });
 }
 
 void EnregistrerFactureDialog::showEvent(QShowEvent* event) {
