@@ -379,9 +379,10 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
                                                   {"fin", periode.at("fin")}}, 422},
     };
     tavrin::testing::expectAccountAnswers(url, cases, "k-", [&](const auto& c, const LanResponse& r) {
-        if (c.status != 422 && c.route == std::string(kReadRapportBalance))
+        if (c.status != 422 && c.route == std::string(kReadRapportBalance)) {
             EXPECT_EQ(json::parseText(r.body).at("result"),
                       rapportBalanceToJson(RapportService(*service).getBalance(debut, fin)));
+        }
     });
 }
 

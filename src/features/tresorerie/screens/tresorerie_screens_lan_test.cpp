@@ -602,8 +602,9 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
     };
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
     tavrin::testing::expectAccountAnswers(url, cases, "k-droits-", [](const auto& c, const LanResponse& r) {
-        if (c.status == 200 && c.route == std::string(kReadJournalAudit))
+        if (c.status == 200 && c.route == std::string(kReadJournalAudit)) {
             EXPECT_NE(r.body.find("\"j1\""), std::string::npos) << r.body;
+        }
     });
 }
 
