@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -28,6 +27,7 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/screen_load.h"
 #include "features/expression_besoin/screens/expression_besoin_detail_screen.h"
 #include "features/expression_besoin/screens/expression_besoin_form_screen.h"
@@ -331,14 +331,7 @@ ExpressionBesoinListScreen::ExpressionBesoinListScreen(ExpressionBesoinScreenSer
 
     // Body.
     body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* spinner = new QProgressBar;
-    spinner->setObjectName("loadingIndicator");
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    av->addWidget(spinner, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
+    body_->addWidget(loadingPage());
     auto* vide = new QWidget;
     auto* vv = new QVBoxLayout(vide);
     vv->addStretch();
