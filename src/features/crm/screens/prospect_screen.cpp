@@ -31,6 +31,7 @@
 #include "features/crm/screens/prospect_presentation.h"
 #include "features/crm/services/prospect_service.h"
 #include "features/crm/widgets/add_prospect_dialog.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -253,18 +254,9 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
     title_->setObjectName("prospectTitle");
     title_->setStyleSheet("font-size: 20px; font-weight: 700;");
     eh->addWidget(title_, 1);
-    auto outil = [&](const char* nom, const char* icon, const QString& tip) {
-        auto* b = new QToolButton;
-        b->setObjectName(nom);
-        b->setText(AppTheme::iconText(icon));
-        b->setFont(AppTheme::iconFont(22));
-        b->setToolTip(tip);
-        eh->addWidget(b);
-        return b;
-    };
-    connect(outil("prospectFilters", "filter_list", QStringLiteral("Filtres avancés")), &QToolButton::clicked, this,
+    connect(crmHeaderTool(eh, "prospectFilters", "filter_list", QStringLiteral("Filtres avancés")), &QToolButton::clicked, this,
             [this] { showMessage(this, QStringLiteral("Filtres avancés à venir..."), MessageKind::info); });
-    connect(outil("prospectExport", "download", QStringLiteral("Exporter")), &QToolButton::clicked, this,
+    connect(crmHeaderTool(eh, "prospectExport", "download", QStringLiteral("Exporter")), &QToolButton::clicked, this,
             [this] { showMessage(this, QStringLiteral("Export des prospects à venir..."), MessageKind::success); });
     racine->addWidget(entete);
 
@@ -277,14 +269,8 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
         f->setObjectName("prospectStatCard");
         f->setStyleSheet("QFrame#prospectStatCard { background: white; border-radius: 10px; }");
         auto* h = new QHBoxLayout(f);
-        auto* i = new QLabel(AppTheme::iconText(icon));
-        i->setFont(AppTheme::iconFont(20));
-        i->setFixedSize(36, 36);
-        i->setAlignment(Qt::AlignCenter);
         const QColor c(couleur);
-        i->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;")
-                             .arg(prosScrTint(c, 36).name(QColor::HexArgb), c.name()));
-        h->addWidget(i);
+        h->addWidget(crmStatIcon(icon, c, prosScrTint(c, 36)));
         auto* v = new QVBoxLayout;
         auto* l = new QLabel(libelle);
         l->setStyleSheet("color: #8A8A8A; font-size: 11px;");
@@ -345,38 +331,15 @@ ProspectScreen::ProspectScreen(ProspectScreenServices services, QWidget* parent)
     contenu->addLayout(filtres);
     racine->addLayout(contenu);
 
-    body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* barre = new QProgressBar;
-    barre->setObjectName("prospectLoading");
-    barre->setRange(0, 0);
-    barre->setMaximumWidth(200);
-    av->addWidget(barre, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
-    auto* vide = new QWidget;
-    auto* vv = new QVBoxLayout(vide);
-    vv->addStretch();
-    auto* vi = new QLabel(AppTheme::iconText("person_search"));
-    vi->setFont(AppTheme::iconFont(64));
-    vi->setStyleSheet("color: #C0C0C0;");
-    vv->addWidget(vi, 0, Qt::AlignHCenter);
-    emptyTitle_ = new QLabel;
-    emptyTitle_->setObjectName("prospectEmpty");
-    emptyTitle_->setStyleSheet("font-size: 16px; font-weight: 600; color: #4B5563;");
-    vv->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-    auto* vs = new QLabel(QStringLiteral("Essayez de modifier vos filtres"));
-    vs->setStyleSheet("color: #8A8A8A;");
-    vv->addWidget(vs, 0, Qt::AlignHCenter);
-    vv->addStretch();
-    body_->addWidget(vide);
-    list_ = new QListView;
-    list_->setObjectName("prospectList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet("QListView { background: #F4F6FA; }");
+    const CrmListBody corps = crmListBody({.loadingName = "prospectLoading",
+                                           .emptyIcon = "person_search",
+                                           .emptyTitleName = "prospectEmpty",
+                                           .emptyTitle = {},
+                                           .emptyHint = QStringLiteral("Essayez de modifier vos filtres"),
+                                           .listName = "prospectList"});
+    body_ = corps.stack;
+    list_ = corps.list;
+    emptyTitle_ = corps.emptyTitle;
     model_ = new ProspectListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ProspectCardDelegate(model_, list_));
@@ -642,10 +605,6 @@ void ProspectScreen::resizeEvent(QResizeEvent* event) {
     placeFab();
 }
 
-void ProspectScreen::placeFab() {
-    fab_->adjustSize();
-    fab_->move(width() - fab_->width() - 24, height() - fab_->height() - 24);
-    fab_->raise();
-}
+void ProspectScreen::placeFab() { crmPlaceFab(fab_, this); }
 
 }  // namespace tavrin::crm

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
-#include "features/crm/widgets/crm_dialog_parts.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "features/crm/widgets/add_prospect_form.h"
 #include "features/crm/widgets/import_prospects_excel.h"
 

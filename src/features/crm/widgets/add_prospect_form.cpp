@@ -10,7 +10,7 @@
 
 #include "core/currency/app_constants.h"
 #include "core/theme/app_theme.h"
-#include "features/crm/widgets/crm_dialog_parts.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "core/theme/lumo_text_field.h"
 #include "core/widgets/message_bar.h"
 #include "features/crm/services/prospect_import.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/theme/app_theme.h"
-#include "features/crm/widgets/crm_dialog_parts.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/crm/services/prospect_import.h"
 #include "features/crm/services/prospect_service.h"

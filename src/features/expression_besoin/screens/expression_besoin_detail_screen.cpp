@@ -111,28 +111,11 @@ ExpressionBesoinDetailScreen::ExpressionBesoinDetailScreen(std::string expressio
                                                            ExpressionBesoinScreenServices services, QWidget* parent)
     : QWidget(parent), expressionId_(std::move(expressionId)), services_(services.resolved()),
       load_(new ventes::LatestLoad(this)) {
-    setObjectName("expressionBesoinDetailScreen");
-    setStyleSheet("QWidget#expressionBesoinDetailScreen { background: #F4F6FA; }");
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget;
-    racine->addWidget(pages_);
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    av->addWidget(spinner, 0, Qt::AlignCenter);
-    pages_->addWidget(attente);
+    pages_ = ebPages(this, "expressionBesoinDetailScreen");
     auto* absent = new QWidget;
     auto* abv = new QVBoxLayout(absent);
     auto* abBar = new QHBoxLayout;
-    auto* abRetour = new QPushButton(AppTheme::iconText("arrow_back"));
-    abRetour->setFont(AppTheme::iconFont(22));
-    abRetour->setFlat(true);
-    abRetour->setToolTip(QStringLiteral("Retour"));
-    connect(abRetour, &QPushButton::clicked, this, [this] { ebFermer(this); });
-    abBar->addWidget(abRetour);
+    abBar->addWidget(ebRetour(this));
     notFoundTitle_ = new QLabel;
     notFoundTitle_->setStyleSheet("font-size: 18px; font-weight: 700;");
     abBar->addWidget(notFoundTitle_, 1);
@@ -326,13 +309,7 @@ void ExpressionBesoinDetailScreen::rebuild() {
     barre->setStyleSheet(QString("QFrame#ebdAppBar { background: white; border-bottom: 3px solid %1; }").arg(st.couleur.name()));
     auto* bh = new QHBoxLayout(barre);
     if (ebPeutRevenir(this)) {
-        auto* retour = new QPushButton(AppTheme::iconText("arrow_back"));
-        retour->setObjectName("backButton");
-        retour->setFont(AppTheme::iconFont(22));
-        retour->setFlat(true);
-        retour->setToolTip(QStringLiteral("Retour"));
-        connect(retour, &QPushButton::clicked, this, [this] { ebFermer(this); });
-        bh->addWidget(retour);
+        bh->addWidget(ebRetour(this, "backButton"));
     }
     bh->addWidget(ebdChip(st, "statusChip"));
     bh->addStretch();

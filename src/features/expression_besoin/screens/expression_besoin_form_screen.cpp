@@ -93,21 +93,8 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
       services_(services.resolved()),
       kind_(kind),
       load_(new ventes::LatestLoad(this)) {
-    setObjectName("expressionBesoinFormScreen");
-    setStyleSheet("QWidget#expressionBesoinFormScreen { background: #F4F6FA; }");
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    pages_ = new QStackedWidget;
-    racine->addWidget(pages_);
-
-    // Loading.
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setMaximumWidth(200);
-    av->addWidget(spinner, 0, Qt::AlignCenter);
-    pages_->addWidget(attente);
+    // Loading first.
+    pages_ = ebPages(this, "expressionBesoinFormScreen");
 
     // Refused.
     auto* refus = new QWidget;
@@ -138,12 +125,7 @@ ExpressionBesoinFormScreen::ExpressionBesoinFormScreen(std::optional<std::string
     barre->setObjectName("ebfAppBar");
     barre->setStyleSheet("QFrame#ebfAppBar { background: white; border-bottom: 1px solid #E3E6EC; }");
     auto* bh = new QHBoxLayout(barre);
-    back_ = new QPushButton(AppTheme::iconText("arrow_back"));
-    back_->setObjectName("backButton");
-    back_->setToolTip(QStringLiteral("Retour"));
-    back_->setFont(AppTheme::iconFont(22));
-    back_->setFlat(true);
-    connect(back_, &QPushButton::clicked, this, [this] { ebFermer(this); });
+    back_ = ebRetour(this, "backButton");
     bh->addWidget(back_);
     title_ = new QLabel;
     title_->setObjectName("title");

@@ -5,14 +5,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "core/repository/data_repository_feed.h"
 #include "core/services/journal_operation_service.h"
+#include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/page_stack.h"
+#include "core/widgets/screen_bar_parts.h"
 #include "features/expression_besoin/services/expression_besoin_service.h"
 #include "features/stocks/services/emplacement_session_service.h"
 #include "features/users/services/user_service.h"
@@ -126,6 +129,27 @@ void ebFermer(QWidget* page) {
 bool ebPeutRevenir(QWidget* page) {
     if (PageStack* s = ebPile(page)) return s->depth() > 1 && s->top() == page;
     return page->isWindow() && page->parentWidget() != nullptr;
+}
+
+QStackedWidget* ebPages(QWidget* page, const char* objectName) {
+    page->setObjectName(objectName);
+    page->setStyleSheet(QStringLiteral("QWidget#%1 { background: #F4F6FA; }").arg(QString::fromLatin1(objectName)));
+    auto* racine = new QVBoxLayout(page);
+    racine->setContentsMargins(0, 0, 0, 0);
+    auto* pages = new QStackedWidget;
+    racine->addWidget(pages);
+    pages->addWidget(loadingPage());
+    return pages;
+}
+
+QPushButton* ebRetour(QWidget* page, const char* objectName) {
+    auto* retour = new QPushButton(AppTheme::iconText("arrow_back"));
+    retour->setObjectName(objectName);
+    retour->setFont(AppTheme::iconFont(22));
+    retour->setFlat(true);
+    retour->setToolTip(QStringLiteral("Retour"));
+    QObject::connect(retour, &QPushButton::clicked, page, [page] { ebFermer(page); });
+    return retour;
 }
 
 }  // namespace tavrin::expression_besoin

@@ -9,6 +9,8 @@
 #include "features/expression_besoin/models/expression_besoin.h"
 #include "features/users/models/user.h"
 
+class QPushButton;
+class QStackedWidget;
 class QWidget;
 
 namespace tavrin {
@@ -63,5 +65,12 @@ void ebPousser(QWidget* from, QWidget* page);
 void ebFermer(QWidget* page);
 // Whether there is a page under page to go back to.
 bool ebPeutRevenir(QWidget* page);
+
+// A requisition page named objectName on its light background, its root
+// holding the stack of its pages; the first one, already added, shows an
+// endless bar while the page loads.
+QStackedWidget* ebPages(QWidget* page, const char* objectName);
+// The flat back arrow of a page's bar, named objectName; it closes the page.
+QPushButton* ebRetour(QWidget* page, const char* objectName = "");
 
 }  // namespace tavrin::expression_besoin

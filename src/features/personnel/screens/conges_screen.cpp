@@ -29,8 +29,8 @@
 #include "features/personnel/widgets/conge_labels.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
 
@@ -118,30 +118,14 @@ CongesScreen::CongesScreen(PersonnelScreenServices services, QWidget* parent)
       service_(std::make_unique<CongeService>(std::vector<Conge>{}, services_.db())),
       personnel_(std::make_unique<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName(QStringLiteral("congesScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#congesScreen { background: %1; }").arg(personnelCss(palette::fond)));
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("congesAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#congesAppBar { background: %1; } QLabel { color: white; }"
-                                        " QToolButton { border: none; background: transparent; padding: 4px 8px; }")
-                             .arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(this, "congesScreen", "congesAppBar",
+                                      QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px 8px; }"),
+                                      QMargins(16, 10, 16, 10), &racine);
     auto* titre = new QLabel(QStringLiteral("Gestion des Congés"));
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     bh->addWidget(titre, 1);
-    auto* rafraichir = new QToolButton;
-    rafraichir->setObjectName(QStringLiteral("refreshAction"));
-    rafraichir->setIcon(AppTheme::icon("refresh", Qt::white, 20));
-    rafraichir->setToolTip(QStringLiteral("Rafraîchir"));
-    connect(rafraichir, &QToolButton::clicked, this, [this] { loadData(false); });
-    bh->addWidget(rafraichir);
-    racine->addWidget(barre);
+    bh->addWidget(personnelRefreshAction(this, [this] { loadData(false); }));
 
     page_ = new QStackedWidget;
     page_->addWidget(personnelLoadingPage(QStringLiteral("congesLoading")));
@@ -307,21 +291,7 @@ QWidget* CongesScreen::buildCard(const Conge& c) {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(8);
-    auto* tete = new QHBoxLayout;
-    auto* avatar = new PersonnelAvatar(p, {.size = 24});
-    avatar->setFixedSize(48, 48);
-    tete->addWidget(avatar);
-    auto* noms = new QVBoxLayout;
-    noms->setSpacing(0);
-    auto* nom = new QLabel(p ? QString::fromStdString(p->fullName()) : QStringLiteral("Employé inconnu"));
-    nom->setObjectName(QStringLiteral("congeName"));
-    nom->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    noms->addWidget(nom);
-    auto* poste = new QLabel(p ? QString::fromStdString(p->poste) : QString());
-    poste->setObjectName(QStringLiteral("congePoste"));
-    poste->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(personnelCss(palette::gris)));
-    noms->addWidget(poste);
-    tete->addLayout(noms, 1);
+    QHBoxLayout* tete = personnelCardHead(p, QStringLiteral("conge"));
     const CongesBadge b = congesBadgeOf(c);
     auto* badge = new LumoBadge(b.text, {.color = QColor::fromRgba(b.colour), .icon = b.icon});
     badge->setObjectName(QStringLiteral("congeBadge"));

@@ -25,8 +25,8 @@
 #include "features/personnel/widgets/department_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
 namespace tavrin::personnel {
@@ -110,21 +110,11 @@ DepartementsScreen::DepartementsScreen(PersonnelScreenServices services, QWidget
       departments_(std::make_unique<DepartmentService>(services_.db())),
       personnel_(std::make_unique<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName(QStringLiteral("departementsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#departementsScreen { background: %1; }").arg(personnelCss(palette::fond)));
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("deptsAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#deptsAppBar { background: %1; } QLabel { color: white; }").arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(this, "departementsScreen", "deptsAppBar", QString(), QMargins(16, 10, 16, 10), &racine);
     auto* titre = new QLabel(QStringLiteral("Départements & Compétences"));
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     bh->addWidget(titre, 1);
-    racine->addWidget(barre);
 
     page_ = new QStackedWidget;
     page_->addWidget(personnelLoadingPage(QStringLiteral("deptsLoading")));

@@ -26,7 +26,7 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_confirm_dialog.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/personnel/widgets/poste_dialog.h"
 #include "features/users/services/user_service.h"
@@ -132,20 +132,11 @@ DepartmentDetailScreen::DepartmentDetailScreen(Department department, PersonnelS
       departments_(std::make_unique<DepartmentService>(services_.db())),
       personnel_(std::make_unique<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName(QStringLiteral("departmentDetailScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#departmentDetailScreen { background: %1; }").arg(personnelCss(palette::fond)));
     if (const auto& user = services_.userService().currentUser())
         mayCreate_ = user->isAdmin || user->hasFeaturePermission("personnel", "creer_personnel");
 
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("deptDetailAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#deptDetailAppBar { background: %1; } QLabel { color: white; }").arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(8, 8, 16, 8);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(this, "departmentDetailScreen", "deptDetailAppBar", QString(), QMargins(8, 8, 16, 8), &racine);
     auto* retour = new QToolButton;
     retour->setObjectName(QStringLiteral("deptDetailBack"));
     retour->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
@@ -161,7 +152,6 @@ DepartmentDetailScreen::DepartmentDetailScreen(Department department, PersonnelS
     titre->setObjectName(QStringLiteral("deptDetailTitle"));
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
     bh->addWidget(titre, 1);
-    racine->addWidget(barre);
 
     page_ = new QStackedWidget;
     page_->addWidget(personnelLoadingPage(QStringLiteral("deptDetailLoading")));

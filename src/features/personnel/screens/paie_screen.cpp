@@ -26,7 +26,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/paie_service.h"
 #include "features/personnel/widgets/personnel_avatar.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -161,21 +161,11 @@ PaieScreen::PaieScreen(PersonnelScreenServices services, QWidget* parent)
     mois_ = today.month();
     annee_ = today.year();
 
-    setObjectName(QStringLiteral("paieScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#paieScreen { background: %1; }").arg(personnelCss(palette::fond)));
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("paieAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#paieAppBar { background: %1; } QLabel { color: white; }"
-                                        " QToolButton { border: none; background: transparent; padding: 4px 8px; }"
-                                        " QToolButton::menu-indicator { image: none; }")
-                             .arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(this, "paieScreen", "paieAppBar",
+                                      QStringLiteral("QToolButton { border: none; background: transparent; padding: 4px 8px; }"
+                                                     " QToolButton::menu-indicator { image: none; }"),
+                                      QMargins(16, 10, 16, 10), &racine);
     auto* titre = new QLabel(QStringLiteral("Gestion de la Paie"));
     titre->setObjectName(QStringLiteral("paieTitle"));
     titre->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
@@ -193,7 +183,6 @@ PaieScreen::PaieScreen(PersonnelScreenServices services, QWidget* parent)
     connect(validerToutAction_, &QAction::triggered, this, [this] { validerToutesFiches(); });
     menuButton_->setMenu(menu);
     bh->addWidget(menuButton_);
-    racine->addWidget(barre);
 
     page_ = new QStackedWidget;
     page_->setObjectName(QStringLiteral("paieBody"));
@@ -468,21 +457,7 @@ QWidget* PaieScreen::buildCard(const FichePaie& f) {
     auto* v = new QVBoxLayout(inner);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
-    auto* tete = new QHBoxLayout;
-    auto* avatar = new PersonnelAvatar(p, {.size = 24});
-    avatar->setFixedSize(48, 48);
-    tete->addWidget(avatar);
-    auto* noms = new QVBoxLayout;
-    noms->setSpacing(0);
-    auto* nom = new QLabel(p ? QString::fromStdString(p->fullName()) : QStringLiteral("Employé inconnu"));
-    nom->setObjectName(QStringLiteral("ficheName"));
-    nom->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    noms->addWidget(nom);
-    auto* poste = new QLabel(p ? QString::fromStdString(p->poste) : QString());
-    poste->setObjectName(QStringLiteral("fichePoste"));
-    poste->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(personnelCss(palette::gris)));
-    noms->addWidget(poste);
-    tete->addLayout(noms, 1);
+    QHBoxLayout* tete = personnelCardHead(p, QStringLiteral("fiche"));
     auto* badge = new LumoBadge(QString::fromUtf8(look.label), {.color = QColor::fromRgba(look.colour)});
     badge->setObjectName(QStringLiteral("ficheBadge"));
     tete->addWidget(badge);

@@ -24,8 +24,8 @@
 #include "features/personnel/services/personnel_service.h"
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/pointage/screens/pointage_screen.h"
 #include "features/pointage/services/pointage_service.h"
 #include "features/users/services/user_service.h"
@@ -181,22 +181,11 @@ PersonnelDetailScreen::PersonnelDetailScreen(Personnel personnel, PersonnelScree
       congeService_(std::make_unique<CongeService>(std::vector<Conge>{}, services_.db())),
       pointageService_(std::make_unique<pointage::PointageService>(std::vector<pointage::Pointage>{}, services_.db())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName(QStringLiteral("personnelDetailScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#personnelDetailScreen { background: %1; }").arg(personnelCss(palette::fond)));
     const auto& user = services_.userService().currentUser();
     mayEdit_ = user && (user->isAdmin || user->hasFeaturePermission("personnel", "modifier_personnel"));
 
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("detailAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#detailAppBar { background: %1; } QLabel { color: white; }"
-                                        " QToolButton { border: none; background: transparent; }")
-                             .arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(8, 8, 16, 8);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(this, "personnelDetailScreen", "detailAppBar", QStringLiteral("QToolButton { border: none; background: transparent; }"), QMargins(8, 8, 16, 8), &racine);
     auto* retour = new QToolButton;
     retour->setObjectName(QStringLiteral("detailBack"));
     retour->setIcon(AppTheme::icon("arrow_back", Qt::white, 22));
@@ -223,7 +212,6 @@ PersonnelDetailScreen::PersonnelDetailScreen(Personnel personnel, PersonnelScree
         connect(modifier, &QToolButton::clicked, this, [this] { editPersonnel(); });
         bh->addWidget(modifier);
     }
-    racine->addWidget(barre);
 
     body_ = new QStackedWidget;
     body_->addWidget(personnelLoadingPage(QStringLiteral("detailLoading")));

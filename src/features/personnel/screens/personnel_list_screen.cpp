@@ -35,8 +35,8 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_card.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
@@ -172,22 +172,11 @@ PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* pare
       personnel_(std::make_shared<PersonnelService>(std::vector<Personnel>{}, services_.db(), services_.accounts())),
       departementsService_(std::make_shared<DepartmentService>(services_.db())),
       load_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName(QStringLiteral("personnelScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#personnelScreen { background: %1; }").arg(personnelCss(palette::fond)));
-
-    auto* racine = new QVBoxLayout(this);
-    racine->setContentsMargins(0, 0, 0, 0);
-    racine->setSpacing(0);
-
-    // Title bar.
-    auto* barre = new QFrame;
-    barre->setObjectName(QStringLiteral("personnelAppBar"));
-    barre->setStyleSheet(QStringLiteral("QFrame#personnelAppBar { background: %1; } QLabel { color: white; }"
-                                        " QToolButton { color: white; border: none; background: transparent; padding: 4px 8px; }")
-                             .arg(personnelCss(palette::accent)));
-    auto* bh = new QHBoxLayout(barre);
-    bh->setContentsMargins(16, 10, 16, 10);
+    QVBoxLayout* racine = nullptr;
+    QHBoxLayout* bh = personnelAppBar(
+        this, "personnelScreen", "personnelAppBar",
+        QStringLiteral("QToolButton { color: white; border: none; background: transparent; padding: 4px 8px; }"),
+        QMargins(16, 10, 16, 10), &racine);
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("personnelTitle"));
     title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
@@ -199,13 +188,7 @@ PersonnelScreen::PersonnelScreen(PersonnelScreenServices services, QWidget* pare
     clearAction_->setText(QStringLiteral("Effacer filtres"));
     connect(clearAction_, &QToolButton::clicked, this, [this] { clearFilters(); });
     bh->addWidget(clearAction_);
-    auto* rafraichir = new QToolButton;
-    rafraichir->setObjectName(QStringLiteral("refreshAction"));
-    rafraichir->setIcon(AppTheme::icon("refresh", Qt::white, 20));
-    rafraichir->setToolTip(QStringLiteral("Rafraîchir"));
-    connect(rafraichir, &QToolButton::clicked, this, [this] { loadData(false); });
-    bh->addWidget(rafraichir);
-    racine->addWidget(barre);
+    bh->addWidget(personnelRefreshAction(this, [this] { loadData(false); }));
 
     page_ = new QStackedWidget;
     page_->addWidget(personnelLoadingPage(QStringLiteral("personnelLoading")));

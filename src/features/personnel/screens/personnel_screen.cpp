@@ -20,7 +20,7 @@
 #include "features/personnel/services/conge_service.h"
 #include "features/personnel/services/department_service.h"
 #include "features/personnel/widgets/personnel_palette.h"
-#include "features/personnel/widgets/personnel_loading_page.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/notification_dialog.h"
 #include "features/ventes/screens/cash_screen_support.h"
 

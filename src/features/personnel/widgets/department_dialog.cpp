@@ -9,61 +9,31 @@
 #include <QVBoxLayout>
 
 #include "features/personnel/widgets/personnel_dialog_foot.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
 
 namespace tavrin::personnel {
 
-namespace {
-constexpr qlonglong kDeptDlgAucun = -1;
-
-QVariant deptDlgValue(std::optional<std::int64_t> id) { return QVariant::fromValue<qlonglong>(id ? *id : kDeptDlgAucun); }
-}  // namespace
-
 DepartmentDialog::DepartmentDialog(std::optional<Department> department, std::vector<Department> departments,
                                    std::vector<Personnel> personnel, DepartmentSaveAction onSave, QWidget* parent)
     : QDialog(parent), department_(std::move(department)), onSave_(std::move(onSave)) {
-    setObjectName(QStringLiteral("departmentDialog"));
-    setModal(true);
     const bool edit = department_.has_value();
-    setWindowTitle(edit ? QStringLiteral("Modifier le département") : QStringLiteral("Nouveau département"));
-    resize(460, 480);
-    auto* v = new QVBoxLayout(this);
-    auto* titre = new QLabel(windowTitle());
-    titre->setObjectName(QStringLiteral("departmentDialogTitle"));
-    titre->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-    v->addWidget(titre);
-    v->addWidget(new QLabel(QStringLiteral("Nom du département")));
-    nom_ = new QLineEdit;
-    nom_->setObjectName(QStringLiteral("departmentNom"));
-    v->addWidget(nom_);
-    v->addWidget(new QLabel(QStringLiteral("Description")));
-    description_ = new QPlainTextEdit;
-    description_->setObjectName(QStringLiteral("departmentDescription"));
-    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 2 + 16);
-    v->addWidget(description_);
-    v->addWidget(new QLabel(QStringLiteral("Département parent")));
-    parentBox_ = new QComboBox;
-    parentBox_->setObjectName(QStringLiteral("departmentParent"));
-    parentBox_->addItem(QStringLiteral("Aucun (racine)"), deptDlgValue(std::nullopt));
+    QVBoxLayout* v = personnelDialogHead(
+        this, "departmentDialog", edit ? QStringLiteral("Modifier le département") : QStringLiteral("Nouveau département"),
+        QSize(460, 480));
+    nom_ = personnelDialogLine(v, QStringLiteral("Nom du département"), "departmentNom");
+    description_ = personnelDialogText(v, QStringLiteral("Description"), "departmentDescription");
+    std::vector<std::pair<std::int64_t, QString>> parents;
     for (const auto& d : departments) {
         if (edit && d.id == department_->id) continue;  // its own sub-departments stay offered
-        parentBox_->addItem(QString::fromStdString(d.nom), deptDlgValue(d.id));
+        parents.emplace_back(d.id, QString::fromStdString(d.nom));
     }
-    connect(parentBox_, &QComboBox::activated, this, [this](int i) {
-        const qlonglong id = parentBox_->itemData(i).toLongLong();
-        parentId_ = id == kDeptDlgAucun ? std::nullopt : std::optional<std::int64_t>(id);
-    });
-    v->addWidget(parentBox_);
-    v->addWidget(new QLabel(QStringLiteral("Responsable")));
-    responsableBox_ = new QComboBox;
-    responsableBox_->setObjectName(QStringLiteral("departmentResponsable"));
-    responsableBox_->addItem(QStringLiteral("Aucun"), deptDlgValue(std::nullopt));
-    for (const auto& p : personnel) responsableBox_->addItem(QString::fromStdString(p.fullName()), deptDlgValue(p.id));
-    connect(responsableBox_, &QComboBox::activated, this, [this](int i) {
-        const qlonglong id = responsableBox_->itemData(i).toLongLong();
-        responsableId_ = id == kDeptDlgAucun ? std::nullopt : std::optional<std::int64_t>(id);
-    });
-    v->addWidget(responsableBox_);
+    parentBox_ = personnelDialogIdChoice(v, QStringLiteral("Département parent"), "departmentParent",
+                                         QStringLiteral("Aucun (racine)"), parents, &parentId_);
+    std::vector<std::pair<std::int64_t, QString>> staff;
+    for (const auto& p : personnel) staff.emplace_back(p.id, QString::fromStdString(p.fullName()));
+    responsableBox_ = personnelDialogIdChoice(v, QStringLiteral("Responsable"), "departmentResponsable",
+                                              QStringLiteral("Aucun"), staff, &responsableId_);
     v->addWidget(new QLabel(QStringLiteral("Couleur")));
     auto* couleurs = new QHBoxLayout;
     for (std::uint32_t c : kCouleurs) {
@@ -86,8 +56,8 @@ DepartmentDialog::DepartmentDialog(std::optional<Department> department, std::ve
         responsableId_ = department_->responsableId;
         couleur_ = department_->couleur;
     }
-    parentBox_->setCurrentIndex(parentBox_->findData(deptDlgValue(parentId_)));
-    responsableBox_->setCurrentIndex(responsableBox_->findData(deptDlgValue(responsableId_)));
+    personnelDialogSelectId(parentBox_, parentId_);
+    personnelDialogSelectId(responsableBox_, responsableId_);
     paintSwatches();
 }
 
@@ -95,11 +65,11 @@ void DepartmentDialog::setNom(const QString& t) { nom_->setText(t); }
 void DepartmentDialog::setDescription(const QString& t) { description_->setPlainText(t); }
 void DepartmentDialog::setParent(std::optional<std::int64_t> id) {
     parentId_ = id;
-    parentBox_->setCurrentIndex(parentBox_->findData(deptDlgValue(id)));
+    personnelDialogSelectId(parentBox_, id);
 }
 void DepartmentDialog::setResponsable(std::optional<std::int64_t> id) {
     responsableId_ = id;
-    responsableBox_->setCurrentIndex(responsableBox_->findData(deptDlgValue(id)));
+    personnelDialogSelectId(responsableBox_, id);
 }
 void DepartmentDialog::setCouleur(std::uint32_t c) {
     couleur_ = c;
@@ -136,14 +106,9 @@ Department DepartmentDialog::built() const {
 
 void DepartmentDialog::save() {
     if (nom_->text().isEmpty()) return;
-    try {
+    personnelDialogSave(this, error_, [this] {
         if (onSave_) onSave_(built());
-    } catch (const std::exception& e) {
-        error_->setText(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()));
-        error_->show();
-        return;
-    }
-    accept();
+    });
 }
 
 }  // namespace tavrin::personnel

@@ -57,37 +57,15 @@ EquipesProjetsScreen::EquipesProjetsScreen(EquipesProjetsServices services, QWid
       write_(std::make_unique<ventes::LatestLoad>(this)) {
     if (!services_.store) services_.store = &ProjetsService::instance();
     if (!services_.database) services_.database = &IsarDatabaseService::instance();
-    setObjectName("equipesProjetsScreen");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#equipesProjetsScreen { background: #F5F6F8; }");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QHBoxLayout* band = addColouredBand(root, "equipesBar", QColor(0x00, 0x66, 0x99), QMargins(8, 8, 16, 8));
-    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
-    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
-    band->addWidget(back);
-    auto* title = new QLabel(QString::fromUtf8("Équipes"));
-    title->setStyleSheet("color: white; font-size: 18px; font-weight: 600;");
-    band->addWidget(title, 1);
-    auto* nouvelle = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 18), QString::fromUtf8("Nouvelle équipe"));
-    nouvelle->setObjectName("nouvelleEquipe");
-    nouvelle->setStyleSheet("QPushButton { background: white; color: #006699; border: none; border-radius: 8px; padding: 6px 14px;"
-                            " font-weight: 600; }");
+    QVBoxLayout* root = nullptr;
+    QHBoxLayout* band = projetsPageBand(this, "equipesProjetsScreen", "equipesBar", QString::fromUtf8("Équipes"), nullptr,
+                                        [this] { facturation::closePage(this); }, &root);
+    auto* nouvelle = projetsBandAddButton("nouvelleEquipe", QString::fromUtf8("Nouvelle équipe"));
     connect(nouvelle, &QPushButton::clicked, this, [this] { openDialog(std::nullopt); });
     band->addWidget(nouvelle);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lv = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lv->addStretch();
-    lv->addWidget(ring, 0, Qt::AlignCenter);
-    lv->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(projetsLoadingPage());
     auto* empty = new QWidget;
     empty->setObjectName("equipesEmpty");
     auto* ev = new QVBoxLayout(empty);

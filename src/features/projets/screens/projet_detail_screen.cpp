@@ -16,6 +16,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "features/projets/screens/projets_widgets.h"
 #include "features/projets/screens/tache_form_screen.h"
 #include "features/projets/services/projets_service.h"
 #include "features/projets/widgets/gantt_widget.h"
@@ -53,17 +54,7 @@ ProjetDetailScreen::ProjetDetailScreen(std::string projetId, ProjetDetailService
     body_ = new QStackedWidget;
     root->addWidget(body_);
 
-    auto* loadingPage = new QWidget;
-    auto* lv = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("detailLoading");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lv->addStretch();
-    lv->addWidget(ring, 0, Qt::AlignCenter);
-    lv->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(projetsLoadingPage("detailLoading"));
 
     auto* missing = new QLabel(QStringLiteral("Projet introuvable"));
     missing->setObjectName("projetIntrouvable");

@@ -126,17 +126,7 @@ ProjetsScreen::ProjetsScreen(ProjetsService* store, QWidget* parent)
     root->addLayout(filters);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lv = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setObjectName("projetsLoading");
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lv->addStretch();
-    lv->addWidget(ring, 0, Qt::AlignCenter);
-    lv->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(projetsLoadingPage("projetsLoading"));
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName("projetsList");

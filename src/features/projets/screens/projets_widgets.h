@@ -10,7 +10,10 @@
 #include "platform/date_time.h"
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace tavrin::projets {
@@ -35,5 +38,18 @@ QLabel* projetsSection(const QString& text);
 // field's date or today; none when dismissed.
 std::optional<DateTime> projetsPickDate(QWidget* parent, const char* objectName, const QString& title,
                                         const std::optional<DateTime>& current);
+
+// A full page's top: the page named and on its grey, its root column without
+// margins, and the blue band with the back arrow (running onBack) and the
+// title (named titleName when given). The band's row is returned for the
+// buttons at its right; the root through root.
+QHBoxLayout* projetsPageBand(QWidget* page, const char* objectName, const char* barName, const QString& title,
+                             const char* titleName, std::function<void()> onBack, QVBoxLayout** root);
+
+// A band's white button with the blue "add" glyph.
+QPushButton* projetsBandAddButton(const char* objectName, const QString& text);
+
+// The page shown while loading: an endless bar without text, centred.
+QWidget* projetsLoadingPage(const char* ringName = "");
 
 }  // namespace tavrin::projets

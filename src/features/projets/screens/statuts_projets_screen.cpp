@@ -115,37 +115,15 @@ StatutsProjetsScreen::StatutsProjetsScreen(ProjetsService* store, QWidget* paren
       store_(store ? store : &ProjetsService::instance()),
       load_(std::make_unique<ventes::LatestLoad>(this)),
       write_(std::make_unique<ventes::LatestLoad>(this)) {
-    setObjectName("statutsProjetsScreen");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#statutsProjetsScreen { background: #F5F6F8; }");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QHBoxLayout* band = addColouredBand(root, "statutsBar", QColor(0x00, 0x66, 0x99), QMargins(8, 8, 16, 8));
-    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
-    connect(back, &QPushButton::clicked, this, [this] { facturation::closePage(this); });
-    band->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Statuts des projets"));
-    title->setStyleSheet("color: white; font-size: 18px; font-weight: 600;");
-    band->addWidget(title, 1);
-    auto* nouveau = new QPushButton(AppTheme::icon("add", QColor(0x00, 0x66, 0x99), 18), QStringLiteral("Nouveau"));
-    nouveau->setObjectName("nouveauStatut");
-    nouveau->setStyleSheet("QPushButton { background: white; color: #006699; border: none; border-radius: 8px; padding: 6px 14px;"
-                           " font-weight: 600; }");
+    QVBoxLayout* root = nullptr;
+    QHBoxLayout* band = projetsPageBand(this, "statutsProjetsScreen", "statutsBar", QStringLiteral("Statuts des projets"),
+                                        nullptr, [this] { facturation::closePage(this); }, &root);
+    auto* nouveau = projetsBandAddButton("nouveauStatut", QStringLiteral("Nouveau"));
     connect(nouveau, &QPushButton::clicked, this, [this] { openDialog(std::nullopt); });
     band->addWidget(nouveau);
 
     body_ = new QStackedWidget;
-    auto* loadingPage = new QWidget;
-    auto* lv = new QVBoxLayout(loadingPage);
-    auto* ring = new QProgressBar;
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setFixedWidth(160);
-    lv->addStretch();
-    lv->addWidget(ring, 0, Qt::AlignCenter);
-    lv->addStretch();
-    body_->addWidget(loadingPage);
+    body_->addWidget(projetsLoadingPage());
     list_ = new QListWidget;
     list_->setObjectName("statutsList");
     list_->setFrameShape(QFrame::NoFrame);

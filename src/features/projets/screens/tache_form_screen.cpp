@@ -22,6 +22,7 @@
 #include "core/widgets/screen_bar_parts.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/projets/screens/projet_form_screen.h"
+#include "features/projets/screens/projets_form_page.h"
 #include "features/projets/screens/projets_widgets.h"
 #include "features/projets/services/projets_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
@@ -54,10 +55,6 @@ QLineEdit* tfsLine(const char* name, const QString& placeholder, const QString& 
     return e;
 }
 
-QString tfsCombo() {
-    return QString("QComboBox { %1 } QComboBox::drop-down { border: none; width: 24px; }").arg(projetsFieldStyle());
-}
-
 }  // namespace
 
 QString TacheFormScreen::progressLine(double fraction) {
@@ -68,18 +65,13 @@ QString TacheFormScreen::progressLine(double fraction) {
 
 TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tache, std::optional<std::string> parentId,
                                  std::vector<ProjetStatut> statuts, TacheFormServices services, QWidget* parent)
-    : QWidget(parent),
+    : ProjetsFormPage(services.store, services.database, std::move(statuts),
+                      tache ? std::optional<std::string>(tache->statutId) : std::nullopt,
+                      {"tacheDebutPicker", "tacheFinPicker", QString::fromUtf8("Date d'échéance")}, parent),
       projetId_(std::move(projetId)),
       tache_(std::move(tache)),
-      parentId_(std::move(parentId)),
-      statuts_(std::move(statuts)),
-      services_(services),
-      load_(std::make_unique<ventes::LatestLoad>(this)),
-      save_(std::make_unique<ventes::LatestLoad>(this)) {
-    if (!services_.store) services_.store = &ProjetsService::instance();
-    if (!services_.database) services_.database = &IsarDatabaseService::instance();
+      parentId_(std::move(parentId)) {
     if (tache_) {
-        statutId_ = tache_->statutId;
         priorite_ = tache_->priorite;
         dateDebut_ = tache_->dateDebut;
         dateFin_ = tache_->dateFin;
@@ -88,47 +80,11 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
         progress_ = tache_->pourcentageAcheve;
         jalon_ = tache_->estJalon;
     }
-    if ((!statutId_ || statutId_->empty()) && !statuts_.empty()) statutId_ = statuts_.front().id;
-    if (statutId_ && statutId_->empty()) statutId_.reset();
 
-    setObjectName("tacheFormScreen");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#tacheFormScreen { background: #F5F6F8; }");
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    QHBoxLayout* band = addColouredBand(root, "tacheFormBar", QColor(0x00, 0x66, 0x99), QMargins(8, 8, 16, 8));
-    auto* back = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
-    connect(back, &QPushButton::clicked, this, [this] { finish(false); });
-    band->addWidget(back);
-    auto* title = new QLabel(tache_       ? QString::fromUtf8("Modifier la tâche")
-                             : parentId_ ? QString::fromUtf8("Nouvelle sous-tâche")
-                                         : QString::fromUtf8("Nouvelle tâche"));
-    title->setObjectName("title");
-    title->setStyleSheet("color: white; font-size: 18px; font-weight: 600;");
-    band->addWidget(title, 1);
-    saveButton_ = new QPushButton(QStringLiteral("Enregistrer"));
-    saveButton_->setObjectName("enregistrer");
-    saveButton_->setStyleSheet("QPushButton { background: white; color: #006699; border: none; border-radius: 8px;"
-                               " padding: 6px 16px; font-weight: 600; } QPushButton:disabled { color: #9CA3AF; }");
-    connect(saveButton_, &QPushButton::clicked, this, [this] { enregistrer(); });
-    band->addWidget(saveButton_);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet("QScrollArea { background: transparent; }");
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* outer = new QWidget;
-    outer->setAutoFillBackground(false);
-    auto* oh = new QHBoxLayout(outer);
-    auto* form = new QWidget;
-    form->setMaximumWidth(720);
-    oh->addStretch();
-    oh->addWidget(form, 100);
-    oh->addStretch();
-    auto* v = new QVBoxLayout(form);
-    v->setSpacing(8);
+    QVBoxLayout* v = beginPage("tacheFormScreen", "tacheFormBar",
+                               tache_       ? QString::fromUtf8("Modifier la tâche")
+                               : parentId_ ? QString::fromUtf8("Nouvelle sous-tâche")
+                                           : QString::fromUtf8("Nouvelle tâche"));
 
     jalonSwitch_ = new QCheckBox(QStringLiteral("Jalon"));
     jalonSwitch_->setObjectName("jalon");
@@ -146,17 +102,8 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
     v->addWidget(projetsSection(QStringLiteral("Informations")));
     nom_ = tfsLine("nom", QStringLiteral("Nom *"), tache_ ? QString::fromStdString(tache_->nom) : QString());
     v->addWidget(nom_);
-    nomError_ = new QLabel(QStringLiteral("Nom requis"));
-    nomError_->setObjectName("nomError");
-    nomError_->setStyleSheet("color: #C42B1C; font-size: 12px;");
-    nomError_->hide();
-    v->addWidget(nomError_);
-    description_ = new QPlainTextEdit(tache_ && tache_->description ? QString::fromStdString(*tache_->description) : QString());
-    description_->setObjectName("description");
-    description_->setPlaceholderText(QStringLiteral("Description"));
-    description_->setStyleSheet(QString("QPlainTextEdit { %1 }").arg(projetsFieldStyle()));
-    description_->setFixedHeight(description_->fontMetrics().lineSpacing() * 3 + 24);
-    v->addWidget(description_);
+    addNomError(v);
+    addDescription(v, tache_ ? tache_->description : std::nullopt);
     progressLabel_ = new QLabel(progressLine(progress_));
     progressLabel_->setObjectName("avancement");
     v->addWidget(progressLabel_);
@@ -171,18 +118,10 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
     });
     v->addWidget(slider_);
     auto* pair = new QHBoxLayout;
-    statut_ = new QComboBox;
-    statut_->setObjectName("statut");
-    statut_->setPlaceholderText(QStringLiteral("Statut *"));
-    statut_->setStyleSheet(tfsCombo());
-    for (const auto& s : statuts_)
-        statut_->addItem(projetsDisc(QColor::fromRgba(s.couleur), 10), QString::fromStdString(s.nom), QString::fromStdString(s.id));
-    statut_->setCurrentIndex(statutId_ ? statut_->findData(QString::fromStdString(*statutId_)) : -1);
-    connect(statut_, &QComboBox::activated, this, [this](int i) { statutId_ = statut_->itemData(i).toString().toStdString(); });
-    pair->addWidget(statut_, 1);
+    pair->addWidget(makeStatutBox(), 1);
     prioriteBox_ = new QComboBox;
     prioriteBox_->setObjectName("priorite");
-    prioriteBox_->setStyleSheet(tfsCombo());
+    prioriteBox_->setStyleSheet(projetsComboStyle());
     for (const auto& p : tfsPriorites()) prioriteBox_->addItem(AppTheme::icon(p.icon, p.colour, 16), QString::fromUtf8(p.label));
     prioriteBox_->setCurrentIndex(static_cast<int>(priorite_));
     connect(prioriteBox_, &QComboBox::activated, this,
@@ -191,15 +130,7 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
     v->addLayout(pair);
 
     v->addWidget(projetsSection(QStringLiteral("Planning")));
-    auto* dates = new QHBoxLayout;
-    debut_ = new QPushButton;
-    debut_->setObjectName("dateDebut");
-    fin_ = new QPushButton;
-    fin_->setObjectName("dateFin");
-    for (auto* b : {debut_, fin_}) dates->addWidget(b, 1);
-    connect(debut_, &QPushButton::clicked, this, [this] { pickDate(true); });
-    connect(fin_, &QPushButton::clicked, this, [this] { pickDate(false); });
-    v->addLayout(dates);
+    v->addLayout(makeDateButtons());
 
     predCaption_ = new QLabel(QString::fromUtf8("Prédécesseurs"));
     predCaption_->setObjectName("predCaption");
@@ -229,24 +160,18 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
     v->addWidget(projetsSection(QStringLiteral("Assignation")));
     assignBox_ = new QVBoxLayout;
     v->addLayout(assignBox_);
-    v->addStretch();
-    scroll->setWidget(outer);
-    root->addWidget(scroll, 1);
+    endPage(v);
 
     refreshDates();
     rebuildChoices();
 
-    ProjetsService* store = services_.store;
-    IsarDatabaseService* db = services_.database;
+    ProjetsService* store = store_;
+    IsarDatabaseService* db = database_;
     const std::string projet = projetId_;
     QPointer<TacheFormScreen> self(this);
     load_->start([store, db, projet, self]() -> std::function<void()> {
-        auto staff = std::make_shared<std::vector<std::pair<std::int64_t, QString>>>();
+        auto staff = std::make_shared<std::vector<std::pair<std::int64_t, QString>>>(projetsStaffNames(db));
         auto taches = std::make_shared<std::vector<Tache>>();
-        try {
-            for (const auto& p : db->getPersonnels()) staff->emplace_back(p.id, QString::fromStdString(p.prenom + " " + p.nom));
-        } catch (const std::exception&) {
-        }
         try {
             *taches = store->getTaches(projet);
         } catch (const std::exception&) {
@@ -265,17 +190,8 @@ TacheFormScreen::TacheFormScreen(std::string projetId, std::optional<Tache> tach
 TacheFormScreen::~TacheFormScreen() = default;
 
 void TacheFormScreen::rebuildChoices() {
-    auto clear = [](QLayout* l) {
-        while (QLayoutItem* item = l->takeAt(0)) {
-            if (QWidget* w = item->widget()) {
-                w->setParent(nullptr);
-                w->deleteLater();
-            }
-            delete item;
-        }
-    };
-    clear(predChips_);
-    clear(assignBox_);
+    projetsClearLayout(predChips_);
+    projetsClearLayout(assignBox_);
     predCaption_->setVisible(!choices_.empty());
     for (const Tache& t : choices_) {
         auto* chip = new QPushButton(QString::fromStdString(t.nom));
@@ -310,33 +226,9 @@ void TacheFormScreen::rebuildChoices() {
 }
 
 void TacheFormScreen::refreshDates() {
-    auto show = [](QPushButton* b, const std::optional<DateTime>& d, const QString& label) {
-        b->setText(d ? projetsDayText(*d) : label);
-        b->setStyleSheet(QString("QPushButton { %1 text-align: left; color: %2; }").arg(projetsFieldStyle(), d ? "#111827" : "#9CA3AF"));
-    };
-    show(debut_, dateDebut_, QString::fromUtf8("Date de début"));
-    show(fin_, dateFin_, QString::fromUtf8("Date d'échéance"));
+    ProjetsFormPage::refreshDates();
     // Hidden for a milestone, without forgetting the date it holds.
     fin_->setVisible(!jalon_);
-}
-
-void TacheFormScreen::pickDate(bool debut) {
-    const auto picked = projetsPickDate(this, debut ? "tacheDebutPicker" : "tacheFinPicker",
-                                        debut ? QString::fromUtf8("Date de début") : QString::fromUtf8("Date d'échéance"),
-                                        debut ? dateDebut_ : dateFin_);
-    if (!picked) return;
-    if (debut) setDateDebut(*picked);
-    else setDateFin(*picked);
-}
-
-void TacheFormScreen::setDateDebut(const DateTime& d) {
-    dateDebut_ = d;
-    refreshDates();
-}
-
-void TacheFormScreen::setDateFin(const DateTime& d) {
-    dateFin_ = d;
-    refreshDates();
 }
 
 void TacheFormScreen::setJalon(bool on) {
@@ -346,25 +238,14 @@ void TacheFormScreen::setJalon(bool on) {
 }
 
 void TacheFormScreen::enregistrer() {
-    if (saving_) return;
     const QString nom = nom_->text().trimmed();
-    nomError_->setVisible(nom.isEmpty());
-    if (nom.isEmpty()) return;
-    if (!statutId_) {
-        showMessage(this, QStringLiteral("Veuillez sélectionner un statut"), MessageKind::failure, std::chrono::seconds(4));
-        return;
-    }
-    saving_ = true;
-    saveButton_->setEnabled(false);
-    saveButton_->setText(QStringLiteral("…"));
+    if (!beginSave(nom)) return;
     const double coutEstime = readAmount(coutEstime_->text().toStdString());
     const double coutReel = readAmount(coutReel_->text().toStdString());
-    const QString desc = description_->toPlainText().trimmed();
-    const std::optional<std::string> description =
-        desc.isEmpty() ? std::nullopt : std::optional<std::string>(desc.toStdString());
+    const std::optional<std::string> description = descriptionText();
     const std::optional<DateTime> fin = jalon_ ? std::nullopt : dateFin_;
 
-    ProjetsService* store = services_.store;
+    ProjetsService* store = store_;
     std::function<void()> write;
     if (!tache_) {
         const ProjetsService::NouvelleTache n{.projetId = projetId_,
@@ -400,28 +281,7 @@ void TacheFormScreen::enregistrer() {
         // of its column or dates made meanwhile stays.
         write = [store, base = *tache_, t, session = patchSession_] { store->modifierTache(base, t, *session); };
     }
-    QPointer<TacheFormScreen> self(this);
-    save_->start(
-        [write, self]() -> std::function<void()> {
-            write();
-            return [self] {
-                if (!self) return;
-                self->saving_ = false;
-                self->finish(true);
-            };
-        },
-        [self](const QString& error) {
-            if (!self) return;
-            self->saving_ = false;
-            self->saveButton_->setEnabled(true);
-            self->saveButton_->setText(QStringLiteral("Enregistrer"));
-            showError(self, error);
-        });
-}
-
-void TacheFormScreen::finish(bool saved) {
-    if (onFinished) onFinished(saved);
-    facturation::closePage(this);
+    runSave(std::move(write));
 }
 
 }  // namespace tavrin::projets

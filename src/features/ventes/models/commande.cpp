@@ -1,31 +1,23 @@
 #include "features/ventes/models/commande.h"
 
+#include "features/ventes/models/lignes_totaux.h"
 #include "features/ventes/models/vente.h"
 
 namespace tavrin::ventes {
 
-double Commande::sousTotal() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantHT();
-    return s;
-}
+double Commande::sousTotal() const { return lignesMontantHT(lignes); }
 
 double Commande::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
 
 double Commande::montantHT() const { return sousTotal() - remiseMontant(); }
 
 double Commande::montantTVA() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantTVA();
+    const double s = lignesMontantTVA(lignes);
     const double f = remiseGlobale == 0 ? 1.0 : (1 - remiseGlobale / 100);
     return s * f;
 }
 
-std::int64_t Commande::nombreArticles() const {
-    std::int64_t n = 0;
-    for (const auto& l : lignes) n += nombreArticlesDe(l.quantite);
-    return n;
-}
+std::int64_t Commande::nombreArticles() const { return lignesNombreArticles(lignes); }
 
 double Commande::totalPaiements() const {
     double s = 0;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "features/ventes/models/lignes_totaux.h"
+
 namespace tavrin::ventes {
 
 double LigneVente::montantHT() const {
@@ -78,6 +80,24 @@ std::int64_t nombreArticlesDe(double quantite) {
     const double t = std::trunc(quantite);
     if (!(t > -9223372036854775808.0 && t < 9223372036854775808.0)) return 0;
     return static_cast<std::int64_t>(t);
+}
+
+double lignesMontantHT(const std::vector<LigneVente>& lignes) {
+    double s = 0;
+    for (const auto& l : lignes) s += l.montantHT();
+    return s;
+}
+
+double lignesMontantTVA(const std::vector<LigneVente>& lignes) {
+    double s = 0;
+    for (const auto& l : lignes) s += l.montantTVA();
+    return s;
+}
+
+std::int64_t lignesNombreArticles(const std::vector<LigneVente>& lignes) {
+    std::int64_t n = 0;
+    for (const auto& l : lignes) n += nombreArticlesDe(l.quantite);
+    return n;
 }
 
 }  // namespace tavrin::ventes

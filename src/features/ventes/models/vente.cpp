@@ -1,20 +1,17 @@
 #include "features/ventes/models/vente.h"
 
+#include "features/ventes/models/lignes_totaux.h"
+
 namespace tavrin::ventes {
 
-double Vente::sousTotal() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantHT();
-    return s;
-}
+double Vente::sousTotal() const { return lignesMontantHT(lignes); }
 
 double Vente::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
 
 double Vente::montantHT() const { return sousTotal() - remiseMontant(); }
 
 double Vente::montantTVA() const {
-    double s = 0;
-    for (const auto& l : lignes) s += l.montantTVA();
+    const double s = lignesMontantTVA(lignes);
     return s * (1 - remiseGlobale / 100);
 }
 
@@ -28,11 +25,7 @@ double Vente::resteAPayer() const { return (sousTotal() - remiseMontant()) - tot
 
 bool Vente::estPayee() const { return resteAPayer() <= kToleranceReglement; }
 
-std::int64_t Vente::nombreArticles() const {
-    std::int64_t n = 0;
-    for (const auto& l : lignes) n += nombreArticlesDe(l.quantite);
-    return n;
-}
+std::int64_t Vente::nombreArticles() const { return lignesNombreArticles(lignes); }
 
 Vente Vente::copyWith(const Changes& c) const {
     Vente v = *this;

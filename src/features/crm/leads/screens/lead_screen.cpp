@@ -27,6 +27,7 @@
 #include "features/crm/leads/screens/lead_detail_screen.h"
 #include "features/crm/leads/screens/lead_screen_support.h"
 #include "features/crm/leads/services/lead_service.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -270,18 +271,9 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
     sous->setStyleSheet("font-size: 12px; color: rgba(255,255,255,0.8);");
     titres->addWidget(sous);
     eh->addLayout(titres, 1);
-    auto outil = [&](const char* nom, const char* icon, const QString& tip) {
-        auto* b = new QToolButton;
-        b->setObjectName(nom);
-        b->setText(AppTheme::iconText(icon));
-        b->setFont(AppTheme::iconFont(22));
-        b->setToolTip(tip);
-        eh->addWidget(b);
-        return b;
-    };
-    connect(outil("leadFilterButton", "filter_list", QStringLiteral("Filtrer")), &QToolButton::clicked, this,
+    connect(crmHeaderTool(eh, "leadFilterButton", "filter_list", QStringLiteral("Filtrer")), &QToolButton::clicked, this,
             [this] { showFilterDialog(); });
-    connect(outil("leadSortButton", "sort", QStringLiteral("Trier")), &QToolButton::clicked, this,
+    connect(crmHeaderTool(eh, "leadSortButton", "sort", QStringLiteral("Trier")), &QToolButton::clicked, this,
             [this] { showSortDialog(); });
     racine->addWidget(entete);
 
@@ -294,13 +286,7 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
         f->setObjectName("leadStatCard");
         f->setStyleSheet("QFrame#leadStatCard { background: white; border-radius: 10px; }");
         auto* h = new QHBoxLayout(f);
-        auto* i = new QLabel(AppTheme::iconText(icon));
-        i->setFont(AppTheme::iconFont(20));
-        i->setFixedSize(36, 36);
-        i->setAlignment(Qt::AlignCenter);
-        i->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;")
-                             .arg(leadScrTint(c, 0.12).name(QColor::HexArgb), c.name()));
-        h->addWidget(i);
+        h->addWidget(crmStatIcon(icon, c, leadScrTint(c, 0.12)));
         auto* v = new QVBoxLayout;
         auto* n = new QLabel("0");
         n->setObjectName(nom);
@@ -334,35 +320,14 @@ LeadScreen::LeadScreen(LeadScreenServices services, QWidget* parent)
     contenu->addLayout(filtres);
     racine->addLayout(contenu);
 
-    body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* barre = new QProgressBar;
-    barre->setObjectName("leadLoading");
-    barre->setRange(0, 0);
-    barre->setMaximumWidth(200);
-    av->addWidget(barre, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
-    auto* vide = new QWidget;
-    auto* vv = new QVBoxLayout(vide);
-    vv->addStretch();
-    auto* vi = new QLabel(AppTheme::iconText("inbox"));
-    vi->setFont(AppTheme::iconFont(64));
-    vi->setStyleSheet("color: #C0C0C0;");
-    vv->addWidget(vi, 0, Qt::AlignHCenter);
-    auto* vt = new QLabel(QStringLiteral("Aucun lead trouvé"));
-    vt->setObjectName("leadEmpty");
-    vt->setStyleSheet("font-size: 16px; font-weight: 600; color: #4B5563;");
-    vv->addWidget(vt, 0, Qt::AlignHCenter);
-    vv->addStretch();
-    body_->addWidget(vide);
-    list_ = new QListView;
-    list_->setObjectName("leadList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet("QListView { background: #F4F6FA; }");
+    const CrmListBody corps = crmListBody({.loadingName = "leadLoading",
+                                           .emptyIcon = "inbox",
+                                           .emptyTitleName = "leadEmpty",
+                                           .emptyTitle = QStringLiteral("Aucun lead trouvé"),
+                                           .emptyHint = std::nullopt,
+                                           .listName = "leadList"});
+    body_ = corps.stack;
+    list_ = corps.list;
     model_ = new LeadListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new LeadCardDelegate(model_, list_));
@@ -630,10 +595,6 @@ void LeadScreen::resizeEvent(QResizeEvent* event) {
     placeFab();
 }
 
-void LeadScreen::placeFab() {
-    fab_->adjustSize();
-    fab_->move(width() - fab_->width() - 24, height() - fab_->height() - 24);
-    fab_->raise();
-}
+void LeadScreen::placeFab() { crmPlaceFab(fab_, this); }
 
 }  // namespace tavrin::crm

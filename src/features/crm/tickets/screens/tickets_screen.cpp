@@ -26,6 +26,7 @@
 #include "features/crm/services/crm_rights.h"
 #include "features/crm/tickets/screens/ticket_detail_screen.h"
 #include "features/crm/tickets/services/ticket_service.h"
+#include "features/crm/widgets/crm_screen_parts.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 
@@ -211,14 +212,8 @@ TicketsScreen::TicketsScreen(TicketScreensServices services, PostedValueNotifier
     auto* grid = new QGridLayout;
     const auto stat = [&](int r, int c, const QString& label, const char* icon, const char* colour, const char* name) {
         auto* h = new QHBoxLayout;
-        auto* i = new QLabel(AppTheme::iconText(icon));
-        i->setFont(AppTheme::iconFont(20));
-        i->setFixedSize(36, 36);
-        i->setAlignment(Qt::AlignCenter);
         const QColor col(colour);
-        i->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px;")
-                             .arg(ticketsScrTint(col, 30).name(QColor::HexArgb), col.name()));
-        h->addWidget(i);
+        h->addWidget(crmStatIcon(icon, col, ticketsScrTint(col, 30)));
         auto* v = new QVBoxLayout;
         auto* n = new QLabel("0");
         n->setObjectName(name);
@@ -272,39 +267,18 @@ TicketsScreen::TicketsScreen(TicketScreensServices services, PostedValueNotifier
     contenu->addWidget(filtres);
     racine->addLayout(contenu);
 
-    body_ = new QStackedWidget;
-    auto* attente = new QWidget;
-    auto* av = new QVBoxLayout(attente);
-    auto* barre = new QProgressBar;
-    barre->setObjectName("ticketsLoading");
-    barre->setRange(0, 0);
-    barre->setMaximumWidth(200);
-    av->addWidget(barre, 0, Qt::AlignCenter);
-    body_->addWidget(attente);
-    auto* vide = new QWidget;
-    auto* vv = new QVBoxLayout(vide);
-    vv->addStretch();
-    auto* vi = new QLabel(AppTheme::iconText("confirmation_number"));
-    vi->setFont(AppTheme::iconFont(64));
-    vi->setStyleSheet("color: #C0C0C0;");
-    vv->addWidget(vi, 0, Qt::AlignHCenter);
-    emptyTitle_ = new QLabel;
-    emptyTitle_->setObjectName("ticketsEmptyTitle");
-    emptyTitle_->setStyleSheet("font-size: 16px; font-weight: 600; color: #4B5563;");
-    vv->addWidget(emptyTitle_, 0, Qt::AlignHCenter);
-    emptyHint_ = new QLabel;
-    emptyHint_->setObjectName("ticketsEmptyHint");
-    emptyHint_->setStyleSheet("color: #8A8A8A;");
-    vv->addWidget(emptyHint_, 0, Qt::AlignHCenter);
-    vv->addStretch();
-    body_->addWidget(vide);
-    list_ = new QListView;
-    list_->setObjectName("ticketsList");
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setStyleSheet("QListView { background: #F4F6FA; border: none; }");
+    const CrmListBody corps = crmListBody({.loadingName = "ticketsLoading",
+                                           .emptyIcon = "confirmation_number",
+                                           .emptyTitleName = "ticketsEmptyTitle",
+                                           .emptyTitle = {},
+                                           .emptyHint = QString(),
+                                           .emptyHintName = "ticketsEmptyHint",
+                                           .listName = "ticketsList",
+                                           .listStyle = "QListView { background: #F4F6FA; border: none; }"});
+    body_ = corps.stack;
+    list_ = corps.list;
+    emptyTitle_ = corps.emptyTitle;
+    emptyHint_ = corps.emptyHint;
     model_ = new TicketListModel(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new TicketCardDelegate(model_, list_));
@@ -420,11 +394,7 @@ void TicketsScreen::resizeEvent(QResizeEvent* event) {
     placeFab();
 }
 
-void TicketsScreen::placeFab() {
-    fab_->adjustSize();
-    fab_->move(width() - fab_->width() - 24, height() - fab_->height() - 24);
-    fab_->raise();
-}
+void TicketsScreen::placeFab() { crmPlaceFab(fab_, this); }
 
 void TicketsScreen::showTicketForm() {
     QPointer<TicketsScreen> moi(this);
