@@ -33,7 +33,9 @@ export QT_QPA_PLATFORM=offscreen
 case "$PRESET" in
   asan)
     bash scripts/with-test-keyring.sh ctest --test-dir build/asan --output-on-failure -j2 "$@"
-    FUZZ_PRESET=asan bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
+    # Two targets at a time, each for its whole time: a fuzzer keeps one
+    # core busy, and CI has two.
+    FUZZ_PRESET=asan FUZZ_PARALLEL="${FUZZ_PARALLEL:-2}" bash scripts/fuzz.sh "${FUZZ_SECONDS:-30}" "${JOBS[@]}"
     ;;
   *)
     bash scripts/with-test-keyring.sh ctest --test-dir "build/$PRESET" --output-on-failure "$@"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -96,9 +97,13 @@ Subscription SystemClock::startTimer(Duration delay, bool repeating, std::functi
         timer->start();
     });
 
-    return Subscription([state, app] {
+    // A subscription may end after the application did (a process-wide
+    // service's destructor at exit): no main thread is left to stop the
+    // timer on, and no event loop is left that could fire it.
+    return Subscription([state, app = QPointer<QCoreApplication>(app)] {
         if (state->cancelled.exchange(true)) return;
-        clockRunOnMain(app, [state] {
+        if (!app) return;
+        clockRunOnMain(app.data(), [state] {
             // deleteLater: the cancel may come from inside the timer's own callback.
             if (state->timer) {
                 state->timer->stop();

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -114,6 +115,30 @@ TEST(SystemClock, RepeatsUntilCancelledAndACancelledTimerNeverFires) {
     clockTestWaitFor([] { return false; }, 100);
     EXPECT_EQ(ticks, after);
     EXPECT_FALSE(cancelledFired);
+}
+
+// Runs only in the child process of the test below: a running timer's
+// subscription held by a static, as a process-wide service holds one, ends
+// at the process's exit, after main's application has gone.
+TEST(SystemClockChild, HoldsARunningTimerUntilTheProcessEnds) {
+    if (!qEnvironmentVariableIsSet("TAVRIN_CLOCK_CHILD")) GTEST_SKIP() << "runs in the child process of the exit test";
+    static Subscription held = SystemClock().startTimer(1h, true, [] {});
+    QCoreApplication::processEvents();
+}
+
+TEST(SystemClock, ATimerEndedAfterTheApplicationEndsQuietly) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TAVRIN_CLOCK_CHILD", "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=SystemClockChild.*", "--gtest_color=no"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = QString::fromLocal8Bit(child.readAll()).toStdString();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output;
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace
