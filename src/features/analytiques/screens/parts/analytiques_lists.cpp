@@ -92,9 +92,17 @@ RankList::RankList(std::vector<RankItem> items, QColor color, std::function<void
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+namespace {
+// A line's height as a label of that text takes it, so that a list keeps
+// the height its rows had as labels.
+int alLineHeight(const QFont& font, const QString& text) {
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text).height();
+}
+}  // namespace
+
 int RankList::rowHeight(std::size_t row) const {
-    int texts = QFontMetrics(labelFont_).height();
-    if (!items_[row].subtitle.isEmpty()) texts += 1 + QFontMetrics(subtitleFont_).height();
+    int texts = alLineHeight(labelFont_, items_[row].label);
+    if (!items_[row].subtitle.isEmpty()) texts += 1 + alLineHeight(subtitleFont_, items_[row].subtitle);
     return std::max(kBadge, texts);
 }
 
@@ -133,7 +141,7 @@ int RankList::rowAt(QPoint p) const {
 void RankList::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics label(labelFont_), sub(subtitleFont_), value(valueFont_);
+    const QFontMetrics value(valueFont_);
     int y = 0;
     for (std::size_t i = 0; i < items_.size(); ++i) {
         const RankItem& it = items_[i];
@@ -159,8 +167,8 @@ void RankList::paintEvent(QPaintEvent*) {
         // The label over its subtitle, the row's spare height shared
         // between the two lines as a column of labels shares it.
         const int left = kBadge + kGap;
-        const int lh = label.height();
-        const int sh = it.subtitle.isEmpty() ? 0 : sub.height();
+        const int lh = alLineHeight(labelFont_, it.label);
+        const int sh = it.subtitle.isEmpty() ? 0 : alLineHeight(subtitleFont_, it.subtitle);
         const int spare = h - lh - (sh ? 1 + sh : 0);
         const int lineSpare = sh ? spare / 2 : spare;
         const QRect labelBox(left, y, std::max(0, right - left), lh + lineSpare);

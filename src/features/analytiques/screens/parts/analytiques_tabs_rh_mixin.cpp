@@ -341,12 +341,13 @@ TapAction arhChartTap(const AnalytiquesScreen* screen, std::function<ChartDetail
     };
 }
 
+// The gap between two rows of the team list.
+constexpr int kArhStaffSpacing = 4;
+
 // One agent of the team list: position, name over its share of the best
 // turnover and its figures, the turnover on the right, a chevron. A team
 // can be long: the row paints its texts and bar itself, and only the
 // position badge is a label of its own (the trophy's accessible name).
-constexpr int kArhStaffSpacing = 4;
-
 class ArhStaffRow : public QWidget {
 public:
     static constexpr int kHeight = 58;
