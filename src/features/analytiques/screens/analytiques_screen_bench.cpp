@@ -221,6 +221,7 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
     anBenchWait(screen);
     const QSize size = screen.body()->size();
     double paintTotal = 0;
+    bool footShot = false;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
@@ -236,6 +237,15 @@ void BM_AnalyticsTabBuild(benchmark::State& state) {
         if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty() && paintTotal == 0)
             shown.save(dir + QStringLiteral("/tab%1%2.png").arg(tab).arg(year ? "" : "-vide"));
         paintTotal += clock.nsecsElapsed() / 1e6;
+        // And the page's foot, shown and scrolled to the bottom, so that what is made on first view is in it.
+        if (const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR"); !dir.isEmpty() && !footShot) {
+            footShot = true;
+            page->show();
+            QCoreApplication::processEvents();
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+            page->grab().save(dir + QStringLiteral("/tab%1%2-bas.png").arg(tab).arg(year ? "" : "-vide"));
+        }
         delete page;
     }
     state.counters["paint_ms"] = paintTotal / static_cast<double>(state.iterations());

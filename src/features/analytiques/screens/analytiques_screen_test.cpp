@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
@@ -594,6 +596,113 @@ TabScaffold* asGallery(const AnalytiquesScreen& s) {
                                        .supplyCount = 4, .active = true, .showStatus = true, .color = colors::sky}));
     page->add(new FournisseurListTile({.name = "Sans appro", .color = colors::sky}));
     return page;
+}
+
+// A busy year's map: every chart of Résumé, Ventes, Articles and RH has
+// something to draw, a dozen sellers, a full top of clients.
+AnalyticsData asBusyYear() {
+    AnalyticsData d;
+    KpiMap<std::string, double> ca, tickets;
+    KpiMap<std::string, std::int64_t> ventes, cancels;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "Agent " + std::to_string(i);
+        ca.emplace_back(name, 90000.0 - 5000 * i);
+        ventes.emplace_back(name, 90 - i);
+        cancels.emplace_back(name, i % 3);
+        tickets.emplace_back(name, 1000.0 + 10 * i);
+    }
+    d.caByPersonnel = ca;
+    d.nbVentesByPersonnel = ventes;
+    d.annulationsParAgent = cancels;
+    d.camoyenByPersonnel = tickets;
+    std::vector<CAJour> days;
+    for (int i = 0; i < 365; ++i) days.push_back({.ca = 1000.0 + (i * 37) % 500, .date = asAt(2026, 1, 1) + std::chrono::hours(24 * i)});
+    d.caEvolution = days;
+    d.caComparaisonSemaines = KpiMap<std::string, double>{{"actuelle", 9000}, {"precedente", 7000}};
+    KpiMap<int, std::int64_t> hours;
+    for (int h = 8; h <= 20; ++h) hours.emplace_back(h, 10 + h);
+    d.ventesParHeure = hours;
+    std::vector<TopClient> clients;
+    for (int i = 0; i < 10; ++i) clients.push_back({.ca = 5000.0 - 100 * i, .nbVentes = 3, .nom = "Client " + std::to_string(i)});
+    d.topClients = clients;
+    std::vector<TopArticle> articles;
+    for (int i = 0; i < 10; ++i)
+        articles.push_back({.ca = 800.0 - 10 * i, .id = "a" + std::to_string(i), .nom = "Article " + std::to_string(i), .quantite = 20 - i});
+    d.topArticles = articles;
+    d.caByCategory = KpiMap<std::string, double>{{"Papeterie", 600}, {"Boissons", 400}};
+    d.articlesCountParCategorie = KpiMap<std::string, std::int64_t>{{"Papeterie", 6}, {"Boissons", 4}};
+    d.articlesCountParFamille = KpiMap<std::string, std::int64_t>{{"Bureau", 7}, {"Maison", 3}};
+    d.articlesEnRupture = 2;
+    d.articlesBasStock = 3;
+    return d;
+}
+
+// At the application's 1280x800 the blocks below the fold are made when the
+// page is first scrolled to them: the page's first show makes none of them,
+// each placeholder holds its block's height, and scrolling down the page
+// makes every one of them without moving anything.
+TEST_F(AnalytiquesScreenTest, EachTabMakesWhatIsBelowTheFoldWhenScrolledTo) {
+    installAnalyticsVentesTabs();
+    installAnalyticsStockTabs();
+    installAnalyticsRhTabs();
+    const AnalyticsData year = asBusyYear();
+    auto* screen = open({.fetch = [year](const DateTime&, const DateTime&) { return year; }});
+    settle();
+    QCoreApplication::processEvents();
+    const struct {
+        int tab;
+        std::size_t deferred;
+    } cases[] = {{0, 1}, {1, 3}, {kAnalyticsArticlesTab, 2}, {9, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        screen->selectTab(c.tab);
+        QCoreApplication::processEvents();
+        settle();
+        auto* page = qobject_cast<TabScaffold*>(screen->tabPage(c.tab));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        const auto blocks = page->findChildren<DeferredBlock*>();
+        ASSERT_EQ(std::size_t(blocks.size()), c.deferred);
+        EXPECT_EQ(page->pendingBlocks().size(), c.deferred) << "the first show made a block below the fold";
+        const QRect seen(QPoint(0, 0), page->viewport()->size());
+        for (DeferredBlock* b : blocks) {
+            EXPECT_FALSE(b->built());
+            EXPECT_FALSE(QRect(b->mapTo(page->viewport(), QPoint(0, 0)), b->size()).intersects(seen));
+        }
+        const int extent = page->body()->height();
+        QScrollBar* bar = page->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        for (int v = 0; v <= bar->maximum(); v += bar->pageStep() / 2) {
+            bar->setValue(v);
+            QCoreApplication::processEvents();
+        }
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(page->pendingBlocks().empty());
+        for (DeferredBlock* b : blocks) {
+            ASSERT_TRUE(b->built());
+            EXPECT_TRUE(b->block()->isVisible());
+            // The height the page's layout gives the block itself.
+            const QWidget* w = b->block();
+            EXPECT_EQ(std::clamp(w->sizeHint().height(), w->minimumHeight(), w->maximumHeight()), b->height())
+                << w->metaObject()->className();
+            EXPECT_EQ(b->block()->height(), b->height());
+        }
+        page->body()->layout()->activate();
+        EXPECT_EQ(page->body()->height(), extent);
+    }
+    // A block not yet made is made for a reader of the whole page, once.
+    screen->choosePeriod(PeriodType::annee);
+    settle();
+    QCoreApplication::processEvents();
+    auto* page = qobject_cast<TabScaffold*>(screen->tabPage(9));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->pendingBlocks().size(), 1u);
+    page->buildAllBlocks();
+    EXPECT_TRUE(page->pendingBlocks().empty());
+    EXPECT_EQ(page->findChildren<QWidget*>("rhAgentRow").size(), 12);
+    page->buildAllBlocks();
+    EXPECT_EQ(page->findChildren<QWidget*>("rhAgentRow").size(), 12);
 }
 
 TEST_F(AnalytiquesScreenTest, Screenshots) {

@@ -70,6 +70,10 @@ private:
     QColor color_;
 };
 
+// The cards' heights, shared by a chart and its placeholder.
+constexpr int kAcBarsHeight = 220;
+constexpr int kAcDonutHeight = 200;
+
 QFont acCaption(int px, int weight = 500) { return TS::inter(px, weight); }
 
 // The value axis: its range and a label at each of a few round steps, written
@@ -433,7 +437,15 @@ QWidget* personnelBarChart(const KpiMap<std::string, double>& values, QColor col
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);
     series->attachAxis(y);
-    return new ChartCard(acView(chart), 220, std::move(onTap));
+    return new ChartCard(acView(chart), kAcBarsHeight, std::move(onTap));
+}
+
+QWidget* personnelBarChartLater(const KpiMap<std::string, double>& values, QColor color, ValueFormatter formatter,
+                                TapAction onTap) {
+    if (values.empty()) return personnelBarChart(values, color, std::move(formatter), std::move(onTap));
+    return new DeferredBlock(kAcBarsHeight, [values, color, formatter = std::move(formatter), onTap = std::move(onTap)] {
+        return personnelBarChart(values, color, formatter, onTap);
+    });
 }
 
 QColor donutColor(int k) {
@@ -483,7 +495,12 @@ QWidget* donutChart(const KpiMap<std::string, double>& shares, TapAction onTap) 
     }
     v->addStretch(1);
     h->addWidget(keys, 4);
-    return new ChartCard(row, 200, std::move(onTap));
+    return new ChartCard(row, kAcDonutHeight, std::move(onTap));
+}
+
+QWidget* donutChartLater(const KpiMap<std::string, double>& shares, TapAction onTap) {
+    if (shares.empty()) return donutChart(shares, std::move(onTap));
+    return new DeferredBlock(kAcDonutHeight, [shares, onTap = std::move(onTap)] { return donutChart(shares, onTap); });
 }
 
 QString stockValueAxisLabel(double v) {

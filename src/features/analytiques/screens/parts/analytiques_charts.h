@@ -33,6 +33,12 @@ QWidget* stockValueChart(const std::vector<StockValuePoint>& points, TapAction o
 // mode: "" (both), "entrees" or "sorties".
 QWidget* stockMovementChart(const std::vector<StockMovementPoint>& points, TapAction onTap = {},
                             const QString& mode = {});
+// The bar chart and the donut made the first time the page shows them, in
+// a placeholder of their height (see DeferredBlock); with nothing to draw,
+// the empty box at once.
+QWidget* personnelBarChartLater(const KpiMap<std::string, double>& values, QColor color, ValueFormatter formatter,
+                                TapAction onTap = {});
+QWidget* donutChartLater(const KpiMap<std::string, double>& shares, TapAction onTap = {});
 QWidget* resolutionTimeChart(const KpiMap<std::string, double>& hoursByPriority, TapAction onTap = {});
 
 // The rules the charts draw by.

@@ -9,6 +9,7 @@
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/parts/analytiques_detail_mixin.h"
+#include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tables.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
@@ -315,7 +316,9 @@ TEST_F(AnalytiquesDetailTest, KpiPagesShowTheirRuleSections) {
 
     for (const char* label : {"Clients Actifs", "Ventes"}) {
         p = showKpiDetail(ctx, {.label = label, .value = "25", .icon = "people", .color = Qt::blue, .trend = "+5%"});
-        EXPECT_EQ(p->findChildren<QWidget*>("rankRow").size(), 10) << label;
+        auto* ranking = p->findChild<RankList*>();
+        ASSERT_NE(ranking, nullptr) << label;
+        EXPECT_EQ(ranking->rowCount(), 10u) << label;
         EXPECT_NE(p->findChild<KpiCard*>("detailKpiCard")->badge(), nullptr);
         stack->pop();
     }

@@ -48,22 +48,6 @@ QWidget* alColumn(int spacing) {
     return w;
 }
 
-// A rank row that calls back when it carries an id and a tap action.
-class AlRankRow : public QWidget {
-public:
-    explicit AlRankRow(std::function<void()> tap) : tap_(std::move(tap)) {
-        if (tap_) setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (tap_ && e->button() == Qt::LeftButton) tap_();
-    }
-
-private:
-    std::function<void()> tap_;
-};
-
 }  // namespace
 
 FillBar::FillBar(double fraction, int height, QColor from, QColor to, std::optional<QColor> track, QWidget* parent)
@@ -90,50 +74,152 @@ void FillBar::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(fill, r, r);
 }
 
+RankList::RankList(std::vector<RankItem> items, QColor color, std::function<void(std::size_t)> onTap,
+                   std::vector<bool> tappable, QWidget* parent)
+    : QWidget(parent),
+      items_(std::move(items)),
+      color_(color),
+      onTap_(std::move(onTap)),
+      tappable_(std::move(tappable)),
+      badgeFont_(TS::inter(11, 800)),
+      labelFont_(TS::body().withSize(11).font),
+      subtitleFont_(TS::caption().withSize(10).font),
+      valueFont_(TS::inter(12, 800)),
+      labelColor_(TS::body().color),
+      subtitleColor_(TS::caption().color) {
+    setObjectName(QStringLiteral("rankList"));
+    setMouseTracking(std::find(tappable_.begin(), tappable_.end(), true) != tappable_.end());
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+namespace {
+// A line's height as a label of that text takes it, so that a list keeps
+// the height its rows had as labels.
+int alLineHeight(const QFont& font, const QString& text) {
+    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text).height();
+}
+}  // namespace
+
+int RankList::rowHeight(std::size_t row) const {
+    int texts = alLineHeight(labelFont_, items_[row].label);
+    if (!items_[row].subtitle.isEmpty()) texts += 1 + alLineHeight(subtitleFont_, items_[row].subtitle);
+    return std::max(kBadge, texts);
+}
+
+QRect RankList::rowRect(std::size_t row) const {
+    int y = 0;
+    for (std::size_t i = 0; i < row && i < items_.size(); ++i) y += rowHeight(i) + kGap;
+    return {0, y, width(), row < items_.size() ? rowHeight(row) : 0};
+}
+
+QSize RankList::sizeHint() const {
+    int h = 0, w = 0;
+    const QFontMetrics label(labelFont_), sub(subtitleFont_), value(valueFont_);
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        h += rowHeight(i) + (i ? kGap : 0);
+        int texts = label.horizontalAdvance(items_[i].label);
+        if (!items_[i].subtitle.isEmpty()) texts = std::max(texts, sub.horizontalAdvance(items_[i].subtitle));
+        int row = kBadge + kGap + texts;
+        if (!items_[i].value.isEmpty()) row += kGap + std::min(kValueMax, value.horizontalAdvance(items_[i].value));
+        w = std::max(w, row);
+    }
+    return {w, h};
+}
+
+QSize RankList::minimumSizeHint() const { return sizeHint(); }
+
+int RankList::rowAt(QPoint p) const {
+    int y = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const int h = rowHeight(i);
+        if (p.y() >= y && p.y() < y + h) return int(i);
+        y += h + kGap;
+    }
+    return -1;
+}
+
+void RankList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics value(valueFont_);
+    int y = 0;
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const RankItem& it = items_[i];
+        const int h = rowHeight(i);
+        const QColor tone = tinted(i) ? color_ : colors::mutedSlate;
+        const QRect badge(0, y + (h - kBadge) / 2, kBadge, kBadge);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tinted(i) ? colors::alpha(color_, 0.2) : colors::alpha(colors::slate, 0.5));
+        p.drawRoundedRect(QRectF(badge), 7, 7);
+        p.setFont(badgeFont_);
+        p.setPen(tone);
+        p.drawText(badge, Qt::AlignCenter, QString::number(i + 1));
+
+        int right = width();
+        if (!it.value.isEmpty()) {
+            const int vw = std::min(kValueMax, value.horizontalAdvance(it.value));
+            const QRect box(right - vw, y, vw, h);
+            p.setFont(valueFont_);
+            p.setPen(color_);
+            p.drawText(box, Qt::AlignRight | Qt::AlignVCenter, it.value);
+            right -= vw + kGap;
+        }
+        // The label over its subtitle, the row's spare height shared
+        // between the two lines as a column of labels shares it.
+        const int left = kBadge + kGap;
+        const int lh = alLineHeight(labelFont_, it.label);
+        const int sh = it.subtitle.isEmpty() ? 0 : alLineHeight(subtitleFont_, it.subtitle);
+        const int spare = h - lh - (sh ? 1 + sh : 0);
+        const int lineSpare = sh ? spare / 2 : spare;
+        const QRect labelBox(left, y, std::max(0, right - left), lh + lineSpare);
+        p.setFont(labelFont_);
+        p.setPen(labelColor_);
+        p.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter, it.label);
+        if (sh) {
+            const QRect subBox(left, labelBox.bottom() + 2, labelBox.width(), sh + spare - lineSpare);
+            p.setFont(subtitleFont_);
+            p.setPen(subtitleColor_);
+            p.drawText(subBox, Qt::AlignLeft | Qt::AlignVCenter, it.subtitle);
+        }
+        y += h + kGap;
+    }
+}
+
+void RankList::mouseMoveEvent(QMouseEvent* e) {
+    const int row = rowAt(e->pos());
+    if (row >= 0 && tappable(std::size_t(row)))
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(e);
+}
+
+void RankList::leaveEvent(QEvent* e) {
+    unsetCursor();
+    QWidget::leaveEvent(e);
+}
+
+void RankList::mouseReleaseEvent(QMouseEvent* e) {
+    const int row = rowAt(e->pos());
+    if (e->button() == Qt::LeftButton && row >= 0 && tappable(std::size_t(row)) && onTap_) {
+        onTap_(std::size_t(row));
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
 QWidget* rankList(const std::vector<RankItem>& items, QColor color, std::optional<QString> fullListTitle, int maxItems,
                   std::function<void(const QString&, const std::optional<std::string>&)> onItemTap) {
     if (items.empty()) return emptyChart(QString::fromUtf8("Aucun élément"));
     const std::size_t shown =
         fullListTitle && int(items.size()) > maxItems ? std::size_t(std::max(0, maxItems)) : items.size();
-    QWidget* col = alColumn(10);
-    auto* v = static_cast<QVBoxLayout*>(col->layout());
-    for (std::size_t i = 0; i < shown; ++i) {
-        const RankItem& it = items[i];
-        std::function<void()> tap;
-        if (it.id && onItemTap) tap = [onItemTap, it] { onItemTap(it.label, it.id); };
-        auto* row = new AlRankRow(tap);
-        row->setObjectName(QStringLiteral("rankRow"));
-        row->setProperty("tappable", bool(tap));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(10);
-        const int r = int(i) + 1;
-        auto* badge = alText(QString::number(r), TS::inter(11, 800), r <= 3 ? color : colors::mutedSlate, "rankBadge");
-        badge->setFixedSize(26, 26);
-        badge->setAlignment(Qt::AlignCenter);
-        const QColor badgeBg = r <= 3 ? colors::alpha(color, 0.2) : colors::alpha(colors::slate, 0.5);
-        badge->setStyleSheet(QStringLiteral("color: %1; ").arg(colors::css(r <= 3 ? color : colors::mutedSlate)) + QStringLiteral("background: %1; border-radius: 7px;").arg(colors::css(badgeBg)));
-        badge->setProperty("tinted", r <= 3);
-        h->addWidget(badge);
-        QWidget* texts = alColumn(1);
-        auto* label = styledLabel(it.label, TS::body().withSize(11));
-        label->setObjectName(QStringLiteral("rankLabel"));
-        texts->layout()->addWidget(label);
-        if (!it.subtitle.isEmpty()) {
-            auto* sub = styledLabel(it.subtitle, TS::caption().withSize(10));
-            sub->setObjectName(QStringLiteral("rankSubtitle"));
-            texts->layout()->addWidget(sub);
-        }
-        h->addWidget(texts, 1);
-        if (!it.value.isEmpty()) {
-            auto* value = alText(it.value, TS::inter(12, 800), color, "rankValue");
-            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            value->setMaximumWidth(100);
-            h->addWidget(value);
-        }
-        v->addWidget(row);
-    }
-    return new CardContainer(col);
+    std::vector<RankItem> rows(items.begin(), items.begin() + std::ptrdiff_t(shown));
+    std::vector<bool> tappable;
+    tappable.reserve(rows.size());
+    for (const RankItem& it : rows) tappable.push_back(it.id && onItemTap);
+    std::function<void(std::size_t)> tap;
+    if (onItemTap) tap = [onItemTap, rows](std::size_t i) { onItemTap(rows[i].label, rows[i].id); };
+    return new CardContainer(new RankList(std::move(rows), color, std::move(tap), std::move(tappable)));
 }
 
 QWidget* funnelWidget(const std::vector<FunnelStage>& stages, TapAction onTap) {

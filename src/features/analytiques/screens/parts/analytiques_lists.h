@@ -47,8 +47,47 @@ struct Gauge {
     QColor color;
 };
 
+// A ranking painted by one widget: per row the rank badge (tinted for the
+// first three), the label over its subtitle, and the value on the right.
+// Rows with a tap action react to the pointer and to clicks.
+class RankList : public QWidget {
+    Q_OBJECT
+public:
+    RankList(std::vector<RankItem> items, QColor color, std::function<void(std::size_t row)> onTap,
+             std::vector<bool> tappable, QWidget* parent = nullptr);
+    std::size_t rowCount() const { return items_.size(); }
+    const RankItem& item(std::size_t row) const { return items_[row]; }
+    bool tinted(std::size_t row) const { return row < 3; }
+    bool tappable(std::size_t row) const { return row < tappable_.size() && tappable_[row]; }
+    // Where a row sits in the widget.
+    QRect rowRect(std::size_t row) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    static constexpr int kBadge = 26;
+    static constexpr int kGap = 10;
+    static constexpr int kValueMax = 100;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+
+private:
+    int rowHeight(std::size_t row) const;
+    int rowAt(QPoint p) const;
+    std::vector<RankItem> items_;
+    QColor color_;
+    std::function<void(std::size_t)> onTap_;
+    std::vector<bool> tappable_;
+    QFont badgeFont_, labelFont_, subtitleFont_, valueFont_;
+    QColor labelColor_, subtitleColor_;
+};
+
 // Rows shown: the first maxItems when a full-list title is set and there
-// are more, else all. Only rows with an id react to taps.
+// are more, else all. Only rows with an id react to taps. The list is a
+// RankList in a card.
 QWidget* rankList(const std::vector<RankItem>& items, QColor color, std::optional<QString> fullListTitle, int maxItems,
                   std::function<void(const QString& label, const std::optional<std::string>& id)> onItemTap = {});
 QWidget* funnelWidget(const std::vector<FunnelStage>& stages, TapAction onTap = {});

@@ -5,6 +5,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -320,18 +321,33 @@ TEST(AnalytiquesLists, RankListLimitsBadgesAndTaps) {
     std::vector<std::string> tapped;
     std::unique_ptr<QWidget> limited(rankList(items, colors::violet, QString("Tous les clients"), 6,
                                               [&](const QString&, const std::optional<std::string>& id) { tapped.push_back(*id); }));
-    const auto rows = limited->findChildren<QWidget*>("rankRow");
-    ASSERT_EQ(rows.size(), 6);
+    auto* rows = limited->findChild<RankList*>();
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->rowCount(), 6u);
     std::unique_ptr<QWidget> all(rankList(items, colors::violet, std::nullopt, 6));
-    EXPECT_EQ(all->findChildren<QWidget*>("rankRow").size(), 15);
-    EXPECT_TRUE(rows[2]->findChild<QLabel*>("rankBadge")->property("tinted").toBool());
-    EXPECT_FALSE(rows[3]->findChild<QLabel*>("rankBadge")->property("tinted").toBool());
-    EXPECT_EQ(rows[0]->findChild<QLabel*>("rankSubtitle"), nullptr);
-    EXPECT_EQ(rows[1]->findChild<QLabel*>("rankValue"), nullptr);
-    EXPECT_FALSE(rows[2]->property("tappable").toBool());
-    QTest::mouseClick(rows[2], Qt::LeftButton);
-    QTest::mouseClick(rows[3], Qt::LeftButton);
-    EXPECT_EQ(tapped, std::vector<std::string>{"c3"});
+    EXPECT_EQ(all->findChild<RankList*>()->rowCount(), 15u);
+    EXPECT_TRUE(rows->tinted(2));
+    EXPECT_FALSE(rows->tinted(3));
+    EXPECT_EQ(rows->item(0).label, "Client 0");
+    EXPECT_EQ(rows->item(5).label, "Client 5");
+    EXPECT_FALSE(rows->tappable(2));
+    EXPECT_TRUE(rows->tappable(3));
+    limited->resize(400, limited->sizeHint().height());
+    limited->layout()->activate();
+    // The card takes the rows' whole height; the rows follow each other 10
+    // apart, the one without a subtitle no taller than the badge.
+    EXPECT_EQ(rows->height(), rows->sizeHint().height());
+    EXPECT_EQ(rows->rowRect(0).height(), RankList::kBadge);
+    EXPECT_GE(rows->rowRect(1).height(), rows->rowRect(0).height());
+    for (std::size_t i = 1; i < rows->rowCount(); ++i)
+        EXPECT_EQ(rows->rowRect(i).top(), rows->rowRect(i - 1).bottom() + 1 + RankList::kGap) << i;
+    EXPECT_EQ(rows->rowRect(5).bottom() + 1, rows->height());
+    // Only a row with an id taps, and only on the row: the gap between two rows is no row.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(2).center());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, QPoint(40, rows->rowRect(3).bottom() + RankList::kGap / 2));
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(3).center());
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(5).topLeft());
+    EXPECT_EQ(tapped, (std::vector<std::string>{"c3", "c5"}));
 }
 
 TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {

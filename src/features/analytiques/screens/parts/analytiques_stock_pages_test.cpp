@@ -14,6 +14,7 @@
 #include "core/widgets/page_stack.h"
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/analytiques_screen.h"
+#include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_tabs_stock_mixin.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
@@ -468,6 +469,8 @@ protected:
         settle();
         screen->selectTab(tab);
         settle();
+        // The whole page: the blocks below the fold made as well.
+        if (auto* scaffold = qobject_cast<TabScaffold*>(screen->tabPage(tab))) scaffold->buildAllBlocks();
         return screen;
     }
     // Taps every tappable card of the tab (tiles, charts, cards) and gives
@@ -538,9 +541,10 @@ TEST_F(AnalyticsStockPagesScreenTest, TabsPlaceTheirLoadingTablesAndRowTapsReach
 
     // The ranking's entries open the sales dialog over the screen's period.
     opened.clear();
-    auto rows = screen->tabPage(kAnalyticsArticlesTab)->findChildren<QWidget*>("rankRow");
-    ASSERT_FALSE(rows.empty());
-    QTest::mouseClick(rows[0], Qt::LeftButton);
+    auto* ranking = screen->tabPage(kAnalyticsArticlesTab)->findChild<RankList*>();
+    ASSERT_NE(ranking, nullptr);
+    ASSERT_GT(ranking->rowCount(), 0u);
+    QTest::mouseClick(ranking, Qt::LeftButton, {}, ranking->rowRect(0).center());
     settle();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("ventes:a1:Stylo:01/", 0), 0u) << opened[0];

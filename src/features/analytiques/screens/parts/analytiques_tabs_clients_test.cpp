@@ -116,6 +116,13 @@ std::vector<QWidget*> acmNamed(QWidget* w, const char* name) {
     return out;
 }
 
+// The rows of a page's rankings.
+std::size_t acmRanked(QWidget* w) {
+    std::size_t n = 0;
+    for (RankList* l : w->findChildren<RankList*>()) n += l->rowCount();
+    return n;
+}
+
 TopClient acmClient(const char* nom, double ca, std::int64_t nb) { return {.ca = ca, .nbVentes = nb, .nom = nom}; }
 
 class AnalyticsClientsTabsTest : public testing::DatabaseServiceTest {
@@ -163,6 +170,10 @@ protected:
     }
     void click(QWidget* w) {
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+        settle();
+    }
+    void clickRow(RankList* list, std::size_t row) {
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(row).center());
         settle();
     }
     // The detail page on top of the stack, or null on the screen.
@@ -374,7 +385,7 @@ TEST_F(AnalyticsClientsTabsTest, TheClientFilterNarrowsOnlyTheChartRankingAndThe
         const auto tiles = acmTilesOf(p);
         ASSERT_EQ(tiles.size(), unfiltered.size());
         for (std::size_t k = 0; k < tiles.size(); ++k) EXPECT_EQ(tiles[k].value, unfiltered[k].value);
-        EXPECT_EQ(acmNamed(p, "rankRow").size(), c.ranked);
+        EXPECT_EQ(acmRanked(p), c.ranked);
         EXPECT_EQ(acmBarCounts(p), c.bars);
         EXPECT_TRUE(acmHasText(p, acmU("Aucune donnée")) == c.bars.empty()) << "the donut is never narrowed";
     }
@@ -410,10 +421,11 @@ TEST_F(AnalyticsClientsTabsTest, TheClientFilterNarrowsOnlyTheChartRankingAndThe
     back();
 
     // The ranking's subtitle; the client page opens for the first "Awa" even from the second.
-    const auto rankRows = acmNamed(p, "rankRow");
-    ASSERT_EQ(rankRows.size(), 4u);
-    EXPECT_TRUE(acmHasText(rankRows[3], acmU("0 achats · Panier: —")));
-    click(rankRows[2]);
+    auto* rankRows = p->findChild<RankList*>();
+    ASSERT_NE(rankRows, nullptr);
+    ASSERT_EQ(rankRows->rowCount(), 4u);
+    EXPECT_EQ(rankRows->item(3).subtitle, acmU("0 achats · Panier: —"));
+    clickRow(rankRows, 2);
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(topText("detailTitle"), "Awa");
     EXPECT_EQ(topText("detailSubtitle"), acmU("2 achats · 3\u202F500 FCFA CA"));
@@ -423,7 +435,7 @@ TEST_F(AnalyticsClientsTabsTest, TheClientFilterNarrowsOnlyTheChartRankingAndThe
                        {"Panier moyen", "1\u202F750 FCFA"},
                        {acmU("CLV estimé (18 mois)"), "5\u202F250 FCFA"}}));
     back();
-    click(rankRows[3]);
+    clickRow(rankRows, 3);
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(acmCells(acmTable(top(), "Indicateurs client"))[2], (std::vector<QString>{"Panier moyen", acmU("—")}));
     back();
@@ -440,7 +452,7 @@ TEST_F(AnalyticsClientsTabsTest, TwelveClientsAndTheTargetEdges) {
     d.tauxFidelite = 40;
     auto* screen = open(d);
     QWidget* p = page(screen, kAnalyticsClientsTab);
-    EXPECT_EQ(acmNamed(p, "rankRow").size(), 10u);
+    EXPECT_EQ(acmRanked(p), 10u);
     EXPECT_EQ(acmBarCounts(p), std::vector<int>{8});
     click(chartUnder(p, "Top Clients par Valeur"));
     EXPECT_EQ(acmCells(acmTable(top(), "Classement Clients par CA")).size(), 12u);

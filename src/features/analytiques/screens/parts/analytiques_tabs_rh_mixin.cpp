@@ -341,6 +341,9 @@ TapAction arhChartTap(const AnalytiquesScreen* screen, std::function<ChartDetail
     };
 }
 
+// The gap between two rows of the team list.
+constexpr int kArhStaffSpacing = 4;
+
 // One agent of the team list: position, name over its share of the best
 // turnover and its figures, the turnover on the right, a chevron. A team
 // can be long: the row paints its texts and bar itself, and only the
@@ -650,19 +653,27 @@ TabScaffold* buildRHTab(const AnalytiquesScreen& screen) {
                                           if (id) openAgentDetail(*s, *id);
                                       }))));
 
-    double topCa = 1;
-    if (!ranking.empty()) topCa = ranking.front().second;
-    auto* list = new QWidget;
-    auto* v = new QVBoxLayout(list);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    for (std::size_t i = 0; i < ranking.size(); ++i) {
-        const std::string name = ranking[i].first;
-        v->addWidget(new ArhStaffRow(int(i + 1), name, ranking[i].second, topCa, arhFind(counts, name),
-                                     arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }, list));
-    }
+    // The team list sits below the fold: made when first scrolled to, in a
+    // placeholder of the card's height (its rows have a fixed height).
+    auto team = [s, ranking, counts, cancels] {
+        double topCa = 1;
+        if (!ranking.empty()) topCa = ranking.front().second;
+        auto* list = new QWidget;
+        auto* v = new QVBoxLayout(list);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(kArhStaffSpacing);
+        for (std::size_t i = 0; i < ranking.size(); ++i) {
+            const std::string name = ranking[i].first;
+            v->addWidget(new ArhStaffRow(int(i + 1), name, ranking[i].second, topCa, arhFind(counts, name),
+                                         arhFind(cancels, name), [s, name] { openAgentDetail(*s, name); }, list));
+        }
+        return new CardContainer(list);
+    };
+    const int rows = int(ranking.size());
+    const int teamHeight =
+        2 * CardContainer::kMargin + rows * ArhStaffRow::kHeight + std::max(0, rows - 1) * kArhStaffSpacing;
     page->add(titledSection(QString::fromUtf8("Équipe de Vente"), QStringLiteral("Tapez un agent pour son bilan complet"),
-                         new CardContainer(list)));
+                            new DeferredBlock(teamHeight, team)));
     return page;
 }
 

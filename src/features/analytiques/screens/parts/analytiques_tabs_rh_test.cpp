@@ -198,6 +198,8 @@ protected:
     static QWidget* page(AnalytiquesScreen* screen, int tab) {
         screen->selectTab(tab);
         QCoreApplication::processEvents();
+        // The whole page: the blocks below the fold made as well.
+        if (auto* scaffold = qobject_cast<TabScaffold*>(screen->tabPage(tab))) scaffold->buildAllBlocks();
         return screen->tabPage(tab);
     }
     static std::vector<KpiCard*> tiles(QWidget* page) {
@@ -285,7 +287,9 @@ TEST_F(AnalyticsRhTabsTest, RhTilesOfTheEmptyMapAndOfAMonth) {
                        {"CA Moyen/Agent", "2\u202F500 FCFA", "", true, green},
                        {"Meilleur Agent", "Alice", "4\u202F000 FCFA", true, amber},
                        {"Ventes Totales", "3", "", true, indigo}});
-    QWidget* p = stack->findChild<AnalytiquesScreen*>()->tabPage(9);
+    auto* p = qobject_cast<TabScaffold*>(stack->findChild<AnalytiquesScreen*>()->tabPage(9));
+    ASSERT_NE(p, nullptr);
+    p->buildAllBlocks();
     EXPECT_EQ(agentRows(p, "agentName"), (QStringList{"Alice", "bob"})) << "Carl sold nothing";
     EXPECT_EQ(agentRows(p, "agentCaption"),
               (QStringList{QString::fromUtf8("2 ventes · ticket moy. 2k · 1 annul."),
@@ -325,7 +329,9 @@ TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
     d.nbVentesByPersonnel = n;
     QWidget* p = page(open(d), 9);
     EXPECT_EQ(tiles(p)[2]->data().value, "Agent 10");
-    EXPECT_EQ(p->findChildren<QWidget*>("rankRow").size(), 8);
+    auto* ranking = p->findChild<RankList*>();
+    ASSERT_NE(ranking, nullptr);
+    EXPECT_EQ(ranking->rowCount(), 8u);
     const auto rows = p->findChildren<QWidget*>("rhAgentRow");
     ASSERT_EQ(rows.size(), 12);
     const auto ranks = p->findChildren<QLabel*>("rhRank");
@@ -338,7 +344,7 @@ TEST_F(AnalyticsRhTabsTest, TwelveAgentsTheTrophyAndTheRankingLimit) {
 
     // A row of the list, a row of the ranking and the best agent's tile open the agent's page.
     QTest::mouseClick(rows[2], Qt::LeftButton);
-    QTest::mouseClick(p->findChildren<QWidget*>("rankRow")[0], Qt::LeftButton);
+    QTest::mouseClick(ranking, Qt::LeftButton, {}, ranking->rowRect(0).center());
     QTest::mouseClick(tiles(p)[2], Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0].title, "Agent 0");

@@ -311,11 +311,11 @@ TabScaffold* buildArticlesTab(const AnalytiquesScreen& screen) {
     for (const auto& [k, v] : orEmpty(d.articlesCountParFamille)) familles.emplace_back(k, double(v));
     page->add(stkRow(
         {{stkSection(QString::fromUtf8("Articles par catégorie"), QString::fromUtf8("Répartition du catalogue"),
-                     donutChart(categoryShares(orEmpty(d.articlesCountParCategorie)),
+                     donutChartLater(categoryShares(orEmpty(d.articlesCountParCategorie)),
                                 [s] { stkOpen(*s, {.route = "openArticlesParCategorieCount"}); })),
           1},
          {stkSection("Articles par famille", QString::fromUtf8("Répartition du catalogue"),
-                     personnelBarChart(familles, colors::violet, [](double v) { return stkWhole(v); },
+                     personnelBarChartLater(familles, colors::violet, [](double v) { return stkWhole(v); },
                                        [s] { stkOpen(*s, {.route = "openArticlesParFamille"}); })),
           1}}));
 

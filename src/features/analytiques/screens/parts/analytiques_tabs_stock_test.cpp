@@ -192,6 +192,10 @@ protected:
     std::vector<QString> titles(QWidget* page) {
         std::vector<QString> out;
         for (auto* l : page->findChildren<QLabel*>()) out.push_back(l->text());
+        // A ranking paints its rows: their texts read through it.
+        for (auto* r : page->findChildren<RankList*>())
+            for (std::size_t i = 0; i < r->rowCount(); ++i)
+                for (const QString& t : {r->item(i).label, r->item(i).subtitle, r->item(i).value}) out.push_back(t);
         return out;
     }
     bool hasText(QWidget* page, const QString& t) {

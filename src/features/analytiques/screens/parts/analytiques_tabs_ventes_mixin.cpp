@@ -311,7 +311,7 @@ TabScaffold* buildResumeTab(const AnalytiquesScreen& screen) {
     };
     page->add(sideBySide(
         titledSection(QStringLiteral("Top Vendeurs"), QStringLiteral("Par CA"),
-                   personnelBarChart(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
+                   personnelBarChartLater(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
         6,
         titledSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
                    rankList(avmClientItems(orEmpty(d.topClients)), colors::indigo, QStringLiteral("Tous les clients"), 6)),
@@ -355,7 +355,7 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     page->add(sideBySide(
         titledSection(QStringLiteral("CA par Vendeur"),
                    agent ? QStringLiteral("Filtré: ") + QString::fromStdString(*agent) : QStringLiteral("Classement"),
-                   personnelBarChart(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
+                   personnelBarChartLater(sellers, colors::green, avmAmount, avmChartTap(s, sellersDetail))),
         6,
         titledSection(QStringLiteral("Top Clients"), QStringLiteral("Par CA"),
                    rankList(avmClientItems(orEmpty(d.topClients)), colors::green,
@@ -389,10 +389,10 @@ TabScaffold* buildVentesTab(const AnalytiquesScreen& screen) {
     };
     page->add(sideBySide(
         titledSection(QStringLiteral("Nb Ventes par Vendeur"), QStringLiteral("Volume transactions"),
-                   personnelBarChart(counts, colors::indigo, avmNoDecimal, avmChartTap(s, countsDetail))),
+                   personnelBarChartLater(counts, colors::indigo, avmNoDecimal, avmChartTap(s, countsDetail))),
         1,
         titledSection(QStringLiteral("Annulations par Agent"), QStringLiteral("Nombre"),
-                   personnelBarChart(cancels, colors::red, avmNoDecimal, avmChartTap(s, cancelsDetail))),
+                   personnelBarChartLater(cancels, colors::red, avmNoDecimal, avmChartTap(s, cancelsDetail))),
         1));
     return page;
 }

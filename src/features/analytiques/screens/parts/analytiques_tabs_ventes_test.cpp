@@ -11,6 +11,7 @@
 #include "database_service_fixture.h"
 #include "features/analytiques/screens/analytiques_screen.h"
 #include "features/analytiques/screens/parts/analytiques_tokens.h"
+#include "features/analytiques/screens/parts/analytiques_lists.h"
 #include "features/analytiques/screens/parts/analytiques_widgets.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/clock.h"
@@ -63,6 +64,8 @@ protected:
     QWidget* page(AnalytiquesScreen* screen, int tab) {
         screen->selectTab(tab);
         QCoreApplication::processEvents();
+        // The whole page: the blocks below the fold made as well.
+        if (auto* scaffold = qobject_cast<TabScaffold*>(screen->tabPage(tab))) scaffold->buildAllBlocks();
         return screen->tabPage(tab);
     }
     static std::vector<KpiCard*> tiles(QWidget* page) {
@@ -82,6 +85,13 @@ protected:
             auto* screen = open(c.filled ? std::nullopt : std::optional(AnalyticsData{}));
             testing::expectAnalyticsTiles(tiles(page(screen, tab)), c.rows, what + (c.filled ? " (mars)" : " (vide)"));
         }
+    }
+    // The clients a page's rankings show, read through the painted lists.
+    static int shownClients(QWidget* page) {
+        int n = 0;
+        for (RankList* r : page->findChildren<RankList*>())
+            for (std::size_t i = 0; i < r->rowCount(); ++i) n += r->item(i).label.startsWith("Client ") ? 1 : 0;
+        return n;
     }
     // Taps every tappable card of the page; the details land in `details`.
     void tapAll(QWidget* page) {
@@ -207,9 +217,7 @@ TEST_F(AnalyticsVentesTabsTest, ResumeBannerBadgesClientsAndHours) {
     EXPECT_EQ(cards[7]->data().trend, "Urgent");
     EXPECT_EQ(cards[7]->data().color, colors::red);
     EXPECT_FALSE(cards[7]->data().positive);
-    int shownClients = 0;
-    for (QLabel* l : p->findChildren<QLabel*>()) shownClients += l->text().startsWith("Client ") ? 1 : 0;
-    EXPECT_EQ(shownClients, 6);
+    EXPECT_EQ(shownClients(p), 6);
 
     tapAll(p);
     ASSERT_TRUE(details.count("Heures de Pointe"));
@@ -260,13 +268,9 @@ TEST_F(AnalyticsVentesTabsTest, VentesAgentFilterRankingsAndCancellations) {
     EXPECT_EQ(cards[7]->data().value, "2.5");
     EXPECT_EQ(cards[8]->data().value, "3.0");
     EXPECT_NE(cards[9]->badge(), nullptr) << "the cancellation rate is always on a red badge";
-    int shownClients = 0;
     bool filtered = false;
-    for (QLabel* l : p->findChildren<QLabel*>()) {
-        shownClients += l->text().startsWith("Client ") ? 1 : 0;
-        filtered |= l->text() == QString::fromUtf8("Filtré: Zoé");
-    }
-    EXPECT_EQ(shownClients, 8);
+    for (QLabel* l : p->findChildren<QLabel*>()) filtered |= l->text() == QString::fromUtf8("Filtré: Zoé");
+    EXPECT_EQ(shownClients(p), 8);
     EXPECT_TRUE(filtered);
 
     tapAll(p);

@@ -60,7 +60,71 @@ TabScaffold::TabScaffold(const std::vector<QWidget*>& children, QWidget* parent)
     for (QWidget* c : children) add(c);
 }
 
-void TabScaffold::add(QWidget* child) { column_->insertWidget(column_->count() - 1, child); }
+void TabScaffold::add(QWidget* child) {
+    column_->insertWidget(column_->count() - 1, child);
+    if (auto* d = qobject_cast<DeferredBlock*>(child)) pending_.emplace_back(d);
+    for (DeferredBlock* d : child->findChildren<DeferredBlock*>()) pending_.emplace_back(d);
+}
+
+std::vector<DeferredBlock*> TabScaffold::pendingBlocks() const {
+    std::vector<DeferredBlock*> out;
+    for (const auto& d : pending_)
+        if (d && !d->built()) out.push_back(d);
+    return out;
+}
+
+void TabScaffold::buildShownBlocks() {
+    if (pending_.empty() || !isVisible()) return;
+    // Positions are read from the laid-out column: a page just shown may
+    // not have had its layout run yet.
+    if (QLayout* l = body_->layout()) l->activate();
+    const QRect seen(QPoint(0, -body_->y()), viewport()->size());
+    std::vector<DeferredBlock*> due;
+    for (DeferredBlock* d : pendingBlocks())
+        if (d->isVisibleTo(body_) && QRect(d->mapTo(body_, QPoint(0, 0)), d->size()).intersects(seen)) due.push_back(d);
+    for (DeferredBlock* d : due) d->build();
+    std::erase_if(pending_, [](const QPointer<DeferredBlock>& d) { return !d || d->built(); });
+}
+
+void TabScaffold::buildAllBlocks() {
+    for (DeferredBlock* d : pendingBlocks()) d->build();
+    pending_.clear();
+}
+
+void TabScaffold::showEvent(QShowEvent* e) {
+    QScrollArea::showEvent(e);
+    buildShownBlocks();
+}
+
+void TabScaffold::scrollContentsBy(int dx, int dy) {
+    QScrollArea::scrollContentsBy(dx, dy);
+    buildShownBlocks();
+}
+
+bool TabScaffold::viewportEvent(QEvent* e) {
+    const bool done = QScrollArea::viewportEvent(e);
+    if (e->type() == QEvent::Resize) buildShownBlocks();
+    return done;
+}
+
+DeferredBlock::DeferredBlock(int height, std::function<QWidget*()> make, QWidget* parent)
+    : QWidget(parent), make_(std::move(make)) {
+    setObjectName(QStringLiteral("deferredBlock"));
+    setFixedHeight(height);
+}
+
+void DeferredBlock::build() {
+    if (block_ || !make_) return;
+    const auto make = std::move(make_);
+    make_ = {};
+    block_ = make();
+    if (!block_) block_ = new QWidget;
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(block_);
+    if (isVisible()) block_->show();
+}
 
 QWidget* sectionTitle(const QString& title, const QString& subtitle) {
     auto* w = new QWidget;
@@ -195,7 +259,7 @@ CardContainer::CardContainer(QWidget* child, std::function<void()> onTap, QWidge
     : HoverCard(std::move(onTap), Badge::chevron, colors::indigo, parent), child_(child) {
     setObjectName(QStringLiteral("cardContainer"));
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 16, tappable() ? 40 : 16, 16);
+    v->setContentsMargins(kMargin, kMargin, tappable() ? 40 : kMargin, kMargin);
     v->addWidget(child);
     tapThroughCharts(child);
 }

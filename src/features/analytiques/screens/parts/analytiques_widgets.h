@@ -6,6 +6,7 @@
 // through the callbacks it is given.
 
 #include <QFrame>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QWidget>
@@ -26,18 +27,48 @@ class QVBoxLayout;
 
 namespace tavrin::analytiques {
 
+// A block of a page that is made the first time it is scrolled into view:
+// until then an empty placeholder of the block's height, so that the page's
+// extent is the same before and after. The height given must be the one the
+// block takes.
+class DeferredBlock : public QWidget {
+    Q_OBJECT
+public:
+    DeferredBlock(int height, std::function<QWidget*()> make, QWidget* parent = nullptr);
+    bool built() const { return block_ != nullptr; }
+    QWidget* block() const { return block_; }  // null until built
+    void build();
+
+private:
+    std::function<QWidget*()> make_;
+    QWidget* block_ = nullptr;
+};
+
 // One tab page: a vertically scrolling column with margins of 20, each block
-// stretched to the full width.
+// stretched to the full width. Deferred blocks inside it are made when the
+// view first shows any part of them.
 class TabScaffold : public QScrollArea {
     Q_OBJECT
 public:
     explicit TabScaffold(const std::vector<QWidget*>& children = {}, QWidget* parent = nullptr);
     void add(QWidget* child);
     QWidget* body() const { return body_; }
+    // The deferred blocks not made yet, in page order.
+    std::vector<DeferredBlock*> pendingBlocks() const;
+    // Makes the pending blocks the view shows now.
+    void buildShownBlocks();
+    // Makes every pending block, for a reader of the whole page.
+    void buildAllBlocks();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* e) override;
 
 private:
     QWidget* body_;
     QVBoxLayout* column_;
+    std::vector<QPointer<DeferredBlock>> pending_;
 };
 
 QWidget* sectionTitle(const QString& title, const QString& subtitle);
@@ -96,6 +127,7 @@ class CardContainer : public HoverCard {
 public:
     explicit CardContainer(QWidget* child, std::function<void()> onTap = {}, QWidget* parent = nullptr);
     QWidget* child() const { return child_; }
+    static constexpr int kMargin = 16;  // around the content, but on the badge's side when it has one
 
 private:
     QWidget* child_;
