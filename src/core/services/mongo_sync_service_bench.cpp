@@ -12,6 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -194,6 +199,99 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
     Clock::setInstance(nullptr);
 }
 
+// The waits of a till's sales, each split in two: until the sale holds the
+// write lock (what the other transactions cost it) and then its own
+// transaction with its commit's sync (what the disk costs it).
+struct CloudBenchTillWaits {
+    struct Sale {
+        std::chrono::steady_clock::time_point asked, locked, done;
+        double totalMs() const { return std::chrono::duration<double, std::milli>(done - asked).count(); }
+        double lockMs() const { return std::chrono::duration<double, std::milli>(locked - asked).count(); }
+        double ownMs() const { return std::chrono::duration<double, std::milli>(done - locked).count(); }
+    };
+    std::vector<Sale> sales;
+
+    double longestMs() const { return longest(&Sale::totalMs); }
+    double quantileMs(double q) const {
+        if (sales.empty()) return 0;
+        std::vector<double> sorted;
+        for (const auto& s : sales) sorted.push_back(s.totalMs());
+        const auto k = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1));
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+        return sorted[k];
+    }
+    double longest(double (Sale::*part)() const) const {
+        double out = 0;
+        for (const auto& s : sales) out = std::max(out, (s.*part)());
+        return out;
+    }
+    // The sale that waited longest for the lock.
+    const Sale* longestLockWait() const {
+        const Sale* out = nullptr;
+        for (const auto& s : sales)
+            if (!out || s.lockMs() > out->lockMs()) out = &s;
+        return out;
+    }
+    void report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "longest_write_wait_ms"] = longestMs();
+        state.counters[prefix + "longest_lock_wait_ms"] = longest(&Sale::lockMs);
+        state.counters[prefix + "longest_own_commit_ms"] = longest(&Sale::ownMs);
+        state.counters[prefix + "p999_write_wait_ms"] = quantileMs(0.999);
+        state.counters[prefix + "writes_over_50ms"] = static_cast<double>(
+            std::count_if(sales.begin(), sales.end(), [](const Sale& s) { return s.totalMs() > 50; }));
+        state.counters[prefix + "writes"] = static_cast<double>(sales.size());
+    }
+};
+
+// One line, in the order read: the round, the till alone, the till during the
+// round and what held the lock through its longest wait for it (the hold
+// that covered most of that wait, and how long that hold was), then the
+// longest hold of each kind over the round.
+std::string cloudBenchSummary(double roundSeconds, const CloudBenchTillWaits& alone, const CloudBenchTillWaits& during,
+                              const std::vector<store::Store::WriteLockHold>& holds) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    auto fixed = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", v);
+        return std::string(buf);
+    };
+    std::string out = "round " + fixed(roundSeconds) + " s | alone: longest " + fixed(alone.longestMs()) +
+                      " ms, p99.9 " + fixed(alone.quantileMs(0.999)) + " ms | during: longest " +
+                      fixed(during.longestMs()) + " ms, p99.9 " + fixed(during.quantileMs(0.999)) + " ms";
+    if (const auto* sale = during.longestLockWait()) {
+        out += ", longest lock wait " + fixed(sale->lockMs()) + " ms";
+        const store::Store::WriteLockHold* behind = nullptr;
+        Ms covered{0};
+        for (const auto& h : holds) {
+            if (h.to <= sale->asked || h.from >= sale->locked) continue;
+            if (std::string_view(h.kind) == "till_sale" && h.from >= sale->asked) {
+                // The sale's own hold: from there to its transaction's start is SQLite's own begin.
+                out += " (lock taken after " + fixed(Ms(h.from - sale->asked).count()) + " ms)";
+                continue;
+            }
+            const Ms overlap = std::min(h.to, sale->locked) - std::max(h.from, sale->asked);
+            if (!behind || overlap > covered) {
+                behind = &h;
+                covered = overlap;
+            }
+        }
+        if (behind)
+            out += " behind " + std::string(behind->kind) + " (held " + fixed(Ms(behind->to - behind->from).count()) +
+                   " ms)";
+    }
+    std::map<std::string, std::pair<double, int>> byKind;  // longest hold, holds over 10 ms
+    for (const auto& h : holds) {
+        auto& k = byKind[h.kind];
+        const double ms = Ms(h.to - h.from).count();
+        k.first = std::max(k.first, ms);
+        if (ms > 10) ++k.second;
+    }
+    out += " | longest hold by kind (over 10 ms):";
+    for (const auto& [kind, k] : byKind)
+        out += " " + kind + " " + fixed(k.first) + " (" + std::to_string(k.second) + ")";
+    return out;
+}
+
 // A pull round (every collection, then the push) that brings 100 000
 // documents written by another site, over a link that holds every reply of
 // the server 200 ms, while a till of the server machine writes a sale every
@@ -203,8 +301,11 @@ void BM_CloudPushOfADateSelectedCollection(benchmark::State& state) {
 // seconds first (what the disk's syncs cost on the machine). Each wait is
 // also given in its two parts, the wait for the write lock (the round's
 // share) and the sale's own transaction with its sync (the disk's), with the
-// 99.9th percentile and the writes over 50 ms beside the longest. The smaller
-// round (10 000 documents, same link, same till) runs in a minute.
+// 99.9th percentile and the writes over 50 ms beside the longest, and the
+// label tells what held the lock through the longest wait for it and the
+// longest hold of each kind (pull slices, the push's bookkeeping, the
+// checkpointer's last pages, the till's sales...). The smaller round (10 000
+// documents, same link, same till) runs in a minute.
 void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
     using namespace std::chrono_literals;
     if (!testing::MongoTestServer::installed()) {
@@ -245,49 +346,28 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
         }
     }
     proxy.setReplyDelay(200ms);
-    // The till's sales, one about every millisecond until told to stop. Each
-    // wait is split in two: until the sale holds the write lock (what the
-    // other transactions cost it: the round's) and then its own transaction
-    // with its commit's sync (what the disk costs it).
-    struct TillWaits {
-        std::vector<double> totalMs;
-        double longestLockMs = 0;
-        double longestOwnMs = 0;
-        double longestMs() const { return totalMs.empty() ? 0 : *std::max_element(totalMs.begin(), totalMs.end()); }
-        double quantileMs(double q) const {
-            if (totalMs.empty()) return 0;
-            std::vector<double> sorted = totalMs;
-            const auto k = static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1));
-            std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
-            return sorted[k];
-        }
-        double over(double ms) const {
-            return static_cast<double>(std::count_if(totalMs.begin(), totalMs.end(), [ms](double w) { return w > ms; }));
-        }
-    };
+    // The till's sales, one about every millisecond until told to stop.
     std::int64_t written = 0;
-    auto tillWrites = [&](std::atomic<bool>& done, TillWaits& waits) {
+    auto tillWrites = [&](std::atomic<bool>& done, CloudBenchTillWaits& waits) {
         return std::thread([&site, &written, stop = &done, out = &waits] {
-            using Ms = std::chrono::duration<double, std::milli>;
+            const store::Store::HoldKind kind("till_sale");
             while (!*stop) {
-                const auto t0 = std::chrono::steady_clock::now();
-                std::chrono::steady_clock::time_point locked;
+                CloudBenchTillWaits::Sale sale;
+                sale.asked = std::chrono::steady_clock::now();
                 // The sale joins this transaction: the lambda starts once the lock is held.
                 site.db->isar().writeTxn([&] {
-                    locked = std::chrono::steady_clock::now();
+                    sale.locked = std::chrono::steady_clock::now();
                     site.db->addVente(ventes::Vente{.id = "bench-v" + std::to_string(written++), .reference = "caisse"});
                 });
-                const auto t1 = std::chrono::steady_clock::now();
-                out->totalMs.push_back(Ms(t1 - t0).count());
-                out->longestLockMs = std::max(out->longestLockMs, Ms(locked - t0).count());
-                out->longestOwnMs = std::max(out->longestOwnMs, Ms(t1 - locked).count());
+                sale.done = std::chrono::steady_clock::now();
+                out->sales.push_back(sale);
                 std::this_thread::sleep_for(1ms);
             }
         });
     };
     // The baseline: the same till on the same file with no round running,
     // which is what the disk's own syncs cost on this machine.
-    TillWaits alone;
+    CloudBenchTillWaits alone;
     {
         std::atomic<bool> done{false};
         std::thread till = tillWrites(done, alone);
@@ -296,31 +376,30 @@ void BM_CloudPullRoundWhileATillWrites(benchmark::State& state) {
         till.join();
     }
     double roundSeconds = 0;
-    TillWaits during;
+    CloudBenchTillWaits during;
+    site.db->isar().recordWriteLockHolds(true);
     for (auto _ : state) {
         std::atomic<bool> done{false};
         std::thread till = tillWrites(done, during);
         const auto t0 = std::chrono::steady_clock::now();
-        sync.syncNow().get();
+        {
+            // The round's writes not named by the mirror itself.
+            const store::Store::HoldKind kind("round_other");
+            sync.syncNow().get();
+        }
         const auto t1 = std::chrono::steady_clock::now();
         done = true;
         till.join();
         roundSeconds += std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
-    state.counters["round_s"] = roundSeconds / static_cast<double>(state.iterations());
-    state.counters["longest_write_wait_ms"] = during.longestMs();
-    state.counters["longest_lock_wait_ms"] = during.longestLockMs;
-    state.counters["longest_own_commit_ms"] = during.longestOwnMs;
-    state.counters["p999_write_wait_ms"] = during.quantileMs(0.999);
-    state.counters["writes_over_50ms"] = during.over(50);
-    state.counters["writes"] = static_cast<double>(during.totalMs.size());
-    state.counters["alone_longest_write_wait_ms"] = alone.longestMs();
-    state.counters["alone_longest_lock_wait_ms"] = alone.longestLockMs;
-    state.counters["alone_longest_own_commit_ms"] = alone.longestOwnMs;
-    state.counters["alone_p999_write_wait_ms"] = alone.quantileMs(0.999);
-    state.counters["alone_writes_over_50ms"] = alone.over(50);
-    state.counters["alone_writes_10s"] = static_cast<double>(alone.totalMs.size());
+    site.db->isar().recordWriteLockHolds(false);
+    const auto holds = site.db->isar().takeWriteLockHolds();
+    const double meanRoundSeconds = roundSeconds / static_cast<double>(state.iterations());
+    state.counters["round_s"] = meanRoundSeconds;
+    alone.report(state, "alone_");
+    during.report(state, "");
+    state.SetLabel(cloudBenchSummary(meanRoundSeconds, alone, during, holds));
     // The log's length once the round is over: kept short, or grown with every write of the round.
     double logMiB = 0;
     for (const auto& f : std::filesystem::recursive_directory_iterator(site.dir))

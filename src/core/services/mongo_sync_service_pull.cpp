@@ -357,6 +357,7 @@ void MongoSyncService::adoptServerCopies(const std::string& c, const std::vector
 std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std::vector<Json>& docs,
                                                 std::int64_t keepSitesFromMs) {
     auto& store = db().isar();
+    const store::Store::HoldKind holdKind("pull_slice");
     std::int64_t applied = 0;
     std::size_t next = 0;
     // A stock figure is held as the cloud's plus this site's increments not

@@ -126,6 +126,7 @@ void pushInSlices(IsarDatabaseService& s, const std::vector<T>& items, F&& fn,
                   std::chrono::steady_clock::time_point (*now)()) {
     if (items.empty()) return;
     auto& store = s.isar();
+    const store::Store::HoldKind holdKind("push_bookkeeping");
     constexpr std::size_t kPart = 8;
     std::size_t from = 0;
     while (from < items.size()) {

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <utility>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -62,6 +64,11 @@ class StoreCheckpointer {
 public:
     static constexpr int kLogPages = 1000;
     static constexpr int kLogPagesCopiedWithTheLock = 4000;
+    // The lock is taken only for so few pages: its hold is a short copy and
+    // the two syncs. Until then the copy is done again without it, each pass
+    // shorter than the one before (it has only what came meanwhile to copy).
+    static constexpr int kPagesLeftForTheLock = 256;
+    static constexpr int kPassesWithoutTheLock = 6;
     // Runs its argument with the store's write lock held (not at all once the store is closed).
     using UnderWriteLock = std::function<void(const std::function<void()>&)>;
 
@@ -93,6 +100,13 @@ private:
         }
         wake_.notify_one();
     }
+    // Copies what it can without waiting for anyone; gives the pages left uncopied and the log's length.
+    std::pair<int, int> copyPassive() {
+        int logPages = 0;
+        int copied = 0;
+        sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+        return {std::max(0, logPages - copied), logPages};
+    }
     void run() {
         std::unique_lock l(m_);
         for (;;) {
@@ -101,12 +115,16 @@ private:
             wanted_ = false;
             l.unlock();
             // A busy log is copied in part; the next commit asks again.
-            int logPages = 0;
-            sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
-            if (logPages >= kLogPagesCopiedWithTheLock)
-                underWriteLock_([&] {
-                    sqlite3_wal_checkpoint_v2(connection_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-                });
+            auto [left, logPages] = copyPassive();
+            if (logPages >= kLogPagesCopiedWithTheLock) {
+                for (int pass = 0; left > kPagesLeftForTheLock && pass < kPassesWithoutTheLock; ++pass) {
+                    const int before = left;
+                    left = copyPassive().first;
+                    if (left >= before) break;  // written as fast as copied: another time
+                }
+                if (left <= kPagesLeftForTheLock)
+                    underWriteLock_([&] { copyPassive(); });
+            }
             l.lock();
         }
     }
@@ -119,6 +137,9 @@ private:
     bool stop_ = false;
     std::thread thread_;
 };
+
+// What this thread's holds of a store's write lock are, for the benchmarks.
+thread_local const char* tlsStoreHoldKind = nullptr;
 
 // The checkpointer of each open store, by store. These tables are never
 // destroyed: a store held by an object of static duration (the process-wide
@@ -152,7 +173,44 @@ struct Store::Watcher {
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 };
 
-Store::Store(std::filesystem::path path, Options options) : path_(std::move(path)), options_(options) {}
+// The log opened once more, through the writing connection's file layer,
+// for the syncs made without the write lock: a sync of any handle makes
+// every write to the file so far durable, and this one is used by no
+// connection, so it never meets SQLite's own use of the log.
+struct Store::LogSync {
+    std::mutex m;
+    std::unique_ptr<std::max_align_t[]> storage;
+    sqlite3_file* file = nullptr;  // open when set
+
+    ~LogSync() { closeFile(); }
+    void closeFile() {
+        if (file && file->pMethods) file->pMethods->xClose(file);
+        file = nullptr;
+    }
+    // The log's name and layer are the writing connection's; false when it cannot be opened.
+    bool open(sqlite3* writer) {
+        sqlite3_vfs* vfs = nullptr;
+        if (sqlite3_file_control(writer, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs) return false;
+        const char* dbName = sqlite3_db_filename(writer, "main");
+        if (!dbName || !*dbName) return false;
+        const auto words = (static_cast<std::size_t>(vfs->szOsFile) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+        storage = std::make_unique<std::max_align_t[]>(std::max<std::size_t>(words, 1));
+        auto* f = reinterpret_cast<sqlite3_file*>(storage.get());
+        f->pMethods = nullptr;
+        int flags = 0;
+        // The name stays the writing connection's until it closes, after this handle.
+        const int rc = vfs->xOpen(vfs, sqlite3_filename_wal(dbName), f, SQLITE_OPEN_READWRITE | SQLITE_OPEN_WAL, &flags);
+        file = f;
+        if (rc != SQLITE_OK || !f->pMethods) {
+            closeFile();
+            return false;
+        }
+        return true;
+    }
+};
+
+Store::Store(std::filesystem::path path, Options options)
+    : path_(std::move(path)), options_(options), logSync_(std::make_unique<LogSync>()) {}
 
 Store::~Store() {
     try {
@@ -175,6 +233,7 @@ std::shared_ptr<Store> Store::open(const std::filesystem::path& file, std::vecto
         auto checkpointer = std::make_unique<StoreCheckpointer>(
             store->openConnection(false), [raw = store.get()](const std::function<void()>& fn) {
                 // The checkpointer ends in close(), after the lock is let go: it may be waiting here.
+                HoldKind kind("checkpoint_last_pages");
                 std::lock_guard wl(raw->writeMutex_);
                 if (!raw->closed_ && raw->writer_) fn();
             });
@@ -241,6 +300,11 @@ void Store::close() {
             writer_->exec("PRAGMA wal_checkpoint(PASSIVE)");
         } catch (...) {
         }
+    }
+    {
+        // Before the writing connection: the handle uses the log's name it holds.
+        std::lock_guard sl(logSync_->m);
+        logSync_->closeFile();
     }
     writer_.reset();
     {
@@ -503,18 +567,40 @@ bool Store::tryAsOneSavepoint(const std::function<void()>& batch) {
     return false;
 }
 
+Store::HoldKind::HoldKind(const char* kind) : previous_(tlsStoreHoldKind) { tlsStoreHoldKind = kind; }
+
+Store::HoldKind::~HoldKind() { tlsStoreHoldKind = previous_; }
+
+void Store::recordWriteLockHolds(bool on) { writeMutex_.record(on); }
+
+std::vector<Store::WriteLockHold> Store::takeWriteLockHolds() { return writeMutex_.takeHolds(); }
+
 void Store::FifoWriteLock::lock() {
     std::unique_lock l(m_);
     const std::uint64_t ticket = nextTicket_++;
     turn_.wait(l, [&] { return serving_ == ticket; });
+    current_.kind = nullptr;
+    if (recording_.load(std::memory_order_relaxed))
+        current_ = {tlsStoreHoldKind ? tlsStoreHoldKind : "other", std::chrono::steady_clock::now(), {}};
 }
 
 void Store::FifoWriteLock::unlock() {
     {
         std::lock_guard l(m_);
+        if (current_.kind) {
+            current_.to = std::chrono::steady_clock::now();
+            holds_.push_back(current_);
+        }
         ++serving_;
     }
     turn_.notify_all();
+}
+
+void Store::FifoWriteLock::record(bool on) { recording_.store(on, std::memory_order_relaxed); }
+
+std::vector<Store::WriteLockHold> Store::FifoWriteLock::takeHolds() {
+    std::lock_guard l(m_);
+    return std::exchange(holds_, {});
 }
 
 void Store::beginWrite(bool synced) {
@@ -552,21 +638,38 @@ void Store::restoreSyncedCommits() {
 }
 
 void Store::syncCommitted() {
-    auto syncLog = [&] {
+    // Through the writing connection's own handle of the log, with the write lock.
+    auto syncWithTheWriter = [&] {
         if (closed_ || !writer_) throw StoreError("Base de données fermée : " + path_.string());
         sqlite3_file* log = nullptr;
         if (sqlite3_file_control(writer_->handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK ||
             !log || !log->pMethods)
-            return;  // no log opened yet: nothing committed through it
+            return false;  // no log opened yet: nothing committed through it
         const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
         if (rc != SQLITE_OK) writer_->fail(rc, "SQLite sync");
+        return true;
     };
     if (writerThread_.load() == std::this_thread::get_id()) {
-        syncLog();
+        syncWithTheWriter();
         return;
     }
+    {
+        // The disk's work without the write lock: the tills' sales go on.
+        std::lock_guard sl(logSync_->m);
+        if (sqlite3_file* f = logSync_->file) {
+            const int rc = f->pMethods->xSync(f, SQLITE_SYNC_NORMAL);
+            if (rc != SQLITE_OK) throw StoreError("Synchronisation du journal impossible (" + std::to_string(rc) + ")");
+            return;
+        }
+    }
+    // The first time, with the writing connection's handle, which also makes
+    // the log's entry in its folder durable when this store created the log;
+    // the handle of the syncs to come is opened then.
+    HoldKind kind("log_sync");
     std::lock_guard wl(writeMutex_);
-    syncLog();
+    if (!syncWithTheWriter()) return;
+    std::lock_guard sl(logSync_->m);
+    if (!logSync_->file) logSync_->open(writer_->handle());
 }
 
 void Store::commitWrite() {

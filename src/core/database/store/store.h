@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/database/store/filter.h"
@@ -76,15 +78,7 @@ public:
     // hear of the changes after the commit, never after a rollback.
     template <class F>
     auto writeTxn(F&& fn) -> decltype(fn()) {
-        WriteScope scope(*this);
-        if constexpr (std::is_void_v<decltype(fn())>) {
-            fn();
-            scope.commit();
-        } else {
-            auto r = fn();
-            scope.commit();
-            return r;
-        }
+        return runWriteTxn(true, std::forward<F>(fn));
     }
 
     // Like writeTxn, but the commit does not wait for the disk: it survives
@@ -98,21 +92,37 @@ public:
     // inside another transaction it joins it, synced or not as the outer one.
     template <class F>
     auto writeTxnUnsynced(F&& fn) -> decltype(fn()) {
-        WriteScope scope(*this, false);
-        if constexpr (std::is_void_v<decltype(fn())>) {
-            fn();
-            scope.commit();
-        } else {
-            auto r = fn();
-            scope.commit();
-            return r;
-        }
+        return runWriteTxn(false, std::forward<F>(fn));
     }
 
     // Makes every commit so far durable (those of writeTxnUnsynced): one sync
-    // of the log, taken with the write lock (or inside this thread's own
-    // write transaction).
+    // of the log. It does not hold the write lock while the disk works: a
+    // till's sale goes on meanwhile (and its own commit's sync covers the
+    // same log). Inside this thread's own write transaction it syncs what was
+    // committed before it.
     void syncCommitted();
+
+    // Names the write-lock holds this thread makes while it lives (the
+    // innermost one counts), for the benchmarks that tell who held the lock
+    // while a till's sale waited. The text must outlive the store.
+    class HoldKind {
+    public:
+        explicit HoldKind(const char* kind);
+        ~HoldKind();
+        HoldKind(const HoldKind&) = delete;
+        HoldKind& operator=(const HoldKind&) = delete;
+
+    private:
+        const char* previous_;
+    };
+    struct WriteLockHold {
+        const char* kind;  // "other" when the thread named none
+        std::chrono::steady_clock::time_point from, to;
+    };
+    // While on, every hold of the write lock is kept (by whom, from, to);
+    // taking them gives those kept so far and empties the list.
+    void recordWriteLockHolds(bool on);
+    std::vector<WriteLockHold> takeWriteLockHolds();
 
     // Runs batch inside this thread's write transaction (starting one if
     // needed) as one savepoint, inside which nested transactions open no
@@ -189,6 +199,19 @@ private:
     friend class WriteScope;
     friend class ReadScope;
 
+    template <class F>
+    auto runWriteTxn(bool synced, F&& fn) -> decltype(fn()) {
+        WriteScope scope(*this, synced);
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            scope.commit();
+        } else {
+            auto r = fn();
+            scope.commit();
+            return r;
+        }
+    }
+
     Store(std::filesystem::path path, Options options);
     void migrate(const SchemaBase& schema);
     std::unique_ptr<SqliteConnection> openConnection(bool reader);
@@ -215,13 +238,22 @@ private:
     public:
         void lock();
         void unlock();
+        void record(bool on);
+        std::vector<WriteLockHold> takeHolds();
 
     private:
         std::mutex m_;
         std::condition_variable turn_;
         std::uint64_t nextTicket_ = 0;
         std::uint64_t serving_ = 0;
+        // The running hold, when recorded (read and written by its holder).
+        std::atomic<bool> recording_{false};
+        WriteLockHold current_{};
+        std::vector<WriteLockHold> holds_;  // under m_
     };
+    // The log synced without the write lock (see syncCommitted).
+    struct LogSync;
+    std::unique_ptr<LogSync> logSync_;
 
     // Writing: one connection, owned by one thread at a time.
     FifoWriteLock writeMutex_;

@@ -8,11 +8,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "core/database/store/store.h"
 #include "temp_dir.h"
@@ -48,6 +52,30 @@ struct PowerCutFile {
 };
 
 sqlite3_file* powerCutReal(sqlite3_file* f) { return reinterpret_cast<PowerCutFile*>(f)->real; }
+
+// Holds the syncs of the log made by one thread until opened: what the
+// store does meanwhile shows what it holds while the disk works.
+struct PowerCutSyncGate {
+    std::atomic<std::thread::id> thread{};
+    std::mutex m;
+    std::condition_variable cv;
+    bool entered = false;
+    bool open = false;
+};
+
+PowerCutSyncGate& powerCutGate() {
+    static PowerCutSyncGate g;
+    return g;
+}
+
+void powerCutWaitAtGate(const std::string* name) {
+    auto& g = powerCutGate();
+    if (g.thread.load() != std::this_thread::get_id() || !name || !name->ends_with("-wal")) return;
+    std::unique_lock l(g.m);
+    g.entered = true;
+    g.cv.notify_all();
+    g.cv.wait(l, [&] { return g.open; });
+}
 
 // Keeps what [offset, offset + amount) holds now, so that the cut can put it back.
 int powerCutRemember(sqlite3_file* f, sqlite3_int64 offset, sqlite3_int64 amount) {
@@ -92,6 +120,7 @@ int powerCutTruncate(sqlite3_file* f, sqlite3_int64 size) {
     return powerCutReal(f)->pMethods->xTruncate(powerCutReal(f), size);
 }
 int powerCutSync(sqlite3_file* f, int flags) {
+    powerCutWaitAtGate(reinterpret_cast<PowerCutFile*>(f)->name);
     std::lock_guard lock(powerCut().mutex);
     if (powerCut().cut) return SQLITE_OK;
     int rc = powerCutReal(f)->pMethods->xSync(powerCutReal(f), flags);
@@ -374,6 +403,74 @@ TEST(StorePowerCutTest, UnsyncedCommitsAreLostOnlyAfterTheLastSyncedOne) {
         EXPECT_GT(kept, durableUpTo) << "seed " << seed;
         EXPECT_LT(kept, kCommits) << "seed " << seed;
     }
+}
+
+// The sync that makes the unsynced commits durable keeps the write lock
+// only for its first time: while the disk works on a later one, a sale
+// commits (it does not wait for the sync), and after the cut every commit
+// made before the sync, and the sale, are there.
+TEST(StorePowerCutTest, ASaleCommitsWhileTheUnsyncedCommitsAreSynced) {
+    tavrin::testing::TempDir dir;
+    const auto path = dir.file("caisse.sqlite");
+    {
+        PowerCutScope layer;
+        auto st = Store::open(path, {&PowerCutSale::schema()}, {});
+        auto col = st->collection<PowerCutSale>();
+        st->writeTxnUnsynced([&] { col.put(powerCutSale(0, 10)); });
+        st->syncCommitted();
+        st->writeTxnUnsynced([&] { col.put(powerCutSale(1, 11)); });
+        st->writeTxnUnsynced([&] { col.put(powerCutSale(2, 12)); });
+
+        auto& gate = powerCutGate();
+        {
+            std::lock_guard l(gate.m);
+            gate.entered = gate.open = false;
+        }
+        std::atomic<bool> syncReturned{false};
+        std::promise<std::thread::id> syncer;
+        std::promise<void> armed;
+        std::thread syncing([&] {
+            syncer.set_value(std::this_thread::get_id());
+            armed.get_future().wait();
+            st->syncCommitted();
+            syncReturned = true;
+        });
+        gate.thread = syncer.get_future().get();
+        armed.set_value();
+        auto openGate = [&] {
+            gate.thread = std::thread::id{};
+            std::lock_guard l(gate.m);
+            gate.open = true;
+            gate.cv.notify_all();
+        };
+        {
+            std::unique_lock l(gate.m);
+            if (!gate.cv.wait_for(l, std::chrono::seconds(30), [&] { return gate.entered; })) {
+                l.unlock();
+                openGate();
+                syncing.join();
+                FAIL() << "the sync never reached the log";
+            }
+        }
+        auto sale = std::async(std::launch::async, [&] { st->writeTxn([&] { col.put(powerCutSale(3, 13)); }); });
+        const bool committedDuringTheSync = sale.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        EXPECT_TRUE(committedDuringTheSync) << "the sale waited for the sync";
+        EXPECT_FALSE(syncReturned.load());
+        openGate();
+        syncing.join();
+        sale.get();
+        EXPECT_TRUE(syncReturned.load());
+        layer.cutPower();
+        st->close();
+        layer.dropUnsynced();
+    }
+    std::filesystem::remove(path.string() + "-shm");
+    auto st = Store::open(path, {&PowerCutSale::schema()});
+    std::map<std::string, std::int64_t> found;
+    for (const auto& v : st->collection<PowerCutSale>().findAll()) found[v.businessId] = v.montant;
+    st->close();
+    EXPECT_EQ(found, (std::map<std::string, std::int64_t>{
+                         {"vente-0", 10}, {"vente-1", 11}, {"vente-2", 12}, {"vente-3", 13}}));
 }
 
 }  // namespace
