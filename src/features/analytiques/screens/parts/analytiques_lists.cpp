@@ -90,21 +90,36 @@ RankList::RankList(std::vector<RankItem> items, QColor color, std::function<void
     setObjectName(QStringLiteral("rankList"));
     setMouseTracking(std::find(tappable_.begin(), tappable_.end(), true) != tappable_.end());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    measureRows();
 }
 
 namespace {
-// A line's height as a label of that text takes it, so that a list keeps
-// the height its rows had as labels.
-int alLineHeight(const QFont& font, const QString& text) {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text).height();
+// A line's height as a label of that text takes it: a label measures its
+// text from the top of a tall box, centring left out (centring in that box
+// rounds the height up by a pixel on some fonts).
+int alLineHeight(const QFontMetrics& fm, const QString& text) {
+    return fm.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft, text).height();
 }
 }  // namespace
 
-int RankList::rowHeight(std::size_t row) const {
-    int texts = alLineHeight(labelFont_, items_[row].label);
-    if (!items_[row].subtitle.isEmpty()) texts += 1 + alLineHeight(subtitleFont_, items_[row].subtitle);
-    return std::max(kBadge, texts);
+void RankList::measureRows() {
+    // Measured once: the rows are asked for their heights on every paint,
+    // hover and click, and a list keeps the height its rows had as labels.
+    const QFontMetrics label(labelFont_), sub(subtitleFont_), value(valueFont_);
+    lines_.clear();
+    lines_.reserve(items_.size());
+    for (const RankItem& it : items_) {
+        RowLines r;
+        r.label = alLineHeight(label, it.label);
+        r.subtitle = it.subtitle.isEmpty() ? 0 : alLineHeight(sub, it.subtitle);
+        const int texts = r.label + (r.subtitle ? 1 + r.subtitle : 0);
+        const int valueHeight = it.value.isEmpty() ? 0 : alLineHeight(value, it.value);
+        r.row = std::max({kBadge, texts, valueHeight});
+        lines_.push_back(r);
+    }
 }
+
+int RankList::rowHeight(std::size_t row) const { return lines_[row].row; }
 
 QRect RankList::rowRect(std::size_t row) const {
     int y = 0;
@@ -167,8 +182,8 @@ void RankList::paintEvent(QPaintEvent*) {
         // The label over its subtitle, the row's spare height shared
         // between the two lines as a column of labels shares it.
         const int left = kBadge + kGap;
-        const int lh = alLineHeight(labelFont_, it.label);
-        const int sh = it.subtitle.isEmpty() ? 0 : alLineHeight(subtitleFont_, it.subtitle);
+        const int lh = lines_[i].label;
+        const int sh = lines_[i].subtitle;
         const int spare = h - lh - (sh ? 1 + sh : 0);
         const int lineSpare = sh ? spare / 2 : spare;
         const QRect labelBox(left, y, std::max(0, right - left), lh + lineSpare);

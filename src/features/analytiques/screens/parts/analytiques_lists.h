@@ -75,8 +75,13 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
+    struct RowLines {
+        int label = 0, subtitle = 0, row = 0;
+    };
+    void measureRows();
     int rowHeight(std::size_t row) const;
     int rowAt(QPoint p) const;
+    std::vector<RowLines> lines_;
     std::vector<RankItem> items_;
     QColor color_;
     std::function<void(std::size_t)> onTap_;

@@ -5,7 +5,9 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -348,6 +350,49 @@ TEST(AnalytiquesLists, RankListLimitsBadgesAndTaps) {
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(3).center());
     QTest::mouseClick(rows, Qt::LeftButton, {}, rows->rowRect(5).topLeft());
     EXPECT_EQ(tapped, (std::vector<std::string>{"c3", "c5"}));
+
+    // A row is as tall as a row of labels of the same texts and fonts was:
+    // the badge, the label over its subtitle 1 apart, the value on the right,
+    // 10 apart. Texts with accents and descenders are measured as they are.
+    auto labelRowHeight = [](const RankItem& it) {
+        QWidget row;
+        auto* h = new QHBoxLayout(&row);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(10);
+        auto* badge = new QLabel("1");
+        badge->setFont(TS::inter(11, 800));
+        badge->setFixedSize(26, 26);
+        h->addWidget(badge);
+        auto* texts = new QWidget;
+        auto* v = new QVBoxLayout(texts);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(1);
+        v->addWidget(styledLabel(it.label, TS::body().withSize(11)));
+        if (!it.subtitle.isEmpty()) v->addWidget(styledLabel(it.subtitle, TS::caption().withSize(10)));
+        h->addWidget(texts, 1);
+        if (!it.value.isEmpty()) {
+            auto* value = styledLabel(it.value, {TS::inter(12, 800), colors::violet});
+            value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            value->setMaximumWidth(100);
+            h->addWidget(value);
+        }
+        return row.sizeHint().height();
+    };
+    const std::vector<RankItem> texts{
+        {.label = "Client 1", .value = "10 FCFA", .subtitle = "2 achats"},
+        {.label = QString::fromUtf8("Élodie Gbaguidi"), .value = "1 250 000 FCFA", .subtitle = QString::fromUtf8("12 achats · payé")},
+        {.label = "Jy", .value = "", .subtitle = "gq"},
+        {.label = QString::fromUtf8("Épargne"), .value = "3", .subtitle = ""},
+        {.label = "", .value = "", .subtitle = "x"},
+    };
+    RankList measured(texts, colors::violet, {}, {});
+    measured.resize(400, measured.sizeHint().height());
+    int total = 0;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(measured.rowRect(i).height(), labelRowHeight(texts[i])) << i;
+        total += labelRowHeight(texts[i]) + (i ? RankList::kGap : 0);
+    }
+    EXPECT_EQ(measured.sizeHint().height(), total);
 }
 
 TEST(AnalytiquesLists, FunnelGaugesVariancesAndCashCard) {
