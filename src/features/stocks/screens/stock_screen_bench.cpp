@@ -84,6 +84,19 @@ void BM_StockScreenReadsAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_StockScreenReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The catalogue's pass alone (the screen's columns of every article, made in
+// place), which the load runs on its calling thread: what is left of the
+// load beside it is the search keys, the thresholds' map and the wait for
+// the stock rows.
+void BM_StockScreenCatalogueAlone(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    for (auto _ : state) {
+        auto articles = stocks::articlesApercu(*b.db);
+        benchmark::DoNotOptimize(articles.size());
+    }
+}
+BENCHMARK(BM_StockScreenCatalogueAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_StockScreenSearchKeystroke(benchmark::State& state) {
     static const stocks::StockScreenData d = stocks::loadStockScreenData(*stockScreenBench().db);
     for (auto _ : state) {
