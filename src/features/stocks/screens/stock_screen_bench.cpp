@@ -9,6 +9,8 @@
 #include <string>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/store/store.h"
 #include "core/services/sync_change_log_service.h"
 #include "features/stocks/screens/stock_screen_state.h"
 #include "platform/preferences.h"
@@ -96,6 +98,32 @@ void BM_StockScreenCatalogueAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StockScreenCatalogueAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Baseline of the catalogue's pass: the same columns of the same rows stepped
+// through in raw SQLite, nothing kept.
+void BM_StockScreenCatalogueColumnsRaw(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    const std::string sql =
+        "SELECT \"id\", \"businessId\", \"categorieId\", \"code\", \"codeBarre\", \"nom\", \"unite\", "
+        "\"prixAchat\", \"prixVente\", \"stockMinimum\", \"stockActuel\", \"image\", \"actif\", \"typeArticle\" FROM " +
+        ArticleIsar::schema().sql().table + " WHERE \"deletePending\" = 0";
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        b.db->isar().withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            while (st.step())
+                for (int i = 0; i < 14; ++i) {
+                    if (st.columnIsNull(i)) continue;
+                    // The key, the prices, the stock figures and the mark are numbers.
+                    const bool number = i == 0 || (i >= 7 && i <= 10) || i == 12;
+                    bytes += number ? static_cast<std::size_t>(st.columnDouble(i) != 0) : st.columnText(i).size();
+                }
+            st.reset();
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_StockScreenCatalogueColumnsRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_StockScreenSearchKeystroke(benchmark::State& state) {
     static const stocks::StockScreenData d = stocks::loadStockScreenData(*stockScreenBench().db);
