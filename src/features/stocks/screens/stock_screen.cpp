@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
@@ -1004,7 +1005,7 @@ void StockScreen::loadData(bool silent) {
 }
 
 void StockScreen::apply(StockScreenData data) {
-    data_ = std::move(data);
+    releaseStockScreenData(std::exchange(data_, std::move(data)));
     ++dataGeneration_;
     if (auto s = computeStockStats(data_)) stats_ = std::move(*s);
     if (filters_.familleId && !std::any_of(data_.familles.begin(), data_.familles.end(),

@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "bench_kit.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/store/store.h"
 #include "core/services/sync_change_log_service.h"
+#include "core/widgets/screen_load.h"
 #include "features/stocks/screens/stock_screen_state.h"
 #include "platform/preferences.h"
 
@@ -63,10 +68,16 @@ StockScreenBench& stockScreenBench() {
 
 void BM_StockScreenLoadAndAggregation(benchmark::State& state) {
     auto& b = stockScreenBench();
+    banc::applicationBanc();
+    stocks::StockScreenData shown;
     for (auto _ : state) {
+        // The load plus the hand-off of the load it replaces, as the screen does it: the freeing runs on a worker.
         auto d = stocks::loadStockScreenData(*b.db);
         benchmark::DoNotOptimize(d.stock.size());
+        stocks::releaseStockScreenData(std::exchange(shown, std::move(d)));
     }
+    shown = {};
+    ScreenLoad::waitForTests();
 }
 BENCHMARK(BM_StockScreenLoadAndAggregation)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -83,6 +94,45 @@ void BM_StockScreenReadsAlone(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StockScreenReadsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The catalogue's pass alone (the screen's columns of every article, made in
+// place), which the load runs on its calling thread: what is left of the
+// load beside it is the search keys, the thresholds' map and the wait for
+// the stock rows.
+void BM_StockScreenCatalogueAlone(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    for (auto _ : state) {
+        auto articles = stocks::articlesApercu(*b.db);
+        benchmark::DoNotOptimize(articles.size());
+    }
+}
+BENCHMARK(BM_StockScreenCatalogueAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Baseline of the catalogue's pass: the same columns of the same rows stepped
+// through in raw SQLite, nothing kept.
+void BM_StockScreenCatalogueColumnsRaw(benchmark::State& state) {
+    auto& b = stockScreenBench();
+    const std::string sql =
+        "SELECT \"id\", \"businessId\", \"categorieId\", \"code\", \"codeBarre\", \"nom\", \"unite\", "
+        "\"prixAchat\", \"prixVente\", \"stockMinimum\", \"stockActuel\", \"image\", \"actif\", \"typeArticle\" FROM " +
+        ArticleIsar::schema().sql().table + " WHERE \"deletePending\" = 0";
+    for (auto _ : state) {
+        std::size_t bytes = 0;
+        b.db->isar().withReadConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare(sql);
+            while (st.step())
+                for (int i = 0; i < 14; ++i) {
+                    if (st.columnIsNull(i)) continue;
+                    // The key, the prices, the stock figures and the mark are numbers.
+                    const bool number = i == 0 || (i >= 7 && i <= 10) || i == 12;
+                    bytes += number ? static_cast<std::size_t>(st.columnDouble(i) != 0) : st.columnText(i).size();
+                }
+            st.reset();
+        });
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_StockScreenCatalogueColumnsRaw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_StockScreenSearchKeystroke(benchmark::State& state) {
     static const stocks::StockScreenData d = stocks::loadStockScreenData(*stockScreenBench().db);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <memory>
 #include <unordered_set>
 
 #include "core/currency/app_constants.h"
@@ -10,6 +11,7 @@
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/store/store.h"
+#include "core/widgets/screen_work.h"
 
 namespace tavrin::stocks {
 
@@ -266,6 +268,12 @@ void indexArticles(StockScreenData& data) {
         data.codeLower[i] = QString::fromStdString(a.code).toLower();
         data.codeBarreLower[i] = a.codeBarre ? QString::fromStdString(*a.codeBarre).toLower() : QString();
     }
+}
+
+void releaseStockScreenData(StockScreenData&& data) {
+    // The task holds the only reference, so the last release happens on the worker.
+    auto old = std::make_shared<StockScreenData>(std::move(data));
+    runOnScreenWorkers([old = std::move(old)]() mutable { old.reset(); }, {});
 }
 
 StockScreenData loadStockScreenData(IsarDatabaseService& db) {

@@ -67,6 +67,10 @@ std::vector<catalogue::Article> articlesApercu(IsarDatabaseService& db);
 
 // One read per active warehouse, grouped in memory.
 StockScreenData loadStockScreenData(IsarDatabaseService& db);
+// Frees a replaced load on the screens' worker pool: a catalogue's articles,
+// keys and maps take a noticeable time to free, which the main thread would
+// otherwise wait for on every reload.
+void releaseStockScreenData(StockScreenData&& data);
 // The statement that load runs for the stock rows: the live rows at the
 // given locations, by article; its values are added to params.
 std::string stockScreenRowsQuery(const std::vector<std::string>& emplacementIds, std::vector<SqlValue>& params);
