@@ -147,6 +147,16 @@ void SqliteConnection::executeCached(const std::string& sql) {
     st.reset();
 }
 
+int SqliteConnection::resetBusyStatements() {
+    int reset = 0;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(db_, nullptr); st; st = sqlite3_next_stmt(db_, st))
+        if (sqlite3_stmt_busy(st)) {
+            sqlite3_reset(st);
+            ++reset;
+        }
+    return reset;
+}
+
 std::int64_t SqliteConnection::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 int SqliteConnection::changes() const { return sqlite3_changes(db_); }
 

@@ -82,6 +82,11 @@ public:
     // Runs a statement without parameters through the statement cache, for
     // those run again and again (BEGIN, COMMIT...).
     void executeCached(const std::string& sql);
+    // Resets the statements of this connection left stepping (a row read
+    // and the rest not): each keeps the connection's read snapshot, which
+    // stops the log from being checkpointed past it, even after COMMIT.
+    // Returns how many there were.
+    int resetBusyStatements();
     std::int64_t lastInsertRowId() const;
     int changes() const;
     sqlite3* handle() const { return db_; }

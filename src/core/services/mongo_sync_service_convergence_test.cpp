@@ -176,6 +176,34 @@ TEST_P(ThreeSites, EveryOrderOfEditsAndDeletionsEndsOnTheLatestEverywhereThenRou
                 EXPECT_EQ(line.find(change), std::string::npos) << "site " << char('A' + i) << ": " << line;
 }
 
+TEST_P(ThreeSites, RestartedSitesReadTheirConvergedCopiesAgainAndApplyNothing) {
+    // Each site writes the last edit of one record of each kind, so that some
+    // copies come from a site of greater identifier than the one reading them
+    // (the tie-break at an equal stamp then looks at the content).
+    for (const char* c : {"articles", "ventes"})
+        for (std::size_t writer = 0; writer < sites.size(); ++writer) {
+            const std::string id = std::string(c) + "-r" + std::to_string(writer);
+            run(c, id, {"", {std::string(1, char('A' + (writer + 1) % 3)) + "=before"}, ""});
+            settle();
+            write(writer, c, id, "last", false);
+            settle();
+            expectEverywhere(c, id, "last", id);
+        }
+    // A restart forgets which site wrote each copy pulled lately; the next
+    // pull's overlap reads them all again, at the stamps held here.
+    for (std::size_t i = 0; i < sites.size(); ++i) restart(i);
+    const std::int64_t received = updatesReceived();
+    settle();
+    EXPECT_EQ(updatesReceived(), received);
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        for (const auto& line : linesSince(i, 0))
+            for (const char* change : {"↑ push", "↓ delete", "APPLIQUANT", "↓ pull"})
+                EXPECT_EQ(line.find(change), std::string::npos) << "site " << char('A' + i) << ": " << line;
+    for (const char* c : {"articles", "ventes"})
+        for (std::size_t writer = 0; writer < sites.size(); ++writer)
+            expectEverywhere(c, std::string(c) + "-r" + std::to_string(writer), "last", "after the restarts");
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, ThreeSites,
                          ::testing::Values(std::vector<std::int64_t>{-4 * 60 * 1000, 0, 5 * 60 * 1000},
                                            std::vector<std::int64_t>{0, 0, 0}),

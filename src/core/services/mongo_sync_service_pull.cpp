@@ -131,10 +131,31 @@ Json pullContentOf(const Json& doc) {
     return out;
 }
 
+// Equal values, the members of maps in any order: the store reads a row's
+// fields in its columns' order, the server keeps the order it was sent, and a
+// stock figure put back in a pulled copy goes last.
+bool pullValuesEqual(const Json& a, const Json& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !pullValuesEqual(it.value(), *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!pullValuesEqual(a[i], b[i])) return false;
+        return true;
+    }
+    return a == b;
+}
+
 }  // namespace
 
 bool MongoSyncService::sameContent(const Json& held, const Json& pulled) {
-    return pullContentOf(held) == pullContentOf(pulled);
+    return pullValuesEqual(pullContentOf(held), pullContentOf(pulled));
 }
 
 void MongoSyncService::loadPullCursors() {

@@ -698,6 +698,29 @@ TEST_F(CloudRules, DocumentConversions) {
         EXPECT_EQ(MongoSyncService::parseDateTime(Json(c.text)), c.expected) << c.text;
 }
 
+// A copy read again from the server is the one held here whatever the order of
+// its fields (the server keeps the order it was sent, a stock figure put back
+// goes last), and whether a number came as an integer or a real; the sync's
+// own fields and null members do not count; any other value does.
+TEST_F(CloudRules, ACopyReadAgainIsTheHeldOneWhateverTheOrderOfItsFields) {
+    const Json held = Json::parse(
+        R"({"id":"a1","nom":"x","prixAchat":0.0,"stockActuel":2.0,"prix":[{"q":1,"p":2.5}],"image":null,"_modifiedAt":7})");
+    struct Case {
+        const char* pulled;
+        bool same;
+    };
+    for (const Case& c : std::vector<Case>{
+             {R"({"nom":"x","id":"a1","prixAchat":0,"prix":[{"p":2.5,"q":1}],"_ts":9,"_site":"s","stockActuel":2})", true},
+             {R"({"id":"a1","nom":"x","prixAchat":0,"stockActuel":2,"prix":[{"q":1,"p":2.5}],"_modifiedAt":8})", true},
+             {R"({"id":"a1","nom":"y","prixAchat":0,"stockActuel":2,"prix":[{"q":1,"p":2.5}]})", false},
+             {R"({"id":"a1","nom":"x","prixAchat":0,"stockActuel":3,"prix":[{"q":1,"p":2.5}]})", false},
+             {R"({"id":"a1","nom":"x","prixAchat":0,"stockActuel":2,"prix":[{"q":1,"p":2.5}],"image":"i.png"})", false},
+             {R"({"id":"a1","nom":"x","prixAchat":0,"stockActuel":2,"prix":[{"q":2,"p":2.5}]})", false},
+             {R"({"id":"a1","nom":"x","stockActuel":2,"prix":[{"q":1,"p":2.5}]})", false},
+         })
+        EXPECT_EQ(MongoSyncService::sameContent(held, Json::parse(c.pulled)), c.same) << c.pulled;
+}
+
 TEST_F(CloudRules, ClientMachinesNeverStartAndDisabledSyncPrunesUnsentEvents) {
     service->addVente(rulesVente("v1", "r"));
     ASSERT_FALSE(service->getPendingSyncEvents().empty());

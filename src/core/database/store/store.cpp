@@ -430,6 +430,9 @@ std::unique_ptr<SqliteConnection> Store::leaseReader() {
 }
 
 void Store::returnReader(std::unique_ptr<SqliteConnection> c) {
+    // A read that left a statement stepping would keep its snapshot while
+    // the connection waits in the pool.
+    if (c) c->resetBusyStatements();
     std::lock_guard rl(readMutex_);
     --readersOut_;
     if (!closed_) idleReaders_.push_back(std::move(c));
@@ -675,6 +678,8 @@ void Store::syncCommitted() {
 void Store::commitWrite() {
     PendingChanges changes;
     try {
+        // A statement left stepping would keep the writer's snapshot once committed.
+        writer_->resetBusyStatements();
         writer_->executeCached("COMMIT");
         restoreSyncedCommits();
         changes = std::move(pending_);
@@ -700,6 +705,7 @@ void Store::commitWrite() {
 
 void Store::rollbackWrite() {
     try {
+        writer_->resetBusyStatements();
         writer_->exec("ROLLBACK");
     } catch (...) {
     }

@@ -394,6 +394,43 @@ TEST_F(StoreTest, ReadTransactionSeesOneSnapshot) {
     EXPECT_EQ(items().count(), 2);
 }
 
+// A read that steps a statement to its first row and stops there lets its
+// snapshot go when it ends, on a pooled reader (alone or in a read
+// transaction) as on the writer: a checkpoint afterwards copies the whole log.
+TEST_F(StoreTest, AStatementLeftSteppingLetsItsSnapshotGoWhenTheReadEnds) {
+    for (const char* bid : {"a", "b", "c"}) {
+        StoreTestItem it = makeStoreItem(bid, std::string("R") + bid);
+        items().put(it);
+    }
+    const std::string firstRow = "SELECT \"businessId\" FROM \"StoreTestItem\"";
+    auto leaveStepping = [&](SqliteConnection& c) {
+        auto& st = c.prepare(firstRow);
+        ASSERT_TRUE(st.step());
+    };
+    struct Case {
+        const char* label;
+        std::function<void()> read;
+    };
+    int n = 0;
+    for (const Case& c : std::vector<Case>{
+             {"a reader", [&] { store->withReadConnection(leaveStepping); }},
+             {"a read transaction", [&] { store->readTxn([&] { store->withReadConnection(leaveStepping); }); }},
+             {"the writer", [&] { store->writeTxn([&] { store->withReadConnection(leaveStepping); }); }},
+         }) {
+        c.read();
+        // Written after the read: the frames a held snapshot would keep from the file.
+        StoreTestItem later = makeStoreItem("later" + std::to_string(++n), "L" + std::to_string(n));
+        items().put(later);
+        SqliteConnection probe(dir.file("db.sqlite").string(), SqliteConnection::Mode::readWrite);
+        auto& st = probe.prepare("PRAGMA wal_checkpoint(PASSIVE)");
+        ASSERT_TRUE(st.step()) << c.label;
+        EXPECT_EQ(st.columnInt(0), 0) << c.label;
+        EXPECT_GT(st.columnInt(1), 0) << c.label;
+        EXPECT_EQ(st.columnInt(2), st.columnInt(1)) << c.label << ": frames copied of the log";
+        st.reset();
+    }
+}
+
 TEST(StoreMigrationTest, OpeningAnOlderFileAddsColumnsAndRowsReadDefaults) {
     tavrin::testing::TempDir dir;
     auto path = dir.file("old.sqlite");
