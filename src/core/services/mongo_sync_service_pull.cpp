@@ -443,6 +443,14 @@ std::int64_t MongoSyncService::applyPulledBatch(const std::string& c, const std:
             }
             pullSliceUntil_.reset();
         });
+        // The slice made durable now, with the lock free: a till's sale,
+        // which syncs the same log, then finds only its own pages to write,
+        // not every slice committed since the last sync. A failure here is
+        // met again by the sync before the resume point is saved.
+        try {
+            store.syncCommitted();
+        } catch (const std::exception&) {
+        }
         // A write waiting for the lock takes it before the next slice.
         std::this_thread::yield();
     }
