@@ -33,8 +33,6 @@ namespace {
 
 constexpr std::string_view kCouchDbPrefix = "tavrin_erp/";
 constexpr std::string_view kCouchOperationPrefix = "tavrin_erp/_operation/";
-// Bodies beyond this are refused before they are decoded.
-constexpr std::size_t kCouchMaxDocumentBody = 256u * 1024u * 1024u;
 // The most numbers one request may draw at once (a large client import).
 constexpr std::int64_t kSequenceMaxBlock = 10'000'000;
 
@@ -111,6 +109,16 @@ std::string couchBodyText(const LanRequest& r) {
         }
     }
     return out;
+}
+
+// The most a request's body may hold on its route; beyond it the body is
+// refused (413) as soon as its length or its bytes say so.
+std::size_t couchBodyLimit(std::string_view target) {
+    const std::string path = couchRoutePath(target);
+    if (path.starts_with("images/")) return kLanImageMaxBytes;
+    if (path.starts_with(kCouchOperationPrefix)) return kLanOperationBodyMax;
+    if (path.starts_with("tavrin_erp/col:")) return kLanDocumentBodyMax;
+    return kLanSmallBodyMax;
 }
 
 std::string couchHostName() {
@@ -221,6 +229,7 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
             refusal = std::move(*answer);
             return true;
         });
+        http->transport.setBodyLimitHook([](const LanRequest& head) { return couchBodyLimit(head.target); });
         http->transport.setParkHook([this](const LanRequest& request, std::function<void(const LanAnswer&)> done) {
             return parkPoll(request, std::move(done));
         });
@@ -251,18 +260,38 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
                                           const httplib::ContentReader& reader) {
             std::string body;
             bool tooLarge = false;
-            const std::size_t limit =
-                couchRoutePath(req.target).starts_with("images/") ? kLanImageMaxBytes : kCouchMaxDocumentBody;
+            const std::size_t limit = couchBodyLimit(req.target);
+            // Images are bytes; every other body is JSON, followed as it
+            // comes so that no nesting beyond the bound is ever decoded.
+            const bool json = !couchRoutePath(req.target).starts_with("images/");
+            LanJsonDepthScanner depth;
             reader([&](const char* data, std::size_t length) {
-                if (tooLarge || body.size() + length > limit) {
+                if (tooLarge || depth.tooDeep()) return false;
+                if (body.size() + length > limit) {
                     tooLarge = true;
                     body.clear();
                     body.shrink_to_fit();
-                } else {
-                    body.append(data, length);
+                    return false;
                 }
+                if (json && !depth.feed(std::string_view(data, length))) {
+                    body.clear();
+                    body.shrink_to_fit();
+                    return false;
+                }
+                body.append(data, length);
                 return true;
             });
+            if (depth.tooDeep()) {
+                // The credential was checked before the body was read.
+                LanAnswer a = couchJson(400, Json{{"error", "bad_request"},
+                                                 {"reason", "Corps JSON trop imbriqué (au plus " +
+                                                                std::to_string(kLanJsonDepthMax) + " niveaux)"}});
+                addCorsHeaders(a);
+                res.status = a.status;
+                for (auto& [name, value] : a.headers) res.set_header(name, value);
+                res.set_content(std::move(a.body), a.contentType);
+                return;
+            }
             toAnswer(req, res, std::move(body), tooLarge);
         };
         const std::string any = "[\\s\\S]*";

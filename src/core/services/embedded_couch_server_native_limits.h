@@ -2,8 +2,70 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
+
+// What one request body may be. A keyed operation carries one user action,
+// a few lists at most; a collection document (machines only) carries a
+// whole collection; a memory document is a session lock of a few fields.
+inline constexpr std::size_t kLanOperationBodyMax = 4u * 1024u * 1024u;
+inline constexpr std::size_t kLanDocumentBodyMax = 256u * 1024u * 1024u;
+inline constexpr std::size_t kLanSmallBodyMax = 64u * 1024u;
+// Arrays and objects nested deeper than this are no data of ours: every
+// copy or dump of a value recurses once per level, on a worker's stack.
+inline constexpr std::size_t kLanJsonDepthMax = 64;
+
+// Follows the nesting of JSON text as it arrives, in pieces of any size,
+// without parsing it: a body too deep is refused before it is decoded.
+class LanJsonDepthScanner {
+public:
+    explicit LanJsonDepthScanner(std::size_t limit = kLanJsonDepthMax) : limit_(limit) {}
+    // False once the text went deeper than the limit.
+    bool feed(std::string_view piece) {
+        for (const char ch : piece) {
+            if (inString_) {
+                if (escaped_) escaped_ = false;
+                else if (ch == '\\') escaped_ = true;
+                else if (ch == '"') inString_ = false;
+            } else if (ch == '"') {
+                inString_ = true;
+            } else if (ch == '[' || ch == '{') {
+                if (++depth_ > limit_) tooDeep_ = true;
+            } else if ((ch == ']' || ch == '}') && depth_ > 0) {
+                --depth_;
+            }
+            if (tooDeep_) return false;
+        }
+        return true;
+    }
+    bool tooDeep() const { return tooDeep_; }
+
+private:
+    std::size_t limit_;
+    std::size_t depth_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    bool tooDeep_ = false;
+};
+
+// Whether a decoded value nests no deeper than limit, looked at without
+// recursion (a value built in memory may be as deep as it likes).
+template <typename JsonValue>
+bool lanJsonDepthWithin(const JsonValue& value, std::size_t limit = kLanJsonDepthMax) {
+    std::vector<std::pair<const JsonValue*, std::size_t>> pending{{&value, 0}};
+    while (!pending.empty()) {
+        const auto [at, depth] = pending.back();
+        pending.pop_back();
+        if (!at->is_structured()) continue;
+        if (depth + 1 > limit) return false;
+        for (const auto& inner : *at)
+            if (inner.is_structured()) pending.emplace_back(&inner, depth + 1);
+    }
+    return true;
+}
 
 // What one peer, and all of them together, may hold of the LAN server.
 // Connections waiting between requests or for the rest of their headers

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -157,43 +158,150 @@ bool lanTransportParkable(std::string_view head, LanRequest& request, bool& keep
     return true;
 }
 
+// How a request says where its body ends. A request with neither a valid
+// length nor chunked coding has no body; a PUT or POST without one is
+// answered 411, and framing that can be read two ways (a length that is no
+// number, two lengths, a coding other than chunked, a length with a coding,
+// a blank before a header's colon) is answered 400: the connection then
+// ends, since where the next request starts is unknown.
+enum class LanTransportFraming { none, length, chunked, lengthRequired, malformed };
+
 // What the transport reads of a head before any body: the request as a
-// refusal hook sees it, and whether a body follows (and its declared length).
+// refusal hook sees it, and how its body is framed.
 struct LanTransportHead {
     LanRequest request;
+    LanTransportFraming framing = LanTransportFraming::none;
     bool hasBody = false;
     std::size_t declaredLength = 0;
 };
 
+// A Content-Length value: digits only (a list of equal ones allowed), at
+// most 15 of them; false for anything else.
+bool lanTransportLengthOf(std::string_view value, std::size_t& out) {
+    bool first = true;
+    for (;;) {
+        const auto comma = value.find(',');
+        std::string_view one = value.substr(0, comma);
+        while (!one.empty() && (one.front() == ' ' || one.front() == '\t')) one.remove_prefix(1);
+        while (!one.empty() && (one.back() == ' ' || one.back() == '\t')) one.remove_suffix(1);
+        if (one.empty() || one.size() > 15) return false;
+        std::size_t n = 0;
+        for (const char ch : one) {
+            if (ch < '0' || ch > '9') return false;
+            n = n * 10 + static_cast<std::size_t>(ch - '0');
+        }
+        if (!first && n != out) return false;
+        out = n;
+        first = false;
+        if (comma == std::string_view::npos) return true;
+        value.remove_prefix(comma + 1);
+    }
+}
+
 LanTransportHead lanTransportHeadOf(std::string_view head) {
+    using Framing = LanTransportFraming;
     LanTransportHead out;
     LanTransportRequestLine line;
     if (lanTransportRequestLineOf(head, line)) {
         out.request.method = std::string(line.method);
         out.request.target = std::string(line.target);
     }
-    lanTransportEachHeader(head, [&](const std::string& name, std::string_view value) {
+    bool malformed = false;
+    std::optional<std::size_t> length;
+    std::string codings;
+    bool coded = false;
+    const auto lineEnd = head.find("\r\n");
+    std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+    while (!rest.empty() && !malformed) {
+        const auto end = rest.find("\r\n");
+        const std::string_view header = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
+        if (header.empty()) continue;
+        const auto colon = header.find(':');
+        // No name, a blank in or after the name, a folded line: not a header.
+        if (colon == std::string_view::npos || colon == 0 ||
+            header.substr(0, colon).find_first_of(" \t") != std::string_view::npos) {
+            malformed = true;
+            break;
+        }
+        const std::string name = lanTransportLowered(header.substr(0, colon));
+        std::string_view value = header.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
         if (name == "authorization") {
             out.request.authorization = std::string(value);
         } else if (name == "transfer-encoding") {
-            out.hasBody = true;
+            if (coded) codings += ",";
+            codings += lanTransportLowered(value);
+            coded = true;
         } else if (name == "content-length") {
             std::size_t n = 0;
-            bool digits = !value.empty();
-            for (const char ch : value) {
-                if (ch < '0' || ch > '9' || n > (std::size_t(1) << 48)) {
-                    digits = false;
-                    break;
-                }
-                n = n * 10 + static_cast<std::size_t>(ch - '0');
-            }
-            // A length that is no number still announces a body.
-            if (!digits || n > 0) out.hasBody = true;
-            if (digits) out.declaredLength = n;
+            if (!lanTransportLengthOf(value, n) || (length && *length != n)) malformed = true;
+            else length = n;
         }
-        return true;
-    });
+    }
+    std::erase_if(codings, [](char ch) { return ch == ' ' || ch == '\t'; });
+    if (malformed || (coded && (length || codings != "chunked" || line.version != "HTTP/1.1")))
+        out.framing = Framing::malformed;
+    else if (coded)
+        out.framing = Framing::chunked;
+    else if (length)
+        out.framing = Framing::length;
+    else if (line.method == "PUT" || line.method == "POST")
+        out.framing = Framing::lengthRequired;
+    out.declaredLength = length.value_or(0);
+    out.hasBody = out.framing == Framing::chunked || (out.framing == Framing::length && out.declaredLength > 0);
     return out;
+}
+
+// Where a chunked body that starts at from ends, checked as its bytes come:
+// complete (end set just past its last CRLF, the decoded body in decoded),
+// more needed, malformed, or decoding beyond limit. parsed: where the
+// chunks looked at so far end, kept between calls.
+enum class LanTransportChunks { more, complete, malformed, tooLarge };
+
+LanTransportChunks lanTransportChunksOf(std::string_view in, std::size_t& parsed, std::size_t limit,
+                                        std::string& decoded, std::size_t& end) {
+    for (;;) {
+        const auto lineEnd = in.find("\r\n", parsed);
+        if (lineEnd == std::string_view::npos)
+            return in.size() - parsed > 1024 ? LanTransportChunks::malformed : LanTransportChunks::more;
+        std::string_view sizeLine = in.substr(parsed, lineEnd - parsed);
+        if (const auto semi = sizeLine.find(';'); semi != std::string_view::npos) sizeLine = sizeLine.substr(0, semi);
+        while (!sizeLine.empty() && (sizeLine.back() == ' ' || sizeLine.back() == '\t')) sizeLine.remove_suffix(1);
+        if (sizeLine.empty() || sizeLine.size() > 15) return LanTransportChunks::malformed;
+        std::size_t size = 0;
+        for (const char ch : sizeLine) {
+            const int digit = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                              : (ch >= 'a' && ch <= 'f')                   ? ch - 'a' + 10
+                              : (ch >= 'A' && ch <= 'F')                   ? ch - 'A' + 10
+                                                                           : -1;
+            if (digit < 0) return LanTransportChunks::malformed;
+            size = size * 16 + static_cast<std::size_t>(digit);
+        }
+        if (size == 0) {
+            // The trailer fields, then an empty line.
+            std::size_t at = lineEnd + 2;
+            for (;;) {
+                const auto fieldEnd = in.find("\r\n", at);
+                if (fieldEnd == std::string_view::npos)
+                    return in.size() - at > 8192 ? LanTransportChunks::malformed : LanTransportChunks::more;
+                if (fieldEnd == at) {
+                    end = at + 2;
+                    return LanTransportChunks::complete;
+                }
+                if (in.substr(at, fieldEnd - at).find(':') == std::string_view::npos)
+                    return LanTransportChunks::malformed;
+                at = fieldEnd + 2;
+            }
+        }
+        if (decoded.size() + size > limit) return LanTransportChunks::tooLarge;
+        const std::size_t dataStart = lineEnd + 2;
+        if (in.size() < dataStart + size + 2) return LanTransportChunks::more;
+        if (in.substr(dataStart + size, 2) != "\r\n") return LanTransportChunks::malformed;
+        decoded.append(in.substr(dataStart, size));
+        parsed = dataStart + size + 2;
+    }
 }
 
 // The bytes of a whole answer, headers in the order and form the routes
@@ -275,9 +383,86 @@ struct LanHttpTransport::Connection {
     // Refused before its body: what comes is dropped until the end.
     bool draining = false;
     std::size_t drained = 0;
+    std::size_t drainMax = kLanDrainMax;
+    // Where the request being served ends in `in` (headers and body).
+    std::size_t requestEnd = 0;
 };
 
 namespace {
+
+enum class LanTransportBodyRead { complete, malformed, tooLarge, failed };
+
+// Reads a request's whole body into `in` after its head (headEnd bytes),
+// on the worker, each wait bounded by the request's deadline. A chunked
+// body is decoded there and its head rewritten with the decoded length, so
+// that the routes read a body of a known length.
+LanTransportBodyRead lanTransportReadBody(LanHttpTransport::Connection& c, const LanTransportHead& head,
+                                          std::size_t headEnd, std::size_t limit, std::chrono::milliseconds timeout,
+                                          const std::atomic<bool>& stopping) {
+    using Read = LanTransportBodyRead;
+    std::size_t parsed = headEnd;
+    std::string decoded;
+    for (;;) {
+        if (head.framing == LanTransportFraming::length) {
+            if (c.in.size() >= headEnd + head.declaredLength) {
+                c.requestEnd = headEnd + head.declaredLength;
+                return Read::complete;
+            }
+        } else {
+            std::size_t end = 0;
+            switch (lanTransportChunksOf(c.in, parsed, limit, decoded, end)) {
+                case LanTransportChunks::malformed: return Read::malformed;
+                case LanTransportChunks::tooLarge: return Read::tooLarge;
+                case LanTransportChunks::more: break;
+                case LanTransportChunks::complete: {
+                    std::string rebuilt;
+                    std::string_view rest = std::string_view(c.in).substr(0, headEnd - 2);
+                    while (!rest.empty()) {
+                        const auto lineEnd = rest.find("\r\n");
+                        const std::string_view line = rest.substr(0, lineEnd + 2);
+                        rest.remove_prefix(std::min(rest.size(), lineEnd + 2));
+                        const auto colon = line.find(':');
+                        if (colon != std::string_view::npos &&
+                            lanTransportLowered(line.substr(0, colon)) == "transfer-encoding")
+                            continue;
+                        rebuilt.append(line);
+                    }
+                    rebuilt += "Content-Length: " + std::to_string(decoded.size()) + "\r\n\r\n";
+                    rebuilt += decoded;
+                    c.requestEnd = rebuilt.size();
+                    rebuilt.append(std::string_view(c.in).substr(end));
+                    c.in = std::move(rebuilt);
+                    return Read::complete;
+                }
+            }
+            // The chunks decoded so far are kept once, decoded.
+            c.in.erase(headEnd, parsed - headEnd);
+            parsed = headEnd;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.requestDeadline - LanSteady::now());
+        if (left.count() <= 0) return Read::failed;
+        char buffer[65536];
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            c.in.append(buffer, static_cast<std::size_t>(n));
+            lanTransportFlag(c.fd, IPPROTO_TCP, TCP_QUICKACK);
+            continue;
+        }
+        if (n == 0) return Read::failed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Read::failed;
+        if (!lanTransportWait(c.fd, POLLIN, std::min(timeout, left), stopping)) return Read::failed;
+    }
+}
+
+LanAnswer lanTransportRefusal(int status, const char* error, const char* reason = nullptr) {
+    LanAnswer a{.status = status, .contentType = "application/json; charset=utf-8"};
+    a.body = std::string("{\"error\":\"") + error + "\"";
+    if (reason) a.body += std::string(",\"reason\":\"") + reason + "\"";
+    a.body += "}";
+    if (!reason) a.contentType = "application/json";
+    return a;
+}
 
 // One request's view of its connection: the bytes already received first,
 // then the socket, each wait bounded and cut short by the stop; what is
@@ -455,6 +640,8 @@ httplib::Server& LanHttpTransport::routes() { return *routes_; }
 void LanHttpTransport::setParkHook(ParkHook hook) { park_ = std::move(hook); }
 
 void LanHttpTransport::setRefuseHook(RefuseHook hook) { refuse_ = std::move(hook); }
+
+void LanHttpTransport::setBodyLimitHook(BodyLimitHook hook) { bodyLimit_ = std::move(hook); }
 
 int LanHttpTransport::bind(const std::string& address, int port) {
     addrinfo hints{};
@@ -690,6 +877,10 @@ void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
     // base allowance, a large one the time its body takes at the slowest
     // rate allowed.
     const auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
+    if (head.framing == LanTransportFraming::malformed)
+        return refuseOnReactor(std::move(c), lanTransportRefusal(400, "bad_request", "Longueur du corps invalide"));
+    if (head.framing == LanTransportFraming::lengthRequired)
+        return refuseOnReactor(std::move(c), lanTransportRefusal(411, "length_required", "Longueur du corps requise"));
     const auto rate = std::max<std::size_t>(1, limits_.minimumBodyBytesPerSecond);
     c->requestDeadline = c->requestStart + limits_.requestDeadline +
                          std::chrono::milliseconds(head.declaredLength / rate * 1000 +
@@ -740,14 +931,32 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
         }
     } place{counted ? this : nullptr, c->peer};
     if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
-    if (refuse_ && !stopping_) {
+    const std::size_t headEnd = lanTransportHeadEnd(c->in, 0);
+    c->requestEnd = headEnd;
+    auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, headEnd));
+    if (head.hasBody && !stopping_) {
+        head.request.peerAddress = c->peer;
         // The credentials are checked before any of a body is read: a peer
         // that may not write costs neither the body's memory nor its time.
-        auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
-        if (head.hasBody) {
-            head.request.peerAddress = c->peer;
-            LanAnswer refusal;
-            if (refuse_(head.request, refusal)) return refuseBeforeBody(std::move(c), refusal);
+        LanAnswer refusal;
+        if (refuse_ && refuse_(head.request, refusal)) return refuseBeforeBody(std::move(c), refusal);
+        const std::size_t limit = bodyLimit_ ? bodyLimit_(head.request) : std::size_t(1) << 40;
+        const auto tooLarge = [] {
+            return lanTransportRefusal(413, "too_large");
+        };
+        if (head.framing == LanTransportFraming::length && head.declaredLength > limit) {
+            // A client that writes its whole body before it reads reads the
+            // refusal still, when the body is not far beyond the bound.
+            c->drainMax = std::clamp(head.declaredLength + 65536, kLanDrainMax, 4 * kLanDrainMax);
+            return refuseBeforeBody(std::move(c), tooLarge());
+        }
+        switch (lanTransportReadBody(*c, head, headEnd, limit, limits_.ioTimeout, stopping_)) {
+            case LanTransportBodyRead::complete: break;
+            case LanTransportBodyRead::tooLarge: return refuseBeforeBody(std::move(c), tooLarge());
+            case LanTransportBodyRead::malformed:
+                return refuseBeforeBody(std::move(c),
+                                        lanTransportRefusal(400, "bad_request", "Découpage en blocs invalide"));
+            case LanTransportBodyRead::failed: return close(std::move(c));
         }
     }
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
@@ -756,7 +965,9 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     const bool answered = routes_->serveOne(stream, last, closed);
     if (stream.readFailed()) return close(std::move(c));
     const bool sent = stream.flush();
-    c->in.erase(0, stream.consumed());
+    // The whole request goes, whatever of its body the routes read.
+    c->in.erase(0, std::min(c->in.size(), std::max(stream.consumed(), c->requestEnd)));
+    c->requestEnd = 0;
     if (!answered || !sent || closed || last) return close(std::move(c));
     handBack(std::move(c));
 }
@@ -778,6 +989,21 @@ void LanHttpTransport::refuseBeforeBody(std::unique_ptr<Connection> c, const Lan
     handBack(std::move(c));
 }
 
+void LanHttpTransport::refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    const std::string bytes = lanTransportAnswerText(answer, false, 0);
+    std::size_t sent = 0;
+    // A refusal fits an empty socket buffer; a peer that leaves it full is gone.
+    if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_) || sent < bytes.size())
+        return close(std::move(c));
+    ::shutdown(c->fd, SHUT_WR);
+    c->in.clear();
+    c->in.shrink_to_fit();
+    c->draining = true;
+    c->drained = 0;
+    c->deadline = LanSteady::now() + kLanDrainTime;
+    watch(std::move(c));
+}
+
 void LanHttpTransport::drain(std::unique_ptr<Connection> c) {
     char buffer[16384];
     for (;;) {
@@ -789,7 +1015,7 @@ void LanHttpTransport::drain(std::unique_ptr<Connection> c) {
             return close(std::move(c));
         }
         c->drained += static_cast<std::size_t>(n);
-        if (c->drained > kLanDrainMax) return close(std::move(c));
+        if (c->drained > c->drainMax) return close(std::move(c));
     }
     const int fd = c->fd;
     waiting_.emplace(fd, std::move(c));

@@ -55,6 +55,11 @@ public:
     // never read and the connection is closed.
     using RefuseHook = std::function<bool(const LanRequest&, LanAnswer& refusal)>;
     void setRefuseHook(RefuseHook hook);
+    // The most a request's body may hold, asked once its headers are in and
+    // the refuse hook let it through: a longer declared body, or a chunked
+    // one growing beyond it, is answered 413 and the connection closed.
+    using BodyLimitHook = std::function<std::size_t(const LanRequest& head)>;
+    void setBodyLimitHook(BodyLimitHook hook);
     // Binds the listening socket; port 0 chooses one. Answers the bound port,
     // throws std::runtime_error when it cannot bind.
     int bind(const std::string& address, int port);
@@ -80,6 +85,8 @@ private:
     // the place.
     void release(const std::string& peer);
     void refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer);
+    // The same from the reactor's thread, for framing refused at once.
+    void refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer);
     void drain(std::unique_ptr<Connection> c);
     bool tryPark(std::unique_ptr<Connection>& c);
     void answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer);
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<Pool> pollPool_;
     ParkHook park_;
     RefuseHook refuse_;
+    BodyLimitHook bodyLimit_;
     std::size_t perPeerInService_ = 1;
     int listener_ = -1;
     int epoll_ = -1;

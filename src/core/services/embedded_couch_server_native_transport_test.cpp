@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +20,7 @@
 
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
 #include "platform/json.h"
@@ -395,6 +397,145 @@ TEST_F(CouchTransportTest, StopReleasesHeldPollsAndStalledConnectionsWithinTwoSe
     }
     for (auto& s : stalled) EXPECT_TRUE(s->closedWithin(Millis(1000)));
     EXPECT_TRUE(upload.closedWithin(Millis(1000)));
+}
+
+// Framing that does not say where the body ends, or says it two ways, is
+// answered at once, before any body is waited for, and the connection ends.
+TEST_F(CouchTransportTest, BodiesWithoutAValidLengthAreRefusedAtOnce) {
+    startWith({});
+    const std::string put = "PUT /tavrin_erp/user_session_lock:f HTTP/1.1\r\nHost: t\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"no length", put + auth + "\r\n{}", "HTTP/1.1 411"},
+        {"no length nor credential", put + "\r\n{}", "HTTP/1.1 411"},
+        {"a POST without length", "POST /tavrin_erp/_sequence HTTP/1.1\r\nHost: t\r\n" + auth + "\r\n", "HTTP/1.1 411"},
+        {"blank before the colon", put + auth + "Content-Length : 2\r\n\r\n{}", "HTTP/1.1 400"},
+        {"not a number", put + auth + "Content-Length: 12abc\r\n\r\n{}", "HTTP/1.1 400"},
+        {"two lengths", put + auth + "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}", "HTTP/1.1 400"},
+        {"negative", put + auth + "Content-Length: -5\r\n\r\n{}", "HTTP/1.1 400"},
+        {"beyond any size", put + auth + "Content-Length: 10000000000000000000000\r\n\r\n{}", "HTTP/1.1 400"},
+        {"another coding", put + auth + "Transfer-Encoding: gzip\r\n\r\n{}", "HTTP/1.1 400"},
+        {"chunked after another", put + auth + "Transfer-Encoding: gzip, chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"a coding and a length", put + auth + "Transfer-Encoding: chunked\r\nContent-Length: 9\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"a chunk size that is no number", put + auth + "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"a chunk longer than its size", put + auth + "Transfer-Encoding: chunked\r\n\r\n1\r\n{}\r\n0\r\n\r\n",
+         "HTTP/1.1 400"},
+        {"an endless chunk size", put + auth + "Transfer-Encoding: chunked\r\n\r\n" + std::string(2000, 'f'),
+         "HTTP/1.1 400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawPeer peer(server->port());
+        ASSERT_TRUE(peer.send(c.request));
+        const std::string answer = peer.answer(Millis(3000));
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer;
+        EXPECT_TRUE(peer.closedWithin(Millis(3000))) << "never read to the peer's close";
+    }
+
+    // Well framed, chunked or not, on one kept-alive connection.
+    RawPeer peer(server->port());
+    ASSERT_TRUE(peer.send(put + auth + "Transfer-Encoding: chunked\r\n\r\n4;x=1\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\n\r\n"));
+    EXPECT_TRUE(peer.answer().starts_with("HTTP/1.1 200")) << "chunked";
+    ASSERT_TRUE(peer.send("GET /tavrin_erp/user_session_lock:f HTTP/1.1\r\nHost: t\r\n" + auth + "\r\n"));
+    const std::string read = peer.answer();
+    EXPECT_TRUE(read.starts_with("HTTP/1.1 200")) << read;
+    EXPECT_NE(read.find("\"a\":1"), std::string::npos) << read;
+    ASSERT_TRUE(peer.send("DELETE /tavrin_erp/user_session_lock:f HTTP/1.1\r\nHost: t\r\n" + auth + "\r\n"));
+    EXPECT_TRUE(peer.answer().starts_with("HTTP/1.1 200")) << "a request without a body needs no length";
+}
+
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Bodies nested beyond the bound, or larger than their route takes, are
+// refused while they are read: the server neither overflows a stack nor
+// holds their bytes.
+TEST_F(CouchTransportTest, DeepOrOversizedBodiesAreRefusedAndTheServerLives) {
+    startWith({});
+    const auto post = [&](const std::string& target, const std::string& body) {
+        RawPeer peer(server->port());
+        peer.send("POST " + target + " HTTP/1.1\r\nHost: t\r\n" + auth + "Content-Type: application/json\r\n" +
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        return peer.answer(Millis(10000));
+    };
+    const std::string operation = "/tavrin_erp/_operation/nulle.part";
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string body;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"an operation 500 000 deep", operation, "{\"key\":\"k\",\"args\":" + nestedArrays(500000) + "}",
+         "HTTP/1.1 400"},
+        {"an operation 65 deep", operation, "{\"key\":\"k\",\"args\":{\"a\":" + nestedArrays(64) + "}}",
+         "HTTP/1.1 400"},
+        {"brackets inside a text are no nesting", operation,
+         "{\"key\":\"k\",\"args\":{\"t\":\"" + std::string(1000, '[') + "\\\"\"}}", "HTTP/1.1 404"},
+        {"a session lock 100 deep", "/tavrin_erp/user_session_lock:d", "{\"a\":" + nestedArrays(100) + "}",
+         "HTTP/1.1 400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = post(c.target, c.body);
+        EXPECT_TRUE(answer.starts_with(c.status)) << answer.substr(0, 300);
+    }
+    {
+        RawPeer peer(server->port());
+        const std::string body = "{\"a\":" + nestedArrays(100000) + "}";
+        peer.send("PUT /tavrin_erp/user_session_lock:d HTTP/1.1\r\nHost: t\r\n" + auth +
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        EXPECT_TRUE(peer.answer().starts_with("HTTP/1.1 413")) << "a session lock is small";
+    }
+
+    // Four 16 MB operation bodies at once, announced or chunked: refused as
+    // soon as their length or their bytes say so, never kept.
+    const std::size_t before = residentBytesOfThisProcess();
+    std::vector<std::thread> pushers;
+    for (int i = 0; i < 4; ++i)
+        pushers.emplace_back([&, i] {
+            RawPeer peer(server->port());
+            const bool chunked = i % 2 == 1;
+            peer.send("POST " + operation + " HTTP/1.1\r\nHost: t\r\n" + auth +
+                      (chunked ? std::string("Transfer-Encoding: chunked\r\n\r\n")
+                               : "Content-Length: " + std::to_string(16u << 20) + "\r\n\r\n"));
+            char size[32];
+            std::snprintf(size, sizeof size, "%x\r\n", 1u << 20);
+            const std::string mb = (chunked ? size : "") + std::string(1u << 20, ' ') + (chunked ? "\r\n" : "");
+            std::string answer;
+            for (int n = 0; n < 16 && answer.empty(); ++n) {
+                if (!peer.send(mb)) break;
+                answer = peer.answer(Millis(1));
+            }
+            if (answer.empty()) answer = peer.answer(Millis(10000));
+            EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer.substr(0, 200);
+        });
+    for (auto& t : pushers) t.join();
+    const std::size_t after = residentBytesOfThisProcess();
+    EXPECT_LT(after, before + (64u << 20)) << "bodies kept: " << (after - before) / (1u << 20) << " MB";
+    expectRequestsAnswered(3);
+}
+
+// Arguments built in memory, as deep as they like, are refused before
+// their dump or copy.
+TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) {
+    Json args = Json::object();
+    Json* at = &args;
+    for (int i = 0; i < 500000; ++i) at = &((*at)["a"] = Json::object());
+    bool applied = false;
+    EXPECT_THROW(AppliedOperations::run(*service, "nulle.part", "k-deep", args,
+                                        [&] {
+                                            applied = true;
+                                            return Json::object();
+                                        }),
+                 std::invalid_argument);
+    EXPECT_FALSE(applied);
 }
 
 }  // namespace

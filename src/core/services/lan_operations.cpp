@@ -174,6 +174,9 @@ std::vector<std::string> LanOperationRegistry::names() const {
 AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const std::string& name,
                                                   const std::string& key, const Json& args,
                                                   const std::function<Json()>& apply) {
+    // Every dump and copy of the arguments recurses once per level: a value
+    // nested beyond the bound is refused before any of them.
+    if (!lanJsonDepthWithin(args)) throw std::invalid_argument("Arguments trop imbriqués");
     // The name is part of what the key stands for: one key, one operation.
     const std::string digest = sha256Hex(name + "\n" + json::dumpCompact(args));
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
