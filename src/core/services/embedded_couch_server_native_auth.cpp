@@ -3,12 +3,14 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "platform/dispatcher.h"
 #include "platform/ids.h"
+#include "platform/log.h"
 #include "platform/password_hash.h"
 
 namespace tavrin {
@@ -118,6 +120,12 @@ LanAccess LanCredentialCheck::check(std::string_view header, std::string_view pe
         if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
         generation = generation_;
     }
+    const auto now = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex_);
+        const auto slowed = failures_.find(peerAddress);
+        if (slowed != failures_.end() && now < slowed->second.until) return kRefused;
+    }
     checks_.acquire();
     struct Release {
         std::counting_semaphore<2>& s;
@@ -130,10 +138,34 @@ LanAccess LanCredentialCheck::check(std::string_view header, std::string_view pe
             if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
     }
     const LanAccess access = checkAccount(user, password);
-    if (access == kRefused) return kRefused;
     std::lock_guard lock(mutex_);
+    if (access == kRefused) {
+        noteFailureLocked(user, peerAddress, std::chrono::steady_clock::now());
+        return kRefused;
+    }
+    failures_.erase(std::string(peerAddress));
     if (generation == generation_) accepted_[digest] = access;
     return access;
+}
+
+void LanCredentialCheck::noteFailureLocked(const std::string& user, std::string_view peerAddress,
+                                           std::chrono::steady_clock::time_point now) {
+    constexpr std::uint32_t kFree = 5;
+    constexpr std::size_t kAddressesKept = 4096;
+    // Addresses whose wait is over long ago are forgotten first; beyond the
+    // bound every record goes (a flood of addresses gains one check each).
+    if (failures_.size() >= kAddressesKept) {
+        std::erase_if(failures_, [&](const auto& f) { return f.second.until + std::chrono::minutes(10) < now; });
+        if (failures_.size() >= kAddressesKept) failures_.clear();
+    }
+    Failures& f = failures_[std::string(peerAddress)];
+    ++f.count;
+    if (f.count < kFree) return;
+    const auto wait = std::min(std::chrono::seconds(std::int64_t(1) << std::min<std::uint32_t>(f.count - kFree, 6)),
+                               std::chrono::seconds(60));
+    f.until = now + wait;
+    log::warning("Serveur LAN: mot de passe refusé pour « " + user + " » depuis " + std::string(peerAddress) + " (" +
+                 std::to_string(f.count) + " échecs) ; cette adresse attend " + std::to_string(wait.count()) + " s");
 }
 
 LanAccess LanCredentialCheck::checkAccount(const std::string& user, const std::string& password) {

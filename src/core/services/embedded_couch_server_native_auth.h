@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,8 @@ private:
     LanAccess checkAccount(const std::string& user, const std::string& password);
     std::string digestOf(std::string_view header) const;
     void forget();
+    void noteFailureLocked(const std::string& user, std::string_view peerAddress,
+                           std::chrono::steady_clock::time_point now);
 
     IsarDatabaseService& service_;
     mutable std::mutex mutex_;
@@ -84,6 +87,15 @@ private:
     std::uint64_t generation_ = 0;
     Subscription usersWatch_;
     std::counting_semaphore<2> checks_{2};
+    // Failed password checks per peer address: from the fifth on, the
+    // address gets no check for a while (1 s, doubling, at most a minute),
+    // and is refused meanwhile. An address, never an account: the right
+    // password from another device still passes.
+    struct Failures {
+        std::uint32_t count = 0;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::map<std::string, Failures, std::less<>> failures_;
     std::atomic<std::int64_t> passwordChecks_{0};
 };
 

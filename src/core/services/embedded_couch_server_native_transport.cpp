@@ -464,6 +464,22 @@ LanAnswer lanTransportRefusal(int status, const char* error, const char* reason 
     return a;
 }
 
+// Writes a refusal that ends the connection and turns the connection to
+// dropping what the peer still sends; false when the refusal did not all go.
+bool lanTransportSendRefusal(LanHttpTransport::Connection& c, const LanAnswer& answer,
+                             std::chrono::milliseconds timeout, const std::atomic<bool>& stopping) {
+    const std::string bytes = lanTransportAnswerText(answer, false, 0);
+    std::size_t sent = 0;
+    if (!lanTransportSend(c.fd, bytes, sent, timeout, stopping) || sent < bytes.size()) return false;
+    ::shutdown(c.fd, SHUT_WR);
+    c.in.clear();
+    c.in.shrink_to_fit();
+    c.draining = true;
+    c.drained = 0;
+    c.deadline = LanSteady::now() + kLanDrainTime;
+    return true;
+}
+
 // One request's view of its connection: the bytes already received first,
 // then the socket, each wait bounded and cut short by the stop; what is
 // written is kept until the answer is complete or large.
@@ -977,30 +993,13 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
 // dropped on the reactor for a moment, so that closing with unread bytes
 // does not reset the connection before the peer read the refusal.
 void LanHttpTransport::refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer) {
-    const std::string bytes = lanTransportAnswerText(answer, false, 0);
-    std::size_t sent = 0;
-    if (!lanTransportSend(c->fd, bytes, sent, limits_.ioTimeout, stopping_)) return close(std::move(c));
-    ::shutdown(c->fd, SHUT_WR);
-    c->in.clear();
-    c->in.shrink_to_fit();
-    c->draining = true;
-    c->drained = 0;
-    c->deadline = LanSteady::now() + kLanDrainTime;
+    if (!lanTransportSendRefusal(*c, answer, limits_.ioTimeout, stopping_)) return close(std::move(c));
     handBack(std::move(c));
 }
 
 void LanHttpTransport::refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer) {
-    const std::string bytes = lanTransportAnswerText(answer, false, 0);
-    std::size_t sent = 0;
     // A refusal fits an empty socket buffer; a peer that leaves it full is gone.
-    if (!lanTransportSend(c->fd, bytes, sent, std::chrono::milliseconds(0), stopping_) || sent < bytes.size())
-        return close(std::move(c));
-    ::shutdown(c->fd, SHUT_WR);
-    c->in.clear();
-    c->in.shrink_to_fit();
-    c->draining = true;
-    c->drained = 0;
-    c->deadline = LanSteady::now() + kLanDrainTime;
+    if (!lanTransportSendRefusal(*c, answer, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
     watch(std::move(c));
 }
 

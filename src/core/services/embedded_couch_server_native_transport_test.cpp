@@ -538,5 +538,34 @@ TEST_F(CouchTransportTest, AKeyedOperationRefusesArgumentsNestedBeyondTheBound) 
     EXPECT_FALSE(applied);
 }
 
+// Wrong passwords from one address are slowed there, and only there: the
+// address gets no check for a while, another device is answered meanwhile.
+TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
+    startWith({});
+    service->addUser(users::User{.id = "u-caisse", .username = "caisse1", .email = "c@example.fr",
+                                 .passwordHash = hashPassword("secret-1"), .isActive = true});
+    const auto ask = [&](const char* from, const std::string& secret) {
+        RawPeer peer(server->port(), from);
+        peer.send("GET / HTTP/1.1\r\nHost: t\r\nAuthorization: " + lanAuthorizationHeader("caisse1", secret) +
+                  "\r\n\r\n");
+        return peer.answer(Millis(10000));
+    };
+    // Seven failures: from the fifth on the address waits 1, 2, then 4 s.
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(ask("127.0.0.9", "faux").starts_with("HTTP/1.1 401")) << i;
+    EXPECT_TRUE(ask("127.0.0.9", "secret-1").starts_with("HTTP/1.1 401")) << "slowed, even with the right one";
+    EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200")) << "another address is not";
+
+    // Eight addresses sending wrong passwords while another machine asks.
+    std::vector<std::thread> guessers;
+    for (int a = 0; a < 8; ++a)
+        guessers.emplace_back([&, a] {
+            const std::string from = "127.0.1." + std::to_string(a + 1);
+            for (int i = 0; i < 15; ++i) ask(from.c_str(), "faux-" + std::to_string(i));
+        });
+    expectRequestsAnswered(10);
+    EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200"));
+    for (auto& t : guessers) t.join();
+}
+
 }  // namespace
 }  // namespace tavrin
