@@ -281,7 +281,8 @@ std::string lanAuthorizationUser(const std::optional<std::string>& header) {
 namespace {
 
 constexpr const char* kDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
-constexpr const char* kPostesSeulement = "Opération réservée aux postes de la boutique";
+constexpr const char* kPostesSeulement =
+    "Vous n'avez pas la permission d'effectuer cette action : opération réservée aux postes de la boutique";
 constexpr const char* kUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
 
 // Who acts for a machine: the first actor argument it gives, which must name
