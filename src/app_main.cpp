@@ -45,6 +45,7 @@
 #include "features/users/screens/users_screens_registration.h"
 #include "features/users/services/user_service.h"
 #include "core/services/lan_operations.h"
+#include "features/lan_operations_registration.h"
 #include "features/ventes/screens/pos_screen_registration.h"
 #include "features/ventes/screens/vue_salle_screen.h"
 #include "features/ventes/services/document_settings.h"
@@ -155,22 +156,7 @@ MainLayoutFactory& mainLayoutFactory() {
 EmbeddedCouchServer& lanServer() {
     // The operations the client machines may ask of this server, by module.
     static const bool operations = [] {
-        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
-        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
-        devis::registerDevisLanOperations(LanOperationRegistry::instance());
-        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
-        crm::registerCrmLanOperations(LanOperationRegistry::instance());
-        catalogue::registerCatalogueLanOperations(LanOperationRegistry::instance());
-        stocks::registerStocksLanOperations(LanOperationRegistry::instance());
-        personnel::registerPersonnelLanOperations(LanOperationRegistry::instance());
-        comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
-        analytiques::registerAnalytiquesLanReads(LanOperationRegistry::instance());
-        devis::registerDevisCreationLanOperation(LanOperationRegistry::instance());
-        clients::registerClientDirectoryLanOperations(LanOperationRegistry::instance());
-        clients::registerTiersPayantLanOperations(LanOperationRegistry::instance());
-        pointage::registerPointageLanOperations(LanOperationRegistry::instance());
-        achats::registerAchatsLanOperations(LanOperationRegistry::instance());
-        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        registerApplicationLanOperations(LanOperationRegistry::instance());
         return true;
     }();
     (void)operations;

@@ -60,7 +60,7 @@ inline void expectAccountAnswers(const std::string& serverUrl, const std::vector
         SCOPED_TRACE(std::string(c.qui) + " " + c.route);
         const LanResponse r = askAsAccount(serverUrl, c.qui, c.route, keyPrefix + std::to_string(++n), c.args);
         EXPECT_EQ(r.status, c.status) << r.body;
-        if (c.status == 422) {
+        if (c.status == 403 || c.status == 422) {
             EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
         }
         if (check) check(c, r);

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 #include "core/database/audit_log_query.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/operations_tresorerie_query.h"
 #include "core/repository/data_repository_administration.h"
 #include "core/repository/data_repository_stocks.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/embedded_couch_server_native_auth.h"
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/clock.h"
 #include "platform/ids.h"
@@ -36,36 +39,15 @@ LanAnswer lanOperationError(int status, const std::string& error, const std::str
 
 namespace {
 
-constexpr const char* kLecturePasPermise = "Vous n'avez pas la permission d'effectuer cette action";
-
-// An account other than a machine's reads through these routes only what its
-// own rights open to it on a till: the treasury's module for its operations,
-// an administrator's account for the audit journal.
-void lectureExigeModule(IsarDatabaseService& db, const LanOperationCaller& caller, const char* module) {
-    if (caller.machine) return;
-    const auto acteur = users::acteurDeLOperation(db, caller);
-    if (!acteur || !acteur->hasAccessToModule(module)) throw LanOperationRefused(kLecturePasPermise);
-}
-
-void lectureExigeAdministrateur(IsarDatabaseService& db, const LanOperationCaller& caller) {
-    if (caller.machine) return;
-    const auto acteur = users::acteurDeLOperation(db, caller);
-    if (!acteur || !acteur->isAdmin) throw LanOperationRefused(kLecturePasPermise);
-}
-
-// The stock figures move under a machine's credential only: a till or an
-// office machine sends them for the operations its own user was allowed; an
-// account asking the server directly has no such operation behind it.
-void deltaExigeUnPoste(const LanOperationCaller& caller) {
-    if (!caller.machine) throw LanOperationRefused(kLecturePasPermise);
-}
-
 // The data repository's own single-document deltas (a client machine's
 // stock writes), served wherever a LAN server runs: keyed like the modules'
 // operations so that a retry after a lost answer moves the stock once.
 void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpStockLigneDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
-        deltaExigeUnPoste(caller);
+    // The stock figures move under a machine's credential only: a till or an
+    // office machine sends them for the operations its own user was allowed;
+    // an account asking the server directly has no such operation behind it.
+    const auto poste = LanOperationRight::machinesOnly();
+    registry.add(kOpStockLigneDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
         const std::string lieu = json::requireString(a, "emplacementId");
         const double q = json::requireDouble(a, "quantite");
         if (const auto v = json::optString(a, "varianteId"))
@@ -74,21 +56,18 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
             db.updateStockForEmplacement(json::requireString(a, "articleId"), lieu, q);
         return Json{{"ok", true}};
     });
-    registry.add(kOpStockArticleDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
-        deltaExigeUnPoste(caller);
+    registry.add(kOpStockArticleDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
         db.updateStock(json::requireString(a, "articleId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
-    registry.add(kOpStockVarianteDelta, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
-        deltaExigeUnPoste(caller);
+    registry.add(kOpStockVarianteDelta, poste, [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
         db.updateArticleVarianteStock(json::requireString(a, "varianteId"), json::requireDouble(a, "quantite"));
         return Json{{"ok", true}};
     });
     // A period of the treasury operations, read through the server's date
     // index instead of the whole list downloaded and filtered on the client.
-    registry.addRead(kReadOperationsTresorerieParPeriode,
-                     [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
-                         lectureExigeModule(db, caller, "tresorerie");
+    registry.addRead(kReadOperationsTresorerieParPeriode, LanOperationRight::module("tresorerie"),
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
                          const auto debut = DateTime::tryParse(json::requireString(a, "debut"));
                          const auto fin = DateTime::tryParse(json::requireString(a, "fin"));
                          if (!debut || !fin) throw LanOperationRefused("Période invalide");
@@ -100,9 +79,8 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
     // A page of the treasury operations list with its totals and day totals,
     // filtered, sorted and summed by the server's own queries: a keystroke on
     // a client machine never downloads the operations.
-    registry.addRead(kReadOperationsTresoreriePage, [](IsarDatabaseService& db, const LanOperationCaller& caller,
-                                                       const Json& a) {
-        lectureExigeModule(db, caller, "tresorerie");
+    registry.addRead(kReadOperationsTresoreriePage, LanOperationRight::module("tresorerie"),
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
         OperationsTresorerieRequete requete;
         try {
             requete = operationsRequeteFromJson(a);
@@ -113,8 +91,8 @@ void registerDataRepositoryLanOperations(LanOperationRegistry& registry) {
     });
     // A page of the audit journal, filtered and ordered by the server's own
     // query: a keystroke on a client machine never downloads the journal.
-    registry.addRead(kReadJournalAudit, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
-        lectureExigeAdministrateur(db, caller);
+    registry.addRead(kReadJournalAudit, LanOperationRight::administrator(),
+                     [](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
         std::pair<std::int64_t, AuditLogFilters> query;
         try {
             query = auditLogQueryFromJson(a);
@@ -140,35 +118,100 @@ LanOperationRegistry& LanOperationRegistry::instance() {
     return registry;
 }
 
-void LanOperationRegistry::add(const std::string& name, Handler handler) {
+void LanOperationRegistry::add(const std::string& name, LanOperationRight right, Handler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[name] = std::move(handler);
-    reads_.erase(name);
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), false});
 }
 
-void LanOperationRegistry::addRead(const std::string& name, Handler handler) {
+void LanOperationRegistry::addRead(const std::string& name, LanOperationRight right, Handler handler) {
     std::lock_guard lock(mutex_);
-    handlers_[name] = std::move(handler);
-    reads_[name] = true;
+    entries_.insert_or_assign(name, Entry{std::move(handler), std::move(right), true});
 }
 
 bool LanOperationRegistry::isRead(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    return reads_.contains(name);
+    const auto it = entries_.find(name);
+    return it != entries_.end() && it->second.read;
 }
 
 std::optional<LanOperationRegistry::Handler> LanOperationRegistry::find(const std::string& name) const {
     std::lock_guard lock(mutex_);
-    const auto it = handlers_.find(name);
-    if (it == handlers_.end()) return std::nullopt;
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second.handler;
+}
+
+std::optional<LanOperationRegistry::Entry> LanOperationRegistry::entry(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(name);
+    if (it == entries_.end()) return std::nullopt;
     return it->second;
 }
 
 std::vector<std::string> LanOperationRegistry::names() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
-    for (const auto& [name, handler] : handlers_) out.push_back(name);
+    for (const auto& [name, entry] : entries_) out.push_back(name);
     return out;
+}
+
+// --- rights -------------------------------------------------------------------------
+
+LanOperationRight LanOperationRight::feature(std::string module, std::string feature) {
+    return LanOperationRight(Kind::feature, std::move(module), std::move(feature));
+}
+
+LanOperationRight LanOperationRight::module(std::string module) {
+    return LanOperationRight(Kind::module, std::move(module));
+}
+
+LanOperationRight LanOperationRight::anyOf(std::vector<LanOperationRight> rights) {
+    LanOperationRight r(Kind::anyOf);
+    r.anyOf_ = std::move(rights);
+    return r;
+}
+
+LanOperationRight LanOperationRight::administrator() { return LanOperationRight(Kind::administrator); }
+LanOperationRight LanOperationRight::anySignedInAccount() { return LanOperationRight(Kind::signedIn); }
+LanOperationRight LanOperationRight::machinesOnly() { return LanOperationRight(Kind::machines); }
+
+bool LanOperationRight::heldBy(const users::User& user) const {
+    if (!user.isActive) return false;
+    switch (kind_) {
+        case Kind::feature: return user.hasFeaturePermission(module_, feature_);
+        case Kind::module: return user.hasAccessToModule(module_);
+        case Kind::anyOf:
+            return std::any_of(anyOf_.begin(), anyOf_.end(), [&](const auto& r) { return r.heldBy(user); });
+        case Kind::administrator: return user.isAdmin || user.groupId == std::optional<std::string>("role_admin");
+        case Kind::signedIn: return true;
+        case Kind::machines: return false;
+    }
+    return false;
+}
+
+std::string LanOperationRight::describe() const {
+    switch (kind_) {
+        case Kind::feature: return module_ + "/" + feature_;
+        case Kind::module: return module_ + "/*";
+        case Kind::anyOf: {
+            std::string out;
+            for (const auto& r : anyOf_) out += (out.empty() ? "" : " | ") + r.describe();
+            return out;
+        }
+        case Kind::administrator: return "administrateur";
+        case Kind::signedIn: return "tout compte actif";
+        case Kind::machines: return "postes seulement";
+    }
+    return {};
+}
+
+const std::vector<LanOperationActorField>& lanOperationActorFields() {
+    static const std::vector<LanOperationActorField> fields{
+        {"fermeParId", {"fermeParNom"}},       {"approbateurId", {"approbateurNom"}},
+        {"validatedBy", {"validatedByName"}},  {"userId", {"userName", "userNom"}},
+        {"createdBy", {"createdByName"}},      {"caissierId", {"caissierNom"}},
+    };
+    return fields;
 }
 
 AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const std::string& name,
@@ -238,10 +281,75 @@ std::string lanAuthorizationUser(const std::optional<std::string>& header) {
     return (colon < 0 ? decoded : decoded.left(colon)).toStdString();
 }
 
+namespace {
+
+constexpr const char* kDroitRefuse = "Vous n'avez pas la permission d'effectuer cette action";
+constexpr const char* kPostesSeulement =
+    "Vous n'avez pas la permission d'effectuer cette action : opération réservée aux postes de la boutique";
+constexpr const char* kUtilisateurDuPosteInconnu = "Utilisateur du poste inconnu ou inactif";
+
+// Who acts for a machine: the first actor argument it gives, which must name
+// an active account holding the right; every other user it names must be an
+// active account. Their names are written from the accounts, not the till's text.
+std::optional<std::string> lanOperationActeursDuPoste(IsarDatabaseService& db, const LanOperationRight& right,
+                                                      Json& args) {
+    bool premier = true;
+    for (const auto& field : lanOperationActorFields()) {
+        const auto it = args.find(field.id);
+        if (it == args.end() || it->is_null()) continue;
+        if (!it->is_string()) return std::string(kUtilisateurDuPosteInconnu);
+        const std::string id = it->get<std::string>();
+        if (id.empty()) continue;
+        std::optional<users::User> user;
+        for (auto& u : db.getUsers())
+            if (u.id == id) user = std::move(u);
+        if (!user || !user->isActive) return std::string(kUtilisateurDuPosteInconnu);
+        if (premier) {
+            const auto acteur = users::acteurDeLOperation(db, LanOperationCaller{.account = user->username});
+            if (!acteur || !right.heldBy(*acteur)) return std::string(kDroitRefuse);
+            premier = false;
+        }
+        for (const auto& n : field.names)
+            if (args.contains(n)) args[n] = user->fullName();
+    }
+    return std::nullopt;
+}
+
+// An account acts as itself: every actor argument it gives, an id or a
+// name, names it.
+void lanOperationActeurEstLAppelant(const users::User& acteur, Json& args) {
+    for (const auto& field : lanOperationActorFields()) {
+        bool donne = args.contains(field.id);
+        for (const auto& n : field.names) donne = donne || args.contains(n);
+        if (!donne) continue;
+        args[field.id] = acteur.id;
+        for (const auto& n : field.names)
+            if (args.contains(n) || &n == &field.names.front()) args[n] = acteur.fullName();
+    }
+}
+
+}  // namespace
+
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request) {
     if (request.bodyTooLarge) return lanJsonAnswer(413, Json{{"error", "too_large"}});
-    const auto handler = LanOperationRegistry::instance().find(name);
-    if (!handler) return lanOperationError(404, "not_found", "Opération inconnue: " + name);
+    const auto entry = LanOperationRegistry::instance().entry(name);
+    if (!entry) return lanOperationError(404, "not_found", "Opération inconnue: " + name);
+    LanOperationCaller caller;
+    caller.account = lanAuthorizationUser(request.authorization);
+    // Set by the pipeline from the credential: the loopback one or an administrator's.
+    caller.machine = request.access == LanAccess::machine;
+    // The right first: a caller without it learns nothing of the keys and
+    // costs no parsing.
+    std::optional<users::User> acteur;
+    if (!caller.machine) {
+        if (entry->right.forMachinesOnly()) return lanOperationError(403, "forbidden", kPostesSeulement);
+        try {
+            acteur = users::acteurDeLOperation(db, caller);
+        } catch (const std::exception& e) {
+            return lanOperationError(500, "operation_failed", e.what());
+        }
+        if (!acteur || !entry->right.heldBy(*acteur)) return lanOperationError(403, "forbidden", kDroitRefuse);
+    }
     Json body;
     try {
         body = json::parseText(request.body);
@@ -249,21 +357,28 @@ LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, c
         return lanOperationError(400, "bad_request", "Corps JSON invalide");
     }
     const Json* key = body.is_object() ? json::find(body, "key") : nullptr;
-    const Json* args = body.is_object() ? json::find(body, "args") : nullptr;
+    Json* args = body.is_object() && body.contains("args") ? &body["args"] : nullptr;
     if (!key || !key->is_string() || key->get_ref<const std::string&>().empty() ||
         key->get_ref<const std::string&>().size() > 200)
         return lanOperationError(400, "bad_request", "Clé d'opération manquante");
     if (!args || !args->is_object()) return lanOperationError(400, "bad_request", "Arguments manquants");
-    LanOperationCaller caller;
-    caller.account = lanAuthorizationUser(request.authorization);
-    // Set by the pipeline from the credential: the loopback one or an administrator's.
-    caller.machine = request.access == LanAccess::machine;
     try {
-        if (LanOperationRegistry::instance().isRead(name))
-            return lanJsonAnswer(200, Json{{"ok", true}, {"result", (*handler)(db, caller, *args)}, {"replayed", false}});
+        // The server machine's own loopback credential never leaves it: what
+        // it names stands. A client machine's names its till's user.
+        if (acteur)
+            lanOperationActeurEstLAppelant(*acteur, *args);
+        else if (caller.account != LanCredentialCheck::kLocalUser)
+            if (const auto refus = lanOperationActeursDuPoste(db, entry->right, *args))
+                return lanOperationError(403, "forbidden", *refus);
+        if (entry->read)
+            return lanJsonAnswer(200,
+                                 Json{{"ok", true}, {"result", entry->handler(db, caller, *args)}, {"replayed", false}});
         IsarDatabaseService::OriginScope origin(db, WriteOrigin::lanPeer);
-        auto outcome = AppliedOperations::run(db, name, key->get<std::string>(), *args,
-                                              [&] { return (*handler)(db, caller, *args); });
+        // Kept per account: another account sending this key asks anew and
+        // never hears the first one's result.
+        const std::string cle = caller.account + "\n" + key->get<std::string>();
+        auto outcome =
+            AppliedOperations::run(db, name, cle, *args, [&] { return entry->handler(db, caller, *args); });
         return lanJsonAnswer(200, Json{{"ok", true}, {"result", std::move(outcome.result)},
                                        {"replayed", outcome.replayed}});
     } catch (const LanOperationKeyReused& e) {

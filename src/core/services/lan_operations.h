@@ -18,6 +18,10 @@ class IsarDatabaseService;
 struct LanRequest;
 struct LanAnswer;
 
+namespace users {
+struct User;
+}
+
 // Who asked for an operation through the LAN server: the account name of
 // the request's credential, and whether it is a machine's (the server
 // machine's loopback credential or an administrator's, the one a client
@@ -57,6 +61,43 @@ public:
         : std::runtime_error("Clé d'opération déjà utilisée pour une autre opération") {}
 };
 
+// The right an operation or a read needs of the account asking for it,
+// declared where it is registered: the route checks it before anything of
+// the request is read. A machine's credential (the server machine's own, or
+// an administrator's, the one a client machine connects with) holds every
+// right; the signed-in user of its till it names in the arguments must hold
+// this one.
+class LanOperationRight {
+public:
+    // The feature of the module ("stocks", "sortie_stock").
+    static LanOperationRight feature(std::string module, std::string feature);
+    // Any feature of the module.
+    static LanOperationRight module(std::string module);
+    // Any one of the rights given.
+    static LanOperationRight anyOf(std::vector<LanOperationRight> rights);
+    // An administrator's account.
+    static LanOperationRight administrator();
+    // Any active signed-in account: the handler checks finer rights itself
+    // (a patch, by the collection it changes).
+    static LanOperationRight anySignedInAccount();
+    // A machine's credential only: no user ever asks for it directly.
+    static LanOperationRight machinesOnly();
+
+    bool heldBy(const users::User& user) const;
+    bool forMachinesOnly() const { return kind_ == Kind::machines; }
+    // "stocks/sortie_stock", "module comptabilite", "any of (...)"...
+    std::string describe() const;
+
+private:
+    enum class Kind { feature, module, anyOf, administrator, signedIn, machines };
+    LanOperationRight(Kind kind, std::string module = {}, std::string feature = {})
+        : kind_(kind), module_(std::move(module)), feature_(std::move(feature)) {}
+    Kind kind_;
+    std::string module_;
+    std::string feature_;
+    std::vector<LanOperationRight> anyOf_;
+};
+
 // The multi-document operations a client machine asks the server machine to
 // run, by name. Each module adds its own (as screens go into the screen
 // registry), so that the server's core names none of them. A handler runs
@@ -69,20 +110,29 @@ public:
 
     static LanOperationRegistry& instance();
 
-    // Adds the operation, or replaces the one of that name.
-    void add(const std::string& name, Handler handler);
+    // One registered operation or read.
+    struct Entry {
+        Handler handler;
+        LanOperationRight right;
+        bool read = false;
+    };
+
+    // Adds the operation, or replaces the one of that name. The right is
+    // required: an operation nobody declared a right for does not exist.
+    void add(const std::string& name, LanOperationRight right, Handler handler);
     // Adds a read: answered on the route like an operation, but it stores
     // nothing, so its key is not kept (a retry simply reads again).
-    void addRead(const std::string& name, Handler handler);
+    void addRead(const std::string& name, LanOperationRight right, Handler handler);
     bool isRead(const std::string& name) const;
     // A copy of the handler, none for an unknown name.
     std::optional<Handler> find(const std::string& name) const;
+    // A copy of the registration, none for an unknown name.
+    std::optional<Entry> entry(const std::string& name) const;
     std::vector<std::string> names() const;
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, Handler> handlers_;
-    std::map<std::string, bool> reads_;
+    std::map<std::string, Entry> entries_;
 };
 
 // The keys of the operations applied on this database, each with its
@@ -111,10 +161,27 @@ public:
 
 // The answer of the route POST "tavrin_erp/_operation/<name>" with body
 // {"key": text, "args": object}: 200 {"ok", "result", "replayed"}; 400 for a
-// malformed body, 404 for an unknown operation, 409 for a key reused with
-// other arguments, 422 {"reason", "detail"?} for a refusal, 500 for a failure.
-// A read runs outside the key store and answers "replayed": false.
+// malformed body, 403 {"reason"} for a caller without the operation's right
+// (checked before the body is read), 404 for an unknown operation, 409 for
+// a key reused with other arguments, 422 {"reason", "detail"?} for a
+// refusal, 500 for a failure. A read runs outside the key store and answers
+// "replayed": false. Keys are kept per account: another account's key is a
+// new key. The arguments naming who acts (lanOperationActorFields) name the
+// caller: an account's are overwritten with its own id and name; a
+// machine's name the signed-in user of its till, who must be an active
+// account holding the right.
 LanAnswer lanOperationAnswer(IsarDatabaseService& db, const std::string& name, const LanRequest& request);
+
+// An argument that names who acted, with the arguments carrying that user's
+// name ("userId" with "userName" and "userNom", "caissierId" with
+// "caissierNom", "fermeParId", "approbateurId", "validatedBy", "createdBy"),
+// in the order that tells who acts when several are given (the one who
+// closes a session, not the cashier whose session it is).
+struct LanOperationActorField {
+    std::string id;
+    std::vector<std::string> names;
+};
+const std::vector<LanOperationActorField>& lanOperationActorFields();
 
 // The account named by a Basic Authorization header ("" when there is none).
 std::string lanAuthorizationUser(const std::optional<std::string>& header);

@@ -21,7 +21,7 @@ protected:
         // Counts its runs, writes a value in the operation's transaction, and
         // refuses or fails on demand after its write.
         LanOperationRegistry::instance().add(
-            "test.compter", [this](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+            "test.compter", LanOperationRight::anySignedInAccount(), [this](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
                 const int n = ++runs;
                 db.setSystemValue("test_compteur", std::to_string(n));
                 if (args.value("refuser", false)) throw LanOperationRefused("Refusé par la règle");

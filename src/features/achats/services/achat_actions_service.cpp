@@ -203,13 +203,13 @@ LanOperationRegistry::Handler achatsOperation(std::function<Json(AchatActionsSer
 }  // namespace
 
 void registerAchatsLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpPasserEnAttenteLivraison, achatsOperation([](AchatActionsService& a, const Json& args) {
+    registry.add(kOpPasserEnAttenteLivraison, LanOperationRight::feature("achat", "passer_commande"), achatsOperation([](AchatActionsService& a, const Json& args) {
                      const AttenteLivraison r = a.passerEnAttenteLivraisonIci(json::requireString(args, "id"));
                      Json out{{"expression", r.expression.toJson()}, {"erreurFacture", r.erreurFacture}};
                      if (r.facture) out["facture"] = r.facture->toJson();
                      return out;
                  }));
-    registry.add(kOpEnregistrerFacture, achatsOperation([](AchatActionsService& a, const Json& args) {
+    registry.add(kOpEnregistrerFacture, LanOperationRight::feature("achat", "enregistrer_facture"), achatsOperation([](AchatActionsService& a, const Json& args) {
                      const facturation::Facture f = a.enregistrerFactureIci(
                          json::requireString(args, "id"), json::requireString(args, "numeroFacture"),
                          DateTime::parse(json::requireString(args, "dateFacture")));

@@ -655,12 +655,12 @@ std::pair<DateTime, DateTime> kpiArgPeriode(const Json& a) {
 }  // namespace
 
 void registerAnalytiquesLanReads(LanOperationRegistry& registry) {
-    registry.addRead(kReadIndicateurs, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+    registry.addRead(kReadIndicateurs, LanOperationRight::module("analytiques"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
         kpiExigerLeDroit(db, caller);
         const auto periode = kpiArgPeriode(a);
         return indicateursToJson(AnalyticsKpiService(db).getIndicateursForPeriod(periode.first, periode.second));
     });
-    registry.addRead(kReadIndicateursStock,
+    registry.addRead(kReadIndicateursStock, LanOperationRight::module("analytiques"),
                      [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
                          kpiExigerLeDroit(db, caller);
                          const auto periode = kpiArgPeriode(a);

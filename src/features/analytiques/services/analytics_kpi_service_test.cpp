@@ -560,9 +560,9 @@ TEST(AnalyticsKpiClient, AnAccountWithoutTheAnalyticsRightIsRefusedByTheServer) 
     const std::vector<Case> cases{
         {"analyste", kReadIndicateurs, kpiPeriodeToJson(debut, fin), 200},
         {"analyste", kReadIndicateursStock, kpiPeriodeToJson(debut, fin), 200},
-        {"caissier", kReadIndicateurs, kpiPeriodeToJson(debut, fin), 422},
-        {"caissier", kReadIndicateurs, auNomDeLAnalyste, 422},
-        {"caissier", kReadIndicateursStock, kpiPeriodeToJson(debut, fin), 422},
+        {"caissier", kReadIndicateurs, kpiPeriodeToJson(debut, fin), 403},
+        {"caissier", kReadIndicateurs, auNomDeLAnalyste, 403},
+        {"caissier", kReadIndicateursStock, kpiPeriodeToJson(debut, fin), 403},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -572,7 +572,7 @@ TEST(AnalyticsKpiClient, AnAccountWithoutTheAnalyticsRightIsRefusedByTheServer) 
                                          std::string("/tavrin_erp/_operation/") + c.route, body.dump(),
                                          std::chrono::milliseconds(5000));
         EXPECT_EQ(r.status, c.status) << r.body;
-        if (c.status == 422) {
+        if (c.status == 403) {
             EXPECT_NE(r.body.find("permission"), std::string::npos) << r.body;
         } else if (c.route == std::string(kReadIndicateurs)) {
             EXPECT_EQ(indicateursFromJson(json::parseText(r.body).at("result")),

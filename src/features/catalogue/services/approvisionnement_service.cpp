@@ -214,6 +214,7 @@ expression_besoin::ExpressionBesoin ApprovisionnementService::expressionBesoin(c
 
 ResultatApprovisionnement ApprovisionnementService::enregistrer(const Approvisionnement& a) {
     if (a.id.empty() || a.reference.empty()) throw std::logic_error("approvisionnement non préparé");
+    exigerQuantitePositive(a);
     if (a.saveur != SaveurApprovisionnement::ficheArticle && !a.variante)
         throw std::runtime_error("Variante manquante");
     if (a.saveur == SaveurApprovisionnement::ficheArticle && !a.livre) {
@@ -238,7 +239,13 @@ ResultatApprovisionnement ApprovisionnementService::enregistrer(const Approvisio
     return appliquer(a);
 }
 
+void ApprovisionnementService::exigerQuantitePositive(const Approvisionnement& a) {
+    // A supply only adds: a negative one would be an exit recorded as an entry.
+    if (!std::isfinite(a.quantite) || a.quantite <= 0) throw std::runtime_error("La quantité doit être > 0");
+}
+
 ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionnement& a) {
+    exigerQuantitePositive(a);
     ResultatApprovisionnement r;
     db_.runBatchedSyncEvents([&] {
         // Read inside the write: the line shows the row as the supply found it.
@@ -298,15 +305,20 @@ DestinationInitiale destinationInitiale(const std::vector<stocks::Entrepot>& ent
 }
 
 void registerApprovisionnementLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpApprovisionner, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpApprovisionner, LanOperationRight::anyOf({LanOperationRight::feature("stocks", "entree_stock"), LanOperationRight::feature("catalogue", "gerer_articles")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         comptabilite::ComptabiliteService compta(db);
         facturation::FacturationService fs(facturation::FacturationService::Options{
             .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
         ApprovisionnementService service(db, &fs);
+        // Recorded for the caller (a machine's till user), whatever the arguments say.
+        Json args2 = args;
+        users::enregistrerAuNomDeLAppelant(args2, caller, acteur, "userId", "userNom");
         Approvisionnement a;
         try {
-            a = Approvisionnement::fromJson(args);
+            a = Approvisionnement::fromJson(args2);
+            ApprovisionnementService::exigerQuantitePositive(a);
         } catch (const std::exception& e) {
             throw LanOperationRefused(e.what());
         }

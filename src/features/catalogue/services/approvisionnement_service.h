@@ -104,6 +104,8 @@ public:
     ResultatApprovisionnement enregistrer(const Approvisionnement& a);
     // The server machine's own run of a supply (also the operation's handler).
     ResultatApprovisionnement appliquer(const Approvisionnement& a);
+    // Refuses a quantity that is not above 0 ("La quantité doit être > 0").
+    static void exigerQuantitePositive(const Approvisionnement& a);
 
     // The requisition a supply gives: awaited on the sheet's article flavour,
     // or handed to the invoicing service by the variant form's awaited supply.

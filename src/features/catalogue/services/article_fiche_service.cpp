@@ -32,7 +32,8 @@ void appliquerSuppressionArticle(IsarDatabaseService& db, const std::string& art
 }
 
 void registerArticleFicheLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpSupprimerArticle, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpSupprimerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The asking account's right, as on the server's own screens.
         if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
             throw LanOperationRefused("Vous n'avez pas le droit de supprimer des produits");

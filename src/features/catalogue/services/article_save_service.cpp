@@ -187,7 +187,8 @@ void registerArticleSaveLanOperations(LanOperationRegistry& registry) {
         return true;
     }();
     (void)suivi;
-    registry.add(kOpEnregistrerArticle, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpEnregistrerArticle, LanOperationRight::feature("catalogue", "gerer_articles"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto e = ArticleEcriture::fromJson(args.at("ecriture"));
         // The asking account's rights, not only the client's own check.
         const auto acteur = users::acteurDeLOperation(db, caller);

@@ -485,8 +485,9 @@ TEST_F(ArticleSave, TheServerRefusesAnArticleToAnAccountWithoutTheRight) {
                                                      "secret-1"},
                                          "POST", std::string("/tavrin_erp/_operation/") + catalogue::kOpEnregistrerArticle,
                                          body.dump(), std::chrono::milliseconds(5000));
-    EXPECT_EQ(refus.status, 422) << refus.body;
-    EXPECT_NE(refus.body.find("Vous n'avez pas le droit de créer des produits"), std::string::npos) << refus.body;
+    // Refused by the operation's declared right, before its arguments are read.
+    EXPECT_EQ(refus.status, 403) << refus.body;
+    EXPECT_NE(refus.body.find("Vous n'avez pas la permission d'effectuer cette action"), std::string::npos) << refus.body;
     EXPECT_TRUE(service->getArticles().empty());
 }
 

@@ -255,7 +255,8 @@ void ecrireLigneCatalogue(IsarDatabaseService& db, const LigneCatalogue& l) {
 }
 
 void registerCatalogueImportLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpImportLigneCatalogue, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpImportLigneCatalogue, LanOperationRight::feature("catalogue", "gerer_articles"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // An import writes articles: the asking account's right to manage them.
         if (!ArticleFicheService::peutGerer(users::acteurDeLOperation(db, caller)))
             throw LanOperationRefused("Vous n'avez pas le droit de modifier des produits");

@@ -94,7 +94,8 @@ Json cdloJson(const std::vector<T>& list) {
 }  // namespace
 
 void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpSupprimerClientAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpSupprimerClientAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "supprimer"), LanOperationRight::feature("crm_clients", "supprimer")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The server checks the right itself: a client machine's controls are not a guard.
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || !mayOnClients(*acteur, "supprimer"))
@@ -103,7 +104,8 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimer(db, id);
         return Json{{"clientId", id}};
     });
-    registry.add(kOpEnregistrerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpEnregistrerGroupeAnnuaire, LanOperationRight::feature("clients", "gerer_groupes"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || !(acteur->isAdmin || acteur->hasFeaturePermission("clients", "gerer_groupes")))
             throw LanOperationRefused("Vous n'avez pas la permission d'effectuer cette action");
@@ -125,7 +127,8 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         }
         return Json{{"groupeId", groupe.id}};
     });
-    registry.add(kOpSupprimerGroupeAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpSupprimerGroupeAnnuaire, LanOperationRight::feature("clients", "gerer_groupes"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || !(acteur->isAdmin || (acteur->hasFeaturePermission("clients", "gerer_groupes") &&
                                              mayOnClients(*acteur, "supprimer"))))
@@ -134,7 +137,8 @@ void registerClientDirectoryLanOperations(LanOperationRegistry& registry) {
         cdloSupprimerGroupe(db, id);
         return Json{{"groupeId", id}};
     });
-    registry.add(kOpImporterClientsAnnuaire, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpImporterClientsAnnuaire, LanOperationRight::anyOf({LanOperationRight::feature("clients", "importer"), LanOperationRight::feature("crm_clients", "importer")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The import's group creations run under the import right too.
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur || !mayOnClients(*acteur, "importer"))

@@ -270,7 +270,8 @@ std::optional<Facture> creerFactureGlobaleTiersPayant(IsarDatabaseService& db, F
 }
 
 void registerTiersPayantLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpCreerFactureGlobaleTiersPayant, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+    registry.add(kOpCreerFactureGlobaleTiersPayant, LanOperationRight::anyOf({LanOperationRight::module("tiers_payants"), LanOperationRight::feature("facturation_devis", "creer_facture")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller,
                                                        const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!acteur) throw LanOperationRefused(facturation::kPermissionRefusee);

@@ -16,7 +16,7 @@ namespace tavrin::comptabilite {
 
 void registerComptabiliteLanOperations(LanOperationRegistry& registry) {
     registerRapportLanReads(registry);
-    registry.add(kOpEnregistrerEcriture, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+    registry.add(kOpEnregistrerEcriture, LanOperationRight::module("comptabilite"), [](IsarDatabaseService& db, const LanOperationCaller& caller,
                                             const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!caller.machine && (!acteur || !acteur->hasAccessToModule("comptabilite")))
@@ -193,7 +193,7 @@ Json rapportCalculer(F&& calcul) {
 }  // namespace
 
 void registerRapportLanReads(LanOperationRegistry& registry) {
-    registry.addRead(kReadRapportBalance, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+    registry.addRead(kReadRapportBalance, LanOperationRight::module("comptabilite"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
         rapportExigerLeDroit(db, caller);
         const DateTime debut = rapportArgInstant(a, "debut"), fin = rapportArgInstant(a, "fin");
         std::optional<ClasseCompte> classe;
@@ -204,7 +204,7 @@ void registerRapportLanReads(LanOperationRegistry& registry) {
         }
         return rapportCalculer([&] { return rapportBalanceToJson(RapportService(db).getBalance(debut, fin, classe)); });
     });
-    registry.addRead(kReadRapportCompteResultat,
+    registry.addRead(kReadRapportCompteResultat, LanOperationRight::module("comptabilite"),
                      [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
                          rapportExigerLeDroit(db, caller);
                          const DateTime debut = rapportArgInstant(a, "debut"), fin = rapportArgInstant(a, "fin");
@@ -212,12 +212,12 @@ void registerRapportLanReads(LanOperationRegistry& registry) {
                              return rapportCompteResultatToJson(RapportService(db).getCompteResultat(debut, fin));
                          });
                      });
-    registry.addRead(kReadRapportBilan, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
+    registry.addRead(kReadRapportBilan, LanOperationRight::module("comptabilite"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
         rapportExigerLeDroit(db, caller);
         const DateTime date = rapportArgInstant(a, "date");
         return rapportCalculer([&] { return rapportBilanToJson(RapportService(db).getBilan(date)); });
     });
-    registry.addRead(kReadRapportGrandLivre,
+    registry.addRead(kReadRapportGrandLivre, LanOperationRight::module("comptabilite"),
                      [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& a) {
                          rapportExigerLeDroit(db, caller);
                          const DateTime debut = rapportArgInstant(a, "debut"), fin = rapportArgInstant(a, "fin");

@@ -371,15 +371,15 @@ TEST_F(ComptaLanTest, TheServerChecksTheAskingAccountsRightToTheReports) {
     const std::vector<tavrin::testing::AccountRequestCase> cases{
         {"comptable", kReadRapportBalance, periode, 200},
         {"gerant", kReadRapportCompteResultat, periode, 200},
-        {"vendeuse", kReadRapportBalance, periode, 422},
-        {"vendeuse", kReadRapportBalance, auNomDuGerant, 422},
-        {"vendeuse", kReadRapportCompteResultat, periode, 422},
-        {"vendeuse", kReadRapportBilan, Json{{"date", rapportInstantToJson(fin)}}, 422},
+        {"vendeuse", kReadRapportBalance, periode, 403},
+        {"vendeuse", kReadRapportBalance, auNomDuGerant, 403},
+        {"vendeuse", kReadRapportCompteResultat, periode, 403},
+        {"vendeuse", kReadRapportBilan, Json{{"date", rapportInstantToJson(fin)}}, 403},
         {"vendeuse", kReadRapportGrandLivre, Json{{"compteId", "compte_512000"}, {"debut", periode.at("debut")},
-                                                  {"fin", periode.at("fin")}}, 422},
+                                                  {"fin", periode.at("fin")}}, 403},
     };
     tavrin::testing::expectAccountAnswers(url, cases, "k-", [&](const auto& c, const LanResponse& r) {
-        if (c.status != 422 && c.route == std::string(kReadRapportBalance)) {
+        if (c.status != 403 && c.route == std::string(kReadRapportBalance)) {
             EXPECT_EQ(json::parseText(r.body).at("result"),
                       rapportBalanceToJson(RapportService(*service).getBalance(debut, fin)));
         }

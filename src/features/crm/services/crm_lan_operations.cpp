@@ -10,7 +10,8 @@
 namespace tavrin::crm {
 
 void registerCrmLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpConvertProspectToClient, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+    registry.add(kOpConvertProspectToClient, LanOperationRight::anyOf({LanOperationRight::feature("crm_prospects", "convertir_client"), LanOperationRight::feature("crm_leads", "changer_statut")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller,
                                                  const Json& args) {
         // The asking account's rights, not only the client machine's own
         // check: a conversion comes from the prospects or the lead pipeline.

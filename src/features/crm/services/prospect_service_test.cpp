@@ -144,7 +144,7 @@ TEST(ProspectServicesLan, TheServerChecksTheAskingAccountsConversionRight) {
                           std::chrono::milliseconds(5000));
     };
     const LanResponse refus = convertir("vendeur", "k1");
-    EXPECT_EQ(refus.status, 422);
+    EXPECT_EQ(refus.status, 403);
     EXPECT_NE(refus.body.find(kCrmPermissionRefusee), std::string::npos) << refus.body;
     EXPECT_TRUE(serveur.db.getProspectById("p1"));
     EXPECT_FALSE(serveur.db.getClientModelById("p1"));

@@ -12,7 +12,7 @@
 namespace tavrin::devis {
 
 void registerDevisCreationLanOperation(LanOperationRegistry& registry) {
-    registry.add(kOpCreerDevis, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpCreerDevis, LanOperationRight::feature("facturation_devis", "creer_devis"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!caller.machine && (!acteur || !acteur->hasAccessToModule(facturation::kModuleFacturationDevis)))
             throw LanOperationRefused(facturation::kPermissionRefusee);

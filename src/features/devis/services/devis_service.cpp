@@ -220,7 +220,7 @@ facturation::Facture DevisService::convertirDevisEnFacture(const std::string& id
 }
 
 void registerDevisLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpConvertirDevis, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpConvertirDevis, LanOperationRight::feature("facturation_devis", "convertir_devis"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The server's services on its database, acting for the asking account.
         const auto acteur = users::acteurDeLOperation(db, caller);
         comptabilite::ComptabiliteService compta(db);

@@ -21,8 +21,11 @@ LanOperationRegistry::Handler factureRegle(
         comptabilite::ComptabiliteService compta(db);
         FacturationService fs(FacturationService::Options{
             .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        // Who validates is the caller (a machine's till user).
+        Json a = args;
+        users::enregistrerAuNomDeLAppelant(a, caller, acteur, "userId", "userName");
         try {
-            return f(fs, args);
+            return f(fs, a);
         } catch (const std::runtime_error& e) {
             // The service's refusals are its rules' texts: the client machine shows them.
             throw LanOperationRefused(e.what());
@@ -33,12 +36,12 @@ LanOperationRegistry::Handler factureRegle(
 }  // namespace
 
 void registerFacturationLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpAnnulerFacture, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpAnnulerFacture, LanOperationRight::feature("facturation_devis", "annuler_facture"), factureRegle([](FacturationService& fs, const Json& a) {
                      const Facture f = fs.annulerFacture(json::requireString(a, "factureId"),
                                                          json::stringOr(a, "raison", ""));
                      return Json{{"facture", f.toJson()}};
                  }));
-    registry.add(kOpCreerFacture, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpCreerFacture, LanOperationRight::feature("facturation_devis", "creer_facture"), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // Invoicing is the asking account's module, whatever the client machine checked.
         const auto acteur = users::acteurDeLOperation(db, caller);
         if (!caller.machine && (!acteur || !acteur->hasAccessToModule(kModuleFacturationDevis)))
@@ -47,7 +50,7 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
             return Json{{"facture", fs.creerFacture(Facture::fromJson(a.at("facture"))).toJson()}};
         })(db, caller, args);
     });
-    registry.add(kOpValiderFacture, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpValiderFacture, LanOperationRight::feature("facturation_devis", "valider_facture"), factureRegle([](FacturationService& fs, const Json& a) {
                      std::string echec;
                      const Facture f = fs.validerFacture(json::requireString(a, "factureId"),
                                                          json::stringOr(a, "userId", ""),
@@ -56,7 +59,7 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                      if (!echec.empty()) r["ecritureNonGeneree"] = json::value(echec);
                      return r;
                  }));
-    registry.add(kOpAnnulerReglement, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpAnnulerReglement, LanOperationRight::feature("facturation_devis", "annuler_reglement"), factureRegle([](FacturationService& fs, const Json& a) {
                      const Reglement r = fs.annulerReglement(json::requireString(a, "reglementId"),
                                                              json::stringOr(a, "motif", ""));
                      return Json{{"reglement", r.toJson()}};

@@ -8,7 +8,8 @@
 namespace tavrin::pointage {
 
 void registerPointageLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpImporterPointagesLot, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpImporterPointagesLot, LanOperationRight::feature("pointage", "importer"),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         const auto actor = users::acteurDeLOperation(db, caller);
         if (!PointageImportOperation::peutImporter(actor))
             throw LanOperationRefused(PointageImportOperation::kPermissionRefusee);

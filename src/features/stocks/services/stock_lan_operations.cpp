@@ -107,7 +107,7 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
         return true;
     }();
     (void)suivi;
-    registry.add(kOpEffectuerSortie, operationDuStock([](StocksDuServeur& s, const Json& a) {
+    registry.add(kOpEffectuerSortie, LanOperationRight::feature("stocks", "sortie_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      const std::string id = s.stock.effectuerSortieDepuis(
                          articlesSelectionnesDepuisJson(a.value("articles", Json::array())),
                          json::optString(a, "beneficiaire"), json::stringOr(a, "magasin", ""),
@@ -117,7 +117,7 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                      return Json{{"mouvementId", id}};
                  }));
     // The decision and its sale's finalisation or cancellation, in one write.
-    registry.add(kOpDeciderDemande, operationDuStock(
+    registry.add(kOpDeciderDemande, LanOperationRight::feature("stocks", "reception_livraison"), operationDuStock(
                                         [](StocksDuServeur& s, const Json& a) {
                                             const MouvementStock m = s.stock.deciderDemandeAvecVente(
                                                 json::requireString(a, "demandeId"), a.value("valider", false),
@@ -126,7 +126,7 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                                             return Json{{"mouvement", m.toJson()}};
                                         },
                                         true));
-    registry.add(kOpEnregistrerReceptionEB, operationDuStock([](StocksDuServeur& s, const Json& a) {
+    registry.add(kOpEnregistrerReceptionEB, LanOperationRight::feature("stocks", "reception_livraison"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      std::optional<DateTime> date;
                      if (const auto d = json::optString(a, "dateProchaineLivraison")) date = DateTime::parse(*d);
                      const MouvementStock m = s.stock.enregistrerReceptionEB(
@@ -135,11 +135,11 @@ void registerStocksLanOperations(LanOperationRegistry& registry) {
                          stocksTextes(a, "emplacementNoms"), date, json::optString(a, "mouvementId"));
                      return Json{{"mouvement", m.toJson()}};
                  }));
-    registry.add(kOpEffectuerTransfert, operationDuStock([](StocksDuServeur& s, const Json& a) {
+    registry.add(kOpEffectuerTransfert, LanOperationRight::feature("stocks", "transfert_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      const TransfertEffectue r = s.stock.effectuerTransfertSurServeur(DemandeTransfert::fromJson(a));
                      return Json{{"mouvement", r.mouvement.toJson()}, {"bon", r.bon.toJson()}};
                  }));
-    registry.add(kTransferStockEmplacementsOperation, operationDuStock([](StocksDuServeur& s, const Json& a) {
+    registry.add(kTransferStockEmplacementsOperation, LanOperationRight::feature("stocks", "transfert_stock"), operationDuStock([](StocksDuServeur& s, const Json& a) {
                      // The same right as a transfer between locations on the server's own screens.
                      if (!s.acteur || !(s.acteur->isAdmin || s.acteur->hasFeaturePermission("stocks", "transfert_stock")))
                          throw StockRefusee(kStockPermissionRefusee);

@@ -170,7 +170,7 @@ TEST_F(StockLanOperationsTest, EachOperationActsWithItsCallersRights) {
         double leftAtE1;
     };
     const std::vector<Case> cases = {
-        {"caissier", stocks::kOpTransferStockEmplacements, move, 422, 500},
+        {"caissier", stocks::kOpTransferStockEmplacements, move, 403, 500},
         {"magasinier", stocks::kOpTransferStockEmplacements, move, 200, 490},
         {"gerant", stocks::kOpTransferStockEmplacements, move, 200, 480},
         // Naming someone else as the one who decides.

@@ -592,13 +592,13 @@ TEST_F(TresoScreensLanTest, AnAccountReadsTheOperationsAndTheJournalOnlyUnderIts
     const std::vector<tavrin::testing::AccountRequestCase> cases{
         {"tresoriere", kReadOperationsTresoreriePage, page, 200},
         {"tresoriere", kReadOperationsTresorerieParPeriode, periode, 200},
-        {"vendeuse", kReadOperationsTresoreriePage, page, 422},
-        {"vendeuse", kReadOperationsTresorerieParPeriode, periode, 422},
-        {"tresoriere", kReadJournalAudit, journal, 422},
-        {"vendeuse", kReadJournalAudit, journal, 422},
+        {"vendeuse", kReadOperationsTresoreriePage, page, 403},
+        {"vendeuse", kReadOperationsTresorerieParPeriode, periode, 403},
+        {"tresoriere", kReadJournalAudit, journal, 403},
+        {"vendeuse", kReadJournalAudit, journal, 403},
         {"gerant", kReadJournalAudit, journal, 200},
-        {"vendeuse", kOpStockArticleDelta, Json{{"articleId", "a1"}, {"quantite", -5.0}}, 422},
-        {"tresoriere", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 422},
+        {"vendeuse", kOpStockArticleDelta, Json{{"articleId", "a1"}, {"quantite", -5.0}}, 403},
+        {"tresoriere", kOpStockLigneDelta, Json{{"articleId", "a1"}, {"emplacementId", "e1"}, {"quantite", 5.0}}, 403},
     };
     const std::string url = "http://127.0.0.1:" + std::to_string(server->port());
     tavrin::testing::expectAccountAnswers(url, cases, "k-droits-", [](const auto& c, const LanResponse& r) {

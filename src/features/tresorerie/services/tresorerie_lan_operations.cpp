@@ -37,21 +37,35 @@ LanOperationRegistry::Handler tresorerieRegle(std::function<Json(TresorerieServi
 }  // namespace
 
 void registerTresorerieLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpAjouterOperation, tresorerieRegle([](TresorerieService& t, const Json& a) {
-                     t.addOperation(OperationTresorerie::fromJson(a.at("operation")),
-                                    AjoutOperation{.sansEcriture = a.value("sansEcriture", false)});
+    // Storing or changing an operation by hand is the treasury's right to
+    // enter one, as on the server's own screens; who entered it is the caller
+    // (a machine's till user), and a change keeps who first entered it.
+    registry.add(kOpAjouterOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
+                     if (const auto auteur = json::optString(a, "userId"); auteur && !auteur->empty()) {
+                         o.createdBy = *auteur;
+                         o.createdByName = json::stringOr(a, "userName", "");
+                     }
+                     t.addOperation(o, AjoutOperation{.sansEcriture = a.value("sansEcriture", false)});
                      return Json::object();
                  }));
-    registry.add(kOpModifierOperation, tresorerieRegle([](TresorerieService& t, const Json& a) {
-                     t.updateOperation(OperationTresorerie::fromJson(a.at("operation")));
+    registry.add(kOpModifierOperation, LanOperationRight::feature("tresorerie", "creer_operation"),
+                 tresorerieRegle([](TresorerieService& t, const Json& a) {
+                     OperationTresorerie o = OperationTresorerie::fromJson(a.at("operation"));
+                     if (const auto stockee = t.getOperationById(o.id)) {
+                         o.createdBy = stockee->createdBy;
+                         o.createdByName = stockee->createdByName;
+                     }
+                     t.updateOperation(o);
                      return Json::object();
                  }));
-    registry.add(kOpApprouverVirement, tresorerieRegle([](TresorerieService& t, const Json& a) {
+    registry.add(kOpApprouverVirement, LanOperationRight::feature("tresorerie", "gerer_comptes"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.approuverDemandeVirement(OperationTresorerie::fromJson(a.at("demande")),
                                                 json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""));
                      return Json::object();
                  }));
-    registry.add(kOpEnregistrerPaiement, tresorerieRegle([](TresorerieService& t, const Json& a) {
+    registry.add(kOpEnregistrerPaiement, LanOperationRight::anyOf({LanOperationRight::feature("tresorerie", "enregistrer_encaissement"), LanOperationRight::feature("tresorerie", "enregistrer_decaissement"), LanOperationRight::feature("facturation_devis", "enregistrer_paiement")}), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      const auto reference = json::optString(a, "reference");
                      const double montant = json::requireDouble(a, "montant");
                      const std::string idPaiement = json::requireString(a, "idPaiement");
@@ -69,11 +83,11 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                                                    idPaiement);
                      return Json::object();
                  }));
-    registry.add(kOpRapprocher, tresorerieRegle([](TresorerieService& t, const Json& a) {
+    registry.add(kOpRapprocher, LanOperationRight::feature("tresorerie", "rapprocher"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.rapprocher(json::requireString(a, "operationId"), json::requireString(a, "reglementId"));
                      return Json::object();
                  }));
-    registry.add(kOpDissocier, tresorerieRegle([](TresorerieService& t, const Json& a) {
+    registry.add(kOpDissocier, LanOperationRight::feature("tresorerie", "dissocier_rapprochement"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.dissocierRapprochement(json::requireString(a, "operationId"));
                      return Json::object();
                  }));

@@ -8,7 +8,9 @@
 namespace tavrin::users {
 
 void registerRecordPatchLanOperation(LanOperationRegistry& registry) {
-    registry.add(kOpAppliquerModifications, [](IsarDatabaseService& db, const LanOperationCaller& caller,
+    // Each patch is checked against its collection's own right below.
+    registry.add(kOpAppliquerModifications, LanOperationRight::anySignedInAccount(),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller,
                                                const Json& args) {
         std::vector<RecordPatch> patches;
         if (const Json* a = json::detail::listAt(args, "patches"))

@@ -64,7 +64,8 @@ LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServ
         Json a = args;
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "userId", "userName");
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "approbateurId", "approbateurNom");
-        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId");
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId", "caissierNom");
+        users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "fermeParId", "fermeParNom");
         try {
             return f(s, a);
         } catch (const VenteRefusee& e) {
@@ -81,26 +82,26 @@ Json avecVentesDuServeur(IsarDatabaseService& db, const LanOperationCaller& call
 }
 
 void registerVentesLanOperations(LanOperationRegistry& registry) {
-    registry.add(kOpValiderVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpValiderVente, LanOperationRight::feature("pos", "paiement_encaisser"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      std::vector<Paiement> nouveaux;
                      const Vente v = s.ventes.validerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "commandeId"),
                          json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""), &nouveaux);
                      return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsVersServeur(nouveaux)}};
                  }));
-    registry.add(kOpFinaliserVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpFinaliserVente, LanOperationRight::feature("stocks", "reception_livraison"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.finaliserVenteApresDestockage(json::requireString(a, "venteId"),
                                                                             json::stringOr(a, "approbateurId", ""),
                                                                             json::stringOr(a, "approbateurNom", ""));
                      return Json{{"vente", v.toJson()}};
                  }));
-    registry.add(kOpAnnulerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpAnnulerVente, LanOperationRight::feature("pos", "caisse_annuler_vente"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.annulerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "raison"), json::stringOr(a, "userId", ""),
                          json::stringOr(a, "userName", ""), a.value("clientARembourse", false));
                      return Json{{"vente", v.toJson()}};
                  }));
-    registry.add(kOpAnnulerVenteRefusDestockage, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpAnnulerVenteRefusDestockage, LanOperationRight::feature("stocks", "reception_livraison"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const auto& u = s.acteur;
                      if (!u || !(u->isAdmin || u->hasFeaturePermission("stocks", "reception_livraison")))
                          throw VenteRefusee(kPermissionRefusee);
@@ -111,13 +112,13 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                  }));
     // Opening and closing: the stored part only; the asking machine sends
     // the administrators' notice once the answer reaches it.
-    registry.add(kOpCaisseOuvrir, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaisseOuvrir, LanOperationRight::feature("pos", "caisse_ouvrir"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const SessionCaisse session = s.caisse.appliquerOuverture(
                          json::requireString(a, "caissierId"), json::stringOr(a, "caissierNom", ""),
                          json::optDouble(a, "fondCaisse").value_or(0));
                      return Json{{"session", session.toJson()}};
                  }));
-    registry.add(kOpCaisseFermer, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaisseFermer, LanOperationRight::feature("pos", "caisse_fermer"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const SessionCaisse session = s.caisse.appliquerFermeture(
                          json::requireString(a, "caissierId"), json::optString(a, "compteVersementId"),
                          json::stringOr(a, "fermeParId", ""), json::stringOr(a, "fermeParNom", ""),
@@ -125,12 +126,12 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                          json::optDouble(a, "montantVerse"), json::optString(a, "noteFermeture"));
                      return Json{{"session", session.toJson()}};
                  }));
-    registry.add(kOpCaisseEnregistrerVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaisseEnregistrerVente, LanOperationRight::feature("pos", "paiement_encaisser"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerVente(Vente::fromJson(a.at("vente")), json::optString(a, "caissierId"));
                      const auto session = s.caisse.getSessionActuelle(json::optString(a, "caissierId"));
                      return Json{{"session", session ? session->toJson() : Json()}};
                  }));
-    registry.add(kOpCaissePaiementsAjoutes, operationDesVentes([](VentesDuServeur& s, const Json& a) {
+    registry.add(kOpCaissePaiementsAjoutes, LanOperationRight::feature("pos", "paiement_encaisser"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      s.caisse.enregistrerPaiementsAjoutes(Vente::fromJson(a.at("vente")),
                                                           paiementsDuServeur(a, "ajoutes"),
                                                           json::optString(a, "caissierId"));

@@ -368,6 +368,10 @@ std::vector<ActionCase> actions() {
              Vente brouillon = client;
              brouillon.statut = StatutVente::brouillon;
              s.db.addVente(brouillon);
+             // Finalised only once its destocking request was approved.
+             s.db.addMouvementStock({.id = "dd1", .type = stocks::TypeMouvement::sortie, .date = DateTime::now(),
+                                     .venteId = std::string("v1"),
+                                     .statut = stocks::StatutDemande::demandeDestockageValidee});
          },
          [=](ServeurDuSite&, Caisse& t, const std::string& cle) {
              const LanOperationKeyScope action(cle);

@@ -348,6 +348,20 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
     if (!stockee) throw VenteRefusee("Vente introuvable : " + venteId);
     // Validation applied every effect before it raised the request: nothing is due again.
     if (validation_aides::dejaValidee(stockee->statut) || !stockee->reference.starts_with("BR-")) return *stockee;
+    // Only the approval of the sale's own destocking request finalises it:
+    // a draft with no request, or one still awaiting, stays a draft.
+    const auto approuvee = [&](const stocks::MouvementStock& m) {
+        return m.venteId == std::optional<std::string>(venteId) &&
+               m.statut == stocks::StatutDemande::demandeDestockageValidee;
+    };
+    bool demandeApprouvee = false;
+    if (validation_aides::renseigne(stockee->mouvementDestockageId))
+        if (const auto m = db_.getMouvementStockById(*stockee->mouvementDestockageId)) demandeApprouvee = approuvee(*m);
+    if (!demandeApprouvee)
+        for (const auto& m : db_.getMouvementsStockByTypeAndStatut(stocks::TypeMouvement::sortie,
+                                                                 stocks::StatutDemande::demandeDestockageValidee))
+            demandeApprouvee = demandeApprouvee || approuvee(m);
+    if (!demandeApprouvee) throw VenteRefusee("Aucune demande de déstockage approuvée pour cette vente");
 
     Vente finale = *stockee;
     enUnTout([&] {

@@ -1,0 +1,268 @@
+// The rights of the LAN operations as the application registers them, asked
+// over HTTP on loopback by accounts with their own passwords, as any device
+// of the shop's network can: refused before anything is stored to an
+// account without the right, keys kept per account, actors the caller.
+#include "features/lan_operations_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/repository/lan_http.h"
+#include "core/services/lan_operations.h"
+#include "features/catalogue/services/approvisionnement_service.h"
+#include "features/personnel/services/personnel_lan_operations.h"
+#include "features/stocks/services/stock_lan_operations.h"
+#include "features/stocks/services/stock_lan_test_fixture.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "platform/password_hash.h"
+#include "platform/sqlite.h"
+
+namespace tavrin::testing {
+namespace {
+
+// Every registration with the right it declares: a new operation fails
+// here until its right is written down.
+const std::map<std::string, std::string>& droitsAttendus() {
+    static const std::map<std::string, std::string> table{
+        {"achats.enregistrerFactureFournisseur", "achat/enregistrer_facture"},
+        {"achats.passerEnAttenteLivraison", "achat/passer_commande"},
+        {"analytiques.indicateurs", "analytiques/*"},
+        {"analytiques.indicateursStock", "analytiques/*"},
+        {"annulerFacture", "facturation_devis/annuler_facture"},
+        {"annulerReglement", "facturation_devis/annuler_reglement"},
+        {"annulerVente", "pos/caisse_annuler_vente"},
+        {"annulerVenteApresRefusDestockage", "stocks/reception_livraison"},
+        {"caisse.enregistrerPaiementsAjoutes", "pos/paiement_encaisser"},
+        {"caisse.enregistrerVente", "pos/paiement_encaisser"},
+        {"caisse.fermer", "pos/caisse_fermer"},
+        {"caisse.ouvrir", "pos/caisse_ouvrir"},
+        {"catalogue.approvisionner", "stocks/entree_stock | catalogue/gerer_articles"},
+        {"catalogue.enregistrerArticle", "catalogue/gerer_articles"},
+        {"catalogue.supprimerArticle", "catalogue/gerer_articles"},
+        {"comptabilite.enregistrerEcriture", "comptabilite/*"},
+        {"comptabilite.rapportBalance", "comptabilite/*"},
+        {"comptabilite.rapportBilan", "comptabilite/*"},
+        {"comptabilite.rapportCompteResultat", "comptabilite/*"},
+        {"comptabilite.rapportGrandLivre", "comptabilite/*"},
+        {"convertProspectToClient", "crm_prospects/convertir_client | crm_leads/changer_statut"},
+        {"creerFacture", "facturation_devis/creer_facture"},
+        {"creerFactureGlobaleTiersPayant", "tiers_payants/* | facturation_devis/creer_facture"},
+        {"devis.convertirEnFacture", "facturation_devis/convertir_devis"},
+        {"devis.creer", "facturation_devis/creer_devis"},
+        {"donnees.appliquerModifications", "tout compte actif"},
+        {"donnees.journalAudit", "administrateur"},
+        {"donnees.operationsTresoreriePage", "tresorerie/*"},
+        {"donnees.operationsTresorerieParPeriode", "tresorerie/*"},
+        {"enregistrerGroupeAnnuaire", "clients/gerer_groupes"},
+        {"finaliserVenteApresDestockage", "stocks/reception_livraison"},
+        {"importLigneCatalogue", "catalogue/gerer_articles"},
+        {"importerClientsAnnuaire", "clients/importer | crm_clients/importer"},
+        {"importerPointagesLot", "pointage/importer"},
+        {"seedDefaultCompetences", "personnel/creer_personnel"},
+        {"seedDefaultDepartments", "personnel/creer_departement"},
+        {"stocks.articleDelta", "postes seulement"},
+        {"stocks.deciderDemandeDestockage", "stocks/reception_livraison"},
+        {"stocks.effectuerSortie", "stocks/sortie_stock"},
+        {"stocks.effectuerTransfert", "stocks/transfert_stock"},
+        {"stocks.enregistrerReceptionEB", "stocks/reception_livraison"},
+        {"stocks.ligneDelta", "postes seulement"},
+        {"stocks.transferStockEmplacements", "stocks/transfert_stock"},
+        {"stocks.varianteDelta", "postes seulement"},
+        {"supprimerClientAnnuaire", "clients/supprimer | crm_clients/supprimer"},
+        {"supprimerGroupeAnnuaire", "clients/gerer_groupes"},
+        {"tresorerie.addOperation", "tresorerie/creer_operation"},
+        {"tresorerie.approuverDemandeVirement", "tresorerie/gerer_comptes"},
+        {"tresorerie.dissocierRapprochement", "tresorerie/dissocier_rapprochement"},
+        {"tresorerie.enregistrerPaiement",
+         "tresorerie/enregistrer_encaissement | tresorerie/enregistrer_decaissement | "
+         "facturation_devis/enregistrer_paiement"},
+        {"tresorerie.rapprocher", "tresorerie/rapprocher"},
+        {"tresorerie.updateOperation", "tresorerie/creer_operation"},
+        {"validerFacture", "facturation_devis/valider_facture"},
+        {"validerVente", "pos/paiement_encaisser"},
+    };
+    return table;
+}
+
+class LanOperationRightsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerApplicationLanOperations(LanOperationRegistry::instance()); }
+
+    void SetUp() override {
+        compte("u-rien", "rien", false, {});
+        compte("u-caisse", "caissier", false,
+               users::PermissionMap{{"pos", {"caisse_ouvrir", "caisse_fermer", "paiement_encaisser"}}});
+        compte("u-rh", "rh", false, users::PermissionMap{{"personnel", {"creer_departement"}}});
+        compte("u-rh2", "rh2", false, users::PermissionMap{{"personnel", {"creer_departement"}}});
+        compte("u-treso", "tresorier", false, users::PermissionMap{{"tresorerie", {"creer_operation"}}});
+        compte("u-mag", "magasinier", false,
+               users::PermissionMap{{"stocks", {"entree_stock", "reception_livraison"}}});
+        compte("u-admin", "gerant", true, {});
+    }
+
+    void compte(const char* id, const char* nom, bool admin, users::PermissionMap droits) {
+        serveur.db.addUser(users::User{.id = id, .username = nom, .email = std::string(nom) + "@example.fr",
+                                       .passwordHash = hashPassword("mdp-" + std::string(nom)),
+                                       .firstName = std::string("Prénom-") + nom, .lastName = "Nom",
+                                       .directPermissions = std::move(droits), .isActive = true, .isAdmin = admin});
+    }
+
+    LanResponse demander(const std::string& qui, const std::string& operation, const Json& args,
+                         const std::string& cle = {}) {
+        const Json body{{"key", cle.empty() ? "k-" + std::to_string(++n_) : cle}, {"args", args}};
+        return lanRequest(LanEndpoint{"http://127.0.0.1:" + std::to_string(serveur.server->port()), qui, "mdp-" + qui},
+                          "POST", "/tavrin_erp/_operation/" + operation, body.dump(), std::chrono::milliseconds(10000));
+    }
+
+    // Every row written on the server's write connection since it opened.
+    std::int64_t ecritures() {
+        std::int64_t n = 0;
+        serveur.db.isar().withWriteConnection([&](SqliteConnection& c) {
+            auto& st = c.prepare("SELECT total_changes()");
+            if (st.step()) n = st.columnInt(0);
+            st.reset();
+        });
+        return n;
+    }
+
+    static Json corps(const LanResponse& r) { return Json::parse(r.body); }
+
+    stock_lan::DepotServeur serveur;
+    int n_ = 0;
+};
+
+TEST_F(LanOperationRightsTest, EveryOperationDeclaresItsRightAndRefusesAnAccountWithoutIt) {
+    auto& registry = LanOperationRegistry::instance();
+    std::map<std::string, std::string> declares;
+    for (const auto& nom : registry.names())
+        if (!nom.starts_with("test.")) declares[nom] = registry.entry(nom)->right.describe();
+    EXPECT_EQ(declares, droitsAttendus());
+
+    for (const auto& [nom, droit] : declares) {
+        if (droit == "tout compte actif") continue;  // held by every account that gets in
+        SCOPED_TRACE(nom + " (" + droit + ")");
+        const auto avant = ecritures();
+        const auto cles = AppliedOperations::count(serveur.db);
+        // Arguments that would run a write were the right held.
+        const LanResponse r = demander("rien", nom, Json{{"departments", Json::array()}, {"userId", "u-admin"}});
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_FALSE(corps(r).value("reason", "").empty());
+        EXPECT_EQ(ecritures(), avant);
+        EXPECT_EQ(AppliedOperations::count(serveur.db), cles);
+    }
+    // The same request by an account holding the right goes through.
+    const Json departements{{"departments", Json::array({personnel::Department{.id = 1, .nom = "Ventes"}.toJson()})}};
+    EXPECT_EQ(demander("rien", kSeedDepartmentsOperation, departements).status, 403);
+    EXPECT_TRUE(serveur.db.getDepartments().empty());
+    const LanResponse ok = demander("rh", kSeedDepartmentsOperation, departements);
+    EXPECT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(serveur.db.getDepartments().size(), 1u);
+}
+
+TEST_F(LanOperationRightsTest, AKeyReplayedByAnotherAccountIsANewKey) {
+    const Json departements{{"departments", Json::array({personnel::Department{.id = 1, .nom = "Ventes"}.toJson()})}};
+    const LanResponse premier = demander("rh", kSeedDepartmentsOperation, departements, "cle-rh");
+    ASSERT_EQ(premier.status, 200) << premier.body;
+    EXPECT_EQ(corps(premier)["result"]["seeded"], true);
+    // The other account's request runs for itself: nothing left to seed.
+    const LanResponse autre = demander("rh2", kSeedDepartmentsOperation, departements, "cle-rh");
+    ASSERT_EQ(autre.status, 200) << autre.body;
+    EXPECT_EQ(corps(autre)["replayed"], false);
+    EXPECT_EQ(corps(autre)["result"]["seeded"], false);
+    // An account without the right never reaches the key.
+    EXPECT_EQ(demander("caissier", kSeedDepartmentsOperation, departements, "cle-rh").status, 403);
+    // The first account's own retry is still its first result.
+    const LanResponse encore = demander("rh", kSeedDepartmentsOperation, departements, "cle-rh");
+    EXPECT_EQ(corps(encore)["replayed"], true);
+    EXPECT_EQ(corps(encore)["result"], corps(premier)["result"]);
+}
+
+TEST_F(LanOperationRightsTest, TheActorIsTheCallerAndAMachineNamesOnlyAnAllowedUser) {
+    // A cashier naming the administrator opens its own session, under its own name.
+    const LanResponse ouverture = demander(
+        "caissier", ventes::kOpCaisseOuvrir,
+        Json{{"caissierId", "u-admin"}, {"caissierNom", "Administrateur"}, {"fondCaisse", 1000}});
+    ASSERT_EQ(ouverture.status, 200) << ouverture.body;
+    const auto sessions = serveur.db.getSessionsCaisse();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].caissierId, "u-caisse");
+    EXPECT_EQ(sessions[0].caissierNom, "Prénom-caissier Nom");
+    EXPECT_FALSE(serveur.db.getSessionCaisseOuverteParCaissier("u-admin"));
+
+    // A client machine (an administrator's credential) names its till's user:
+    // unknown, or without the right, refused with nothing stored.
+    const Json ouvrir{{"fondCaisse", 500}};
+    const auto avant = ecritures();
+    for (const char* qui : {"inconnu", "u-rien", "u-rh"}) {
+        SCOPED_TRACE(qui);
+        Json a = ouvrir;
+        a["caissierId"] = qui;
+        const LanResponse r = demander("gerant", ventes::kOpCaisseOuvrir, a);
+        EXPECT_EQ(r.status, 403) << r.body;
+    }
+    EXPECT_EQ(ecritures(), avant);
+    EXPECT_EQ(serveur.db.getSessionsCaisse().size(), 1u);
+}
+
+TEST_F(LanOperationRightsTest, TheTreasurySupplyAndFinalisationCheckTheirRules) {
+    tresorerie::OperationTresorerie o{.id = "op1", .numero = "OPT-1", .type = tresorerie::TypeOperation::sortie,
+                                      .compteId = "caisse", .dateOperation = DateTime::now(), .montant = 75000,
+                                      .libelle = "Retrait", .statut = tresorerie::StatutOperation::brouillon,
+                                      .createdBy = "u-admin", .createdByName = "Admin",
+                                      .createdAt = DateTime::now(), .updatedAt = DateTime::now()};
+    // A point-of-sale cashier stores no treasury operation, nor changes one.
+    EXPECT_EQ(demander("caissier", tresorerie::kOpAjouterOperation, Json{{"operation", o.toJson()}}).status, 403);
+    EXPECT_EQ(demander("caissier", tresorerie::kOpModifierOperation, Json{{"operation", o.toJson()}}).status, 403);
+    EXPECT_FALSE(serveur.db.getOperationTresorerieById("op1"));
+    // The treasurer does, recorded as itself; a change keeps who entered it.
+    const LanResponse ajout = demander("tresorier", tresorerie::kOpAjouterOperation, Json{{"operation", o.toJson()}});
+    ASSERT_EQ(ajout.status, 200) << ajout.body;
+    EXPECT_EQ(serveur.db.getOperationTresorerieById("op1")->createdBy, "u-treso");
+    tresorerie::OperationTresorerie change = o;
+    change.montant = 1;
+    EXPECT_EQ(demander("caissier", tresorerie::kOpModifierOperation, Json{{"operation", change.toJson()}}).status, 403);
+    EXPECT_DOUBLE_EQ(serveur.db.getOperationTresorerieById("op1")->montant, 75000);
+
+    // A supply of a negative quantity is refused, the row untouched.
+    catalogue::Approvisionnement a;
+    a.article = *serveur.db.getArticleById("a1");
+    a.emplacementId = "E1";
+    a.quantite = -90;
+    a.userId = "u-admin";
+    a = catalogue::ApprovisionnementService::preparer(a);
+    const LanResponse negatif = demander("magasinier", catalogue::kOpApprovisionner, a.toJson());
+    EXPECT_EQ(negatif.status, 422) << negatif.body;
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 500);
+    a.quantite = 5;
+    a = catalogue::ApprovisionnementService::preparer(a);
+    const LanResponse positif = demander("magasinier", catalogue::kOpApprovisionner, a.toJson());
+    ASSERT_EQ(positif.status, 200) << positif.body;
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 505);
+    EXPECT_EQ(serveur.db.getMouvementStockById(a.id)->userId, std::optional<std::string>("u-mag"));
+
+    // A parked draft with no approved destocking request stays a draft.
+    ventes::Vente v{.id = "v1", .reference = "BR-v1", .date = DateTime::now(), .emplacementId = "E1"};
+    v.lignes.push_back({.id = "l1", .articleId = "a1", .articleNom = "Article a1", .quantite = 2,
+                        .prixUnitaireHT = 1000, .emplacementId = "E1"});
+    v.statut = ventes::StatutVente::brouillon;
+    serveur.db.addVente(v);
+    serveur.db.addMouvementStock({.id = "dd1", .type = stocks::TypeMouvement::sortie, .date = DateTime::now(),
+                                  .venteId = std::string("v1"),
+                                  .statut = stocks::StatutDemande::demandeDestockageEnAttente});
+    EXPECT_EQ(demander("rien", ventes::kOpFinaliserVente, Json{{"venteId", "v1"}}).status, 403);
+    const LanResponse sansDemande = demander("magasinier", ventes::kOpFinaliserVente, Json{{"venteId", "v1"}});
+    EXPECT_EQ(sansDemande.status, 422) << sansDemande.body;
+    EXPECT_EQ(serveur.db.getVenteById("v1")->statut, ventes::StatutVente::brouillon);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 505);
+    // Once the keeper approved the request, the sale is finalised.
+    const LanResponse decision =
+        demander("magasinier", stocks::kOpDeciderDemande, Json{{"demandeId", "dd1"}, {"valider", true}});
+    ASSERT_EQ(decision.status, 200) << decision.body;
+    EXPECT_EQ(serveur.db.getVenteById("v1")->statut, ventes::StatutVente::payee);
+    EXPECT_EQ(serveur.db.getVenteById("v1")->validatedBy, std::optional<std::string>("u-mag"));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
