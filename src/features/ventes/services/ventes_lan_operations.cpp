@@ -67,6 +67,8 @@ LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServ
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "caissierId");
         try {
             return f(s, a);
+        } catch (const PrixVenteChange& e) {
+            throw LanOperationRefused(e.what(), e.detail());
         } catch (const VenteRefusee& e) {
             throw LanOperationRefused(e.what());
         }
@@ -86,7 +88,11 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                      const Vente v = s.ventes.validerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "commandeId"),
                          json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""), &nouveaux);
-                     return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsVersServeur(nouveaux)}};
+                     // The session that counted it in this transaction, for the till's top bar.
+                     const auto session = s.caisse.getSessionActuelle(json::stringOr(a, "userId", ""));
+                     return Json{{"vente", v.toJson()},
+                                 {"paiementsNouveaux", paiementsVersServeur(nouveaux)},
+                                 {"session", session ? session->toJson() : Json()}};
                  }));
     registry.add(kOpFinaliserVente, operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.finaliserVenteApresDestockage(json::requireString(a, "venteId"),
@@ -143,6 +149,7 @@ Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json&
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
     } catch (const LanOperationRefused& e) {
+        if (auto prix = PrixVenteChange::depuisDetail(e.what(), e.detail())) throw *prix;
         throw VenteRefusee(e.what());
     }
 }
