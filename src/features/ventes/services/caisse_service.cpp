@@ -215,11 +215,12 @@ bool caisseVenteValidee(StatutVente s) {
     return s == StatutVente::payee || s == StatutVente::validee || s == StatutVente::enAttenteDestockage;
 }
 
-// A sale counted by no session yet belongs to a session of its seller
-// validated after the opening.
+// A sale counted by no session yet belongs to the session of the cashier
+// who made or validated it, open when it was made (the rule the cash
+// screens list a session's sales by).
 bool caisseVenteDeLaSession(const Vente& v, const SessionCaisse& s) {
-    const std::string vendeur = v.validatedBy.value_or(v.createdBy);
-    return vendeur == s.caissierId && !v.validatedAt.value_or(v.date).isBefore(s.dateOuverture);
+    const bool caissier = v.validatedBy == std::optional(s.caissierId) || v.createdBy == s.caissierId;
+    return caissier && !v.date.isBefore(s.dateOuverture);
 }
 
 // Adds to the session what of the sale it does not hold yet and marks it on

@@ -226,6 +226,9 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
     autreSession.sessionCaisseId = "POS-autre";
     service->updateVente(autreSession);
     const Vente autreVendeur = vente("v4", 600, {paiement(TypePaiement::especes, 600)}, "caissier-2");
+    Vente avantOuverture = vente("v6", 400, {paiement(TypePaiement::especes, 400)});
+    avantOuverture.date = s.dateOuverture.subtract(std::chrono::seconds(1));
+    service->updateVente(avantOuverture);
     Vente negatif = vente("v5", 100, {paiement(TypePaiement::especes, -100)});
     const struct {
         const char* nom;
@@ -239,6 +242,8 @@ TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnc
          "La vente TKT-v3 n'appartient pas à cette session de caisse."},
         {"vente d'un autre caissier", [&] { caisse->enregistrerVente(autreVendeur, "caissier-1"); },
          "La vente TKT-v4 n'appartient pas à cette session de caisse."},
+        {"vente d'avant l'ouverture", [&] { caisse->enregistrerVente(avantOuverture, "caissier-1"); },
+         "La vente TKT-v6 n'appartient pas à cette session de caisse."},
         {"montant négatif", [&] { caisse->enregistrerVente(negatif, "caissier-1"); }, "Montant de paiement invalide"},
         {"paiement inconnu",
          [&] { caisse->enregistrerPaiementsAjoutes(reelle, {paiement(TypePaiement::especes, 900)}, "caissier-1"); },
