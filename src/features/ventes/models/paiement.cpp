@@ -16,6 +16,7 @@ Json Paiement::toJson() const {
     j["reference"] = json::value(reference);
     j["date"] = json::value(date);
     if (montantRemis) j["montantRemis"] = json::value(*montantRemis);
+    if (sessionCaisseId) j["sessionCaisseId"] = json::value(*sessionCaisseId);
     return j;
 }
 
@@ -29,6 +30,7 @@ Paiement Paiement::fromJson(const Json& j) {
         .reference = json::optString(j, "reference"),
         .date = json::requireDate(j, "date"),
         .montantRemis = json::optDouble(j, "montantRemis"),
+        .sessionCaisseId = json::optString(j, "sessionCaisseId"),
     };
 }
 

@@ -20,6 +20,9 @@ struct Paiement {
     // The cash handed over for a cash payment, when more than its amount:
     // the ticket prints it with the change. The amount stays what was paid.
     std::optional<double> montantRemis{};
+    // The cash session whose totals counted this payment; set by the server
+    // machine only, so that recording it again counts nothing twice.
+    std::optional<std::string> sessionCaisseId{};
 
     // The payment mode's name when there is one (even empty), else the kind's label.
     std::string displayNom() const;

@@ -84,6 +84,7 @@ Json Vente::toJson() const {
     j["validatedByName"] = json::value(validatedByName);
     j["validatedAt"] = json::value(validatedAt);
     j["mouvementDestockageId"] = json::value(mouvementDestockageId);
+    if (sessionCaisseId) j["sessionCaisseId"] = json::value(*sessionCaisseId);
     return j;
 }
 
@@ -116,6 +117,7 @@ Vente Vente::fromJson(const Json& j) {
         .validatedBy = json::optString(j, "validatedBy"),
         .validatedByName = json::optString(j, "validatedByName"),
         .validatedAt = json::optDate(j, "validatedAt"),
+        .sessionCaisseId = json::optString(j, "sessionCaisseId"),
     };
 }
 

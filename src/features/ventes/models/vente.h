@@ -50,6 +50,9 @@ struct Vente {
     std::optional<std::string> validatedBy{};
     std::optional<std::string> validatedByName{};
     std::optional<DateTime> validatedAt{};
+    // The cash session whose totals counted the sale (its amount and its
+    // count), set by the server machine in the validation's transaction.
+    std::optional<std::string> sessionCaisseId{};
 
     double sousTotal() const;
     double remiseMontant() const;

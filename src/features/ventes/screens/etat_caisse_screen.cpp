@@ -86,33 +86,6 @@ QString etatStatutLabel(StatutVente s) {
     return {};
 }
 
-CompteursSession recompterSession(const std::vector<Vente>& ventes, const std::set<std::string>& encaissementsGardes) {
-    CompteursSession c;
-    for (const auto& v : ventes) {
-        const bool payee = v.statut == StatutVente::payee;
-        if (!payee && !(v.statut == StatutVente::annulee && encaissementsGardes.count(v.id))) continue;
-        if (payee) {
-            c.totalVentesTTC += etatTotal(v);
-            ++c.nombreVentes;
-        }
-        const auto t = CaisseService::calculerTotauxPaiements(v);
-        c.totalEspeces += t.especes;
-        c.totalCB += t.cb;
-        c.totalCheques += t.cheques;
-        c.totalVirements += t.virements;
-        c.totalAvoirs += t.avoirs;
-    }
-    return c;
-}
-
-bool compteursEgaux(const SessionCaisse& s, const CompteursSession& c) {
-    const auto same = [](double a, double b) { return std::fabs(a - b) < 0.01; };
-    return s.nombreVentes == c.nombreVentes && same(s.totalVentesTTC, c.totalVentesTTC) &&
-           same(s.totalEspeces, c.totalEspeces) && same(s.totalCB, c.totalCB) &&
-           same(s.totalCheques, c.totalCheques) && same(s.totalVirements, c.totalVirements) &&
-           same(s.totalAvoirs, c.totalAvoirs);
-}
-
 EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices services, QWidget* parent)
     : QWidget(parent), session_(std::move(session)), services_(services) {
     setObjectName("EtatCaisseScreen");
@@ -145,12 +118,9 @@ EtatCaisseScreen::EtatCaisseScreen(SessionCaisse session, CashScreenServices ser
     titles->addWidget(opened);
     h->addLayout(titles);
     h->addSpacing(12);
-    const bool open = session_.statut == StatutCaisse::ouverte;
-    auto* pill = new QLabel(open ? "En cours" : QString::fromUtf8("Clôturée"));
-    pill->setObjectName("sessionStatus");
-    pill->setStyleSheet(open ? "background: rgba(76,175,80,0.35); border-radius: 10px; padding: 3px 12px;"
-                             : "background: rgba(255,255,255,0.25); border-radius: 10px; padding: 3px 12px;");
-    h->addWidget(pill);
+    statusPill_ = new QLabel;
+    statusPill_->setObjectName("sessionStatus");
+    h->addWidget(statusPill_);
     h->addStretch();
     printButton_ = bandIconButton("printEtatCaisse", "print", Qt::white, QString::fromUtf8("Imprimer l'état de caisse"));
     printButton_->hide();
@@ -263,6 +233,34 @@ void EtatCaisseScreen::setFiltre(const QString& key) {
     refreshTable();
 }
 
+namespace {
+
+// The session as stored now and its sales, read away from the main thread.
+// This page only reads: the session's totals move with the sales counted in
+// it, in their own transactions, and a closing made meanwhile stays as stored.
+struct EtatCaisseLu {
+    SessionCaisse session;
+    std::vector<Vente> ventes;
+};
+
+EtatCaisseLu lireEtatCaisse(IsarDatabaseService& db, const SessionCaisse& ouverte) {
+    EtatCaisseLu lu{ouverte, {}};
+    for (auto& s : db.getSessionsCaisseByDateRange(ouverte.dateOuverture, ouverte.dateOuverture))
+        if (s.id == ouverte.id) lu.session = std::move(s);
+    const SessionCaisse& session = lu.session;
+    const DateTime end = session.dateFermeture.value_or(MongoSyncService::now());
+    for (auto& v : db.getVentesByDateRange(session.dateOuverture, end)) {
+        if (v.statut == StatutVente::brouillon || v.enParking) continue;
+        if (v.validatedBy != std::optional(session.caissierId) && v.createdBy != session.caissierId) continue;
+        lu.ventes.push_back(std::move(v));
+    }
+    std::stable_sort(lu.ventes.begin(), lu.ventes.end(),
+                     [](const Vente& a, const Vente& b) { return b.date.isBefore(a.date); });
+    return lu;
+}
+
+}  // namespace
+
 void EtatCaisseScreen::loadVentes(bool silent) {
     if (!silent) {
         isLoading_ = true;
@@ -272,49 +270,10 @@ void EtatCaisseScreen::loadVentes(bool silent) {
     const SessionCaisse session = session_;
     load_.start(
         [self = this, db, session]() -> std::function<void()> {
-            const DateTime end = session.dateFermeture.value_or(MongoSyncService::now());
-            std::vector<Vente> kept;
-            for (auto& v : db->getVentesByDateRange(session.dateOuverture, end)) {
-                if (v.statut == StatutVente::brouillon || v.enParking) continue;
-                if (v.validatedBy != std::optional(session.caissierId) && v.createdBy != session.caissierId) continue;
-                kept.push_back(std::move(v));
-            }
-            std::stable_sort(kept.begin(), kept.end(), [](const Vente& a, const Vente& b) { return b.date.isBefore(a.date); });
-            // The recount compares with the session as stored now, never with
-            // the copy this page was opened with, and changes only its counters.
-            try {
-                // A cancelled client sale keeps its takings unless the client
-                // was paid back: the refund movement names the sale.
-                std::set<std::string> gardes;
-                std::map<std::string, std::vector<clients::MouvementCompteClient>> mouvements;
-                for (const auto& v : kept) {
-                    if (v.statut != StatutVente::annulee || !v.clientId || v.clientId->empty()) continue;
-                    auto it = mouvements.find(*v.clientId);
-                    if (it == mouvements.end())
-                        it = mouvements.emplace(*v.clientId, db->getMouvementsCompteClient(*v.clientId)).first;
-                    const bool rendu = std::any_of(it->second.begin(), it->second.end(), [&](const auto& m) {
-                        return m.referenceId == v.id && m.origine == clients::OrigineM::remboursement &&
-                               m.type == clients::TypeMouvementCompte::debit;
-                    });
-                    if (!rendu) gardes.insert(v.id);
-                }
-                const CompteursSession c = recompterSession(kept, gardes);
-                std::optional<SessionCaisse> stored;
-                for (const auto& s : db->getSessionsCaisseByDateRange(session.dateOuverture, session.dateOuverture))
-                    if (s.id == session.id) stored = s;
-                if (stored && !compteursEgaux(*stored, c))
-                    db->updateSessionCaisse(stored->copyWith({.totalVentesTTC = c.totalVentesTTC,
-                                                              .nombreVentes = c.nombreVentes,
-                                                              .totalEspeces = c.totalEspeces,
-                                                              .totalCB = c.totalCB,
-                                                              .totalCheques = c.totalCheques,
-                                                              .totalVirements = c.totalVirements,
-                                                              .totalAvoirs = c.totalAvoirs}));
-            } catch (const std::exception&) {
-                // The recount is a repair: its failure changes nothing on the page.
-            }
-            return [self, kept = std::move(kept)] {
-                self->ventes_ = kept;
+            auto lu = std::make_shared<EtatCaisseLu>(lireEtatCaisse(*db, session));
+            return [self, lu] {
+                self->session_ = std::move(lu->session);
+                self->ventes_ = std::move(lu->ventes);
                 self->isLoading_ = false;
                 self->refreshView();
             };
@@ -327,6 +286,10 @@ void EtatCaisseScreen::loadVentes(bool silent) {
 }
 
 void EtatCaisseScreen::refreshView() {
+    const bool open = session_.statut == StatutCaisse::ouverte;
+    statusPill_->setText(open ? "En cours" : QString::fromUtf8("Clôturée"));
+    statusPill_->setStyleSheet(open ? "background: rgba(76,175,80,0.35); border-radius: 10px; padding: 3px 12px;"
+                                    : "background: rgba(255,255,255,0.25); border-radius: 10px; padding: 3px 12px;");
     printButton_->setVisible(canImprimer_);
     printButton_->setEnabled(!isLoading_);
     body_->setCurrentIndex(isLoading_ ? 0 : 1);
@@ -436,28 +399,54 @@ void EtatCaisseScreen::annulerVente(const Vente& vente) {
     const auto user = services_.userService().currentUser();
     // Kept across presses and reopened screens: a press after lost answers is
     // the same cancellation, not a second one the server would refuse.
-    static LanActionEnAttente annulation;
-    try {
-        annulation.executer({vente.id, reason, refunded ? "rembourse" : ""}, [&] {
-            services_.ventesService().annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
-                                                   user ? user->id : "unknown",
-                                                   user ? user->fullName() : "Utilisateur", refunded);
-        });
-        if (!self) return;
-        showMessage(this, "Vente " + etatQs(vente.reference) + QString::fromUtf8(" annulée"), MessageKind::warning);
-        loadVentes();
-    } catch (const std::exception& e) {
-        if (self) showError(this, QString::fromUtf8(e.what()));
-    }
+    static LanActionsParDocument annulations;
+    // The cancellation (a round trip on a client machine) runs on a worker
+    // that holds the service, never this page.
+    VentesService* ventes = &services_.ventesService();
+    BusyPress::of(this)->run(
+        [ventes, vente, reason, refunded, user, self]() -> std::function<void()> {
+            annulations.executer(vente.id, reason + (refunded ? "\nrembourse" : ""), [&] {
+                ventes->annulerVente(vente, reason.empty() ? std::nullopt : std::optional(reason),
+                                     user ? user->id : "unknown", user ? user->fullName() : "Utilisateur", refunded);
+            });
+            return [self, reference = vente.reference] {
+                if (!self) return;
+                showMessage(self, "Vente " + etatQs(reference) + QString::fromUtf8(" annulée"), MessageKind::warning);
+                self->loadVentes();
+            };
+        },
+        [self](const QString& erreur) {
+            if (self) showError(self, erreur);
+        },
+        QString::fromUtf8("Annulation de la vente en cours..."));
 }
 
 void EtatCaisseScreen::printEtatCaisse() {
-    try {
-        services_.ticketService().printEtatCaisse(this, session_, ventes_);
-    } catch (const std::exception& e) {
-        showMessage(this, QString::fromUtf8("Impression impossible : ") + QString::fromUtf8(e.what()),
-                    MessageKind::failure);
-    }
+    // The ticket shows the figures stored when it is printed, never the
+    // copies this page loaded before a cancellation or a closing.
+    QPointer<EtatCaisseScreen> self(this);
+    IsarDatabaseService* db = &services_.db();
+    const SessionCaisse session = session_;
+    const auto echec = [self](const QString& erreur) {
+        if (self)
+            showMessage(self, QString::fromUtf8("Impression impossible : ") + erreur, MessageKind::failure);
+    };
+    BusyPress::of(this)->run(
+        [db, session, self, echec]() -> std::function<void()> {
+            auto lu = std::make_shared<EtatCaisseLu>(lireEtatCaisse(*db, session));
+            return [self, lu, echec] {
+                if (!self) return;
+                self->session_ = lu->session;
+                self->ventes_ = lu->ventes;
+                self->refreshView();
+                try {
+                    self->services_.ticketService().printEtatCaisse(self, lu->session, lu->ventes);
+                } catch (const std::exception& e) {
+                    echec(QString::fromUtf8(e.what()));
+                }
+            };
+        },
+        echec);
 }
 
 VenteDetailDialog::VenteDetailDialog(const Vente& vente, QWidget* parent) : QDialog(parent) {

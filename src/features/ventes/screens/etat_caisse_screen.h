@@ -23,28 +23,10 @@ class QTableWidget;
 
 namespace tavrin::ventes {
 
-// The seven counters of a session as its paid sales give them, each sale's
-// takings by the session service's rule (the payer's share in no total).
-struct CompteursSession {
-    double totalVentesTTC = 0;
-    std::int64_t nombreVentes = 0;
-    double totalEspeces = 0;
-    double totalCB = 0;
-    double totalCheques = 0;
-    double totalVirements = 0;
-    double totalAvoirs = 0;
-};
-// The counters of a session from its sales: the paid ones, and the takings of
-// the cancelled client sales named in encaissementsGardes (not refunded, their
-// money stays in the drawer as the client's credit).
-CompteursSession recompterSession(const std::vector<Vente>& ventes,
-                                  const std::set<std::string>& encaissementsGardes = {});
-// Whether the stored counters already say what the recount says (amounts within a hundredth).
-bool compteursEgaux(const SessionCaisse& stored, const CompteursSession& recount);
-
 // The state of one session while the cashier works: its header, four
 // figures, the table of its sales with filter chips, the detail of a sale,
-// its cancellation and the cash-state ticket.
+// its cancellation and the cash-state ticket. It only reads: the session's
+// totals move with the sales counted in it, each in its own transaction.
 class EtatCaisseScreen : public QWidget {
     Q_OBJECT
 public:
@@ -82,6 +64,7 @@ private:
     bool canAnnuler_ = false;
     bool canImprimer_ = false;
 
+    QLabel* statusPill_;
     QPushButton* printButton_;
     QStackedWidget* body_;
     QLabel* statTotal_;

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "cash_screens_test_fixture.h"
+#include "core/currency/app_constants.h"
 #include "features/catalogue/models/article.h"
 #include "features/clients/models/client.h"
 #include "core/widgets/message_bar.h"
@@ -192,9 +193,16 @@ TEST_F(EtatCaisseScreenTest, AnEmptySessionWritesNothingAndAClosedOneListsUpToIt
     EXPECT_EQ(textOf<QLabel>(screen.get(), "sessionStatus"), QString::fromUtf8("Clôturée"));
 }
 
-TEST_F(EtatCaisseScreenTest, RecountWritesOnceFromTheStoredSessionAndLeavesThePayerShareOut) {
+// The page only reads: sales validated, a cancellation and a closing made
+// elsewhere while it is open leave the session exactly as they stored it,
+// and its figures come from the stored sales.
+TEST_F(EtatCaisseScreenTest, OpenedAndRefreshedWhileSalesAndAClosingHappenItLeavesTheSessionAsStored) {
     valider({paiement(TypePaiement::especes, 10000)});
-    // A covered sale stored without reaching the session: the counters lag behind.
+    int writes = 0;
+    auto watch = service->watchSessionsCaisse([&] { ++writes; }, Dispatcher::immediate());
+    auto screen = open();
+    EXPECT_EQ(writes, 0);
+    // A covered sale: the validation counts it, the payer's share in no total.
     Vente tp = ventesService->creerNouvelleVente(caissier.id, caissier.fullName());
     tp.lignes = {ventes::LigneVente{.id = "l-tp", .articleId = "art-Riz", .articleNom = "Riz", .quantite = 1,
                                     .prixUnitaireHT = 10000, .emplacementId = "E1"}};
@@ -202,25 +210,54 @@ TEST_F(EtatCaisseScreenTest, RecountWritesOnceFromTheStoredSessionAndLeavesThePa
     tp.couvertureTiers = 0.8;
     tp.paiements = {paiement(TypePaiement::avoir, 8000, "Tiers payant", "tp-1"), paiement(TypePaiement::mobileMoney, 2000)};
     ventesService->validerVente(tp, std::nullopt, caissier.id, caissier.fullName());
-    // Closing fields written elsewhere after this page's copy was taken.
-    SessionCaisse newer = stored();
-    newer.noteOuverture = "Note plus récente";
-    service->updateSessionCaisse(newer);
+    const Vente annulee = valider({paiement(TypePaiement::especes, 5000)}, 1, 5000);
+    ventesService->annulerVente(annulee, std::nullopt, caissier.id, caissier.fullName(), true);
+    const SessionCaisse avantFermeture = stored();
+    EXPECT_EQ(avantFermeture.nombreVentes, 2);
+    EXPECT_DOUBLE_EQ(avantFermeture.totalVentesTTC, 20000);
+    EXPECT_DOUBLE_EQ(avantFermeture.totalEspeces, 10000);
+    EXPECT_DOUBLE_EQ(avantFermeture.totalCB, 2000) << "mobile money counts with cards";
+    EXPECT_DOUBLE_EQ(avantFermeture.totalAvoirs, 0) << "the payer's share is no takings";
+    bumpRefresh();
+    settle();
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statTotal"), money("20" + kNbsp202F + "000"));
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "statAnnulees"), "1");
 
-    int writes = 0;
-    auto watch = service->watchSessionsCaisse([&] { ++writes; }, Dispatcher::immediate());
+    const SessionCaisse fermee = caisse->fermerCaisse(caissier.id, std::nullopt, caissier.id, caissier.fullName(),
+                                                      std::nullopt, 35000);
+    const int writesAvant = writes;
+    bumpRefresh();
+    settle();
+    screen->loadVentes();
+    settle();
+    EXPECT_EQ(writes, writesAvant) << "the page writes nothing";
+    SessionCaisse lu;
+    for (const auto& s : service->getSessionsCaisse())
+        if (s.id == session.id) lu = s;
+    EXPECT_EQ(lu.statut, ventes::StatutCaisse::fermee) << "a closing made meanwhile stays closed";
+    EXPECT_TRUE(lu.dateFermeture.has_value());
+    EXPECT_EQ(lu.fondCaisseFinal, fermee.fondCaisseFinal);
+    EXPECT_EQ(lu.nombreVentes, avantFermeture.nombreVentes);
+    EXPECT_DOUBLE_EQ(lu.totalVentesTTC, avantFermeture.totalVentesTTC);
+    EXPECT_DOUBLE_EQ(lu.totalEspeces, avantFermeture.totalEspeces);
+    EXPECT_EQ(textOf<QLabel>(screen.get(), "sessionStatus"), QString::fromUtf8("Clôturée"));
+}
+
+// Printed after a cancellation made while the page was open, the ticket
+// shows the totals stored at printing.
+TEST_F(EtatCaisseScreenTest, ThePdfPrintedAfterACancellationShowsTheNewTotals) {
+    valider({paiement(TypePaiement::especes, 10000)});
+    const Vente b = valider({paiement(TypePaiement::especes, 10000)});
+    ScopedRecordingPrinting printing;
+    printing->printers = {PrinterDescription{.name = "Ticket", .isDefault = true}};
     auto screen = open();
-    const SessionCaisse after = stored();
-    EXPECT_EQ(writes, 1);
-    EXPECT_EQ(after.nombreVentes, 2);
-    EXPECT_DOUBLE_EQ(after.totalVentesTTC, 20000);
-    EXPECT_DOUBLE_EQ(after.totalEspeces, 10000);
-    EXPECT_DOUBLE_EQ(after.totalCB, 2000) << "mobile money counts with cards";
-    EXPECT_DOUBLE_EQ(after.totalAvoirs, 0) << "the payer's share is no takings";
-    EXPECT_EQ(after.noteOuverture, "Note plus récente") << "only the counters change";
-    bumpRefresh();
-    bumpRefresh();
-    EXPECT_EQ(writes, 1) << "equal counters write nothing";
+    ventesService->annulerVente(b, std::nullopt, caissier.id, caissier.fullName(), true);
+    screen->findChild<QPushButton*>("printEtatCaisse")->click();
+    settle();
+    ASSERT_EQ(printing->jobs.size(), 1u);
+    const std::string text = pdfText(printing->jobs[0].pdfBytes);
+    EXPECT_NE(text.find("1 Ticket "), std::string::npos) << text;
+    EXPECT_EQ(text.find("2 Tickets"), std::string::npos) << text;
 }
 
 // The session's counters as the cancellations left them, then recounted from
@@ -297,6 +334,7 @@ TEST_F(EtatCaisseScreenTest, PrintsTheLoadedSalesWhateverTheChipAndFollowsTheRig
     auto* print = screen->findChild<QPushButton*>("printEtatCaisse");
     ASSERT_TRUE(print->isVisibleTo(screen.get()));
     print->click();
+    settle();
     ASSERT_EQ(printing->jobs.size(), 1u);
     const std::string text = pdfText(printing->jobs[0].pdfBytes);
     EXPECT_NE(text.find(a.reference), std::string::npos) << "a sale hidden by the chip is printed";

@@ -9,24 +9,6 @@
 
 namespace tavrin::ventes::pos {
 
-std::vector<catalogue::Article> enrichirPrixGroupes(std::vector<catalogue::Article> articles,
-                                                     const std::vector<catalogue::ArticleGroupePrix>& groupes) {
-    std::unordered_map<std::string, std::vector<const catalogue::ArticleGroupePrix*>> parArticle;
-    for (const auto& g : groupes) parArticle[g.articleId].push_back(&g);
-    for (auto& a : articles) {
-        auto it = parArticle.find(a.id);
-        if (it == parArticle.end()) continue;
-        for (const auto* g : it->second) {
-            const bool present = std::any_of(a.prix.begin(), a.prix.end(),
-                                             [&](const catalogue::Prix& p) { return p.groupeId == g->groupePrixId; });
-            if (present) continue;
-            a.prix.push_back(catalogue::Prix{.libelle = g->groupePrixNom, .prix = g->prixVente,
-                                             .groupeId = g->groupePrixId, .actif = true});
-        }
-    }
-    return articles;
-}
-
 namespace {
 int posJourLocal(const DateTime& d) {
     const DateTime l = d.toLocal();

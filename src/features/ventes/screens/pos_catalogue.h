@@ -20,6 +20,7 @@
 #include "features/catalogue/models/article_variante.h"
 #include "features/stocks/models/emplacement.h"
 #include "features/stocks/models/stock_emplacement.h"
+#include "features/ventes/services/tarifs_vente.h"
 #include "platform/date_time.h"
 
 namespace tavrin::ventes::pos {
@@ -28,11 +29,6 @@ namespace tavrin::ventes::pos {
 // location id to quantity.
 using StockMap = std::unordered_map<std::string, std::map<std::string, double>>;
 using VariantesParArticle = std::unordered_map<std::string, std::vector<catalogue::ArticleVariante>>;
-
-// Appends to each article's price list an undated entry per group price of
-// the article whose group the list does not already name.
-std::vector<catalogue::Article> enrichirPrixGroupes(std::vector<catalogue::Article> articles,
-                                                     const std::vector<catalogue::ArticleGroupePrix>& groupes);
 
 // Activity period by local calendar day, both bounds included.
 bool isArticleInActivePeriod(const catalogue::Article& article, const DateTime& now);

@@ -142,6 +142,7 @@ void PosState::ouvrirEncaissement(bool acompte, const std::optional<std::string>
             changed(cPanier);
             return;
         }
+        encaissementAcompte_ = acompte;
         finaliserVenteAvecPaiements(*resultat, messageCommande, messageSuccesVente);
     };
     if (venteEnCours_->statut == StatutVente::brouillon) {
@@ -214,6 +215,7 @@ void PosState::enregistrerAcompte() {
 // What the worker of a finalisation hands back to the counter.
 struct PosState::Finalisation {
     std::optional<std::string> erreur;  // before the sale was stored: nothing recorded
+    std::optional<PrixVenteChange> prixChanges;  // refused: the server's prices differ from the cart's
     bool sansSession = false;
     std::optional<Vente> validee;
     bool enCaisse = false;
@@ -240,7 +242,6 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
     const Caissier c = caissier(user);
     const std::optional<Commande> commande = commandeChargee_;
-    const bool dejaEnCaisse = ventesEnCaisse_.count(copie.id) > 0;
     const std::optional<SessionCaisse> sessionAvant = sessionCaisse_;
 
     // The worker holds the services, never the counter, which may be gone
@@ -260,23 +261,16 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
             if (!db.getSessionCaisseOuverteParCaissier(c.id)) {
                 r->sansSession = true;
             } else {
-                std::vector<Paiement> nouveaux;
                 r->validee = ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
-                                                 c.nom, &nouveaux);
+                                                 c.nom);
                 const Vente& validee = *r->validee;
-                // From here on the sale is recorded: a later failure is a
-                // warning, and the cart keeps the validated sale.
-                try {
-                    // A sale counted at an earlier step adds only its new takings.
-                    if (dejaEnCaisse)
-                        caisse.enregistrerPaiementsAjoutes(validee, nouveaux, c.id);
-                    else
-                        caisse.enregistrerVente(validee, c.id);
-                    r->enCaisse = true;
-                } catch (const std::exception& e) {
-                    r->enCaisse = dejaEnCaisse;
-                    r->avertissements.push_back(e.what());
-                }
+                // The validation counted the sale in the cashier's session in
+                // its own transaction; from here on the sale is recorded: a
+                // later failure is a warning, and the cart keeps the validated sale.
+                r->enCaisse = validee.sessionCaisseId ||
+                              std::any_of(validee.paiements.begin(), validee.paiements.end(),
+                                          [](const Paiement& p) { return p.sessionCaisseId.has_value(); });
+                if (!r->enCaisse) r->avertissements.push_back("Aucune caisse ouverte");
                 r->session = sessionAvant;
                 try {
                     r->session = caisse.getSessionActuelle(c.id);
@@ -298,6 +292,8 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
                     }
                 }
             }
+        } catch (const PrixVenteChange& e) {
+            r->prixChanges = e;
         } catch (const std::exception& e) {
             r->erreur = e.what();
         }
@@ -314,6 +310,23 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
 void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<Commande>& commande,
                                      const std::optional<std::string>& messageCommande,
                                      const std::optional<std::string>& messageSuccesVente) {
+    if (r.prixChanges) {
+        // Nothing was stored. The cashier sees the new prices and decides;
+        // agreed, the cart at those prices is a new sale to pay for (a new
+        // action, its own key), never the old price stored.
+        busy_ = false;
+        changed(cPanier);
+        if (!venteEnCours_ ||
+            !dialogs_.confirmer("Prix modifié", std::string(r.prixChanges->what()) + "\n\nEncaisser au nouveau prix ?",
+                                "Encaisser au nouveau prix")) {
+            message(r.prixChanges->what(), PosMessage::warning);
+            return;
+        }
+        venteEnCours_ = r.prixChanges->appliquer(*venteEnCours_);
+        changed(cPanier);
+        ouvrirEncaissement(encaissementAcompte_, messageCommande, messageSuccesVente);
+        return;
+    }
     if (r.erreur || r.sansSession) {
         busy_ = false;
         if (r.sansSession) {
@@ -327,10 +340,6 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
     }
     const Vente& validee = *r.validee;
     validationEnAttente_.reussie();
-    if (r.enCaisse)
-        ventesEnCaisse_.insert(validee.id);
-    else
-        ventesEnCaisse_.erase(validee.id);
     if (commande && r.commande) commandeChargee_ = r.commande;
 
     const auto dernier = getDernierStepId();
@@ -351,7 +360,6 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
         tiersPayantNom_ = std::nullopt;
         tiersPayant_ = std::nullopt;
         reglesCouverture_.clear();
-        ventesEnCaisse_.erase(validee.id);
     } else {
         venteEnCours_ = validee;
     }

@@ -246,6 +246,46 @@ TEST_F(PosCheckoutTest, SessionClosedElsewhereValidatesNothing) {
     EXPECT_TRUE(printing->jobs.empty());
 }
 
+// The article's price changed on the server while the counter showed the old
+// one: nothing is sold at the old price; the cashier sees the new one and,
+// agreeing, is asked to pay the cart at it.
+TEST_F(PosCheckoutTest, APriceChangedMeanwhileIsShownAndSoldAtTheCurrentPriceOnceTheCashierAgrees) {
+    ouvrirCaisse();
+    auto& s = comptoir();
+    const auto changerPrix = [this] {
+        auto a = *service->getArticleById("a1");
+        a.prixVente += 200;
+        service->updateArticle(a);
+    };
+    s.onBarcodeScanned("EANa1");
+    caissier.pendantPaiement = changerPrix;
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    caissier.confirmations.push_back(false);
+    s.payer();
+    main->drain();
+    const std::string attendu = "Le prix de Article a1 a changé : " + AppConstants::formatCurrency(1200);
+    ASSERT_EQ(caissier.textesConfirmation.size(), 1u);
+    EXPECT_TRUE(caissier.textesConfirmation[0].starts_with(attendu)) << caissier.textesConfirmation[0];
+    EXPECT_EQ(caissier.dernierMessage(), attendu);
+    EXPECT_TRUE(payees().empty());
+    EXPECT_EQ(stockE1(), 10);
+    EXPECT_EQ(lignes(), std::vector<std::string>{"a1x1@1000/E1"}) << "declined: the cart stays as shown";
+
+    caissier.pendantPaiement = changerPrix;
+    caissier.paiements.push_back(std::vector{especes(1000)});
+    caissier.paiements.push_back(std::vector{especes(1400)});
+    caissier.confirmations.push_back(true);
+    s.payer();
+    main->drain();
+    const auto ventes = payees();
+    ASSERT_EQ(ventes.size(), 1u) << caissier.dernierMessage();
+    EXPECT_DOUBLE_EQ(ventes[0].lignes.at(0).prixUnitaireHT, 1400);
+    EXPECT_DOUBLE_EQ(caissier.ventesMontrees.back().lignes.at(0).prixUnitaireHT, 1400)
+        << "the dialog asked the new total";
+    EXPECT_EQ(nombreVentesSession(), 1);
+    EXPECT_EQ(stockE1(), 9);
+}
+
 TEST_F(PosCheckoutTest, NoOpenSessionAsksToOpenTheCash) {
     auto& s = comptoir();
     s.onBarcodeScanned("EANa1");

@@ -496,9 +496,9 @@ private:
     std::function<void()> apresSelectionClient_;
     std::optional<Commande> commandeChargee_;
     int ordersRefreshKey_ = 0;
-    // Sales of this counter already counted in the cash session, so that a
-    // retry after a later failure counts them once.
-    std::set<std::string> ventesEnCaisse_;
+    // Whether the payment under way is a deposit: a cart sent again at the
+    // server's current prices reopens the same dialog.
+    bool encaissementAcompte_ = false;
     // The cart's validation not known to have gone through, kept for a retry.
     ValidationEnAttente validationEnAttente_;
 

@@ -126,6 +126,8 @@ protected:
         reservation = std::make_unique<ventes::StockReservationService>(*service, ventes::parametresStockes(*service));
         ventesService = std::make_unique<ventes::VentesService>(*service, ventes::parametresStockes(*service), *session,
                                                                 *reservation);
+        // The validation counts its sale in the cashier's session, as the application wires it.
+        ventesService->setServicesAval({.caisse = caisse.get()});
         parametres = std::make_unique<parametres::ParametresService>(
             parametres::ParametresService::Options{.database = service.get(), .connection = &connection});
         promotions = std::make_unique<catalogue::PromotionService>(*service);

@@ -13,6 +13,7 @@
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/ventes/services/caisse_notices.h"
 #include "features/ventes/services/stock_reservation_service.h"
+#include "features/ventes/services/ventes_service.h"
 
 namespace tavrin::ventes {
 
@@ -208,6 +209,98 @@ SessionCaisse CaisseService::appliquerOuverture(const std::string& caissierId, c
     return s;
 }
 
+namespace {
+
+bool caisseVenteValidee(StatutVente s) {
+    return s == StatutVente::payee || s == StatutVente::validee || s == StatutVente::enAttenteDestockage;
+}
+
+// A sale counted by no session yet belongs to the session of the cashier
+// who made or validated it, open when it was made (the rule the cash
+// screens list a session's sales by).
+bool caisseVenteDeLaSession(const Vente& v, const SessionCaisse& s) {
+    const bool caissier = v.validatedBy == std::optional(s.caissierId) || v.createdBy == s.caissierId;
+    return caissier && !v.date.isBefore(s.dateOuverture);
+}
+
+// Adds to the session what of the sale it does not hold yet and marks it on
+// the sale; whether anything moved.
+bool caisseAjouterALaSession(SessionCaisse& s, Vente& v, const std::vector<std::string>* seulsPaiements) {
+    bool change = false;
+    if (!seulsPaiements && !v.sessionCaisseId) {
+        s.totalVentesTTC += netVente(v);
+        s.nombreVentes += 1;
+        v.sessionCaisseId = s.id;
+        change = true;
+    }
+    Vente aCompter;
+    for (auto& p : v.paiements) {
+        if (p.sessionCaisseId) continue;
+        if (seulsPaiements && std::find(seulsPaiements->begin(), seulsPaiements->end(), p.id) == seulsPaiements->end())
+            continue;
+        if (!(p.montant >= 0)) throw VenteRefusee("Montant de paiement invalide");
+        p.sessionCaisseId = s.id;
+        aCompter.paiements.push_back(p);
+        change = true;
+    }
+    const TotauxPaiementsSession t = CaisseService::calculerTotauxPaiements(aCompter);
+    s.totalEspeces += t.especes;
+    s.totalCB += t.cb;
+    s.totalCheques += t.cheques;
+    s.totalVirements += t.virements;
+    s.totalAvoirs += t.avoirs;
+    return change;
+}
+
+}  // namespace
+
+std::optional<SessionCaisse> CaisseService::compterDansSessionOuverte(Vente& vente, const std::string& caissierId,
+                                                                      const std::vector<std::string>* seulsPaiements) {
+    auto s = db_.getSessionCaisseOuverteParCaissier(caissierId);
+    if (!s) return std::nullopt;
+    if (caisseAjouterALaSession(*s, vente, seulsPaiements)) {
+        s->updatedAt = maintenantCaisse();
+        db_.updateSessionCaisse(*s);
+    }
+    retenirSession(s);
+    return s;
+}
+
+void CaisseService::retenirSession(std::optional<SessionCaisse> session) {
+    std::lock_guard lock(cacheMutex_);
+    cache_ = std::move(session);
+}
+
+void CaisseService::compterVenteStockee(const std::string& venteId, const std::optional<std::string>& caissierId,
+                                        const std::vector<std::string>* seulsPaiements) {
+    std::optional<SessionCaisse> ecrite;
+    dansUneEcriture([&] {
+        auto stockee = db_.getVenteById(venteId);
+        if (!stockee) throw VenteRefusee("Vente introuvable : " + venteId);
+        if (stockee->statut == StatutVente::annulee) throw VenteRefusee(kVenteAnnulee);
+        if (!caisseVenteValidee(stockee->statut)) throw VenteRefusee("Cette vente n'est pas validée.");
+        // The cashier's open session as stored now (read through its index):
+        // the cached copy may predate a cancellation, a closing or a new opening made elsewhere.
+        auto s = caissierId ? db_.getSessionCaisseOuverteParCaissier(*caissierId) : db_.getSessionCaisseOuverte();
+        if (!s) throw VenteRefusee("Aucune caisse ouverte");
+        if (seulsPaiements) {
+            for (const auto& id : *seulsPaiements)
+                if (std::none_of(stockee->paiements.begin(), stockee->paiements.end(),
+                                 [&](const Paiement& p) { return p.id == id; }))
+                    throw VenteRefusee("Paiement inconnu de la vente " + stockee->reference);
+        } else if (stockee->sessionCaisseId ? *stockee->sessionCaisseId != s->id : !caisseVenteDeLaSession(*stockee, *s)) {
+            throw VenteRefusee("La vente " + stockee->reference + " n'appartient pas à cette session de caisse.");
+        }
+        if (caisseAjouterALaSession(*s, *stockee, seulsPaiements)) {
+            s->updatedAt = maintenantCaisse();
+            db_.updateSessionCaisse(*s);
+            db_.updateVente(*stockee);
+        }
+        ecrite = std::move(s);
+    });
+    retenirSession(std::move(ecrite));
+}
+
 void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId) {
     const auto courante = getSessionActuelle(caissierId);
     if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
@@ -216,33 +309,13 @@ void CaisseService::enregistrerVente(const Vente& vente, const std::optional<std
                               Json{{"vente", vente.toJson()}, {"caissierId", courante->caissierId}});
         return;
     }
-    const TotauxPaiementsSession t = calculerTotauxPaiements(vente);
-    std::optional<SessionCaisse> ecrite;
-    dansUneEcriture([&] {
-        // The cashier's open session as stored now (read through its index):
-        // the cached copy may predate a cancellation, a closing or a new opening made elsewhere.
-        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
-        if (!stockee) throw VenteRefusee("Aucune caisse ouverte");
-        SessionCaisse& s = *stockee;
-        s.totalVentesTTC += netVente(vente);
-        s.nombreVentes += 1;
-        s.totalEspeces += t.especes;
-        s.totalCB += t.cb;
-        s.totalCheques += t.cheques;
-        s.totalVirements += t.virements;
-        s.totalAvoirs += t.avoirs;
-        s.updatedAt = maintenantCaisse();
-        db_.updateSessionCaisse(s);
-        ecrite = std::move(s);
-    });
-    {
-        std::lock_guard lock(cacheMutex_);
-        cache_ = ecrite;
-    }
+    compterVenteStockee(vente.id, courante->caissierId, nullptr);
 }
 
 void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::vector<Paiement>& ajoutes,
                                                 const std::optional<std::string>& caissierId) {
+    for (const auto& p : ajoutes)
+        if (!(p.montant >= 0)) throw VenteRefusee("Montant de paiement invalide");
     const auto courante = getSessionActuelle(caissierId);
     if (!courante || courante->statut != StatutCaisse::ouverte) throw VenteRefusee("Aucune caisse ouverte");
     if (ajoutes.empty()) return;
@@ -254,27 +327,9 @@ void CaisseService::enregistrerPaiementsAjoutes(const Vente& vente, const std::v
                                                                {"caissierId", courante->caissierId}});
         return;
     }
-    Vente seulsAjoutes = vente;
-    seulsAjoutes.paiements = ajoutes;
-    const TotauxPaiementsSession t = calculerTotauxPaiements(seulsAjoutes);
-    std::optional<SessionCaisse> ecrite;
-    dansUneEcriture([&] {
-        auto stockee = db_.getSessionCaisseOuverteParCaissier(courante->caissierId);
-        if (!stockee) throw VenteRefusee("Aucune caisse ouverte");
-        SessionCaisse& s = *stockee;
-        s.totalEspeces += t.especes;
-        s.totalCB += t.cb;
-        s.totalCheques += t.cheques;
-        s.totalVirements += t.virements;
-        s.totalAvoirs += t.avoirs;
-        s.updatedAt = maintenantCaisse();
-        db_.updateSessionCaisse(s);
-        ecrite = std::move(s);
-    });
-    {
-        std::lock_guard lock(cacheMutex_);
-        cache_ = ecrite;
-    }
+    std::vector<std::string> ids;
+    for (const auto& p : ajoutes) ids.push_back(p.id);
+    compterVenteStockee(vente.id, courante->caissierId, &ids);
 }
 
 SessionCaisse CaisseService::fermerCaisse(const std::string& caissierId,
@@ -377,9 +432,17 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
 }
 
 std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente& vente) {
+    const auto sessions = db_.getSessionsCaisse();
+    // The session that counted it; a sale stored before sessions were marked
+    // on sales is found by its seller and its time.
+    if (vente.sessionCaisseId) {
+        for (const auto& s : sessions)
+            if (s.id == *vente.sessionCaisseId) return s;
+        return std::nullopt;
+    }
     const std::string caissier = vente.validatedBy.value_or(vente.createdBy);
     const DateTime now = maintenantCaisse();
-    for (const auto& s : db_.getSessionsCaisse()) {
+    for (const auto& s : sessions) {
         if (s.caissierId != caissier) continue;
         const DateTime fin = s.dateFermeture.value_or(now);
         if (s.dateOuverture <= vente.date && vente.date <= fin) return s;
@@ -388,28 +451,49 @@ std::optional<SessionCaisse> CaisseService::trouverSessionPourVente(const Vente&
 }
 
 void CaisseService::annulerVente(const Vente& vente, bool encaissementsRendus) {
-    const TotauxPaiementsSession t = encaissementsRendus ? calculerTotauxPaiements(vente) : TotauxPaiementsSession{};
-    std::optional<SessionCaisse> ecrite;
+    std::vector<SessionCaisse> ecrites;
     dansUneEcriture([&] {
         auto trouvee = trouverSessionPourVente(vente);
-        if (!trouvee) return;
-        SessionCaisse& s = *trouvee;
         const auto moins = [](double total, double part) { return std::max(0.0, total - part); };
-        s.totalVentesTTC = moins(s.totalVentesTTC, netVente(vente));
-        s.totalEspeces = moins(s.totalEspeces, t.especes);
-        s.totalCB = moins(s.totalCB, t.cb);
-        s.totalCheques = moins(s.totalCheques, t.cheques);
-        s.totalVirements = moins(s.totalVirements, t.virements);
-        s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);
-        s.nombreVentes = std::max<std::int64_t>(0, s.nombreVentes - 1);
-        if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
-            s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
-        s.updatedAt = maintenantCaisse();
-        db_.updateSessionCaisse(s);
-        ecrite = std::move(s);
+        const auto retirer = [&](SessionCaisse& s, const TotauxPaiementsSession& t, bool avecVente) {
+            if (avecVente) {
+                s.totalVentesTTC = moins(s.totalVentesTTC, netVente(vente));
+                s.nombreVentes = std::max<std::int64_t>(0, s.nombreVentes - 1);
+            }
+            s.totalEspeces = moins(s.totalEspeces, t.especes);
+            s.totalCB = moins(s.totalCB, t.cb);
+            s.totalCheques = moins(s.totalCheques, t.cheques);
+            s.totalVirements = moins(s.totalVirements, t.virements);
+            s.totalAvoirs = moins(s.totalAvoirs, t.avoirs);
+            if (s.statut == StatutCaisse::fermee && s.fondCaisseFinal)
+                s.ecartCaisse = *s.fondCaisseFinal - (s.fondCaisseInitial + s.totalEspeces);
+            s.updatedAt = maintenantCaisse();
+            db_.updateSessionCaisse(s);
+            ecrites.push_back(s);
+        };
+        // The takings leave the drawer that counted them: the rest of an order
+        // paid at a later session comes out of that one.
+        Vente ici = vente, ailleurs = vente;
+        std::erase_if(ici.paiements, [&](const Paiement& p) {
+            return p.sessionCaisseId && trouvee && *p.sessionCaisseId != trouvee->id;
+        });
+        std::erase_if(ailleurs.paiements, [&](const Paiement& p) {
+            return !(p.sessionCaisseId && trouvee && *p.sessionCaisseId != trouvee->id);
+        });
+        const auto totaux = [&](const Vente& v) {
+            return encaissementsRendus ? calculerTotauxPaiements(v) : TotauxPaiementsSession{};
+        };
+        if (trouvee) retirer(*trouvee, totaux(ici), true);
+        if (!ailleurs.paiements.empty())
+            for (auto s : db_.getSessionsCaisse()) {
+                Vente part = ailleurs;
+                std::erase_if(part.paiements, [&](const Paiement& p) { return *p.sessionCaisseId != s.id; });
+                if (!part.paiements.empty()) retirer(s, totaux(part), false);
+            }
     });
     std::lock_guard lock(cacheMutex_);
-    if (ecrite && cache_ && cache_->id == ecrite->id) cache_ = ecrite;
+    for (const auto& e : ecrites)
+        if (cache_ && cache_->id == e.id) cache_ = e;
 }
 
 std::vector<SessionCaisse> CaisseService::getHistorique(const std::optional<DateTime>& debut,

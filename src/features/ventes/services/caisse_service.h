@@ -71,6 +71,11 @@ public:
     SessionCaisse appliquerOuverture(const std::string& caissierId, const std::string& caissierNom,
                                      double fondCaisse);
 
+    // A validation counts its sale in the cashier's session itself, in its
+    // own transaction. These two remain for the machines that still record
+    // it afterwards: they read the sale and its payments as stored (never the
+    // figures sent), refuse an unknown or unvalidated sale, a sale of another
+    // session and a negative amount, and count nothing twice.
     // Adds a validated sale to the session of the cashier that is open as stored
     // now ("Aucune caisse ouverte" without one).
     void enregistrerVente(const Vente& vente, const std::optional<std::string>& caissierId = std::nullopt);
@@ -79,6 +84,17 @@ public:
     // itself, its amount and its count, stays counted once.
     void enregistrerPaiementsAjoutes(const Vente& vente, const std::vector<Paiement>& ajoutes,
                                      const std::optional<std::string>& caissierId = std::nullopt);
+
+    // Inside the caller's write (a validation's transaction, server machine):
+    // counts the sale in the cashier's open session, its amount and count
+    // once and each of its payments not counted yet, or only the payments
+    // named by seulsPaiements, and marks on the sale what it counted (the
+    // caller stores the sale). The session as written; none when the cashier
+    // has no open session, and the sale then stays out of every session.
+    std::optional<SessionCaisse> compterDansSessionOuverte(Vente& vente, const std::string& caissierId,
+                                                           const std::vector<std::string>* seulsPaiements = nullptr);
+    // The session a server machine answered for this machine's cashier.
+    void retenirSession(std::optional<SessionCaisse> session);
 
     // Needs "caisse_fermer" from a logged-in user and closes the session of
     // the cashier named, never any open session. A deposit names an
@@ -122,6 +138,10 @@ private:
     // session it answers becomes the cached one.
     void enregistrerSurServeur(const char* operation, const Json& args);
     std::optional<SessionCaisse> trouverSessionPourVente(const Vente& vente);
+    // Reads the stored sale and counts it (or its payments named) in the
+    // cashier's open session, in one write.
+    void compterVenteStockee(const std::string& venteId, const std::optional<std::string>& caissierId,
+                             const std::vector<std::string>* seulsPaiements);
     std::optional<tresorerie::CompteTresorerie> compteCaisse();
     std::optional<tresorerie::CompteTresorerie> compteVersement(const std::string& id);
     // What the last closing left in the drawer, unless a session has been opened since.

@@ -98,6 +98,8 @@ protected:
         v.createdBy = caissier;
         v.validatedBy = caissier;
         v.statut = ventes::StatutVente::payee;
+        // Recording reads the sale as stored, as a validation left it.
+        service->addVente(v);
         return v;
     }
     SessionCaisse stockee(const std::string& id) {
@@ -186,6 +188,7 @@ TEST_F(CaisseServiceTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
     caisse->enregistrerVente(v, "caissier-1");
     const auto reste = paiement(TypePaiement::cb, 6000);
     v.paiements.push_back(reste);
+    service->updateVente(v);  // the rest, as its validation stored it
     caisse->enregistrerPaiementsAjoutes(v, {reste}, "caissier-1");
     caisse->enregistrerPaiementsAjoutes(v, {}, "caissier-1");  // a retry with nothing new
     const auto lu = stockee(s.id);
@@ -195,6 +198,64 @@ TEST_F(CaisseServiceTest, TheRestOfASaleCountedBeforeAddsOnlyItsNewTakings) {
     EXPECT_EQ(lu.totalCB, 6000);
     EXPECT_EQ(caisse->getSessionActuelle("caissier-1"), lu);
     EXPECT_EQ(refus([&] { caisse->enregistrerPaiementsAjoutes(v, {reste}, "caissier-2"); }), "Aucune caisse ouverte");
+}
+
+// The session's totals move only with what is stored: the figures a till
+// sends are never read, and recording a sale again counts nothing.
+TEST_F(CaisseServiceTest, RecordingCountsOnlyAStoredValidatedSaleOfTheSessionOnce) {
+    const auto s = ouvrir(1000);
+    plusTard();
+    const Vente reelle = vente("v1", 5000, {paiement(TypePaiement::especes, 5000)});
+    Vente envoyee = reelle;  // what a till claims: another amount, another payment
+    envoyee.lignes[0].prixUnitaireHT = 1;
+    envoyee.paiements = {paiement(TypePaiement::especes, -50000)};
+    caisse->enregistrerVente(envoyee, "caissier-1");
+    caisse->enregistrerVente(reelle, "caissier-1");  // recorded again
+    auto lu = stockee(s.id);
+    EXPECT_EQ(lu.nombreVentes, 1);
+    EXPECT_DOUBLE_EQ(lu.totalVentesTTC, 5000);
+    EXPECT_DOUBLE_EQ(lu.totalEspeces, 5000);
+    EXPECT_EQ(service->getVenteById("v1")->sessionCaisseId, s.id);
+
+    Vente inconnue = reelle;
+    inconnue.id = "jamais-stockee";
+    Vente brouillon = vente("v2", 800, {paiement(TypePaiement::especes, 800)});
+    brouillon.statut = ventes::StatutVente::brouillon;
+    service->updateVente(brouillon);
+    Vente autreSession = vente("v3", 700, {paiement(TypePaiement::especes, 700)});
+    autreSession.sessionCaisseId = "POS-autre";
+    service->updateVente(autreSession);
+    const Vente autreVendeur = vente("v4", 600, {paiement(TypePaiement::especes, 600)}, "caissier-2");
+    Vente avantOuverture = vente("v6", 400, {paiement(TypePaiement::especes, 400)});
+    avantOuverture.date = s.dateOuverture.subtract(std::chrono::seconds(1));
+    service->updateVente(avantOuverture);
+    Vente negatif = vente("v5", 100, {paiement(TypePaiement::especes, -100)});
+    const struct {
+        const char* nom;
+        std::function<void()> f;
+        std::string refus;
+    } cas[] = {
+        {"vente inconnue", [&] { caisse->enregistrerVente(inconnue, "caissier-1"); },
+         "Vente introuvable : jamais-stockee"},
+        {"brouillon", [&] { caisse->enregistrerVente(brouillon, "caissier-1"); }, "Cette vente n'est pas validée."},
+        {"vente d'une autre session", [&] { caisse->enregistrerVente(autreSession, "caissier-1"); },
+         "La vente TKT-v3 n'appartient pas à cette session de caisse."},
+        {"vente d'un autre caissier", [&] { caisse->enregistrerVente(autreVendeur, "caissier-1"); },
+         "La vente TKT-v4 n'appartient pas à cette session de caisse."},
+        {"vente d'avant l'ouverture", [&] { caisse->enregistrerVente(avantOuverture, "caissier-1"); },
+         "La vente TKT-v6 n'appartient pas à cette session de caisse."},
+        {"montant négatif", [&] { caisse->enregistrerVente(negatif, "caissier-1"); }, "Montant de paiement invalide"},
+        {"paiement inconnu",
+         [&] { caisse->enregistrerPaiementsAjoutes(reelle, {paiement(TypePaiement::especes, 900)}, "caissier-1"); },
+         "Paiement inconnu de la vente TKT-v1"},
+        {"paiement négatif envoyé",
+         [&] { caisse->enregistrerPaiementsAjoutes(reelle, {paiement(TypePaiement::especes, -900)}, "caissier-1"); },
+         "Montant de paiement invalide"},
+    };
+    for (const auto& k : cas) {
+        EXPECT_EQ(refus(k.f), k.refus) << k.nom;
+        EXPECT_EQ(stockee(s.id), lu) << k.nom << ": the session is left as stored";
+    }
 }
 
 TEST_F(CaisseServiceTest, ClosingShortBooksTheVarianceAndTheDepositInOneEntryAndTheDrawerWithoutEntries) {

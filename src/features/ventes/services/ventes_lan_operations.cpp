@@ -68,6 +68,8 @@ LanOperationRegistry::Handler operationDesVentes(std::function<Json(VentesDuServ
         users::enregistrerAuNomDeLAppelant(a, caller, s.acteur, "fermeParId", "fermeParNom");
         try {
             return f(s, a);
+        } catch (const PrixVenteChange& e) {
+            throw LanOperationRefused(e.what(), e.detail());
         } catch (const VenteRefusee& e) {
             throw LanOperationRefused(e.what());
         }
@@ -87,7 +89,11 @@ void registerVentesLanOperations(LanOperationRegistry& registry) {
                      const Vente v = s.ventes.validerVente(
                          Vente::fromJson(a.at("vente")), json::optString(a, "commandeId"),
                          json::stringOr(a, "userId", ""), json::stringOr(a, "userName", ""), &nouveaux);
-                     return Json{{"vente", v.toJson()}, {"paiementsNouveaux", paiementsVersServeur(nouveaux)}};
+                     // The session that counted it in this transaction, for the till's top bar.
+                     const auto session = s.caisse.getSessionActuelle(json::stringOr(a, "userId", ""));
+                     return Json{{"vente", v.toJson()},
+                                 {"paiementsNouveaux", paiementsVersServeur(nouveaux)},
+                                 {"session", session ? session->toJson() : Json()}};
                  }));
     registry.add(kOpFinaliserVente, LanOperationRight::feature("stocks", "reception_livraison"), operationDesVentes([](VentesDuServeur& s, const Json& a) {
                      const Vente v = s.ventes.finaliserVenteApresDestockage(json::requireString(a, "venteId"),
@@ -144,6 +150,7 @@ Json venteSurServeur(IsarDatabaseService& db, const char* operation, const Json&
     try {
         return db.repository().runOperation(operation, lanOperationKey(operation), args);
     } catch (const LanOperationRefused& e) {
+        if (auto prix = PrixVenteChange::depuisDetail(e.what(), e.detail())) throw *prix;
         throw VenteRefusee(e.what());
     }
 }

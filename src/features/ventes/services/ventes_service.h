@@ -35,6 +35,29 @@ inline constexpr const char* kVenteAnnulee = "Cette vente a été annulée.";
 inline constexpr const char* kCommandeDejaEncaissee = "Cette commande a déjà été encaissée.";
 inline constexpr const char* kCommandeAnnulee = "Cette commande a été annulée.";
 
+// A cart whose lines no longer carry the current prices: nothing was stored.
+// Its message names each article and its new price as the counter writes
+// it; the prices travel with it so that the counter can show the cart at
+// them and, once the cashier agrees, send that new cart.
+class PrixVenteChange : public VenteRefusee {
+public:
+    struct PrixActuel {
+        std::string ligneId;
+        double prix = 0;
+    };
+    PrixVenteChange(const std::string& message, std::vector<PrixActuel> prix)
+        : VenteRefusee(message), prix_(std::move(prix)) {}
+    const std::vector<PrixActuel>& prixActuels() const { return prix_; }
+    // The lines' prices as carried with a refusal over the LAN, and back.
+    Json detail() const;
+    static std::optional<PrixVenteChange> depuisDetail(const std::string& message, const Json& detail);
+    // The cart with the current prices on the lines named.
+    Vente appliquer(Vente panier) const;
+
+private:
+    std::vector<PrixActuel> prix_;
+};
+
 // The rules of a sale. The cart operations are pure: each takes a sale and
 // returns a new one, storing nothing. Validation and cancellation live in
 // their own files (ventes_service_validation.cpp, ventes_service_annulation.cpp)
@@ -141,6 +164,13 @@ public:
     std::optional<std::string> creerDemandeDestockage(const Vente& vente, const std::string& userId);
 
 private:
+    // The cart priced as the server machine prices it now: each line at its
+    // article's, variant's or set menu's current price for the client's
+    // group (an order's own lines at the order's prices), its discounts
+    // allowed by the seller's rights. Refused (PrixVenteChange) when a line
+    // shows another price, or with the reason when a discount is not allowed.
+    Vente venteAuxPrixDuServeur(const Vente& vente, const std::optional<Commande>& commande);
+    std::optional<std::string> groupeTarifDuClient(const Vente& vente);
     bool gestionStocks() const;
     bool stocksNegatifs() const;
     bool venteMultiEntrepot() const;

@@ -8,6 +8,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
+#include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
 #include "platform/number_format.h"
@@ -68,6 +69,9 @@ Vente VentesService::validerVenteSurServeur(const Vente& vente, const std::optio
     Json args{{"vente", vente.toJson()}, {"userId", userId}, {"userName", userName}, {"codeAppareil", codeAppareil()}};
     if (commandeId) args["commandeId"] = *commandeId;
     const Json r = venteSurServeur(db_, kOpValiderVente, args);
+    // The session that counted the sale, in the same transaction on the server.
+    if (const Json* s = json::find(r, "session"); s && aval_.caisse)
+        aval_.caisse->retenirSession(s->is_object() ? std::optional(SessionCaisse::fromJson(*s)) : std::nullopt);
     if (paiementsNouveaux) {
         paiementsNouveaux->clear();
         if (const Json* p = json::find(r, "paiementsNouveaux"); p && p->is_array())
@@ -256,10 +260,22 @@ Vente VentesService::revaliderVente(const Vente& stockee, const Vente& vente,
     }
     if (paiementsNouveaux) *paiementsNouveaux = nouveaux;
     if (nouveaux.empty()) return stockee;
+    for (auto& p : nouveaux) {
+        if (!(p.montant >= 0)) throw VenteRefusee("Montant de paiement invalide");
+        // Only the server machine marks what a session counted.
+        p.sessionCaisseId.reset();
+    }
     Vente maj = stockee;
     maj.paiements.insert(maj.paiements.end(), nouveaux.begin(), nouveaux.end());
     maj.updatedAt = MongoSyncService::now();
     enUnTout([&] {
+        // The takings enter the drawer of the cashier's open session in the
+        // same transaction; a sale counted by no session before adds only them.
+        if (aval_.caisse) {
+            std::vector<std::string> ids;
+            for (const auto& p : nouveaux) ids.push_back(p.id);
+            aval_.caisse->compterDansSessionOuverte(maj, userId, maj.sessionCaisseId ? nullptr : &ids);
+        }
         db_.updateVente(maj);
         // The rest of an order this very sale cashed: the order follows its payments.
         if (commandeId)
@@ -296,9 +312,15 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         // The order as stored now: one order gives one sale, whichever tills
         // cash it; its status moves in this same transaction.
         const auto commande = commandeId ? commandeAEncaisser(*commandeId) : std::nullopt;
-        verifierStocksDisponibles(vente, commandeId);
-        validee = vente;
-        validee.pointsFideliteGagnes = pointsDeLaVente(vente);
+        // The prices and discounts as the server derives them; the till's
+        // totals follow from them.
+        validee = venteAuxPrixDuServeur(vente, commande);
+        if (validee.resteAPayer() > 0.01 + 1e-7 && !validation_aides::renseigne(validee.clientId))
+            throw VenteRefusee("La vente n'est pas entièrement payée");
+        validee.sessionCaisseId.reset();
+        for (auto& p : validee.paiements) p.sessionCaisseId.reset();
+        verifierStocksDisponibles(validee, commandeId);
+        validee.pointsFideliteGagnes = pointsDeLaVente(validee);
         if (vente.reference.starts_with("BR-")) {
             if (!aval_.facturation) throw VenteRefusee("Numérotation des tickets indisponible");
             validee.reference = aval_.facturation->generateNumeroTicketPOS(codeAppareil());
@@ -310,6 +332,9 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
         validee.validatedAt = now;
         validee.date = now;
         validee.enParking = false;
+        // Counted in the cashier's open session in this same transaction, so
+        // that no recount or retry between the two ever counts it twice.
+        if (aval_.caisse) aval_.caisse->compterDansSessionOuverte(validee, userId);
         if (stockee)
             db_.updateVente(validee);
         else

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/currency/app_constants.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/users/services/user_service.h"
@@ -352,6 +353,51 @@ TEST_F(ValidationVenteTest, ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClien
     }
 }
 
+// A discount is the seller's right, or the client's or the order's own.
+TEST_F(ValidationVenteTest, ADiscountBeyondTheSellersRightsIsRefusedWithTheReason) {
+    acteur.isAdmin = false;
+    acteur.directPermissions.set("pos", {"paiement_encaisser"});
+    struct Cas {
+        const char* nom;
+        double remiseGlobale, remiseLigne;
+        std::vector<std::string> droits;
+        std::string refus;  // empty: validated
+    };
+    const std::vector<Cas> cas = {
+        {"remise globale sans droit", 99, 0, {}, "Vous n'avez pas le droit d'appliquer une remise globale."},
+        {"remise de ligne sans droit", 0, 50, {}, "Vous n'avez pas le droit d'appliquer une remise sur une ligne."},
+        {"remise globale avec droit", 10, 0, {"panier_remise_globale"}, ""},
+        {"remise de ligne avec droit", 0, 20, {"panier_remise_ligne"}, ""},
+    };
+    for (const Cas& k : cas) {
+        std::vector<std::string> droits = k.droits;
+        droits.push_back("paiement_encaisser");
+        acteur.directPermissions.set("pos", droits);
+        Vente v = panier({});
+        v.remiseGlobale = k.remiseGlobale;
+        v.lignes[0].remise = k.remiseLigne;
+        v.paiements = {especes("p-" + std::string(k.nom), v.montantHT())};
+        const std::size_t avant = service->getVentes().size();
+        if (k.refus.empty()) {
+            const Vente validee = valider(v);
+            EXPECT_DOUBLE_EQ(service->getVenteById(validee.id)->remiseGlobale, k.remiseGlobale) << k.nom;
+        } else {
+            EXPECT_EQ(refus([&] { valider(v); }), k.refus) << k.nom;
+            EXPECT_EQ(service->getVentes().size(), avant) << k.nom << ": nothing stored";
+        }
+    }
+    // The client's own discount, applied by the counter when the client is chosen, needs no right.
+    acteur.directPermissions.set("pos", {"paiement_encaisser"});
+    clients::Client c = client();
+    c.remiseIndividuelleType = "pourcentage";
+    c.remiseIndividuelleValeur = 5;
+    service->updateClientModel(c);
+    Vente v = panier({}, "cli-1");
+    v.remiseGlobale = 5;
+    v.paiements = {especes("p-client", v.montantHT())};
+    EXPECT_DOUBLE_EQ(service->getVenteById(valider(v).id)->remiseGlobale, 5);
+}
+
 // A till in client mode: no database of its own, the real data repository
 // over the LAN client connection to the server machine's real LAN server.
 struct PosteVenteClient : tavrin::testing::LanClientMachineInTempDir<> {
@@ -444,6 +490,41 @@ TEST_F(ValidationVenteLanTest, ACancellationRetriedOnAClientTillReversesEachStep
     EXPECT_EQ(client().pointsFidelite, 40);
     // Done: nothing of this cancellation is left to remember.
     EXPECT_FALSE(till->prefs.containsKey("vente_annulation_etapes_" + v.id));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The article's price changed on the server while the till still showed the
+// old one, or the till sent a price of its own: the server refuses with the
+// new price, stores nothing, and the cart at that price goes through.
+TEST_F(ValidationVenteLanTest, ATillShowingAnotherPriceIsRefusedWithTheCurrentOneThenSellsAtIt) {
+    a1.prixVente = 4300;
+    service->updateArticle(a1);
+    for (const double envoye : {4200.0, 1.0}) {
+        Vente v = panier({});
+        v.lignes[0].prixUnitaireHT = envoye;
+        v.paiements = {especes("p", v.montantHT())};
+        const std::size_t avant = service->getVentes().size();
+        const double stockAvant = stockAt("a1", "E1");
+        try {
+            till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier");
+            ADD_FAILURE() << envoye << " accepted";
+        } catch (const ventes::PrixVenteChange& e) {
+            EXPECT_EQ(std::string(e.what()), "Le prix de Article a1 a changé : " + AppConstants::formatCurrency(4300));
+            EXPECT_EQ(service->getVentes().size(), avant);
+            EXPECT_DOUBLE_EQ(stockAt("a1", "E1"), stockAvant);
+            // The cashier agrees: the cart at the current price is paid for again.
+            Vente confirmee = e.appliquer(v);
+            confirmee.paiements = {especes("p2", confirmee.montantHT())};
+            const Vente validee = till->ventes.validerVente(confirmee, std::nullopt, "caissier", "Caissier");
+            EXPECT_DOUBLE_EQ(service->getVenteById(validee.id)->lignes.at(0).prixUnitaireHT, 4300);
+            EXPECT_DOUBLE_EQ(service->getVenteById(validee.id)->montantHT(), 4300 * 2.5);
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ const store::EmbeddedSchema<PaiementEmbedded>& PaiementEmbedded::schema() {
         prop("reference", &P::reference),
         prop("date", &P::date),
         prop("nomMode", &P::nomMode),
+        prop("sessionCaisseId", &P::sessionCaisseId),
     });
     return s;
 }
@@ -24,6 +25,7 @@ PaiementEmbedded PaiementEmbedded::fromDomain(const ventes::Paiement& p) {
         .reference = p.reference,
         .date = p.date,
         .nomMode = p.nomMode,
+        .sessionCaisseId = p.sessionCaisseId,
     };
 }
 
@@ -35,6 +37,7 @@ ventes::Paiement PaiementEmbedded::toDomain() const {
         .montant = montant,
         .reference = reference,
         .date = date,
+        .sessionCaisseId = sessionCaisseId,
     };
 }
 

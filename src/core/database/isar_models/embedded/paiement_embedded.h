@@ -18,6 +18,7 @@ struct PaiementEmbedded {
     std::optional<std::string> reference{};
     DateTime date{};
     std::optional<std::string> nomMode{};
+    std::optional<std::string> sessionCaisseId{};
 
     static const store::EmbeddedSchema<PaiementEmbedded>& schema();
     static PaiementEmbedded fromDomain(const ventes::Paiement& p);

@@ -32,6 +32,7 @@ const store::CollectionSchema<VenteIsar>& VenteIsar::schema() {
         prop("validatedAt", &V::validatedAt),
         prop("updatedAt", &V::updatedAt),
         prop("mouvementDestockageId", &V::mouvementDestockageId),
+        prop("sessionCaisseId", &V::sessionCaisseId),
     });
     return s;
 }
@@ -62,6 +63,7 @@ VenteIsar VenteIsar::fromDomain(const ventes::Vente& v) {
         .validatedAt = v.validatedAt,
         .updatedAt = v.updatedAt,
         .mouvementDestockageId = v.mouvementDestockageId,
+        .sessionCaisseId = v.sessionCaisseId,
     };
     o.lignes.reserve(v.lignes.size());
     for (const auto& l : v.lignes) o.lignes.push_back(LigneVenteEmbedded::fromDomain(l));
@@ -96,6 +98,7 @@ ventes::Vente VenteIsar::toDomain() const {
         .validatedBy = validatedBy,
         .validatedByName = validatedByName,
         .validatedAt = validatedAt,
+        .sessionCaisseId = sessionCaisseId,
     };
     v.lignes.reserve(lignes.size());
     for (const auto& l : lignes) v.lignes.push_back(l.toDomain());

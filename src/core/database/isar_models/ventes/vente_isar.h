@@ -46,6 +46,7 @@ struct VenteIsar {
     std::optional<DateTime> validatedAt{};
     std::optional<DateTime> updatedAt{};
     std::optional<std::string> mouvementDestockageId{};
+    std::optional<std::string> sessionCaisseId{};
 
     static const store::CollectionSchema<VenteIsar>& schema();
     static VenteIsar fromDomain(const ventes::Vente& v);
