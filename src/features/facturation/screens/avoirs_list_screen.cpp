@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
@@ -254,41 +255,36 @@ void AvoirsListScreen::handleAction(const QString& value, const Avoir& a) {
 }
 
 void AvoirsListScreen::valider(const Avoir& a) {
-    QPointer<AvoirsListScreen> self(this);
     if (!listes::confirmer(this, "validerAvoirDialog", "Valider l'avoir",
                            "Voulez-vous valider l'avoir " + ecranTexte(a.numero) + " ?", "Annuler", "Valider", kAvGreen))
         return;
-    FacturationService& fs = services_.service();
-    try {
-        // The validation time is the device's own clock; who validated stays as it was.
-        fs.updateAvoir(a.copyWith(StatutAvoir::valide, DateTime::now()));
-    } catch (const std::exception& e) {
-        if (self)
-            showMessage(self, "Erreur lors de la validation: " + QString::fromUtf8(e.what()), MessageKind::failure);
-        return;
-    }
-    if (!self) return;
-    loadData();
-    showMessage(this, QString::fromUtf8("Avoir validé avec succès"), MessageKind::success);
+    FacturationService* service = &services_.service();
+    // Kept across presses: a press after a lost answer is the same validation.
+    static LanActionsParDocument validations;
+    const std::string id = a.id;
+    // The stored credit note decides: one cancelled elsewhere since the list was read is refused.
+    listes::presserStatut(this, press_, validations, id, [service, id] { service->validerAvoir(id); },
+                          [this] { loadData(); },
+                          {.enCours = QString::fromUtf8("Enregistrement en cours..."),
+                           .reussite = QString::fromUtf8("Avoir validé avec succès"),
+                           .sorte = MessageKind::success,
+                           .prefixeErreur = QString::fromUtf8("Erreur lors de la validation: ")});
 }
 
 void AvoirsListScreen::annuler(const Avoir& a) {
-    QPointer<AvoirsListScreen> self(this);
     if (!listes::confirmer(this, "annulerAvoirDialog", "Annuler l'avoir",
                            "Voulez-vous annuler l'avoir " + ecranTexte(a.numero) + " ?", "Non", "Annuler l'avoir",
                            kAvOrange))
         return;
-    FacturationService& fs = services_.service();
-    try {
-        fs.updateAvoir(a.copyWith(StatutAvoir::annule));
-    } catch (const std::exception& e) {
-        if (self)
-            showMessage(self, "Erreur lors de l'annulation: " + QString::fromUtf8(e.what()), MessageKind::failure);
-        return;
-    }
-    if (!self) return;
-    loadData();
-    showMessage(this, QString::fromUtf8("Avoir annulé"), MessageKind::warning);
+    FacturationService* service = &services_.service();
+    static LanActionsParDocument annulations;
+    const std::string id = a.id;
+    listes::presserStatut(this, press_, annulations, id, [service, id] { service->annulerAvoir(id); },
+                          [this] { loadData(); },
+                          {.enCours = QString::fromUtf8("Annulation en cours..."),
+                           .reussite = QString::fromUtf8("Avoir annulé"),
+                           .sorte = MessageKind::warning,
+                           .prefixeErreur = QString::fromUtf8("Erreur lors de l'annulation: ")});
 }
 
 void AvoirsListScreen::showDetails(const Avoir& a) {

@@ -84,6 +84,7 @@ private:
     QComboBox* statutFilter_ = nullptr;
     QComboBox* modeFilter_ = nullptr;
     ventes::LatestLoad load_{this};
+    BusyPress press_{this};
     Subscription refreshWatch_;
 };
 

@@ -202,20 +202,20 @@ TEST_F(AvoirsListTest, ServiceRefusesAStatusWithoutItsRight) {
     EXPECT_EQ(service->getAllAvoirs()[0].statut, StatutAvoir::brouillon);
 
     EXPECT_THROW(
-        try { fs->updateAvoir(a.copyWith(StatutAvoir::valide, now)); } catch (const std::runtime_error& e) {
+        try { fs->validerAvoir(a.id); } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), kPermissionRefusee);
             throw;
         },
         std::runtime_error);
-    fs->updateAvoir(a.copyWith(StatutAvoir::annule));
+    fs->annulerAvoir(a.id);
     EXPECT_EQ(service->getAllAvoirs()[0].statut, StatutAvoir::annule);
 
     Reglement r{.id = "reg_1", .numero = "REG-2026-00001", .montant = 500, .statut = StatutReglement::brouillon};
     service->addReglement(r);
-    EXPECT_THROW(fs->updateReglement(r.copyWith(StatutReglement::valide, now)), std::runtime_error);
-    EXPECT_THROW(fs->updateReglement(r.copyWith(StatutReglement::annule, now)), std::runtime_error);
+    EXPECT_THROW(fs->validerReglement(r.id), std::runtime_error);
+    EXPECT_THROW(fs->annulerReglement(r.id, ""), std::runtime_error);
     users->logout();
-    EXPECT_THROW(fs->updateAvoir(a.copyWith(StatutAvoir::annule)), std::runtime_error);
+    EXPECT_THROW(fs->annulerAvoir(a.id), std::runtime_error);
     EXPECT_EQ(service->getAllReglements()[0].statut, StatutReglement::brouillon);
 }
 

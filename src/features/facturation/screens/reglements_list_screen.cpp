@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/repository/posted_value_notifier.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
@@ -215,7 +216,7 @@ void ReglementsListScreen::handleAction(const QString& value, const Reglement& r
         if (listes::confirmer(this, "validerReglementDialog", QString::fromUtf8("Valider le règlement"),
                               QString::fromUtf8("Voulez-vous valider le règlement ") + ecranTexte(r.numero) + " ?",
                               "Annuler", "Valider", kRgGreen))
-            changerStatut(r, StatutReglement::valide);
+            valider(r);
     } else if (value == "cancel") {
         if (listes::confirmer(this, "annulerReglementDialog", QString::fromUtf8("Annuler le règlement"),
                               QString::fromUtf8("Voulez-vous annuler le règlement ") + ecranTexte(r.numero) + " ?",
@@ -233,52 +234,32 @@ void ReglementsListScreen::handleAction(const QString& value, const Reglement& r
     }
 }
 
-void ReglementsListScreen::changerStatut(const Reglement& r, StatutReglement statut) {
-    QPointer<ReglementsListScreen> self(this);
-    const bool validation = statut == StatutReglement::valide;
+void ReglementsListScreen::valider(const Reglement& r) {
     FacturationService* service = &services_.service();
-    // Only the status and its time move: allocations, entries and invoices stay as they are.
-    const Reglement change = r.copyWith(statut, MongoSyncService::now());
-    press_.run(
-        [service, change, self, validation]() -> std::function<void()> {
-            service->updateReglement(change);
-            return [self, validation] {
-                if (!self) return;
-                self->loadData();
-                if (validation) showMessage(self, QString::fromUtf8("Règlement validé avec succès"), MessageKind::success);
-                else showMessage(self, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
-            };
-        },
-        [self, validation](const QString& e) {
-            if (self)
-                showMessage(self,
-                            QString::fromUtf8(validation ? "Erreur lors de la validation: "
-                                                         : "Erreur lors de l'annulation: ") +
-                                e,
-                            MessageKind::failure);
-        },
-        QString::fromUtf8("Enregistrement en cours..."));
+    // Kept across presses: a press after a lost answer is the same validation.
+    static LanActionsParDocument validations;
+    const std::string id = r.id;
+    // The stored settlement decides: one cancelled elsewhere since the list was read is refused.
+    listes::presserStatut(this, press_, validations, id, [service, id] { service->validerReglement(id); },
+                          [this] { loadData(); },
+                          {.enCours = QString::fromUtf8("Enregistrement en cours..."),
+                           .reussite = QString::fromUtf8("Règlement validé avec succès"),
+                           .sorte = MessageKind::success,
+                           .prefixeErreur = QString::fromUtf8("Erreur lors de la validation: ")});
 }
 
 void ReglementsListScreen::annuler(const Reglement& r) {
-    QPointer<ReglementsListScreen> self(this);
     FacturationService* service = &services_.service();
+    static LanActionsParDocument annulations;
     const std::string id = r.id;
-    press_.run(
-        [service, id, self]() -> std::function<void()> {
-            // A cancelled settlement pays nothing any more: its amounts go back to
-            // the invoices it paid and its entry is reversed, in one operation.
-            service->annulerReglement(id, "");
-            return [self] {
-                if (!self) return;
-                self->loadData();
-                showMessage(self, QString::fromUtf8("Règlement annulé"), MessageKind::warning);
-            };
-        },
-        [self](const QString& e) {
-            if (self) showMessage(self, QString::fromUtf8("Erreur lors de l'annulation: ") + e, MessageKind::failure);
-        },
-        QString::fromUtf8("Annulation en cours..."));
+    // A cancelled settlement pays nothing any more: its amounts go back to
+    // the invoices it paid and its entry is reversed, in one operation.
+    listes::presserStatut(this, press_, annulations, id, [service, id] { service->annulerReglement(id, ""); },
+                          [this] { loadData(); },
+                          {.enCours = QString::fromUtf8("Annulation en cours..."),
+                           .reussite = QString::fromUtf8("Règlement annulé"),
+                           .sorte = MessageKind::warning,
+                           .prefixeErreur = QString::fromUtf8("Erreur lors de l'annulation: ")});
 }
 
 void ReglementsListScreen::showDetails(const Reglement& r) {

@@ -61,7 +61,7 @@ private:
     void loadPermissions();
     void refreshView();
     void showDetails(const Reglement& r);
-    void changerStatut(const Reglement& r, StatutReglement statut);
+    void valider(const Reglement& r);
     void annuler(const Reglement& r);
     ventes::Card card(const Reglement& r) const;
 

@@ -64,6 +64,23 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                                                              json::stringOr(a, "motif", ""));
                      return Json{{"reglement", r.toJson()}};
                  }));
+    registry.add(kOpValiderReglement, factureRegle([](FacturationService& fs, const Json& a) {
+                     return Json{{"reglement", fs.validerReglement(json::requireString(a, "reglementId")).toJson()}};
+                 }));
+    registry.add(kOpAutoriserSoldeFacture, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        // The note names the asking account; only a machine names the user signed in at its till.
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        const std::string nom = caller.machine || !acteur ? json::stringOr(args, "userName", "") : acteur->fullName();
+        return factureRegle([nom](FacturationService& fs, const Json& a) {
+            return Json{{"facture", fs.autoriserSoldeFacture(json::requireString(a, "factureId"), nom).toJson()}};
+        })(db, caller, args);
+    });
+    registry.add(kOpValiderAvoir, factureRegle([](FacturationService& fs, const Json& a) {
+                     return Json{{"avoir", fs.validerAvoir(json::requireString(a, "avoirId")).toJson()}};
+                 }));
+    registry.add(kOpAnnulerAvoir, factureRegle([](FacturationService& fs, const Json& a) {
+                     return Json{{"avoir", fs.annulerAvoir(json::requireString(a, "avoirId")).toJson()}};
+                 }));
 }
 
 Json facturationSurServeur(IsarDatabaseService& db, const char* operation, const Json& args) {

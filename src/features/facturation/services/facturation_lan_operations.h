@@ -15,6 +15,10 @@ inline constexpr const char* kOpAnnulerFacture = "annulerFacture";
 inline constexpr const char* kOpAnnulerReglement = "annulerReglement";
 inline constexpr const char* kOpValiderFacture = "validerFacture";
 inline constexpr const char* kOpCreerFacture = "creerFacture";
+inline constexpr const char* kOpValiderReglement = "validerReglement";
+inline constexpr const char* kOpValiderAvoir = "validerAvoir";
+inline constexpr const char* kOpAnnulerAvoir = "annulerAvoir";
+inline constexpr const char* kOpAutoriserSoldeFacture = "autoriserSoldeFacture";
 
 void registerFacturationLanOperations(LanOperationRegistry& registry);
 

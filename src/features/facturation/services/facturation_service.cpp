@@ -233,21 +233,65 @@ std::vector<Reglement> FacturationService::getReglements() { return db().getAllR
 
 std::vector<Avoir> FacturationService::getAvoirs() { return db().getAllAvoirs(); }
 
-void FacturationService::updateAvoir(const Avoir& a) {
-    switch (a.statut) {
-        case StatutAvoir::valide: exigerDroit("valider_avoir"); break;
-        case StatutAvoir::annule: exigerDroit("annuler_avoir"); break;
-        case StatutAvoir::rembourse: exigerDroit("rembourser_avoir"); break;
-        case StatutAvoir::brouillon: exigerDroit("modifier_avoir"); break;
-    }
-    db().updateAvoir(a);
+namespace {
+
+std::optional<Avoir> avoirStocke(IsarDatabaseService& d, const std::string& id) {
+    for (auto& a : d.getAllAvoirs())
+        if (a.id == id) return std::move(a);
+    return std::nullopt;
 }
 
-void FacturationService::updateReglement(const Reglement& r) {
-    // Only two rights exist for settlements: putting one back to draft
-    // undoes a validation, so it asks for the validation right.
-    exigerDroit(r.statut == StatutReglement::annule ? "annuler_reglement" : "valider_reglement");
-    db().updateReglement(r);
+}  // namespace
+
+Avoir FacturationService::validerAvoir(const std::string& avoirId) {
+    exigerDroit("valider_avoir");
+    if (!db().hasDatabase())
+        return Avoir::fromJson(facturationSurServeur(db(), kOpValiderAvoir, Json{{"avoirId", avoirId}}).at("avoir"));
+    return db().runBatchedSyncEvents([&] {
+        auto a = avoirStocke(db(), avoirId);
+        if (!a) throw std::runtime_error("Avoir non trouvé");
+        if (a->statut == StatutAvoir::annule)
+            throw std::runtime_error("Cet avoir a été annulé entre-temps : il ne peut plus être validé");
+        if (a->statut != StatutAvoir::brouillon) throw std::runtime_error("Cet avoir est déjà validé");
+        // Who validated is not recorded by the list: only the status and its time.
+        const Avoir valide = a->copyWith(StatutAvoir::valide, maintenant());
+        db().updateAvoir(valide);
+        return valide;
+    });
+}
+
+Avoir FacturationService::annulerAvoir(const std::string& avoirId) {
+    exigerDroit("annuler_avoir");
+    if (!db().hasDatabase())
+        return Avoir::fromJson(facturationSurServeur(db(), kOpAnnulerAvoir, Json{{"avoirId", avoirId}}).at("avoir"));
+    return db().runBatchedSyncEvents([&] {
+        auto a = avoirStocke(db(), avoirId);
+        if (!a) throw std::runtime_error("Avoir non trouvé");
+        if (a->statut == StatutAvoir::annule) throw std::runtime_error("Cet avoir est déjà annulé");
+        if (a->statut == StatutAvoir::rembourse)
+            throw std::runtime_error("Cet avoir a été remboursé : il ne peut plus être annulé");
+        const Avoir annule = a->copyWith(StatutAvoir::annule);
+        db().updateAvoir(annule);
+        return annule;
+    });
+}
+
+Reglement FacturationService::validerReglement(const std::string& reglementId) {
+    exigerDroit("valider_reglement");
+    if (!db().hasDatabase())
+        return Reglement::fromJson(
+            facturationSurServeur(db(), kOpValiderReglement, Json{{"reglementId", reglementId}}).at("reglement"));
+    return db().runBatchedSyncEvents([&] {
+        auto r = db().getReglementById(reglementId);
+        if (!r) throw std::runtime_error("Règlement non trouvé");
+        if (r->statut == StatutReglement::annule)
+            throw std::runtime_error("Ce règlement a été annulé entre-temps : il ne peut plus être validé");
+        if (r->statut == StatutReglement::valide) throw std::runtime_error("Ce règlement est déjà validé");
+        // Only the status and its time: allocations, entries and invoices stay as they are.
+        const Reglement valide = r->copyWith(StatutReglement::valide, maintenant());
+        db().updateReglement(valide);
+        return valide;
+    });
 }
 
 std::vector<Echeance> FacturationService::getEcheances() { return db().getAllEcheances(); }
@@ -563,20 +607,33 @@ std::vector<Reglement> FacturationService::reglementsAffectes(const std::string&
 }
 
 Facture FacturationService::autoriserSoldeFacture(const std::string& factureId, const std::string& userName) {
-    auto f = getFactureById(factureId);
-    if (!f) throw std::runtime_error("Facture non trouvée");
-    if (!f->estFactureAcompte()) throw std::runtime_error("Cette facture n'est pas en acompte");
-    if (f->soldeAutoriseEnTresorerie) return *f;
-    const DateTime now = maintenant();
-    std::string notes;
-    if (f->notesInternes && !trim(*f->notesInternes).empty()) notes = trim(*f->notesInternes) + "\n";
-    notes += "[" + now.toUtc().toIso8601String() + "] Solde autorisé depuis la fiche client par " + userName + ".";
-    Facture copie = f->copyWith({.dateAutorisationSolde = now,
-                                 .notesInternes = notes,
-                                 .soldeAutoriseEnTresorerie = true,
-                                 .updatedAt = now});
-    updateFacture(copie);
-    return copie;
+    if (!db().hasDatabase()) {
+        const Facture f = Facture::fromJson(
+            facturationSurServeur(db(), kOpAutoriserSoldeFacture, Json{{"factureId", factureId}, {"userName", userName}})
+                .at("facture"));
+        bump();
+        return f;
+    }
+    // Read and written in one transaction: a payment landing meanwhile keeps
+    // its paid amount and status, only the authorisation's fields move.
+    const Facture ecrite = db().runBatchedSyncEvents([&] {
+        auto f = db().getFactureById(factureId);
+        if (!f) throw std::runtime_error("Facture non trouvée");
+        if (!f->estFactureAcompte()) throw std::runtime_error("Cette facture n'est pas en acompte");
+        if (f->soldeAutoriseEnTresorerie) return *f;
+        const DateTime now = maintenant();
+        std::string notes;
+        if (f->notesInternes && !trim(*f->notesInternes).empty()) notes = trim(*f->notesInternes) + "\n";
+        notes += "[" + now.toUtc().toIso8601String() + "] Solde autorisé depuis la fiche client par " + userName + ".";
+        Facture copie = f->copyWith({.dateAutorisationSolde = now,
+                                     .notesInternes = notes,
+                                     .soldeAutoriseEnTresorerie = true,
+                                     .updatedAt = now});
+        db().updateFacture(copie);
+        return copie;
+    });
+    bump();
+    return ecrite;
 }
 
 std::optional<MarqueurTiersPayant> FacturationService::lireMarqueurTiersPayant(const Facture& f) {
@@ -1014,6 +1071,7 @@ Reglement FacturationService::creerReglementRemboursementFacture(const std::stri
 }
 
 Reglement FacturationService::annulerReglement(const std::string& reglementId, const std::string& motif) {
+    exigerDroit("annuler_reglement");
     if (!db().hasDatabase()) {
         const Reglement r = Reglement::fromJson(
             facturationSurServeur(db(), kOpAnnulerReglement, Json{{"reglementId", reglementId}, {"motif", motif}})

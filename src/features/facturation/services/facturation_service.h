@@ -110,11 +110,16 @@ public:
     std::vector<Reglement> getReglements();
     // Every credit note, in storage order (the server's list on a LAN client).
     std::vector<Avoir> getAvoirs();
-    // Status changes of the list screens, stored as given with their change
-    // event; nothing else moves (no invoice, entry, allocation or change
-    // counter). The signed-in user needs the right of the status being set.
-    void updateAvoir(const Avoir& a);
-    void updateReglement(const Reglement& r);
+    // Status changes of the list screens: each reads the record as stored, in
+    // the transaction of its write, and refuses in French what that status no
+    // longer allows (a record cancelled or validated on another machine since
+    // the list was read, even after a confirmation shown before); only the
+    // status and its time move (no invoice, entry, allocation or change
+    // counter). The signed-in user needs the status's right. On a client
+    // machine the server runs them, once per key of the user's action.
+    Avoir validerAvoir(const std::string& avoirId);
+    Avoir annulerAvoir(const std::string& avoirId);
+    Reglement validerReglement(const std::string& reglementId);
     std::vector<Echeance> getEcheances();
     std::vector<ConditionPaiement> getConditionsPaiement();
     std::optional<ConditionPaiement> getConditionPaiementParDefaut();

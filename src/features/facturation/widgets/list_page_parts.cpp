@@ -18,7 +18,9 @@
 #include <exception>
 
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/screen_load.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
 #include "features/users/widgets/admin_list_scaffold.h"
@@ -174,6 +176,26 @@ bool dansPeriode(const DateTime& t, const DateRange& period) {
 
 QString textePeriode(const std::optional<DateRange>& period) {
     return period ? period->start.toString("dd/MM") + " - " + period->end.toString("dd/MM") : QString::fromUtf8("Période");
+}
+
+void presserStatut(QWidget* page, BusyPress& press, LanActionsParDocument& actions, const std::string& documentId,
+                   std::function<void()> operation, std::function<void()> recharger, StatutPresse textes) {
+    QPointer<QWidget> self(page);
+    auto* cles = &actions;  // a function's static: it outlives every page and worker
+    press.run(
+        [cles, documentId, operation = std::move(operation), self, recharger = std::move(recharger),
+         reussite = textes.reussite, sorte = textes.sorte]() -> std::function<void()> {
+            cles->executer(documentId, {}, operation);
+            return [self, recharger, reussite, sorte] {
+                if (!self) return;
+                recharger();
+                showMessage(self, reussite, sorte);
+            };
+        },
+        [self, prefixe = textes.prefixeErreur](const QString& e) {
+            if (self) showMessage(self, prefixe + e, MessageKind::failure);
+        },
+        textes.enCours);
 }
 
 bool confirmer(QWidget* context, const char* name, const QString& title, const QString& text, const QString& no,

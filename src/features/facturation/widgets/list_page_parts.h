@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/widgets/date_range_picker.h"
+#include "core/widgets/message_bar.h"
 #include "features/facturation/widgets/document_list_skeleton.h"
 #include "features/ventes/screens/card_list.h"
 #include "platform/date_time.h"
@@ -20,6 +21,11 @@ class QObject;
 class QPushButton;
 class QStackedWidget;
 class QWidget;
+
+namespace tavrin {
+class BusyPress;
+class LanActionsParDocument;
+}  // namespace tavrin
 
 namespace tavrin::facturation {
 
@@ -81,6 +87,21 @@ QString textePeriode(const std::optional<DateRange>& period);
 // The confirmation of a status change: true only for the confirming button.
 bool confirmer(QWidget* context, const char* name, const QString& title, const QString& text, const QString& no,
                const QString& yes, const QColor& yesColor);
+
+// A status operation pressed on one record of a list page. It runs on a
+// worker under the record's action key, kept by `actions` until the operation
+// goes through, so that a press after a lost answer meets the server's first
+// result rather than a refusal of a second run; then the page reloads and says
+// `reussite`. A refusal shows `prefixeErreur` and the service's text. The
+// operation owns what it uses (the service, the record's id), never the page.
+struct StatutPresse {
+    QString enCours;
+    QString reussite;
+    MessageKind sorte = MessageKind::success;
+    QString prefixeErreur;
+};
+void presserStatut(QWidget* page, BusyPress& press, LanActionsParDocument& actions, const std::string& documentId,
+                   std::function<void()> operation, std::function<void()> recharger, StatutPresse textes);
 
 // One line of a detail dialog.
 struct LigneDetail {

@@ -213,6 +213,72 @@ TEST_F(UsersCreationTest, TheScreenClosedWhileTheWelcomeNoticesRunLetsThemEnd) {
     EXPECT_TRUE(users->getUserByPersonnelId(2));
 }
 
+// A load that read the accounts before a creation was applied, delivered
+// after it (a slow read beside a quick creation), must not take the new
+// account out of the cache: the screen closed then would leave it unknown.
+TEST_F(UsersCreationTest, ALoadReadBeforeACreationDoesNotTakeTheNewAccountAway) {
+    member(2, "Ab", "Cd Ef", "ab@x.test", "0600");
+    personnel::setPersonnelWelcomeSenders({});
+    bool hold = false;
+    std::vector<std::function<void()>> held;
+    screen = std::make_unique<UsersManagementScreen>(UsersManagementScreen::Options{
+        .users = users.get(),
+        .database = service.get(),
+        .refreshCounter = &refresh,
+        .gestionEntrepots = [] { return false; },
+        .worker = [&](std::function<void()> work, std::function<void()> done) {
+            work();
+            if (hold) held.push_back(std::move(done));
+            else done();
+        }});
+    screen->show();
+    hold = true;
+    screen->reload();  // reads the accounts now, before the creation
+    hold = false;
+    ASSERT_EQ(held.size(), 1u);
+    screen->createFromForm(Json{{"username", "ab.c"}, {"personnelId", 2}});
+    ScreenLoad::waitForTests();
+    ASSERT_TRUE(users->getUserByPersonnelId(2)) << "the creation applied";
+
+    held.front()();  // the older read lands now
+    ScreenLoad::waitForTests();
+    EXPECT_TRUE(users->getUserByPersonnelId(2));
+    const auto shown = screen->filteredUsers();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const User& u) { return u.username == "ab.c"; }));
+    screen.reset();
+    EXPECT_TRUE(users->getUserByPersonnelId(2));
+}
+
+// The detail pane's buttons act on the selected account: every load that
+// applies shows it as stored, and a change that came while the screen was
+// covered is read when it shows again.
+TEST_F(UsersCreationTest, TheDetailPaneFollowsTheStoredAccountAfterLoadsAndCoveredTicks) {
+    addAccount(User{.id = "u-ana", .username = "ana", .firstName = "Ana", .isActive = true});
+    open()->selectUser("u-ana");
+    ASSERT_TRUE(screen->selectedUser());
+    const auto changeElsewhere = [this](const std::function<void(User&)>& change) {
+        for (User u : service->getUsers())
+            if (u.id == "u-ana") {
+                change(u);
+                service->updateUser(u);
+            }
+    };
+    changeElsewhere([](User& u) { u.phone = "0700"; });
+    screen->reload();
+    ScreenLoad::waitForTests();
+    EXPECT_EQ(screen->selectedUser()->phone, std::optional<std::string>("0700")) << "a load the user asked for";
+
+    screen->hide();  // another page over it
+    changeElsewhere([](User& u) { u.isActive = false; });
+    refresh.set(refresh.value() + 1);
+    ScreenLoad::waitForTests();
+    EXPECT_TRUE(screen->selectedUser()->isActive) << "nothing read while covered";
+    screen->show();
+    ScreenLoad::waitForTests();
+    ASSERT_TRUE(screen->selectedUser());
+    EXPECT_FALSE(screen->selectedUser()->isActive);
+}
+
 TEST_F(UsersCreationTest, DetailsShowTheLinkedStaffRows) {
     member(1, "Ana", "Martin", "ana@x.test", "0611");
     addAccount(User{.id = "u-ana", .username = "ana", .firstName = "Ana", .phone = "0700", .personnelId = 1});

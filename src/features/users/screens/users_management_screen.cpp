@@ -273,6 +273,7 @@ struct UsersManagementScreen::Loaded {
     std::optional<std::vector<stocks::Entrepot>> entrepots;
     std::vector<personnel::Personnel> staff;
     std::optional<std::string> error;
+    bool stale = false;  // read before an account created here was applied
 };
 
 void UsersManagementScreen::reload() { load(false); }
@@ -307,7 +308,12 @@ void UsersManagementScreen::load(bool silent) {
             personnel::PersonnelService staff({}, *db, {});
             loaded->staff = staff.loadPersonnel();
         },
-        [this, loaded, silent] { applyLoad(std::move(*loaded), silent); });
+        [this, loaded, silent, writes = accountWrites_] {
+            // Read before an account this screen created was applied: its
+            // list lacks that account, and would take it out of the cache.
+            if (writes != accountWrites_) return load(silent);
+            applyLoad(std::move(*loaded), silent);
+        });
 }
 
 void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
@@ -334,9 +340,9 @@ void UsersManagementScreen::applyLoad(Loaded loaded, bool silent) {
             if (member.id == *u.personnelId && member.avatar && !member.avatar->empty()) avatars_[u.id] = *member.avatar;
     }
     loadPhotos();
-    // After a tick the selected account shows what the other machine
-    // stored; one deleted there leaves the pane.
-    if (silent && selected_) {
+    // After any load the selected account shows what is stored (the pane's
+    // buttons act on it); one deleted elsewhere leaves the pane.
+    if (selected_) {
         std::optional<User> fresh;
         for (const auto& u : users().visibleUsers())
             if (u.id == selected_->id) fresh = u;
@@ -762,8 +768,10 @@ void UsersManagementScreen::showAddUserDialog() {
                 loaded->error = e.what();
             }
         },
-        [this, loaded] {
+        [this, loaded, writes = accountWrites_] {
             addReading_ = false;
+            // The accounts read before a creation applied since stay unapplied.
+            loaded->stale = writes != accountWrites_;
             openAddUserDialog(std::move(*loaded));
         });
 }
@@ -772,7 +780,7 @@ void UsersManagementScreen::openAddUserDialog(Loaded loaded) {
     if (loaded.error) return showError(this, QString::fromUtf8(loaded.error->c_str()));
     if (MessageBar* bar = MessageBar::of(this)) bar->dismiss();
     try {
-        users().applyData(std::move(loaded.data));
+        if (!loaded.stale) users().applyData(std::move(loaded.data));
     } catch (const std::exception& e) {
         showError(this, e);
     }
@@ -862,6 +870,7 @@ void UsersManagementScreen::createFromForm(const Json& result) {
             const User created = service->fetchCreateUser(*pending);
             return [service, created, moi, closeProgress] {
                 service->applyCreatedUser(created);
+                if (moi) ++moi->accountWrites_;
                 if (moi) moi->welcomeCreated(created, closeProgress);
                 else closeProgress();
             };

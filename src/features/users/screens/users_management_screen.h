@@ -141,6 +141,9 @@ private:
     std::unordered_map<std::string, std::string> avatars_;  // user id -> linked staff photo text
     FilterMode filter_ = FilterMode::all;
     std::optional<User> selected_;
+    // Accounts this screen wrote and applied to the service: a load read
+    // before one of them is read again rather than applied.
+    std::uint64_t accountWrites_ = 0;
     QLabel* statTotal_;
     QLabel* statActive_;
     QLabel* statInactive_;

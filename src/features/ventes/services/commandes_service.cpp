@@ -4,8 +4,13 @@
 
 #include "core/database/isar_database_service_native.h"
 #include "core/services/mongo_sync_service.h"
+#include "features/ventes/services/ventes_service.h"
 
 namespace tavrin::ventes {
+
+namespace {
+constexpr const char* kCommandeIntrouvable = "Commande introuvable";
+}  // namespace
 
 void exigerDroitPos(const ActingUser& acteur, const char* featureKey) {
     const auto user = acteur ? acteur() : std::nullopt;
@@ -60,7 +65,11 @@ Commande CommandesService::sauvegarderCommande(const Commande& commande) {
 std::vector<Commande> CommandesService::getCommandes() { return db_.getCommandes(); }
 
 Commande CommandesService::depuisStockee(const Commande& commande) {
-    Commande c = db_.getCommandeById(commande.id).value_or(commande);
+    // The stored order decides, never the dialog's copy: one deleted meanwhile
+    // is not stored again.
+    auto stockee = db_.getCommandeById(commande.id);
+    if (!stockee) throw VenteRefusee(kCommandeIntrouvable);
+    Commande c = std::move(*stockee);
     // The right to move an order on follows the status it stands in.
     const char* droit = nullptr;
     switch (c.statut) {
@@ -129,7 +138,9 @@ Commande CommandesService::marquerLivree(const Commande& commande) {
 
 Commande CommandesService::annulerCommande(const Commande& commande, const std::string& motif) {
     exigerDroitPos(acteur_, "commande_annuler");
-    Commande c = db_.getCommandeById(commande.id).value_or(commande);
+    auto stockee = db_.getCommandeById(commande.id);
+    if (!stockee) throw VenteRefusee(kCommandeIntrouvable);
+    Commande c = std::move(*stockee);
     if (c.statut == StatutCommande::facturee) throw VenteRefusee("Une commande facturée ne peut pas être annulée");
     if (c.acompteVerse > 0)
         throw VenteRefusee("Cette commande a un acompte. Veuillez rembourser le client avant d'annuler.");
@@ -142,6 +153,9 @@ Commande CommandesService::annulerCommande(const Commande& commande, const std::
 
 Commande CommandesService::mettreAJourStepWorkflow(const Commande& commande, const std::string& stepId) {
     Commande c = depuisStockee(commande);
+    // An order cashed or cancelled at another till has left the workflow.
+    if (c.statut == StatutCommande::facturee) throw VenteRefusee(kCommandeDejaEncaissee);
+    if (c.statut == StatutCommande::annulee) throw VenteRefusee(kCommandeAnnulee);
     c.stepId = stepId;
     stocker(c);
     return c;

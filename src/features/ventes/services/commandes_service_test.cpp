@@ -131,6 +131,30 @@ TEST_F(Commandes, TransitionsStartFromTheStoredOrder) {
     EXPECT_EQ(refus([&] { commandes->marquerPrete(ancienne); }), "La commande ne peut pas être marquée comme prête");
 }
 
+// The order modal's copy is older than the stored order: one deleted
+// meanwhile is not stored again, one cashed or cancelled at another till does
+// not move back along the workflow.
+TEST_F(Commandes, StatusMovesOfAnOrderGoneOrCashedElsewhereAreRefused) {
+    const Commande supprimee = stockee(StatutCommande::confirmee);
+    service->deleteCommande(supprimee.id);
+    EXPECT_EQ(refus([&] { commandes->marquerPrete(supprimee); }), "Commande introuvable");
+    EXPECT_EQ(refus([&] { commandes->mettreAJourStepWorkflow(supprimee, "prete"); }), "Commande introuvable");
+    EXPECT_EQ(refus([&] { commandes->annulerCommande(supprimee, "x"); }), "Commande introuvable");
+    EXPECT_FALSE(service->getCommandeById(supprimee.id));
+
+    for (const auto& [statut, message] : {std::pair{StatutCommande::facturee, ventes::kCommandeDejaEncaissee},
+                                          std::pair{StatutCommande::annulee, ventes::kCommandeAnnulee}}) {
+        const Commande copie = stockee(StatutCommande::enPreparation);
+        Commande ailleurs = copie;
+        ailleurs.statut = statut;
+        ailleurs.stepId = "fin";
+        service->updateCommande(ailleurs);
+        EXPECT_EQ(refus([&] { commandes->mettreAJourStepWorkflow(copie, "prete"); }), message);
+        EXPECT_EQ(service->getCommandeById(copie.id)->statut, statut);
+        EXPECT_EQ(service->getCommandeById(copie.id)->stepId, "fin");
+    }
+}
+
 TEST_F(Commandes, SavingChecksTheReservationAndStoresNothingOnAShortage) {
     stock("A", "E1", 3);
     Commande c = commandes->creerNouvelleCommande("surPlace", "u1", "Awa");

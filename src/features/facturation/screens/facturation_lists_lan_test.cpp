@@ -1,0 +1,236 @@
+// The settlement and credit-note lists of a client machine, driven offscreen
+// over the real data repository and the site's real LAN server on loopback
+// (through a proxy that loses the answers it is told to), while the server's
+// own records change between the list's load and the user's press.
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
+#include "features/facturation/screens/avoirs_list_screen.h"
+#include "features/facturation/screens/reglements_list_screen.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/facturation/services/facturation_service_fixture.h"
+#include "lan_lossy_proxy.h"
+#include "lan_site_machines.h"
+
+namespace tavrin::facturation {
+namespace {
+
+struct FllPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
+    FllPosteClient(const std::string& url, const std::pair<std::string, std::string>& credential)
+        : LanClientMachineInTempDir(url, credential) {
+        users.setCurrentUser(users::User{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
+                                         .isAdmin = true});
+    }
+    comptabilite::ComptabiliteService compta{db};
+    users::UserService users{users::UserService::Options{.database = &db}};
+    FacturationService fs{FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+};
+
+class FacturationListsLanTest : public testing::FacturationServiceTest {
+protected:
+    static void SetUpTestSuite() { registerFacturationLanOperations(LanOperationRegistry::instance()); }
+    void SetUp() override {
+        FacturationServiceTest::SetUp();
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        proxy = std::make_unique<tavrin::testing::LanLossyProxy>(server->port());
+        poste = std::make_unique<FllPosteClient>(proxy->url(), server->localCredential());
+        ASSERT_TRUE(poste->connected);
+        window.resize(1280, 800);
+    }
+    void TearDown() override {
+        window.close();
+        fllSettle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        poste.reset();
+        proxy.reset();
+        server.reset();
+        FacturationServiceTest::TearDown();
+    }
+    FacturationScreenServices ecrans() {
+        return {.database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh};
+    }
+    template <class Screen>
+    Screen* fllOpen(Screen* s) {
+        s->setParent(&window);
+        s->resize(window.size());
+        window.show();
+        s->show();
+        fllSettle();
+        return s;
+    }
+    static void fllSettle() {
+        for (int i = 0; i < 3; ++i) {
+            ScreenLoad::waitForTests();
+            QCoreApplication::processEvents();
+        }
+    }
+    // Presses `action` on the row of `id`, confirming its dialog, and waits for the answer.
+    template <class Screen, class T>
+    static void fllPress(Screen* s, const std::vector<T>& visible, const std::string& id, const char* action,
+                         const char* dialog) {
+        int row = -1;
+        for (int i = 0; i < int(visible.size()); ++i)
+            if (visible[std::size_t(i)].id == id) row = i;
+        ASSERT_GE(row, 0) << id;
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, dialog] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == dialog) {
+                    timer->stop();
+                    timer->deleteLater();
+                    d->findChild<QPushButton*>("confirmButton")->click();
+                    return;
+                }
+        });
+        timer->start();
+        s->skeleton()->triggerRowAction(row, action);
+        fllSettle();
+    }
+    Reglement fllReglement(const std::string& id, StatutReglement statut, std::vector<AffectationReglement> a = {}) {
+        Reglement r{.id = id, .numero = "REG-" + id, .clientNom = "Awa", .dateReglement = maintenant(), .montant = 600,
+                    .modeReglement = ModeReglement::especes, .affectations = std::move(a), .statut = statut,
+                    .createdAt = maintenant(), .updatedAt = maintenant()};
+        service->addReglement(r);
+        return r;
+    }
+    Avoir fllAvoir(const std::string& id, StatutAvoir statut) {
+        Avoir a{.id = id, .numero = "AV-" + id, .factureOrigineId = "f", .clientNom = "Awa", .dateAvoir = maintenant(),
+                .lignes = {LigneFacture{.id = "l", .description = "Retour", .quantite = 1, .prixUnitaireHT = 500,
+                                        .tauxTva = 0}},
+                .statut = statut, .createdAt = maintenant()};
+        service->addAvoir(a);
+        return a;
+    }
+    static QString fllMessage(QWidget* w) { return MessageBar::of(w)->text(); }
+
+    QWidget window;
+    PostedValueNotifier<int> refresh{0};
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanLossyProxy> proxy;
+    std::unique_ptr<FllPosteClient> poste;
+};
+
+TEST_F(FacturationListsLanTest, SettlementStatusPressesActOnTheStoredSettlementOnce) {
+    Facture f{.id = "x", .numero = "FAC-x", .clientId = "c", .clientNom = "Awa", .dateFacture = maintenant(),
+              .dateEcheance = maintenant(),
+              .lignes = {LigneFacture{.id = "l", .description = "S", .quantite = 1, .prixUnitaireHT = 1000, .tauxTva = 0}},
+              .montantRegle = 1000, .statut = StatutFacture::payee, .createdAt = maintenant(), .updatedAt = maintenant()};
+    fs->addFacture(f);
+    fllReglement("reg_a", StatutReglement::brouillon);
+    fllReglement("reg_b", StatutReglement::brouillon);
+    fllReglement("reg_c", StatutReglement::valide,
+                 {AffectationReglement{.factureId = "x", .factureNumero = "FAC-x", .montantAffecte = 600}});
+    auto* liste = fllOpen(new ReglementsListScreen(ecrans()));
+    ASSERT_EQ(liste->visibleReglements().size(), 3u);
+
+    // Meanwhile, on the server machine: one is cancelled, another gets its reference.
+    fs->annulerReglement("reg_a", "");
+    Reglement b = *service->getReglementById("reg_b");
+    b.reference = "CHQ-77";
+    service->updateReglement(b);
+
+    // The list still offers "Valider" on its copy: the stored status refuses it.
+    fllPress(liste, liste->visibleReglements(), "reg_a", "validate", "validerReglementDialog");
+    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Erreur lors de la validation: Ce règlement a été annulé "
+                                                   "entre-temps : il ne peut plus être validé"));
+    EXPECT_EQ(service->getReglementById("reg_a")->statut, StatutReglement::annule);
+
+    fllPress(liste, liste->visibleReglements(), "reg_b", "validate", "validerReglementDialog");
+    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Règlement validé avec succès"));
+    b = *service->getReglementById("reg_b");
+    EXPECT_EQ(b.statut, StatutReglement::valide);
+    EXPECT_EQ(b.reference, std::optional<std::string>("CHQ-77")) << "the other machine's change stays";
+
+    // A cancellation applied by the server, every answer lost: the press after
+    // is the same action and says it worked; the amount goes back once.
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    fllPress(liste, liste->visibleReglements(), "reg_c", "cancel", "annulerReglementDialog");
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(fllMessage(liste).startsWith(QString::fromUtf8("Erreur lors de l'annulation: ")));
+    EXPECT_EQ(service->getReglementById("reg_c")->statut, StatutReglement::annule);
+    proxy->loseAnswers({});
+    fllPress(liste, liste->visibleReglements(), "reg_c", "cancel", "annulerReglementDialog");
+    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Règlement annulé"));
+    EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 400);
+    EXPECT_EQ(service->getReglementById("reg_c")->statut, StatutReglement::annule);
+}
+
+TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteOnce) {
+    fllAvoir("av_a", StatutAvoir::brouillon);
+    fllAvoir("av_b", StatutAvoir::valide);
+    fllAvoir("av_c", StatutAvoir::brouillon);
+    fllAvoir("av_d", StatutAvoir::brouillon);
+    auto* liste = fllOpen(new AvoirsListScreen(ecrans()));
+    ASSERT_EQ(liste->visibleAvoirs().size(), 4u);
+
+    // Meanwhile, on the server machine.
+    fs->annulerAvoir("av_a");
+    for (auto a : service->getAllAvoirs()) {
+        if (a.id == "av_b") {
+            a.statut = StatutAvoir::rembourse;
+            a.montantRembourse = 500;
+            a.referenceRemboursement = "VIR-9";
+            service->updateAvoir(a);
+        } else if (a.id == "av_c") {
+            a.notes = "Vu avec le client";
+            service->updateAvoir(a);
+        }
+    }
+    const auto stocke = [this](const std::string& id) {
+        for (auto& a : service->getAllAvoirs())
+            if (a.id == id) return a;
+        return Avoir{};
+    };
+
+    struct Refus {
+        const char* id;
+        const char* action;
+        const char* dialogue;
+        const char* message;
+        StatutAvoir reste;
+    };
+    for (const Refus& r : {Refus{"av_a", "validate", "validerAvoirDialog",
+                                 "Erreur lors de la validation: Cet avoir a été annulé entre-temps : il ne peut plus "
+                                 "être validé",
+                                 StatutAvoir::annule},
+                           Refus{"av_b", "cancel", "annulerAvoirDialog",
+                                 "Erreur lors de l'annulation: Cet avoir a été remboursé : il ne peut plus être annulé",
+                                 StatutAvoir::rembourse}}) {
+        fllPress(liste, liste->visibleAvoirs(), r.id, r.action, r.dialogue);
+        EXPECT_EQ(fllMessage(liste), QString::fromUtf8(r.message)) << r.id;
+        EXPECT_EQ(stocke(r.id).statut, r.reste) << r.id;
+    }
+    EXPECT_DOUBLE_EQ(stocke("av_b").montantRembourse, 500);
+    EXPECT_EQ(stocke("av_b").referenceRemboursement, std::optional<std::string>("VIR-9"));
+
+    fllPress(liste, liste->visibleAvoirs(), "av_c", "validate", "validerAvoirDialog");
+    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
+    EXPECT_EQ(stocke("av_c").statut, StatutAvoir::valide);
+    EXPECT_EQ(stocke("av_c").notes, std::optional<std::string>("Vu avec le client"));
+
+    // A validation applied, its answers lost: pressed again, it says it worked.
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    fllPress(liste, liste->visibleAvoirs(), "av_d", "validate", "validerAvoirDialog");
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_EQ(stocke("av_d").statut, StatutAvoir::valide);
+    proxy->loseAnswers({});
+    fllPress(liste, liste->visibleAvoirs(), "av_d", "validate", "validerAvoirDialog");
+    EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
+}
+
+}  // namespace
+}  // namespace tavrin::facturation
