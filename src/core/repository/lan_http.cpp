@@ -48,6 +48,13 @@ void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unus
     const LanGuiThreadGuard::Probe probe = lanGuiThreadProbe.load();
     if (!probe || !probe()) return;
     const std::string call = lanHttpRoute(method, path);
+    // Calls still made on the GUI thread, to be moved onto workers: the
+    // settings read through ParametresService by the screens that open on a
+    // client machine (supplier and client pages), and the server's ping of
+    // a connection made by such a page. Every other call is refused.
+    static const char* const kStillOnTheGuiThread[] = {"GET /tavrin_erp/col:parametres_generaux.json", "GET /"};
+    for (const char* allowed : kStillOnTheGuiThread)
+        if (call == allowed) return;
     log::error("Appel LAN sur le fil de l'interface: " + call);
     if (const LanGuiThreadGuard::Reporter report = lanGuiThreadReporter.load()) report(call);
     throw LanCallOnGuiThread("LAN call on the GUI thread: " + call);
