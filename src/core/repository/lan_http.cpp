@@ -49,10 +49,15 @@ void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unus
     if (!probe || !probe()) return;
     const std::string call = lanHttpRoute(method, path);
     // Calls still made on the GUI thread, to be moved onto workers: the
-    // settings read through ParametresService by the screens that open on a
-    // client machine (supplier and client pages), and the server's ping of
-    // a connection made by such a page. Every other call is refused.
-    static const char* const kStillOnTheGuiThread[] = {"GET /tavrin_erp/col:parametres_generaux.json", "GET /"};
+    // settings documents read (and the module settings' view toggles saved)
+    // through ParametresService by the screens that
+    // open on a client machine (supplier and client pages), and the checks
+    // of a connection such a page makes (the server's root and its _meta).
+    // Every other call is refused.
+    static const char* const kStillOnTheGuiThread[] = {
+        "GET /tavrin_erp/col:parametres_generaux.json", "GET /tavrin_erp/col:parametres_modules.json",
+        "PUT /tavrin_erp/col:parametres_modules.json", "GET /",
+        "GET /tavrin_erp/_meta"};
     for (const char* allowed : kStillOnTheGuiThread)
         if (call == allowed) return;
     log::error("Appel LAN sur le fil de l'interface: " + call);
