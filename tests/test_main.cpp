@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/theme/material_icons.h"
+#include "core/widgets/lan_gui_thread_guard.h"
 #include "platform/password_hash.h"
 
 namespace {
@@ -18,6 +19,19 @@ public:
     }
 };
 
+// Each test starts with the widgets an earlier one left behind not counting
+// as its screens: a LAN call its own setup makes before it builds a screen
+// runs, and one made on the main thread while its screens exist fails it.
+class LanGuiThreadGuardPerTest : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { tavrin::resetLanGuiThreadGuardBaseline(); }
+};
+
+void failOnLanCallOnGuiThread(const std::string& call) {
+    ADD_FAILURE() << "LAN call on the GUI thread: " << call
+                  << " (run it on the screen's worker: BusyPress, ScreenLoad, runOnScreenWorkers)";
+}
+
 }  // namespace
 
 // Every test executable gets a QApplication (offscreen in CI), so widget and
@@ -29,5 +43,7 @@ int main(int argc, char** argv) {
     // Every fresh test database seeds an administrator: hash at the lowest cost.
     tavrin::setPasswordHashCost(tavrin::PasswordHashCost::minimalForTests);
     ::testing::AddGlobalTestEnvironment(new IconNamesResolvedCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LanGuiThreadGuardPerTest);
+    tavrin::installLanGuiThreadGuard(&failOnLanCallOnGuiThread);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "app_main.h"
+#include "core/widgets/lan_gui_thread_guard.h"
 #include "core/services/mongo_sync_service.h"
 #include "host/app_delegate.h"
 #include "host/main_window.h"
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
     auto* window = new tavrin::MainWindow();
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // Debug builds: a LAN call left on this thread fails loudly, naming itself.
+    tavrin::installLanGuiThreadGuard();
 
     const int code = app.exec();
     // The cloud sync's worker ends here, while the loop's application and the

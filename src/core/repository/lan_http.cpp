@@ -1,8 +1,14 @@
 #include "core/repository/lan_http.h"
 
+#include "core/repository/lan_call_guard.h"
+
 #include <httplib.h>
 
 #include <QByteArray>
+
+#include <atomic>
+
+#include "platform/log.h"
 
 namespace tavrin {
 
@@ -29,7 +35,53 @@ LanHttpSplitUrl lanHttpSplit(const std::string& baseUrl) {
     return split;
 }
 
+std::atomic<LanGuiThreadGuard::Probe> lanGuiThreadProbe{nullptr};
+std::atomic<LanGuiThreadGuard::Reporter> lanGuiThreadReporter{nullptr};
+
+// The path without its query: the route a message names.
+std::string lanHttpRoute(const std::string& method, const std::string& path) {
+    return method + " " + path.substr(0, path.find('?'));
+}
+
+void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unused]] const std::string& path) {
+#ifndef NDEBUG
+    const LanGuiThreadGuard::Probe probe = lanGuiThreadProbe.load();
+    if (!probe || !probe()) return;
+    const std::string call = lanHttpRoute(method, path);
+    // Calls still made on the GUI thread, to be moved onto workers: the
+    // settings documents read (and the module settings' view toggles saved)
+    // through ParametresService by the screens that
+    // open on a client machine (supplier and client pages), and the checks
+    // of a connection such a page makes (the server's root and its _meta).
+    // Every other call is refused.
+    static const char* const kStillOnTheGuiThread[] = {
+        "GET /tavrin_erp/col:parametres_generaux.json", "GET /tavrin_erp/col:parametres_modules.json",
+        "PUT /tavrin_erp/col:parametres_modules.json", "GET /",
+        "GET /tavrin_erp/_meta"};
+    for (const char* allowed : kStillOnTheGuiThread)
+        if (call == allowed) return;
+    log::error("Appel LAN sur le fil de l'interface: " + call);
+    if (const LanGuiThreadGuard::Reporter report = lanGuiThreadReporter.load()) report(call);
+    throw LanCallOnGuiThread("LAN call on the GUI thread: " + call);
+#endif
+}
+
 }  // namespace
+
+void LanGuiThreadGuard::install(Probe isGuiThread, Reporter report) {
+    lanGuiThreadReporter.store(report);
+    lanGuiThreadProbe.store(isGuiThread);
+}
+
+LanGuiThreadGuard::Reporter LanGuiThreadGuard::reporter() { return lanGuiThreadReporter.load(); }
+
+bool LanGuiThreadGuard::compiledIn() {
+#ifndef NDEBUG
+    return true;
+#else
+    return false;
+#endif
+}
 
 void LanRequestAbort::abort() {
     std::lock_guard lock(mutex_);
@@ -76,6 +128,7 @@ std::string lanRequestPath(const std::string& baseUrl, const std::string& path) 
 
 LanResponse lanRequest(const LanEndpoint& endpoint, const std::string& method, const std::string& path,
                        const std::string& body, std::chrono::milliseconds timeout, LanRequestAbort* abort) {
+    lanHttpCheckThread(method, path);
     const LanHttpSplitUrl split = lanHttpSplit(endpoint.baseUrl);
     httplib::Client client(split.schemeHostPort);
     if (!client.is_valid()) throw LanConnectionError("URL du serveur invalide");

@@ -32,14 +32,11 @@ LanOperationKeyScope::~LanOperationKeyScope() {
 
 void LanActionEnAttente::executer(std::initializer_list<std::string_view> documentEtArguments,
                                   const std::function<void()>& action) {
-    std::string empreinte;
-    for (const auto part : documentEtArguments) {
-        // Each part prefixed by its length: no two lists of parts read the same.
-        empreinte += std::to_string(part.size());
-        empreinte += ':';
-        empreinte += part;
-    }
-    if (!enCours_ || enCours_->empreinte != empreinte) enCours_ = EnCours{std::move(empreinte), newLanOperationKey()};
+    // Only the document makes the action: what the user corrected before
+    // pressing again (a reason, a note) is the same action, whose key meets
+    // the server's first result when the first press went through unheard.
+    const std::string document(documentEtArguments.size() ? *documentEtArguments.begin() : std::string_view{});
+    if (!enCours_ || enCours_->empreinte != document) enCours_ = EnCours{document, newLanOperationKey()};
     {
         const LanOperationKeyScope scope(enCours_->cle);
         action();

@@ -8,7 +8,7 @@ namespace tavrin {
 namespace {
 
 // A screen's action pressed again: the operation's key it runs under.
-TEST(LanActionEnAttenteTest, TheKeyLastsFromTheFirstPressToTheSuccessForTheSameDocumentAndArguments) {
+TEST(LanActionEnAttenteTest, TheKeyLastsFromTheFirstPressToTheSuccessOfTheActionOnItsDocument) {
     LanActionEnAttente action;
     auto presser = [&](std::initializer_list<std::string_view> parts, bool echoue) {
         std::string cle;
@@ -24,16 +24,14 @@ TEST(LanActionEnAttenteTest, TheKeyLastsFromTheFirstPressToTheSuccessForTheSameD
     };
     const std::string premiere = presser({"fac_1", "Doublon"}, true);
     EXPECT_EQ(presser({"fac_1", "Doublon"}, true), premiere) << "a retry is the same action";
-    EXPECT_EQ(presser({"fac_1", "Doublon"}, false), premiere);
+    EXPECT_EQ(presser({"fac_1", "Doublon corrigé"}, true), premiere) << "a retry after a correction too";
+    EXPECT_EQ(presser({"fac_1", "Erreur"}, false), premiere);
     EXPECT_NE(presser({"fac_1", "Doublon"}, true), premiere) << "after a success, a new action";
     const std::string autre = presser({"fac_1", "Doublon"}, true);
-    EXPECT_NE(presser({"fac_1", "Erreur"}, true), autre) << "another reason";
-    EXPECT_NE(presser({"fac_2", "Erreur"}, true), autre) << "another document";
-    // The parts stay apart: moving a boundary changes the action.
-    const std::string ab = presser({"ab", "c"}, true);
-    EXPECT_NE(presser({"a", "bc"}, true), ab);
+    EXPECT_NE(presser({"fac_2", "Doublon"}, true), autre) << "another document";
+    const std::string troisieme = presser({"fac_2", "Doublon"}, true);
     // Outside the action, calls draw keys of their own again.
-    EXPECT_NE(lanOperationKey("annulerFacture").substr(0, ab.size()), ab);
+    EXPECT_NE(lanOperationKey("annulerFacture").substr(0, troisieme.size()), troisieme);
 }
 
 }  // namespace

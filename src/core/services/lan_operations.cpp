@@ -225,18 +225,26 @@ AppliedOperations::Outcome AppliedOperations::run(IsarDatabaseService& db, const
     const std::int64_t nowUs = Clock::instance().nowMicrosecondsUtc();
     const std::int64_t keptUs = std::chrono::duration_cast<std::chrono::microseconds>(kKeptFor).count();
     return db.runBatchedSyncEvents([&]() -> Outcome {
-        std::optional<std::pair<std::string, std::string>> stored;
+        struct Stored {
+            std::string digest, result, name;
+        };
+        std::optional<Stored> stored;
         db.isar().withWriteConnection([&](SqliteConnection& c) {
             ensureAppliedTable(c);
             c.execute("DELETE FROM \"_applied_operations\" WHERE \"appliedAt\" < ?", {nowUs - keptUs});
-            auto& st = c.prepare("SELECT \"argsDigest\", \"result\" FROM \"_applied_operations\" WHERE \"key\" = ?");
+            auto& st = c.prepare(
+                "SELECT \"argsDigest\", \"result\", \"name\" FROM \"_applied_operations\" WHERE \"key\" = ?");
             st.bindAll({key});
-            if (st.step()) stored.emplace(st.columnText(0), st.columnText(1));
+            if (st.step()) stored = Stored{st.columnText(0), st.columnText(1), st.columnText(2)};
             st.reset();
         });
         if (stored) {
-            if (stored->first != digest) throw LanOperationKeyReused();
-            return Outcome{json::parseText(stored->second), true};
+            // The same operation with other arguments is the user's retry of
+            // the same action after a correction (a note retyped once the
+            // answer was lost): it gets the first result, as the action has
+            // been applied. Another operation under the key is a fault.
+            if (stored->digest != digest && stored->name != name) throw LanOperationKeyReused();
+            return Outcome{json::parseText(stored->result), true};
         }
         Json result = apply();
         db.isar().withWriteConnection([&](SqliteConnection& c) {

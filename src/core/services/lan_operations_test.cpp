@@ -66,9 +66,12 @@ TEST_F(LanOperationRouteTest, AKeyRunsOnceAndGivesItsFirstResultAgain) {
     EXPECT_EQ(corps(encore)["replayed"], true);
     EXPECT_EQ(runs.load(), 1);
 
-    // Other arguments under that key: refused, nothing run.
-    const auto autre = post("test.compter", R"({"key":"k1","args":{"x":2}})");
-    EXPECT_EQ(autre.status, 409);
+    // Other arguments under that key (a field corrected before the retry):
+    // the action was applied, so its first result, nothing run.
+    const auto corrige = post("test.compter", R"({"key":"k1","args":{"x":2}})");
+    ASSERT_EQ(corrige.status, 200) << corrige.body;
+    EXPECT_EQ(corps(corrige)["result"], corps(premier)["result"]);
+    EXPECT_EQ(corps(corrige)["replayed"], true);
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(post("test.compter", R"({"key":"k2","args":{"x":2}})").status, 200);
     EXPECT_EQ(runs.load(), 2);

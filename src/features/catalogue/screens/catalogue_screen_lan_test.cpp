@@ -82,7 +82,10 @@ TEST_F(CatalogueScreenLanTest, AWriteFromAnotherMachineRefreshesTheOpenScreenSil
     EXPECT_EQ(ids(screen), QStringList{"a1"});
     const int before = screen->loadsStarted();
 
-    b.repository.addArticle(Article{.id = "a2", .categorieId = "c1", .code = "A2", .nom = "Bière", .prixVente = 800});
+    // The other machine's write, off this machine's GUI thread.
+    std::thread([&b] {
+        b.repository.addArticle(Article{.id = "a2", .categorieId = "c1", .code = "A2", .nom = "Bière", .prixVente = 800});
+    }).join();
     ASSERT_TRUE(service->getArticleById("a2")) << "the write reached the server's file";
 
     // The change feed of the first machine drops its copy, then ticks the counter.

@@ -80,10 +80,11 @@ TEST_F(ReceptionLan, AValidationRetriedAfterALostAnswerRecordsTheDeliveryOnce) {
     EntrepotService entrepots(p.db);
     EmplacementService emplacements(p.db);
     PostedValueNotifier<int> refresh{0};
+    // The request the screen opens on, read before any window shows.
+    auto eb = *p.expressions.getById("eb1");
     PageStack pile(new QWidget);
     pile.resize(1280, 800);
     pile.show();
-    auto eb = *p.expressions.getById("eb1");
     auto* s = new ReceptionLivraisonScreen(eb, {.stock = &p.stock,
                                                 .entrepots = &entrepots,
                                                 .emplacements = &emplacements,

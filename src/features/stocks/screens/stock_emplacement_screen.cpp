@@ -1,5 +1,7 @@
 #include "features/stocks/screens/stock_emplacement_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
@@ -578,10 +580,15 @@ void StockEmplacementScreen::doTransfer(const StockEmplacement& source, const Em
                                          .quantite = quantite,
                                          .supprimerSourceVide = true,
                                          .reprendreSeuil = true};
+    // One key per transfer from this row to that location, kept from the
+    // first press until one goes through: pressed again after a lost answer
+    // (the quantity corrected or not), the move is applied once.
+    static LanActionsParDocument transferts;
+    const std::string trajet = source.id + ">" + destination.id;
     write_.start(
-        [db, move, done]() -> std::function<void()> {
+        [db, move, done, trajet]() -> std::function<void()> {
             try {
-                db->transferStockEmplacements({move});
+                transferts.executer(trajet, {}, [&] { db->transferStockEmplacements({move}); });
             } catch (const TransfertStockRefuse&) {
                 return [done] { done(QString::fromUtf8("Quantité invalide")); };
             } catch (const LanOperationRefused&) {

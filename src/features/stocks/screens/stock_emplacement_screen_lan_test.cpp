@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -13,6 +14,7 @@
 #include "features/stocks/screens/entrepots_screens_test_fixture.h"
 #include "features/stocks/services/stock_lan_operations.h"
 #include "platform/plugins/secure_key_store.h"
+#include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 
 namespace tavrin::stocks::entrepots_testing {
@@ -78,6 +80,49 @@ TEST_F(StockEmplacementLanTest, AClientsTransferMovesBothRowsOrNeither) {
     EXPECT_EQ(messageText(d), QString::fromUtf8("Quantité invalide"));
     EXPECT_EQ(stored(src.id)->quantite, 4);
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
+}
+
+// Every answer of the first press lost, the user presses again (the
+// quantity retyped): the move the server made is not made twice, and the
+// dialog says it went through.
+TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
+    lieu("A", "e1", "Allée A");
+    lieu("B", "e1", "Allée B");
+    const auto src = ligne("a1", "A", 10, 4);
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteArbreClient lointain(proxy.url(), server->localCredential());
+    ASSERT_TRUE(lointain.connected);
+    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
+                                    .database = &lointain.db, .refreshCounter = &refresh,
+                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+    s.show();
+    settle();
+    ASSERT_EQ(s.stocksByEmplacement().at("A").size(), 1u);
+    s.showTransferDialog(s.stocksByEmplacement().at("A").front());
+    QDialog* d = lastDialog("transferDialog");
+    auto* combo = d->findChild<QComboBox*>("destination");
+    combo->setCurrentIndex(combo->findText(QString::fromUtf8("Allée B")));
+    d->findChild<QLineEdit*>("quantite")->setText("6");
+    proxy.loseAnswers({1, 2, 3}, "_operation");
+    d->findChild<QPushButton*>("confirmButton")->click();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    EXPECT_EQ(stored(src.id)->quantite, 4) << "the server made the move";
+
+    proxy.loseAnswers({});
+    d->findChild<QLineEdit*>("quantite")->setText("6");
+    const QPointer<QDialog> dialog(d);
+    d->findChild<QPushButton*>("confirmButton")->click();
+    settle();
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("6 × Riz → Allée B"));
+    EXPECT_EQ(stored(src.id)->quantite, 4) << "moved once";
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
+    s.close();
+    settle();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "features/tresorerie/screens/operation_form_dialog.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -422,21 +424,26 @@ void OperationFormDialog::save() {
         if (!destinationId_ || *destinationId_ == *compteId_ || !dest) {
             refus = "Veuillez selectionner un compte destination different";
         } else {
-            op.id = timedId("op", now, "_req");
+            if (idDemande_.empty()) idDemande_ = timedId("op", now, "_req");
+            op.id = idDemande_;
             op.type = TypeOperation::sortie;
             op.categorie = CategorieOperation::virement;
             op.compteDestinationId = dest->id;
             op.libelle = "Demande de virement vers " + dest->nom + " - " + libelle;
         }
     } else {
-        op.id = timedId("op", now);
+        if (idOperation_.empty()) idOperation_ = timedId("op", now);
+        op.id = idOperation_;
     }
+    if (!saisie_) saisie_ = std::make_shared<LanActionEnAttente>();
+    auto saisie = saisie_;
     TresorerieService* t = &services_.treso();
     QPointer<OperationFormDialog> moi(this);
     save_->start(
-        [t, moi, op, refus]() mutable -> std::function<void()> {
+        [t, moi, op, refus, saisie]() mutable -> std::function<void()> {
             if (!refus.empty()) throw std::runtime_error(refus);
-            t->saisirOperation(op);  // numbers it once the right is granted
+            // numbered once the right is granted
+            saisie->executer({op.id}, [&] { t->saisirOperation(op); });
             return [moi] {
                 if (!moi) return;
                 moi->saving_ = false;

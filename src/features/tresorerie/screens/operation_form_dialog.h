@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ class UserService;
 }
 namespace tavrin::ventes {
 class LatestLoad;
+}
+
+namespace tavrin {
+class LanActionEnAttente;
 }
 
 namespace tavrin::tresorerie {
@@ -83,6 +88,12 @@ private:
     bool loading_ = true;
     bool saving_ = false;
     bool redrawing_ = false;
+    // The operation this dialog saves, drawn at its first press and kept with
+    // its key until a save goes through: pressed again after a lost answer,
+    // even corrected, it is stored once.
+    std::string idOperation_;
+    std::string idDemande_;
+    std::shared_ptr<LanActionEnAttente> saisie_;
 
     ventes::LatestLoad* load_;
     ventes::LatestLoad* save_;

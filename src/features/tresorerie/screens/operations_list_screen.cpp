@@ -1,5 +1,7 @@
 #include "features/tresorerie/screens/operations_list_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -831,9 +833,13 @@ void OperationsListScreen::approuverVirement(const OperationTresorerie& op) {
     const std::string nom = user ? user->fullName() : "Utilisateur";
     TresorerieService* t = &services_.screens.treso();
     QPointer<OperationsListScreen> moi(this);
+    // The approval of this request keeps its key until it goes through: a
+    // press after a lost answer meets the first approval, not a refusal of
+    // a request already approved.
+    static LanActionsParDocument approbations;
     approbation_->start(
         [t, moi, op, id, nom]() -> std::function<void()> {
-            t->approuverDemandeVirement(op, id, nom);
+            approbations.executer(op.id, {}, [&] { t->approuverDemandeVirement(op, id, nom); });
             return [moi] {
                 if (!moi) return;
                 showMessage(moi, QStringLiteral("Virement approuvé avec succès."), MessageKind::success,

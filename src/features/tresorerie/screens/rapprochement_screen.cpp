@@ -1,5 +1,7 @@
 #include "features/tresorerie/screens/rapprochement_screen.h"
 
+#include "core/repository/lan_operation_key.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -380,7 +382,11 @@ void RapprochementScreen::rapprocher(const std::string& operationId, const std::
     TresorerieService* treso = &services_.treso();
     action_->start(
         [this, treso, operationId, reglementId] {
-            treso->rapprocher(operationId, reglementId);
+            // Pressed again after a lost answer, the pairing the server made
+            // is met, not refused as already reconciled.
+            static LanActionsParDocument rapprochements;
+            rapprochements.executer(operationId + "|" + reglementId, {},
+                                    [&] { treso->rapprocher(operationId, reglementId); });
             return std::function<void()>([this] {
                 showMessage(this, QStringLiteral("Rapprochement effectue avec succes"), MessageKind::success);
                 loadData();
@@ -393,7 +399,8 @@ void RapprochementScreen::dissocier(const std::string& operationId) {
     TresorerieService* treso = &services_.treso();
     action_->start(
         [this, treso, operationId] {
-            treso->dissocierRapprochement(operationId);
+            static LanActionsParDocument dissociations;
+            dissociations.executer(operationId, {}, [&] { treso->dissocierRapprochement(operationId); });
             return std::function<void()>([this] {
                 showMessage(this, QStringLiteral("Rapprochement dissocie"), MessageKind::success);
                 loadData();

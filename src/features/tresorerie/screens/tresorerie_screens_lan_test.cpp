@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/currency/app_constants.h"
 #include "core/repository/dadud_service.h"
@@ -42,6 +43,7 @@
 #include "features/personnel/widgets/add_edit_personnel_dialog.h"
 #include "features/tresorerie/screens/decaissement_screen.h"
 #include "features/tresorerie/screens/encaissement_screen.h"
+#include "features/tresorerie/screens/operation_form_dialog.h"
 #include "features/tresorerie/screens/operations_list_screen.h"
 #include "features/tresorerie/screens/rapprochement_screen.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
@@ -242,6 +244,54 @@ TEST_F(TresoScreensLanTest, APressRepeatedAfterLostAnswersStoresThePaymentOnce) 
     EXPECT_DOUBLE_EQ(fs->getFactureById("x")->montantRegle, 600);
     EXPECT_EQ(service->getOperationsTresorerie().size(), 1u);
     EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 600, 1e-9);
+}
+
+// A user pressing again after every answer of the first press was lost, with
+// a field corrected in between: the server applied the first press, and the
+// second meets its result and says it worked.
+TEST_F(TresoScreensLanTest, ATransferRequestAndItsApprovalPressedAgainAfterLostAnswersApplyOnce) {
+    OperationFormDialog form(TresorerieScreenServices{.tresorerie = &poste->treso, .users = &poste->users}, &window);
+    form.show();
+    tslSettle();
+    form.setCategorie(CategorieOperation::virement);
+    form.setCompte("bq");
+    ASSERT_EQ(form.destinationId(), std::optional<std::string>("ca"));
+    form.findChild<QLineEdit*>("montantEdit")->setText("250");
+    form.findChild<QLineEdit*>("libelleEdit")->setText("Depot");
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    tslSettle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(MessageBar::of(&form)->text().startsWith("Erreur"));
+    ASSERT_EQ(service->getOperationsTresorerie().size(), 1u) << "the server applied the first press";
+
+    proxy->loseAnswers({});
+    form.findChild<QLineEdit*>("libelleEdit")->setText("Depot du jour");
+    QTest::mouseClick(form.findChild<QPushButton*>("validerButton"), Qt::LeftButton);
+    tslSettle();
+    EXPECT_EQ(form.result(), QDialog::Accepted) << "the retry met the stored request";
+    const auto demandes = service->getOperationsTresorerie();
+    ASSERT_EQ(demandes.size(), 1u);
+    EXPECT_EQ(demandes[0].statut, StatutOperation::brouillon);
+    EXPECT_EQ(demandes[0].libelle, "Demande de virement vers Caisse - Depot") << "the first press's request";
+
+    auto* liste = tslOpen(new OperationsListScreen(
+        std::nullopt, OperationsListServices{.screens = {.tresorerie = &poste->treso, .users = &poste->users},
+                                             .refreshCounter = &refresh}));
+    proxy->loseAnswers({1, 2, 3}, "_operation");
+    liste->approuverVirement(demandes[0]);
+    tslSettle();
+    EXPECT_GE(proxy->lostSoFar(), 1);
+    EXPECT_TRUE(MessageBar::of(liste)->text().startsWith("Erreur"));
+    proxy->loseAnswers({});
+    liste->approuverVirement(demandes[0]);
+    tslSettle();
+    EXPECT_EQ(MessageBar::of(liste)->text(), "Virement approuvé avec succès.")
+        << "not a refusal of a request the first press approved";
+    EXPECT_EQ(service->getOperationTresorerieById(demandes[0].id)->statut, StatutOperation::validee);
+    EXPECT_NEAR(service->getCompteTresorerieById("bq")->soldeCourant, 1000 - 250, 1e-9) << "moved once";
+    EXPECT_NEAR(service->getCompteTresorerieById("ca")->soldeCourant, 250, 1e-9);
 }
 
 TEST_F(TresoScreensLanTest, ACashOutFromAClientsPanelLandsOnceAndCreditsTheBank) {
@@ -778,12 +828,13 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     };
     // The users screen creating an account for a member without one: the
     // staff read and the account's write cross the LAN. Its own reads run
-    // inline here, before any delay: the row is about the creation.
+    // to their end here, before any delay (the row is about the creation),
+    // on a thread of their own as a screen's worker would.
     service->addPersonnel(personnel::Personnel{.id = 4343, .nom = "Traoré", .prenom = "Awa", .email = "awa@site.test"});
     std::unique_ptr<users::UsersManagementScreen> ecranComptes(tslOpen(new users::UsersManagementScreen(
         {.users = &poste->users, .database = &poste->db, .refreshCounter = &refresh, .gestionEntrepots = [] { return false; },
          .worker = [](std::function<void()> work, std::function<void()> done) {
-             work();
+             std::thread(work).join();
              done();
          }})));
     const Json formulaireAwa{{"username", "awa.t"}, {"groupId", nullptr}, {"isAdmin", false}, {"isNewUser", true},

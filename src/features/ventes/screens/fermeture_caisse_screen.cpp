@@ -732,35 +732,47 @@ void FermetureCaisseScreen::cloturerCaisse() {
     cloturerButton_->setEnabled(false);
     cloturerButton_->setText(QString::fromUtf8("Clôture..."));
     QPointer<FermetureCaisseScreen> self(this);
-    try {
-        const auto user = services_.userService().currentUser();
-        const double fond = fondSaisi();
-        const double verse = montantVerse();
-        const QString note = noteController_->toPlainText();
-        const std::string caissier = session_ ? session_->caissierId : std::string();
-        // Kept across presses and reopened screens: a press after a lost
-        // answer is the same closing, not a refusal of a second one.
-        static LanActionEnAttente cloture;
-        SessionCaisse closed;
-        cloture.executer({caissier, std::to_string(fond), std::to_string(verse), compteVersementId_.value_or(""),
-                          note.toStdString()},
-                         [&] {
-                             closed = services_.caisseService().fermerCaisse(
-                                 caissier, verse > 0 ? compteVersementId_ : std::nullopt,
-                                 user ? user->id : "unknown", user ? user->fullName() : "Utilisateur",
-                                 fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
-                                 verse > 0 ? std::optional(verse) : std::nullopt,
-                                 note.isEmpty() ? std::nullopt : std::optional(note.toStdString()));
-                         });
-        if (self) afficherResume(closed);
-        if (self) leave(true);
-    } catch (const std::exception& e) {
-        if (self) showError(this, QString::fromUtf8(e.what()));
-    }
-    if (!self) return;
-    isClosing_ = false;
-    cloturerButton_->setEnabled(true);
-    cloturerButton_->setText(QString::fromUtf8("Clôturer la caisse"));
+    const auto user = services_.userService().currentUser();
+    const double fond = fondSaisi();
+    const double verse = montantVerse();
+    const QString note = noteController_->toPlainText();
+    const std::string caissier = session_ ? session_->caissierId : std::string();
+    const std::optional<std::string> compte = verse > 0 ? compteVersementId_ : std::nullopt;
+    const std::string parId = user ? user->id : "unknown";
+    const std::string parNom = user ? user->fullName() : "Utilisateur";
+    CaisseService* caisse = &services_.caisseService();
+    const auto fin = [self] {
+        if (!self) return;
+        self->isClosing_ = false;
+        self->cloturerButton_->setEnabled(true);
+        self->cloturerButton_->setText(QString::fromUtf8("Clôturer la caisse"));
+    };
+    // On the screens' worker: on a client machine the closing is a round
+    // trip to the server, which must not freeze the window.
+    closing_.start(
+        [caisse, caissier, compte, parId, parNom, fond, verse, note, self, fin]() -> std::function<void()> {
+            // Kept across presses and reopened screens until a closing goes
+            // through, whatever was corrected meanwhile (the note): a press
+            // after a lost answer is the same closing, which the server made,
+            // not a refusal of a second one. One closing runs at a time.
+            static LanActionEnAttente cloture;
+            SessionCaisse closed;
+            cloture.executer({caissier}, [&] {
+                closed = caisse->fermerCaisse(caissier, compte, parId, parNom,
+                                              fond - verse > 0 ? std::optional(fond - verse) : std::nullopt, fond,
+                                              verse > 0 ? std::optional(verse) : std::nullopt,
+                                              note.isEmpty() ? std::nullopt : std::optional(note.toStdString()));
+            });
+            return [self, closed, fin] {
+                if (self) self->afficherResume(closed);
+                if (self) self->leave(true);
+                fin();
+            };
+        },
+        [self, fin](const QString& error) {
+            if (self) showError(self, error);
+            fin();
+        });
 }
 
 void FermetureCaisseScreen::afficherResume(const SessionCaisse& closed) {

@@ -99,6 +99,7 @@ private:
 
     CashScreenServices services_;
     LatestLoad load_{this};
+    LatestLoad closing_{this};
     Subscription refreshWatch_;
     bool isLoading_ = true;
     bool isClosing_ = false;

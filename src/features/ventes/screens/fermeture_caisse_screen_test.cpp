@@ -156,6 +156,7 @@ TEST_F(FermetureCaisseScreenTest, ClosesTheSessionWithVarianceDepositAndSummary)
     });
     const std::string reference = screen->session()->reference;
     screen->cloturerCaisse();
+    settle();
     EXPECT_TRUE(warning.endsWith(amount("-5" + kNnbsp + "000 FCFA"))) << warning.toStdString();
     EXPECT_EQ(resumeRef.toStdString(), reference);
     EXPECT_EQ(resumeDuree, "0h 55min");
@@ -262,6 +263,7 @@ TEST_F(FermetureCaisseScreenTest, CountsOnlyListedSalesAndClosesAPreviousDaySess
         clickIn(d, "confirmerButton");
     });
     screen->cloturerCaisse();
+    settle();
     EXPECT_EQ(screen->result(), std::optional(true));
     EXPECT_FALSE(service->getSessionCaisseOuverteParCaissier(caissier.id));
 }

@@ -664,15 +664,18 @@ TEST_F(CaisseLanTest, APressAfterLostAnswersClosesOnceAndNotifiesOnce) {
     plusTard();
     LanActionEnAttente cloture;
     proxy.loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "/_operation/caisse.fermer");
-    const auto fermer = [&] {
-        cloture.executer({"caissier-1", "149000"}, [&] {
-            caisseDuPoste.fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", 149000, 149000);
+    // The retry comes after the cashier corrected the closing's note: the
+    // same closing, which the server already made.
+    const auto fermer = [&](const std::string& note) {
+        cloture.executer({"caissier-1", "149000", note}, [&] {
+            caisseDuPoste.fermerCaisse("caissier-1", std::nullopt, "admin", "Chef", 149000, 149000, std::nullopt,
+                                       note);
         });
     };
-    EXPECT_ANY_THROW(fermer());
+    EXPECT_ANY_THROW(fermer("Ecart"));
     EXPECT_GE(proxy.lostSoFar(), 1);
     proxy.loseAnswers({});
-    fermer();
+    EXPECT_NO_THROW(fermer("Ecart de 500 rendu")) << "not \"Aucune caisse ouverte à fermer\"";
     envois.attendre();
     const auto textes = gateway.textes();
     ASSERT_EQ(textes.size(), 6u) << "one closing notice";

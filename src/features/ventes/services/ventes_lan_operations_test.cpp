@@ -598,15 +598,13 @@ TEST_F(VentesLanOperationsTest, AKeyIsOneOperationWithItsArgumentsUntilItIsPrune
         // Again with the key: the first result, nothing changed.
         encaisser(t, "k1", v, false);
         EXPECT_EQ(site.serveur.etat(), apres);
-        // The same key with other arguments is refused, and changes nothing.
+        // The same key with other arguments (a field corrected before the
+        // retry) is the same action: its first result, nothing changed.
         Vente autre = v;
         autre.paiements[0].id = "p1-bis";
-        try {
+        {
             const LanOperationKeyScope action("k1");
-            t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier");
-            ADD_FAILURE() << "aucun refus";
-        } catch (const LanWriteError& e) {
-            EXPECT_NE(std::string(e.what()).find("Clé d'opération déjà utilisée"), std::string::npos) << e.what();
+            EXPECT_NO_THROW(t.ventes.validerVente(autre, std::nullopt, kCaissier, "Caissier"));
         }
         EXPECT_EQ(site.serveur.etat(), apres);
         // Kept a week; past that the key is new again, and the sale's own
@@ -691,7 +689,8 @@ TEST_F(VentesLanOperationsTest, ASecondPressOfAnInvoiceCancellationAfterLostAnsw
     const std::vector<Cas> cas = {
         {"même dialogue", false, raison, true},
         {"dialogue rouvert", true, raison, true},
-        {"autre motif", true, "Erreur de client", false},
+        // The reason corrected before the retry: still the same cancellation.
+        {"autre motif", true, "Erreur de client", true},
     };
     auto preparer = [](Site& site) {
         encaisser(site.caisse, "avant", panier("v1", "cli-1", {}), false);
