@@ -52,7 +52,7 @@ std::optional<CompteTresorerie> depotCompteDuMode(TresorerieService& t, ventes::
 }
 
 Json depotVersJson(const DepotCompteClient& d) {
-    Json j{{"mouvement", d.mouvement.toJson()}, {"mode", enumToString(d.mode)}, {"nomMode", d.nomMode}};
+    Json j{{"mouvement", d.mouvement.toJson()}, {"mode", std::string(enumName(d.mode))}, {"nomMode", d.nomMode}};
     if (d.caissierId) j["caissierId"] = *d.caissierId;
     return j;
 }

@@ -141,7 +141,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
                                   {"userId", p.userId},
                                   {"userName", p.userName},
                                   {"factureId", p.factureId},
-                                  {"mode", enumToString(p.mode)},
+                                  {"mode", std::string(enumName(p.mode))},
                                   {"montant", p.montant},
                                   {"reference", p.reference ? Json(*p.reference) : Json()},
                                   {"idPaiement", tail}});
