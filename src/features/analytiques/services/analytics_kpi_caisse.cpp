@@ -34,10 +34,12 @@ KpiMap<std::string, double> ecartCaissePercentageByAgent(const std::vector<KpiSe
     };
     KpiKeyed<std::string, Acc> acc;
     for (const auto& x : s) {
-        // No variance yet, or no float to measure it against: left out.
-        if (!x.ecartCaisse || !(x.fondCaisseInitial > 0)) continue;
+        // A share of what the drawer should have held (the float and the
+        // cash taken); no variance yet, or nothing expected: left out.
+        const double attendu = x.fondCaisseInitial + x.totalEspeces;
+        if (!x.ecartCaisse || !(attendu > 0)) continue;
         auto& a = acc.at(x.caissierNom);
-        a.somme += *x.ecartCaisse / x.fondCaisseInitial * 100;
+        a.somme += *x.ecartCaisse / attendu * 100;
         ++a.n;
     }
     KpiMap<std::string, double> out;

@@ -127,7 +127,8 @@ std::vector<KpiSession> AnalyticsKpiService::sessionsPeriod(const DateTime& debu
         out.push_back({.dateOuverture = s.dateOuverture, .dateFermeture = s.dateFermeture,
                        .caissierNom = s.caissierNom, .fondCaisseInitial = s.fondCaisseInitial,
                        .ecartCaisse = s.ecartCaisse,
-                       .totalVentesTTC = s.totalVentesTTC, .nombreVentes = s.nombreVentes});
+                       .totalVentesTTC = s.totalVentesTTC, .nombreVentes = s.nombreVentes,
+                       .totalEspeces = s.totalEspeces});
     return out;
 }
 

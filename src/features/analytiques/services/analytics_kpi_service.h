@@ -78,6 +78,7 @@ struct KpiSession {
     std::optional<double> ecartCaisse;
     double totalVentesTTC = 0;
     std::int64_t nombreVentes = 0;
+    double totalEspeces = 0;  // the cash taken: with the float, what the drawer should hold
 };
 
 struct KpiLead {

@@ -444,6 +444,19 @@ TEST(AnalyticsKpiRules, CashDeskStaffAndClientRulesOnTheirBounds) {
     EXPECT_EQ(kpi::heureOuvertureMoyenne(open), "09:00");
     EXPECT_EQ(kpi::ecartCaisseMoyen(open), 0);
     EXPECT_TRUE(kpi::ecartCaissePercentageByAgent(open).empty());
+    // The variance as a share of what the drawer should hold: the float and the cash taken.
+    struct Ecart {
+        double fond, especes, ecart, taux;
+    };
+    for (const Ecart& e : {Ecart{25000, 8700, 28000, 28000 / 33700.0 * 100}, Ecart{0, 4000, -400, -10},
+                           Ecart{1000, 0, 50, 5}}) {
+        const std::vector<KpiSession> close = {{.dateOuverture = kpiAt(2026, 3, 2, 9), .caissierNom = "A",
+                                                .fondCaisseInitial = e.fond, .ecartCaisse = e.ecart,
+                                                .totalEspeces = e.especes}};
+        const auto taux = kpi::ecartCaissePercentageByAgent(close);
+        ASSERT_EQ(taux.size(), 1u);
+        EXPECT_NEAR(taux.front().second, e.taux, 1e-9) << e.fond << " + " << e.especes;
+    }
 
     struct Segment {
         double ca;

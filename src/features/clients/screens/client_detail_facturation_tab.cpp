@@ -1,5 +1,7 @@
 #include "features/clients/screens/client_detail_facturation_tab.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,7 +31,14 @@ namespace {
 
 QString cdfMontant(double v) { return QString::fromStdString(AppConstants::formatCurrency(v)); }
 
-double cdfValeur(const ventes::Vente& v) { return v.sousTotal() * (1 - v.remiseGlobale / 100.0); }
+// The client's own share: a payer organisation's share is invoiced to the
+// payer, not to the client.
+double cdfValeur(const ventes::Vente& v) {
+    double partTiers = 0;
+    for (const auto& p : v.paiements)
+        if (p.montant > 0 && facturation::FacturationService::isPaiementTiersPayant(p)) partTiers += p.montant;
+    return std::max(0.0, v.sousTotal() * (1 - v.remiseGlobale / 100.0) - partTiers);
+}
 
 QColor cdfCouleurFacture(facturation::StatutFacture s) {
     using enum facturation::StatutFacture;
@@ -108,7 +117,8 @@ ClientDetailFacturationChiffres clientDetailFacturationChiffres(const std::vecto
     ClientDetailFacturationChiffres c;
     for (const auto& v : ventes) {
         const double val = cdfValeur(v);
-        c.totalFacture += val;
+        // A cancelled sale's invoice is offset by its credit note.
+        if (v.statut != ventes::StatutVente::annulee) c.totalFacture += val;
         if (v.statut == ventes::StatutVente::payee) c.paye += val;
         if (v.statut == ventes::StatutVente::validee) c.enAttente += val;
     }

@@ -189,6 +189,15 @@ TEST(ClientDetailFacturation, FiguresFromTheSalesAndQuoteAmounts) {
     EXPECT_DOUBLE_EQ(c.enAttente, 900);
     EXPECT_EQ(c.nbFactures, 3);
 
+    // The payer's share is the payer's; a cancelled sale is offset by its credit note.
+    auto couverte = cdttVente("D", ventes::StatutVente::payee, {cdttLigne("x", 1, 10000)});
+    couverte.paiements = {ventes::Paiement{.id = "tp", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 8000},
+                          ventes::Paiement{.id = "es", .type = ventes::TypePaiement::especes, .montant = 2000}};
+    auto annulee = cdttVente("E", ventes::StatutVente::annulee, {cdttLigne("x", 1, 1500)});
+    const auto d = clientDetailFacturationChiffres({couverte, annulee});
+    EXPECT_DOUBLE_EQ(d.totalFacture, 2000);
+    EXPECT_DOUBLE_EQ(d.paye, 2000);
+
     AppConstants::setShowDecimals(false);
     EXPECT_EQ(clientDetailMontantDevis(1234567.25), QString::fromUtf8("1,234,567 €"));
     AppConstants::setShowDecimals(true);

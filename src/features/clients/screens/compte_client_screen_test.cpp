@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -102,6 +103,29 @@ TEST_F(DepotCompteTest, TwoDepositsMoveTheBalanceTwice) {
     EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 2u);
 }
 
+TEST_F(DepotCompteTest, TheDepositTakesAConfiguredModeAndIsRecordedAsASettlement) {
+    DepotSoldeDialog d(client(), poste->services());
+    d.show();
+    auto* modes = d.findChild<QComboBox*>("modePaiement");
+    ASSERT_TRUE(modes);
+    ASSERT_GT(modes->count(), 1);
+    EXPECT_EQ(modes->itemText(0), QString::fromUtf8("Espèces")) << "cash first";
+    for (int i = 0; i < modes->count(); ++i)
+        EXPECT_NE(modes->itemData(i).toInt(), static_cast<int>(ventes::TypePaiement::credit));
+    modes->setCurrentIndex(modes->findText(QString::fromUtf8("Chèque")));
+    d.findChild<QLineEdit*>("montantController")->setText("3000");
+    d.findChild<QPushButton*>("enregistrer")->click();
+    clientScreensAttendre();
+    ASSERT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(client().solde, 3500);
+    const auto reglements = serveur.db.getAllReglements();
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].modeReglement, facturation::ModeReglement::cheque);
+    EXPECT_DOUBLE_EQ(reglements[0].montant, 3000);
+    ASSERT_EQ(serveur.db.getOperationsTresorerie().size(), 1u);
+    EXPECT_DOUBLE_EQ(serveur.db.getOperationsTresorerie()[0].montant, 3000);
+}
+
 TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
     caisse = std::make_unique<ClientsPoste>(serveur, false, serveur.proxy->url());
     ASSERT_TRUE(caisse->connected);
@@ -109,13 +133,15 @@ TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
     DepotSoldeDialog d(client(), caisse->services());
     d.show();
     d.findChild<QLineEdit*>("montantController")->setText("1000");
-    // The server stores the movement; its answer is lost on the way back.
-    serveur.proxy->loseAnswers({1}, "PUT");
+    // The server stores the deposit; its answers are lost on the way back,
+    // the route's own retries' too.
+    serveur.proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "depotCompteClient");
     d.save();
     clientScreensAttendre();
     ASSERT_NE(d.result(), QDialog::Accepted) << "the lost answer is a failure here";
     EXPECT_TRUE(MessageBar::of(&d)->text().startsWith("Erreur: "));
     EXPECT_FALSE(d.isSaving());
+    serveur.proxy->loseAnswers({});
     d.save();
     clientScreensAttendre();
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -131,10 +157,11 @@ TEST_F(DepotCompteTest, AnAmountEditedAfterALostAnswerIsNotASecondDeposit) {
     const std::string id = d.mouvementId();
     d.show();
     d.findChild<QLineEdit*>("montantController")->setText("1000");
-    serveur.proxy->loseAnswers({1}, "PUT");
+    serveur.proxy->loseAnswers({1, 2, 3, 4, 5, 6, 7, 8}, "depotCompteClient");
     d.save();
     clientScreensAttendre();
     ASSERT_NE(d.result(), QDialog::Accepted);
+    serveur.proxy->loseAnswers({});
     // The user corrects the amount and saves again: the movement drawn at
     // opening is the one the server holds, so the dialog says what stands.
     d.findChild<QLineEdit*>("montantController")->setText("2000");

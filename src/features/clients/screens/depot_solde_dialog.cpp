@@ -1,5 +1,6 @@
 #include "features/clients/screens/depot_solde_dialog.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,11 +12,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "features/parametres/services/parametres_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "platform/text.h"
@@ -110,6 +114,23 @@ DepotSoldeDialog::DepotSoldeDialog(Client client, ClientScreensServices services
     ligne->addWidget(montant_, 1);
     ligne->addWidget(new QLabel("FCFA", this));
     v->addLayout(ligne);
+    v->addWidget(new QLabel("Mode de paiement", this));
+    mode_ = new QComboBox(this);
+    mode_->setObjectName("modePaiement");
+    {
+        // The configured modes that bring money in, cash first.
+        const auto g = services_.parametresService().parametresGeneraux();
+        std::vector<parametres::ModePaiementConfig> modes =
+            g ? g->ventes.modesPaiement : parametres::ModePaiementConfig::defaults();
+        std::stable_partition(modes.begin(), modes.end(),
+                              [](const auto& m) { return m.type == ventes::TypePaiement::especes; });
+        for (const auto& m : modes)
+            if (m.actif && m.type != ventes::TypePaiement::credit)
+                mode_->addItem(QString::fromStdString(m.nom), static_cast<int>(m.type));
+        if (mode_->count() == 0)
+            mode_->addItem(QString::fromUtf8("Espèces"), static_cast<int>(ventes::TypePaiement::especes));
+    }
+    v->addWidget(mode_);
     v->addWidget(new QLabel("Note (optionnel)", this));
     note_ = new QPlainTextEdit(this);
     note_->setObjectName("noteController");
@@ -167,10 +188,15 @@ void DepotSoldeDialog::save() {
     setSaving(true);
     IsarDatabaseService* db = &services_.db();
     const MouvementCompteClient m = *mouvement_;
+    const tresorerie::DepotCompteClient depot{
+        .mouvement = m,
+        .mode = static_cast<ventes::TypePaiement>(mode_->currentData().toInt()),
+        .nomMode = mode_->currentText().toStdString(),
+        .caissierId = user ? std::optional(user->id) : std::nullopt};
     QPointer<DepotSoldeDialog> self(this);
     load_->start(
-        [db, m, self]() -> std::function<void()> {
-            const MouvementCompteClient stored = db->enregistrerMouvement(m);
+        [db, m, depot, self]() -> std::function<void()> {
+            const MouvementCompteClient stored = tresorerie::enregistrerDepotCompteClient(*db, depot);
             return [self, stored, m] {
                 if (!self) return;
                 self->mouvement_ = stored;

@@ -9,6 +9,7 @@
 #include "features/clients/models/mouvement_compte_client.h"
 #include "features/clients/screens/client_form_screen.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,12 +17,13 @@ class QPushButton;
 
 namespace tavrin::clients {
 
-// Records money a client hands in as one credit of the client's account.
-// Accepted once the deposit is stored. The movement is built at the first
-// "Enregistrer" and kept until it is stored, so a retry after a failure
-// sends the same movement and the balance moves once. A deposit posts no
-// accounting entry and is no cash-session taking: cash put into an open
-// drawer reaches the books once, through the closing's variance entry.
+// Records money a client hands in as one credit of the client's account,
+// taken in one of the configured payment modes (cash first) and recorded as
+// a settlement: its entry, the cash-in on the mode's treasury account and,
+// in cash, the open drawer's expected cash. Accepted once the deposit is
+// stored. The movement is built at the first "Enregistrer" and kept until
+// it is stored, so a retry after a failure sends the same movement and the
+// deposit is recorded once.
 class DepotSoldeDialog : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +56,7 @@ private:
     QString dejaEnregistre_;
     bool isSaving_ = false;
     QLineEdit* montant_;
+    QComboBox* mode_;
     QPlainTextEdit* note_;
     QPushButton* enregistrer_;
     std::unique_ptr<ventes::LatestLoad> load_;

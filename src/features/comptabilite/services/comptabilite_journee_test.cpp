@@ -14,6 +14,7 @@
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -284,8 +285,7 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
     };
     for (const Cas& cas : {Cas{&comptoirRembourse, -5000, {}},
                            Cas{&carteRemboursee, -11800, {{"411000:11800:0", "512000:0:11800"}}},
-                           Cas{&tiersRembourse, -10000, {{"411000:5000:0", "530000:0:5000"}}},
-                           Cas{&toutCouvert, -5000, {}},
+                           Cas{&tiersRembourse, -5000, {{"411000:5000:0", "530000:0:5000"}}},
                            Cas{&commande, -11800,
                                {{"411000:3000:0", "530000:0:3000"}, {"411000:8800:0", "512000:0:8800"}}}}) {
         SCOPED_TRACE(cas.vente->reference);
@@ -297,9 +297,103 @@ TEST_F(LivresDuJourTest, ADayOfSalesCancellationsAndAClosingBalancesAndTheCashAc
         EXPECT_EQ(vues, cas.postees);
     }
 
+    // The client paid nothing in person: no refund at all.
+    for (const auto& r : fs->getReglements())
+        EXPECT_FALSE(r.notes && *r.notes == "Remboursement lie a l'annulation de " + toutCouvert.reference);
+
     // The cash desk's float, takings and deposit are stored as operations without entries.
     for (const auto& e : ecritures) EXPECT_FALSE(e.operationTresorerieId) << e.libelle;
     EXPECT_FALSE(treso->getOperationsByCompte("bq-1").empty());
+}
+
+TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlementsInEveryFigure) {
+    caisse->ouvrirCaisse(kCaissier, "Awa", 25000);
+    const auto deposer = [&](const std::string& clientId, double montant) {
+        clock->advance(1min);
+        auto m = clients::MouvementCompteClient::nouveau({.clientId = clientId,
+                                                         .type = clients::TypeMouvementCompte::credit,
+                                                         .montant = montant,
+                                                         .origine = clients::OrigineM::depot,
+                                                         .createdBy = std::string(kCaissier)});
+        const tresorerie::DepotCompteClient d{
+            .mouvement = m, .mode = TypePaiement::especes, .nomMode = "Espèces", .caissierId = kCaissier};
+        tresorerie::enregistrerDepotCompteClient(*service, d);
+        tresorerie::enregistrerDepotCompteClient(*service, d);  // retried after a lost answer: once
+    };
+
+    vendre({article18(1)}, {paiement(TypePaiement::especes, 11800)});                   // walk-in, cash
+    vendre({article0(1)}, {paiement(TypePaiement::mobileMoney, 5000)}, "cli-1");        // mobile money
+    vendre({article0(2)}, {tiersPayant(8000), paiement(TypePaiement::especes, 2000)}, "cli-2", 0, 80);
+    vendre({article0(1)}, {paiement(TypePaiement::credit, 5000)}, "cli-3");             // on account
+    deposer("cli-3", 3000);   // part of the debt
+    deposer("cli-1", 10000);  // an advance
+    const Vente especes = vendre({article0(1)}, {paiement(TypePaiement::especes, 5000)}, "cli-1");
+    annuler(especes, true);
+    const Vente couverte = vendre({article0(1)}, {tiersPayant(4000), paiement(TypePaiement::especes, 1000)}, "cli-2", 0, 80);
+    annuler(couverte, true);
+
+    // The drawer: float, cash takings and deposits, less what went back.
+    const double attendu = 25000 + 11800 + 2000 + 3000 + 10000 + (5000 - 5000) + (1000 - 1000);
+    const auto session = caisse->getSessionActuelle(std::string(kCaissier));
+    ASSERT_TRUE(session);
+    EXPECT_DOUBLE_EQ(session->fondCaisseInitial + session->totalEspeces, attendu);
+    EXPECT_EQ(session->nombreVentes, 4);
+
+    // The covered sale's refund: what the client paid, and its credit note settled by it.
+    const auto [rembourse, postees] = remboursement(couverte);
+    EXPECT_DOUBLE_EQ(rembourse.montant, -1000);
+    for (const auto& f : fs->getFacturesByOrigineId(couverte.id))
+        if (f.totalTTC() < 0) {
+            EXPECT_DOUBLE_EQ(f.montantRegle, f.totalTTC());
+            EXPECT_DOUBLE_EQ(f.totalTTC(), -1000);
+            EXPECT_EQ(f.statut, facturation::StatutFacture::remboursee);
+        }
+
+    // The clients' accounts: the payer's share left with each sale.
+    struct Compte {
+        const char* id;
+        double solde;
+    };
+    for (const Compte& c : {Compte{"cli-1", -5000 + 5000 + 10000}, Compte{"cli-2", 0}, Compte{"cli-3", -5000 + 3000}})
+        EXPECT_DOUBLE_EQ(service->getClientModelById(c.id)->solde, c.solde) << c.id;
+
+    // Counted to the franc and 40 000 taken to the bank: no variance to book.
+    clock->advance(1min);
+    const auto fermee = caisse->fermerCaisse(kCaissier, "bq-1", "admin", "Chef", attendu - 40000, attendu, 40000);
+    ASSERT_TRUE(fermee.ecartCaisse);
+    EXPECT_DOUBLE_EQ(*fermee.ecartCaisse, 0);
+
+    // The trial balance.
+    EXPECT_DOUBLE_EQ(solde("411000"), (5000 - 3000) - 10000 + 8000);  // cli-3, cli-1's advance, the payer
+    EXPECT_DOUBLE_EQ(solde("530000"), 11800 + 5000 + 2000 + 3000 + 10000 - 40000);
+    EXPECT_DOUBLE_EQ(solde("512000"), 40000);
+    EXPECT_DOUBLE_EQ(-solde("707000"), 10000 + 5000 + 10000 + 5000);
+    EXPECT_DOUBLE_EQ(-solde("445710"), 1800);
+    EXPECT_DOUBLE_EQ(solde("758000"), 0);
+    EXPECT_DOUBLE_EQ(solde("759000"), 0);
+
+    // The treasury: the float, the deposits and the rest of the takings came
+    // in; the bank deposit moved money between the shop's own accounts.
+    const auto stats = treso->getTresorerieStats();
+    EXPECT_DOUBLE_EQ(stats.at("entreeMois"), attendu);
+    EXPECT_DOUBLE_EQ(stats.at("sortieMois"), 0);
+    EXPECT_DOUBLE_EQ(stats.at("soldeTotal"), attendu);
+
+    // Invoicing: the refunded money is out of the paid total, and the refunded invoices out of its count.
+    double paye = 0;
+    std::int64_t payees = 0;
+    for (const auto& f : fs->getFactures()) {
+        const bool rembourseeParAvoir = f.origineId == especes.id || f.origineId == couverte.id;
+        if (!rembourseeParAvoir) paye += f.montantRegle;
+        if (!rembourseeParAvoir && f.statut == facturation::StatutFacture::payee) ++payees;
+    }
+    const auto st = fs->getFacturationStats();
+    EXPECT_DOUBLE_EQ(st.at("montantPaye"), paye);
+    EXPECT_DOUBLE_EQ(st.at("facturesPayees"), static_cast<double>(payees));
+
+    // No credit note waits for an entry it must never get.
+    EXPECT_TRUE(compta->facturesSansEcriture().empty());
+    EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
 }
 
 }  // namespace

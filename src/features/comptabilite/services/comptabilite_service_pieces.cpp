@@ -71,12 +71,26 @@ void ComptabiliteService::genererEcritureFacture(const facturation::Facture& f) 
     posterEcritureAuto(e);
 }
 
+namespace {
+
+// The statuses only a cancellation's credit note takes.
+bool estAvoirDAnnulation(const facturation::Facture& f) {
+    using facturation::StatutFacture;
+    return f.statut == StatutFacture::nonRemboursee || f.statut == StatutFacture::remboursee ||
+           f.statut == StatutFacture::partiellementRemboursee;
+}
+
+}  // namespace
+
 std::vector<facturation::Facture> ComptabiliteService::facturesSansEcriture() {
     std::vector<facturation::Facture> sans;
     if (!db_.hasDatabase()) return sans;
     for (auto& f : db_.getAllFactures()) {
+        // A credit note posts nothing: the mirror of the sale's entry already
+        // reversed the books, and a one-sided entry of its negative total
+        // would be refused at every load.
         if (!f.validatedAt || f.statut == facturation::StatutFacture::brouillon ||
-            f.statut == facturation::StatutFacture::annulee)
+            f.statut == facturation::StatutFacture::annulee || estAvoirDAnnulation(f))
             continue;
         const std::string code = f.categorie == facturation::CategorieFacture::client ? "VT" : "AC";
         bool postee = false;

@@ -819,12 +819,20 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
                                     {"caMois", 0},          {"caAnnee", 0},           {"nbFacturesMois", 0},
                                     {"nbFacturesAnnee", 0}, {"montantEnAttente", 0},  {"montantEnRetard", 0},
                                     {"montantPaye", 0}};
-    for (const auto& f : getFactures()) {
+    const auto factures = getFactures();
+    // The invoices a cancellation's credit note paid back in full: the
+    // invoice stays paid, but its money went back to the client.
+    std::set<std::string> rembourseesParAvoir;
+    for (const auto& f : factures)
+        if (f.statut == StatutFacture::remboursee && f.referenceExterne) rembourseesParAvoir.insert(*f.referenceExterne);
+    for (const auto& f : factures) {
         s["totalFactures"] += 1;
         switch (f.statut) {
             case StatutFacture::brouillon: s["facturesBrouillon"] += 1; break;
             case StatutFacture::validee: s["facturesValidees"] += 1; break;
-            case StatutFacture::payee: s["facturesPayees"] += 1; break;
+            case StatutFacture::payee:
+                if (!rembourseesParAvoir.contains(f.numero)) s["facturesPayees"] += 1;
+                break;
             case StatutFacture::annulee: s["facturesAnnulees"] += 1; break;
             default: break;
         }
@@ -835,7 +843,8 @@ std::map<std::string, double> FacturationService::getFacturationStats() {
         const bool enVigueur = f.statut != StatutFacture::annulee && f.statut != StatutFacture::brouillon &&
                                f.type != TypeFacture::proforma;
         if (enVigueur) {
-            if (f.dateFacture >= debutAnnee) s["montantPaye"] += std::max(0.0, f.montantRegle);
+            // A credit note's refund is negative: it nets the paid total out.
+            if (f.dateFacture >= debutAnnee) s["montantPaye"] += f.montantRegle;
             // A date-only invoice of the 1st sits exactly on the start: it belongs to the period.
             if (f.dateFacture >= debutMois) {
                 s["caMois"] += ttc;

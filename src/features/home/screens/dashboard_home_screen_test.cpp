@@ -102,8 +102,8 @@ TEST_F(DashboardHomeScreenTest, AdministratorSeesFiguresChartsRankingsAndTheTren
     EXPECT_TRUE(texts("legendChip").front().endsWith("CA TTC"));
     EXPECT_EQ(texts("rankName"), (QStringList{"Article a", "Article b", "Awa", "Binta"}));
     QStringList legend = texts("legendName");
-    EXPECT_EQ(legend, (QStringList{QString::fromUtf8("Espèces"), "mobileMoney"}))
-        << "a cancelled sale's payments count in the administrator's totals";
+    EXPECT_EQ(legend, (QStringList{QString::fromUtf8("Espèces")}))
+        << "a cancelled sale's payments stay out of the split, as out of the turnover";
     shot(s, "dashboard_admin");
 
     // Plugged in, the treasury balance gets its card.

@@ -220,7 +220,9 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 a.monthLabels = labels;
                 a.caByMonth.assign(months.size(), 0.0);
                 for (const VenteWindowRow& v : sales) {
-                    if (within(v, day))
+                    // The split shares out the turnover beside it: the
+                    // payments of the day's paid sales, no cancelled sale's.
+                    if (v.statut == StatutVente::payee && within(v, day))
                         for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
                     if (v.statut == StatutVente::payee)
                         for (std::size_t i = 0; i < months.size(); ++i)
@@ -298,14 +300,8 @@ std::string ventesCountLabel(double v) {
 }
 
 std::string paymentLabel(TypePaiement t) {
-    switch (t) {
-        case TypePaiement::especes:
-        case TypePaiement::cb:
-        case TypePaiement::cheque:
-        case TypePaiement::avoir:
-        case TypePaiement::virement: return std::string(ventes::typePaiementLabel(t));
-        default: return std::string(enumName(t));
-    }
+    const std::string_view label = ventes::typePaiementLabel(t);
+    return label.empty() ? std::string(enumName(t)) : std::string(label);
 }
 
 std::uint32_t homePaymentColor(TypePaiement t) {

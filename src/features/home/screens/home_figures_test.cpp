@@ -70,7 +70,7 @@ TEST_F(HomeFiguresTest, ASaleInTheLastSecondBelongsToItsDayAndMonth) {
     EXPECT_EQ(p.pos->ventesByMonth.back(), 1);
 }
 
-TEST_F(HomeFiguresTest, CancelledSalesPayInTheAdminTotalsNotInThePointOfSaleCounts) {
+TEST_F(HomeFiguresTest, CancelledSalesCountInNeitherTheAdminSplitNorThePointOfSaleCounts) {
     const DateTime now = DateTime::local(2026, 3, 12, 15);
     service->addVente(sale("v1", DateTime::local(2026, 3, 12, 9), StatutVente::payee, 100, 1,
                            {pay(TypePaiement::especes, 60), pay(TypePaiement::especes, 40)}));
@@ -81,9 +81,8 @@ TEST_F(HomeFiguresTest, CancelledSalesPayInTheAdminTotalsNotInThePointOfSaleCoun
                            {pay(TypePaiement::cheque, 900)}));
 
     const Figures a = load(true, false, {}, false, now);
-    EXPECT_EQ(a.admin->paymentTotals.at(TypePaiement::especes), 100);
-    EXPECT_EQ(a.admin->paymentTotals.at(TypePaiement::cb), 300);
-    EXPECT_EQ(a.admin->paymentTotals.size(), 2u);
+    // The split shares out the day's turnover: the cancelled sale's card payment is in neither.
+    EXPECT_EQ(a.admin->paymentTotals, (std::map<TypePaiement, double>{{TypePaiement::especes, 100}}));
     EXPECT_EQ(a.admin->caByMonth, (std::vector<double>{0, 0, 0, 900, 0, 100}));
 
     const Figures p = load(false, true, {}, false, now);
@@ -198,7 +197,8 @@ TEST(HomeFormats, CountsAndPaymentLabels) {
     EXPECT_EQ(ventesCountLabel(0), "0 vente");
     EXPECT_EQ(ventesCountLabel(1), "1 vente");
     EXPECT_EQ(ventesCountLabel(2.7), "2 ventes");
-    EXPECT_EQ(paymentLabel(TypePaiement::mobileMoney), "mobileMoney");
+    EXPECT_EQ(paymentLabel(TypePaiement::mobileMoney), "Mobile Money");
+    EXPECT_EQ(paymentLabel(TypePaiement::credit), "Crédit");
     EXPECT_EQ(paymentLabel(TypePaiement::cheque), "Chèque");
 }
 

@@ -65,7 +65,7 @@ TEST(DashboardCards, EmptyDonutAndRankingsShowTheirEmptyTexts) {
     auto* pie = single->findChild<PieChart*>("paymentPie");
     ASSERT_TRUE(pie);
     ASSERT_EQ(pie->entries().size(), 1u);
-    EXPECT_EQ(pie->entries()[0].label, "credit");
+    EXPECT_EQ(pie->entries()[0].label, QString::fromUtf8("Crédit"));
 }
 
 TEST(HomeCards, TheKeyboardOpensAnEnabledCardOnly) {

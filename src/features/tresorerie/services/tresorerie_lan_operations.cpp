@@ -10,6 +10,7 @@
 #include "features/users/services/lan_operation_acteur.h"
 #include "platform/enum_table.h"
 #include "features/tresorerie/services/tresorerie_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 
 namespace tavrin::tresorerie {
 
@@ -87,6 +88,7 @@ void registerTresorerieLanOperations(LanOperationRegistry& registry) {
                      t.rapprocher(json::requireString(a, "operationId"), json::requireString(a, "reglementId"));
                      return Json::object();
                  }));
+    registerDepotCompteClientLanOperation(registry);
     registry.add(kOpDissocier, LanOperationRight::feature("tresorerie", "dissocier_rapprochement"), tresorerieRegle([](TresorerieService& t, const Json& a) {
                      t.dissocierRapprochement(json::requireString(a, "operationId"));
                      return Json::object();

@@ -141,7 +141,7 @@ void TresorerieService::enregistrerPaiement(const Paiement& p) {
                                   {"userId", p.userId},
                                   {"userName", p.userName},
                                   {"factureId", p.factureId},
-                                  {"mode", enumToString(p.mode)},
+                                  {"mode", std::string(enumName(p.mode))},
                                   {"montant", p.montant},
                                   {"reference", p.reference ? Json(*p.reference) : Json()},
                                   {"idPaiement", tail}});
@@ -323,6 +323,9 @@ std::map<std::string, double> TresorerieService::getFluxMois() {
     // The store's date-range read, which a client machine answers from the server's list.
     for (const auto& o : db_.getOperationsTresorerieByDateRange(debut, fin)) {
         if (o.statut != StatutOperation::validee || o.dateOperation >= fin) continue;
+        // Money moved between the shop's own accounts (a transfer, a closing's
+        // deposit to the bank) has both legs here: neither came in nor went out.
+        if (o.categorie == CategorieOperation::virement) continue;
         const auto it = devises.find(o.compteId);
         const double montant = it == devises.end() ? o.montant : versDevisePrincipale(p, it->second, o.montant);
         (o.type == TypeOperation::entree ? entrees : sorties) += montant;

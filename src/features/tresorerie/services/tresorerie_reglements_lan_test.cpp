@@ -13,6 +13,7 @@
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/services/sync_change_log_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "platform/plugins/secure_key_store.h"
@@ -150,6 +151,44 @@ TEST_F(TresoReglementsLanTest, ClientPaymentsLandWholeOnceAndNeverExceedTheInvoi
     EXPECT_EQ(refus([&] { b.treso.rapprocher("op_" + f.reglementIds[0].substr(4), f.reglementIds[0]); }),
               "Ce règlement est déjà rapproché");
     EXPECT_EQ(service->getOperationTresorerieById("o9")->reglementId, f.reglementIds[0]);
+}
+
+TEST_F(TresoReglementsLanTest, AClientMachinesDepositIsOneSettlementOnTheModesAccount) {
+    clients::Client awa;
+    awa.id = "cli";
+    awa.code = "CLI-1";
+    awa.nom = "Awa";
+    service->addClientModel(awa);
+    auto& a = client();
+    const DepotCompteClient depot{
+        .mouvement = clients::MouvementCompteClient::nouveau({.clientId = "cli",
+                                                             .type = clients::TypeMouvementCompte::credit,
+                                                             .montant = 2500,
+                                                             .origine = clients::OrigineM::depot}),
+        .mode = ventes::TypePaiement::cb,
+        .nomMode = "Carte bancaire"};
+    const auto stocke = enregistrerDepotCompteClient(a.db, depot);
+    enregistrerDepotCompteClient(a.db, depot);  // the same press after a lost answer
+    EXPECT_EQ(stocke.id, depot.mouvement.id);
+
+    EXPECT_DOUBLE_EQ(service->getClientModelById("cli")->solde, 2500);
+    const auto reglements = fs->getReglements();
+    ASSERT_EQ(reglements.size(), 1u);
+    EXPECT_EQ(reglements[0].modeReglement, ModeReglement::carteBancaire);
+    EXPECT_TRUE(reglements[0].affectations.empty()) << "money on account, no invoice settled";
+    const auto operations = service->getOperationsTresorerie();
+    ASSERT_EQ(operations.size(), 1u);
+    EXPECT_EQ(operations[0].compteId, "bq") << "a card deposit goes to the bank";
+    EXPECT_EQ(operations[0].categorie, CategorieOperation::reglementClient);
+    EXPECT_DOUBLE_EQ(service->getCompteTresorerieById("bq")->soldeCourant, 100 + 2500);
+    const auto entries = ecrituresDuReglement();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(lignes(entries[0]), (std::vector<std::string>{"512000:2500:0", "411000:0:2500"}));
+
+    DepotCompteClient aCredit = depot;
+    aCredit.mouvement.id = "mv_autre";
+    aCredit.mode = ventes::TypePaiement::credit;
+    EXPECT_EQ(refus([&] { enregistrerDepotCompteClient(a.db, aCredit); }), "Un dépôt ne peut pas être fait à crédit");
 }
 
 TEST_F(TresoReglementsLanTest, ClientAccountsRequestsAndOneApprovalLandOnTheServer) {

@@ -308,16 +308,21 @@ TEST_F(EtatCaisseScreenTest, TheRecountKeepsWhatTheDrawerStillHolds) {
         EXPECT_DOUBLE_EQ(s->totalAvoirs, 0) << quand << ": the payer's share is no takings";
     }
     EXPECT_EQ(writes, 0) << "the recount agrees with the counters the cancellations kept";
-    // What the recount reads: the refund movement naming each client sale paid back, the
-    // one the payer covered alone included, and none for a client not paid back.
+    // What the recount reads: the refund movement naming each client sale paid back with
+    // what the client paid in person, none for one the payer covered alone (nothing to give
+    // back) and none for a client not paid back.
     const auto mouvements = service->getMouvementsCompteClient("cli-1");
     for (const auto& [k, v] : ventes) {
         if (!k->client || !k->annuleeRendue) continue;
-        const bool rendu = std::any_of(mouvements.begin(), mouvements.end(), [&v = v](const auto& m) {
-            return m.referenceId == v.id && m.origine == clients::OrigineM::remboursement &&
-                   m.type == clients::TypeMouvementCompte::debit;
-        });
-        EXPECT_EQ(rendu, *k->annuleeRendue) << k->nom;
+        double payeEnPersonne = 0;
+        for (const auto& p : k->paiements)
+            if (p.nomMode.value_or("") != "Tiers payant") payeEnPersonne += p.montant;
+        double rendu = 0;
+        for (const auto& m : mouvements)
+            if (m.referenceId == v.id && m.origine == clients::OrigineM::remboursement &&
+                m.type == clients::TypeMouvementCompte::debit)
+                rendu += m.montant;
+        EXPECT_DOUBLE_EQ(rendu, *k->annuleeRendue ? payeEnPersonne : 0) << k->nom;
     }
 }
 

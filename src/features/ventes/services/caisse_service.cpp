@@ -24,6 +24,7 @@ static DateTime maintenantCaisse() { return MongoSyncService::now().toLocal(); }
 namespace {
 
 constexpr double kTolerance = 0.01;
+constexpr std::string_view kLibelleVersement = "Versement caisse POS — ";
 
 bool nul(double v) { return std::abs(v) <= kTolerance; }
 
@@ -131,7 +132,11 @@ void CaisseService::stockerOperation(const tresorerie::CompteTresorerie& compte,
     op.id = IsarDatabaseService::generateId("opt");
     op.numero = tresorerie_.generateNumeroOperation();
     op.type = type;
-    op.categorie = type == TypeOperation::entree ? CategorieOperation::autreEntree : CategorieOperation::autreSortie;
+    // A closing's deposit moves the takings from the drawer to another of the
+    // shop's accounts: its two legs are an internal transfer.
+    op.categorie = libelle.starts_with(kLibelleVersement) ? CategorieOperation::virement
+                   : type == TypeOperation::entree        ? CategorieOperation::autreEntree
+                                                          : CategorieOperation::autreSortie;
     op.compteId = compte.id;
     op.compteNom = compte.nom;
     op.dateOperation = date;
@@ -409,7 +414,15 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
             caisse = compteCaisse();
         } catch (const std::exception&) {
         }
-        const double mouvement = fondCaisseFinal - s.fondCaisseInitial;
+        // Deposits taken in cash during the session already reached the cash
+        // account as settlements: the closing moves only the rest.
+        double depots = 0;
+        if (caisse)
+            for (const auto& o : db_.getOperationsTresorerieByDateRange(s.dateOuverture, now))
+                if (o.compteId == caisse->id && o.categorie == tresorerie::CategorieOperation::reglementClient &&
+                    o.statut == tresorerie::StatutOperation::validee && o.reference == s.reference)
+                    depots += o.montant;
+        const double mouvement = fondCaisseFinal - s.fondCaisseInitial - depots;
         if (caisse && !nul(mouvement))
             etapeFacultative([&] {
                 stockerOperation(*caisse,
@@ -422,9 +435,9 @@ SessionCaisse CaisseService::appliquerFermeture(const std::string& caissierId,
             etapeFacultative([&] {
                 if (caisse)
                     stockerOperation(*caisse, tresorerie::TypeOperation::sortie, *montantVerse,
-                                     "Versement caisse POS — ", s, now, fermeParId, fermeParNom);
+                                     std::string(kLibelleVersement), s, now, fermeParId, fermeParNom);
                 stockerOperation(*destination, tresorerie::TypeOperation::entree, *montantVerse,
-                                 "Versement caisse POS — ", s, now, fermeParId, fermeParNom);
+                                 std::string(kLibelleVersement), s, now, fermeParId, fermeParNom);
                 tresorerie_.recalculerSoldeCompte(destination->id);
             });
     });

@@ -39,6 +39,9 @@ LigneVente ligneArticle(std::string id, const catalogue::Article& article, doubl
     l.prixUnitaireHT = prixUnitaire;
     l.tva = article.tva;
     l.remise = 0;
+    // The purchase price of the day of sale: a later change of the
+    // article's cost leaves this sale's margin as it was.
+    l.prixAchat = article.prixAchat;
     l.zoneImpressionId = zoneImpression(article);
     return l;
 }

@@ -23,10 +23,12 @@ bool avaitEteValidee(StatutVente s) {
 
 bool remboursable(const Paiement& p) { return p.montant > 0 && p.type != TypePaiement::credit; }
 
+// What the client paid in person: the payer organisation's share was never
+// received from the client, so it is never handed back to the client.
 double montantPaiementsClientARembourser(const Vente& v) {
     double total = 0;
     for (const auto& p : v.paiements)
-        if (remboursable(p)) total += p.montant;
+        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p)) total += p.montant;
     return total;
 }
 
@@ -41,7 +43,7 @@ double partTiersPayantCreditee(const Vente& v) {
 
 const Paiement* premierPaiementRemboursable(const Vente& v) {
     for (const auto& p : v.paiements)
-        if (remboursable(p)) return &p;
+        if (remboursable(p) && !facturation::FacturationService::isPaiementTiersPayant(p)) return &p;
     return nullptr;
 }
 
@@ -120,12 +122,12 @@ void VentesService::enregistrerAnnulationCompteClient(bool clientARembourse, con
         enregistrer(clients::TypeMouvementCompte::debit, rembourse,
                     "Remboursement client suite a l'annulation de " + vente.reference + ".",
                     "Remboursement " + vente.reference);
-    // Not paid back, the client keeps as credit what the client paid, and
-    // only that: the payer organisation's share was never the client's money,
-    // so the credit its payment brought goes with the sale. An adjustment,
-    // not a refund: the cash state reads a refund debit as money handed back.
+    // Paid back or not, the payer organisation's share was never the client's
+    // money: the credit its payment brought goes with the sale, and only what
+    // the client paid is refunded or kept as credit. An adjustment, not a
+    // refund: the cash state reads a refund debit as money handed back.
     const double partTiers = annulation_aides::partTiersPayantCreditee(vente);
-    if (!clientARembourse && partTiers > 0.01)
+    if (partTiers > 0.01)
         enregistrer(clients::TypeMouvementCompte::debit, partTiers,
                     "Part du tiers payant reprise à l'annulation de la vente " + vente.reference + ".",
                     "Annulation tiers payant " + vente.reference, clients::OrigineM::ajustement);

@@ -95,6 +95,18 @@ QCategoryAxis* acValueAxis(double top, const ValueFormatter& formatter, int px, 
             const double n = step / mag;
             step = (n <= 1 ? 1 : n <= 2 ? 2 : n <= 5 ? 5 : 10) * mag;
         }
+        // A formatter of whole numbers writes 0.5 as 0 or 1: the axis keeps
+        // one gridline per label, so a small count would sit on an unlabelled
+        // line. Such an axis steps by whole units.
+        QStringList vus;
+        for (double v = 0; v <= top + 1e-9 && vus.size() < 12; v += step) {
+            const QString t = formatter(v);
+            if (vus.contains(t)) {
+                step = std::max(1.0, std::ceil(step));
+                break;
+            }
+            vus.push_back(t);
+        }
         int k = 0;
         for (double v = 0; v <= top + 1e-9 && k < 12; v += step, ++k) axis->append(formatter(v), v);
     } else {

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QApplication>
 #include <QAreaSeries>
 #include <QBarSeries>
@@ -189,6 +191,24 @@ TEST(AnalytiquesCharts, PersonnelBarsKeepTheEightLargest) {
     EXPECT_EQ(x->categoriesLabels().front(), QString::fromUtf8("Agent num."));
     EXPECT_EQ(personnelBarName("Court"), "Court");
     EXPECT_EQ(personnelBarName(std::string(18, 'x')), QString(9, 'x') + ".");
+}
+
+TEST(AnalytiquesCharts, SmallCountsStepByWholeUnits) {
+    const ValueFormatter entier = [](double v) { return QString::number(std::llround(v)); };
+    struct Cas {
+        double compte;
+        QStringList graduations;
+    };
+    for (const Cas& c : {Cas{1, {"0", "1"}}, Cas{2, {"0", "1", "2"}}, Cas{3, {"0", "1", "2", "3"}}}) {
+        std::unique_ptr<QWidget> w(personnelBarChart({{"Awa", c.compte}}, colors::green, entier));
+        QCategoryAxis* y = apValueAxis(w.get());
+        EXPECT_EQ(y->categoriesLabels(), c.graduations) << c.compte;
+        // The bar's top sits on the labelled line of its count.
+        const QStringList labels = y->categoriesLabels();
+        const auto pos = labels.indexOf(QString::number(std::llround(c.compte)));
+        ASSERT_GE(pos, 0);
+        EXPECT_DOUBLE_EQ(y->endValue(labels[pos]), c.compte);
+    }
 }
 
 TEST(AnalytiquesCharts, DonutPaletteWrapsAfterEight) {

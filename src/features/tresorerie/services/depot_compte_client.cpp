@@ -1,0 +1,186 @@
+#include "features/tresorerie/services/depot_compte_client.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_interface.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_service.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "platform/enum_table.h"
+
+namespace tavrin::tresorerie {
+
+namespace {
+
+facturation::ModeReglement depotModeReglement(ventes::TypePaiement t) {
+    using facturation::ModeReglement;
+    switch (t) {
+        case ventes::TypePaiement::especes: return ModeReglement::especes;
+        case ventes::TypePaiement::cb: return ModeReglement::carteBancaire;
+        case ventes::TypePaiement::cheque: return ModeReglement::cheque;
+        case ventes::TypePaiement::avoir: return ModeReglement::avoir;
+        case ventes::TypePaiement::virement: return ModeReglement::virement;
+        case ventes::TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
+        case ventes::TypePaiement::credit: break;
+    }
+    return ModeReglement::autre;
+}
+
+// The treasury account that receives a mode's money: the cash account for
+// cash, a mobile-money account for mobile money, a bank for the others;
+// the cash account when the shop keeps no account of that kind.
+std::optional<CompteTresorerie> depotCompteDuMode(TresorerieService& t, ventes::TypePaiement mode) {
+    const auto premierActif = [&](TypeCompte type) -> std::optional<CompteTresorerie> {
+        for (auto& c : t.getComptesByType(type))
+            if (c.estActif) return c;
+        return std::nullopt;
+    };
+    std::optional<CompteTresorerie> c;
+    switch (mode) {
+        case ventes::TypePaiement::especes: break;
+        case ventes::TypePaiement::mobileMoney: c = premierActif(TypeCompte::mobileMoney); break;
+        default: c = premierActif(TypeCompte::banque); break;
+    }
+    return c ? c : premierActif(TypeCompte::caisse);
+}
+
+Json depotVersJson(const DepotCompteClient& d) {
+    Json j{{"mouvement", d.mouvement.toJson()}, {"mode", std::string(enumName(d.mode))}, {"nomMode", d.nomMode}};
+    if (d.caissierId) j["caissierId"] = *d.caissierId;
+    return j;
+}
+
+clients::MouvementCompteClient depotStocke(IsarDatabaseService& db, facturation::FacturationService& fs,
+                                           TresorerieService& treso, const DepotCompteClient& d) {
+    const auto& m = d.mouvement;
+    if (m.type != clients::TypeMouvementCompte::credit || m.origine != clients::OrigineM::depot)
+        throw std::runtime_error("Ce mouvement n'est pas un dépôt");
+    if (!(m.montant > 0) || !std::isfinite(m.montant)) throw std::runtime_error("Montant invalide");
+    if (d.mode == ventes::TypePaiement::credit) throw std::runtime_error("Un dépôt ne peut pas être fait à crédit");
+    const auto client = db.getClientById(m.clientId);
+    if (!client) throw std::runtime_error("Client introuvable");
+    const std::string reglementId = "reg_" + m.id;
+    clients::MouvementCompteClient stocke;
+    db.runBatchedSyncEvents([&] {
+        stocke = db.enregistrerMouvement(m);
+        // The settlement stands for the whole deposit: once stored, a retry
+        // of the same deposit records nothing more.
+        if (db.getReglementById(reglementId)) return;
+        // A shop that keeps no treasury account yet gets its cash account, as
+        // the treasury makes it at its first opening.
+        auto compte = depotCompteDuMode(treso, d.mode);
+        if (!compte) compte = treso.creerCompteDefaut();
+        const DateTime now = MongoSyncService::now();
+        std::optional<ventes::SessionCaisse> session;
+        if (d.mode == ventes::TypePaiement::especes && d.caissierId && compte->type == TypeCompte::caisse)
+            session = db.getSessionCaisseOuverteParCaissier(*d.caissierId);
+        const std::string libelle = "Dépôt sur compte - " + client->nom;
+        const facturation::Reglement reglement{
+            .id = reglementId,
+            .numero = fs.generateNumeroReglement(),
+            .type = facturation::TypeReglement::encaissement,
+            .clientId = m.clientId,
+            .clientNom = client->nom,
+            .dateReglement = now,
+            .montant = stocke.montant,
+            .modeReglement = depotModeReglement(d.mode),
+            .reference = session ? std::optional(session->reference) : std::nullopt,
+            .statut = facturation::StatutReglement::valide,
+            .notes = libelle + (d.nomMode.empty() ? "" : " (" + d.nomMode + ")"),
+            .createdBy = m.createdBy.value_or(""),
+            .createdByName = m.createdByName.value_or(""),
+            .createdAt = now,
+            .updatedAt = now,
+        };
+        // Its entry debits the treasury account and credits the client: one
+        // that cannot be posted fails the deposit.
+        fs.addReglementTresorerie(reglement, *compte);
+        db.addOperationTresorerie(OperationTresorerie{
+            .id = "op_" + m.id,
+            .numero = treso.generateNumeroOperation(),
+            .type = TypeOperation::entree,
+            .categorie = CategorieOperation::reglementClient,
+            .compteId = compte->id,
+            .compteNom = compte->nom,
+            .dateOperation = now,
+            .montant = stocke.montant,
+            .libelle = libelle,
+            .reference = reglement.reference,
+            .reglementId = reglementId,
+            .tiersNom = client->nom,
+            .tiersId = m.clientId,
+            .statut = StatutOperation::validee,
+            .estRapprochee = true,
+            .dateRapprochement = now,
+            .createdBy = reglement.createdBy,
+            .createdByName = reglement.createdByName,
+            .createdAt = now,
+            .updatedAt = now,
+        });
+        treso.recalculerSoldeCompte(compte->id);
+        // Cash put into an open drawer is in what the drawer should hold at
+        // closing: the closing then finds no variance to book.
+        if (session) {
+            session->totalEspeces += stocke.montant;
+            session->updatedAt = now.toLocal();
+            db.updateSessionCaisse(*session);
+        }
+    });
+    return stocke;
+}
+
+}  // namespace
+
+clients::MouvementCompteClient enregistrerDepotCompteClient(IsarDatabaseService& db, const DepotCompteClient& depot) {
+    if (!db.hasDatabase()) {
+        LanOperationKeyScope cle("depot_" + depot.mouvement.id);
+        const Json r = tresorerieSurServeur(db, kOpDepotCompteClient, depotVersJson(depot));
+        return clients::MouvementCompteClient::fromJson(r.at("mouvement"));
+    }
+    comptabilite::ComptabiliteService compta(db);
+    facturation::FacturationService fs(facturation::FacturationService::Options{.database = &db, .compta = &compta});
+    TresorerieService treso(db, compta, TresorerieDependances{.facturation = &fs});
+    return depotStocke(db, fs, treso, depot);
+}
+
+void registerDepotCompteClientLanOperation(LanOperationRegistry& registry) {
+    // Money handed in on a client's account: whoever may take a payment, at
+    // the till, in the treasury or in the client's file.
+    registry.add(kOpDepotCompteClient,
+                 LanOperationRight::anyOf({LanOperationRight::feature("tresorerie", "enregistrer_encaissement"),
+                                           LanOperationRight::feature("pos", "paiement_encaisser"),
+                                           LanOperationRight::feature("clients", "modifier")}),
+                 [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+        const auto acteur = users::acteurDeLOperation(db, caller);
+        DepotCompteClient d{
+            .mouvement = clients::MouvementCompteClient::fromJson(args.at("mouvement")),
+            .mode = enumFromNameOr(json::stringOr(args, "mode", "especes"), ventes::TypePaiement::especes),
+            .nomMode = json::stringOr(args, "nomMode", ""),
+        };
+        // Recorded for the asking account, and counted in that account's own drawer.
+        Json qui = Json::object();
+        users::enregistrerAuNomDeLAppelant(qui, caller, acteur, "userId", "userName");
+        d.mouvement.createdBy = json::optString(qui, "userId");
+        d.mouvement.createdByName = json::optString(qui, "userName");
+        d.caissierId = d.mouvement.createdBy;
+        comptabilite::ComptabiliteService compta(db);
+        facturation::FacturationService fs(facturation::FacturationService::Options{
+            .database = &db, .compta = &compta, .acteur = [acteur] { return acteur; }});
+        TresorerieService treso(db, compta,
+                                TresorerieDependances{.facturation = &fs, .acteur = [acteur] { return acteur; }});
+        try {
+            return Json{{"mouvement", depotStocke(db, fs, treso, d).toJson()}};
+        } catch (const std::runtime_error& e) {
+            throw LanOperationRefused(e.what());
+        }
+    });
+}
+
+}  // namespace tavrin::tresorerie
