@@ -320,7 +320,8 @@ std::vector<Ecriture> ComptabiliteService::getEcrituresByDateRange(const DateTim
 void ComptabiliteService::posterEcritureAuto(Ecriture& e) {
     e.numero = generateNumeroEcriture(e.journalCode);
     const DateTime now = DateTime::now();
-    e.id = timedId("ecr", now);
+    // A source that names its entry keeps that id (it posts once).
+    if (e.id.empty()) e.id = timedId("ecr", now);
     e.statut = StatutEcriture::validee;
     e.createdAt = now;
     e.validatedAt = now;

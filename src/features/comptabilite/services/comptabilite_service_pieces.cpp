@@ -209,6 +209,10 @@ void ComptabiliteService::genererEcritureOperation(const tresorerie::OperationTr
 void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementStock& m) {
     using stocks::TypeMouvement;
     if (!m.impacteStock()) return;
+    // One entry per movement: its id follows from the movement's, so that a
+    // movement written again (a retry, a second press) posts nothing twice.
+    const std::string ecritureId = m.id.empty() ? std::string() : "ecr_mvt_" + m.id;
+    if (!ecritureId.empty() && db_.getEcritureById(ecritureId)) return;
     const std::string code = m.type == TypeMouvement::entree ? "AC" : "OD";
     const Journal journal = journalOuEchec(code, "Journal " + code + " introuvable");
     const auto stock = roleOuNumero(getCompteStockMarchandises(), "370000");
@@ -241,7 +245,8 @@ void ComptabiliteService::genererEcritureMouvementStock(const stocks::MouvementS
     }
     if (lignes.empty()) return;
 
-    Ecriture e{.journalId = journal.id,
+    Ecriture e{.id = ecritureId,
+               .journalId = journal.id,
                .journalCode = journal.code,
                .date = m.dateLivraisonReelle.value_or(m.date),
                .libelle = "Mouvement stock " + m.reference + " - " + sens,

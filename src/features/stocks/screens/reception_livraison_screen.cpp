@@ -371,7 +371,32 @@ void ReceptionLivraisonScreen::validerReception() {
             moi->saving_ = false;
             moi->construire();
             showMessage(moi, QStringLiteral("Erreur: ") + erreur, MessageKind::failure);
+            // Booked meanwhile from another screen: what remains is shown again.
+            if (erreur.contains(QString::fromUtf8(kReceptionDejaEnregistree))) moi->rechargerExpression();
         });
+}
+
+void ReceptionLivraisonScreen::rechargerExpression() {
+    StockService* stock = services_.stock;
+    const std::string id = expression_.id;
+    QPointer<ReceptionLivraisonScreen> moi(this);
+    auto lecture = std::make_shared<ventes::LatestLoad>(this);
+    lecture->start([stock, id, moi, lecture]() -> std::function<void()> {
+        auto eb = stock->getExpressionBesoin(id);
+        return [moi, eb = std::move(eb), lecture] {
+            if (!moi || moi->ferme_ || !eb) return;
+            moi->expression_ = *eb;
+            // Every line proposes what now remains; destinations, notes and
+            // the next delivery stay as chosen.
+            for (const auto& l : moi->expression_.lignes) {
+                const std::string key = ExpressionBesoin::ligneKey(l);
+                moi->quantitesRecues_[key] = moi->restant(key);
+                moi->textes_[key] = entierTexte(moi->restant(key));
+            }
+            moi->construire();
+            emit moi->expressionRechargee();
+        };
+    });
 }
 
 void ReceptionLivraisonScreen::genererEtAfficherBon(const std::map<std::string, double>& quantites,

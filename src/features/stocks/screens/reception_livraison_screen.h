@@ -105,11 +105,16 @@ public:
     // Run when the screen closes: true once a reception was recorded.
     void setOnClose(std::function<void(bool)> onClose) { onClose_ = std::move(onClose); }
 
+signals:
+    // The requisition was read again after a refusal: the lines show what remains now.
+    void expressionRechargee();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void loadEmplacements();
+    void rechargerExpression();
     void construire();
     void construireDesktop();
     void construireEtroit();

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -350,6 +351,30 @@ TEST_F(ReceptionScreens, ARefusalKeepsTheScreenAndARetryRecordsTheDeliveryOnce) 
     const auto eb = *expressions->getById("eb1");
     ASSERT_EQ(eb.receptions.size(), 2u);
     EXPECT_EQ(stockService->getMouvements().size(), 1u);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", defaut)->quantite, 6);
+}
+
+TEST_F(ReceptionScreens, TheSecondScreenOnOneDeliveryIsRefusedAndShowsWhatRemains) {
+    const auto e = besoin();
+    auto* s = ouvrir(e);
+    // Another storekeeper books the rice of this delivery meanwhile.
+    stockService->enregistrerReceptionEB({{"a1_", 6}}, "eb1", std::nullopt, true, {{"a1_", defaut}}, {},
+                                         DateTime::utc(2026, 3, 20));
+    QSignalSpy recharge(s, &ReceptionLivraisonScreen::expressionRechargee);
+    valider(s);
+    EXPECT_EQ(message(), QString::fromUtf8("Erreur: Cette livraison a déjà été enregistrée : il reste 0 sur 10 de "
+                                           "« Riz parfumé » à recevoir"));
+    ASSERT_EQ(recharge.count(), 1);
+    EXPECT_EQ(pile->top(), s);
+    EXPECT_DOUBLE_EQ(s->restant("a1_"), 0);
+    EXPECT_DOUBLE_EQ(s->recuMaintenant("a1_"), 0);
+    EXPECT_DOUBLE_EQ(s->recuMaintenant("a2_"), 3);
+    EXPECT_EQ(expressions->getById("eb1")->receptions.size(), 2u);
+    EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", defaut)->quantite, 6)
+        << "nothing received beyond the order";
+    // What remains now goes through, as the total it is.
+    valider(s);
+    EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
     EXPECT_DOUBLE_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", defaut)->quantite, 6);
 }
 

@@ -76,7 +76,7 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
     // its movement id then meets the first result.
     serveur.proxy->loseAnswers({1, 2, 3}, "_operation");
     auto recevoir = [&] {
-        return p->stock.enregistrerReceptionEB({{"a1_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
+        return p->stock.enregistrerReceptionEB({{"a1_", 10}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
                                                std::string("REB_poste_1"));
     };
     EXPECT_ANY_THROW(recevoir());
@@ -84,7 +84,7 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseAnswersAreLostIsAppliedOnce) {
     const auto m = recevoir();
     EXPECT_EQ(m.id, "REB_poste_1");
     EXPECT_EQ(m.reference.substr(m.reference.size() - 5), "-0001");
-    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 504);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 510);
     const auto eb = *serveur.db.getExpressionBesoinById("eb1");
     EXPECT_EQ(eb.receptions.size(), 1u);
     EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
@@ -106,7 +106,7 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseRowWriteFailsOnceIsWholeAtTheRetry
     st.reset();
     brut.exec("CREATE TRIGGER refus BEFORE UPDATE ON \"" + table + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
     auto recevoir = [&] {
-        return p->stock.enregistrerReceptionEB({{"a1_", 4}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
+        return p->stock.enregistrerReceptionEB({{"a1_", 10}}, "eb1", std::nullopt, false, {}, {}, std::nullopt,
                                                std::string("REB_poste_2"));
     };
     EXPECT_ANY_THROW(recevoir());
@@ -115,7 +115,7 @@ TEST_F(StockLanOperationsTest, AReceptionWhoseRowWriteFailsOnceIsWholeAtTheRetry
     brut.exec("DROP TRIGGER refus;");
     const auto m = recevoir();
     EXPECT_TRUE(m.reference.ends_with("-0001")) << "the failed try gave its number back: " << m.reference;
-    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 504);
+    EXPECT_DOUBLE_EQ(serveur.rang("a1", "E1"), 510);
     EXPECT_EQ(serveur.db.getExpressionBesoinById("eb1")->receptions.size(), 1u);
     EXPECT_EQ(serveur.db.getMouvementsStock().size(), 1u);
 }

@@ -42,6 +42,8 @@ public:
 
 inline constexpr const char* kStockPermissionRefusee = "Vous n'avez pas la permission d'effectuer cette action";
 inline constexpr const char* kGestionEntrepotsDesactivee = "La gestion des entrepôts est désactivée";
+// The start of the refusal of a reception asking more than a line still awaits.
+inline constexpr const char* kReceptionDejaEnregistree = "Cette livraison a déjà été enregistrée";
 
 // One line of a transfer between two locations: an article, or one of its
 // variants, and the quantity to move.
@@ -191,9 +193,13 @@ public:
                                   const std::string& userId, const std::string& userName);
 
     // --- receptions of purchase requisitions ----------------------------------------------
-    // Records an entry movement, raises stock and records the receipt on the
-    // requisition, as one whole. mouvementId, drawn once by the screen, makes
-    // a retry return the stored movement. Needs "reception_livraison".
+    // Records an entry movement, raises stock, records the receipt on the
+    // requisition and posts the entry owed to the supplier, as one whole.
+    // Each line is checked against what the stored requisition says remains:
+    // more refuses all (kReceptionDejaEnregistree, naming what remains), and
+    // partial or total follows from the stored figures, not from partielle.
+    // mouvementId, drawn once by the screen, makes a retry return the stored
+    // movement. Needs "reception_livraison".
     MouvementStock enregistrerReceptionEB(const std::map<std::string, double>& quantitesRecues,
                                           const std::string& expressionId, const std::optional<std::string>& notes,
                                           bool partielle,
@@ -202,6 +208,8 @@ public:
                                           const std::optional<DateTime>& dateProchaineLivraison,
                                           const std::optional<std::string>& mouvementId = std::nullopt);
     std::vector<expression_besoin::ExpressionBesoin> getExpressionsEnAttenteLivraison();
+    // The requisition as stored now (a reception screen reloads it after a refusal).
+    std::optional<expression_besoin::ExpressionBesoin> getExpressionBesoin(const std::string& id);
 
     // --- identifiers and references (application clock, UTC calendar) --------------------
     // prefix + "_" + milliseconds + "_" + random hex: unique across machines.

@@ -25,6 +25,19 @@ std::string demandesNombre(double v) {
     return buf;
 }
 
+// Below this a line counts as complete, as the reception screen counts it.
+constexpr double kReceptionTolerance = 1e-9;
+
+// The supplier's code as its directory holds it, else its id: the supplier
+// history finds the entry by it, and the books credit the supplier's account.
+std::optional<std::string> demandesCodeFournisseur(IsarDatabaseService& db,
+                                                   const expression_besoin::ExpressionBesoin& eb) {
+    if (!demandesRenseigne(eb.fournisseurId)) return std::nullopt;
+    if (const auto f = db.getFournisseurById(*eb.fournisseurId); f && !f->code.empty()) return f->code;
+    return eb.fournisseurId;
+}
+
+
 }  // namespace
 
 // --- destocking requests -----------------------------------------------------------------
@@ -131,6 +144,10 @@ std::vector<expression_besoin::ExpressionBesoin> StockService::getExpressionsEnA
     return expressions_.getEnAttenteLivraisonEtPartielles();
 }
 
+std::optional<expression_besoin::ExpressionBesoin> StockService::getExpressionBesoin(const std::string& id) {
+    return expressions_.getById(id);
+}
+
 MouvementStock StockService::enregistrerReceptionEB(const std::map<std::string, double>& quantitesRecues,
                                                     const std::string& expressionId,
                                                     const std::optional<std::string>& notes, bool partielle,
@@ -157,12 +174,16 @@ MouvementStock StockService::enregistrerReceptionEB(const std::map<std::string, 
 
 MouvementStock StockService::receptionSurServeur(const std::map<std::string, double>& quantitesRecues,
                                                  const std::string& expressionId,
-                                                 const std::optional<std::string>& notes, bool partielle,
+                                                 const std::optional<std::string>& notes, bool partielleDemandee,
                                                  const std::map<std::string, std::string>& emplacementIds,
                                                  const std::map<std::string, std::string>& emplacementNoms,
                                                  const std::optional<DateTime>& dateProchaineLivraison,
                                                  const std::optional<std::string>& mouvementId) {
     using expression_besoin::StatutExpressionBesoin;
+    // Decided from the stored requisition below; the caller's view only names
+    // what it expected.
+    (void)partielleDemandee;
+    bool partielle = false;
     bool dejaLa = false;
     std::string numero;
     MouvementStock m = enUnTout([&] {
@@ -183,11 +204,23 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
         std::map<std::string, const expression_besoin::LigneExpressionBesoin*> parCle;
         for (const auto& l : eb->lignes) parCle.emplace(expression_besoin::ExpressionBesoin::ligneKey(l), &l);
 
+        // Each line is held to what the stored requisition says remains: a
+        // second screen opened before a delivery was booked, or a stale
+        // "Tout recevoir", must not receive it again.
+        std::map<std::string, double> recues;
+        std::vector<std::string> depassees;
         MouvementStock nouveau;
         for (const auto& [cle, recu] : quantitesRecues) {
             const auto it = parCle.find(cle);
             if (recu <= 0 || it == parCle.end()) continue;
             const auto& l = *it->second;
+            const double reste = std::max(0.0, eb->getQuantiteRestantePourLigneKey(cle));
+            if (recu > reste + kReceptionTolerance) {
+                depassees.push_back(demandesNombre(reste) + " sur " + demandesNombre(l.quantite) + " de « " +
+                                    l.articleNom + " »");
+                continue;
+            }
+            recues[cle] = recu;
             double stockAvant = 0;
             if (demandesRenseigne(l.varianteId)) {
                 if (const auto v = db_.getArticleVarianteById(*l.varianteId)) stockAvant = v->stockActuel;
@@ -207,7 +240,20 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
                                                     .varianteId = l.varianteId,
                                                     .varianteNom = l.varianteNom});
         }
+        if (!depassees.empty()) {
+            std::string liste;
+            for (const auto& d : depassees) liste += (liste.empty() ? "" : ", ") + d;
+            throw StockRefusee(std::string(kReceptionDejaEnregistree) + " : il reste " + liste + " à recevoir");
+        }
         if (nouveau.lignes.empty()) throw StockRefusee("Aucun article reçu");
+        // Partial or total as the stored figures stand once this delivery is in,
+        // whatever the screen believed when it opened.
+        partielle = false;
+        for (const auto& [cle, ligne] : parCle) {
+            const auto r = recues.find(cle);
+            const double reste = eb->getQuantiteRestantePourLigneKey(cle) - (r == recues.end() ? 0 : r->second);
+            if (reste > kReceptionTolerance) partielle = true;
+        }
         if (partielle && !dateProchaineLivraison)
             throw StockRefusee("La date de prochaine livraison est requise pour une réception partielle");
 
@@ -222,6 +268,8 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
         nouveau.date = now;
         nouveau.createdAt = now;
         nouveau.fournisseurNom = eb->fournisseurNom;
+        // The supplier the goods are owed to: their entry credits its account.
+        nouveau.fournisseurCode = demandesCodeFournisseur(db_, *eb);
         nouveau.emplacementDestinationId = eb->emplacementId;
         nouveau.emplacementDestinationNom = eb->emplacementNom;
         nouveau.montantTotal = total;
@@ -261,10 +309,21 @@ MouvementStock StockService::receptionSurServeur(const std::map<std::string, dou
         }
 
         if (partielle)
-            expressions_.enregistrerReceptionPartielle(quantitesRecues, expressionId, nouveau.id, notes, numero,
+            expressions_.enregistrerReceptionPartielle(recues, expressionId, nouveau.id, notes, numero,
                                                        *dateProchaineLivraison);
         else
-            expressions_.enregistrerReceptionTotale(quantitesRecues, expressionId, nouveau.id, notes, numero);
+            expressions_.enregistrerReceptionTotale(recues, expressionId, nouveau.id, notes, numero);
+        // The goods now owed to the supplier reach the books with the
+        // reception, in its commit; a failure leaves the reception standing.
+        if (aval_.comptabilite) {
+            try {
+                db_.runBatchedSyncEventsAsSavepoint(
+                    [&] { aval_.comptabilite->genererEcritureMouvementStock(nouveau); });
+            } catch (const std::exception& e) {
+                log::warning(std::string("[StockService] Écriture comptable de la réception non générée: ") +
+                             e.what());
+            }
+        }
         return nouveau;
     });
     if (!dejaLa) {

@@ -154,7 +154,7 @@ TEST_F(StockReceptions, RefusalsWriteNothing) {
     EXPECT_TRUE(expressions->getById("eb1")->receptions.empty());
 
     // Delivered: no further reception.
-    recevoir("eb1", {{"a1_", 1}});
+    recevoir("eb1", {{"a1_", 10}, {"a1_v1", 5}});
     EXPECT_EQ(refusDeDemande([&] { recevoir("eb1", {{"a1_", 1}}); }), "Cette expression ne peut pas être réceptionnée");
 }
 
@@ -197,9 +197,9 @@ TEST_F(StockReceptions, ARowKeepsItsThresholdAndAVariantLineLandsOnItsOwnRow) {
 
 TEST_F(StockReceptions, WithoutALocationTheGlobalFiguresRise) {
     besoin("eb1", std::nullopt);
-    const auto m = recevoir("eb1", {{"a1_", 4}, {"a1_v1", 2}});
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), 104);
-    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 52);
+    const auto m = recevoir("eb1", {{"a1_", 10}, {"a1_v1", 5}});
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 110);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 55);
     EXPECT_TRUE(service->getAllStocksEmplacement().empty());
     EXPECT_EQ(m.notes, "Réception totale - EB: EB-eb1");
     EXPECT_EQ(expressions->getById("eb1")->statut, StatutExpressionBesoin::livree);
@@ -227,8 +227,9 @@ TEST_F(StockReceptions, NumbersNeverRepeatAfterADeletionNorUnderTwoReceptions) {
     besoin("eb1");
     besoin("eb2");
     std::string n1, n2;
-    std::thread a([&] { n1 = recevoir("eb1", {{"a1_", 1}}).reference; });
-    std::thread b([&] { n2 = recevoir("eb2", {{"a1_", 1}}).reference; });
+    const DateTime date = DateTime::utc(2026, 3, 20);
+    std::thread a([&] { n1 = recevoir("eb1", {{"a1_", 1}}, true, date).reference; });
+    std::thread b([&] { n2 = recevoir("eb2", {{"a1_", 1}}, true, date).reference; });
     a.join();
     b.join();
     EXPECT_NE(n1, n2);
@@ -238,7 +239,7 @@ TEST_F(StockReceptions, NumbersNeverRepeatAfterADeletionNorUnderTwoReceptions) {
     EXPECT_EQ(rang("se_a1_E1"), 2) << "two receptions at one row both count";
     service->deleteExpressionBesoin("eb2");
     besoin("eb3");
-    EXPECT_EQ(recevoir("eb3", {{"a1_", 1}}).reference, "BR-20260305-0044");
+    EXPECT_EQ(recevoir("eb3", {{"a1_", 1}}, true, date).reference, "BR-20260305-0044");
 }
 
 TEST_F(StockReceptions, AFailedRequisitionWriteLeavesNothingOfTheReception) {
@@ -246,7 +247,9 @@ TEST_F(StockReceptions, AFailedRequisitionWriteLeavesNothingOfTheReception) {
     stock("a1", "E1", 4);
     // The requisition's update is the last write of the reception.
     refuserEcrituresDe("%ExpressionBesoin%", "UPDATE");
-    EXPECT_EQ(refusDeDemande([&] { recevoir("eb1", {{"a1_", 6}}); }).find("disque plein") != std::string::npos, true);
+    EXPECT_EQ(refusDeDemande([&] { recevoir("eb1", {{"a1_", 6}}, true, DateTime::utc(2026, 3, 20)); })
+                      .find("disque plein") != std::string::npos,
+              true);
     EXPECT_TRUE(stockService->getMouvements().empty());
     EXPECT_EQ(rang("se_a1_E1"), 4);
     EXPECT_EQ(service->getSequenceFacturation("BR"), 0) << "the number drawn is given back";

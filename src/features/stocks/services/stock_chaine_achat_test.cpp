@@ -1,0 +1,158 @@
+// A purchase followed from its receptions to the supplier's payment, on a
+// real database: a delivery counts once and the books show the debt and the
+// stock held.
+#include <gtest/gtest.h>
+
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/models/reglement.h"
+#include "features/stocks/services/stock_service.h"
+#include "features/stocks/services/stock_service_test_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+using expression_besoin::ExpressionBesoin;
+using expression_besoin::StatutExpressionBesoin;
+
+std::string refusDeChaine(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "aucun refus";
+}
+
+class StockChaineAchat : public StockServiceTest {
+protected:
+    void SetUp() override {
+        StockServiceTest::SetUp();
+        compta = std::make_unique<comptabilite::ComptabiliteService>(*service);
+        compta->initialize();
+        livre = std::make_unique<stocks::StockService>(
+            *service, *expressions, *session, [this] { return magasinier; },
+            stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get()});
+        for (const auto& [id, prix] : {std::pair{"b1", 300.0}, std::pair{"b2", 500.0}})
+            service->addArticle(catalogue::Article{.id = id, .code = std::string("C") + id,
+                                                   .nom = std::string("Article ") + id, .prixAchat = prix});
+        service->addFournisseur(fournisseurs::Fournisseur{.id = "frn_1", .code = "F001", .nom = "Sodeco"});
+        ExpressionBesoin e;
+        e.id = "eb1";
+        e.numero = "EB-1";
+        e.dateCreation = DateTime::now();
+        e.statut = StatutExpressionBesoin::enAttenteLivraison;
+        e.fournisseurId = "frn_1";
+        e.fournisseurNom = "Sodeco";
+        e.emplacementId = "E1";
+        e.emplacementNom = "Rayon E1";
+        e.lignes = {{.articleId = "b1", .articleCode = "Cb1", .articleNom = "Article b1", .quantite = 10,
+                     .prixUnitaire = 300},
+                    {.articleId = "b2", .articleCode = "Cb2", .articleNom = "Article b2", .quantite = 6,
+                     .prixUnitaire = 500}};
+        e.createdAt = e.updatedAt = DateTime::now();
+        expressions->create(e);
+        ouverte = e;
+    }
+    void TearDown() override {
+        livre.reset();
+        compta.reset();
+        StockServiceTest::TearDown();
+    }
+    stocks::MouvementStock recevoir(std::map<std::string, double> q, bool partielle,
+                                    std::optional<DateTime> date = std::nullopt,
+                                    std::optional<std::string> mouvementId = std::nullopt) {
+        return livre->enregistrerReceptionEB(q, "eb1", std::nullopt, partielle, {}, {}, date, mouvementId);
+    }
+    // Debit minus credit of the account over every entry.
+    double solde(const std::string& numero) {
+        double s = 0;
+        for (const auto& e : service->getEcritures())
+            for (const auto& l : e.lignes)
+                if (l.compteNumero == numero) s += l.debit - l.credit;
+        return s;
+    }
+    void payer(const std::string& id, double montant) {
+        compta->genererEcritureReglement(facturation::Reglement{
+            .id = id, .numero = "REG-" + id, .type = facturation::TypeReglement::remboursement, .clientNom = "Sodeco",
+            .dateReglement = DateTime::now(), .montant = montant, .modeReglement = facturation::ModeReglement::virement,
+            .statut = facturation::StatutReglement::valide});
+    }
+
+    std::unique_ptr<comptabilite::ComptabiliteService> compta;
+    std::unique_ptr<stocks::StockService> livre;
+    ExpressionBesoin ouverte;  // the requisition as two screens opened it
+};
+
+TEST_F(StockChaineAchat, ADeliveryBookedFromTwoScreensCountsOnceAndTheCallerNeverDecidesTotal) {
+    const DateTime date = DateTime::utc(2026, 3, 20);
+    const auto premier = recevoir({{"b1_", 4}, {"b2_", 6}}, true, date, std::string("REB_ecran_1"));
+    EXPECT_EQ(premier.fournisseurCode, std::optional<std::string>("F001"));
+
+    // The second screen, opened before, books the same delivery note.
+    EXPECT_EQ(refusDeChaine([&] { recevoir({{"b1_", 4}, {"b2_", 6}}, true, date, std::string("REB_ecran_2")); }),
+              "Cette livraison a déjà été enregistrée : il reste 0 sur 6 de « Article b2 » à recevoir");
+    // A stale "Tout recevoir" of the first screen's copy, said total.
+    EXPECT_EQ(refusDeChaine([&] { recevoir({{"b1_", 10}, {"b2_", 6}}, false, std::nullopt, std::string("REB_3")); }),
+              "Cette livraison a déjà été enregistrée : il reste 6 sur 10 de « Article b1 », 0 sur 6 de « Article b2 » "
+              "à recevoir");
+    // What remains on one line only, said total by the caller: still partial.
+    EXPECT_EQ(refusDeChaine([&] { recevoir({{"b1_", 5}}, false); }),
+              "La date de prochaine livraison est requise pour une réception partielle");
+    auto eb = *expressions->getById("eb1");
+    EXPECT_EQ(eb.statut, StatutExpressionBesoin::partiellementLivree);
+    EXPECT_EQ(eb.receptions.size(), 1u);
+    EXPECT_DOUBLE_EQ(eb.getQuantiteRecuePourArticle("b2_"), 6);
+    EXPECT_EQ(rang("se_b2_E1"), 6);
+    EXPECT_EQ(rang("se_b1_E1"), 4);
+
+    // A retry of the first press changes nothing and posts nothing again.
+    EXPECT_EQ(recevoir({{"b1_", 4}, {"b2_", 6}}, true, date, std::string("REB_ecran_1")).reference, premier.reference);
+    EXPECT_EQ(service->getEcritures().size(), 1u);
+
+    // The rest, said partial by a caller that believed more remained: total.
+    const auto dernier = recevoir({{"b1_", 6}}, true);
+    EXPECT_EQ(dernier.notes, "Réception totale - EB: EB-1");
+    eb = *expressions->getById("eb1");
+    EXPECT_EQ(eb.statut, StatutExpressionBesoin::livree);
+    EXPECT_DOUBLE_EQ(eb.getQuantiteRecuePourArticle("b1_"), 10);
+    EXPECT_EQ(rang("se_b1_E1"), 10);
+}
+
+TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLeft) {
+    recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20), std::string("REB_a"));
+    const auto entree = *service->getEcritureById("ecr_mvt_REB_a");
+    EXPECT_EQ(entree.journalCode, "AC");
+    double debit370 = 0;
+    for (const auto& l : entree.lignes) {
+        if (l.compteNumero == "370000") debit370 += l.debit;
+        if (l.compteNumero == "401000") {
+            EXPECT_DOUBLE_EQ(l.credit, 4200);
+            EXPECT_EQ(l.libelle, "Achat - Sodeco");
+        }
+    }
+    EXPECT_DOUBLE_EQ(debit370, 4200);
+    recevoir({{"b1_", 6}}, false, std::nullopt, std::string("REB_b"));
+    recevoir({{"b1_", 6}}, false, std::nullopt, std::string("REB_b"));  // a retry after a lost answer
+    EXPECT_EQ(service->getEcritures().size(), 2u);
+    // The supplier invoice made at delivery is no second debt.
+    compta->posterFacturesSansEcriture();
+    travaillerA("E1");
+    livre->effectuerSortie({choix("b1", 2, 300)}, std::nullopt, "M", "Casse", {});
+
+    payer("p1", 4000);
+    payer("p2", 2000);
+    EXPECT_NEAR(solde("401000"), 0, 0.01);
+    EXPECT_NEAR(solde("370000"), 8 * 300 + 6 * 500, 0.01) << "the value of the stock still there";
+    double debits = 0, credits = 0;
+    for (const auto& e : service->getEcritures()) {
+        EXPECT_TRUE(e.estEquilibree()) << e.libelle;
+        for (const auto& l : e.lignes) {
+            debits += l.debit;
+            credits += l.credit;
+        }
+    }
+    EXPECT_NEAR(debits, credits, 0.01);
+}
+
+}  // namespace
+}  // namespace tavrin::testing
