@@ -72,7 +72,8 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .printContext = nullptr,
                   .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); }},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
-                    .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); }},
+                    .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },
+                    .clientParId = [](const std::string& id) { return IsarDatabaseService::instance().getClientModelById(id); }},
         .fermerCaisse = nullptr,
         .warmUp = [] { TicketPdfService::instance().warmUp(); },
         .ouvertureCaisse = [](QWidget* parent) {
