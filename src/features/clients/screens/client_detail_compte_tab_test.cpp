@@ -1,6 +1,8 @@
 #include "features/clients/screens/client_detail_compte_tab.h"
 
 #include <gtest/gtest.h>
+#include <QScrollBar>
+#include <QListView>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +89,25 @@ TEST_F(ClientDetailCompteTest, TheBalanceComesFromTheMovementsAndADepositReloads
     clientScreensAttendre();
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 1u);
+}
+
+// Enough movements for the list to scroll: the rows keep to the width the
+// scroll bar leaves, with no sideways scroll bar.
+TEST_F(ClientDetailCompteTest, ALongListScrollsDownOnly) {
+    ClientDetailCompteTab tab(poste->services());
+    tab.resize(1280, 800);
+    tab.show();
+    std::vector<MouvementCompteClient> mouvements;
+    for (int i = 0; i < 30; ++i)
+        mouvements.push_back({.type = TypeMouvementCompte::credit, .montant = 1000.0 * (i + 1), .soldeApres = 1000.0 * (i + 1),
+                              .origine = OrigineM::depot});
+    tab.setData(*serveur.db.getClientModelById("cli-1"), mouvements);
+    clientScreensAttendre();
+    auto* vue = tab.findChild<QListView*>("mouvements");
+    ASSERT_TRUE(vue);
+    EXPECT_TRUE(vue->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(vue->horizontalScrollBar()->isVisible());
+    EXPECT_LE(vue->visualRect(vue->model()->index(0, 0)).right(), vue->viewport()->width());
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ std::string TiersPayantEcheancesPdfService::generate(const std::map<std::string,
         if (path.empty() && settings->impression.logoPath) path = *settings->impression.logoPath;
         // A file at the path, else an image packed with the application; a
         // logo that does not load leaves the band without one.
-        if (!path.empty()) logo = loadLogo(path, LogoRules{false, false, true, true}, ventes::documentManagedImages());
+        if (!path.empty()) logo = loadLogo(path, LogoRules{true, false, true, true}, ventes::documentManagedImages());
     }
     const DateTime now = DateTime::now();
 

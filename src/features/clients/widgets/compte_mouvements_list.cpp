@@ -54,7 +54,10 @@ public:
     CmlTuileDelegate(CompteMouvementsModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto t = CompteClientScreen::tuile(model_->at(index.row()));
-        return {option.rect.width(), t.note.isEmpty() ? 72 : 92};
+        // As wide as what the view shows, its scroll bar taken off: never wider.
+        const auto* vue = qobject_cast<const QAbstractItemView*>(parent());
+        const int largeur = vue ? vue->viewport()->width() : option.rect.width();
+        return {largeur, t.note.isEmpty() ? 72 : 92};
     }
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const auto& m = model_->at(index.row());
@@ -117,6 +120,8 @@ CompteMouvementsList::CompteMouvementsList(QWidget* parent) : QStackedWidget(par
     vue_->setFrameShape(QFrame::NoFrame);
     vue_->setStyleSheet("QListView { background: transparent; }");
     vue_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vue_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vue_->setResizeMode(QListView::Adjust);
     vue_->setSelectionMode(QAbstractItemView::NoSelection);
     addWidget(vue_);
 }

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/day_picker.h"
 #include "features/comptabilite/screens/comptabilite_screen_support.h"
+#include "core/widgets/page_stack.h"
+#include "features/comptabilite/screens/grand_livre_screen.h"
 #include "features/comptabilite/services/comptabilite_lan_operations.h"
 #include "features/comptabilite/services/rapport_lan.h"
 #include "lan_lossy_proxy.h"
@@ -220,6 +223,33 @@ TEST_F(BalanceScreenTest, TheClassChipsShowWholeInsideTheScreen) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) screen->grab().save(dir + "/balance.png");
     qApp->setStyleSheet({});
+}
+
+// The balance and the ledger, opened over the books' home, go back to it by
+// the arrow of their band.
+TEST_F(BalanceScreenTest, TheReportsGoBackByTheirArrow) {
+    const std::function<QWidget*()> ouvrir[] = {
+        [&] { return new BalanceScreen(RapportScreenServices{.rapports = rapports.get(), .refreshCounter = &refresh}); },
+        [&] {
+            return new GrandLivreScreen(
+                GrandLivreScreen::Services{.rapports = rapports.get(), .compta = compta.get(), .refreshCounter = &refresh});
+        }};
+    for (const auto& page : ouvrir) {
+        auto* accueil = new QWidget;
+        PageStack pile(accueil);
+        pile.resize(1280, 800);
+        pile.show();
+        QWidget* rapport = page();
+        pile.push(rapport);
+        settle();
+        ASSERT_EQ(pile.top(), rapport);
+        auto* retour = rapport->findChild<QPushButton*>("backButton");
+        ASSERT_TRUE(retour) << rapport->metaObject()->className();
+        EXPECT_TRUE(retour->isVisible());
+        retour->click();
+        settle();
+        EXPECT_EQ(pile.top(), accueil) << rapport->metaObject()->className();
+    }
 }
 
 }  // namespace

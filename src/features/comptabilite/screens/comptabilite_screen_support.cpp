@@ -140,7 +140,18 @@ void ouvrirPageCompta(QWidget* from, QWidget* page) {
 
 BandeauRapport bandeauRapport(QWidget* page, QVBoxLayout* racine, const QString& titre, std::function<void()> reload) {
     BandeauRapport out;
-    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(16, 10, 8, 10));
+    auto* bande = addColouredBand(racine, "titleBar", QColor(AppTheme::primary), QMargins(8, 10, 8, 10));
+    // Back to the page it was opened from, as the other pages of the books.
+    auto* retour = bandIconButton("backButton", "arrow_back", Qt::white, QStringLiteral("Retour"));
+    QObject::connect(retour, &QPushButton::clicked, page, [page] {
+        for (QWidget* p = page->parentWidget(); p; p = p->parentWidget())
+            if (auto* pile = qobject_cast<PageStack*>(p)) {
+                if (pile->top() == page) pile->pop();
+                return;
+            }
+        if (page->isWindow()) page->close();
+    });
+    bande->addWidget(retour);
     auto* t = new QLabel(titre);
     t->setObjectName("titleLabel");
     t->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));

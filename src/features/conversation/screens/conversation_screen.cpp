@@ -407,7 +407,8 @@ void UserPickerDialog::choose(int row) {
 ConversationScreen::ConversationScreen(ConversationScreenServices services, QWidget* parent)
     : QWidget(parent), services_(services),
       conversationsLoad_(std::make_unique<ventes::LatestLoad>(this)),
-      messagesLoad_(std::make_unique<ventes::LatestLoad>(this)) {
+      messagesLoad_(std::make_unique<ventes::LatestLoad>(this)),
+      refreshLoad_(std::make_unique<ventes::LatestLoad>(this)) {
     setObjectName("conversationScreen");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -683,7 +684,9 @@ void ConversationScreen::loadMessages(const std::string& conversationId, bool si
     }
     ChatService* service = &chat();
     QPointer<ConversationScreen> screen(this);
-    messagesLoad_->start([service, conversationId, silent, screen]() -> std::function<void()> {
+    // The periodic refresh has a slot of its own: it must never overtake the
+    // load of a conversation just selected, whose end marks it read.
+    (silent ? refreshLoad_ : messagesLoad_)->start([service, conversationId, silent, screen]() -> std::function<void()> {
         auto loaded = service->loadMessages(conversationId);
         return [screen, conversationId, silent, loaded = std::move(loaded)]() mutable {
             if (!screen) return;

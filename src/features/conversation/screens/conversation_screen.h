@@ -162,6 +162,7 @@ private:
 
     std::unique_ptr<ventes::LatestLoad> conversationsLoad_;
     std::unique_ptr<ventes::LatestLoad> messagesLoad_;
+    std::unique_ptr<ventes::LatestLoad> refreshLoad_;
     Subscription stream_;
     Subscription terminologyWatch_;
     Subscription timer_;

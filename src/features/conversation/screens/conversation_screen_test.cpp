@@ -226,6 +226,24 @@ TEST_F(ConvScreenTest, ABadgeStaysUntilTheConversationIsSelectedAgain) {
     EXPECT_EQ(service->getConversations()[0].getUnreadCount("ua"), 0);
 }
 
+// The refresh ticking while a selected conversation's messages load does not
+// take the load's place: the conversation is still marked read.
+TEST_F(ConvScreenTest, AConversationSelectedAsTheRefreshTicksIsMarkedRead) {
+    const auto conv = withBala();
+    balaChat->loadConversations();
+    balaChat->sendMessage(conv.id, "ua", "ub", "Bala Ndiaye", "un");
+    open();
+    ASSERT_EQ(screen->displayedConversations().size(), 1u);
+    ASSERT_EQ(screen->displayedConversations()[0].getUnreadCount("ua"), 1);
+    screen->selectConversation(screen->displayedConversations()[0]);
+    clock->advance(ConversationScreen::kRefreshInterval);  // in the same turn: before the load is back
+    convScreenWait();
+    tick();
+    EXPECT_EQ(service->getConversations()[0].getUnreadCount("ua"), 0);
+    EXPECT_EQ(screen->displayedConversations()[0].getUnreadCount("ua"), 0);
+    EXPECT_EQ(screen->displayedMessages().size(), 1u);
+}
+
 TEST_F(ConvScreenTest, FailedReadsKeepSilentlyAndAFailedSendIsWithdrawn) {
     const auto conv = withBala();
     balaChat->loadConversations();

@@ -128,6 +128,19 @@ TEST_F(FacturationScreensTest, CancellingAnUnpaidInvoiceAndNoneWhenPartlyPaid) {
     FactureDetailScreen partly(screens(), "fac_2");
     settle();
     EXPECT_FALSE(partly.menuValues().contains("cancel"));
+    // At 1280x800 the balance's status shows whole in the totals card.
+    {
+        auto* partStack = stackOf(new FactureDetailScreen(screens(), "fac_2"));
+        QLabel* statut = nullptr;
+        for (auto* l : partStack->findChildren<QLabel*>())
+            if (l->text().startsWith(QString::fromUtf8("Verrouillé en attente"))) statut = l;
+        ASSERT_NE(statut, nullptr);
+        const QRect inWindow(statut->mapTo(partStack, QPoint(0, 0)), statut->size());
+        EXPECT_GE(inWindow.left(), 0);
+        EXPECT_LE(inWindow.right(), partStack->width()) << "not running out of the window";
+        EXPECT_GE(statut->height(), statut->heightForWidth(statut->width())) << "every line of it shown";
+        EXPECT_LE(statut->fontMetrics().horizontalAdvance(QString::fromUtf8("Verrouillé")), statut->width());
+    }
     sheet->handleMenuAction("duplicate");
     EXPECT_TRUE(messageText(stack).endsWith(QString::fromUtf8("à venir")));
 }

@@ -90,13 +90,18 @@ void fdRow(QVBoxLayout *v, const QString &label, const QString &value,
   auto *h = new QHBoxLayout;
   auto *l = new QLabel(label);
   l->setStyleSheet(style);
-  h->addWidget(l);
-  h->addStretch();
+  l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  h->addWidget(l, 0, Qt::AlignTop);
+  // A long value (the balance's status) wraps under itself, right-aligned,
+  // rather than running out of the narrow totals card.
   auto *r = new QLabel(value);
   r->setStyleSheet(style);
+  r->setWordWrap(true);
+  r->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  r->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   if (name)
     r->setObjectName(name);
-  h->addWidget(r);
+  h->addWidget(r, 1);
   v->addLayout(h);
 }
 

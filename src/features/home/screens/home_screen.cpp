@@ -182,7 +182,15 @@ void HomeScreen::loadPrefs() {
     }
 }
 
-bool HomeScreen::moduleActive(const std::string& code) const { return ctx_.parametres->isModuleActive(code); }
+bool HomeScreen::moduleActive(const std::string& code) const {
+    // The floor plan has no entry in the module settings: it is on when the
+    // restaurant tables are managed.
+    if (code == "plan_salle") {
+        const auto g = ctx_.parametres->parametresGeneraux();
+        return g && g->clients.gestionTables;
+    }
+    return ctx_.parametres->isModuleActive(code);
+}
 
 void HomeScreen::openModule(const ModuleItem& item, const QString& title) {
     if (!inputs_.navigate || !ctx_.screens) return;

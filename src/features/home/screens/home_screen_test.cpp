@@ -248,6 +248,24 @@ TEST_F(HomeScreenTest, NonAdministratorMenusAndDisabledCards) {
     EXPECT_FALSE(menuEntries(card("crm_leads")).contains("Ouvrir"));
 }
 
+// The floor plan's card follows the table management switch, at the next
+// refresh of the open home.
+TEST_F(HomeScreenTest, TheFloorPlanCardFollowsTableManagement) {
+    signInWith({"pos"});
+    settings->initialize();
+    open();
+    ASSERT_TRUE(card("plan_salle"));
+    EXPECT_TRUE(card("plan_salle")->params().disabled);
+    auto g = *settings->parametresGeneraux();
+    g.clients.gestionTables = true;
+    settings->sauvegarderParametresGeneraux(g);
+    refresh.set(7);
+    settle();
+    ASSERT_TRUE(card("plan_salle"));
+    EXPECT_FALSE(card("plan_salle")->params().disabled);
+    EXPECT_EQ(card("plan_salle")->displayDescription(), "Gestion des tables");
+}
+
 TEST_F(HomeScreenTest, CompactQuickAccessShowsOnlyWhatTheUserMayOpen) {
     signInWith({"pos", "clients"});
     auto& s = open("compact", {"utilisateurs", "pos", "comptabilite", "parametres", "tiers_payants", "clients"});

@@ -1,6 +1,7 @@
 #include "features/parametres/widgets/identite_section.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/parametres/widgets/param_controls.h"
 #include "platform/date_time.h"
+#include "platform/log.h"
 #include "platform/plugins/file_dialogs.h"
 #include "platform/timed_id.h"
 
@@ -37,13 +39,26 @@ IdentiteSection::IdentiteSection(ParametresService& service, QWidget* parent, Im
     preview_->setFit(SyncedImageWidget::Fit::contain);
     preview_->setBorderRadius(12);
     preview_->setPlaceholder([](QWidget* parent) -> QWidget* {
-        auto* l = new QLabel(AppTheme::iconText("business") + "\nAucun logo", parent);
-        l->setObjectName("logoAbsent");
-        l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; color: %2; }")
-                             .arg(QColor::fromRgb(AppTheme::fieldBorder).name(),
-                                  QColor::fromRgb(AppTheme::mutedText).name()));
-        return l;
+        // The icon is drawn from the icon font: set in the text font, its
+        // code point showed as a stray letter.
+        auto* box = new QFrame(parent);
+        box->setObjectName("logoAbsent");
+        box->setStyleSheet(QStringLiteral("QFrame#logoAbsent { border: 1px solid %1; border-radius: 12px; }")
+                               .arg(QColor::fromRgb(AppTheme::fieldBorder).name()));
+        auto* v = new QVBoxLayout(box);
+        v->addStretch();
+        auto* icone = new QLabel(box);
+        icone->setObjectName("logoAbsentIcone");
+        icone->setAlignment(Qt::AlignCenter);
+        icone->setPixmap(AppTheme::icon("business", QColor::fromRgb(AppTheme::mutedText), 36).pixmap(36, 36));
+        v->addWidget(icone);
+        auto* texte = new QLabel("Aucun logo", box);
+        texte->setObjectName("logoAbsentTexte");
+        texte->setAlignment(Qt::AlignCenter);
+        texte->setStyleSheet(QStringLiteral("QLabel { border: none; color: %1; }").arg(QColor::fromRgb(AppTheme::mutedText).name()));
+        v->addWidget(texte);
+        v->addStretch();
+        return box;
     });
     row->addWidget(preview_);
     auto* buttons = new QVBoxLayout;
@@ -112,32 +127,44 @@ void IdentiteSection::pickLogo() {
             path = QString::fromStdString(p->string());
     }
     if (!path) return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(this, QStringLiteral("Impossible de lire l'image : ") + *path, MessageKind::failure);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    try {
-        // A new name for each logo: machines holding the previous one in
-        // their cache fetch this one instead of showing the old.
-        logo_ = QString::fromStdString(images().saveImage(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                                                          "logos", timedId("logo_entreprise", DateTime::now())));
-    } catch (const std::exception& e) {
-        showSaveError(QString::fromUtf8(e.what()));
-        return;
-    }
+    // The preview shows the picked file at once; the save imports it.
+    logo_ = *path;
+    logoPending_ = true;
     redrawLogo();
     sauvegarder();
 }
 
+void IdentiteSection::importPendingLogo() {
+    if (!logoPending_ || logo_.isEmpty()) return;
+    QFile file(logo_);
+    if (!file.open(QIODevice::ReadOnly)) return;  // kept pending: the next save tries again
+    const QByteArray bytes = file.readAll();
+    try {
+        // A new name for each logo: machines holding the previous one in
+        // their cache never fetch a name they hold again, so a reused name
+        // would leave them showing the old logo.
+        const std::string nom = images().saveImage(
+            std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), "logos",
+            timedId("logo_entreprise", DateTime::now()));
+        logo_ = QString::fromStdString(nom);
+        logoPending_ = false;
+        log::info("Logo sauvegardé localement: " + nom);
+        redrawLogo();
+    } catch (const std::exception& e) {
+        // The record keeps the picked path meanwhile, so nothing typed is lost.
+        log::warning(std::string("Logo non importé, nouvel essai au prochain enregistrement : ") + e.what());
+    }
+}
+
 void IdentiteSection::supprimerLogo() {
     logo_.clear();
+    logoPending_ = false;
     redrawLogo();
     sauvegarder();
 }
 
 void IdentiteSection::sauvegarder() {
+    importPendingLogo();
     IdentiteEntreprise id;
     for (const auto& [member, input] : fields_) id.*member = input->text().toStdString();
     id.logoPath = logo_.toStdString();

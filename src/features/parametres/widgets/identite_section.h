@@ -27,14 +27,16 @@ public:
     explicit IdentiteSection(ParametresService& service, QWidget* parent = nullptr, ImageSyncService* images = nullptr);
     // The file picker of the logo; the default asks with the platform's dialog.
     void setLogoPicker(std::function<std::optional<QString>()> pick) { pickLogo_ = std::move(pick); }
-    // The picked file goes into the picture store ("logos") and its managed
-    // name is saved, so that every machine and every document finds it.
+    // The picked file shows at once; each save imports it into the picture
+    // store ("logos") until that succeeds, and then keeps its managed name, so
+    // that every machine and every document finds it.
     void pickLogo();
     void supprimerLogo();
     QString logoValue() const { return logo_; }
 
 private:
     void sauvegarder();
+    void importPendingLogo();
     void redrawLogo();
 
     ImageSyncService& images() const;
@@ -43,6 +45,7 @@ private:
     ImageSyncService* images_;
     std::vector<std::pair<std::string IdentiteEntreprise::*, ParamTextInput*>> fields_;
     QString logo_;
+    bool logoPending_ = false;  // picked, not yet in the picture store
     SyncedImageWidget* preview_;
     QPushButton* remove_;
     std::function<std::optional<QString>()> pickLogo_;

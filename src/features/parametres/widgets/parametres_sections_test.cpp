@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -110,6 +111,47 @@ TEST_F(ParametresSectionsTest, ThePickedLogoGoesIntoThePictureStore) {
     EXPECT_TRUE(std::filesystem::exists(images.localDir("logos") / nom));
     EXPECT_EQ(preview->image(), std::optional(nom));
     EXPECT_EQ(settings->parametresGeneraux()->identite.logoPath, nom);
+    images.waitForUploads();
+}
+
+// A store that cannot write keeps the picked file's path in the record, and
+// the next save (leaving a field) imports it and stores the managed name.
+TEST_F(ParametresSectionsTest, ALogoTheStoreCouldNotTakeIsImportedAtTheNextSave) {
+    ImageSyncService images({.preferences = &prefs, .documentsDirectory = dir.path() / "docs"});
+    const auto logos = images.localDir("logos");
+    std::filesystem::remove_all(logos);
+    { std::ofstream blocks(logos); blocks << "x"; }  // a file where the folder goes: every write fails
+    auto& section = show(new IdentiteSection(*settings, nullptr, &images));
+    // No logo yet: the box says so, its icon drawn as a picture (never a stray letter).
+    auto* absent = section.findChild<QLabel*>("logoAbsentTexte");
+    ASSERT_TRUE(absent);
+    EXPECT_EQ(absent->text(), "Aucun logo");
+    auto* icone = section.findChild<QLabel*>("logoAbsentIcone");
+    ASSERT_TRUE(icone);
+    EXPECT_TRUE(icone->text().isEmpty());
+    EXPECT_FALSE(icone->pixmap().isNull());
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString choisi = QString::fromStdString(dir.file("logo.png").string());
+    ASSERT_TRUE(picture.save(choisi));
+    section.setLogoPicker([choisi] { return std::optional(choisi); });
+    section.pickLogo();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(section.logoValue(), choisi);
+    EXPECT_EQ(settings->parametresGeneraux()->identite.logoPath, choisi.toStdString()) << "saved with the picked path";
+
+    std::filesystem::remove(logos);
+    typeInto(section.findChild<ParamTextInput*>("raisonSociale"), "Quincaillerie");
+    ParametresSection::waitForBackgroundForTests();
+    const std::string nom = section.logoValue().toStdString();
+    EXPECT_TRUE(ImageSyncService::isManagedFilename(nom)) << nom;
+    EXPECT_TRUE(std::filesystem::exists(images.localDir("logos") / nom));
+    EXPECT_EQ(settings->parametresGeneraux()->identite.logoPath, nom);
+    EXPECT_EQ(settings->parametresGeneraux()->identite.raisonSociale, "Quincaillerie");
+
+    typeInto(section.findChild<ParamTextInput*>("raisonSociale"), "Quincaillerie Bis");
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(settings->parametresGeneraux()->identite.logoPath, nom) << "a later save keeps the name, not the path";
     images.waitForUploads();
 }
 

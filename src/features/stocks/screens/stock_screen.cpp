@@ -178,9 +178,15 @@ static void ssPaintChips(QPainter* p, QPointF start, qreal maxRight, const std::
     }
 }
 
-QRectF StockArticleDelegate::pictureRect(const QRectF& itemRect, bool grid) {
+QRectF StockArticleDelegate::pictureRect(const QRectF& itemRect, bool grid, bool checkBox) {
     const QRectF r = itemRect.adjusted(4, 4, -4, -4);
-    return grid ? QRectF(r.left() + 14, r.top() + 10, 36, 36) : QRectF(r.left() + 16, r.top() + 10, 44, 44);
+    if (grid) return QRectF(r.left() + 14, r.top() + 10, 36, 36);
+    return QRectF(r.left() + (checkBox ? 44 : 16), r.top() + 10, 44, 44);
+}
+
+QRectF StockArticleDelegate::checkBoxRect(const QRectF& itemRect) {
+    const QRectF r = itemRect.adjusted(4, 4, -4, -4);
+    return QRectF(r.left() + 14, r.top() + 22, 20, 20);
 }
 
 // The article's picture over r, cropped to cover it; the grey stock icon on
@@ -355,9 +361,24 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         }
     } else {
         const StockRowTexts t = stockRowTexts(screen_->data(), a, q);
-        const QRectF picture = pictureRect(option.rect, false);
+        // A list row in a mode leads with its square check box.
+        const bool checkBox = listRow && screen_->inExitMode();
+        if (checkBox) {
+            const QRectF box = checkBoxRect(option.rect);
+            p->setPen(QPen(selected ? QColor::fromRgba(pal::accent) : QColor(0x94, 0xA3, 0xB8), 1.5));
+            p->setBrush(selected ? QColor::fromRgba(pal::accent) : QColor(Qt::white));
+            p->drawRoundedRect(box, 4, 4);
+            if (selected) {
+                p->setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p->setBrush(Qt::NoBrush);
+                const QPointF tick[] = {box.topLeft() + QPointF(4.5, 10.5), box.topLeft() + QPointF(8.5, 14.5),
+                                        box.topLeft() + QPointF(15.5, 6)};
+                p->drawPolyline(tick, 3);
+            }
+        }
+        const QRectF picture = pictureRect(option.rect, false, checkBox);
         ssPaintPicture(p, screen_->imageCache(), a, picture);
-        const QRectF whole = r.adjusted(16, 8, -12, -8);
+        const QRectF whole = r.adjusted(checkBox ? 44 : 16, 8, -12, -8);
         // Name, code and prices after the picture.
         const QRectF inner = whole.adjusted(picture.width() + 10, 0, 0, 0);
         // The board shows the whole stock alone in its badge.
@@ -411,7 +432,8 @@ void StockArticleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(badgeColour);
         p->drawText(line, Qt::AlignRight | Qt::AlignVCenter, badge);
     }
-    if (selected) {
+    // A list row tells its selection by its check box and border alone.
+    if (selected && !listRow) {
         const QRectF badge(r.right() - 26, r.top() + 6, 20, 20);
         p->setPen(Qt::NoPen);
         p->setBrush(QColor::fromRgba(pal::accent));

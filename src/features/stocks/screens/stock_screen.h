@@ -100,8 +100,11 @@ public:
     explicit StockArticleDelegate(StockScreen* screen) : screen_(screen) {}
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    // Where an item's picture goes, given the item's rectangle.
-    static QRectF pictureRect(const QRectF& itemRect, bool grid);
+    // Where an item's picture goes, given the item's rectangle; a list row
+    // with its check box (while a mode is active) moves it right.
+    static QRectF pictureRect(const QRectF& itemRect, bool grid, bool checkBox = false);
+    // The square check box of a list row while a mode is active.
+    static QRectF checkBoxRect(const QRectF& itemRect);
 
 private:
     StockScreen* screen_;

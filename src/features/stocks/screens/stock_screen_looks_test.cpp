@@ -220,6 +220,43 @@ TEST_F(StockLooksTest, GridCardsEnterAfterEachVisibleLoadWithoutBlockingTaps) {
     EXPECT_EQ(screen->selection().size(), 1u);
 }
 
+// While a mode is active the list rows lead with a square check box, filled
+// with the accent for a selected article; browsing, a row has none.
+TEST_F(StockLooksTest, ListRowsShowSquareCheckBoxesWhileAModeIsActive) {
+    good("a", "Jus");
+    good("b", "Eau");
+    for (const char* id : {"a", "b"}) row(id, "E1", 5);
+    auto screen = openScreen();
+    screen->setViewMode(StockViewMode::list);
+    settle();
+    QListView* view = articleView(screen.get());
+    auto* model = view->model();
+    std::map<std::string, int> rowOf;
+    for (int r = 0; r < model->rowCount(); ++r) rowOf[model->data(model->index(r, 0), Qt::UserRole).toString().toStdString()] = r;
+    const auto boxOf = [&](const char* id) { return StockArticleDelegate::checkBoxRect(view->visualRect(model->index(rowOf[id], 0))); };
+    const auto colourAt = [&](const QImage& shot, QPointF p) { return shot.pixelColor((p * shot.devicePixelRatio()).toPoint()); };
+    const QColor accent = QColor::fromRgba(stock_palette::accent);
+
+    QImage shot = viewPicture(screen.get());
+    EXPECT_NE(colourAt(shot, boxOf("a").topLeft() + QPointF(3, 3)), accent) << "browsing: no check box";
+
+    screen->startMode();
+    settle();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(rowOf["a"], 0)).center());
+    ASSERT_EQ(screen->selection().size(), 1u);
+    settle();
+    shot = viewPicture(screen.get());
+    EXPECT_EQ(colourAt(shot, boxOf("a").topLeft() + QPointF(3, 3)), accent) << "selected: the box filled";
+    EXPECT_GT(colourAt(shot, boxOf("a").topLeft() + QPointF(8.5, 14.2)).lightness(), 200) << "with its white tick";
+    EXPECT_EQ(colourAt(shot, boxOf("b").center()), QColor(Qt::white)) << "not selected: an empty box";
+    bool frame = false;
+    for (int x = int(boxOf("b").left()) - 1; x <= int(boxOf("b").left()) + 2; ++x)
+        frame = frame || colourAt(shot, QPointF(x, boxOf("b").center().y())).lightness() < 215;
+    EXPECT_TRUE(frame) << "the empty box has its border";
+    const QRect whole = view->visualRect(model->index(rowOf["a"], 0));
+    EXPECT_NE(colourAt(shot, QPointF(whole.right() - 20, whole.top() + 20)), accent) << "no round tick on a list row";
+}
+
 TEST(StockGridShapeTest, ColumnsAndCardShapeFollowTheWidth) {
     struct Case {
         int width;

@@ -209,7 +209,8 @@ ValidationMouvementScreen::ValidationMouvementScreen(TypeMouvement type, Lines a
     connect(tvaField_, &QLineEdit::textChanged, this, [this](const QString& t) {
         bool ok = false;
         const double v = t.toDouble(&ok);
-        tauxTVA_ = ok ? v : 0;
+        // "inf" and "nan" read as numbers; a rate is a finite one.
+        tauxTVA_ = ok && std::isfinite(v) ? v : 0;
         refreshTotals();
     });
     tvaRow->addWidget(tvaField_);

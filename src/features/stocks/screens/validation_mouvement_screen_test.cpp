@@ -54,8 +54,12 @@ TEST_F(ValidationScreenTest, CountersTotalsAndTheVatField) {
     EXPECT_DOUBLE_EQ(page->montantTVA(), 450);
     EXPECT_DOUBLE_EQ(page->totalTTC(), 2950);
     EXPECT_EQ(page->findChild<QLabel*>("totalTTC")->text(), money(2950));
-    tva->setText("abc");
-    EXPECT_DOUBLE_EQ(page->totalTTC(), 2500);
+    for (const char* pasUnTaux : {"abc", "inf", "-inf", "nan", "1e400"}) {
+        tva->setText(pasUnTaux);
+        EXPECT_DOUBLE_EQ(page->montantTVA(), 0) << pasUnTaux;
+        EXPECT_DOUBLE_EQ(page->totalTTC(), 2500) << pasUnTaux;
+        EXPECT_EQ(page->findChild<QLabel*>("totalTTC")->text(), money(2500)) << pasUnTaux;
+    }
     // A row's delete button removes its line; counter and totals follow.
     QTest::mouseClick(page->findChild<QWidget*>("articleRow_0")->findChild<QToolButton*>("articleRowDelete"), Qt::LeftButton);
     settle();

@@ -273,6 +273,12 @@ TEST_F(TpeScreenTest, ARefusalShowsInTheBannerAndWithoutConnectionNothingIsAsked
     auto* modal = waitFor<tpe::TpeNoInternetModal>("tpeNoInternetModal");
     ASSERT_NE(modal, nullptr);
     EXPECT_EQ(find<QLabel>("tpeNoInternetTitle")->text(), "Connexion introuvable");
+    // No way out but a retry that finds the connection: neither Escape nor closing the window.
+    QTest::keyClick(modal, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(modal->isVisible());
+    EXPECT_FALSE(modal->close());
+    EXPECT_TRUE(modal->isVisible());
     // The check runs on a thread of its own: wait for its answer, not for a fixed time.
     QPointer<tpe::TpeNoInternetModal> suivi(modal);
     const auto attendreVerification = [&] {

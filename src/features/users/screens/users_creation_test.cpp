@@ -155,6 +155,27 @@ TEST_F(UsersCreationTest, CreationWithAGroupOffersOnlyMembersWithoutAccount) {
     EXPECT_FALSE(users->getUserByPersonnelId(99));
 }
 
+// No notice could be sent (no gateway, no address): the administrator is
+// told so, in red, and how the password is to reach the new user.
+TEST_F(UsersCreationTest, AnAccountNobodyWasToldOfIsReportedAsAFailure) {
+    member(2, "Ab", "Cd Ef", "ab@x.test", "0600");
+    personnel::setPersonnelWelcomeSenders(
+        {.email = [](const std::string&, const std::string&, const std::string&, const std::string&) {
+             return MessageResult::failure("Aucune passerelle configurée");
+         },
+         .whatsapp = {}});
+    open()->showAddUserDialog();
+    ASSERT_TRUE(form);
+    form->choosePersonnel(personnel::Personnel{.id = 2, .nom = "Cd Ef", .prenom = "Ab", .email = "ab@x.test"});
+    ASSERT_TRUE(form->submit());
+    ScreenLoad::waitForTests();
+    ASSERT_TRUE(users->getUserByPersonnelId(2));
+    EXPECT_EQ(bar(), QStringLiteral("Utilisateur a.cdef créé, mais aucune notification n'a été envoyée (ni e-mail ni "
+                                    "WhatsApp).\nCommuniquez-lui son mot de passe vous-même, ou réinitialisez-le "
+                                    "depuis sa fiche."));
+    EXPECT_EQ(MessageBar::of(screen.get())->kind(), MessageKind::failure);
+}
+
 // The welcome notices run on the screens' worker pool: the screen closed
 // while they are on their way, they still end (with what they own) before
 // the test's senders and services go, and nothing reaches the freed screen.

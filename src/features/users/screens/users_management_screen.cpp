@@ -898,6 +898,16 @@ void UsersManagementScreen::welcomeCreated(const User& account, const std::funct
         closeProgress();
         refreshCounters();
         refreshList();
+        if (channels->isEmpty()) {
+            // Nobody told the new user anything: the password has to reach
+            // them another way, and the administrator must know it.
+            showMessage(this,
+                        "Utilisateur " + qs(username) +
+                            " créé, mais aucune notification n'a été envoyée (ni e-mail ni WhatsApp).\n"
+                            "Communiquez-lui son mot de passe vous-même, ou réinitialisez-le depuis sa fiche.",
+                        MessageKind::failure, std::chrono::seconds(10));
+            return;
+        }
         showMessage(this, "Utilisateur " + qs(username) + " créé.\nNotifications: " + channels->join(", "),
                     MessageKind::success, std::chrono::seconds(5));
     };

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "core/theme/app_theme.h"
+#include <QScrollArea>
 
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/theme/lumo_badge.h"
@@ -507,6 +509,39 @@ TEST_F(UsersScreensTest, EditDialogFromTheScreenOffersTheLocations) {
     EXPECT_NE(plain.findChild<QWidget*>("noLocation"), nullptr);
 }
 
+
+// The group dialog's three columns of features keep inside it: every
+// feature's name shows whole, however long.
+TEST_F(UsersScreensTest, TheGroupDialogsFeatureNamesShowWhole) {
+    qApp->setStyleSheet(AppTheme::styleSheet());
+    const auto modules = AppModule::getAvailableModules(std::nullopt);
+    GroupFormDialog form(std::nullopt, modules, [](const std::string&, const std::string&, const PermissionMap&) {});
+    form.show();
+    for (const auto& m : modules) {
+        auto* box = form.findChild<QCheckBox*>(QString::fromStdString("moduleCheck:" + m.code));
+        if (box) box->setChecked(true);
+    }
+    QCoreApplication::processEvents();
+    int vus = 0;
+    for (auto* nom : form.findChildren<QLabel*>("featureLabel")) {
+        if (!nom->isVisibleTo(&form)) continue;
+        ++vus;
+        QWidget* tuile = nom->parentWidget();
+        const QRect dansTuile(nom->mapTo(tuile, QPoint(0, 0)), nom->size());
+        EXPECT_TRUE(tuile->rect().contains(dansTuile)) << nom->text().toStdString();
+        EXPECT_GE(nom->height(), nom->heightForWidth(nom->width())) << nom->text().toStdString();
+        QWidget* vue = &form;
+        for (QWidget* w = tuile->parentWidget(); w; w = w->parentWidget())
+            if (auto* zone = qobject_cast<QScrollArea*>(w)) {
+                vue = zone->viewport();
+                break;
+            }
+        const QRect dansVue(tuile->mapTo(vue, QPoint(0, 0)), tuile->size());
+        EXPECT_LE(dansVue.right(), vue->width()) << nom->text().toStdString() << ": its tile runs out of the editor";
+    }
+    EXPECT_GT(vus, 0);
+    qApp->setStyleSheet({});
+}
 
 TEST_F(UsersScreensTest, PermissionEditorsOfTheTwoForms) {
     std::optional<PermissionMap> saved;

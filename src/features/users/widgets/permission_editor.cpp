@@ -80,6 +80,9 @@ void PermissionEditor::build() {
         c.name = textLabel(qs(m.name), 14, QFont::DemiBold);
         texts->addWidget(c.name);
         c.description = textLabel(qs(m.description), 11, QFont::Normal, QColor(AppTheme::mutedText));
+        // A module's long description wraps: on one line it held the card
+        // wider than the dialog and cut its third column of features.
+        c.description->setWordWrap(true);
         c.description->setVisible(flavour_ == Flavour::group && !m.description.empty());
         texts->addWidget(c.description);
         h->addLayout(texts, 1);
@@ -117,7 +120,12 @@ void PermissionEditor::build() {
             t->addWidget(iconLabel(f.icon.empty() ? "check_circle" : f.icon.c_str(), QColor::fromRgba(m.colorValue), 16), 0, Qt::AlignTop);
             auto* tv = new QVBoxLayout;
             tv->setSpacing(0);
-            tv->addWidget(textLabel(qs(f.label), 12, QFont::DemiBold, QColor(AppTheme::onSurface)));
+            // The label wraps like its description: three columns must fit
+            // the dialog whatever the features' names.
+            auto* nom = textLabel(qs(f.label), 12, QFont::DemiBold, QColor(AppTheme::onSurface));
+            nom->setObjectName("featureLabel");
+            nom->setWordWrap(true);
+            tv->addWidget(nom);
             auto* d = textLabel(qs(f.description), 10, QFont::Normal, QColor(AppTheme::mutedText));
             d->setWordWrap(true);
             tv->addWidget(d);

@@ -29,6 +29,7 @@
 #include "core/widgets/message_bar.h"
 #include "features/catalogue/screens/catalogue_views.h"
 #include "features/ventes/screens/pos_articles_model.h"
+#include "features/ventes/screens/pos_client_bar.h"
 #include "platform/text.h"
 
 namespace tavrin::ventes::pos {
@@ -601,6 +602,13 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
     for (int i = 1; i < tete->count(); ++i)
         if (auto* w = tete->itemAt(i)->widget(); w && w != table_)
             w->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // The sale's client heads the zone, on a row of its own above the search:
+    // the search row has no width to spare on a narrow counter.
+    clientBar_ = new PosClientBar(images, this);
+    auto* ligneClient = new QHBoxLayout;
+    ligneClient->addWidget(clientBar_);
+    ligneClient->addStretch();
+    v->addLayout(ligneClient);
     v->addLayout(tete);
 
     tags_ = new QWidget(this);

@@ -31,6 +31,7 @@ namespace tavrin::ventes::pos {
 
 class PosArticlesModel;
 class PosArticleDelegate;
+class PosClientBar;
 
 // What an article's card or row shows, decided from the state's figures;
 // the delegate paints exactly this.
@@ -73,6 +74,7 @@ public:
     // Redraws what the kinds of change touch.
     void actualiser(unsigned changes);
     QLineEdit* searchField() const { return search_; }
+    PosClientBar* clientBar() const { return clientBar_; }
     QListView* articleView() const;
     PosArticlesModel* model() const { return model_; }
     // The card or row of an article was tapped (grid, list or kanban).
@@ -98,6 +100,7 @@ private:
     PosState& s_;
     Actions a_;
     QLineEdit* search_;
+    PosClientBar* clientBar_;
     QPushButton* table_;
     std::vector<QPushButton*> vues_;
     QWidget* tags_;

@@ -1,5 +1,7 @@
 #include "features/ventes/screens/pos_dialogs.h"
 
+#include "platform/log.h"
+
 #include "features/ventes/widgets/acompte_dialog.h"
 #include "features/ventes/widgets/paiement_dialog.h"
 #include "features/ventes/widgets/type_livraison_dialog.h"
@@ -12,6 +14,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QDialog>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -404,7 +408,32 @@ std::optional<ClientChoix> PosDialogsQt::selectClient(bool requis, bool creer, b
     std::optional<clients::Client> cree;
     QWidget* parent = parent_;
     if (creer) o.creer = [parent, &cree] { cree = clients::execClientForm(parent, std::nullopt); };
-    if (modifier) o.modifier = [parent](const clients::Client& c) { clients::openClientForm(parent, c, {}); };
+    if (modifier)
+        o.modifier = [parent, source = source_](const clients::Client& c) {
+            if (!source.clientParId) {
+                clients::openClientForm(parent, c, {});
+                return;
+            }
+            // The form edits the client as stored now, read off the main
+            // thread; the counter goes on meanwhile.
+            QPointer<QWidget> ou(parent);
+            auto lire = [ou, lecture = source.clientParId, c] {
+                std::optional<clients::Client> lu;
+                try {
+                    lu = lecture(c.id);
+                } catch (const std::exception& e) {
+                    log::warning(std::string("Relecture du client impossible: ") + e.what());
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [ou, lu, c] {
+                        if (ou) clients::openClientForm(ou, lu ? *lu : c, {});
+                    },
+                    Qt::QueuedConnection);
+            };
+            if (source.worker) source.worker(std::move(lire));
+            else lire();
+        };
     auto r = ClientSelector::show(parent_, std::move(o));
     if (cree) return ClientChoix{.client = *cree};
     if (!r) return std::nullopt;

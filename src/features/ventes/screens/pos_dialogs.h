@@ -27,6 +27,8 @@ public:
     struct ClientSource {
         std::function<std::vector<clients::Client>()> clients;
         std::function<std::vector<clients::TiersPayant>()> tiersPayants;
+        // The client as stored now, for the edit form; none: the list's copy.
+        std::function<std::optional<clients::Client>(const std::string& id)> clientParId{};
         // Where the picker reads them; inline when not given.
         std::function<void(std::function<void()>)> worker{};
     };

@@ -58,12 +58,6 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
         "#panierPanel QLineEdit:focus { padding: 3px 5px; }\n"
         "#panierPanel QPushButton#vider { background: transparent; color: #D13438; padding: 6px 10px; }\n"));
     auto* v = new QVBoxLayout(this);
-    clientBar_ = new QPushButton("Client de passage", this);
-    clientBar_->setObjectName("clientSelectorBar");
-    connect(clientBar_, &QPushButton::clicked, this, [this] {
-        if (a_.client) a_.client();
-    });
-    v->addWidget(clientBar_);
     auto* tete = new QHBoxLayout;
     tete->addWidget(posLabel("Articles", this, 16, true));
     badge_ = posLabel("0", this, 12, true);
@@ -208,14 +202,6 @@ PosPanierPanel::PosPanierPanel(Actions actions, QWidget* parent) : QWidget(paren
 
 void PosPanierPanel::detacher() {
     for (QObject* o : findChildren<QObject*>()) QObject::disconnect(o, nullptr, this, nullptr);
-}
-
-void PosPanierPanel::setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif) {
-    QString t = nom.isEmpty() ? QString("Client de passage") : nom;
-    // Three recorded sales make this the 4th visit.
-    if (!nom.isEmpty() && nbVentes) t += QString("\n%1e passage").arg(*nbVentes + 1);
-    clientBar_->setText(t);
-    clientBar_->setEnabled(actif);
 }
 
 QWidget* PosPanierPanel::ligneTile(const LigneVente& l, double maximum, const Droits& d) {

@@ -29,7 +29,6 @@ public:
         std::function<void(const std::string&)> supprimer;
         std::function<void(double)> remiseGlobale;
         std::function<void()> vider;
-        std::function<void()> client;
         std::function<void()> payer{};
         std::function<void()> acompte{};
         std::function<void()> commande{};
@@ -51,7 +50,6 @@ public:
     void setVente(const std::optional<Vente>& vente, const std::optional<std::string>& tiersNom,
                   std::optional<double> partTiers, const StockMap& stock,
                   const std::map<std::string, std::int64_t>& stocksVirtuels, const Droits& droits);
-    void setClient(const QString& nom, std::optional<std::int64_t> nbVentes, bool actif);
     // Cuts every control off its action. The owner calls it as it starts to
     // go: a field that still holds the focus finishes its edit while the
     // widgets are torn down, and that edit must not reach a screen half gone.
@@ -68,7 +66,6 @@ private:
     QWidget* ligneTile(const LigneVente& l, double maximum, const Droits& d);
 
     Actions a_;
-    QPushButton* clientBar_;
     QLabel* badge_;
     QLabel* tagCommande_;
     QPushButton* vider_;

@@ -32,6 +32,7 @@
 #include "features/ventes/screens/commandes_consultation_screen.h"
 #include "features/ventes/screens/etat_caisse_screen.h"
 #include "features/ventes/screens/pos_article_zone.h"
+#include "features/ventes/screens/pos_client_bar.h"
 #include "features/ventes/screens/pos_panier_panel.h"
 #include "features/ventes/screens/pos_top_bar.h"
 #include "features/ventes/screens/ventes_list_screen.h"
@@ -206,7 +207,6 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
             .supprimer = [this](const std::string& id) { state_->supprimerLigne(id); },
             .remiseGlobale = [this](double p) { state_->appliquerRemiseGlobale(p); },
             .vider = [this] { state_->viderPanier(); },
-            .client = [this] { state_->selectClient(); },
             .payer = [this] { state_->payer(); },
             .acompte = [this] { state_->enregistrerAcompte(); },
             .commande = [this] { state_->creerNouvelleCommande(); },
@@ -509,8 +509,13 @@ void PosScreen::actualiserPanier() {
                                                                 ? state_->commandeChargee()->createdByName
                                                                 : std::string(),
                                              .commandeRequise = state_->commandeObligatoire()});
-    panier_->setClient(v && v->clientNom ? posS(*v->clientNom) : QString(), state_->nbVentesClient(),
-                       p.selectionnerClient);
+    // The photo is the chosen client's, as the client list holds it.
+    const auto& choisi = state_->clientSelectionne();
+    const bool memeClient = v && v->clientId && choisi && choisi->id == *v->clientId;
+    zone_->clientBar()->setClient(v && v->clientNom ? posS(*v->clientNom) : QString(),
+                                  memeClient ? choisi->photo : std::nullopt, state_->nbVentesClient(),
+                                  p.selectionnerClient ? std::function<void()>([this] { state_->selectClient(); })
+                                                       : std::function<void()>());
 }
 
 void PosScreen::actualiserPages() {

@@ -76,7 +76,8 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .articleStream = &DataRepository::instance().channels().articles,
                   .lanOnline = &DataRepositoryFeed::instance().lanOnline()},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
-                    .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); }},
+                    .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },
+                    .clientParId = [](const std::string& id) { return IsarDatabaseService::instance().getClientModelById(id); }},
         .fermerCaisse = nullptr,
         .warmUp = [] { TicketPdfService::instance().warmUp(); },
         .ouvertureCaisse = [](QWidget* parent) {

@@ -1,4 +1,5 @@
 #include "features/ventes/screens/pos_screen.h"
+#include "features/ventes/screens/pos_client_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -518,17 +519,29 @@ TEST_F(PosScreenTest, LesFormulesVisiblesPrecedentLesArticlesEtSAjoutent) {
     EXPECT_EQ(s.venteEnCours()->lignes[0].formuleId, std::optional<std::string>("f2"));
 }
 
+// The client bar heads the article zone: avatar (the client's photo, else
+// a person icon), the name and the visit's rank, and its arrow.
 TEST_F(PosScreenTest, LaBarreClientDitLeRangDuPassage) {
-    clients::Client c{.id = "c1", .code = "C1", .nom = "Kofi"};
+    clients::Client c{.id = "c1", .code = "C1", .nom = "Kofi", .photo = std::string("kofi.png")};
     service->addClientModel(c);
     ouvrirCaisse();
     auto screen = ouvrir();
-    auto* barre = screen->panierPanel()->findChild<QPushButton*>("clientSelectorBar");
+    EXPECT_EQ(screen->panierPanel()->findChild<QWidget*>("clientSelectorBar"), nullptr) << "no longer in the cart";
+    auto* barre = screen->articleZone()->findChild<ventes::pos::PosClientBar*>("clientSelectorBar");
     ASSERT_NE(barre, nullptr);
-    EXPECT_EQ(barre->text(), "Client de passage");
+    EXPECT_EQ(barre->height(), ventes::pos::PosClientBar::kHeight);
+    EXPECT_EQ(barre->avatar()->size(), QSize(ventes::pos::PosClientBar::kAvatar, ventes::pos::PosClientBar::kAvatar));
+    EXPECT_NE(barre->findChild<QLabel*>("clientFleche"), nullptr);
+    EXPECT_EQ(barre->nom(), "Client de passage");
+    EXPECT_EQ(barre->avatar()->image(), std::nullopt);
+    EXPECT_TRUE(barre->avatar()->showsPlaceholder());
+    EXPECT_TRUE(barre->actif());
     screen->state().appliquerClientSelection(c);
     main->drain();
-    EXPECT_EQ(barre->text(), "Kofi\n1e passage");  // no sale recorded yet: the first visit
+    EXPECT_EQ(barre->nom(), "Kofi");
+    EXPECT_EQ(barre->passage(), "1e passage");  // no sale recorded yet: the first visit
+    EXPECT_EQ(barre->avatar()->image(), std::optional<std::string>("kofi.png"));
+    EXPECT_LT(barre->y(), screen->articleZone()->searchField()->y()) << "the bar heads the zone, above the search";
 }
 
 TEST_F(PosScreenTest, CacheLesLecturesSontIgnoreesPuisRelitAuRetour) {

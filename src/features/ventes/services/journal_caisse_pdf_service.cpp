@@ -110,7 +110,7 @@ std::string JournalCaissePdfService::genererJournal(std::optional<double> montan
     if (settings) {
         std::string path = settings->identite.logoPath;
         if (path.empty() && settings->impression.logoPath) path = *settings->impression.logoPath;
-        logo = loadLogo(path, LogoRules{false, false, true, true}, documentManagedImages());
+        logo = loadLogo(path, LogoRules{true, false, true, true}, documentManagedImages());
     }
 
     double q = 0;

@@ -50,7 +50,7 @@ std::string PassEntreePdfService::genererPass(const Vente& v, const std::vector<
     if (settings) {
         std::string path = settings->identite.logoPath;
         if (path.empty() && settings->impression.logoPath) path = *settings->impression.logoPath;
-        logo = loadLogo(path, LogoRules{false, false, true, true}, documentManagedImages());
+        logo = loadLogo(path, LogoRules{true, false, true, true}, documentManagedImages());
         if (!settings->impression.titrePass.empty()) titre = settings->impression.titrePass;
         nb = settings->impression.nbPass;
         mentions = settings->impression.mentionsPass;

@@ -420,7 +420,7 @@ ClientSelector::ClientSelector(Options options, QWidget* parent) : QWidget(paren
     creer_ = new QPushButton("Créer ce client", vide_);
     creer_->setObjectName("creerClient");
     creer_->setAutoDefault(false);
-    creer_->setVisible(static_cast<bool>(options_.creer));
+    creer_->setVisible(false);
     connect(creer_, &QPushButton::clicked, this, [this] { demanderCreation(); });
     vv->addWidget(creer_, 0, Qt::AlignHCenter);
     vv->addStretch();
@@ -519,6 +519,8 @@ void ClientSelector::actualiserEtat() {
     }
     const QString t = search_->text();
     videTexte_->setText(t.isEmpty() ? QString("Aucun client enregistré") : "Aucun client trouvé pour \"" + t + "\"");
+    // Creating "this" client only means something for a name searched for.
+    creer_->setVisible(options_.creer && !t.isEmpty());
     pile_->setCurrentWidget(vide_);
 }
 

@@ -187,5 +187,31 @@ TEST_F(ClientSelectorTest, AjoutEtModificationParEntreeSelonLesActions) {
     EXPECT_EQ(sel->resultat->client->id, "c2");
 }
 
+// "Créer ce client" only answers a search that found nobody, and only with
+// the create action.
+TEST_F(ClientSelectorTest, CreerCeClientSeulementPourUneRecherche) {
+    struct Cas {
+        bool creer;
+        const char* recherche;
+        bool bouton;
+    };
+    const Cas cas[] = {{true, "", false}, {true, "Kofi", true}, {false, "Kofi", false}, {false, "", false}};
+    for (const Cas& c : cas) {
+        ClientSelector::Options o{.charger = [] { return ClientSelector::Donnees{}; },
+                                  .worker = [this](std::function<void()> f) { travaux.push_back(std::move(f)); }};
+        if (c.creer) o.creer = [] {};
+        ClientSelector sel(std::move(o));
+        sel.resize(500, 600);
+        sel.QWidget::show();
+        lire();
+        sel.setSearch(c.recherche);
+        auto* creer = sel.findChild<QPushButton*>("creerClient");
+        ASSERT_NE(creer, nullptr);
+        EXPECT_EQ(creer->isVisible(), c.bouton) << c.creer << " «" << c.recherche << "»";
+        EXPECT_EQ(sel.emptyText(), *c.recherche ? QString("Aucun client trouvé pour \"%1\"").arg(c.recherche)
+                                                : QString("Aucun client enregistré"));
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::ventes
