@@ -96,7 +96,7 @@ TEST_F(LanOperationRouteTest, ARefusalOrAFailureStoresNeitherItsWritesNorItsKey)
 }
 
 TEST_F(LanOperationRouteTest, AClientsKeyedWriteForgetsOnlyTheDocumentsItChanged) {
-    LanOperationRegistry::instance().add("test.famille", [](IsarDatabaseService& db, const LanOperationCaller&,
+    LanOperationRegistry::instance().add("test.famille", LanOperationRight::anySignedInAccount(), [](IsarDatabaseService& db, const LanOperationCaller&,
                                                             const Json& args) {
         db.addFamille(catalogue::Famille{.id = args.at("id").get<std::string>(), .code = "F", .nom = "Boissons"});
         return Json{{"ok", true}};

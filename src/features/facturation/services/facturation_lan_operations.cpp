@@ -64,10 +64,10 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
                                                              json::stringOr(a, "motif", ""));
                      return Json{{"reglement", r.toJson()}};
                  }));
-    registry.add(kOpValiderReglement, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpValiderReglement, LanOperationRight::feature("facturation_devis", "valider_reglement"), factureRegle([](FacturationService& fs, const Json& a) {
                      return Json{{"reglement", fs.validerReglement(json::requireString(a, "reglementId")).toJson()}};
                  }));
-    registry.add(kOpAutoriserSoldeFacture, [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    registry.add(kOpAutoriserSoldeFacture, LanOperationRight::anyOf({LanOperationRight::feature("facturation_devis", "enregistrer_paiement"), LanOperationRight::feature("facturation_devis", "valider_facture")}), [](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
         // The note names the asking account; only a machine names the user signed in at its till.
         const auto acteur = users::acteurDeLOperation(db, caller);
         const std::string nom = caller.machine || !acteur ? json::stringOr(args, "userName", "") : acteur->fullName();
@@ -75,10 +75,10 @@ void registerFacturationLanOperations(LanOperationRegistry& registry) {
             return Json{{"facture", fs.autoriserSoldeFacture(json::requireString(a, "factureId"), nom).toJson()}};
         })(db, caller, args);
     });
-    registry.add(kOpValiderAvoir, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpValiderAvoir, LanOperationRight::feature("facturation_devis", "valider_avoir"), factureRegle([](FacturationService& fs, const Json& a) {
                      return Json{{"avoir", fs.validerAvoir(json::requireString(a, "avoirId")).toJson()}};
                  }));
-    registry.add(kOpAnnulerAvoir, factureRegle([](FacturationService& fs, const Json& a) {
+    registry.add(kOpAnnulerAvoir, LanOperationRight::feature("facturation_devis", "annuler_avoir"), factureRegle([](FacturationService& fs, const Json& a) {
                      return Json{{"avoir", fs.annulerAvoir(json::requireString(a, "avoirId")).toJson()}};
                  }));
 }
