@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
-#include "core/repository/data_repository.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/print_preferences_service.h"
@@ -71,10 +70,7 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .passes = &PassEntreePdfService::instance(),
                   .impression = &impression,
                   .printContext = nullptr,
-                  .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); },
-                  .refreshCounter = &DataRepositoryFeed::instance().refreshCounter(),
-                  .articleStream = &DataRepository::instance().channels().articles,
-                  .lanOnline = &DataRepositoryFeed::instance().lanOnline()},
+                  .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); }},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
                     .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },
                     .clientParId = [](const std::string& id) { return IsarDatabaseService::instance().getClientModelById(id); }},
