@@ -25,6 +25,7 @@
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/record_patch_lan_operation.h"
 #include "features/users/services/user_service.h"
+#include "features/tresorerie/services/depot_compte_client.h"
 #include "features/ventes/screens/cash_screen_support.h"
 #include "gateway_stand_in.h"
 #include "lan_lossy_proxy.h"
@@ -40,6 +41,8 @@ struct ClientsServeur : LanSiteServer {
     ClientsServeur() {
         // The keyed operation a client machine's edit forms save through, as the application registers it.
         users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+        // And the deposit on a client's account, which a client machine sends as one operation.
+        tresorerie::registerDepotCompteClientLanOperation(LanOperationRegistry::instance());
         proxy = std::make_unique<LanLossyProxy>(server->port());
     }
     std::unique_ptr<LanLossyProxy> proxy;

@@ -144,7 +144,7 @@ TEST_F(DepotCompteTest, OneDialogSavedTwiceAfterAFailureCountsOnce) {
     serveur.proxy->loseAnswers({});
     d.save();
     clientScreensAttendre();
-    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.result(), QDialog::Accepted) << MessageBar::of(&d)->text().toStdString();
     EXPECT_EQ(serveur.db.getMouvementsCompteClient("cli-1").size(), 1u);
     EXPECT_EQ(client().solde, 1500) << "a client machine's deposit moves the server's balance, once";
 }

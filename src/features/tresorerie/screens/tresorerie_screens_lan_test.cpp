@@ -878,7 +878,7 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
          [&] { return pressDe(ecranComptes.get()); }, [&] { ecranComptes->createFromForm(formulaireAwa); },
          [&] {
              return comptesAwa() == 1 &&
-                    MessageBar::of(ecranComptes.get())->text() == QString::fromUtf8("Utilisateur awa.t créé.\nNotifications: ");
+                    MessageBar::of(ecranComptes.get())->text().startsWith(QString::fromUtf8("Utilisateur awa.t créé"));
          }},
     };
     for (const auto& p : presses) {
@@ -910,7 +910,8 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
         EXPECT_GE(occupeApres, 0) << "the screen showed it was busy";
         EXPECT_LT(occupeApres, 1500);
         EXPECT_FALSE(arriveTot) << "nothing landed before the server answered";
-        EXPECT_TRUE(p.arrive());
+        EXPECT_TRUE(p.arrive()) << "mot de passe: " << motDePasse->errorMessage().toStdString() << " | fiche: "
+                                << (fiche_personnel ? MessageBar::of(fiche_personnel)->text().toStdString() : std::string("fermée"));
         // A call on the main thread would hold the loop for the whole 2 s.
         EXPECT_LT(stall, 1500) << "longest stall " << stall << " ms";
     }

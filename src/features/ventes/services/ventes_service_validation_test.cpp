@@ -252,13 +252,14 @@ TEST_F(ValidationVenteTest, ApprovedDestockingDraftIsNumberedAndLeavesTheSourceW
     demande.reference = "DEST-1";
     demande.emplacementSourceId = "S1";
     demande.type = stocks::TypeMouvement::sortie;
-    demande.statut = stocks::StatutDemande::demandeDestockageEnAttente;
-    service->addMouvementStock(demande);
-
     Vente brouillon = panier({especes("p", 5000)}, "cli-1");
     ASSERT_TRUE(brouillon.reference.starts_with("BR-"));
     brouillon.mouvementDestockageId = "dest-1";
     service->addVente(brouillon);
+    // The draft's own request, approved: only that finalises it.
+    demande.statut = stocks::StatutDemande::demandeDestockageValidee;
+    demande.venteId = brouillon.id;
+    service->addMouvementStock(demande);
     const auto ecritures = service->getEcritures().size();
 
     const Vente finale = ventesService->finaliserVenteApresDestockage(brouillon.id, "chef", "Chef");
@@ -345,7 +346,9 @@ TEST_F(ValidationVenteTest, ACoveredSaleCancelledLeavesTheClientOnlyWhatTheClien
         ventesService->annulerVente(v, std::nullopt, "admin", "Admin", rembourse);
         EXPECT_NEAR(client().solde, rembourse ? soldeAvant : soldeAvant + (net - partTiers), 0.001);
         ventesService->annulerVente(v, std::nullopt, "admin", "Admin", rembourse);
-        EXPECT_EQ(mouvements().size() - mouvementsAvant, 2u);
+        // The payer's share is taken back by an adjustment, refund or not;
+        // a refund then pays back what the client paid.
+        EXPECT_EQ(mouvements().size() - mouvementsAvant, rembourse ? 3u : 2u);
         EXPECT_NEAR(client().solde, rembourse ? soldeAvant : soldeAvant + (net - partTiers), 0.001);
         auto propre = client();
         propre.solde = 0;

@@ -88,28 +88,28 @@ TEST_F(VenteIsarTest, PropertiesInNameOrder) {
                                         "createdBy", "createdByName", "date", "emplacementId", "emplacementNom",
                                         "enParking", "groupeTiersId", "lignes", "mouvementDestockageId", "notes",
                                         "paiements", "parkingNom", "pointsFideliteGagnes", "reference",
-                                        "remiseGlobale", "statut", "tiersPayantId", "updatedAt", "validatedAt",
-                                        "validatedBy", "validatedByName"}));
+                                        "remiseGlobale", "sessionCaisseId", "statut", "tiersPayantId", "updatedAt",
+                                        "validatedAt", "validatedBy", "validatedByName"}));
     EXPECT_EQ(venteIsarPropertyNames(LigneVenteEmbedded::schema()),
               (std::vector<std::string>{"articleCode", "articleId", "articleImage", "articleNom", "emplacementId",
                                         "emplacementNom", "formuleId", "id", "prestataireId", "prestataireNom",
                                         "prixAchat", "prixUnitaireHT", "quantite", "remise", "tva", "varianteId",
                                         "zoneImpressionId"}));
     EXPECT_EQ(venteIsarPropertyNames(PaiementEmbedded::schema()),
-              (std::vector<std::string>{"date", "id", "montant", "nomMode", "reference", "type"}));
+              (std::vector<std::string>{"date", "id", "montant", "nomMode", "reference", "sessionCaisseId", "type"}));
 
     const auto row = VenteIsar::fromDomain(venteIsarFullSale());
     EXPECT_EQ(row.id, store::kAutoIncrement);
-    EXPECT_EQ(std::get<std::string>(VenteIsar::schema().readProperty(row, 20)), "payee");
+    EXPECT_EQ(std::get<std::string>(VenteIsar::schema().readProperty(row, 21)), "payee");
     try {
-        VenteIsar::schema().readProperty(row, 26);
+        VenteIsar::schema().readProperty(row, 27);
         FAIL();
     } catch (const store::StoreError& e) {
-        EXPECT_STREQ(e.what(), "Unknown property with id 26");
+        EXPECT_STREQ(e.what(), "Unknown property with id 27");
     }
     EXPECT_THROW(LigneVenteEmbedded::schema().readProperty(row.lignes[0], 17), store::StoreError);
-    EXPECT_THROW(PaiementEmbedded::schema().readProperty(row.paiements[0], 6), store::StoreError);
-    EXPECT_EQ(std::get<std::string>(PaiementEmbedded::schema().readProperty(row.paiements[0], 5)), "mobileMoney");
+    EXPECT_THROW(PaiementEmbedded::schema().readProperty(row.paiements[0], 7), store::StoreError);
+    EXPECT_EQ(std::get<std::string>(PaiementEmbedded::schema().readProperty(row.paiements[0], 6)), "mobileMoney");
 }
 
 TEST_F(VenteIsarTest, RoundTripKeepsEveryFieldOtherModulesRead) {
