@@ -1181,6 +1181,9 @@ TEST_F(PosCheckoutScreenTest, Screenshots) {
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "TAVRIN_SCREENSHOT_DIR not set";
     qApp->setStyleSheet(AppTheme::styleSheet());
+    struct StyleRemis {
+        ~StyleRemis() { qApp->setStyleSheet({}); }
+    } remis;
     ouvrirCaisse();
     for (const auto& [id, prix] : std::vector<std::pair<std::string, double>>{
              {"b1", 1500}, {"b2", 4500}, {"b3", 1000}, {"b4", 2500}, {"b5", 3000}, {"b6", 800}}) {
@@ -1296,7 +1299,12 @@ protected:
 // The counter inside the desktop shell of a window of the given size: at each
 // step the window keeps its size and the pay button lies inside it.
 void PosWindowWidthTest::parcours(QSize taille) {
-    qApp->setStyleSheet(AppTheme::styleSheet());
+    // The application's style sheet, for this test only: left set, it
+    // restyled the labels of every test run after it in the same process.
+    struct StyleDuTest {
+        StyleDuTest() { qApp->setStyleSheet(AppTheme::styleSheet()); }
+        ~StyleDuTest() { qApp->setStyleSheet({}); }
+    } style;
     const QString dossier = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     avecCommandes = true;
     articleCodeBarre();
