@@ -1,4 +1,5 @@
 #include "features/facturation/services/facturation_service.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 
 #include <algorithm>
@@ -90,18 +91,7 @@ constexpr const char* kNoteReglementVente = "Règlement issu de la vente POS ";
 
 bool estLigneMarqueur(const std::string& ligne) { return ligne.rfind(kMarqueur, 0) == 0; }
 
-std::optional<ModeReglement> modeDepuisPaiement(ventes::TypePaiement t) {
-    switch (t) {
-        case ventes::TypePaiement::especes: return ModeReglement::especes;
-        case ventes::TypePaiement::cb: return ModeReglement::carteBancaire;
-        case ventes::TypePaiement::cheque: return ModeReglement::cheque;
-        case ventes::TypePaiement::avoir: return ModeReglement::avoir;
-        case ventes::TypePaiement::virement: return ModeReglement::virement;
-        case ventes::TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
-        case ventes::TypePaiement::credit: return std::nullopt;
-    }
-    return std::nullopt;
-}
+std::optional<ModeReglement> modeDepuisPaiement(ventes::TypePaiement t) { return modeReglementDePaiement(t); }
 
 bool plusRecentDabord(const Facture& a, const Facture& b) { return a.dateFacture > b.dateFacture; }
 

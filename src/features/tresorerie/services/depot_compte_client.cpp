@@ -1,4 +1,5 @@
 #include "features/tresorerie/services/depot_compte_client.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -20,17 +21,7 @@ namespace tavrin::tresorerie {
 namespace {
 
 facturation::ModeReglement depotModeReglement(ventes::TypePaiement t) {
-    using facturation::ModeReglement;
-    switch (t) {
-        case ventes::TypePaiement::especes: return ModeReglement::especes;
-        case ventes::TypePaiement::cb: return ModeReglement::carteBancaire;
-        case ventes::TypePaiement::cheque: return ModeReglement::cheque;
-        case ventes::TypePaiement::avoir: return ModeReglement::avoir;
-        case ventes::TypePaiement::virement: return ModeReglement::virement;
-        case ventes::TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
-        case ventes::TypePaiement::credit: break;
-    }
-    return ModeReglement::autre;
+    return facturation::modeReglementDePaiement(t).value_or(facturation::ModeReglement::autre);
 }
 
 // The treasury account that receives a mode's money: the cash account for

@@ -9,6 +9,7 @@
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "features/ventes/services/ventes_service.h"
+#include "features/facturation/services/mode_reglement_paiement.h"
 
 namespace tavrin::ventes {
 
@@ -48,18 +49,8 @@ const Paiement* premierPaiementRemboursable(const Vente& v) {
 }
 
 facturation::ModeReglement modeReglementDepuisPaiement(const Paiement* p) {
-    using facturation::ModeReglement;
-    if (!p) return ModeReglement::especes;
-    switch (p->type) {
-        case TypePaiement::especes: return ModeReglement::especes;
-        case TypePaiement::cb: return ModeReglement::carteBancaire;
-        case TypePaiement::cheque: return ModeReglement::cheque;
-        case TypePaiement::avoir: return ModeReglement::avoir;
-        case TypePaiement::virement: return ModeReglement::virement;
-        case TypePaiement::mobileMoney: return ModeReglement::mobileMoney;
-        case TypePaiement::credit: return ModeReglement::autre;
-    }
-    return ModeReglement::especes;
+    if (!p) return facturation::ModeReglement::especes;
+    return facturation::modeReglementDePaiement(p->type).value_or(facturation::ModeReglement::autre);
 }
 
 // What the books give back of a refund: what the client paid in person, by
