@@ -1,5 +1,7 @@
 #include "features/home/widgets/erp_layout.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -376,6 +378,70 @@ TEST_F(ErpShellTest, AnExpandedCategoryUnfoldsInPlaceAndKeepsItsStateAcrossForms
     settle();
     EXPECT_EQ(shell->currentScreenId(), "ClientScreen");
     EXPECT_FALSE(shell->sidebar()->inputs().expanded) << "a module collapses the side bar";
+}
+
+// Every category title reads whole beside its chevron (expanded side bar)
+// and beside its count (flyout), at a laptop's size and at the narrowest
+// desktop: a long one goes onto a second line, the row growing with it.
+class ErpShellAllModulesTest : public ErpShellTest {
+protected:
+    void SetUp() override {
+        testing::ShellTest::SetUp();
+        registerAllModuleScreens();
+        signInAs(admin);
+    }
+};
+
+TEST_F(ErpShellAllModulesTest, CategoryTitlesShowWholeBesideTheirChevronAndCount) {
+    // Whole: every wrapped line inside the label, and the label clear of its neighbour.
+    auto whole = [](QLabel* title, QWidget* beside, const QString& expected, const std::string& where) {
+        ASSERT_NE(title, nullptr) << where;
+        ASSERT_NE(beside, nullptr) << where;
+        EXPECT_EQ(title->text(), expected) << where;
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << where;
+        const QRect t(title->mapTo(title->window(), QPoint(0, 0)), title->size());
+        const QRect b(beside->mapTo(beside->window(), QPoint(0, 0)), beside->size());
+        EXPECT_LE(t.right(), b.left()) << where;
+        EXPECT_TRUE(title->parentWidget()->rect().contains(title->geometry())) << where;
+        EXPECT_TRUE(beside->parentWidget()->rect().contains(beside->geometry())) << where;
+    };
+    for (const QSize size : {QSize(1280, 800), QSize(1024, 700)}) {
+        auto* shell = openShell(size.width(), size.height());
+        const std::string at = std::to_string(size.width());
+        auto titles = shell->sidebar()->inputs().categories;
+        ASSERT_TRUE(std::ranges::any_of(titles, [](const auto& c) { return c.title == "Comptabilité & Finance"; }));
+        button(shell->sidebar(), "toggleBtn")->click();
+        settle();
+        QTest::qWait(300);  // the column's width animation
+        settle();
+        for (const auto& c : titles) {
+            auto* category = shell->sidebar()->category(c.title);
+            ASSERT_NE(category, nullptr) << c.title;
+            whole(category->findChild<QLabel*>("categoryTitle"), category->findChild<QLabel*>("categoryChevron"),
+                  QString::fromStdString(c.title), at + " expanded " + c.title);
+        }
+        auto* compta = shell->sidebar()->category("Comptabilité & Finance");
+        EXPECT_GT(compta->button()->height(), shell->sidebar()->category("CRM")->button()->height())
+            << "the two-line title's row grows";
+        button(shell->sidebar(), "toggleBtn")->click();
+        settle();
+        QTest::qWait(300);
+        settle();
+        for (const auto& c : titles) {
+            auto* category = shell->sidebar()->category(c.title);
+            category->showFlyout();
+            ASSERT_NE(category->panel(), nullptr) << c.title;
+            QTest::qWait(200);  // the entrance slide
+            whole(category->panel()->findChild<QLabel*>("flyoutTitle"),
+                  category->panel()->findChild<QLabel*>("flyoutCount"), QString::fromStdString(c.title),
+                  at + " flyout " + c.title);
+            // The taller header still leaves every module row its full height.
+            for (auto* item : category->panel()->findChildren<QPushButton*>("flyoutItem"))
+                EXPECT_LE(item->geometry().bottom(), category->panel()->height()) << at << " " << c.title;
+            category->hideFlyout();
+        }
+        windows.clear();
+    }
 }
 
 TEST(FlyoutPanelTest, APanelNearTheBottomMovesUp) {

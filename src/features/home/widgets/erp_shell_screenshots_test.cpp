@@ -47,7 +47,7 @@ TEST_F(ErpShellScreenshotsTest, Grab) {
             shell->sidebar()->findChild<QPushButton*>("toggleBtn")->click();
             settle();
             QTest::qWait(400);
-            auto* category = shell->sidebar()->category("Inventaire");
+            auto* category = shell->sidebar()->category("Comptabilité & Finance");
             QEnterEvent e(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
             QApplication::sendEvent(category->button(), &e);
             save(shell, "shell-desktop-1280x800-flyout.png");

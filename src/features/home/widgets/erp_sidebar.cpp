@@ -72,7 +72,12 @@ FlyoutPanel::FlyoutPanel(const SideCategory& category, QPoint topLeft, std::func
     tile->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px;")
                             .arg(colour.name(), sidebarRgba(category.color, 0.10)) + glyphCss(16));
     auto* title = new QLabel(sidebarText(category.title), this);
+    title->setObjectName(QStringLiteral("flyoutTitle"));
     title->setFont(AppTheme::textFont(13, QFont::Bold));
+    // Beside the tile and the count a long title goes onto two lines rather
+    // than under the count.
+    title->setWordWrap(true);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     auto* count = new QLabel(QString::number(category.modules.size()), this);
     count->setObjectName(QStringLiteral("flyoutCount"));
@@ -186,23 +191,34 @@ CategoryFlyout::CategoryFlyout(SideCategory category, bool expanded, bool open, 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    // Long titles end in an ellipsis before the chevron.
-    const QString title = QFontMetrics(AppTheme::textFont(13, QFont::Medium))
-                              .elidedText(sidebarText(category_.title), Qt::ElideRight, 136);
-    auto* b = sideButton(expanded_ ? title : QString(), category_.icon, !expanded_, this);
+    auto* b = sideButton(QString(), category_.icon, !expanded_, this);
     b->setObjectName(QStringLiteral("categoryButton"));
     baseStyle_ = b->styleSheet();
     if (!expanded_) b->setToolTip(sidebarText(category_.title));
     if (expanded_) {
+        // The title is a label of its own, wrapped onto a second line when
+        // it is too long for one: an elided or clipped title under the
+        // chevron left "Comptabilité & Finance" unreadable.
+        b->setIcon(QIcon());
+        auto* row = new QHBoxLayout(b);
+        row->setContentsMargins(8, 5, 8, 5);
+        row->setSpacing(8);
+        icon_ = new QLabel(b);
+        icon_->setObjectName(QStringLiteral("categoryIcon"));
+        icon_->setFixedSize(20, 20);
+        title_ = new QLabel(sidebarText(category_.title), b);
+        title_->setObjectName(QStringLiteral("categoryTitle"));
+        title_->setFont(AppTheme::textFont(14, QFont::DemiBold));
+        title_->setWordWrap(true);
+        title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        title_->installEventFilter(this);
         chevron_ = new QLabel(b);
         chevron_->setObjectName(QStringLiteral("categoryChevron"));
-        chevron_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(sidebarHex(ShellPalette::sidebarText)) +
-                                glyphCss(16));
-        chevron_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* row = new QHBoxLayout(b);
-        row->setContentsMargins(0, 0, 8, 0);
-        row->addStretch();
-        row->addWidget(chevron_);
+        chevron_->setFixedWidth(16);
+        for (auto* l : {icon_, title_, chevron_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(icon_, 0, Qt::AlignVCenter);
+        row->addWidget(title_, 1, Qt::AlignVCenter);
+        row->addWidget(chevron_, 0, Qt::AlignVCenter);
         connect(b, &QPushButton::clicked, this, [this] { setOpen(!open_, true); });
     }
     b->installEventFilter(this);
@@ -235,6 +251,7 @@ void CategoryFlyout::setOpen(bool open, bool animate) {
     const bool changed = open != open_;
     open_ = open;
     chevron_->setText(AppTheme::iconText(open_ ? "expand_more" : "chevron_right"));
+    light(open_ || button_->underMouse());
     static_cast<QPushButton*>(button_)->setStyleSheet(
         open_ ? baseStyle_ + QStringLiteral("QPushButton { color: white; background: %1; border: 1px solid %2; }")
                                  .arg(sidebarRgba(0xFFFFFFFF, 0.10), sidebarRgba(0xFFFFFFFF, 0.16))
@@ -264,7 +281,23 @@ CategoryFlyout::~CategoryFlyout() {
     if (panel_) delete panel_.data();
 }
 
+void CategoryFlyout::light(bool lit) {
+    // The row's texts are labels: they follow the button's hover and open
+    // colours themselves.
+    const QColor colour = lit ? QColor(Qt::white) : QColor(ShellPalette::sidebarText);
+    icon_->setPixmap(AppTheme::icon(category_.icon, colour, 20).pixmap(20, 20));
+    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()));
+    chevron_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(colour.name()) + glyphCss(16));
+}
+
 bool CategoryFlyout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == title_ && button_ && event->type() == QEvent::Resize) {
+        // A wrapped title makes the row taller; one line keeps the rows' height.
+        const int needed = title_->heightForWidth(title_->width()) + 10;
+        button_->setMinimumHeight(std::max(38, needed));
+    }
+    if (watched == button_ && expanded_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        light(open_ || event->type() == QEvent::Enter);
     if (watched == button_ && !expanded_) {
         if (event->type() == QEvent::Enter) showFlyout();
         if (event->type() == QEvent::Leave) scheduleDismiss();

@@ -90,6 +90,7 @@ protected:
 private:
     void cancelDismiss();
     void choose(const ModuleItem& item);
+    void light(bool lit);
 
     SideCategory category_;
     bool expanded_;
@@ -98,6 +99,8 @@ private:
     OpenScreenAction navigate_;
     QWidget* button_ = nullptr;
     QWidget* inlineList_ = nullptr;
+    QLabel* icon_ = nullptr;
+    QLabel* title_ = nullptr;
     QLabel* chevron_ = nullptr;
     QString baseStyle_;
     QPointer<FlyoutPanel> panel_;

@@ -590,11 +590,7 @@ PosArticleZone::PosArticleZone(PosState& state, Actions actions, QWidget* parent
         vues_.push_back(b);
         tete->addWidget(b);
     }
-    table_ = new QPushButton("Table", this);
-    table_->setObjectName("tableSelectorBar");
-    table_->setMinimumWidth(80);
-    table_->setMaximumWidth(160);
-    table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    table_ = new PosTableBar(this);
     connect(table_, &QPushButton::clicked, this, [this] { a_.table(); });
     tete->addWidget(table_);
     // The search field takes the width the buttons leave.
@@ -755,8 +751,7 @@ void PosArticleZone::actualiser(unsigned c) {
         construireCategories();
     if (c & (PosState::cRecherches | PosState::cFiltres)) construireRecherches();
     if (c & PosState::cClient) {
-        table_->setText(s_.tableNom() ? posQs(*s_.tableNom()) + (s_.salleNom() ? " · " + posQs(*s_.salleNom()) : "")
-                                      : QString("Table"));
+        table_->setTable(s_.tableNom(), s_.salleNom());
     }
     table_->setVisible(s_.gestionTables() && !s_.tablesSalle().empty());
 }

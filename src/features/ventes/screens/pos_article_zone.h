@@ -32,6 +32,7 @@ namespace tavrin::ventes::pos {
 class PosArticlesModel;
 class PosArticleDelegate;
 class PosClientBar;
+class PosTableBar;
 
 // What an article's card or row shows, decided from the state's figures;
 // the delegate paints exactly this.
@@ -101,7 +102,7 @@ private:
     Actions a_;
     QLineEdit* search_;
     PosClientBar* clientBar_;
-    QPushButton* table_;
+    PosTableBar* table_;
     std::vector<QPushButton*> vues_;
     QWidget* tags_;
     QHBoxLayout* tagsLayout_;

@@ -111,4 +111,71 @@ void PosClientBar::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+PosTableBar::PosTableBar(QWidget* parent) : QPushButton(parent) {
+    setObjectName("tableSelectorBar");
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(kWidth, kHeight);
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(10, 4, 8, 4);
+    h->setSpacing(6);
+    icone_ = new QLabel(this);
+    icone_->setObjectName("tableIcone");
+    icone_->setFixedSize(20, 20);
+    auto* textes = new QVBoxLayout;
+    textes->setContentsMargins(0, 0, 0, 0);
+    textes->setSpacing(0);
+    nom_ = new QLabel(this);
+    nom_->setObjectName("tableNom");
+    nom_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    salle_ = new QLabel(this);
+    salle_->setObjectName("tableSalle");
+    salle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    textes->addStretch();
+    textes->addWidget(nom_);
+    textes->addWidget(salle_);
+    textes->addStretch();
+    fin_ = new QLabel(this);
+    fin_->setObjectName("tableFin");
+    fin_->setFixedSize(18, 18);
+    for (auto* l : {icone_, nom_, salle_, fin_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h->addWidget(icone_);
+    h->addLayout(textes, 1);
+    h->addWidget(fin_);
+    setTable(std::nullopt, std::nullopt);
+}
+
+void PosTableBar::setTable(const std::optional<std::string>& nom, const std::optional<std::string>& salle) {
+    const bool choisie = nom.has_value();
+    nomComplet_ = choisie ? QString::fromStdString(*nom) : QStringLiteral("Table");
+    salleComplete_ = choisie && salle ? QString::fromStdString(*salle) : QString();
+    const QColor ciel(0x0E, 0xA5, 0xE9), gris(0x64, 0x74, 0x8B);
+    const QColor teinte = choisie ? ciel : gris;
+    setStyleSheet(choisie ? QStringLiteral("QPushButton#tableSelectorBar { background: #E0F2FE; border: 1px solid #0EA5E9;"
+                                           " border-radius: 10px; padding: 0; }"
+                                           "QPushButton#tableSelectorBar:focus { border: 2px solid #0EA5E9; }")
+                          : QStringLiteral("QPushButton#tableSelectorBar { background: white; border: 1px solid #CBD5E1;"
+                                           " border-radius: 10px; padding: 0; }"
+                                           "QPushButton#tableSelectorBar:hover { background: #F0F7FB; }"
+                                           "QPushButton#tableSelectorBar:focus { border: 2px solid #0EA5E9; }"));
+    icone_->setPixmap(AppTheme::icon("table_restaurant", teinte, 20).pixmap(20, 20));
+    fin_->setPixmap(AppTheme::icon(choisie ? "close" : "expand_more", teinte, 18).pixmap(18, 18));
+    nom_->setStyleSheet(choisie ? QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: #0F172A; }")
+                                : QStringLiteral("QLabel { font-size: 13px; font-weight: 600; color: #64748B; }"));
+    salle_->setStyleSheet("QLabel { font-size: 11px; color: #0EA5E9; }");
+    salle_->setVisible(!salleComplete_.isEmpty());
+    setToolTip(salleComplete_.isEmpty() ? nomComplet_ : nomComplet_ + " · " + salleComplete_);
+    setAccessibleName(toolTip());
+    elider();
+}
+
+void PosTableBar::elider() {
+    nom_->setText(nom_->fontMetrics().elidedText(nomComplet_, Qt::ElideRight, std::max(0, nom_->width())));
+    salle_->setText(salle_->fontMetrics().elidedText(salleComplete_, Qt::ElideRight, std::max(0, salle_->width())));
+}
+
+void PosTableBar::resizeEvent(QResizeEvent* event) {
+    QPushButton::resizeEvent(event);
+    elider();
+}
+
 }  // namespace tavrin::ventes::pos

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -52,6 +53,36 @@ private:
     QLabel* passage_;
     QLabel* fleche_;
     std::function<void()> tap_;
+};
+
+// The restaurant table of the sale beside the search: a table icon, "Table"
+// and an arrow while none is chosen; once one is, tinted sky blue, its name
+// over its room and a close icon. Its size never changes with what it
+// shows, so that choosing a table moves nothing in the zone under it.
+class PosTableBar : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 46;
+    static constexpr int kWidth = 160;
+
+    explicit PosTableBar(QWidget* parent = nullptr);
+    void setTable(const std::optional<std::string>& nom, const std::optional<std::string>& salle);
+
+    QString nom() const { return nomComplet_; }
+    QString salle() const { return salleComplete_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elider();
+
+    QString nomComplet_;
+    QString salleComplete_;
+    QLabel* icone_;
+    QLabel* nom_;
+    QLabel* salle_;
+    QLabel* fin_;
 };
 
 }  // namespace tavrin::ventes::pos

@@ -459,6 +459,9 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     fermer->setFlat(true);
     fermer->setAutoDefault(false);
     fermer->setFixedSize(32, 32);
+    fermer->setStyleSheet("QPushButton { background: transparent; color: #64748B; border: none; border-radius: 16px;"
+                          " padding: 0; font-size: 16px; }"
+                          " QPushButton:hover, QPushButton:focus { background: #F1F5F9; }");
     QObject::connect(fermer, &QPushButton::clicked, &d, &QDialog::reject);
     tete->addWidget(fermer);
     v->addLayout(tete);
@@ -520,8 +523,10 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
             b->setObjectName(QString("table_%1").arg(n++));
             b->setAutoDefault(true);
             b->setMinimumHeight(t.salleNom ? 48 : 36);
+            // The colour is the row's own: the application's buttons write white on their fill.
             b->setStyleSheet("QPushButton { text-align: left; padding: 4px 10px; border: 1px solid #E2E8F0;"
-                             " border-radius: 8px; background: white; }"
+                             " border-radius: 8px; background: white; color: #0F172A; font-size: 14px;"
+                             " font-weight: normal; }"
                              " QPushButton:focus, QPushButton:hover { border: 2px solid #0EA5E9; }");
             QObject::connect(b, &QPushButton::clicked, &d, [&d, &choisie, t] {
                 choisie = t;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <tuple>
@@ -630,6 +631,78 @@ TEST_F(PosScreenTest, LeDialogueDesTablesFiltreParSalleAuClavier) {
     // A tap on the bar while a table is chosen clears it without a dialog.
     s.selectTable();
     EXPECT_FALSE(s.tableId());
+}
+
+// Choosing a table at the counter moves nothing under the cashier's pointer:
+// the bar keeps its size while it turns to the table's name over its room,
+// and the grid keeps its place, cells and scroll. The dialog's rows show
+// their names (dark text drawn on the white rows).
+TEST_F(PosScreenTest, ChoisirUneTableNeDeplacePasLaGrille) {
+    struct StyleDuTest {
+        StyleDuTest() { qApp->setStyleSheet(AppTheme::styleSheet()); }
+        ~StyleDuTest() { qApp->setStyleSheet({}); }
+    } style;
+    catalogue();
+    for (int i = 3; i < 30; ++i) {
+        article("x" + std::to_string(i), 500 * i);
+        stock("x" + std::to_string(i), "e1", i);
+    }
+    service->addTableSalle(clients::TableSalle{.id = "t1", .nom = "Table 12 de la grande salle", .salleNom = "Terrasse"});
+    service->addTableSalle(clients::TableSalle{.id = "t2", .nom = "Comptoir"});
+    auto g = parametres::ParametresGeneraux::defaut();
+    g.clients.gestionTables = true;
+    service->saveParametres(g);
+    parametres->chargerParametres();
+    ouvrirCaisse();
+    auto screen = ouvrir();
+    auto* barre = screen->findChild<ventes::pos::PosTableBar*>("tableSelectorBar");
+    ASSERT_NE(barre, nullptr);
+    ASSERT_TRUE(barre->isVisible());
+    auto* vue = screen->articleZone()->articleView();
+    vue->verticalScrollBar()->setValue(120);
+    struct Place {
+        QRect grille, barre, recherche;
+        QSize cellule;
+        int defilement, sousLePointeur;
+        bool operator==(const Place&) const = default;
+    };
+    auto place = [&] {
+        QApplication::processEvents();
+        auto* recherche = screen->findChild<QLineEdit*>("searchController");
+        return Place{QRect(vue->mapTo(screen.get(), QPoint()), vue->size()),
+                     QRect(barre->mapTo(screen.get(), QPoint()), barre->size()),
+                     QRect(recherche->mapTo(screen.get(), QPoint()), recherche->size()), vue->gridSize(),
+                     vue->verticalScrollBar()->value(), vue->indexAt(QPoint(120, 260)).row()};
+    };
+    const Place avant = place();
+    EXPECT_EQ(barre->size(), QSize(160, 46));
+    EXPECT_EQ(texte(barre, "tableNom"), "Table");
+    EXPECT_FALSE(barre->findChild<QLabel*>("tableSalle")->isVisible());
+
+    int sombres = -1;
+    posDansLeDialogue([&](QDialog* d) {
+        auto* ligne = d->findChild<QPushButton*>("table_0");
+        ASSERT_NE(ligne, nullptr);
+        const QImage image = ligne->grab().toImage();
+        sombres = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100) ++sombres;
+        ligne->click();
+    });
+    QTest::mouseClick(barre, Qt::LeftButton);
+    EXPECT_GT(sombres, 20) << "the table's name is drawn";
+    ASSERT_EQ(screen->state().tableNom(), "Table 12 de la grande salle");
+    EXPECT_TRUE(place() == avant) << "the first choice of a table moves the zone";
+    EXPECT_EQ(barre->nom(), "Table 12 de la grande salle");
+    EXPECT_TRUE(texte(barre, "tableNom").endsWith(QChar(0x2026))) << "a long name is cut, the bar keeps its width";
+    EXPECT_EQ(texte(barre, "tableSalle"), "Terrasse");
+    EXPECT_TRUE(barre->findChild<QLabel*>("tableSalle")->isVisible());
+    // A tap clears it at once, and the zone stays put again.
+    QTest::mouseClick(barre, Qt::LeftButton);
+    EXPECT_FALSE(screen->state().tableId());
+    EXPECT_EQ(texte(barre, "tableNom"), "Table");
+    EXPECT_TRUE(place() == avant);
 }
 
 TEST_F(PosScreenTest, SessionDHierSansDroitDeFermer) {
