@@ -11,6 +11,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/catalogue/widgets/catalogue_form_frame.h"
+#include "core/widgets/rounded_window.h"
 
 namespace tavrin::catalogue {
 
@@ -35,6 +36,7 @@ QLabel* catDropdownTitle(const char* icon, const QString& text, int px) {
 CatalogueFilterDropdown::CatalogueFilterDropdown(QWidget* parent, Actions actions)
     : QFrame(parent, Qt::Popup), actions_(std::move(actions)) {
     setObjectName("filterDropdown");
+    roundWindowCorners(this, 10);
     // One sheet for the whole drop-down: lines differ only by their properties.
     setStyleSheet("#filterDropdown { background: white; border: 1px solid #D6D9DD; border-radius: 10px; }"
                   " QScrollArea, #dropdownContent { background: white; border: none; }"

@@ -32,6 +32,7 @@
 #include "features/fournisseurs/screens/fournisseurs_screen.h"
 #include "features/stocks/services/stock_service.h"
 #include "features/ventes/screens/cash_screen_support.h"
+#include "core/widgets/rounded_window.h"
 
 namespace tavrin::fournisseurs {
 
@@ -558,6 +559,7 @@ QDialog* HistoriqueFournisseurScreen::openDetail(const MouvementStock& m) {
     d->setObjectName("detailSheet");
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setStyleSheet("QDialog#detailSheet { background: white; border-top-left-radius: 18px; border-top-right-radius: 18px; }");
+    roundWindowCorners(d, 18, RoundedCorners::top);
     QWidget* fenetre = window();
     auto* v = new QVBoxLayout(d);
     v->setContentsMargins(16, 4, 16, 12);

@@ -30,6 +30,7 @@
 #include "features/ventes/services/caisse_service.h"
 #include "features/ventes/widgets/counter_dialog_support.h"
 #include "platform/text.h"
+#include "core/widgets/rounded_window.h"
 
 namespace tavrin::ventes {
 
@@ -510,6 +511,7 @@ void VentesListScreen::toggleFilterMenu() {
     filterMenuWidth_ = searchBox_->width();
     auto* menu = new QFrame(this, Qt::Popup);
     menu->setObjectName("filterMenu");
+    roundWindowCorners(menu, 8);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setStyleSheet("#filterMenu { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"
                         "QPushButton { text-align: left; border: none; padding: 6px 10px; }");

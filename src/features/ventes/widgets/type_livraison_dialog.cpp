@@ -8,6 +8,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/ventes/widgets/counter_dialog_support.h"
+#include "core/widgets/rounded_window.h"
 
 namespace tavrin::ventes {
 
@@ -34,8 +35,8 @@ TypeLivraisonDialog::TypeLivraisonDialog(std::size_t lignesPanier, std::vector<p
     setObjectName("typeLivraisonDialog");
     // A popup: a tap outside closes it with nothing.
     setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(380);
+    roundWindowCorners(this, 20);
 
     auto* racine = new QVBoxLayout(this);
     racine->setContentsMargins(0, 0, 0, 0);

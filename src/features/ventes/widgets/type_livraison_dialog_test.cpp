@@ -87,3 +87,35 @@ TEST(TypeLivraisonDialog, KeyboardAndATapOutside) {
 
 }  // namespace
 }  // namespace tavrin::testing
+
+namespace tavrin::testing {
+namespace {
+
+// The popup's corners are cut from its shape rather than left see-through
+// (black on a display without a compositor), and the cut follows its size;
+// inside the shape the white card is drawn to the rounded edge.
+TEST(TypeLivraisonDialog, RoundedCornersAreCutNotTransparent) {
+    ventes::TypeLivraisonDialog d(0, actifs(), nullptr);
+    d.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(d.testAttribute(Qt::WA_TranslucentBackground));
+    auto check = [&](const char* when) {
+        const QRegion shape = d.mask();
+        const int w = d.width(), h = d.height();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+            EXPECT_FALSE(shape.contains(corner)) << when << " " << corner.x() << "," << corner.y();
+        for (const QPoint inside : {QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w / 2, h / 2), QPoint(8, 8)})
+            EXPECT_TRUE(shape.contains(inside)) << when << " " << inside.x() << "," << inside.y();
+    };
+    check("shown");
+    const QImage image = d.grab().toImage();
+    const QColor inside = QColor::fromRgba(image.pixel(10, image.height() / 2));
+    EXPECT_EQ(inside.alpha(), 255);
+    EXPECT_GT(qGray(inside.rgb()), 200) << "the card's white, not black";
+    d.resize(d.width(), d.height() + 80);
+    QApplication::processEvents();
+    check("taller");
+}
+
+}  // namespace
+}  // namespace tavrin::testing
