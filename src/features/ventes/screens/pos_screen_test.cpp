@@ -770,7 +770,7 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         screen->grab().save(dir + "/pos_load_" + nom + ".png");
     };
     // The grid at widths giving it 3, 4 and 5 columns, then the list and the kanban.
-    for (int largeur : {1100, 1366, 1680}) {
+    for (int largeur : {1100, 1280, 1366, 1680}) {
         screen->resize(largeur, 800);
         capturer(QString("grille_%1").arg(largeur));
     }
@@ -802,9 +802,11 @@ TEST_F(PosScreenTest, CapturesDuComptoir) {
         auto* d = PosDialogsQt::dialogueOuvert();
         ASSERT_NE(d, nullptr);
         d->grab().save(dir + "/pos_load_tables.png");
-        d->reject();
+        d->findChild<QPushButton*>("table_0")->click();
     });
     s.selectTable();
+    screen->resize(1280, 800);
+    capturer("table_choisie_1280");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "features/ventes/widgets/commandes_side_panel.h"
 #include "features/ventes/widgets/ouverture_caisse_modal.h"
 #include "features/ventes/widgets/paiement_dialog.h"
+#include "features/ventes/widgets/type_livraison_dialog.h"
 
 namespace tavrin::testing {
 namespace {
@@ -40,6 +41,15 @@ TEST_F(CounterDialogsScreenshots, Grab) {
     pay.adjustSize();
     QApplication::processEvents();
     pay.grab().save(dir + "/pos_paiement_dialog.png");
+    {
+        std::vector<parametres::TypeCommandeConfig> types;
+        for (const auto& t : parametres::TypeCommandeConfig::builtins())
+            if (t.actif) types.push_back(t);
+        ventes::TypeLivraisonDialog type(3, types, nullptr);
+        type.show();
+        QApplication::processEvents();
+        type.grab().save(dir + "/pos_type_livraison.png");
+    }
 
     ventes::AcompteDialog dep(modes, {}, v);
     dep.show();
