@@ -450,6 +450,10 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
     auto* v = new QVBoxLayout(&d);
     v->setSpacing(10);
     auto* tete = new QHBoxLayout;
+    auto* pictogramme = new QLabel(&d);
+    pictogramme->setObjectName("tableDialogIcone");
+    pictogramme->setPixmap(AppTheme::icon("table_restaurant", QColor(0x0E, 0xA5, 0xE9), 22).pixmap(22, 22));
+    tete->addWidget(pictogramme);
     auto* titre = posTitre("Choisir une table", &d);
     titre->setStyleSheet("color: #0369A1;");
     tete->addWidget(titre, 1);
@@ -522,6 +526,8 @@ std::optional<std::optional<clients::TableSalle>> PosDialogsQt::selectTable(
             auto* b = new QPushButton(posQ(t.nom) + (t.salleNom ? "\n" + posQ(*t.salleNom) : QString()), contenu);
             b->setObjectName(QString("table_%1").arg(n++));
             b->setAutoDefault(true);
+            b->setIcon(AppTheme::icon("table_restaurant", QColor(0x64, 0x74, 0x8B), 18));
+            b->setIconSize(QSize(18, 18));
             b->setMinimumHeight(t.salleNom ? 48 : 36);
             // The colour is the row's own: the application's buttons write white on their fill.
             b->setStyleSheet("QPushButton { text-align: left; padding: 4px 10px; border: 1px solid #E2E8F0;"
