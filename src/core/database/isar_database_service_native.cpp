@@ -317,6 +317,7 @@ void IsarDatabaseService::runInitialize(bool forceLocalStorage, bool seedDefault
     seedDefaultAdminUserIfNeeded();
     if (seedDefaults) seedDefaultWarehouseIfNeeded();
     mirrorClientsToContactsIfNeeded();
+    alignerFiguresSurLesLignes();
     std::lock_guard lock(mutex_);
     openedWithSeedDefaults_ = seedDefaults;
 }

@@ -8,6 +8,7 @@
 
 #include "core/database/isar_database_service_family.h"
 #include "core/database/stock_figure_events.h"
+#include "core/services/mongo_sync_stock_figures.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
 #include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/expression_besoin/expression_besoin_isar.h"
@@ -357,9 +358,14 @@ void IsarStocksOperations::addStockEmplacement(const stocks::StockEmplacement& r
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().saveStockEmplacement(r);
     try {
-        auto row = StockEmplacementIsar::fromDomain(r);
-        family::write<StockEmplacementKind>(s, r.id, SyncEvent::kInsert, [&] { stocksPutStockRow(s, row); },
-                                            r.toJson());
+        s.isar().writeTxn([&] {
+            auto found = family::storedRow<StockEmplacementKind>(s.isar(), r.id);
+            const double avant = found && !found->deletePending ? found->quantite : 0;
+            auto row = StockEmplacementIsar::fromDomain(r);
+            family::write<StockEmplacementKind>(s, r.id, SyncEvent::kInsert, [&] { stocksPutStockRow(s, row); },
+                                                r.toJson());
+            suivreFigureDuStock(r.articleId, r.varianteId, r.quantite - avant);
+        });
     } catch (const std::exception& e) {
         log::error("[addStockEmplacement] Error for " + r.id + ": " + e.what());
         throw;
@@ -378,13 +384,23 @@ void IsarStocksOperations::updateStockEmplacement(const stocks::StockEmplacement
         family::write<StockEmplacementKind>(s, r.id, found ? SyncEvent::kUpdate : SyncEvent::kInsert,
                                             [&] { stocksPutStockRow(s, row); }, r.toJson());
         if (found) recordStockFigureSet(s, StockEmplacementKind::collection, r.id, "quantite", found->quantite, r.quantite);
+        const double avant = found && !found->deletePending ? found->quantite : 0;
+        suivreFigureDuStock(r.articleId, r.varianteId, r.quantite - avant);
     });
 }
 
 void IsarStocksOperations::deleteStockEmplacementById(const std::string& id) {
     auto& s = service();
     if (!s.hasDatabase()) return s.repository().deleteStockEmplacement(id);
-    family::remove<StockEmplacementKind>(s, id);
+    s.isar().writeTxn([&] {
+        const auto found = family::storedRow<StockEmplacementKind>(s.isar(), id);
+        family::remove<StockEmplacementKind>(s, id);
+        // What the row held leaves its article's (or variant's) figure with it.
+        if (found && !found->deletePending) {
+            const auto r = found->toDomain();
+            suivreFigureDuStock(r.articleId, r.varianteId, -r.quantite);
+        }
+    });
 }
 
 void IsarStocksOperations::updateStockForEmplacement(const std::string& articleId, const std::string& emplacementId,
@@ -408,8 +424,19 @@ void IsarStocksOperations::updateStockForEmplacementVariante(const std::string& 
 // count; a missing row starts at the delta rather than losing it.
 void IsarStocksOperations::applyStockDelta(const std::string& rowId, const std::string& articleId,
                                            const std::optional<std::string>& varianteId,
-                                           const std::string& emplacementId, double quantite) {
+                                           const std::string& emplacementId, double quantite, bool suivreFigure) {
     auto& s = service();
+    if (suivreFigure) {
+        // The row and its owner's figure move together, in one transaction.
+        s.isar().writeTxn([&] {
+            applyStockDelta(rowId, articleId, varianteId, emplacementId, quantite, false);
+            if (varianteId && !varianteId->empty())
+                suivreFigureDuStock({}, varianteId, quantite);
+            else
+                suivreFigureDuStock(articleId, std::nullopt, quantite);
+        });
+        return;
+    }
     const DateTime t = MongoSyncService::now();
     const Json payload = {
         {"eventId", uuidV4()},
@@ -483,7 +510,8 @@ void IsarStocksOperations::transferStockEmplacements(const std::vector<stocks::T
                                                 : stocks::StockEmplacement::buildId(source.articleId,
                                                                                     m.emplacementDestinationId);
             if (destId == source.id) continue;
-            applyStockDelta(source.id, source.articleId, source.varianteId, source.emplacementId, -q);
+            // Between two rows of one owner: its figure stays as it is.
+            applyStockDelta(source.id, source.articleId, source.varianteId, source.emplacementId, -q, false);
             auto dest = family::storedRow<StockEmplacementKind>(db, destId);
             if ((!dest || dest->deletePending) && m.reprendreSeuil && source.seuilAlerte) {
                 const DateTime t = MongoSyncService::now();
@@ -496,7 +524,7 @@ void IsarStocksOperations::transferStockEmplacements(const std::vector<stocks::T
                                                                 .createdAt = t,
                                                                 .updatedAt = t});
             }
-            applyStockDelta(destId, source.articleId, source.varianteId, m.emplacementDestinationId, q);
+            applyStockDelta(destId, source.articleId, source.varianteId, m.emplacementDestinationId, q, false);
         }
         for (const auto& [id, entry] : sources) {
             const bool supprimer = std::any_of(moves.begin(), moves.end(), [&, id = id](const auto& m) {
@@ -785,6 +813,71 @@ void IsarStocksOperations::updateArticleVarianteStock(const std::string& variant
         // every site's figure once.
         s.updateArticleVariante(variante->copyWith({.stockActuel = variante->stockActuel + quantite,
                                                     .updatedAt = MongoSyncService::now()}));
+    });
+}
+
+// An article's own stock figure is the sum of its rows without variant, a
+// variant's the sum of its "se_v_" rows: every change of a row written here
+// moves its owner's figure by the same amount, so that the lists and counts
+// that read the figure agree with the locations. A pulled copy moves none:
+// the figure comes with its own increments.
+void IsarStocksOperations::suivreFigureDuStock(const std::string& articleId,
+                                               const std::optional<std::string>& varianteId, double quantite) {
+    auto& s = service();
+    if (s.isCloudPull() || std::abs(quantite) < 1e-9) return;
+    if (varianteId && !varianteId->empty())
+        updateArticleVarianteStock(*varianteId, quantite);
+    else if (!articleId.empty())
+        updateStock(articleId, quantite);
+}
+
+// Once per store: the figures written before they followed the rows are set
+// to the sum of their rows. An article or variant without any row keeps its
+// figure (its stock is held without locations). Each correction reaches the
+// cloud as an increment whose id names the record, not the run: every site
+// mirroring one catalogue corrects the same figures, and the cloud takes the
+// first of those increments only, so that the correction never adds up.
+void IsarStocksOperations::alignerFiguresSurLesLignes() {
+    auto& s = service();
+    auto db = s.database();
+    if (!db) return;
+    static constexpr const char* kEtape = "stock_figures_from_rows";
+    db->writeTxn([&] {
+        bool faite = false;
+        db->withWriteConnection([&](SqliteConnection& c) {
+            c.exec("CREATE TABLE IF NOT EXISTS \"_migrations\" (\"name\" TEXT PRIMARY KEY) WITHOUT ROWID");
+            auto& st = c.prepare("SELECT 1 FROM \"_migrations\" WHERE \"name\" = ?");
+            st.bind(1, std::string(kEtape));
+            faite = st.step();
+            st.reset();
+        });
+        if (faite) return;
+        std::map<std::string, double> articles, variantes;
+        for (const auto& r : family::list<StockEmplacementKind>(s)) {
+            if (r.varianteId && !r.varianteId->empty())
+                variantes[*r.varianteId] += r.quantite;
+            else if (!r.articleId.empty())
+                articles[r.articleId] += r.quantite;
+        }
+        const auto aligner = [&](const char* collection, const std::map<std::string, double>& sommes) {
+            const CloudStockFigure* figure = cloudStockFigureOf(collection);
+            for (const auto& [id, somme] : sommes) {
+                const auto stockee = storedStockFigure(s, *figure, id);
+                if (!stockee || std::abs(*stockee - somme) < 1e-9) continue;
+                storeStockFigure(s, *figure, id, somme);
+                if (!s.syncEventsEnabled() || s.isCloudPull()) continue;
+                auto e = SyncEvent::create(collection, id, SyncEvent::kDelta,
+                                           Json{{"inc", {{figure->field, somme - *stockee}}}},
+                                           s.getOrCreateMongoSyncDeviceId(), DateTime::now());
+                e.eventId = std::string(kEtape) + ":" + collection + ":" + id;
+                s.saveSyncEvent(e);
+            }
+        };
+        aligner("articles", articles);
+        aligner("article_variantes", variantes);
+        db->withWriteConnection([&](SqliteConnection& c) {
+            c.execute("INSERT OR IGNORE INTO \"_migrations\" (\"name\") VALUES (?)", {std::string(kEtape)});
+        });
     });
 }
 

@@ -152,8 +152,16 @@ public:
     };
     std::vector<ArticleStockFigures> getArticlesStockFigures();
 
+    // An article's stockActuel is the sum of its stock rows without variant,
+    // a variant's the sum of its own rows: each row change above moves the
+    // figure with it (transfers leave it). Sets the figures stored before
+    // that to the sum of their rows, once per store (run at opening).
+    void alignerFiguresSurLesLignes();
+
     // Signed changes of an article's or a variant's own stockActuel, read
     // and written in one transaction so that concurrent changes all count.
+    // For goods held without location rows only: a row change moves the
+    // figure by itself.
     void updateStock(const std::string& articleId, double quantite);
     void updateArticleVarianteStock(const std::string& varianteId, double quantite);
 
@@ -166,9 +174,13 @@ protected:
 
 private:
     IsarDatabaseService& service();
+    // suivreFigure: the owner's figure moves with the row (not between two
+    // rows of one owner).
     void applyStockDelta(const std::string& rowId, const std::string& articleId,
                          const std::optional<std::string>& varianteId, const std::string& emplacementId,
-                         double quantite);
+                         double quantite, bool suivreFigure = true);
+    void suivreFigureDuStock(const std::string& articleId, const std::optional<std::string>& varianteId,
+                             double quantite);
     // Whether a location other than exceptId is already the warehouse's default.
     bool hasOtherDefaultEmplacement(const std::string& entrepotId, const std::string& exceptId);
     // False when a second default location must be skipped; throws for a local write.

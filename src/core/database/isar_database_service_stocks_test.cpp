@@ -4,18 +4,21 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/catalogue/article_variante_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
 #include "core/database/isar_models/stocks/entrepot_isar.h"
 #include "core/database/isar_models/stocks/stock_emplacement_isar.h"
 #include "core/database/isar_models/sync/sync_change_log_isar.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "operation_cases.h"
+#include "platform/sqlite.h"
 #include "database_service_fixture.h"
 
 namespace tavrin::stocks_ops_test {
@@ -147,8 +150,11 @@ TEST_F(StocksOps, ADeltaOnAMissingRowCreatesItAndConcurrentDeltasAllCount) {
     EXPECT_EQ(v->varianteId, "v1");
     EXPECT_EQ(v->quantite, 2);
 
+    // The variant's row carries the variant's figure (its update and its
+    // increment); the article a1 is not stored, so there is no figure to move.
     auto evs = events();
-    ASSERT_EQ(evs.size(), 3u);
+    ASSERT_EQ(evs.size(), 5u);
+    EXPECT_EQ(service->getArticleVarianteById("v1")->stockActuel, 2);
     EXPECT_EQ(evs[1].collection + ":" + evs[1].documentId + ":" + evs[1].operation, "stock_emplacements:se_a1_E:delta");
     const Json payload = Json::parse(evs[1].payload);
     EXPECT_EQ(payload["inc"], Json({{"quantite", -3.0}}));
@@ -319,6 +325,47 @@ TEST_F(StocksOps, RowsOfSeveralArticlesInOneReadLeaveTheDeletedOut) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{StockEmplacement::buildId("a1", "e1"), StockEmplacement::buildId("a2", "e1")}));
     EXPECT_TRUE(service->getStocksEmplacementByArticles({}).empty());
+}
+
+// Stores written before the figures followed their rows hold figures of their
+// own: the opening sets each to the sum of its rows, once, and says so to the
+// cloud under an id of the record alone, so that a second site correcting the
+// same figure (or this one again) is taken in once.
+TEST_F(StocksOps, OpeningSetsFiguresToTheSumOfTheirRowsOnceUnderAnIdOfTheRecord) {
+    service->addArticle(catalogue::Article{.id = "a1", .nom = "A1", .createdAt = kStocksT0, .updatedAt = kStocksT0});
+    service->addArticle(catalogue::Article{.id = "a2", .nom = "A2", .stockActuel = 4, .createdAt = kStocksT0,
+                                           .updatedAt = kStocksT0});
+    service->addArticleVariante(catalogue::ArticleVariante{.id = "v1", .articleId = "a1"});
+    service->addStockEmplacement(stocksTestRow("a1", "e1", 5));
+    service->addStockEmplacement(stocksTestRow("a1", "e2", 7));
+    service->addStockEmplacement(StockEmplacement{.id = StockEmplacement::buildVarianteId("v1", "e1"),
+                                                  .articleId = "a1", .varianteId = "v1", .emplacementId = "e1",
+                                                  .quantite = 3});
+    EXPECT_EQ(service->getArticleById("a1")->stockActuel, 12) << "the rows written bring their figure";
+    EXPECT_EQ(service->getArticleVarianteById("v1")->stockActuel, 3);
+    {
+        // The figures an older version left apart from its rows.
+        SqliteConnection c((dir.path() / "tavrin_erp.sqlite").string(), SqliteConnection::Mode::readWrite);
+        c.exec("UPDATE \"" + ArticleIsar::schema().name() + "\" SET \"stockActuel\" = -3 WHERE \"businessId\" = 'a1'");
+        c.exec("UPDATE \"" + ArticleVarianteIsar::schema().name() +
+               "\" SET \"stockActuel\" = 9 WHERE \"businessId\" = 'v1'");
+        c.exec("DELETE FROM \"_migrations\"");
+    }
+    reopen();
+    EXPECT_EQ(service->getArticleById("a1")->stockActuel, 12);
+    EXPECT_EQ(service->getArticleVarianteById("v1")->stockActuel, 3);
+    EXPECT_EQ(service->getArticleById("a2")->stockActuel, 4) << "stock held without any row stays";
+    std::map<std::string, Json> corrections;
+    for (const auto& e : events())
+        if (e.eventId.rfind("stock_figures_from_rows:", 0) == 0) corrections[e.eventId] = Json::parse(e.payload);
+    EXPECT_EQ(corrections, (std::map<std::string, Json>{
+                               {"stock_figures_from_rows:articles:a1", Json{{"inc", {{"stockActuel", 15.0}}}}},
+                               {"stock_figures_from_rows:article_variantes:v1", Json{{"inc", {{"stockActuel", -6.0}}}}}}));
+
+    // Once: a figure moved alone afterwards (goods sold without a location) stays so.
+    service->updateStock("a1", -2);
+    reopen();
+    EXPECT_EQ(service->getArticleById("a1")->stockActuel, 10);
 }
 
 }  // namespace

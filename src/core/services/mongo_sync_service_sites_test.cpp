@@ -141,7 +141,8 @@ TEST_F(TwoSites, ConcurrentStockMovesOfOneArticleEndWithTheSumEverywhere) {
     CloudSiteProcess c(dirC.path(), 0);
     start(c);
     cycle(c);
-    EXPECT_DOUBLE_EQ(get(c, "articles", "art1")["stockActuel"].get<double>(), 9);
+    // Its own moves (-1) and its row's (-1), which carry it with them.
+    EXPECT_DOUBLE_EQ(get(c, "articles", "art1")["stockActuel"].get<double>(), 8);
     EXPECT_DOUBLE_EQ(get(c, "stock_emplacements", "se_art1_E1")["quantite"].get<double>(), -1);
 }
 

@@ -129,8 +129,9 @@ void stkFill(IsarDatabaseService& db, bool perLocation = true) {
         db.addStockEmplacement({.id = "se1", .articleId = "a1", .emplacementId = "e1", .quantite = 3});
         db.addStockEmplacement({.id = "se2", .articleId = "a1", .emplacementId = "e2", .quantite = 2});
         db.addStockEmplacement({.id = "se3", .articleId = "a4", .varianteId = "v1", .emplacementId = "e1", .quantite = 4});
-        // The article's own line, beside own-stock variants, keeps its stored stock.
-        db.addStockEmplacement({.id = "se4", .articleId = "a5", .emplacementId = "e1", .quantite = 100});
+        // The article's own line, beside own-stock variants, keeps its stored stock (its 5 held
+        // without a location), not the total of its rows (an empty row here).
+        db.addStockEmplacement({.id = "se4", .articleId = "a5", .emplacementId = "e1", .quantite = 0});
     }
 
     db.addEntrepot({.id = "w1", .nom = "Central", .code = "W1", .capacite = 100});

@@ -188,8 +188,9 @@ TEST_F(ApprovisionnementDialogTest, ASupplyClosesTheDialogAndTellsTheSheet) {
 }
 
 TEST_F(ApprovisionnementDialogTest, AFailureIsShownAndTheSamePressAgainStoresOnce) {
-    const std::string articles = table("%ArticleIsar%");
-    sql("CREATE TRIGGER refus BEFORE UPDATE ON \"" + articles + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    // The variant's figure, which its row carries, cannot be written.
+    const std::string variantes = table("%ArticleVarianteIsar%");
+    sql("CREATE TRIGGER refus BEFORE UPDATE ON \"" + variantes + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
     ouvrir(S::formulaireVariante, "E1");
     saisir("5");
     valider();
@@ -204,7 +205,8 @@ TEST_F(ApprovisionnementDialogTest, AFailureIsShownAndTheSamePressAgainStoresOnc
     attendre();
     ASSERT_EQ(mouvements().size(), 1u);
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 17);
-    EXPECT_DOUBLE_EQ(stockActuel(), 17);
+    EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, 17);
+    EXPECT_DOUBLE_EQ(stockActuel(), 12);
     EXPECT_FALSE(dialog->isVisible());
 }
 

@@ -266,7 +266,7 @@ ResultatApprovisionnement ApprovisionnementService::appliquer(const Approvisionn
         } else {
             db_.updateStockForEmplacement(a.article.id, a.emplacementId, a.quantite);
         }
-        if (a.saveur != SaveurApprovisionnement::ficheVariante) db_.updateStock(a.article.id, a.quantite);
+        // The row raised carries its owner's figure with it.
     });
     if (a.saveur == SaveurApprovisionnement::formulaireVariante && !a.livre) facturer(a);
     return r;

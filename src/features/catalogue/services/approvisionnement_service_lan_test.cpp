@@ -64,7 +64,7 @@ TEST_F(ApprovisionnementLanTest, AClientsSupplyIsStoredOnTheServerOnceForItsKey)
     ASSERT_EQ(mouvements().size(), 1u);
     EXPECT_EQ(mouvements()[0].id, a.id);
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 17);
-    EXPECT_DOUBLE_EQ(stockActuel(), 17);
+    EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, 17);
 
     // A requisition is one document, written through the repository.
     ApprovisionnementService(poste.db).enregistrer(appro(S::ficheArticle, 3, false));

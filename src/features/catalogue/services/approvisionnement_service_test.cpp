@@ -23,13 +23,16 @@ TEST_F(ApprovisionnementServiceTest, DeliveredSupplyRaisesWhatEachFlavourOwns) {
         S saveur;
         std::string ligneStock;  // the row the supply raises
         std::string autreLigne;  // the other owner's row, left alone
-        double hausseStockActuel;
+        double hausseStockActuel;  // the article's figure
+        double hausseVariante;     // the variant's figure
     };
-    for (const Cas& c : {Cas{S::ficheArticle, "se_A1_E1", "se_v_AV1_E1", 5},
-                         Cas{S::ficheVariante, "se_v_AV1_E1", "se_A1_E1", 0},
-                         Cas{S::formulaireVariante, "se_v_AV1_E1", "se_A1_E1", 5}}) {
+    // The row raised carries its owner's figure, once.
+    for (const Cas& c : {Cas{S::ficheArticle, "se_A1_E1", "se_v_AV1_E1", 5, 0},
+                         Cas{S::ficheVariante, "se_v_AV1_E1", "se_A1_E1", 0, 5},
+                         Cas{S::formulaireVariante, "se_v_AV1_E1", "se_A1_E1", 0, 5}}) {
         SCOPED_TRACE(c.ligneStock + " " + std::to_string(static_cast<int>(c.saveur)));
         const double avant = ligne(c.ligneStock), autre = ligne(c.autreLigne), stock = stockActuel();
+        const double stockVariante = db->getArticleVarianteById("AV1")->stockActuel;
         const auto r = enregistrer(appro(c.saveur, 5, true));
         ASSERT_TRUE(r.mouvement);
         const auto m = *db->getMouvementStockById(r.mouvement->id);
@@ -55,6 +58,7 @@ TEST_F(ApprovisionnementServiceTest, DeliveredSupplyRaisesWhatEachFlavourOwns) {
         EXPECT_DOUBLE_EQ(m.lignes[0].stockApres, avant + 5);
         EXPECT_DOUBLE_EQ(ligne(c.ligneStock), avant + 5);
         EXPECT_DOUBLE_EQ(stockActuel(), stock + c.hausseStockActuel);
+        EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, stockVariante + c.hausseVariante);
         EXPECT_DOUBLE_EQ(ligne(c.autreLigne), autre);
     }
     // The first one found 12 at the shelf.
@@ -101,6 +105,7 @@ TEST_F(ApprovisionnementServiceTest, VariantFormDeliveriesAddUpAndKeepTheStoredV
     auto stored = *db->getArticleById("A1");
     stored.variantes.push_back(ArticleVariante{.id = "AV2", .articleId = "A1", .varianteId = "V2", .varianteNom = "Vert"});
     db->updateArticle(stored);
+    const double stockVariante = db->getArticleVarianteById("AV1")->stockActuel;
 
     enregistrer(appro(S::formulaireVariante, 10, true, "ZA1"));
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_ZA1"), 10);
@@ -117,7 +122,9 @@ TEST_F(ApprovisionnementServiceTest, VariantFormDeliveriesAddUpAndKeepTheStoredV
         }
     EXPECT_TRUE(vu);
     const auto apres = *db->getArticleById("A1");
-    EXPECT_DOUBLE_EQ(apres.stockActuel, 27);
+    // The variant's rows carry the variant's own figure, not the article's.
+    EXPECT_DOUBLE_EQ(apres.stockActuel, 12);
+    EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, stockVariante + 15);
     EXPECT_EQ(apres.variantes.size(), 2u);
     EXPECT_TRUE(db->getArticleVarianteById("AV2"));
     // The new row names its article and variant.
@@ -197,7 +204,6 @@ TEST_F(ApprovisionnementServiceTest, ASaleBetweenOpeningAndValidationCounts) {
     // The dialog holds the article as it was loaded (12); a sale of 3 goes meanwhile.
     const auto a = appro(S::ficheArticle, 5, true);
     db->updateStockForEmplacement("A1", "E1", -3);
-    db->updateStock("A1", -3);
     const auto r = enregistrer(a);
     EXPECT_DOUBLE_EQ(r.mouvement->lignes[0].stockAvant, 9);
     EXPECT_DOUBLE_EQ(ligne("se_A1_E1"), 14);
@@ -205,14 +211,15 @@ TEST_F(ApprovisionnementServiceTest, ASaleBetweenOpeningAndValidationCounts) {
 }
 
 TEST_F(ApprovisionnementServiceTest, AFailureAfterTheMovementLeavesNothing) {
-    const std::string articles = table("%ArticleIsar%");
-    ASSERT_FALSE(articles.empty());
-    sql("CREATE TRIGGER refus BEFORE UPDATE ON \"" + articles + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
+    // The variant's figure, which its row carries, is the last write.
+    const std::string variantes = table("%ArticleVarianteIsar%");
+    ASSERT_FALSE(variantes.empty());
+    sql("CREATE TRIGGER refus BEFORE UPDATE ON \"" + variantes + "\" BEGIN SELECT RAISE(ABORT, 'disque plein'); END;");
     EXPECT_THROW(enregistrer(appro(S::formulaireVariante, 5, true)), std::exception);
     EXPECT_TRUE(mouvements().empty());
     EXPECT_DOUBLE_EQ(ligne("se_v_AV1_E1"), 12);
     sql("DROP TRIGGER refus;");
-    EXPECT_DOUBLE_EQ(stockActuel(), 12);
+    EXPECT_DOUBLE_EQ(db->getArticleVarianteById("AV1")->stockActuel, 12);
 }
 
 TEST_F(ApprovisionnementServiceTest, ARefusedInvoiceLeavesTheAwaitedMovement) {

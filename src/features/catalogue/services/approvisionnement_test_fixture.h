@@ -71,11 +71,12 @@ protected:
         loc("ZA2", "W1", "Rayon 2", "ZA");
         loc("F1", "W2", "Comptoir", std::nullopt);
         article = Article{.id = "A1", .categorieId = "c", .code = "PDT000001", .nom = "Jus", .prixAchat = 1500,
-                          .prixVente = 2500, .stockActuel = 12};
+                          .prixVente = 2500};
         variante = ArticleVariante{.id = "AV1", .articleId = "A1", .varianteId = "V1", .varianteNom = "Rouge",
                                    .prixAchat = 900, .prixVente = 1800};
         article.variantes = {variante};
         db->addArticle(article);
+        // 12 of each at the shelf: the rows bring the article's and the variant's figures.
         db->updateStockForEmplacement("A1", "E1", 12);
         db->updateStockForEmplacementVariante("AV1", "E1", 12);
         fournisseur = fournisseurs::Fournisseur{.id = "frn_1", .code = "FRN001", .nom = "Sodis",

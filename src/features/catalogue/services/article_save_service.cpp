@@ -147,6 +147,15 @@ ArticleEcrit appliquerEcritureArticle(IsarDatabaseService& db, const ArticleEcri
                 v.stockActuel = sv->stockActuel;
                 db.updateArticleVariante(v);
             } else {
+                // Rows stored before the variant (by its own form) moved no
+                // figure: the new variant starts at what they hold.
+                if (!v.stockLieAuProduit && !v.id.empty()) {
+                    const auto rows = db.getStocksEmplacementByVariante(v.id);
+                    if (!rows.empty()) {
+                        v.stockActuel = 0;
+                        for (const auto& r : rows) v.stockActuel += r.quantite;
+                    }
+                }
                 db.addArticleVariante(v);
             }
             if (v.stockLieAuProduit) continue;

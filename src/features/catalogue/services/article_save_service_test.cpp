@@ -120,7 +120,7 @@ protected:
     std::unique_ptr<stocks::ArticleEntrepotService> prixEntrepot;
 };
 
-TEST_F(ArticleSave, ANewGoodTakesAFreeCodeAndItsTypedStockGoesOnlyToItsRows) {
+TEST_F(ArticleSave, ANewGoodTakesAFreeCodeAndItsTypedStockGoesToItsRowsWhichBringItsFigure) {
     article("old-1", "PDT000002");  // count 1 + 1 is taken: the next free code follows
     auto s = nouveau();
     s.emplacementTravailId = "E1";
@@ -132,7 +132,7 @@ TEST_F(ArticleSave, ANewGoodTakesAFreeCodeAndItsTypedStockGoesOnlyToItsRows) {
     EXPECT_EQ(a.id.rfind("art-", 0), 0u);
     const auto stocke = service->getArticleById(a.id);
     ASSERT_TRUE(stocke);
-    EXPECT_EQ(stocke->stockActuel, 0);
+    EXPECT_EQ(stocke->stockActuel, 8);
     EXPECT_EQ(stocke->createdBy, "u1");
     EXPECT_FALSE(stocke->updatedBy);
     EXPECT_EQ(stocksDe(a.id), (std::map<std::string, double>{{"E1", 5}, {"E2", 3}}));

@@ -497,6 +497,8 @@ bool CatalogueImportRun::traiterLigne(const Valeur& v, const Mappe& mappe, int n
             s.createdAt = now;
             s.updatedAt = now;
             l.stock = s;
+            // The figure is the sum of the rows: the row written brings it.
+            a.stockActuel = existant ? existant->stockActuel : 0;
         }
         const std::string grille = v("grille_tarifaire");
         const double prixGrille = parseDecimal(v("prix_grille")).value_or(0);

@@ -3,6 +3,10 @@
 // stock held.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "features/catalogue/services/article_save_service.h"
 #include "features/comptabilite/services/comptabilite_service.h"
 #include "features/facturation/models/reglement.h"
 #include "features/stocks/services/stock_service.h"
@@ -152,6 +156,80 @@ TEST_F(StockChaineAchat, TheBooksOweTheSupplierWhatWasReceivedAndHoldTheStockLef
         }
     }
     EXPECT_NEAR(debits, credits, 0.01);
+}
+
+// Every movement keeps each article's own figure equal to the sum of its
+// rows, and the lists and the value read from it follow.
+TEST_F(StockChaineAchat, EveryMovementKeepsTheArticleFigureTheSumOfItsRows) {
+    settings(true, false);
+    service->addEntrepot(stocks::Entrepot{.id = "W", .nom = "Dépôt", .code = "W", .createdAt = DateTime::now()});
+    for (const char* e : {"E1", "E2"})
+        service->addEmplacement(stocks::Emplacement{.id = e, .entrepotId = "W", .code = e,
+                                                    .nom = std::string("Rayon ") + e, .createdAt = DateTime::now()});
+    stocks::StockService multi(*service, *expressions, *session, [this] { return magasinier; },
+                               stocks::StockService::Aval{.comptabilite = compta.get(), .ventes = ventesService.get(),
+                                                          .gestionEntrepots = [] { return true; }});
+    travaillerA("E1");
+    const auto vente = [](const std::string& id, double q) {
+        ventes::Vente v;
+        v.id = id;
+        v.reference = "TKT-" + id;
+        v.lignes = {ligne("b1", q, std::string("E2"))};
+        return v;
+    };
+    const auto transfert = [&](double q) {
+        stocks::DemandeTransfert d{.mouvementId = "mvt-t1", .entrepotSourceId = "W", .emplacementSourceId = "E1",
+                                   .entrepotDestinationId = "W", .emplacementDestinationId = "E2"};
+        d.lignes = {{.articleId = "b1", .articleNom = "Article b1", .articleCode = "Cb1", .quantite = q}};
+        multi.effectuerTransfert(d);
+    };
+    const auto compter = [&](double q) {
+        auto row = *service->getStockEmplacementByArticleAndEmplacement("b1", "E2");
+        row.quantite = q;
+        service->updateStockEmplacement(row);
+    };
+    const auto creer = [&] {
+        catalogue::ArticleEcriture e{.article = catalogue::Article{.id = "b3", .code = "Cb3", .nom = "Article b3",
+                                                                    .prixAchat = 100}};
+        e.lignesStock = {stocks::StockEmplacement{.id = "se_b3_E1", .articleId = "b3", .emplacementId = "E1",
+                                                  .quantite = 5}};
+        catalogue::appliquerEcritureArticle(*service, e);
+        catalogue::appliquerEcritureArticle(*service, e);  // the same creation written again
+    };
+    struct Pas {
+        const char* quoi;
+        std::function<void()> faire;
+        double b1;  // what article b1 then holds over its rows
+    };
+    const std::vector<Pas> pas = {
+        {"reception", [&] { recevoir({{"b1_", 4}, {"b2_", 6}}, true, DateTime::utc(2026, 3, 20)); }, 4},
+        {"transfer", [&] { transfert(3); }, 4},
+        {"exit", [&] { multi.effectuerSortie({choix("b1", 1, 300)}, std::nullopt, "M", "Casse", {}); }, 3},
+        {"sale", [&] { ventesService->decrementerStocks(vente("v1", 2)); }, 1},
+        {"return", [&] { ventesService->restaurerStocks(vente("v1", 2)); }, 3},
+        {"count", [&] { compter(2); }, 2},
+        {"creation with initial stock", creer, 2},
+        {"sale of the rest", [&] { ventesService->decrementerStocks(vente("v2", 2)); }, 0},
+        {"row removed", [&] { service->deleteStockEmplacementById("se_b3_E1"); }, 0},
+    };
+    for (const auto& p : pas) {
+        SCOPED_TRACE(p.quoi);
+        p.faire();
+        std::map<std::string, double> lignes;
+        for (const auto& r : service->getAllStocksEmplacement()) lignes[r.articleId] += r.quantite;
+        double valeur = 0;
+        for (const auto& a : service->getArticles()) {
+            EXPECT_NEAR(a.stockActuel, lignes[a.id], 1e-9) << a.id;
+            valeur += a.prixAchat * lignes[a.id];
+        }
+        EXPECT_NEAR(lignes["b1"], p.b1, 1e-9);
+        std::set<std::string> rupture;
+        for (const auto& a : multi.getArticlesEnRupture()) rupture.insert(a.id);
+        EXPECT_EQ(rupture.count("b1"), p.b1 <= 0 ? 1u : 0u);
+        const Json stats = multi.getStockStats();
+        EXPECT_EQ(stats["articlesEnRupture"].get<std::int64_t>(), static_cast<std::int64_t>(rupture.size()));
+        EXPECT_NEAR(stats["valeurTotale"].get<double>(), valeur, 0.01);
+    }
 }
 
 }  // namespace

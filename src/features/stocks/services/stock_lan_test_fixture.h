@@ -44,9 +44,8 @@ struct DepotServeur : LanSiteServer {
             a.id = "a1";
             a.code = "Ca1";
             a.nom = "Article a1";
-            a.stockActuel = 500;
             db.addArticle(a);
-            db.updateStockForEmplacement("a1", "E1", 500);
+            db.updateStockForEmplacement("a1", "E1", 500);  // the row brings the article's figure
             ExpressionBesoin e;
             e.id = "eb1";
             e.numero = "EB-1";

@@ -176,18 +176,19 @@ Json StockService::getStockStats() {
     const auto prix = prixEntrepotSiBesoin();
     const std::int64_t sorties = db_.countMouvementsStockByTypeAndStatut(TypeMouvement::sortie, std::nullopt);
     // The stock valued as the stock screen counts it: the article's rows over
-    // the active warehouses, its own figure when it has none (a reception
-    // raises only its location's row), so that both screens show one value.
+    // the active warehouses, its own figure (the sum of all its rows) when it
+    // has none there, so that both screens show one value.
     std::unordered_map<std::string, double> parLieux;
     for (const auto& e : db_.getEntrepotsActifs())
         for (const auto& r : db_.getStocksEmplacementByEntrepot(e.id)) parLieux[r.articleId] += r.quantite;
     std::int64_t bas = 0, rupture = 0;
     double valeur = 0;
     for (const auto& a : articles) {
-        if (a.stockActuel <= a.stockMinimum) ++bas;
-        if (a.stockActuel <= 0) ++rupture;
         const auto lieux = parLieux.find(a.id);
         const double quantite = lieux == parLieux.end() ? a.stockActuel : lieux->second;
+        // Counted on the quantity valued, so that the counts and the value agree.
+        if (quantite <= a.stockMinimum) ++bas;
+        if (quantite <= 0) ++rupture;
         valeur += prixAchatEffectif(a.id, a.prixAchat, prix ? &*prix : nullptr) * quantite;
     }
     Json out = Json::object();
@@ -227,24 +228,21 @@ Json StockService::getMouvementStatsByPeriod(const DateTime& debut, const DateTi
 // --- exits ----------------------------------------------------------------------------------
 
 // A variant that keeps its own stock is the one lowered, with its "se_v_"
-// row; a variant drawing on the article's stock lowers the article.
+// row; a variant drawing on the article's stock lowers the article. The row
+// taken from carries its owner's figure with it; only goods held without
+// any row lower the figure alone.
 void StockService::sortirLigne(const LigneMouvement& ligne, const std::optional<std::string>& emplacementId) {
     std::optional<std::string> varianteId;
     if (stockRenseigne(ligne.varianteId))
         if (const auto v = db_.getArticleVarianteById(*ligne.varianteId); !v || !v->stockLieAuProduit)
             varianteId = ligne.varianteId;
-    if (varianteId)
-        db_.updateArticleVarianteStock(*varianteId, -ligne.quantite);
-    else
-        db_.updateStock(ligne.articleId, -ligne.quantite);
-
-    if (stockRenseigne(emplacementId)) {
+    const auto sortirDe = [&](const std::string& lieu) {
         if (varianteId)
-            db_.updateStockForEmplacementVariante(*varianteId, *emplacementId, -ligne.quantite);
+            db_.updateStockForEmplacementVariante(*varianteId, lieu, -ligne.quantite);
         else
-            db_.updateStockForEmplacement(ligne.articleId, *emplacementId, -ligne.quantite);
-        return;
-    }
+            db_.updateStockForEmplacement(ligne.articleId, lieu, -ligne.quantite);
+    };
+    if (stockRenseigne(emplacementId)) return sortirDe(*emplacementId);
     // The largest positive row (the first stored among equals), read inside
     // the write so that two exits never both pick a row one of them empties.
     auto rows = varianteId ? db_.getStocksEmplacementByVariante(*varianteId)
@@ -253,11 +251,11 @@ void StockService::sortirLigne(const LigneMouvement& ligne, const std::optional<
     const StockEmplacement* best = nullptr;
     for (const auto& r : rows)
         if (r.quantite > 0 && (!best || r.quantite > best->quantite)) best = &r;
-    if (!best) return;
+    if (best) return sortirDe(best->emplacementId);
     if (varianteId)
-        db_.updateStockForEmplacementVariante(*varianteId, best->emplacementId, -ligne.quantite);
+        db_.updateArticleVarianteStock(*varianteId, -ligne.quantite);
     else
-        db_.updateStockForEmplacement(ligne.articleId, best->emplacementId, -ligne.quantite);
+        db_.updateStock(ligne.articleId, -ligne.quantite);
 }
 
 std::optional<std::string> StockService::emplacementDeSortie() const {

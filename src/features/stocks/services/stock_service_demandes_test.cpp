@@ -168,9 +168,10 @@ TEST_F(StockReceptions, ARowKeepsItsThresholdAndAVariantLineLandsOnItsOwnRow) {
     row = *service->getStockEmplacementByArticleAndEmplacement("a1", "E1");
     EXPECT_DOUBLE_EQ(row.quantite, 10);
     EXPECT_EQ(row.seuilAlerte, 2);
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), 100) << "a located reception moves only the row";
+    // Each row brings its owner's figure: the article held 100 without a row, then 4 and 6 on it.
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 110);
     EXPECT_EQ(rang("se_v_v1_E1"), 3);
-    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 50);
+    EXPECT_DOUBLE_EQ(service->getArticleVarianteById("v1")->stockActuel, 53);
 
     EXPECT_TRUE(m.id.starts_with("REB_"));
     EXPECT_EQ(m.type, TypeMouvement::entree);
@@ -267,6 +268,7 @@ TEST_F(StockTransfers, MovesApplyAsDeltasOrAreAllRefused) {
     row.seuilAlerte = 4;
     service->updateStockEmplacement(row);
     using T = stocks::TransfertStockEmplacement;
+    const double figure = stockActuel("a1");
 
     // Short on the second move: nothing is written, and the error names the row.
     try {
@@ -293,7 +295,7 @@ TEST_F(StockTransfers, MovesApplyAsDeltasOrAreAllRefused) {
     EXPECT_EQ(rang("se_a1_E3"), 4);
     EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a1", "E3")->seuilAlerte, 4);
     EXPECT_EQ(rang("se_a1_E2"), std::nullopt) << "the emptied source went";
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), 100) << "a transfer leaves the global figure alone";
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), figure) << "a transfer leaves the global figure alone";
 }
 
 TEST_F(StockTransfers, AFailedDestinationWriteLeavesTheSourceWhole) {

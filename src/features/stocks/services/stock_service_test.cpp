@@ -47,35 +47,35 @@ private:
 
 using StockExits = StockServiceTest;
 
-TEST_F(StockExits, AnExitLowersTheGlobalFigureAndOneRowWithNoLowerBound) {
+TEST_F(StockExits, AnExitLowersOneRowAndTheFigureWithItWithNoLowerBound) {
     struct Cas {
         std::string nom;
         std::optional<std::string> lieu;  // the working location
-        double global;                    // before
         std::vector<std::pair<std::string, double>> rangs;
         double quantite;
         std::vector<std::pair<std::string, std::optional<double>>> attendus;  // by location
+        double figure;                                                        // the article's, after
     };
     const std::vector<Cas> cas = {
-        {"5 from 3 at the working location", "E1", 3, {{"E1", 3}}, 5, {{"E1", -2}}},
-        {"no working location: the largest positive row", std::nullopt, 100, {{"E1", 2}, {"E2", 7}, {"E3", 7}}, 3,
-         {{"E1", 2}, {"E2", 4}, {"E3", 7}}},
-        {"no positive row: rows unchanged", std::nullopt, 100, {{"E1", 0}, {"E2", -1}}, 2, {{"E1", 0}, {"E2", -1}}},
-        {"a working location without a row leaves one below zero", "E9", 100, {{"E1", 4}}, 2,
-         {{"E1", 4}, {"E9", -2}}},
+        {"5 from 3 at the working location", "E1", {{"E1", 3}}, 5, {{"E1", -2}}, -2},
+        {"no working location: the largest positive row", std::nullopt, {{"E1", 2}, {"E2", 7}, {"E3", 7}}, 3,
+         {{"E1", 2}, {"E2", 4}, {"E3", 7}}, 13},
+        {"no positive row: rows unchanged, the figure alone", std::nullopt, {{"E1", 0}, {"E2", -1}}, 2,
+         {{"E1", 0}, {"E2", -1}}, -3},
+        {"a working location without a row leaves one below zero", "E9", {{"E1", 4}}, 2, {{"E1", 4}, {"E9", -2}},
+         2},
     };
     int n = 0;
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
         const std::string id = "c" + std::to_string(++n);
-        const catalogue::Article a = article(id);
-        service->updateArticle(a.copyWith({.stockActuel = c.global}));
+        article(id, catalogue::TypeArticle::bien, 0);
         for (const auto& [lieu, q] : c.rangs) stock(id, lieu, q);
         session->clear();
         if (c.lieu) travaillerA(*c.lieu);
         const std::string mid = stockService->effectuerSortie({choix(id, c.quantite, 1000, 3)}, std::string("Awa"),
                                                               "Magasin", "Casse", std::nullopt);
-        EXPECT_DOUBLE_EQ(stockActuel(id), c.global - c.quantite);
+        EXPECT_DOUBLE_EQ(stockActuel(id), c.figure);
         for (const auto& [lieu, q] : c.attendus) EXPECT_EQ(rang("se_" + id + "_" + lieu), q) << lieu;
         const auto m = service->getMouvementStockById(mid);
         ASSERT_TRUE(m);
@@ -131,7 +131,7 @@ TEST_F(StockExits, TheAccountingEntryJoinsTheExitAndItsFailureIsDropped) {
 }
 
 TEST_F(StockExits, AnExitRetriedWithItsIdIsStoredAndAppliedOnce) {
-    article("a1");
+    article("a1", catalogue::TypeArticle::bien, 0);
     travaillerA("E1");
     stock("a1", "E1", 10);
     const auto avant = changements();
@@ -140,13 +140,13 @@ TEST_F(StockExits, AnExitRetriedWithItsIdIsStoredAndAppliedOnce) {
                                                 std::string("SOR_ecran_1")),
                   "SOR_ecran_1");
     EXPECT_EQ(stockService->getSorties().size(), 1u);
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), 98);
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 8);
     EXPECT_EQ(rang("se_a1_E1"), 8);
     EXPECT_EQ(changements(), avant + 1);
 }
 
 TEST_F(StockExits, TwoThreadsOfOneUnitExitsLoseNoDecrement) {
-    article("a1");
+    article("a1", catalogue::TypeArticle::bien, 0);
     stock("a1", "E1", 500);
     // No working location: each exit picks its row inside its write.
     auto sorties = [&] {
@@ -155,21 +155,21 @@ TEST_F(StockExits, TwoThreadsOfOneUnitExitsLoseNoDecrement) {
     std::thread t1(sorties), t2(sorties);
     t1.join();
     t2.join();
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), -100);
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 300);
     EXPECT_EQ(rang("se_a1_E1"), 300);
     EXPECT_EQ(stockService->getSorties().size(), 200u);
 }
 
 TEST_F(StockExits, AFailedRowWriteLeavesNothingOfTheExit) {
-    article("a1");
+    article("a1", catalogue::TypeArticle::bien, 0);
     travaillerA("E1");
     stock("a1", "E1", 10);
-    // The movement and the article are written first; the row is the third write.
+    // The movement is written first, then the row, which carries the article's figure.
     refuserEcrituresDe("%StockEmplacement%", "UPDATE");
     EXPECT_NE(refusDe([&] { stockService->effectuerSortie({choix("a1", 2)}, std::nullopt, "M", "Casse", {}); }),
               "aucun refus");
     EXPECT_TRUE(stockService->getMouvements().empty());
-    EXPECT_DOUBLE_EQ(stockActuel("a1"), 100);
+    EXPECT_DOUBLE_EQ(stockActuel("a1"), 10);
     EXPECT_EQ(rang("se_a1_E1"), 10);
 }
 

@@ -488,7 +488,7 @@ TEST_P(EditionConcurrente, AStockWriteWhoseAnswerIsLostAppliesOnceWhenRetried) {
     proxy->loseAnswers({1}, "_operation/stocks.");
     poste->db.updateStockForEmplacement("a9", "E1", 4);
     EXPECT_EQ(proxy->lostSoFar(), 1);
-    EXPECT_EQ(service->getArticleById("a9")->stockActuel, 8);
+    EXPECT_EQ(service->getArticleById("a9")->stockActuel, 12) << "10 - 2, then the row's 4 once";
     EXPECT_EQ(service->getArticleVarianteById("av9")->stockActuel, 7);
     EXPECT_EQ(service->getStockEmplacementByArticleAndEmplacement("a9", "E1")->quantite, 4);
 }

@@ -36,23 +36,26 @@ void VentesService::appliquerMouvementStockLigne(const LigneVente& ligne, int di
     if (article && article->typeArticle == catalogue::TypeArticle::service) return;
     const double delta = ligne.quantite * direction;
     const auto emp = lieuRenseigne(emplacementId);
-    // The global counter is the sum over the locations: goods leaving (or
-    // coming back to) a location move it too, as a stock exit does.
-    if (!lieuRenseigne(ligne.varianteId)) {
-        if (emp) db_.updateStockForEmplacement(ligne.articleId, *emp, delta);
-        db_.updateStock(ligne.articleId, delta);
-        return;
-    }
+    // The article's figure is the sum over its location rows: goods leaving
+    // (or coming back to) a location move it through the row, once; goods
+    // held without a location move the figure alone.
+    const auto parArticle = [&](double q) {
+        if (emp)
+            db_.updateStockForEmplacement(ligne.articleId, *emp, q);
+        else
+            db_.updateStock(ligne.articleId, q);
+    };
+    if (!lieuRenseigne(ligne.varianteId)) return parArticle(delta);
     const auto variante = db_.getArticleVarianteById(*ligne.varianteId);
     if (!variante) return;
     if (variante->stockLieAuProduit) {
         const double part = variante->pourcentageStock > 0 ? variante->pourcentageStock : 1;
-        if (emp) db_.updateStockForEmplacement(ligne.articleId, *emp, delta * part);
-        db_.updateStock(ligne.articleId, delta * part);
-        return;
+        return parArticle(delta * part);
     }
-    if (emp) db_.updateStockForEmplacementVariante(variante->id, *emp, delta);
-    db_.updateArticleVarianteStock(variante->id, delta);
+    if (emp)
+        db_.updateStockForEmplacementVariante(variante->id, *emp, delta);
+    else
+        db_.updateArticleVarianteStock(variante->id, delta);
 }
 
 void VentesService::mouvementFormule(const LigneVente& ligne, int direction,

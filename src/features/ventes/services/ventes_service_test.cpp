@@ -230,7 +230,7 @@ protected:
 };
 
 TEST_F(VentesStocks, LinesLeaveTheirLocationOrTheSalesOrTheGlobalCounter) {
-    article("A");
+    article("A", catalogue::TypeArticle::bien, 0);
     article("S", catalogue::TypeArticle::service);
     stock("A", "E1", 10);
     stock("A", "E2", 10);
@@ -239,19 +239,20 @@ TEST_F(VentesStocks, LinesLeaveTheirLocationOrTheSalesOrTheGlobalCounter) {
     EXPECT_EQ(stockAt("A", "E1"), 8);
     EXPECT_EQ(stockAt("A", "E2"), 7);
     EXPECT_FALSE(service->getStockEmplacementByArticleAndEmplacement("S", "E1"));
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 95) << "the global counter follows its locations";
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 15) << "the global counter follows its locations, once";
 
+    // Without any location the counter alone moves.
     ventesService->decrementerStocks(vente({ligne("A", 4, std::nullopt)}));
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 91);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 11);
 
     ventesService->restaurerStocks(v);
     EXPECT_EQ(stockAt("A", "E1"), 10);
     EXPECT_EQ(stockAt("A", "E2"), 10);
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 96);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 16);
 }
 
 TEST_F(VentesStocks, TiedVariantsTakeTheirShareOfTheProduct) {
-    article("A");
+    article("A", catalogue::TypeArticle::bien, 0);
     variante("V5", "A", true, 0.5);
     variante("V0", "A", true, 0);
     variante("VP", "A", false);
@@ -265,12 +266,12 @@ TEST_F(VentesStocks, TiedVariantsTakeTheirShareOfTheProduct) {
     ventesService->decrementerStocks(vente({ligne("A", 2, "E1", "VP"), ligne("A", 1, "E1", "gone")}));
     EXPECT_EQ(stockAt("A", "E1"), 7);
     EXPECT_EQ(service->getStockEmplacementByVarianteAndEmplacement("VP", "E1")->quantite, 8);
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 97) << "the tied variants' shares";
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 7) << "the tied variants' shares, through its row";
     EXPECT_EQ(service->getArticleVarianteById("VP")->stockActuel, variantStockAvant - 2);
 }
 
 TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
-    article("A");
+    article("A", catalogue::TypeArticle::bien, 0);
     article("S", catalogue::TypeArticle::service);
     stock("A", "E1", 10);
     catalogue::Formule f;
@@ -296,7 +297,7 @@ TEST_F(VentesStocks, SetMenuMovesItsGoodsAndItsAllotment) {
     const Vente v = vente({menu});
     ventesService->decrementerStocks(v);
     EXPECT_EQ(stockAt("A", "E1"), 4);
-    EXPECT_EQ(service->getArticleById("A")->stockActuel, 94);
+    EXPECT_EQ(service->getArticleById("A")->stockActuel, 4);
     EXPECT_EQ(service->getFormuleById("F1")->lignes[0].stockVendu, 6);
 
     ventesService->restaurerStocks(v);

@@ -45,19 +45,22 @@ protected:
         p.ventes.clientObligatoire = clientObligatoire;
         service->saveParametres(p);
     }
-    catalogue::Article article(const std::string& id, catalogue::TypeArticle type = catalogue::TypeArticle::bien) {
+    // Its figure is stock held without any location row; a test that gives it
+    // rows starts it at 0, the rows then bringing their own figure.
+    catalogue::Article article(const std::string& id, catalogue::TypeArticle type = catalogue::TypeArticle::bien,
+                               double stockActuel = 100) {
         catalogue::Article a;
         a.id = id;
         a.code = "C" + id;
         a.nom = "Article " + id;
         a.typeArticle = type;
         a.tva = 18;
-        a.stockActuel = 100;
+        a.stockActuel = stockActuel;
         service->addArticle(a);
         return a;
     }
     catalogue::ArticleVariante variante(const std::string& id, const std::string& articleId, bool liee,
-                                        double part = 1) {
+                                        double part = 1, double stockActuel = 50) {
         catalogue::ArticleVariante v;
         v.id = id;
         v.articleId = articleId;
@@ -65,7 +68,7 @@ protected:
         v.varianteNom = "Taille " + id;
         v.stockLieAuProduit = liee;
         v.pourcentageStock = part;
-        v.stockActuel = 50;
+        v.stockActuel = stockActuel;
         service->addArticleVariante(v);
         return v;
     }
