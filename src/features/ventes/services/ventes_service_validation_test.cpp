@@ -539,7 +539,7 @@ TEST_F(ValidationVenteLanTest, TheVatRatesOfTheLinesAreTheStoredOnesWhateverTheT
     a2.tva = 5.5;
     service->updateArticle(a2);
     variante("v2", "a2", false);
-    stock("a2", "E1", 10);
+    service->updateStockForEmplacementVariante("v2", "E1", 10);
     catalogue::Formule menu;
     menu.id = "f1";
     menu.code = "F1";
