@@ -101,6 +101,10 @@ struct LanConnectionLimits {
     // on the workers; beyond this many waiting, a request is answered 503.
     std::size_t credentialWorkers = 2;
     std::size_t credentialQueue = 32;
+    // The bytes of the bodies being read, or read and waiting for their
+    // worker, all together: room for a machine's largest document and many
+    // operations; a body beyond it is answered 503.
+    std::size_t bodyBytes = 512u * 1024u * 1024u;
 };
 
 }  // namespace tavrin

@@ -399,6 +399,8 @@ struct LanHttpTransport::Connection {
     std::string decoded;
     // Since when it waits with no request begun.
     LanSteady::time_point idleSince;
+    // What its body counts against LanConnectionLimits::bodyBytes.
+    std::size_t reserved = 0;
 };
 
 namespace {
@@ -463,8 +465,6 @@ LanTransportBodyRead lanTransportBodyStep(LanHttpTransport::Connection& c) {
     c.requestEnd = rebuilt.size();
     rebuilt.append(std::string_view(c.in).substr(end));
     c.in = std::move(rebuilt);
-    c.decoded.clear();
-    c.decoded.shrink_to_fit();
     return Read::complete;
 }
 
@@ -1026,6 +1026,10 @@ void LanHttpTransport::proceed(std::unique_ptr<Connection> c) {
         c->drainMax = std::clamp(head.declaredLength + 65536, kLanDrainMax, 4 * kLanDrainMax);
         return refuseOnReactor(std::move(c), lanTransportRefusal(413, "too_large"));
     }
+    // Bodies in memory are bounded together, now that no count of workers
+    // bounds them: beyond the bound a body is told to come back.
+    if (head.framing == LanTransportFraming::length && !reserve(*c, head.declaredLength))
+        return refuseOnReactor(std::move(c), bodiesBusy());
     c->readingBody = true;
     c->chunked = head.framing == LanTransportFraming::chunked;
     c->declaredLength = head.declaredLength;
@@ -1073,6 +1077,12 @@ void LanHttpTransport::readBody(std::unique_ptr<Connection> c) {
 
 void LanHttpTransport::bodyStep(std::unique_ptr<Connection> c, bool watched) {
     const auto step = lanTransportBodyStep(*c);
+    // A chunked body counts what it decoded so far.
+    if (c->chunked && c->decoded.size() > c->reserved && !reserve(*c, c->decoded.size() - c->reserved)) {
+        if (watched) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+        c->readingBody = false;
+        return refuseOnReactor(std::move(c), bodiesBusy());
+    }
     if (step == LanTransportBodyRead::more) {
         // Each wait for more is bounded, and the whole request by its deadline.
         c->deadline = std::min(c->requestDeadline, LanSteady::now() + limits_.ioTimeout);
@@ -1086,6 +1096,8 @@ void LanHttpTransport::bodyStep(std::unique_ptr<Connection> c, bool watched) {
     }
     if (watched) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
     c->readingBody = false;
+    c->decoded.clear();
+    c->decoded.shrink_to_fit();
     switch (step) {
         case LanTransportBodyRead::complete: return schedule(std::move(c));
         case LanTransportBodyRead::tooLarge:
@@ -1155,8 +1167,30 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     // The whole request goes, whatever of its body the routes read.
     c->in.erase(0, std::min(c->in.size(), std::max(stream.consumed(), c->requestEnd)));
     c->requestEnd = 0;
+    unreserve(*c);
     if (!answered || !sent || closed || last) return close(std::move(c));
     handBack(std::move(c));
+}
+
+bool LanHttpTransport::reserve(Connection& c, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bodyBytes_ + bytes > limits_.bodyBytes) return false;
+    bodyBytes_ += bytes;
+    c.reserved += bytes;
+    return true;
+}
+
+void LanHttpTransport::unreserve(Connection& c) {
+    if (c.reserved == 0) return;
+    std::lock_guard lock(mutex_);
+    bodyBytes_ -= c.reserved;
+    c.reserved = 0;
+}
+
+LanAnswer LanHttpTransport::bodiesBusy() {
+    LanAnswer a = lanTransportRefusal(503, "busy", "Serveur occupé, réessayez dans un instant");
+    a.headers.emplace_back("Retry-After", "1");
+    return a;
 }
 
 // The refusal goes out with "Connection: close"; the unread body would
@@ -1164,6 +1198,7 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
 // dropped on the reactor for a moment, so that closing with unread bytes
 // does not reset the connection before the peer read the refusal.
 void LanHttpTransport::refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    unreserve(*c);
     // A refusal fits an empty socket buffer; a peer that leaves it full is gone.
     if (!lanTransportSendRefusal(*c, answer, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
     watch(std::move(c));
@@ -1270,6 +1305,7 @@ void LanHttpTransport::close(std::unique_ptr<Connection> c) {
     if (!c) return;
     ::close(c->fd);
     std::lock_guard lock(mutex_);
+    bodyBytes_ -= c->reserved;
     --open_;
     if (const auto it = perPeer_.find(c->peer); it != perPeer_.end() && --it->second == 0) perPeer_.erase(it);
 }

@@ -108,6 +108,11 @@ private:
     // At the bound on connections: closes the connection idle the longest
     // (no request begun); false when none is.
     bool closeOldestIdle();
+    // Bodies' bytes against LanConnectionLimits::bodyBytes: false when they
+    // do not fit; given back once the request was served or refused.
+    bool reserve(Connection& c, std::size_t bytes);
+    void unreserve(Connection& c);
+    static LanAnswer bodiesBusy();
     void serve(std::unique_ptr<Connection> c, bool counted);
     // A peer's request left its worker: the next one it has waiting takes
     // the place.
@@ -142,6 +147,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::size_t, std::less<>> perPeer_;
     std::size_t open_ = 0;
+    std::size_t bodyBytes_ = 0;
     // Connections handed back by workers, for the reactor to watch again.
     std::vector<std::unique_ptr<Connection>> returned_;
     // Answers of parked polls, for the reactor to write.

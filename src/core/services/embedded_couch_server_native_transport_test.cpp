@@ -621,6 +621,37 @@ TEST_F(CouchTransportTest, BodiesTricklingFromMoreAddressesThanWorkersHoldNoWork
     for (auto& t : tricklers) EXPECT_TRUE(t->answer().starts_with("HTTP/1.1 200"));
 }
 
+// The bodies held in memory are bounded all together, now that no count of
+// workers bounds them: of two that do not fit side by side, one is told to
+// come back at once, and the room is given back once the other is served.
+TEST_F(CouchTransportTest, BodiesBeyondTheirSharedBoundAreToldToComeBack) {
+    startWith({.bodyBytes = 1000});
+    const std::string body = R"({"a":")" + std::string(800 - 8, 'x') + R"("})";
+    const auto put = [&](const std::string& id) {
+        return "PUT /tavrin_erp/user_session_lock:" + id + " HTTP/1.1\r\nHost: t\r\n" + auth +
+               "Content-Length: 800\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const char* id : {"b1", "b2"}) {
+        peers.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(peers.back()->send(put(id) + body.substr(0, 10)));
+    }
+    std::string busy;
+    std::size_t refused = 0;
+    for (int i = 0; i < 250 && busy.empty(); ++i)
+        for (std::size_t p = 0; p < peers.size() && busy.empty(); ++p)
+            if (busy = peers[p]->answer(Millis(20)); !busy.empty()) refused = p;
+    EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy;
+    EXPECT_NE(busy.find("\r\nRetry-After: 1\r\n"), std::string::npos) << busy;
+    RawPeer& kept = *peers[1 - refused];
+    ASSERT_TRUE(kept.send(body.substr(10)));
+    EXPECT_TRUE(kept.answer().starts_with("HTTP/1.1 200"));
+
+    RawPeer again(server->port());
+    ASSERT_TRUE(again.send(put("b3") + body));
+    EXPECT_TRUE(again.answer().starts_with("HTTP/1.1 200")) << "the served body's room is free again";
+}
+
 // A client waiting for "100 Continue" before its body gets it from the
 // reactor, once, and its answer after.
 TEST_F(CouchTransportTest, APeerExpectingContinueIsToldOnceThenAnswered) {
