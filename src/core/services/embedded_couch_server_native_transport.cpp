@@ -1158,6 +1158,9 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
     // The whole request is in `in` (up to requestEnd), its body read on the
     // reactor.
+    // From here the workers' bound bounds its body: the room goes back
+    // before its answer does, for whoever the answer lets send next.
+    unreserve(*c);
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
@@ -1167,7 +1170,6 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     // The whole request goes, whatever of its body the routes read.
     c->in.erase(0, std::min(c->in.size(), std::max(stream.consumed(), c->requestEnd)));
     c->requestEnd = 0;
-    unreserve(*c);
     if (!answered || !sent || closed || last) return close(std::move(c));
     handBack(std::move(c));
 }

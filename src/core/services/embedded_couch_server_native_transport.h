@@ -109,7 +109,8 @@ private:
     // (no request begun); false when none is.
     bool closeOldestIdle();
     // Bodies' bytes against LanConnectionLimits::bodyBytes: false when they
-    // do not fit; given back once the request was served or refused.
+    // do not fit; given back once a worker takes the request, or it is
+    // refused or closed.
     bool reserve(Connection& c, std::size_t bytes);
     void unreserve(Connection& c);
     static LanAnswer bodiesBusy();
