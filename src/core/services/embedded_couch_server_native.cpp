@@ -230,6 +230,22 @@ bool EmbeddedCouchServer::start(bool seedDefaults) {
             return true;
         });
         http->transport.setBodyLimitHook([](const LanRequest& head) { return couchBodyLimit(head.target); });
+        // Password hashes run off the request workers, ahead of the request;
+        // a burst of them beyond the queue is told to come back.
+        LanAnswer busy = couchJson(503, Json{{"error", "service_unavailable"},
+                                             {"reason", "Serveur occupé : trop de mots de passe à vérifier, "
+                                                        "réessayez dans un instant"}});
+        busy.headers.emplace_back("Retry-After", "1");
+        addCorsHeaders(busy);
+        http->transport.setSlowCheck({
+            .needed =
+                [this](const LanRequest& head) {
+                    return head.method != "OPTIONS" && head.authorization &&
+                           !credentials_.known(*head.authorization, head.peerAddress);
+                },
+            .run = [this](const LanRequest& head) { credentials_.prepare(*head.authorization, head.peerAddress); },
+            .busy = [busy] { return busy; },
+        });
         http->transport.setParkHook([this](const LanRequest& request, std::function<void(const LanAnswer&)> done) {
             return parkPoll(request, std::move(done));
         });

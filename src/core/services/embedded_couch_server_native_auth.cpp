@@ -48,6 +48,7 @@ void LanCredentialCheck::begin() {
     localPassword_ = std::move(password);
     digestKey_ = std::move(key);
     accepted_.clear();
+    prepared_.clear();
     ++generation_;
     usersWatch_ = std::move(watch);
 }
@@ -60,6 +61,7 @@ void LanCredentialCheck::end() {
         localPassword_.clear();
         digestKey_.clear();
         accepted_.clear();
+        prepared_.clear();
         ++generation_;
     }
     watch.reset();  // outside the lock: a watcher call in flight takes it
@@ -73,6 +75,7 @@ std::string LanCredentialCheck::localPassword() const {
 void LanCredentialCheck::forget() {
     std::lock_guard lock(mutex_);
     accepted_.clear();
+    prepared_.clear();
     ++generation_;
 }
 
@@ -88,6 +91,19 @@ bool LanCredentialCheck::isLoopbackAddress(std::string_view address) {
 }
 
 LanAccess LanCredentialCheck::check(std::string_view header, std::string_view peerAddress) {
+    return *verdictOf(header, peerAddress, Use::check);
+}
+
+std::optional<LanAccess> LanCredentialCheck::known(std::string_view header, std::string_view peerAddress) {
+    return verdictOf(header, peerAddress, Use::peek);
+}
+
+void LanCredentialCheck::prepare(std::string_view header, std::string_view peerAddress) {
+    verdictOf(header, peerAddress, Use::prepare);
+}
+
+std::optional<LanAccess> LanCredentialCheck::verdictOf(std::string_view header, std::string_view peerAddress,
+                                                       Use use) {
     constexpr std::string_view kBasic = "Basic ";
     constexpr LanAccess kRefused = LanAccess::refused;
     if (!header.starts_with(kBasic)) return kRefused;
@@ -113,19 +129,30 @@ LanAccess LanCredentialCheck::check(std::string_view header, std::string_view pe
 
     std::uint64_t generation = 0;
     std::string digest;
+    std::string preparedKey;
+    const auto now = std::chrono::steady_clock::now();
     {
         std::lock_guard lock(mutex_);
         if (digestKey_.empty()) return kRefused;
         digest = digestOf(header);
         if (const auto it = accepted_.find(digest); it != accepted_.end()) return it->second;
         generation = generation_;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    {
-        std::lock_guard lock(mutex_);
         const auto slowed = failures_.find(peerAddress);
         if (slowed != failures_.end() && now < slowed->second.until) return kRefused;
+        preparedKey = digest + "\n" + std::string(peerAddress);
+        if (const auto it = prepared_.find(preparedKey); it != prepared_.end()) {
+            if (now >= it->second.until) {
+                prepared_.erase(it);
+            } else {
+                // The same header from the same address while the users did
+                // not change: the verdict stands, without a second hash.
+                if (use == Use::check && --it->second.count == 0) prepared_.erase(it);
+                else if (use == Use::prepare) ++it->second.count;
+                return kRefused;
+            }
+        }
     }
+    if (use == Use::peek) return std::nullopt;
     checks_.acquire();
     struct Release {
         std::counting_semaphore<2>& s;
@@ -140,7 +167,20 @@ LanAccess LanCredentialCheck::check(std::string_view header, std::string_view pe
     const LanAccess access = checkAccount(user, password);
     std::lock_guard lock(mutex_);
     if (access == kRefused) {
-        noteFailureLocked(user, peerAddress, std::chrono::steady_clock::now());
+        const auto at = std::chrono::steady_clock::now();
+        noteFailureLocked(user, peerAddress, at);
+        if (use == Use::prepare && generation == generation_) {
+            // Kept for the request it was checked for; a request that never
+            // comes (its peer left) leaves it to expire.
+            constexpr std::size_t kPreparedKept = 4096;
+            if (prepared_.size() >= kPreparedKept) {
+                std::erase_if(prepared_, [&](const auto& p) { return p.second.until <= at; });
+                if (prepared_.size() >= kPreparedKept) prepared_.clear();
+            }
+            Prepared& p = prepared_[preparedKey];
+            ++p.count;
+            p.until = at + std::chrono::minutes(2);
+        }
         return kRefused;
     }
     failures_.erase(std::string(peerAddress));

@@ -34,8 +34,10 @@ enum class LanAccess { refused, account, machine };
 // A header that passed is remembered (as a keyed digest, never the text)
 // until the users collection changes, so that a till polling every few
 // seconds does not pay an Argon2 check each time; failures are not
-// remembered. At most two password checks run at once, so that a burst of
-// bad logins cannot take every worker and all the memory.
+// remembered beyond the request they were checked for. At most two
+// password checks run at once, so that a burst of bad logins cannot take
+// all the memory; the server runs them ahead of the request (prepare), off
+// the workers that answer requests.
 //
 // Thread-safe: the server's handlers call it from their pool.
 class LanCredentialCheck {
@@ -63,6 +65,15 @@ public:
     bool accepts(std::string_view authorizationHeader, std::string_view peerAddress) {
         return check(authorizationHeader, peerAddress) != LanAccess::refused;
     }
+    // The verdict when it needs no password hash (a remembered header, a
+    // slowed address, a malformed header, a refusal prepared for this
+    // request); nullopt when check() would hash. Consumes nothing.
+    std::optional<LanAccess> known(std::string_view authorizationHeader, std::string_view peerAddress);
+    // Runs the password check a request of that peer is about to need: an
+    // acceptance is remembered as always, a refusal for the next check() of
+    // that header from that address, so that the request itself never
+    // hashes.
+    void prepare(std::string_view authorizationHeader, std::string_view peerAddress);
 
     // How many password checks ran (cache misses that reached the hash);
     // lets tests see that the cache works and is dropped.
@@ -71,6 +82,8 @@ public:
     static bool isLoopbackAddress(std::string_view address);
 
 private:
+    enum class Use { peek, check, prepare };
+    std::optional<LanAccess> verdictOf(std::string_view header, std::string_view peerAddress, Use use);
     LanAccess checkAccount(const std::string& user, const std::string& password);
     std::string digestOf(std::string_view header) const;
     void forget();
@@ -96,6 +109,13 @@ private:
         std::chrono::steady_clock::time_point until;
     };
     std::map<std::string, Failures, std::less<>> failures_;
+    // Refusals prepared ahead of their requests, by header digest and
+    // address: how many requests each still answers, and until when.
+    struct Prepared {
+        std::uint32_t count = 0;
+        std::chrono::steady_clock::time_point until;
+    };
+    std::map<std::string, Prepared, std::less<>> prepared_;
     std::atomic<std::int64_t> passwordChecks_{0};
 };
 

@@ -169,7 +169,10 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
     if (couchFeedQueryValue(request.target, "feed").value_or("normal") != "longpoll") return false;
     // What the account check refuses, the routes answer.
     try {
-        if (!request.authorization || !credentials_.accepts(*request.authorization, request.peerAddress)) return false;
+        // Checked ahead by the transport: known, or left to the routes.
+        const auto known =
+            request.authorization ? credentials_.known(*request.authorization, request.peerAddress) : std::nullopt;
+        if (!known || *known == LanAccess::refused) return false;
     } catch (const std::exception&) {
         return false;
     }

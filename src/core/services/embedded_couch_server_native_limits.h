@@ -68,8 +68,9 @@ bool lanJsonDepthWithin(const JsonValue& value, std::size_t limit = kLanJsonDept
 }
 
 // What one peer, and all of them together, may hold of the LAN server.
-// Connections waiting between requests or for the rest of their headers
-// cost a socket and no thread; a held long-poll costs a thread of its own
+// Connections waiting between requests or for the rest of their headers or
+// body cost a socket and no thread; at the bound on connections the one
+// idle the longest is closed to admit a new one; a held long-poll costs a thread of its own
 // pool, never one of the workers that answer requests.
 struct LanConnectionLimits {
     // Far above a client machine's connections (one long-poll, a few kept
@@ -92,10 +93,18 @@ struct LanConnectionLimits {
     std::size_t minimumBodyBytesPerSecond = 64u * 1024u;
     // Workers answering requests; 0: sized for the machine.
     std::size_t requestWorkers = 0;
-    // Requests of one peer in service at once (a body being read counts);
+    // Requests of one peer on a worker at once (their bodies are all in);
     // the peer's next ones wait, holding no worker. 0: a quarter of the
     // workers (at least one), so that one device never holds them all.
     std::size_t requestsPerPeer = 0;
+    // Password checks (a costly hash each) run on their own threads, never
+    // on the workers; beyond this many waiting, a request is answered 503.
+    std::size_t credentialWorkers = 2;
+    std::size_t credentialQueue = 32;
+    // The bytes of the bodies being read, or read and waiting for their
+    // worker, all together: room for a machine's largest document and many
+    // operations; a body beyond it is answered 503.
+    std::size_t bodyBytes = 512u * 1024u * 1024u;
 };
 
 }  // namespace tavrin

@@ -404,6 +404,26 @@ TEST_F(EmbeddedCouchServerTest, RemembersAPassedAccountOnlyUntilTheUsersChange) 
     EXPECT_EQ(server->credentials().passwordChecks(), before + 2);
 }
 
+// A wrong password is hashed once per request, ahead of it: neither the
+// refusal before a body, nor the long-poll's hook, nor the routes hash it
+// again on a worker.
+TEST_F(EmbeddedCouchServerTest, AWrongPasswordIsCheckedOncePerRequestWhateverItsRoad) {
+    const std::string wrong = basicHeader("caisse1", "pas-le-bon");
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* body;
+    };
+    for (const Case& c : {Case{"GET", "/", ""}, Case{"PUT", "/tavrin_erp/user_session_lock:w", R"({"a":1})"},
+                          Case{"GET", "/tavrin_erp/_changes?feed=longpoll&since=0", ""},
+                          Case{"POST", "/tavrin_erp/_operation/nulle.part", R"({"key":"k","args":{}})"}}) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const auto before = server->credentials().passwordChecks();
+        EXPECT_EQ(send(c.method, c.path, wrong, c.body).status, 401);
+        EXPECT_EQ(server->credentials().passwordChecks(), before + 1);
+    }
+}
+
 TEST_F(EmbeddedCouchServerTest, AcceptsTheLoopbackCredentialFromLoopbackPeersOnly) {
     auto& check = server->credentials();
     const auto [user, password] = server->localCredential();

@@ -386,73 +386,86 @@ struct LanHttpTransport::Connection {
     std::size_t drainMax = kLanDrainMax;
     // Where the request being served ends in `in` (headers and body).
     std::size_t requestEnd = 0;
+    // The body being read on the reactor: its framing, where its head ends,
+    // the most it may hold, and for a chunked one where the chunks looked
+    // at end and what they decoded to.
+    bool readingBody = false;
+    bool chunked = false;
+    bool continueSent = false;
+    std::size_t declaredLength = 0;
+    std::size_t headEnd = 0;
+    std::size_t bodyLimit = 0;
+    std::size_t parsed = 0;
+    std::string decoded;
+    // Since when it waits with no request begun.
+    LanSteady::time_point idleSince;
+    // What its body counts against LanConnectionLimits::bodyBytes.
+    std::size_t reserved = 0;
 };
 
 namespace {
 
-enum class LanTransportBodyRead { complete, malformed, tooLarge, failed };
+enum class LanTransportBodyRead { complete, more, malformed, tooLarge };
 
-// Reads a request's whole body into `in` after its head (headEnd bytes),
-// on the worker, each wait bounded by the request's deadline. A chunked
-// body is decoded there and its head rewritten with the decoded length, so
-// that the routes read a body of a known length.
-LanTransportBodyRead lanTransportReadBody(LanHttpTransport::Connection& c, const LanTransportHead& head,
-                                          std::size_t headEnd, std::size_t limit, std::chrono::milliseconds timeout,
-                                          const std::atomic<bool>& stopping) {
-    using Read = LanTransportBodyRead;
-    std::size_t parsed = headEnd;
-    std::string decoded;
-    for (;;) {
-        if (head.framing == LanTransportFraming::length) {
-            if (c.in.size() >= headEnd + head.declaredLength) {
-                c.requestEnd = headEnd + head.declaredLength;
-                return Read::complete;
-            }
-        } else {
-            std::size_t end = 0;
-            switch (lanTransportChunksOf(c.in, parsed, limit, decoded, end)) {
-                case LanTransportChunks::malformed: return Read::malformed;
-                case LanTransportChunks::tooLarge: return Read::tooLarge;
-                case LanTransportChunks::more: break;
-                case LanTransportChunks::complete: {
-                    std::string rebuilt;
-                    std::string_view rest = std::string_view(c.in).substr(0, headEnd - 2);
-                    while (!rest.empty()) {
-                        const auto lineEnd = rest.find("\r\n");
-                        const std::string_view line = rest.substr(0, lineEnd + 2);
-                        rest.remove_prefix(std::min(rest.size(), lineEnd + 2));
-                        const auto colon = line.find(':');
-                        if (colon != std::string_view::npos &&
-                            lanTransportLowered(line.substr(0, colon)) == "transfer-encoding")
-                            continue;
-                        rebuilt.append(line);
-                    }
-                    rebuilt += "Content-Length: " + std::to_string(decoded.size()) + "\r\n\r\n";
-                    rebuilt += decoded;
-                    c.requestEnd = rebuilt.size();
-                    rebuilt.append(std::string_view(c.in).substr(end));
-                    c.in = std::move(rebuilt);
-                    return Read::complete;
-                }
-            }
-            // The chunks decoded so far are kept once, decoded.
-            c.in.erase(headEnd, parsed - headEnd);
-            parsed = headEnd;
+// The head of a request in `in` (headEnd bytes) without the headers the
+// workers must not see again, with a body of the given length.
+std::string lanTransportHeadWithout(std::string_view in, std::size_t headEnd, bool codings, bool expect,
+                                    std::size_t length) {
+    std::string rebuilt;
+    std::string_view rest = in.substr(0, headEnd - 2);
+    while (!rest.empty()) {
+        const auto lineEnd = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, lineEnd + 2);
+        rest.remove_prefix(std::min(rest.size(), lineEnd + 2));
+        const auto colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            const std::string name = lanTransportLowered(line.substr(0, colon));
+            if ((codings && (name == "transfer-encoding" || name == "content-length")) ||
+                (expect && name == "expect"))
+                continue;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(c.requestDeadline - LanSteady::now());
-        if (left.count() <= 0) return Read::failed;
-        char buffer[65536];
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            c.in.append(buffer, static_cast<std::size_t>(n));
-            lanTransportFlag(c.fd, IPPROTO_TCP, TCP_QUICKACK);
-            continue;
-        }
-        if (n == 0) return Read::failed;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return Read::failed;
-        if (!lanTransportWait(c.fd, POLLIN, std::min(timeout, left), stopping)) return Read::failed;
+        rebuilt.append(line);
     }
+    if (codings) rebuilt += "Content-Length: " + std::to_string(length) + "\r\n";
+    rebuilt += "\r\n";
+    return rebuilt;
+}
+
+// Takes the body received so far in `in` a step further, with no wait: a
+// chunked body is decoded there as its chunks come, and once whole its head
+// rewritten with the decoded length, so that the routes read a body of a
+// known length. Complete: requestEnd says where the request ends in `in`.
+LanTransportBodyRead lanTransportBodyStep(LanHttpTransport::Connection& c) {
+    using Read = LanTransportBodyRead;
+    if (!c.chunked) {
+        if (c.in.size() < c.headEnd + c.declaredLength) return Read::more;
+        c.requestEnd = c.headEnd + c.declaredLength;
+        if (c.continueSent) {
+            // The worker's library would answer the Expect a second time.
+            std::string head = lanTransportHeadWithout(c.in, c.headEnd, false, true, 0);
+            const std::size_t shorter = c.headEnd - head.size();
+            c.in.replace(0, c.headEnd, head);
+            c.requestEnd -= shorter;
+        }
+        return Read::complete;
+    }
+    std::size_t end = 0;
+    switch (lanTransportChunksOf(c.in, c.parsed, c.bodyLimit, c.decoded, end)) {
+        case LanTransportChunks::malformed: return Read::malformed;
+        case LanTransportChunks::tooLarge: return Read::tooLarge;
+        case LanTransportChunks::more:
+            // The chunks decoded so far are kept once, decoded.
+            c.in.erase(c.headEnd, c.parsed - c.headEnd);
+            c.parsed = c.headEnd;
+            return Read::more;
+        case LanTransportChunks::complete: break;
+    }
+    std::string rebuilt = lanTransportHeadWithout(c.in, c.headEnd, true, c.continueSent, c.decoded.size());
+    rebuilt += c.decoded;
+    c.requestEnd = rebuilt.size();
+    rebuilt.append(std::string_view(c.in).substr(end));
+    c.in = std::move(rebuilt);
+    return Read::complete;
 }
 
 LanAnswer lanTransportRefusal(int status, const char* error, const char* reason = nullptr) {
@@ -597,6 +610,23 @@ public:
         ready_.notify_one();
     }
 
+    // Like enqueue, unless `waiting` jobs already wait for a worker, or the
+    // pool stops: false, and fn is dropped unrun.
+    bool tryEnqueue(std::function<void()> fn, std::size_t waiting) {
+        {
+            std::lock_guard lock(mutex_);
+            // Idle workers, and the ones still to start, take jobs at once.
+            if (stopping_ || jobs_.size() >= waiting + idle_ + (bound_ - workers_.size())) return false;
+            jobs_.push_back(std::move(fn));
+            if (jobs_.size() > idle_ && workers_.size() < bound_) {
+                workers_.emplace_back([this] { work(); });
+                return true;
+            }
+        }
+        ready_.notify_one();
+        return true;
+    }
+
     void shutdown() {
         {
             std::lock_guard lock(mutex_);
@@ -640,6 +670,7 @@ LanHttpTransport::LanHttpTransport(LanConnectionLimits limits)
     perPeerInService_ = limits_.requestsPerPeer ? limits_.requestsPerPeer : std::max<std::size_t>(1, workers / 4);
     // Room beyond the held polls for the ones refused at once.
     pollPool_ = std::make_unique<Pool>(limits_.heldPolls + 64);
+    checkPool_ = std::make_unique<Pool>(limits_.credentialWorkers);
     routes_->set_keep_alive_max_count(kLanKeepAliveMax);
     routes_->set_keep_alive_timeout(
         std::max<time_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limits_.idleTimeout).count()));
@@ -658,6 +689,8 @@ void LanHttpTransport::setParkHook(ParkHook hook) { park_ = std::move(hook); }
 void LanHttpTransport::setRefuseHook(RefuseHook hook) { refuse_ = std::move(hook); }
 
 void LanHttpTransport::setBodyLimitHook(BodyLimitHook hook) { bodyLimit_ = std::move(hook); }
+
+void LanHttpTransport::setSlowCheck(SlowCheck check) { slowCheck_ = std::move(check); }
 
 int LanHttpTransport::bind(const std::string& address, int port) {
     addrinfo hints{};
@@ -711,6 +744,8 @@ void LanHttpTransport::stop() {
     }
     wakeReactor();
     if (reactor_.joinable()) reactor_.join();
+    // Checks still waiting close their connection, unchecked.
+    checkPool_->shutdown();
     requestPool_->shutdown();
     pollPool_->shutdown();
     if (listener_ >= 0) ::close(std::exchange(listener_, -1));
@@ -740,15 +775,17 @@ void LanHttpTransport::react() {
             } else if (fd == wake_) {
                 std::uint64_t count = 0;
                 [[maybe_unused]] const auto got = ::read(wake_, &count, sizeof count);
-                std::vector<std::unique_ptr<Connection>> back;
+                std::vector<std::unique_ptr<Connection>> back, checked;
                 std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers;
                 {
                     std::lock_guard lock(mutex_);
                     back.swap(returned_);
                     answers.swap(answers_);
+                    checked.swap(resumed_);
                 }
                 for (auto& [c, bytes] : answers) sendParked(std::move(c), std::move(bytes));
                 for (auto& c : back) watch(std::move(c));
+                for (auto& c : checked) proceed(std::move(c));
             } else if (const auto it = waiting_.find(fd); it != waiting_.end()) {
                 std::unique_ptr<Connection> c = std::move(it->second);
                 waiting_.erase(it);
@@ -796,6 +833,8 @@ void LanHttpTransport::react() {
         std::lock_guard lock(mutex_);
         back.swap(returned_);
         answers.swap(answers_);
+        for (auto& c : resumed_) back.push_back(std::move(c));
+        resumed_.clear();
         for (auto& [peer, line] : queued_)
             for (auto& c : line) back.push_back(std::move(c));
         queued_.clear();
@@ -818,13 +857,25 @@ void LanHttpTransport::accept() {
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->peer = lanTransportAddress(peer, c->peerPort);
+        bool full = false;
         {
             std::lock_guard lock(mutex_);
             const auto it = perPeer_.find(c->peer);
-            if (open_ >= limits_.connections || (it != perPeer_.end() && it->second >= limits_.connectionsPerPeer)) {
+            if (it != perPeer_.end() && it->second >= limits_.connectionsPerPeer) {
                 ::close(fd);
                 continue;
             }
+            full = open_ >= limits_.connections;
+        }
+        // A connection kept alive with nothing to ask gives its place to a
+        // caller with a request; only the reactor closes waiting ones, so
+        // the place stays free until taken here.
+        if (full && !closeOldestIdle()) {
+            ::close(fd);
+            continue;
+        }
+        {
+            std::lock_guard lock(mutex_);
             ++open_;
             ++perPeer_[c->peer];
         }
@@ -834,14 +885,30 @@ void LanHttpTransport::accept() {
         if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0)
             c->local = lanTransportAddress(local, c->localPort);
         c->deadline = LanSteady::now() + limits_.headerDeadline;
+        c->idleSince = LanSteady::now();
         epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = fd}};
         ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e);
         waiting_.emplace(fd, std::move(c));
     }
 }
 
+bool LanHttpTransport::closeOldestIdle() {
+    auto oldest = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        const Connection& w = *it->second;
+        if (w.draining || w.readingBody || !w.in.empty()) continue;
+        if (oldest == waiting_.end() || w.idleSince < oldest->second->idleSince) oldest = it;
+    }
+    if (oldest == waiting_.end()) return false;
+    std::unique_ptr<Connection> idle = std::move(oldest->second);
+    waiting_.erase(oldest);
+    close(std::move(idle));
+    return true;
+}
+
 void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
     if (c->draining) return drain(std::move(c));
+    if (c->readingBody) return readBody(std::move(c));
     const bool wasIdle = c->in.empty();
     char buffer[16384];
     std::size_t end = std::string::npos;
@@ -880,6 +947,7 @@ void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
         if (lanTransportHeadEnd(c->in, 0) != std::string::npos) return dispatch(std::move(c));
         c->searched = c->in.size();
         c->deadline = LanSteady::now() + (c->in.empty() ? limits_.idleTimeout : limits_.headerDeadline);
+        c->idleSince = LanSteady::now();
     }
     epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = c->fd}};
     ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
@@ -888,11 +956,10 @@ void LanHttpTransport::watch(std::unique_ptr<Connection> c) {
 }
 
 void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
-    const bool poll = lanTransportIsLongPoll(c->in);
     // The whole request must be in by its deadline: a small one gets the
     // base allowance, a large one the time its body takes at the slowest
     // rate allowed.
-    const auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
+    auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, lanTransportHeadEnd(c->in, 0)));
     if (head.framing == LanTransportFraming::malformed)
         return refuseOnReactor(std::move(c), lanTransportRefusal(400, "bad_request", "Longueur du corps invalide"));
     if (head.framing == LanTransportFraming::lengthRequired)
@@ -901,6 +968,148 @@ void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
     c->requestDeadline = c->requestStart + limits_.requestDeadline +
                          std::chrono::milliseconds(head.declaredLength / rate * 1000 +
                                                    head.declaredLength % rate * 1000 / rate);
+    if (slowCheck_.needed && slowCheck_.run && !stopping_) {
+        head.request.peerAddress = c->peer;
+        if (slowCheck_.needed(head.request)) {
+            // The job owns the connection only once it runs; refused, the
+            // connection is still this one's.
+            Connection* raw = c.release();
+            auto job = [this, raw, request = head.request] {
+                std::unique_ptr<Connection> owned(raw);
+                if (!stopping_) {
+                    try {
+                        slowCheck_.run(request);
+                    } catch (...) {
+                        // The routes check again, and answer the failure.
+                    }
+                }
+                resume(std::move(owned));
+            };
+            if (checkPool_->tryEnqueue(std::move(job), limits_.credentialQueue)) return;
+            c.reset(raw);
+            return refuseOnReactor(std::move(c), slowCheck_.busy ? slowCheck_.busy()
+                                                                 : lanTransportRefusal(503, "service_unavailable"));
+        }
+    }
+    proceed(std::move(c));
+}
+
+void LanHttpTransport::resume(std::unique_ptr<Connection> c) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            wake = answers_.empty() && returned_.empty() && resumed_.empty();
+            resumed_.push_back(std::move(c));
+            c.reset();
+        }
+    }
+    if (c) return close(std::move(c));
+    if (wake) wakeReactor();
+}
+
+void LanHttpTransport::proceed(std::unique_ptr<Connection> c) {
+    const std::size_t headEnd = lanTransportHeadEnd(c->in, 0);
+    c->requestEnd = headEnd;
+    auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, headEnd));
+    if (!head.hasBody) return schedule(std::move(c));
+    if (stopping_) return close(std::move(c));
+    head.request.peerAddress = c->peer;
+    // The credentials are checked before any of a body is read: a peer
+    // that may not write costs neither the body's memory nor its time.
+    LanAnswer refusal;
+    if (refuse_ && refuse_(head.request, refusal)) return refuseOnReactor(std::move(c), refusal);
+    const std::size_t limit = bodyLimit_ ? bodyLimit_(head.request) : std::size_t(1) << 40;
+    if (head.framing == LanTransportFraming::length && head.declaredLength > limit) {
+        // A client that writes its whole body before it reads reads the
+        // refusal still, when the body is not far beyond the bound.
+        c->drainMax = std::clamp(head.declaredLength + 65536, kLanDrainMax, 4 * kLanDrainMax);
+        return refuseOnReactor(std::move(c), lanTransportRefusal(413, "too_large"));
+    }
+    // Bodies in memory are bounded together, now that no count of workers
+    // bounds them: beyond the bound a body is told to come back.
+    if (head.framing == LanTransportFraming::length && !reserve(*c, head.declaredLength))
+        return refuseOnReactor(std::move(c), bodiesBusy());
+    c->readingBody = true;
+    c->chunked = head.framing == LanTransportFraming::chunked;
+    c->declaredLength = head.declaredLength;
+    c->headEnd = headEnd;
+    c->bodyLimit = limit;
+    c->parsed = headEnd;
+    c->decoded.clear();
+    c->continueSent = false;
+    const bool expects = !lanTransportEachHeader(std::string_view(c->in).substr(0, headEnd),
+                                                 [](const std::string& name, std::string_view value) {
+                                                     return !(name == "expect" &&
+                                                              lanTransportLowered(value) == "100-continue");
+                                                 });
+    if (expects && c->in.size() == headEnd) {
+        // The peer waits for this before it sends its body.
+        static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        std::size_t sent = 0;
+        if (!lanTransportSend(c->fd, kContinue, sent, std::chrono::milliseconds(0), stopping_) ||
+            sent < kContinue.size())
+            return close(std::move(c));
+        c->continueSent = true;
+    }
+    bodyStep(std::move(c), false);
+}
+
+void LanHttpTransport::readBody(std::unique_ptr<Connection> c) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
+        if (n == 0) return close(std::move(c));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            return close(std::move(c));
+        }
+        c->in.append(buffer, static_cast<std::size_t>(n));
+        lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
+        if (c->chunked || c->in.size() >= c->headEnd + c->declaredLength) return bodyStep(std::move(c), true);
+    }
+    if (c->chunked) return bodyStep(std::move(c), true);
+    c->deadline = std::min(c->requestDeadline, LanSteady::now() + limits_.ioTimeout);
+    const int fd = c->fd;
+    waiting_.emplace(fd, std::move(c));
+}
+
+void LanHttpTransport::bodyStep(std::unique_ptr<Connection> c, bool watched) {
+    const auto step = lanTransportBodyStep(*c);
+    // A chunked body counts what it decoded so far.
+    if (c->chunked && c->decoded.size() > c->reserved && !reserve(*c, c->decoded.size() - c->reserved)) {
+        if (watched) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+        c->readingBody = false;
+        return refuseOnReactor(std::move(c), bodiesBusy());
+    }
+    if (step == LanTransportBodyRead::more) {
+        // Each wait for more is bounded, and the whole request by its deadline.
+        c->deadline = std::min(c->requestDeadline, LanSteady::now() + limits_.ioTimeout);
+        if (!watched) {
+            epoll_event e{.events = EPOLLIN | EPOLLRDHUP, .data = {.fd = c->fd}};
+            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c->fd, &e);
+        }
+        const int fd = c->fd;
+        waiting_.emplace(fd, std::move(c));
+        return;
+    }
+    if (watched) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, c->fd, nullptr);
+    c->readingBody = false;
+    c->decoded.clear();
+    c->decoded.shrink_to_fit();
+    switch (step) {
+        case LanTransportBodyRead::complete: return schedule(std::move(c));
+        case LanTransportBodyRead::tooLarge:
+            return refuseOnReactor(std::move(c), lanTransportRefusal(413, "too_large"));
+        default:
+            return refuseOnReactor(std::move(c),
+                                   lanTransportRefusal(400, "bad_request", "Découpage en blocs invalide"));
+    }
+}
+
+void LanHttpTransport::schedule(std::unique_ptr<Connection> c) {
+    const bool poll = lanTransportIsLongPoll(c->in);
     if (!poll) {
         // One peer holds at most its share of the workers; beyond it, its
         // requests wait here without one.
@@ -947,34 +1156,11 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
         }
     } place{counted ? this : nullptr, c->peer};
     if (park_ && !stopping_ && lanTransportIsLongPoll(c->in) && tryPark(c)) return;
-    const std::size_t headEnd = lanTransportHeadEnd(c->in, 0);
-    c->requestEnd = headEnd;
-    auto head = lanTransportHeadOf(std::string_view(c->in).substr(0, headEnd));
-    if (head.hasBody && !stopping_) {
-        head.request.peerAddress = c->peer;
-        // The credentials are checked before any of a body is read: a peer
-        // that may not write costs neither the body's memory nor its time.
-        LanAnswer refusal;
-        if (refuse_ && refuse_(head.request, refusal)) return refuseBeforeBody(std::move(c), refusal);
-        const std::size_t limit = bodyLimit_ ? bodyLimit_(head.request) : std::size_t(1) << 40;
-        const auto tooLarge = [] {
-            return lanTransportRefusal(413, "too_large");
-        };
-        if (head.framing == LanTransportFraming::length && head.declaredLength > limit) {
-            // A client that writes its whole body before it reads reads the
-            // refusal still, when the body is not far beyond the bound.
-            c->drainMax = std::clamp(head.declaredLength + 65536, kLanDrainMax, 4 * kLanDrainMax);
-            return refuseBeforeBody(std::move(c), tooLarge());
-        }
-        switch (lanTransportReadBody(*c, head, headEnd, limit, limits_.ioTimeout, stopping_)) {
-            case LanTransportBodyRead::complete: break;
-            case LanTransportBodyRead::tooLarge: return refuseBeforeBody(std::move(c), tooLarge());
-            case LanTransportBodyRead::malformed:
-                return refuseBeforeBody(std::move(c),
-                                        lanTransportRefusal(400, "bad_request", "Découpage en blocs invalide"));
-            case LanTransportBodyRead::failed: return close(std::move(c));
-        }
-    }
+    // The whole request is in `in` (up to requestEnd), its body read on the
+    // reactor.
+    // From here the workers' bound bounds its body: the room goes back
+    // before its answer does, for whoever the answer lets send next.
+    unreserve(*c);
     LanConnectionStream stream(*c, limits_.ioTimeout, stopping_);
     const bool last = stopping_ || ++c->served >= kLanKeepAliveMax;
     bool closed = false;
@@ -988,16 +1174,33 @@ void LanHttpTransport::serve(std::unique_ptr<Connection> c, bool counted) {
     handBack(std::move(c));
 }
 
+bool LanHttpTransport::reserve(Connection& c, std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bodyBytes_ + bytes > limits_.bodyBytes) return false;
+    bodyBytes_ += bytes;
+    c.reserved += bytes;
+    return true;
+}
+
+void LanHttpTransport::unreserve(Connection& c) {
+    if (c.reserved == 0) return;
+    std::lock_guard lock(mutex_);
+    bodyBytes_ -= c.reserved;
+    c.reserved = 0;
+}
+
+LanAnswer LanHttpTransport::bodiesBusy() {
+    LanAnswer a = lanTransportRefusal(503, "busy", "Serveur occupé, réessayez dans un instant");
+    a.headers.emplace_back("Retry-After", "1");
+    return a;
+}
+
 // The refusal goes out with "Connection: close"; the unread body would
 // otherwise be taken for the next request. What the peer still sends is
 // dropped on the reactor for a moment, so that closing with unread bytes
 // does not reset the connection before the peer read the refusal.
-void LanHttpTransport::refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer) {
-    if (!lanTransportSendRefusal(*c, answer, limits_.ioTimeout, stopping_)) return close(std::move(c));
-    handBack(std::move(c));
-}
-
 void LanHttpTransport::refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer) {
+    unreserve(*c);
     // A refusal fits an empty socket buffer; a peer that leaves it full is gone.
     if (!lanTransportSendRefusal(*c, answer, std::chrono::milliseconds(0), stopping_)) return close(std::move(c));
     watch(std::move(c));
@@ -1049,7 +1252,7 @@ void LanHttpTransport::answerParked(std::unique_ptr<Connection> c, const LanAnsw
         if (!stopping_) {
             // A wake already pending takes this one too: a change answering
             // hundreds of polls wakes the reactor once.
-            wake = answers_.empty() && returned_.empty();
+            wake = answers_.empty() && returned_.empty() && resumed_.empty();
             answers_.emplace_back(std::move(c), std::move(bytes));
             c.reset();
         }
@@ -1091,7 +1294,7 @@ void LanHttpTransport::handBack(std::unique_ptr<Connection> c) {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            wake = answers_.empty() && returned_.empty();
+            wake = answers_.empty() && returned_.empty() && resumed_.empty();
             returned_.push_back(std::move(c));
             c.reset();
         }
@@ -1104,6 +1307,7 @@ void LanHttpTransport::close(std::unique_ptr<Connection> c) {
     if (!c) return;
     ::close(c->fd);
     std::lock_guard lock(mutex_);
+    bodyBytes_ -= c->reserved;
     --open_;
     if (const auto it = perPeer_.find(c->peer); it != perPeer_.end() && --it->second == 0) perPeer_.erase(it);
 }

@@ -22,10 +22,13 @@ struct LanRequest;
 struct LanAnswer;
 
 // The LAN server's sockets. One thread waits on every connection at once
-// (epoll): new ones, kept-alive ones between requests and ones still
-// sending their headers. A connection gets a worker only once its request
-// line and headers are all in; the worker reads the body, answers through
-// the routes of routes(), and hands the connection back. Long-polls of the
+// (epoll): new ones, kept-alive ones between requests, ones still sending
+// their headers and ones still sending their body. A request whose
+// credential needs a password hash has it checked first on a small pool of
+// its own (see setSlowCheck). A connection gets a worker only once its
+// whole request, headers and body, is in: the worker answers through the
+// routes of routes() and hands the connection back, so that a body that
+// trickles in holds no worker. Long-polls of the
 // change feed are offered to the park hook first: a parked poll holds no
 // thread at all, and its answer, once given, is written by the epoll
 // thread. The polls the hook declines run on a pool of their own, so that
@@ -60,6 +63,19 @@ public:
     // one growing beyond it, is answered 413 and the connection closed.
     using BodyLimitHook = std::function<std::size_t(const LanRequest& head)>;
     void setBodyLimitHook(BodyLimitHook hook);
+    // A check that may be slow (a password hash), run before a request goes
+    // any further. `needed` is asked on the epoll thread once a request's
+    // headers are in; when it answers true, `run` is called on a pool of
+    // LanConnectionLimits::credentialWorkers threads, and the request goes
+    // on once it returned (what run learnt, the hooks and routes find
+    // remembered). With credentialQueue checks already waiting, the
+    // request is answered busy() at once and its connection closed.
+    struct SlowCheck {
+        std::function<bool(const LanRequest& head)> needed;
+        std::function<void(const LanRequest& head)> run;
+        std::function<LanAnswer()> busy;
+    };
+    void setSlowCheck(SlowCheck check);
     // Binds the listening socket; port 0 chooses one. Answers the bound port,
     // throws std::runtime_error when it cannot bind.
     int bind(const std::string& address, int port);
@@ -80,12 +96,29 @@ private:
     void accept();
     void readFrom(std::unique_ptr<Connection> c);
     void dispatch(std::unique_ptr<Connection> c);
+    // On the epoll thread: a request past its slow check is refused before
+    // its body, or reads its body, or goes to a worker.
+    void proceed(std::unique_ptr<Connection> c);
+    void readBody(std::unique_ptr<Connection> c);
+    void bodyStep(std::unique_ptr<Connection> c, bool watched);
+    // A whole request: to a worker, or to wait for its peer's place.
+    void schedule(std::unique_ptr<Connection> c);
+    // A slow check ended: the request goes on on the epoll thread.
+    void resume(std::unique_ptr<Connection> c);
+    // At the bound on connections: closes the connection idle the longest
+    // (no request begun); false when none is.
+    bool closeOldestIdle();
+    // Bodies' bytes against LanConnectionLimits::bodyBytes: false when they
+    // do not fit; given back once a worker takes the request, or it is
+    // refused or closed.
+    bool reserve(Connection& c, std::size_t bytes);
+    void unreserve(Connection& c);
+    static LanAnswer bodiesBusy();
     void serve(std::unique_ptr<Connection> c, bool counted);
     // A peer's request left its worker: the next one it has waiting takes
     // the place.
     void release(const std::string& peer);
-    void refuseBeforeBody(std::unique_ptr<Connection> c, const LanAnswer& answer);
-    // The same from the reactor's thread, for framing refused at once.
+    // A refusal that ends the connection, from the reactor's thread.
     void refuseOnReactor(std::unique_ptr<Connection> c, const LanAnswer& answer);
     void drain(std::unique_ptr<Connection> c);
     bool tryPark(std::unique_ptr<Connection>& c);
@@ -103,6 +136,8 @@ private:
     ParkHook park_;
     RefuseHook refuse_;
     BodyLimitHook bodyLimit_;
+    SlowCheck slowCheck_;
+    std::unique_ptr<Pool> checkPool_;
     std::size_t perPeerInService_ = 1;
     int listener_ = -1;
     int epoll_ = -1;
@@ -113,10 +148,13 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::size_t, std::less<>> perPeer_;
     std::size_t open_ = 0;
+    std::size_t bodyBytes_ = 0;
     // Connections handed back by workers, for the reactor to watch again.
     std::vector<std::unique_ptr<Connection>> returned_;
     // Answers of parked polls, for the reactor to write.
     std::vector<std::pair<std::unique_ptr<Connection>, std::string>> answers_;
+    // Requests whose slow check ended, for the reactor to take on.
+    std::vector<std::unique_ptr<Connection>> resumed_;
     // Requests in service per peer, and the ones waiting for a place.
     std::map<std::string, std::size_t, std::less<>> inService_;
     std::map<std::string, std::deque<std::unique_ptr<Connection>>, std::less<>> queued_;

@@ -7,6 +7,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@
 
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/embedded_couch_server_native_transport.h"
 #include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
 #include "platform/clock.h"
@@ -565,6 +568,185 @@ TEST_F(CouchTransportTest, WrongPasswordsAreSlowedPerAddressOnly) {
     expectRequestsAnswered(10);
     EXPECT_TRUE(ask("127.0.0.10", "secret-1").starts_with("HTTP/1.1 200"));
     for (auto& t : guessers) t.join();
+}
+
+// At the bound on connections a new caller is admitted: the connection
+// idle the longest gives way, never one with a request begun.
+TEST_F(CouchTransportTest, AtTheBoundTheOldestIdleConnectionGivesWayToANewCaller) {
+    startWith({.connections = 4});
+    std::vector<std::unique_ptr<RawPeer>> kept;
+    for (int i = 0; i < 4; ++i) {
+        kept.push_back(std::make_unique<RawPeer>(server->port(), ("127.0.4." + std::to_string(i + 1)).c_str()));
+        ASSERT_TRUE(kept.back()->send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+        ASSERT_TRUE(kept.back()->answer().starts_with("HTTP/1.1 200")) << i;
+    }
+    // The oldest begins a request: the next oldest is the idle one.
+    ASSERT_TRUE(kept[0]->send("GET / HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(Millis(50));
+
+    RawPeer caller(server->port(), "127.0.4.9");
+    ASSERT_TRUE(caller.send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+    EXPECT_TRUE(caller.answer().starts_with("HTTP/1.1 200"));
+    EXPECT_TRUE(kept[1]->closedWithin(Millis(2000))) << "the oldest idle one is closed";
+    ASSERT_TRUE(kept[0]->send("Host: t\r\n\r\n"));
+    EXPECT_TRUE(kept[0]->answer().starts_with("HTTP/1.1 200")) << "a begun request is kept";
+    for (int i : {2, 3}) {
+        ASSERT_TRUE(kept[i]->send("GET / HTTP/1.1\r\nHost: t\r\n\r\n"));
+        EXPECT_TRUE(kept[i]->answer().starts_with("HTTP/1.1 200")) << i;
+    }
+}
+
+// Bodies trickling from more addresses than there are workers are read on
+// the reactor: another request is answered meanwhile, and each trickled
+// request is answered once its body is whole.
+TEST_F(CouchTransportTest, BodiesTricklingFromMoreAddressesThanWorkersHoldNoWorker) {
+    constexpr std::size_t kWorkers = 4;
+    startWith({.requestWorkers = kWorkers});
+    const std::string body = R"({"a":")" + std::string(100 - 8, 'x') + R"("})";
+    ASSERT_EQ(body.size(), 100u);
+    std::vector<std::unique_ptr<RawPeer>> tricklers;
+    for (std::size_t i = 0; i <= kWorkers; ++i) {
+        tricklers.push_back(std::make_unique<RawPeer>(server->port(), ("127.0.5." + std::to_string(i + 1)).c_str()));
+        ASSERT_TRUE(tricklers.back()->send("PUT /tavrin_erp/user_session_lock:t" + std::to_string(i) +
+                                           " HTTP/1.1\r\nHost: t\r\n" + auth + "Content-Length: 100\r\n\r\n" +
+                                           body.substr(0, 1)));
+    }
+    for (std::size_t at = 1; at < 20; ++at) {
+        for (auto& t : tricklers) ASSERT_TRUE(t->send(body.substr(at, 1)));
+        std::this_thread::sleep_for(Millis(10));
+    }
+    expectRequestsAnswered(10);
+    for (auto& t : tricklers) EXPECT_TRUE(t->answer(Millis(1)).empty()) << "no answer before the body is whole";
+    for (auto& t : tricklers) ASSERT_TRUE(t->send(body.substr(20)));
+    for (auto& t : tricklers) EXPECT_TRUE(t->answer().starts_with("HTTP/1.1 200"));
+}
+
+// The bodies held in memory are bounded all together, now that no count of
+// workers bounds them: of two that do not fit side by side, one is told to
+// come back at once, and the room is given back once the other is served.
+TEST_F(CouchTransportTest, BodiesBeyondTheirSharedBoundAreToldToComeBack) {
+    startWith({.bodyBytes = 1000});
+    const std::string body = R"({"a":")" + std::string(800 - 8, 'x') + R"("})";
+    const auto put = [&](const std::string& id) {
+        return "PUT /tavrin_erp/user_session_lock:" + id + " HTTP/1.1\r\nHost: t\r\n" + auth +
+               "Content-Length: 800\r\n\r\n";
+    };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const char* id : {"b1", "b2"}) {
+        peers.push_back(std::make_unique<RawPeer>(server->port()));
+        ASSERT_TRUE(peers.back()->send(put(id) + body.substr(0, 10)));
+    }
+    std::string busy;
+    std::size_t refused = 0;
+    for (int i = 0; i < 250 && busy.empty(); ++i)
+        for (std::size_t p = 0; p < peers.size() && busy.empty(); ++p)
+            if (busy = peers[p]->answer(Millis(20)); !busy.empty()) refused = p;
+    EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy;
+    EXPECT_NE(busy.find("\r\nRetry-After: 1\r\n"), std::string::npos) << busy;
+    RawPeer& kept = *peers[1 - refused];
+    ASSERT_TRUE(kept.send(body.substr(10)));
+    EXPECT_TRUE(kept.answer().starts_with("HTTP/1.1 200"));
+
+    RawPeer again(server->port());
+    ASSERT_TRUE(again.send(put("b3") + body));
+    EXPECT_TRUE(again.answer().starts_with("HTTP/1.1 200")) << "the served body's room is free again";
+}
+
+// A client waiting for "100 Continue" before its body gets it from the
+// reactor, once, and its answer after.
+TEST_F(CouchTransportTest, APeerExpectingContinueIsToldOnceThenAnswered) {
+    startWith({});
+    RawPeer peer(server->port());
+    ASSERT_TRUE(peer.send("PUT /tavrin_erp/user_session_lock:c HTTP/1.1\r\nHost: t\r\n" + auth +
+                          "Expect: 100-continue\r\nContent-Length: 7\r\n\r\n"));
+    const std::string interim = peer.answer();
+    ASSERT_TRUE(interim.starts_with("HTTP/1.1 100 Continue\r\n")) << interim;
+    ASSERT_TRUE(peer.send(R"({"a":1})"));
+    const std::string answer = peer.answer();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+}
+
+// A transport whose slow check the test holds and releases, so that what
+// waits for it, and what does not, is seen without any timing.
+class LanSlowCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        transport = std::make_unique<LanHttpTransport>(
+            LanConnectionLimits{.requestWorkers = 2, .credentialWorkers = 1, .credentialQueue = 1});
+        transport->routes().Get("/", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("servi " + req.get_header_value("Authorization"), "text/plain");
+        });
+        LanAnswer busy{.status = 503, .contentType = "application/json", .body = R"({"error":"busy"})"};
+        busy.headers.emplace_back("Retry-After", "1");
+        transport->setSlowCheck({
+            .needed = [](const LanRequest& head) { return head.authorization.value_or("").starts_with("lent"); },
+            .run =
+                [this](const LanRequest& head) {
+                    std::unique_lock lock(mutex);
+                    started.push_back(*head.authorization);
+                    changed.notify_all();
+                    changed.wait(lock, [this] { return released; });
+                },
+            .busy = [busy] { return busy; },
+        });
+        port = transport->bind("127.0.0.1", 0);
+        transport->start();
+    }
+    void TearDown() override {
+        release();
+        transport.reset();
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    void awaitStarted(std::size_t n) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(5), [&] { return started.size() >= n; });
+    }
+    static std::string ask(const std::string& authorization) {
+        return "GET / HTTP/1.1\r\nHost: t\r\nAuthorization: " + authorization + "\r\n\r\n";
+    }
+
+    std::unique_ptr<LanHttpTransport> transport;
+    int port = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> started;
+    bool released = false;
+};
+
+TEST_F(LanSlowCheckTest, ChecksWaitOnTheirOwnPoolWhileOtherRequestsAreServedAndAFullQueueIsBusy) {
+    RawPeer first(port, "127.0.6.1"), second(port, "127.0.6.2"), third(port, "127.0.6.3");
+    ASSERT_TRUE(first.send(ask("lent-1")));
+    awaitStarted(1);
+    ASSERT_TRUE(second.send(ask("lent-2")));  // waits in the queue
+    ASSERT_TRUE(third.send(ask("lent-3")));   // beyond it
+    const std::string busy = third.answer();
+    EXPECT_TRUE(busy.starts_with("HTTP/1.1 503")) << busy;
+    EXPECT_NE(busy.find("\r\nRetry-After: 1\r\n"), std::string::npos) << busy;
+    EXPECT_NE(busy.find("\r\nConnection: close\r\n"), std::string::npos) << busy;
+    EXPECT_TRUE(third.closedWithin(Millis(3000)));
+
+    // Requests that need no check are served by the workers meanwhile, as
+    // many as there are and more.
+    for (int i = 0; i < 5; ++i) {
+        RawPeer signedIn(port, "127.0.6.9");
+        ASSERT_TRUE(signedIn.send(ask("connu")));
+        EXPECT_NE(signedIn.answer().find("servi connu"), std::string::npos) << i;
+    }
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(started, std::vector<std::string>{"lent-1"}) << "one check at a time, the second waits";
+    }
+    EXPECT_TRUE(first.answer(Millis(1)).empty());
+
+    release();
+    EXPECT_NE(first.answer().find("servi lent-1"), std::string::npos);
+    EXPECT_NE(second.answer().find("servi lent-2"), std::string::npos);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, (std::vector<std::string>{"lent-1", "lent-2"}));
 }
 
 }  // namespace

@@ -136,23 +136,31 @@ Vente VentesService::venteAuxPrixDuServeur(const Vente& vente, const std::option
         if (l.remise > 0 && !aLeDroit(acteur_, "panier_remise_ligne") &&
             !(commandee && std::abs(commandee->remise - l.remise) < 1e-9))
             throw VenteRefusee("Vous n'avez pas le droit d'appliquer une remise sur une ligne.");
+        // The VAT rate follows the same source as the price: the order's
+        // line, the set menu, or the article (a variant sells at its
+        // article's rate, as the counter adds it).
         double attendu = 0;
         if (commandee) {
             // The price agreed when the order was taken stands.
             attendu = commandee->prixUnitaireHT;
+            l.tva = commandee->tva;
         } else if (l.formuleId) {
             const auto f = db_.getFormuleById(*l.formuleId);
             if (!f) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
             attendu = f->prixVente;
-        } else if (l.varianteId) {
-            const auto v = db_.getArticleVarianteById(*l.varianteId);
-            if (!v) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
-            attendu = pos::PosTarifs::resoudrePrixVariante(*v, groupe);
+            l.tva = f->tva;
         } else {
             const auto a = std::find_if(articles.begin(), articles.end(),
                                         [&](const auto& x) { return x.id == l.articleId; });
             if (a == articles.end()) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
-            attendu = tarifs.resoudrePrixAvecGroupe(*a, groupe, now);
+            l.tva = a->tva;
+            if (l.varianteId) {
+                const auto v = db_.getArticleVarianteById(*l.varianteId);
+                if (!v || v->articleId != l.articleId) throw VenteRefusee("\"" + l.articleNom + "\" n'est plus en vente.");
+                attendu = pos::PosTarifs::resoudrePrixVariante(*v, groupe);
+            } else {
+                attendu = tarifs.resoudrePrixAvecGroupe(*a, groupe, now);
+            }
         }
         // An article without a price takes the one the cashier typed at the
         // counter's prompt, as the counter asks for it.

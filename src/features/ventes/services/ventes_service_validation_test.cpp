@@ -530,5 +530,50 @@ TEST_F(ValidationVenteLanTest, ATillShowingAnotherPriceIsRefusedWithTheCurrentOn
     }
 }
 
+
+// The VAT rate of each line is the stored article's (a variant's line its
+// article's, a set menu's its own), whatever rate the till sent: the stored
+// lines, the sale's VAT and its invoice's follow the server's rates.
+TEST_F(ValidationVenteLanTest, TheVatRatesOfTheLinesAreTheStoredOnesWhateverTheTillSends) {
+    catalogue::Article a2 = article("a2");
+    a2.tva = 5.5;
+    service->updateArticle(a2);
+    variante("v2", "a2", false);
+    service->updateStockForEmplacementVariante("v2", "E1", 10);
+    catalogue::Formule menu;
+    menu.id = "f1";
+    menu.code = "F1";
+    menu.nom = "Menu";
+    menu.prixVente = 3000;
+    menu.tva = 10;
+    menu.actif = true;
+    service->addFormule(menu);
+
+    Vente v = panier({});
+    v.lignes.push_back(ligne("a2", 1, "E1", "v2"));
+    ventes::LigneVente formule = ligne("f1", 1, std::nullopt);
+    formule.formuleId = "f1";
+    formule.prixUnitaireHT = 3000;
+    v.lignes.push_back(formule);
+    const std::vector<double> envoyes = {0, 50, 99};
+    for (std::size_t i = 0; i < v.lignes.size(); ++i) v.lignes[i].tva = envoyes[i];
+    v.paiements = {especes("p", v.montantHT())};
+    const Vente validee = till->ventes.validerVente(v, std::nullopt, "caissier", "Caissier");
+
+    const auto stockee = service->getVenteById(validee.id);
+    ASSERT_TRUE(stockee);
+    ASSERT_EQ(stockee->lignes.size(), 3u);
+    const std::vector<double> attendus = {18, 5.5, 10};
+    double tva = 0;
+    for (std::size_t i = 0; i < attendus.size(); ++i) {
+        EXPECT_DOUBLE_EQ(stockee->lignes[i].tva, attendus[i]) << stockee->lignes[i].articleNom;
+        const double net = stockee->lignes[i].montantHT();
+        tva += net * attendus[i] / (attendus[i] + 100);
+    }
+    EXPECT_NEAR(stockee->montantTVA(), tva, 1e-6);
+    const auto factures = fs->getFacturesByOrigineId(validee.id);
+    ASSERT_EQ(factures.size(), 1u);
+    EXPECT_NEAR(factures[0].totalTVA(), tva, 0.5);
+}
 }  // namespace
 }  // namespace tavrin::testing
