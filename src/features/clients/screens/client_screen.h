@@ -45,6 +45,7 @@ template <class T>
 class PostedValueNotifier;
 namespace parametres {
 class ParametresService;
+struct ParametreModule;
 }
 }  // namespace tavrin
 
@@ -228,6 +229,7 @@ private:
     void setupRealtimeSync();
     void persistViewMode(ViewMode mode);
     void saveDisplayFields();
+    void storeClientsModule(parametres::ParametreModule module);
     void runDeletion(std::vector<std::string> ids, bool bulk);
     void setImportProgress(const QString& label, double value);
     void showImportProgressDialog();
