@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -82,7 +83,8 @@ struct LanClientConnection {
     LanClientConnection(const std::string& url, const std::pair<std::string, std::string>& credential,
                         const std::filesystem::path& folder)
         : prefs(folder / "preferences.json") {
-        connected = connection.connect(url, credential.first, credential.second);
+        // A machine may join while the test's screens are shown: off their thread.
+        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
     }
     Preferences prefs;
     InMemorySecureKeyStore secrets;
@@ -123,7 +125,8 @@ struct LanClientMachineInTempDir {
     LanClientMachineInTempDir(const std::string& url, const std::pair<std::string, std::string>& credential,
                               DataRepositoryCore::Options coreOptions = {})
         : core(machineCoreOptions(coreOptions)), repository(lanClientRepository<Repository>(core, channels)) {
-        connected = connection.connect(url, credential.first, credential.second);
+        // A machine may join while the test's screens are shown: off their thread.
+        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
         db.initializeClientMode();
     }
     TempDir dir;

@@ -7,7 +7,6 @@
 #include <QByteArray>
 
 #include <atomic>
-#include <string_view>
 
 #include "platform/log.h"
 
@@ -49,28 +48,6 @@ void lanHttpCheckThread([[maybe_unused]] const std::string& method, [[maybe_unus
     const LanGuiThreadGuard::Probe probe = lanGuiThreadProbe.load();
     if (!probe || !probe()) return;
     const std::string call = lanHttpRoute(method, path);
-    // Calls still made on the GUI thread, to be moved onto workers: the
-    // settings documents read (and the module settings' view toggles saved)
-    // through ParametresService by the screens that open on a client machine
-    // (supplier and client pages), and the checks of a connection such a page
-    // makes (the server's root and its _meta); the supplier directory's list
-    // and its saves, the accounts read by the join page, the session lock
-    // read as the window closes, the payer's global invoice, and the
-    // messaging gateway's sends from the notification dialogs. Every other
-    // call is refused; an entry ending in '*' covers its prefix.
-    static const char* const kStillOnTheGuiThread[] = {
-        "GET /tavrin_erp/col:parametres_generaux.json", "GET /tavrin_erp/col:parametres_modules.json",
-        "PUT /tavrin_erp/col:parametres_modules.json", "GET /",
-        "GET /tavrin_erp/_meta",
-        "GET /tavrin_erp/col:fournisseurs.json", "PUT /tavrin_erp/col:fournisseurs.json",
-        "GET /tavrin_erp/col:users.json", "GET /tavrin_erp/user_session_lock:*",
-        "PUT /tavrin_erp/user_session_lock:*", "DELETE /tavrin_erp/user_session_lock:*",
-        "POST /tavrin_erp/_operation/creerFactureGlobaleTiersPayant", "POST /send_*"};
-    for (const std::string_view allowed : kStillOnTheGuiThread) {
-        if (allowed.ends_with('*') ? std::string_view(call).starts_with(allowed.substr(0, allowed.size() - 1))
-                                   : call == allowed)
-            return;
-    }
     log::error("Appel LAN sur le fil de l'interface: " + call);
     if (const LanGuiThreadGuard::Reporter report = lanGuiThreadReporter.load()) report(call);
     throw LanCallOnGuiThread("LAN call on the GUI thread: " + call);

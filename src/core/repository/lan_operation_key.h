@@ -30,14 +30,16 @@ private:
 
 // One action a screen starts on a document, which the user may press again
 // after a failure: its key is kept while the action concerns the same
-// document with the same arguments, so that a press after lost answers meets
-// the server's first result rather than a refusal of a second run. The key is
-// dropped once the action goes through, and a changed document or argument
-// (another reason typed) is a new action with a new key. One thread only.
+// document, even when the user corrected a field (a reason, a note) before
+// pressing again, so that a press after lost answers meets the server's first
+// result rather than a refusal of a second run. The key is dropped once the
+// action goes through; another document is a new action with a new key. One
+// thread only.
 class LanActionEnAttente {
 public:
-    // Runs action under the key of this document and these arguments (the
-    // kept one when they are as before); throws what the action throws.
+    // Runs action under the key of this document (the kept one when the
+    // first entry, the document, is as before; the other entries do not
+    // make a new action); throws what the action throws.
     void executer(std::initializer_list<std::string_view> documentEtArguments, const std::function<void()>& action);
 
 private:
@@ -53,7 +55,8 @@ private:
 // actions on two documents may run at once, one document's one at a time.
 class LanActionsParDocument {
 public:
-    // arguments: what else makes the action (a reason, a choice), as one text.
+    // arguments: what else the action carries (a reason, a choice), as one
+    // text; a change of it alone keeps the document's pending key.
     void executer(const std::string& documentId, const std::string& arguments, const std::function<void()>& action);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,8 +281,9 @@ TEST_F(LoginScreenTest, ARestartedTillWithoutItsLanPasswordAsksForItAndReconnect
         .auth = auth.get(),
         .preferences = &prefs,
         .secrets = &keychain,
+        // The reconnection's round trips leave the main thread; the test waits for them.
         .worker = [](std::function<void()> work, std::function<void()> done) {
-            work();
+            std::thread(std::move(work)).join();
             done();
         },
         .lanPasswordMissing = [&] { return !till.isInitialized() && till.savedPasswordMissing(); },

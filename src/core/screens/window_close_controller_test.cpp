@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <thread>
+
 #include "core/repository/dadud_service.h"
 #include "core/repository/lan_http.h"
 #include "core/screens/close_dialogs.h"
@@ -56,8 +58,10 @@ protected:
             .users = users.get(),
             .lock = lock.get(),
             .audit = audit.get(),
+            // A worker the test waits for: the lease's round trips leave the
+            // main thread, and the window goes once they are over.
             .worker = [](std::function<void()> work, std::function<void()> done) {
-                work();
+                std::thread(std::move(work)).join();
                 done();
             }});
         return *controller;
@@ -69,9 +73,13 @@ protected:
         b->click();
     }
     bool leaseHeld() {
-        const LanResponse r = lanRequest(*connection.endpoint(), "GET",
-                                         users::LanSessionLeaseBackend::documentPath(user.id), "", 5s);
-        return r.status == 200;
+        int status = 0;
+        std::thread([&] {
+            status = lanRequest(*connection.endpoint(), "GET", users::LanSessionLeaseBackend::documentPath(user.id),
+                                "", 5s)
+                         .status;
+        }).join();
+        return status == 200;
     }
     bool windowOpen() const { return window && window->isVisible(); }
     std::vector<std::string> reasons() {

@@ -150,8 +150,11 @@ public:
     };
 
     // Runs apply once for the key in one write transaction that also stores
-    // the key with its result. The same key with other arguments (or another
-    // operation) throws LanOperationKeyReused; a failure of apply stores nothing.
+    // the key with its result. The key met again for the same operation
+    // answers the first result whatever the arguments: it is the user's retry
+    // of the action, perhaps after correcting a field once the answer was
+    // lost. The key met for another operation throws LanOperationKeyReused; a
+    // failure of apply stores nothing.
     static Outcome run(IsarDatabaseService& db, const std::string& name, const std::string& key, const Json& args,
                        const std::function<Json()>& apply);
     // Removes the keys applied before olderThan; how many went.

@@ -40,6 +40,7 @@
 #include "features/clients/screens/client_search_field.h"
 #include "features/clients/widgets/client_palette.h"
 #include "features/facturation/screens/facturation_screen_support.h"
+#include "core/widgets/screen_work.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/users/services/user_service.h"
 #include "platform/preferences.h"
@@ -81,7 +82,6 @@ ClientScreen::ClientScreen(ClientScreenServices services, QWidget* parent) : QWi
         return;
     }
     loadPermissions();
-    if (!params().parametresModules()) params().initialize();
     applyDefaultViewFromParams();
     setupRealtimeSync();
     QPointer<ClientScreen> self(this);
@@ -94,7 +94,20 @@ ClientScreen::ClientScreen(ClientScreenServices services, QWidget* parent) : QWi
         if (self) self->redraw();
     });
     redraw();
-    loadTables();
+    if (params().parametresModules() && params().parametresGeneraux()) {
+        loadTables();
+        return;
+    }
+    // Settings not read yet (the shell reads them at start): their round
+    // trip runs on a worker, and the page applies them once they are in.
+    parametres::ParametresService* settings = &params();
+    runOnScreenWorkers([settings] { settings->initialize(); },
+                       [self] {
+                           if (!self) return;
+                           self->applyDefaultViewFromParams();
+                           self->redraw();
+                           self->loadTables();
+                       });
 }
 
 ClientScreen::~ClientScreen() {
@@ -257,7 +270,6 @@ void ClientScreen::loadData(bool silent) {
 void ClientScreen::loadTables() {
     // The switches are read from the settings in memory: the shell loads
     // them at start and every save keeps them current.
-    if (!params().parametresGeneraux()) params().initialize();
     const auto generaux = params().parametresGeneraux();
     fichierClientsEnabled_ = generaux ? generaux->clients.fichierClients : true;
     gestionTablesEnabled_ = generaux ? generaux->clients.gestionTables : false;
@@ -397,10 +409,33 @@ void ClientScreen::persistViewMode(ViewMode mode) {
         parametres::ParametreModule m = *it;
         if (!m.parametresSpecifiques.is_object()) m.parametresSpecifiques = Json::object();
         m.parametresSpecifiques["affichage"] = viewModeStored(mode);
-        params().mettreAJourModule("clients", m);
+        storeClientsModule(std::move(m));
     } catch (const std::exception& e) {
         csConsole(std::string("❌ ClientScreen: vue non enregistrée: ") + e.what());
     }
+}
+
+void ClientScreen::storeClientsModule(parametres::ParametreModule module) {
+    // In memory now, so that the next choice builds on it; stored by a
+    // worker, as the document's round trip would hold the window.
+    auto modules = params().parametresModules();
+    if (!modules) return;
+    auto it = std::find_if(modules->modules.begin(), modules->modules.end(),
+                           [](const parametres::ParametreModule& m) { return m.id == "clients"; });
+    if (it == modules->modules.end()) return;
+    *it = std::move(module);
+    params().makeCurrent(*modules);
+    parametres::ParametresService* settings = &params();
+    runOnScreenWorkers(
+        [settings, edited = std::move(*modules)] {
+            try {
+                settings->storeCurrentModules(edited);
+            } catch (const std::exception& e) {
+                // The choice stays on screen; the next opening reads what was stored.
+                csConsole(std::string("❌ ClientScreen: vue non enregistrée: ") + e.what());
+            }
+        },
+        {});
 }
 
 void ClientScreen::toggleDisplayField(const std::string& key) {
@@ -423,7 +458,7 @@ void ClientScreen::saveDisplayFields() {
         parametres::ParametreModule m = *it;
         if (!m.parametresSpecifiques.is_object()) m.parametresSpecifiques = Json::object();
         m.parametresSpecifiques["champsAffichage"] = displayFields_;
-        params().mettreAJourModule("clients", m);
+        storeClientsModule(std::move(m));
     } catch (const std::exception&) {
         // The choice stays on screen; the next opening reads what was stored.
     }

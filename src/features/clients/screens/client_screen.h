@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "core/database/record_patch.h"
 #include "core/widgets/import_column_mapping.h"
 #include "core/widgets/import_file_reader.h"
@@ -45,6 +46,7 @@ template <class T>
 class PostedValueNotifier;
 namespace parametres {
 class ParametresService;
+struct ParametreModule;
 }
 }  // namespace tavrin
 
@@ -228,6 +230,7 @@ private:
     void setupRealtimeSync();
     void persistViewMode(ViewMode mode);
     void saveDisplayFields();
+    void storeClientsModule(parametres::ParametreModule module);
     void runDeletion(std::vector<std::string> ids, bool bulk);
     void setImportProgress(const QString& label, double value);
     void showImportProgressDialog();
@@ -356,6 +359,9 @@ private:
     std::shared_ptr<RecordPatchSession> groupeSession_;
     std::string groupeSessionId_;
     ventes::LatestLoad import_{this};
+    // One file's import is one action until it goes through: imported again
+    // after a lost answer, the server answers its first import.
+    std::shared_ptr<LanActionsParDocument> importAction_ = std::make_shared<LanActionsParDocument>();
     ventes::LatestLoad tableWrite_{this};
     ventes::LatestLoad export_{this};
 

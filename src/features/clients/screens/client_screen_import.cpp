@@ -179,8 +179,12 @@ void ClientScreen::importClients() {
             });
         };
         import_.start(
-            [=]() mutable -> std::function<void()> {
-                auto result = std::make_shared<ClientImportResult>(runClientImport(*database, std::move(ctx), columns, path, progress));
+            [=, action = importAction_]() mutable -> std::function<void()> {
+                std::shared_ptr<ClientImportResult> result;
+                action->executer(path.string(), {}, [&] {
+                    result = std::make_shared<ClientImportResult>(
+                        runClientImport(*database, std::move(ctx), columns, path, progress));
+                });
                 return [self, result] {
                     if (!self) return;
                     self->setImportProgress(QString::fromUtf8("Import terminé"), 1.0);

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "lan_lossy_proxy.h"
 #include "core/widgets/message_bar.h"
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
@@ -133,6 +134,42 @@ TEST_F(ClientScreenLanTest, AClientMachineImportLandsOnTheServerWithDistinctCode
     EXPECT_EQ(groupes[0].nom, "Or");
     // A client created on the server afterwards draws past the block.
     EXPECT_EQ(service->nextSequenceFacturation("CLI"), 9);
+}
+
+// Every answer of the first import lost on its way back: the server stored
+// the clients, and importing the file again meets that import, with no
+// second copy of each client.
+TEST_F(ClientScreenLanTest, AnImportRunAgainAfterItsAnswersWereLostStoresTheClientsOnce) {
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteAnnuaireClient lossy(proxy.url(), server->localCredential());
+    ASSERT_TRUE(lossy.connected);
+    const auto file = dir.file("import.csv");
+    csv::writeFile(file, {{"nom", "groupe"}, {"Bako", "Or"}, {"Dado", ""}}, ';', true);
+    ClientScreenServices services = posteServices();
+    services.database = &lossy.db;
+    services.chooseImportFile = [&]() -> std::optional<QString> { return QString::fromStdString(file.string()); };
+    services.mapColumns = [](const std::vector<ImportFieldDef>& fields, const ImportFilePreviewData& preview,
+                             const std::string&) -> std::optional<ImportColumnMapping> {
+        return ImportColumnMappingModel(fields, preview.headers).mapping();
+    };
+    const auto screen = openPosteScreen(services);
+    ClientScreen& s = *screen;
+
+    proxy.loseAnswers({1, 2, 3}, kOpImporterClientsAnnuaire);
+    s.importClients();
+    settle();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_TRUE(toastOf(&s).startsWith(QString::fromUtf8("Erreur lors de l'importation: "))) << toastOf(&s).toStdString();
+    ASSERT_EQ(service->getClientsModel().size(), 2u) << "the server ran the first import";
+
+    proxy.loseAnswers({});
+    s.importClients();
+    settle();
+    settle();
+    EXPECT_EQ(toastOf(&s), QString::fromUtf8("2 importé(s)"));
+    EXPECT_EQ(service->getClientsModel().size(), 2u) << "the second run is the same action";
+    EXPECT_EQ(service->getGroupes().size(), 1u);
 }
 
 TEST_F(ClientScreenLanTest, TheServerRefusesAnImportToAnAccountWithoutTheRight) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -60,8 +61,9 @@ struct ClientsPoste {
                 .database = machineServeur ? &s.db : &ownDb}),
           repository(core, channels),
           db(machineServeur ? s.db : ownDb) {
-        const auto [user, password] = s.server->localCredential();
-        connected = connection.connect(url, user, password);
+        const auto credential = s.server->localCredential();
+        // A machine may join while the test's screens are shown: off their thread.
+        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
         if (!machineServeur) ownDb.initializeClientMode();
         users = std::make_unique<users::UserService>(users::UserService::Options{.database = &db});
         parametres = std::make_unique<parametres::ParametresService>(

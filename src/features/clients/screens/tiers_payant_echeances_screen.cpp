@@ -843,8 +843,9 @@ void TiersPayantEcheancesScreen::creerFactureGlobale(const std::vector<Vente>& v
     facturation::FacturationService* fs = facturation_;
     QPointer<TiersPayantEcheancesScreen> self(this);
     invoice_.start(
-        [db, fs, d, self]() -> std::function<void()> {
-            auto f = creerFactureGlobaleTiersPayant(*db, *fs, d);
+        [db, fs, d, self, action = invoiceAction_]() -> std::function<void()> {
+            std::optional<facturation::Facture> f;
+            action->executer(d.tiersPayantId, {}, [&] { f = creerFactureGlobaleTiersPayant(*db, *fs, d); });
             return [self, f] {
                 if (!self) return;
                 self->invoiceInProgress_ = false;

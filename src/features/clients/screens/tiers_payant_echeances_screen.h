@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/lan_operation_key.h"
 #include "features/clients/models/tiers_payant.h"
 #include "features/clients/screens/client_form_screen.h"
 #include "features/clients/services/tiers_payant_echeances.h"
@@ -167,6 +168,9 @@ private:
     ventes::LatestLoad load_{this};
     ventes::LatestLoad pdfJob_{this};
     ventes::LatestLoad invoice_{this};
+    // The payer's global invoice is one action until it goes through: a press
+    // again after a lost answer meets the invoice the server made first.
+    std::shared_ptr<LanActionsParDocument> invoiceAction_ = std::make_shared<LanActionsParDocument>();
 };
 
 }  // namespace tavrin::clients

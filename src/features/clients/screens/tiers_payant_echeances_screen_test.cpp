@@ -1,3 +1,4 @@
+#include "off_gui_thread.h"
 #include "features/clients/screens/tiers_payant_echeances_screen.h"
 
 #include <gtest/gtest.h>
@@ -144,8 +145,10 @@ TEST_F(TiersPayantEcheancesTest, SalesAnotherMachineInvoicedMeanwhileAreNotInvoi
     ASSERT_TRUE(caisse.connected);
     comptabilite::ComptabiliteService comptaCaisse(caisse.db);
     facturation::FacturationService fsCaisse({.database = &caisse.db, .compta = &comptaCaisse});
-    const auto premiere = creerFactureGlobaleTiersPayant(
-        caisse.db, fsCaisse, {.tiersPayantId = "tp1", .venteIds = {"v_V-1", "v_V-2"}, .dateEcheance = DateTime::now()});
+    const auto premiere = tavrin::testing::offGuiThread([&] {
+        return creerFactureGlobaleTiersPayant(
+            caisse.db, fsCaisse, {.tiersPayantId = "tp1", .venteIds = {"v_V-1", "v_V-2"}, .dateEcheance = DateTime::now()});
+    });
     ASSERT_TRUE(premiere);
     EXPECT_TRUE(premiere->numero.ends_with("-00001")) << "numbered by the server's counter";
     EXPECT_EQ(premiere->createdByName.empty(), false);
@@ -165,6 +168,39 @@ TEST_F(TiersPayantEcheancesTest, SalesAnotherMachineInvoicedMeanwhileAreNotInvoi
     s.creerFactureGlobale({tpesVente("V-1", 10000, 0.8, 1)}, DateTime::now());
     clientScreensAttendre();
     EXPECT_EQ(MessageBar::of(&s)->text(), "Toutes les echeances sont deja reglees.");
+    EXPECT_EQ(serveur.db.getAllFactures().size(), 2u);
+}
+
+// On a client machine, every answer of the first press lost: the server made
+// the invoice, and the press again meets it and says so, with no second one.
+TEST_F(TiersPayantEcheancesTest, AGlobalInvoicePressedAgainAfterItsAnswersWereLostIsMadeOnce) {
+    ClientsPoste caisse(serveur, false, serveur.proxy->url());
+    ASSERT_TRUE(caisse.connected);
+    comptabilite::ComptabiliteService comptaCaisse(caisse.db);
+    facturation::FacturationService fsCaisse({.database = &caisse.db, .compta = &comptaCaisse});
+    TiersPayantEcheancesScreen s(tp, caisse.services(), &fsCaisse);
+    s.resize(1280, 800);
+    s.show();
+    clientScreensAttendre();
+    const std::vector<ventes::Vente> choisies{tpesVente("V-1", 10000, 0.8, 1), tpesVente("V-2", 5000, 90, 2)};
+
+    serveur.proxy->loseAnswers({1, 2, 3}, "creerFactureGlobaleTiersPayant");
+    s.creerFactureGlobale(choisies, DateTime::now());
+    clientScreensAttendre();
+    EXPECT_GE(serveur.proxy->lostSoFar(), 1);
+    EXPECT_TRUE(MessageBar::of(&s)->text().startsWith("Erreur : ")) << MessageBar::of(&s)->text().toStdString();
+    ASSERT_EQ(serveur.db.getAllFactures().size(), 1u) << "the server made the invoice";
+    const std::string numero = serveur.db.getAllFactures()[0].numero;
+
+    serveur.proxy->loseAnswers({});
+    s.creerFactureGlobale(choisies, DateTime::now());
+    clientScreensAttendre();
+    EXPECT_EQ(serveur.db.getAllFactures().size(), 1u) << "the press again is the same action";
+    EXPECT_EQ(MessageBar::of(&s)->text(), QString::fromStdString("Facture " + numero + " creee dans Facturation"));
+
+    // Once it went through, the next invoice of the payer is a new action.
+    s.creerFactureGlobale({tpesVente("V-3", 4000, 0.5, 3)}, DateTime::now());
+    clientScreensAttendre();
     EXPECT_EQ(serveur.db.getAllFactures().size(), 2u);
 }
 

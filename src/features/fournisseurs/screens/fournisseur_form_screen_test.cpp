@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "off_gui_thread.h"
 #include "core/database/record_patch.h"
 #include "core/services/lan_operations.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
@@ -43,7 +44,8 @@ protected:
     }
     std::optional<Fournisseur> stocke(const std::string& id) {
         serveurVoitLeFlux();
-        for (const auto& f : serveur->fournisseurs->getFournisseurs())
+        const auto stored = tavrin::testing::offGuiThread([&] { return serveur->fournisseurs->getFournisseurs(); });
+        for (const auto& f : stored)
             if (f.id == id) return f;
         return std::nullopt;
     }
@@ -137,13 +139,13 @@ TEST_F(FormulaireTest, DelayAndDiscountReadings) {
 }
 
 TEST_F(FormulaireTest, DuplicateCodesCompareLetterCase) {
-    serveur->categories->addCategorie(cat("c1", "Transport"));
+    offGuiThread([&] { serveur->categories->addCategorie(cat("c1", "Transport")); });
     auto a = fourn("f1", "Acme");
     a.code = "ventes@acme.cg_-_tavrin_ERP";
     a.email = "ventes@acme.cg";
-    serveur->fournisseurs->addFournisseur(a);
+    offGuiThread([&] { serveur->fournisseurs->addFournisseur(a); });
     auto b = fourn("f2", "Beta");
-    serveur->fournisseurs->addFournisseur(b);
+    offGuiThread([&] { serveur->fournisseurs->addFournisseur(b); });
     auto* s = formulaire();
     saisir(s, "nomController", "Autre");
     saisir(s, "emailController", "ventes@acme.cg");
@@ -182,12 +184,12 @@ TEST_F(FormulaireTest, CategoriesNoticeDeletedCategoryAndRefreshWhileTyping) {
     EXPECT_NE(s->findChild<QStackedWidget*>()->currentWidget()->objectName(), "noCategorieNotice");
     pile->pop();
     // Editing a supplier whose category is gone: the first category, then a refresh keeps what was typed.
-    serveur->categories->addCategorie(cat("c2", "Bureau", 2));
+    offGuiThread([&] { serveur->categories->addCategorie(cat("c2", "Bureau", 2)); });
     auto f = fourn("f1", "Acme", "supprimee", true, 1000);
     f.email = "a@acme.cg";
     f.remiseDefaut = 0;
     f.canauxCommunicationAcceptes = {CanalCommunication::sms};
-    serveur->fournisseurs->addFournisseur(f);  // an edit form edits a stored supplier
+    offGuiThread([&] { serveur->fournisseurs->addFournisseur(f); });  // an edit form edits a stored supplier
     auto* e = formulaire(f);
     EXPECT_EQ(e->findChild<QLineEdit*>("remiseDefautController")->text(), "0.0");
     EXPECT_TRUE(e->findChild<QCheckBox*>("smsSwitch")->isChecked());

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "off_gui_thread.h"
 #include "core/theme/app_theme.h"
 #include "features/fournisseurs/screens/categorie_fournisseur_dialog.h"
 #include "features/fournisseurs/screens/fournisseurs_screen_test_fixture.h"
@@ -45,9 +46,12 @@ protected:
         b.createdAt = DateTime::local(2025, 1, 1);
         auto c = fourn("f3", "alpha", "c1", true, 2345678);
         c.createdAt = DateTime::local(2025, 2, 1);
-        serveur->categories->addCategorie(cat("c1", "Transport", 1));
-        serveur->categories->addCategorie(cat("c2", "Bureau", 2));
-        for (const auto& f : {a, b, c}) s.addFournisseur(f);
+        // The server machine's writes go through its LAN server: off the shown pages' thread.
+        offGuiThread([&] {
+            serveur->categories->addCategorie(cat("c1", "Transport", 1));
+            serveur->categories->addCategorie(cat("c2", "Bureau", 2));
+            for (const auto& f : {a, b, c}) s.addFournisseur(f);
+        });
     }
     static std::vector<std::string> ids(const std::vector<Fournisseur>& l) {
         std::vector<std::string> out;
@@ -236,7 +240,7 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
     auto bureau = s->categories()[1];
     bureau.description = "Fournitures";
     bureau.colorValue = 0xFF123456;
-    serveur->categories->updateCategorie(bureau);
+    offGuiThread([&] { serveur->categories->updateCategorie(bureau); });
     attendre();
     s->showEditCategorieDialog(s->categories()[1]);
     auto* e = dialogue<CategorieFournisseurDialog>("editCategorieDialog");
@@ -254,7 +258,7 @@ TEST_F(AnnuaireTest, CategoryDialogsAddEditAndRefuse) {
 
 TEST_F(AnnuaireTest, SystemCategoriesHaveNoMenuAndDeletedOnesLeaveAutre) {
     peupler();
-    serveur->categories->addCategorie(cat("sys", "Système", 3, true));
+    offGuiThread([&] { serveur->categories->addCategorie(cat("sys", "Système", 3, true)); });
     auto* s = annuaire();
     s->setVue(FournisseurVue::kanban);
     auto* sidebar = s->findChild<QWidget*>("sidebar");

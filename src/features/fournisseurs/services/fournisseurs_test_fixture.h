@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -46,7 +47,8 @@ struct FournPoste {
           journal(dir.file("journal.json")) {
         if (!database) ownDb.initializeClientMode();
         db = database ? database : &ownDb;
-        connected = connection.connect(url, credential.first, credential.second);
+        // A machine may join while the test's screens are shown: off their thread.
+        connected = offGuiThread([&] { return connection.connect(url, credential.first, credential.second); });
         categories = std::make_unique<fournisseurs::CategorieFournisseurService>(
             *db, [this] { return repository.isConnected(); });
         fournisseurs = std::make_unique<fournisseurs::FournisseurService>(fournisseurs::FournisseurService::Services{

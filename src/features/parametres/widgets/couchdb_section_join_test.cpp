@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "off_gui_thread.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/database/isar_models/users/user_isar.h"
 #include "core/repository/dadud_service.h"
@@ -228,7 +229,7 @@ TEST_F(CouchdbJoinTest, TheServerShowsItServesAndTheSecondMachineJoinsItFromTheR
 
     // The machine is a client now: no database of its own, its reads are the site's.
     EXPECT_FALSE(poste->db.hasDatabase());
-    const auto users = poste->db.getUsers();
+    const auto users = tavrin::testing::offGuiThread([&] { return poste->db.getUsers(); });
     EXPECT_TRUE(std::any_of(users.begin(), users.end(), [](const users::User& u) { return u.username == "poste2"; }))
         << "read from the site's server";
 

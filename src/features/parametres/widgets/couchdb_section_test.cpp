@@ -1,3 +1,4 @@
+#include "off_gui_thread.h"
 #include "features/parametres/widgets/couchdb_section.h"
 
 #include <QLabel>
@@ -286,7 +287,8 @@ TEST_F(CouchdbClientTest, OnlyAnAdministratorChangesTheMachinesRole) {
     EXPECT_FALSE(server->isRunning());
     // Finding the same server machine again at a new address is no change of server.
     prefs.setString(DadudService::kLastServerPreference, "machine-site");
-    EXPECT_TRUE(connection->saveAndConnect(site, "caisse1", "secret-1", std::string("machine-site")));
+    EXPECT_TRUE(tavrin::testing::offGuiThread(
+        [&] { return connection->saveAndConnect(site, "caisse1", "secret-1", std::string("machine-site")); }));
 
     // An administrator may; once signed out the sign-in page's set-up is open again.
     users.setCurrentUser(users::User{.id = "user-chef", .username = "chef", .groupId = "role_admin"});

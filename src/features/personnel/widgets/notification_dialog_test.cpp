@@ -1,6 +1,7 @@
 // Leave notices: the two texts, the sends through the gateway's stand-in on
 // loopback (what it receives, what it refuses), and the dialog driven from
 // the leave list, which marks a leave only for a send the gateway accepted.
+#include "off_gui_thread.h"
 #include "features/personnel/widgets/notification_dialog.h"
 
 #include <QLabel>
@@ -119,12 +120,15 @@ TEST_F(NotificationDialogTest, OnlyWhatTheGatewayAcceptedCountsAsSent) {
     NotificationService notices(&gw);
     Personnel p = noticeMember();
 
-    const NotificationLog mail = notices.sendEmailNotification(noticeLeave(), std::nullopt, p);
+    // The service blocks for the gateway's answer: screens call it from a worker.
+    const NotificationLog mail =
+        tavrin::testing::offGuiThread([&] { return notices.sendEmailNotification(noticeLeave(), std::nullopt, p); });
     EXPECT_TRUE(mail.success);
     EXPECT_FALSE(mail.errorMessage);
     EXPECT_EQ(mail.recipientInfo, "ana@site.test");
     EXPECT_EQ(mail.sentAt.toLocal(), DateTime::local(2025, 6, 2, 10, 0)) << "the application clock";
-    const NotificationLog whatsapp = notices.sendWhatsAppNotification(noticeLeave(), "Bon voyage", p);
+    const NotificationLog whatsapp =
+        tavrin::testing::offGuiThread([&] { return notices.sendWhatsAppNotification(noticeLeave(), "Bon voyage", p); });
     EXPECT_TRUE(whatsapp.success);
     EXPECT_EQ(whatsapp.recipientInfo, "06 12 34 56 78");
     auto requests = gateway.requests();
@@ -139,9 +143,9 @@ TEST_F(NotificationDialogTest, OnlyWhatTheGatewayAcceptedCountsAsSent) {
     // Refusals, a missing gateway and missing addresses: failed entries, each logged.
     gateway.clear();
     gateway.answer("/send_email", {500, "panne"});
-    EXPECT_EQ(notices.sendEmailNotification(noticeLeave(), std::nullopt, p).errorMessage, "Exception: Erreur 500: panne");
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return notices.sendEmailNotification(noticeLeave(), std::nullopt, p); }).errorMessage, "Exception: Erreur 500: panne");
     gateway.answer("/send_email", {201, "{}"});
-    EXPECT_EQ(notices.sendEmailNotification(noticeLeave(), std::nullopt, p).errorMessage, "Exception: Erreur 201: {}");
+    EXPECT_EQ(tavrin::testing::offGuiThread([&] { return notices.sendEmailNotification(noticeLeave(), std::nullopt, p); }).errorMessage, "Exception: Erreur 201: {}");
     MessagingService nowhere = gatewayAt("");
     NotificationService unset(&nowhere);
     const NotificationLog none = unset.sendWhatsAppNotification(noticeLeave(), std::nullopt, p);

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "off_gui_thread.h"
 #include "core/database/isar_models/crm/ticket_isar.h"
 #include "core/theme/lumo_text_field.h"
 #include "features/crm/screens/crm_screens_test_support.h"
@@ -371,8 +372,11 @@ TEST_F(TicketScreens, Screenshots) {
     crmWait();
     const QString dir = qEnvironmentVariable("TAVRIN_SCREENSHOT_DIR");
     if (!dir.isEmpty()) pile->grab().save(dir + "/crm_tickets.png");
-    tickets->assignerTicket("1", "ag1", "Awa Diallo", "a", "Ada Admin");
-    tickets->ajouterMessage("1", "a", "Ada Admin", "Nous regardons le problème.", true);
+    // The service mails the customer through the gateway: screens call it from a worker.
+    tavrin::testing::offGuiThread([&] {
+        tickets->assignerTicket("1", "ag1", "Awa Diallo", "a", "Ada Admin");
+        tickets->ajouterMessage("1", "a", "Ada Admin", "Nous regardons le problème.", true);
+    });
     auto* detail = openDetail("1");
     crmWait();
     QTest::qWait(500);
