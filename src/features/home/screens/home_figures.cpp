@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 #include "core/currency/app_constants.h"
@@ -227,6 +228,8 @@ struct SalesMonths {
     std::vector<std::int64_t> ventesByMonth;
     std::vector<TopClient> topClients;
     std::vector<TopArticle> topArticles;
+    // The documents' road reads the day with the rest: its sales, kept.
+    std::optional<std::vector<VenteWindowRow>> sales;
 };
 
 // From the sales themselves: one window read of the months and (rankings) the year.
@@ -238,10 +241,11 @@ SalesMonths salesMonthsFromDocuments(IsarDatabaseService& db, const std::vector<
     const DateTime from = rankings && year.start.isBefore(months.front().start) ? year.start : months.front().start;
     const DateTime to = rankings && months.back().end.isBefore(year.end) ? year.end : months.back().end;
     std::vector<VenteWindowRow> sales = db.readVentesWindow(from, to);
-    // A sale whose lines cannot be read is no sale of nothing: it is left out.
-    std::erase_if(sales, [](const VenteWindowRow& v) { return v.lignesIllisibles; });
+    // A sale whose lines cannot be read is no sale of nothing: the months and
+    // the rankings leave it out, as the summaries do.
+    const auto illisible = [](const VenteWindowRow& v) { return v.lignesIllisibles; };
     for (const VenteWindowRow& v : sales) {
-        if (v.statut != StatutVente::payee) continue;
+        if (v.statut != StatutVente::payee || v.lignesIllisibles) continue;
         for (std::size_t i = 0; i < months.size(); ++i)
             if (within(v, months[i])) {
                 out.caByMonth[i] += net(v);
@@ -249,9 +253,13 @@ SalesMonths salesMonthsFromDocuments(IsarDatabaseService& db, const std::vector<
             }
     }
     if (rankings) {
-        out.topClients = topClients(sales, year);
-        out.topArticles = topArticles(sales, year);
+        std::vector<VenteWindowRow> lisibles;
+        const bool tous = std::none_of(sales.begin(), sales.end(), illisible);
+        if (!tous) std::remove_copy_if(sales.begin(), sales.end(), std::back_inserter(lisibles), illisible);
+        out.topClients = topClients(tous ? sales : lisibles, year);
+        out.topArticles = topArticles(tous ? sales : lisibles, year);
     }
+    out.sales = std::move(sales);
     return out;
 }
 
@@ -356,10 +364,12 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
             // A busy shop has a hundred thousand sales a year: where the
             // machine keeps the sales summaries the months and the year are
             // read from them, and only the day's sales are read.
-            const SalesMonths sm = !r.fromDocuments && salesSummariesReady(db)
-                                       ? salesMonthsFromSummaries(db.isar(), months, year, rankings)
-                                       : salesMonthsFromDocuments(db, months, year, rankings);
-            const std::vector<VenteWindowRow> sales = db.readVentesWindow(day.start, day.end);
+            SalesMonths sm = !r.fromDocuments && salesSummariesReady(db)
+                                 ? salesMonthsFromSummaries(db.isar(), months, year, rankings)
+                                 : salesMonthsFromDocuments(db, months, year, rankings);
+            // The day lies in the current month, which the documents' road has read already.
+            const std::vector<VenteWindowRow> sales =
+                sm.sales ? std::move(*sm.sales) : db.readVentesWindow(day.start, day.end);
             const std::vector<std::string> labels = sixMonthLabels(r.now);
 
             if (r.admin) {
