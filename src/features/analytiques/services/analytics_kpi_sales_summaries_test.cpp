@@ -65,6 +65,10 @@ TEST_F(SalesSummaryTest, EveryRoadKeepsTheSalesSummariesExact) {
     s2.createdByName = "Carl";
     service->updateVente(s2);
     expectExact("a cancellation and a correction");
+    s2 = *service->getVenteById("s2");
+    s2.paiements.push_back({.id = "s2-t", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 20});
+    service->updateVente(s2);  // only the payments change: the client's share does
+    expectExact("a payer organisation's payment added");
 
     auto row = *db().collection<VenteIsar>().getBy("businessId", "s2");
     db().collection<VenteIsar>().put(row);
@@ -233,8 +237,18 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
             std::optional<std::string> clientId, clientNom;
             if (c % 4 != 0) clientId = "c" + std::to_string(c);
             if (c % 5 != 0) clientNom = "Client " + std::to_string(c);
-            service->addVente(sale("s" + std::to_string(i), date, statuts[rng() % 8], "Vendeur " + std::to_string(rng() % 6),
-                                   clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0));
+            auto v = sale("s" + std::to_string(i), date, statuts[rng() % 8], "Vendeur " + std::to_string(rng() % 6),
+                          clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0);
+            // Some covered by a payer organisation, its mode written in any
+            // case, once for more than the sale: the client keeps only the rest.
+            if (i % 9 == 2) {
+                const char* modes[] = {"Tiers payant", " tiers PAYANT ", "Tiers payant"};
+                const double part = i % 27 == 20 ? 1e6 : 0.8 * std::max(0.0, v.sousTotal() - v.remiseMontant());
+                v.paiements.push_back({.id = v.id + "-t", .type = ventes::TypePaiement::avoir,
+                                       .nomMode = modes[i / 9 % 3], .montant = part});
+                v.paiements.push_back({.id = v.id + "-e", .type = ventes::TypePaiement::especes, .montant = 10});
+            }
+            service->addVente(v);
         }
     });
     // Sales in the parts of the edge days and months that lie outside the
