@@ -798,6 +798,17 @@ std::string saleMarginSql(const std::string& p) {
            ") * " + saleLineField("sl", "quantite") + ") FROM json_each(" + saleLinesSql(p) + ") AS sl)";
 }
 
+// What the payer organisation's payments cover, within 0 and the sale's
+// amount: the client's own share is the amount less it.
+std::string salePayerShareSql(const std::string& p) {
+    const std::string pay = p + "\"paiements\"";
+    const std::string tiers =
+        "(SELECT TOTAL(IFNULL(json_extract(sp.value, '$.montant'), 0)) FROM json_each(CASE WHEN json_valid(" + pay +
+        ") THEN " + pay + " ELSE '[]' END) AS sp WHERE sp.type = 'object' AND "
+        "lower(trim(json_extract(sp.value, '$.nomMode'), ' ' || char(9, 10, 13))) = 'tiers payant')";
+    return "MAX(0, MIN(" + tiers + ", MAX(" + saleAmountSql(p) + ", 0)))";
+}
+
 std::string saleLineCountSql(const std::string& p) {
     return "IFNULL(json_array_length(" + saleLinesSql(p) + "), 0)";
 }
@@ -899,21 +910,25 @@ const std::vector<SummaryDefinition>& summaryDefinitions() {
                         summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p)};
                 },
         });
-        // Paid sales naming a client (by id, by name or both).
+        // Paid sales naming a client (by id, by name or both), at the
+        // client's own share: what a payer organisation covers is the payer's.
+        std::vector<std::string> clientWatched = venteWatched;
+        clientWatched.push_back("paiements");
         d.push_back(SummaryDefinition{
             .name = kSalesByClient,
-            .version = 1,
+            .version = 2,
             .source = vente,
             .keys = {{"month", "INTEGER"}, {"hasId", "INTEGER"}, {"clientId", "TEXT"}, {"hasNom", "INTEGER"},
                      {"clientNom", "TEXT"}},
             .amounts = {"montant"},
-            .watched = venteWatched,
+            .watched = clientWatched,
             .rows =
                 [](const std::string& p, const std::string& docFrom) {
                     return SummaryDefinition::Rows{
                         {localMonthSql(p + "\"date\""), "(" + p + "\"clientId\" IS NOT NULL)",
                          "IFNULL(" + p + "\"clientId\", '')", "(" + p + "\"clientNom\" IS NOT NULL)",
-                         "IFNULL(" + p + "\"clientNom\", '')", summaryAmount(saleAmountSql(p)), "1"},
+                         "IFNULL(" + p + "\"clientNom\", '')",
+                         summaryAmount("(" + saleAmountSql(p) + " - " + salePayerShareSql(p) + ")"), "1"},
                         summaryFrom(docFrom, "") + " WHERE " + saleReadableSql(p) + " AND " + p +
                             "\"statut\" = 'payee' AND (" + p + "\"clientId\" IS NOT NULL OR " + p +
                             "\"clientNom\" IS NOT NULL)"};
@@ -1236,6 +1251,29 @@ void rebuild(store::Store& db, bool force) {
                 c.exec("INSERT INTO " + quoteIdentifier(s.name) + " (" + summaryColumns(s) + ") " +
                        summaryRebuildSelect(s));
                 summarySetVersion(c, s.name, summaryCurrentVersion(s));
+            }
+        });
+    });
+}
+
+void rewriteWithSummariesRebuilt(store::Store& db, const std::string& source, const std::function<void()>& write) {
+    std::vector<const SummaryDefinition*> kept;
+    for (const auto& s : summaryDefinitions())
+        if (s.source == source) kept.push_back(&s);
+    db.writeTxn([&] {
+        db.withWriteConnection([&](SqliteConnection& c) {
+            summaryEnsureVersionsTable(c);
+            for (const SummaryDefinition* s : kept)
+                for (const char* op : {"INSERT", "UPDATE", "DELETE"})
+                    c.exec("DROP TRIGGER IF EXISTS " + quoteIdentifier("_sum_" + std::string(s->name) + "_" + op));
+        });
+        write();
+        db.withWriteConnection([&](SqliteConnection& c) {
+            for (const SummaryDefinition* s : kept) {
+                summaryCreate(c, *s, true);
+                c.exec("INSERT INTO " + quoteIdentifier(s->name) + " (" + summaryColumns(*s) + ") " +
+                       summaryRebuildSelect(*s));
+                summarySetVersion(c, s->name, summaryCurrentVersion(*s));
             }
         });
     });

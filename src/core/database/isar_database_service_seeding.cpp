@@ -1,7 +1,14 @@
 #include "core/database/isar_database_service_seeding.h"
 
 #include "core/database/isar_database_service_family.h"
+#include <limits>
+#include <unordered_map>
+
+#include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
+#include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/ventes/vente_isar.h"
+#include "platform/sqlite.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
 #include "core/database/isar_models/parametres/parametres_modules_isar.h"
 #include "core/database/isar_models/stocks/emplacement_isar.h"
@@ -134,6 +141,74 @@ void IsarSeedingOperations::migrateStockEmplacementUpdatedAt() {
             row.updatedAt = stamp;
             col.put(row);
         }
+    });
+}
+
+namespace {
+
+constexpr const char* kMigrationVenteLignesPrixAchat = "vente_lignes_prix_achat";
+
+// The data migrations done on this file, kept in the file itself so that a
+// copied or restored database carries what was done to it; never mirrored.
+void ensureMigrationsTable(SqliteConnection& c) {
+    c.exec("CREATE TABLE IF NOT EXISTS \"_data_migrations\" (\"name\" TEXT PRIMARY KEY, \"doneAt\" INTEGER NOT NULL) "
+           "WITHOUT ROWID");
+}
+
+bool migrationDone(store::Store& db, const std::string& name) {
+    bool done = false;
+    db.withWriteConnection([&](SqliteConnection& c) {
+        ensureMigrationsTable(c);
+        auto& st = c.prepare("SELECT 1 FROM \"_data_migrations\" WHERE \"name\" = ?");
+        st.bind(1, name);
+        done = st.step();
+        st.reset();
+    });
+    return done;
+}
+
+void markMigrationDone(store::Store& db, const std::string& name) {
+    db.withWriteConnection([&](SqliteConnection& c) {
+        ensureMigrationsTable(c);
+        c.execute("INSERT OR IGNORE INTO \"_data_migrations\" (\"name\", \"doneAt\") VALUES (?, ?)",
+                  {name, DateTime::now().microsecondsSinceEpoch()});
+    });
+}
+
+}  // namespace
+
+void IsarSeedingOperations::migrateVenteLignesPrixAchat() {
+    auto db = service().database();
+    if (!db) return;
+    db->writeTxn([&] {
+        if (migrationDone(*db, kMigrationVenteLignesPrixAchat)) return;
+        std::unordered_map<std::string, double> prixAchat;
+        for (const auto& a : db->collection<ArticleIsar>().findAll()) prixAchat.emplace(a.businessId, a.prixAchat);
+        // Pages by storage key, so that a large history is never held whole.
+        summaries::rewriteWithSummariesRebuilt(*db, VenteIsar::schema().name(), [&] {
+            constexpr std::int64_t kPage = 2000;
+            auto col = db->collection<VenteIsar>();
+            for (std::int64_t from = std::numeric_limits<std::int64_t>::min() + 1;;) {
+                auto rows = col.query()
+                                .where(store::Filter::keyBetween(from, std::numeric_limits<std::int64_t>::max()))
+                                .limit(kPage)
+                                .findAll();
+                for (auto& row : rows) {
+                    bool filled = false;
+                    for (auto& l : row.lignes) {
+                        if (l.prixAchat) continue;
+                        const auto a = prixAchat.find(l.articleId);
+                        if (a == prixAchat.end()) continue;
+                        l.prixAchat = a->second;
+                        filled = true;
+                    }
+                    if (filled) col.put(row);
+                }
+                if (static_cast<std::int64_t>(rows.size()) < kPage) break;
+                from = rows.back().id + 1;
+            }
+        });
+        markMigrationDone(*db, kMigrationVenteLignesPrixAchat);
     });
 }
 

@@ -14,6 +14,14 @@ public:
     // same stamp of the application clock, in one write transaction; no other
     // field changes. Failures reach the caller.
     void migrateStockEmplacementUpdatedAt();
+    // Once per database file: gives every sale line without a purchase
+    // price its article's current one (a line whose article is gone stays
+    // without), then recomputes the sales summaries once, all in one write
+    // transaction that also records the migration as done. The rows keep
+    // their modification stamps and raise no change event: nothing is
+    // pushed to the cloud, and an edit made at another site still wins over
+    // the filled copy. Failures reach the caller; nothing is then kept.
+    void migrateVenteLignesPrixAchat();
     // Removes, in one write transaction and without deletion-log rows, the
     // audit entries stamped before 1980-01-01 00:00:00 UTC or after
     // 2100-12-31 23:59:59 UTC (the bounds themselves stay). Never throws: a

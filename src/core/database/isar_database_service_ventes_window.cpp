@@ -6,6 +6,8 @@
 // text, a value of an unexpected kind, a number out of range) is read by the
 // store's own decoding instead, so the answer is always the full read's.
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,6 +37,27 @@ double VenteWindowRow::sousTotal() const {
 
 double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
 
+bool isNomModeTiersPayant(std::string_view nomMode) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!nomMode.empty() && blank(nomMode.front())) nomMode.remove_prefix(1);
+    while (!nomMode.empty() && blank(nomMode.back())) nomMode.remove_suffix(1);
+    constexpr std::string_view kTiers = "tiers payant";
+    if (nomMode.size() != kTiers.size()) return false;
+    for (std::size_t i = 0; i < kTiers.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(nomMode[i])) != kTiers[i]) return false;
+    return true;
+}
+
+double VenteWindowRow::partTiers() const {
+    double tiers = 0;
+    for (const auto& p : paiements)
+        if (p.tiersPayant) tiers += p.montant;
+    const double net = sousTotal() - remiseMontant();
+    return std::clamp(tiers, 0.0, std::max(net, 0.0));
+}
+
+double VenteWindowRow::partClient() const { return sousTotal() - remiseMontant() - partTiers(); }
+
 VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
     VenteWindowRow out{.id = v.id, .reference = v.reference, .date = v.date, .statut = v.statut, .clientId = v.clientId,
                        .clientNom = v.clientNom, .validatedBy = v.validatedBy, .createdByName = v.createdByName,
@@ -44,7 +67,9 @@ VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
         out.lignes.push_back({.articleId = l.articleId, .articleNom = l.articleNom, .quantite = l.quantite,
                               .prixUnitaireHT = l.prixUnitaireHT, .remise = l.remise, .prixAchat = l.prixAchat});
     out.paiements.reserve(v.paiements.size());
-    for (const auto& p : v.paiements) out.paiements.push_back({.type = p.type, .montant = p.montant});
+    for (const auto& p : v.paiements)
+        out.paiements.push_back(
+            {.type = p.type, .montant = p.montant, .tiersPayant = p.nomMode && isNomModeTiersPayant(*p.nomMode)});
     return out;
 }
 
@@ -85,11 +110,13 @@ std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowL
     scanner.reset(text);
     const bool ok = scanner.scan(
         [&](bool object) { out.push_back(object ? absent : VenteWindowRow::Paiement{}); },
-        [](std::string_view k) { return k == "type" || k == "montant"; },
+        [](std::string_view k) { return k == "type" || k == "montant" || k == "nomMode"; },
         [&](std::string_view k, const WindowScalar& v) {
             auto& p = out.back();
             if (k == "montant") {
                 p.montant = v.asDouble();
+            } else if (k == "nomMode") {
+                p.tiersPayant = v.kind == WindowScalar::Kind::text && isNomModeTiersPayant(v.text);
             } else {
                 p.type = v.kind == WindowScalar::Kind::text
                              ? enumFromNameOr<ventes::TypePaiement>(v.text, ventes::TypePaiement::especes)
@@ -117,7 +144,8 @@ std::vector<VenteWindowRow::Paiement> windowPaiements(WindowListScanner& scanner
     std::vector<VenteWindowRow::Paiement> out;
     for (const auto& p : store::StoreCodec<std::vector<PaiementEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<PaiementEmbedded>>()))
-        out.push_back({.type = p.type, .montant = p.montant});
+        out.push_back({.type = p.type, .montant = p.montant,
+                       .tiersPayant = p.nomMode && isNomModeTiersPayant(*p.nomMode)});
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -57,6 +58,12 @@ void rebuild(store::Store& db, bool force = false);
 // The same on a worker of its own, when some summary is stale (none on a
 // client machine, whose reports read the server's).
 void rebuildInBackground(std::shared_ptr<store::Store> db);
+// Runs `write`, a bulk rewrite of the documents of the table `source`, with
+// that table's summaries set aside, then rebuilds those summaries once from
+// the documents, all in one write transaction: a rewrite of a year of
+// documents costs one recomputation rather than one trigger run per row, and
+// a failure leaves documents and summaries as they were.
+void rewriteWithSummariesRebuilt(store::Store& db, const std::string& source, const std::function<void()>& write);
 bool isReady(store::Store& db, const std::string& summary);
 bool allReady(store::Store& db);
 
@@ -70,7 +77,7 @@ inline constexpr const char* kEntriesUnreadable = "_sum_entries_unreadable";
 inline constexpr const char* kArticlesByCategory = "_sum_articles_by_category";
 // Sales (every status): by local day, hour and status (amount, margin, lines);
 // by month, status and seller (amount); paid sales by month and client
-// (amount); the lines by month, status and article (gross, net, quantity).
+// (the client's own share, a payer organisation's payments left out); the lines by month, status and article (gross, net, quantity).
 inline constexpr const char* kSalesByHour = "_sum_sales_hours";
 inline constexpr const char* kSalesBySeller = "_sum_sales_sellers";
 inline constexpr const char* kSalesByClient = "_sum_sales_clients";

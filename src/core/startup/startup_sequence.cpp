@@ -181,6 +181,7 @@ StartupOutcome StartupSequence::perform() {
             feed().setupIsarWatchers();
             publish(kSyncing);
             db.migrateStockEmplacementUpdatedAt();
+            db.migrateVenteLignesPrixAchat();
             verifyAndFixClockOffset(preferences(), [this](const std::string& line) { print(line); });
             sync().startIfEnabled().get();
             audit().cleanupCorruptedAudits();

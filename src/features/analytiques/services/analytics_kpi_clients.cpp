@@ -22,7 +22,8 @@ std::vector<TopClient> topClients(const Ventes& v) {
     for (const auto& s : v) {
         if (!estPayee(s) || !s.clientNom) continue;
         auto& c = acc.at(s.clientId ? *s.clientId : *s.clientNom);
-        c.ca += montant(s);
+        // The payer organisation's share is the payer's, not the client's.
+        c.ca += s.partClient();
         ++c.nbVentes;
         c.nom = *s.clientNom;
     }
@@ -58,7 +59,7 @@ double montantMoyenParClient(const Ventes& v) {
     for (const auto& s : v)
         if (estPayee(s) && s.clientId) {
             clients.insert(*s.clientId);
-            total += montant(s);
+            total += s.partClient();
         }
     return clients.empty() ? 0.0 : total / static_cast<double>(clients.size());
 }

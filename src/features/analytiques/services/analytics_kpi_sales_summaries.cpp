@@ -108,15 +108,16 @@ void ksumFoldMonth(KsumMonths& out, const VenteWindowRow& v, int sign) {
     if (st == KsumStatut::payee) {
         out.caVendeur.at(v.createdByName).second += m;
         out.nbVendeur.at(v.createdByName) += sign;
+        const double partClient = v.partClient() * sign;
         if (v.clientNom) {
             auto& c = out.clients.at(v.clientId ? *v.clientId : *v.clientNom);
-            c.ca += m;
+            c.ca += partClient;
             c.nbVentes += sign;
             if (sign > 0) c.nom = *v.clientNom;
         }
         if (v.clientId) {
             out.clientIds[*v.clientId] += sign;
-            out.caClientsId += m;
+            out.caClientsId += partClient;
         }
         for (const auto& l : v.lignes) {
             const double pq = l.prixUnitaireHT * l.quantite * sign;

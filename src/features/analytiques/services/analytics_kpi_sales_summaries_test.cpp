@@ -65,6 +65,10 @@ TEST_F(SalesSummaryTest, EveryRoadKeepsTheSalesSummariesExact) {
     s2.createdByName = "Carl";
     service->updateVente(s2);
     expectExact("a cancellation and a correction");
+    s2 = *service->getVenteById("s2");
+    s2.paiements.push_back({.id = "s2-t", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 20});
+    service->updateVente(s2);  // only the payments change: the client's share does
+    expectExact("a payer organisation's payment added");
 
     auto row = *db().collection<VenteIsar>().getBy("businessId", "s2");
     db().collection<VenteIsar>().put(row);
@@ -233,8 +237,18 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
             std::optional<std::string> clientId, clientNom;
             if (c % 4 != 0) clientId = "c" + std::to_string(c);
             if (c % 5 != 0) clientNom = "Client " + std::to_string(c);
-            service->addVente(sale("s" + std::to_string(i), date, statuts[rng() % 8], "Vendeur " + std::to_string(rng() % 6),
-                                   clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0));
+            auto v = sale("s" + std::to_string(i), date, statuts[rng() % 8], "Vendeur " + std::to_string(rng() % 6),
+                          clientId, clientNom, std::move(lignes), rng() % 5 == 0 ? 2.5 : 0);
+            // Some covered by a payer organisation, its mode written in any
+            // case, once for more than the sale: the client keeps only the rest.
+            if (i % 9 == 2) {
+                const char* modes[] = {"Tiers payant", " tiers PAYANT ", "Tiers payant"};
+                const double part = i % 27 == 20 ? 1e6 : 0.8 * std::max(0.0, v.sousTotal() - v.remiseMontant());
+                v.paiements.push_back({.id = v.id + "-t", .type = ventes::TypePaiement::avoir,
+                                       .nomMode = modes[i / 9 % 3], .montant = part});
+                v.paiements.push_back({.id = v.id + "-e", .type = ventes::TypePaiement::especes, .montant = 10});
+            }
+            service->addVente(v);
         }
     });
     // Sales in the parts of the edge days and months that lie outside the
@@ -262,6 +276,55 @@ TEST_F(SalesSummaryTest, TheIndicatorsEqualTheOnesComputedFromTheSales) {
         SCOPED_TRACE(p.name);
         expectSameIndicators(kpis.getIndicateursForPeriod(p.debut, p.fin), kpis.getIndicateursFromDocuments(p.debut, p.fin));
     }
+}
+
+// Sales stored before the lines kept their purchase price: the start-up
+// migration gives each empty one its article's current price (a price kept
+// at the time of sale stays, a line of an article gone stays empty), the
+// margin follows in the summaries and in the documents' reading alike, the
+// rows keep their stamps (nothing goes to the cloud) and a second run writes
+// nothing.
+TEST_F(SalesSummaryTest, OldSalesGetTheirArticlesPurchasePriceOnceAndTheMarginFollows) {
+    service->addArticle({.id = "a1", .nom = "Cahier", .prixAchat = 60});
+    service->addArticle({.id = "a3", .nom = "Stylo", .prixAchat = 150});
+    const DateTime jour = DateTime::local(2025, 4, 10, 10);
+    service->addVente(sale("s1", jour, VS::payee, "Alice", "c1", "Client Un",
+                           {line("a1", 2, 100), line("a3", 1, 200, 0, 120.0)}));
+    service->addVente(sale("s2", jour, VS::payee, "Alice", std::nullopt, std::nullopt, {line("gone", 1, 50)}));
+    service->addVente(sale("s3", jour, VS::annulee, "Bob", std::nullopt, std::nullopt, {line("a1", 1, 100)}));
+    // The old shape: no purchase price member at all on the lines that had none.
+    db().withWriteConnection([&](SqliteConnection& c) {
+        c.exec(R"(UPDATE "VenteIsar" SET "lignes" = (SELECT json_group_array(CASE WHEN json_extract(value, '$.prixAchat')
+                  IS NULL THEN json_remove(value, '$.prixAchat') ELSE json(value) END) FROM json_each("lignes")))");
+    });
+    ASSERT_EQ(service->getVenteById("s1")->lignes.size(), 2u);
+    const auto stampsBefore = service->rowStamps(VenteIsar::schema(), db().collection<VenteIsar>().findAll()[0].id);
+    const std::size_t eventsBefore = events().size();
+    AnalyticsKpiService kpis(*service);
+    const DateTime debut = DateTime::local(2025, 4, 1), fin = DateTime::local(2025, 4, 30, 23, 59, 59);
+    EXPECT_DOUBLE_EQ(kpis.getIndicateursForPeriod(debut, fin).margeBrute, (100.0 * 2 + 80) + 50);
+
+    service->migrateVenteLignesPrixAchat();
+
+    const auto s1 = *service->getVenteById("s1");
+    EXPECT_EQ(s1.lignes[0].prixAchat, 60);
+    EXPECT_EQ(s1.lignes[1].prixAchat, 120);
+    EXPECT_FALSE(service->getVenteById("s2")->lignes[0].prixAchat);
+    EXPECT_EQ(service->getVenteById("s3")->lignes[0].prixAchat, 60);
+    const double marge = (100.0 - 60) * 2 + (200 - 120) + 50;
+    EXPECT_DOUBLE_EQ(kpis.getIndicateursForPeriod(debut, fin).margeBrute, marge);
+    EXPECT_DOUBLE_EQ(kpis.getIndicateursFromDocuments(debut, fin).margeBrute, marge);
+    ASSERT_TRUE(summaries::allReady(db()));
+    expectExact("after the migration");
+    const auto stampsAfter = service->rowStamps(VenteIsar::schema(), db().collection<VenteIsar>().findAll()[0].id);
+    ASSERT_TRUE(stampsBefore && stampsAfter);
+    EXPECT_EQ(stampsAfter->modifiedAt, stampsBefore->modifiedAt);
+    EXPECT_EQ(stampsAfter->changedAt, stampsBefore->changedAt);
+    EXPECT_EQ(events().size(), eventsBefore);
+
+    const auto revision = service->collectionRevision(VenteIsar::schema());
+    service->migrateVenteLignesPrixAchat();
+    EXPECT_EQ(service->collectionRevision(VenteIsar::schema()), revision);
 }
 
 }  // namespace

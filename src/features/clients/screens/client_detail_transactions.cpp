@@ -3,6 +3,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "features/facturation/services/facturation_service.h"
 #include "platform/enum_table.h"
 #include "platform/log.h"
 
@@ -34,7 +35,8 @@ double clientDetailMontantVente(const ventes::Vente& v) {
         const double produit = l.quantite * l.prixUnitaireHT;
         brut += produit - produit * l.remise / 100.0;
     }
-    return brut * (1 - v.remiseGlobale / 100.0);
+    // What a payer organisation covers is the payer's purchase, not the client's.
+    return brut * (1 - v.remiseGlobale / 100.0) - facturation::FacturationService::partTiersPayantVente(v);
 }
 
 ClientDetailStatut clientDetailStatut(ventes::StatutVente s) {
@@ -85,9 +87,10 @@ std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente
                                                  const std::vector<devis::Devis>& devis) {
     std::vector<Transaction> out;
     try {
-        std::set<std::string> references;
+        std::set<std::string> references, venteIds;
         for (const auto& v : ventes) {
             references.insert(v.reference);
+            venteIds.insert(v.id);
             try {
                 const auto s = clientDetailStatut(v.statut);
                 out.push_back({.id = v.id, .reference = v.reference, .type = "vente", .date = v.date,
@@ -100,7 +103,11 @@ std::vector<Transaction> consolidateTransactions(const std::vector<ventes::Vente
             }
         }
         for (const auto& f : factures) {
+            // A sale's invoice and the credit note of its cancellation are
+            // the sale's: it is counted once, as the sale.
             if (references.contains(f.numero)) continue;
+            if (f.origine == facturation::OrigineFacture::vente && f.origineId && venteIds.contains(*f.origineId)) continue;
+            if (f.referenceExterne && references.contains(*f.referenceExterne)) continue;
             try {
                 const auto s = clientDetailStatut(f.statut);
                 out.push_back({.id = f.id, .reference = f.numero, .type = "facture", .date = f.dateFacture,

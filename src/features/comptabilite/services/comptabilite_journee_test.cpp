@@ -15,6 +15,8 @@
 #include "features/facturation/services/facturation_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/tresorerie/services/depot_compte_client.h"
+#include "features/analytiques/services/analytics_kpi_service.h"
+#include "features/clients/screens/client_detail_transactions.h"
 #include "features/tresorerie/services/tresorerie_service.h"
 #include "features/users/services/user_service.h"
 #include "features/ventes/services/caisse_notices.h"
@@ -394,6 +396,28 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
     // No credit note waits for an entry it must never get.
     EXPECT_TRUE(compta->facturesSansEcriture().empty());
     EXPECT_EQ(compta->posterFacturesSansEcriture(), 0);
+
+    // What each client bought is the client's own share, the same in the
+    // client list, the client file's "Total achats" and analytics' clients:
+    // cli-2 paid 2 000 of the 10 000 its payer covered at 80 %, and the
+    // cancelled sales count nowhere.
+    const std::map<std::string, double> achats{{"cli-1", 5000}, {"cli-2", 2000}, {"cli-3", 5000}};
+    for (const auto& [id, montant] : achats) {
+        EXPECT_DOUBLE_EQ(service->getClientModelById(id)->totalAchats, montant) << id;
+        double total = 0;
+        for (const auto& t : clients::consolidateTransactions(service->getVentesByClient(id),
+                                                              fs->getFacturesByClient(id), {}))
+            if (t.achat) total += t.montant;
+        EXPECT_DOUBLE_EQ(total, montant) << id;
+    }
+    analytiques::AnalyticsKpiService kpis(*service);
+    const DateTime fin = DateTime::fromMicrosecondsSinceEpoch(clock->nowMicrosecondsUtc());
+    const DateTime debut = DateTime::fromMicrosecondsSinceEpoch(fin.microsecondsSinceEpoch() - 86400000000LL);
+    for (const auto& indicateurs :
+         {kpis.getIndicateursForPeriod(debut, fin), kpis.getIndicateursFromDocuments(debut, fin)}) {
+        ASSERT_EQ(indicateurs.topClients.size(), achats.size());
+        for (const auto& c : indicateurs.topClients) EXPECT_DOUBLE_EQ(c.ca, achats.at(c.nom.substr(7))) << c.nom;
+    }
 }
 
 }  // namespace

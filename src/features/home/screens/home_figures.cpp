@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 #include "core/currency/app_constants.h"
 #include "core/database/isar_database_service_native.h"
+#include "core/database/isar_database_summaries.h"
+#include "core/database/store/store.h"
+#include "platform/sqlite.h"
 #include "platform/enum_table.h"
 
 namespace tavrin::home {
@@ -68,6 +72,22 @@ bool inPeriod(const Sale& v, const Period& p) {
     return !v.date.isBefore(p.start) && !v.date.isAfter(p.end);
 }
 
+// The rankings' order, the same whichever way the figures were summed: the
+// larger figure first (compared to the ten-thousandth, as the summaries keep
+// it), then the name, so that equal figures always rank alike.
+std::int64_t rankUnits(double v) { return std::llround(v * 10000.0); }
+bool clientBefore(const TopClient& a, const TopClient& b) {
+    const auto ra = rankUnits(a.revenue), rb = rankUnits(b.revenue);
+    return ra != rb ? ra > rb : a.name < b.name;
+}
+bool articleBefore(const TopArticle& a, const TopArticle& b) {
+    const auto qa = rankUnits(a.quantity), qb = rankUnits(b.quantity);
+    return qa != qb ? qa > qb : a.name < b.name;
+}
+
+double clientShare(const VenteWindowRow& v) { return v.partClient(); }
+double clientShare(const Vente& v) { return VenteWindowRow::of(v).partClient(); }
+
 template <class Sale>
 std::vector<TopClient> rankClients(const std::vector<Sale>& sales, const Period& year) {
     // Groups in first-seen order, found by key in a hash map.
@@ -79,10 +99,10 @@ std::vector<TopClient> rankClients(const std::vector<Sale>& sales, const Period&
         auto [it, inserted] = index.try_emplace(key, groups.size());
         if (inserted) groups.push_back(TopClient{.name = *v.clientNom});
         TopClient& c = groups[it->second];
-        c.revenue += v.sousTotal() - v.remiseMontant();
+        c.revenue += clientShare(v);
         c.sales += 1;
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.revenue > b.revenue; });
+    std::stable_sort(groups.begin(), groups.end(), clientBefore);
     if (groups.size() > 5) groups.resize(5);
     return groups;
 }
@@ -102,7 +122,7 @@ std::vector<TopArticle> rankArticles(const std::vector<Sale>& sales, const Perio
             g.revenue += brut - brut * l.remise / 100.0;
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.quantity > b.quantity; });
+    std::stable_sort(groups.begin(), groups.end(), articleBefore);
     if (groups.size() > 5) groups.resize(5);
     return groups;
 }
@@ -199,6 +219,140 @@ void ModuleFigures::mergeFrom(const ModuleFigures& n) {
     if (n.clients) clients = n.clients;
 }
 
+namespace {
+
+// What the home pages read of the sales beyond the day: the paid sales'
+// turnover and count of each of the six months, and the year's rankings.
+struct SalesMonths {
+    std::vector<double> caByMonth;
+    std::vector<std::int64_t> ventesByMonth;
+    std::vector<TopClient> topClients;
+    std::vector<TopArticle> topArticles;
+    // The documents' road reads the day with the rest: its sales, kept.
+    std::optional<std::vector<VenteWindowRow>> sales;
+};
+
+// From the sales themselves: one window read of the months and (rankings) the year.
+SalesMonths salesMonthsFromDocuments(IsarDatabaseService& db, const std::vector<Period>& months, const Period& year,
+                                     bool rankings) {
+    SalesMonths out;
+    out.caByMonth.assign(months.size(), 0.0);
+    out.ventesByMonth.assign(months.size(), 0);
+    const DateTime from = rankings && year.start.isBefore(months.front().start) ? year.start : months.front().start;
+    const DateTime to = rankings && months.back().end.isBefore(year.end) ? year.end : months.back().end;
+    std::vector<VenteWindowRow> sales = db.readVentesWindow(from, to);
+    // A sale whose lines cannot be read is no sale of nothing: the months and
+    // the rankings leave it out, as the summaries do.
+    const auto illisible = [](const VenteWindowRow& v) { return v.lignesIllisibles; };
+    for (const VenteWindowRow& v : sales) {
+        if (v.statut != StatutVente::payee || v.lignesIllisibles) continue;
+        for (std::size_t i = 0; i < months.size(); ++i)
+            if (within(v, months[i])) {
+                out.caByMonth[i] += net(v);
+                out.ventesByMonth[i] += 1;
+            }
+    }
+    if (rankings) {
+        std::vector<VenteWindowRow> lisibles;
+        const bool tous = std::none_of(sales.begin(), sales.end(), illisible);
+        if (!tous) std::remove_copy_if(sales.begin(), sales.end(), std::back_inserter(lisibles), illisible);
+        out.topClients = topClients(tous ? sales : lisibles, year);
+        out.topArticles = topArticles(tous ? sales : lisibles, year);
+    }
+    out.sales = std::move(sales);
+    return out;
+}
+
+std::int64_t monthKey(const DateTime& t) { return t.year() * 100LL + t.month(); }
+
+// From the sales summaries: the periods are whole local months, so their
+// month buckets hold them exactly. Amounts are summed in the summaries'
+// integer units, as the documents' own sums.
+SalesMonths salesMonthsFromSummaries(store::Store& store, const std::vector<Period>& months, const Period& year,
+                                     bool rankings) {
+    SalesMonths out;
+    out.caByMonth.assign(months.size(), 0.0);
+    out.ventesByMonth.assign(months.size(), 0);
+    const auto units = [](std::int64_t u) { return static_cast<double>(u) / summaries::kSummaryUnits; };
+    store.withReadConnection([&](SqliteConnection& c) {
+        auto& st = c.prepare("SELECT \"month\", SUM(\"montant\"), SUM(\"n\") FROM " +
+                             quoteIdentifier(summaries::kSalesBySeller) +
+                             " WHERE \"statut\" = 'payee' AND \"month\" BETWEEN ? AND ? GROUP BY \"month\"");
+        st.bind(1, monthKey(months.front().start));
+        st.bind(2, monthKey(months.back().start));
+        while (st.step()) {
+            const std::int64_t m = st.columnInt(0);
+            for (std::size_t i = 0; i < months.size(); ++i)
+                if (monthKey(months[i].start) == m) {
+                    out.caByMonth[i] = units(st.columnInt(1));
+                    out.ventesByMonth[i] = st.columnInt(2);
+                }
+        }
+        st.reset();
+        if (!rankings) return;
+        const std::int64_t first = monthKey(year.start), last = monthKey(year.end);
+        // Newest month first, as the sales are met newest first.
+        {
+            std::vector<std::pair<TopClient, std::int64_t>> groups;
+            std::unordered_map<std::string, std::size_t> index;
+            auto& q = c.prepare("SELECT \"hasId\", \"clientId\", \"clientNom\", \"montant\", \"n\" FROM " +
+                                quoteIdentifier(summaries::kSalesByClient) +
+                                " WHERE \"hasNom\" = 1 AND \"month\" BETWEEN ? AND ? ORDER BY \"month\" DESC");
+            q.bind(1, first);
+            q.bind(2, last);
+            while (q.step()) {
+                const std::string nom = q.columnText(2);
+                const std::string key = q.columnInt(0) != 0 ? "id:" + q.columnText(1) : "nom:" + nom;
+                auto [it, inserted] = index.try_emplace(key, groups.size());
+                if (inserted) groups.push_back({TopClient{.name = nom}, 0});
+                groups[it->second].second += q.columnInt(3);
+                groups[it->second].first.sales += q.columnInt(4);
+            }
+            q.reset();
+            for (auto& [client, montant] : groups) {
+                client.revenue = units(montant);
+                out.topClients.push_back(std::move(client));
+            }
+            std::stable_sort(out.topClients.begin(), out.topClients.end(), clientBefore);
+            if (out.topClients.size() > 5) out.topClients.resize(5);
+        }
+        {
+            std::vector<std::pair<TopArticle, std::pair<std::int64_t, std::int64_t>>> groups;
+            std::unordered_map<std::string, std::size_t> index;
+            auto& q = c.prepare("SELECT \"articleNom\", \"net\", \"quantite\" FROM " +
+                                quoteIdentifier(summaries::kSalesByArticle) +
+                                " WHERE \"statut\" = 'payee' AND \"month\" BETWEEN ? AND ? ORDER BY \"month\" DESC");
+            q.bind(1, first);
+            q.bind(2, last);
+            while (q.step()) {
+                const std::string nom = q.columnText(0);
+                auto [it, inserted] = index.try_emplace(nom, groups.size());
+                if (inserted) groups.push_back({TopArticle{.name = nom}, {0, 0}});
+                groups[it->second].second.first += q.columnInt(1);
+                groups[it->second].second.second += q.columnInt(2);
+            }
+            q.reset();
+            for (auto& [article, sums] : groups) {
+                article.revenue = units(sums.first);
+                article.quantity = units(sums.second);
+                out.topArticles.push_back(std::move(article));
+            }
+            std::stable_sort(out.topArticles.begin(), out.topArticles.end(), articleBefore);
+            if (out.topArticles.size() > 5) out.topArticles.resize(5);
+        }
+    });
+    return out;
+}
+
+bool salesSummariesReady(IsarDatabaseService& db) {
+    if (!db.hasDatabase()) return false;
+    for (const char* name : {summaries::kSalesBySeller, summaries::kSalesByClient, summaries::kSalesByArticle})
+        if (!summaries::isReady(db.isar(), name)) return false;
+    return true;
+}
+
+}  // namespace
+
 Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const FigureRequest& r) {
     Figures out;
     try {
@@ -206,27 +360,27 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
             const Period day = dayPeriod(r.now);
             const std::vector<Period> months = sixMonths(r.now);
             const Period year = yearPeriod(r.now);
-            // One read covers the day, the six months and the year; a busy
-            // shop has a hundred thousand sales a year.
-            const DateTime from = r.dashboard && r.admin && year.start.isBefore(months.front().start)
-                                      ? year.start
-                                      : months.front().start;
-            const DateTime to = r.dashboard && r.admin ? year.end : months.back().end;
-            const std::vector<VenteWindowRow> sales = db.readVentesWindow(from, to);
+            const bool rankings = r.dashboard && r.admin;
+            // A busy shop has a hundred thousand sales a year: where the
+            // machine keeps the sales summaries the months and the year are
+            // read from them, and only the day's sales are read.
+            SalesMonths sm = !r.fromDocuments && salesSummariesReady(db)
+                                 ? salesMonthsFromSummaries(db.isar(), months, year, rankings)
+                                 : salesMonthsFromDocuments(db, months, year, rankings);
+            // The day lies in the current month, which the documents' road has read already.
+            const std::vector<VenteWindowRow> sales =
+                sm.sales ? std::move(*sm.sales) : db.readVentesWindow(day.start, day.end);
             const std::vector<std::string> labels = sixMonthLabels(r.now);
 
             if (r.admin) {
                 AdminFigures a;
                 a.monthLabels = labels;
-                a.caByMonth.assign(months.size(), 0.0);
+                a.caByMonth = sm.caByMonth;
                 for (const VenteWindowRow& v : sales) {
                     // The split shares out the turnover beside it: the
                     // payments of the day's paid sales, no cancelled sale's.
                     if (v.statut == StatutVente::payee && within(v, day))
                         for (const auto& p : v.paiements) a.paymentTotals[p.type] += p.montant;
-                    if (v.statut == StatutVente::payee)
-                        for (std::size_t i = 0; i < months.size(); ++i)
-                            if (within(v, months[i])) a.caByMonth[i] += net(v);
                 }
                 if (s.salesStats) {
                     const Json st = s.salesStats();
@@ -244,29 +398,25 @@ Figures loadFigures(IsarDatabaseService& db, const FigureSources& s, const Figur
                 if (r.dashboard) {
                     if (s.treasuryStats) a.soldeTresorerie = num(s.treasuryStats(), "soldeTotal");
                     if (s.lowStockArticles) a.lowStock = s.lowStockArticles();
-                    a.topClients = topClients(sales, year);
-                    a.topArticles = topArticles(sales, year);
+                    a.topClients = sm.topClients;
+                    a.topArticles = sm.topArticles;
                 }
                 out.admin = std::move(a);
             } else {
                 PosFigures p;
                 p.monthLabels = labels;
-                p.ventesByMonth.assign(months.size(), 0);
+                p.ventesByMonth = sm.ventesByMonth;
                 for (const VenteWindowRow& v : sales) {
-                    if (within(v, day)) {
-                        if (v.statut == StatutVente::annulee) {
-                            ++p.annulees;
-                        } else {
-                            ++p.jour;
-                            if (v.statut == StatutVente::payee) {
-                                ++p.payees;
-                                for (const auto& pay : v.paiements) p.paymentCounts[pay.type] += 1;
-                            }
+                    if (!within(v, day)) continue;
+                    if (v.statut == StatutVente::annulee) {
+                        ++p.annulees;
+                    } else {
+                        ++p.jour;
+                        if (v.statut == StatutVente::payee) {
+                            ++p.payees;
+                            for (const auto& pay : v.paiements) p.paymentCounts[pay.type] += 1;
                         }
                     }
-                    if (v.statut == StatutVente::payee)
-                        for (std::size_t i = 0; i < months.size(); ++i)
-                            if (within(v, months[i])) p.ventesByMonth[i] += 1;
                 }
                 out.pos = std::move(p);
             }

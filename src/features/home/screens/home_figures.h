@@ -77,7 +77,8 @@ struct TopArticle {
     std::string name;
     double quantity = 0;
 };
-// Up to five of each, from the paid sales of `sales` dated within `year`.
+// Up to five of each, from the paid sales of `sales` dated within `year`; a
+// client's revenue is its own share, a payer organisation's left out.
 std::vector<TopClient> topClients(const std::vector<ventes::Vente>& sales, const Period& year);
 std::vector<TopArticle> topArticles(const std::vector<ventes::Vente>& sales, const Period& year);
 std::vector<TopClient> topClients(const std::vector<VenteWindowRow>& sales, const Period& year);
@@ -158,11 +159,16 @@ struct FigureRequest {
     ModuleFlags flags;
     bool dashboard = false;  // the dashboard reads the month, the year's rankings and the alerts too
     DateTime now;
+    // The months and the year from the sales themselves even where the
+    // machine keeps their summaries (the check the summaries are held to).
+    bool fromDocuments = false;
 };
 
-// The whole figure load of a home page: one window read of the sales for the
-// day, the six months and (dashboard) the year, bucketed in memory. Blocking: run
-// it on a worker. Never throws; a failure ends the load (see Figures).
+// The whole figure load of a home page: the day's sales read and bucketed in
+// memory; the six months and (dashboard) the year's rankings from the sales
+// summaries of the machine holding the database when they are ready, else
+// from one window read of the sales. Blocking: run it on a worker. Never
+// throws; a failure ends the load (see Figures).
 Figures loadFigures(IsarDatabaseService& db, const FigureSources& sources, const FigureRequest& request);
 
 // "CA du mois" trend: this month against the previous one, as a signed whole

@@ -1,7 +1,8 @@
 // The dashboard's figure load of a busy shop: a hundred thousand paid sales
-// over the year, read once and bucketed in memory for the day, the six
-// months and the year's rankings; beside it the full read of the same sales,
-// the window read the load makes, and the raw column read under it.
+// over the year, the six months and the year's rankings read from the sales
+// summaries and the day's sales read whole; beside it the same load from the
+// sales themselves (one window read bucketed in memory), the full read of
+// the same sales, the window read, and the raw column read under it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -44,7 +45,13 @@ void homeBenchFill(IsarDatabaseService& s, std::int64_t n, const DateTime& now) 
                 v.lignes.push_back({.id = v.id + "-" + std::to_string(l), .articleId = "a" + std::to_string((i + l) % 300),
                                     .articleNom = "Article " + std::to_string((i + l) % 300), .quantite = 1.0 + l,
                                     .prixUnitaireHT = 500.0 + l * 100});
-            v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 1400});
+            if (i % 10 == 3) {
+                v.paiements.push_back({.id = v.id + "-t", .type = ventes::TypePaiement::avoir, .nomMode = "Tiers payant",
+                                       .montant = 1120});
+                v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 280});
+            } else {
+                v.paiements.push_back({.id = v.id + "-p", .type = ventes::TypePaiement::especes, .montant = 1400});
+            }
             auto row = VenteIsar::fromDomain(v);
             col.put(row);
         }
@@ -80,6 +87,20 @@ void BM_DashboardFiguresOfAYear(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DashboardFiguresOfAYear)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same figures from the sales themselves, as a machine without ready
+// summaries computes them.
+void BM_DashboardFiguresOfAYearFromTheSales(benchmark::State& state) {
+    HomeBenchShop shop("tavrin-bench-home-docs", state.range(0));
+    IsarDatabaseService& s = shop.service;
+    const DateTime& now = shop.now;
+    FigureSources sources;
+    for (auto _ : state) {
+        Figures f = loadFigures(s, sources, {.admin = true, .dashboard = true, .now = now, .fromDocuments = true});
+        benchmark::DoNotOptimize(f);
+    }
+}
+BENCHMARK(BM_DashboardFiguresOfAYearFromTheSales)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The one read the load makes, alone: what the bucketing adds is the difference.
 void BM_ReadAYearOfSales(benchmark::State& state) {

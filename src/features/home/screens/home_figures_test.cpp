@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/currency/app_constants.h"
@@ -125,6 +126,112 @@ TEST_F(HomeFiguresTest, TopClientsAndArticlesOfTheYear) {
     EXPECT_EQ(t[0].name, "Article a1");
     EXPECT_DOUBLE_EQ(t[0].quantity, 3);
     EXPECT_DOUBLE_EQ(t[0].revenue, 1800 + 100);
+}
+
+// The months and the year's rankings read from the summaries equal the ones
+// computed from the sales (paid, cancelled and pending sales, clients by id
+// or by name, discounts, a payer organisation's share, a sale of last year
+// and one of next month); a cancellation moves them in its own transaction.
+TEST_F(HomeFiguresTest, TheYearFromTheSummariesEqualsTheYearFromTheSales) {
+    const DateTime now = DateTime::local(2026, 9, 20, 10);
+    const StatutVente statuts[] = {StatutVente::payee, StatutVente::payee, StatutVente::annulee, StatutVente::payee,
+                                   StatutVente::validee};
+    service->isar().writeTxn([&] {
+        for (int i = 0; i < 120; ++i) {
+            Vente v = sale("s" + std::to_string(i), DateTime::local(2026, 1 + i % 9, 1 + i % 27, 8 + i % 12),
+                           statuts[i % 5], 100.0 + i * 7, 1 + i % 4, {pay(TypePaiement::especes, 50)}, i % 3 * 5.0);
+            v.lignes[0].articleNom = "Article " + std::to_string(i % 11);
+            v.lignes.push_back(LigneVente{.id = v.id + "-m", .articleId = "b", .articleNom = "Sac",
+                                          .quantite = 0.5, .prixUnitaireHT = 30});
+            v.remiseGlobale = i % 7 == 0 ? 2.5 : 0;
+            if (i % 4 != 0) v.clientId = "c" + std::to_string(i % 13);
+            if (i % 6 != 5) v.clientNom = (v.clientId ? "Client " : "Passant ") + std::to_string(i % 13);
+            if (i % 8 == 1) {
+                // 80 % covered by the payer organisation: only the rest is the client's.
+                Paiement tiers = pay(TypePaiement::credit, 0.8 * (v.sousTotal() - v.remiseMontant()));
+                tiers.nomMode = "Tiers payant";
+                v.paiements.push_back(tiers);
+            }
+            service->addVente(v);
+        }
+    });
+    Vente ancienne = sale("ly", DateTime::local(2025, 12, 31, 23, 30), StatutVente::payee, 7000);
+    ancienne.clientNom = "Client 1";
+    ancienne.clientId = "c1";
+    service->addVente(ancienne);
+    service->addVente(sale("next", DateTime::local(2026, 10, 1, 0, 0, 1), StatutVente::payee, 6000));
+    Vente couverte = sale("big", DateTime::local(2026, 7, 3, 11), StatutVente::payee, 200000);
+    couverte.clientId = "c1";
+    couverte.clientNom = "Client 1";
+    Paiement tiers = pay(TypePaiement::credit, 160000);
+    tiers.nomMode = "Tiers payant";
+    couverte.paiements = {pay(TypePaiement::especes, 40000), tiers};
+    service->addVente(couverte);
+
+    const auto expectSame = [&](const char* step, Figures& s) {
+        SCOPED_TRACE(step);
+        const FigureRequest admin{.admin = true, .dashboard = true, .now = now};
+        FigureRequest adminDocs = admin;
+        adminDocs.fromDocuments = true;
+        s = loadFigures(*service, sources, admin);
+        const Figures d = loadFigures(*service, sources, adminDocs);
+        ASSERT_TRUE(s.complete && d.complete) << s.error << d.error;
+        ASSERT_EQ(s.admin->caByMonth.size(), d.admin->caByMonth.size());
+        for (std::size_t i = 0; i < s.admin->caByMonth.size(); ++i)
+            EXPECT_NEAR(s.admin->caByMonth[i], d.admin->caByMonth[i], 1e-6) << i;
+        ASSERT_EQ(s.admin->topClients.size(), d.admin->topClients.size());
+        for (std::size_t i = 0; i < s.admin->topClients.size(); ++i) {
+            EXPECT_EQ(s.admin->topClients[i].name, d.admin->topClients[i].name) << i;
+            EXPECT_EQ(s.admin->topClients[i].sales, d.admin->topClients[i].sales) << i;
+            EXPECT_NEAR(s.admin->topClients[i].revenue, d.admin->topClients[i].revenue, 1e-6) << i;
+        }
+        ASSERT_EQ(s.admin->topArticles.size(), d.admin->topArticles.size());
+        for (std::size_t i = 0; i < s.admin->topArticles.size(); ++i) {
+            EXPECT_EQ(s.admin->topArticles[i].name, d.admin->topArticles[i].name) << i;
+            EXPECT_NEAR(s.admin->topArticles[i].quantity, d.admin->topArticles[i].quantity, 1e-9) << i;
+            EXPECT_NEAR(s.admin->topArticles[i].revenue, d.admin->topArticles[i].revenue, 1e-6) << i;
+        }
+        const FigureRequest pos{.pos = true, .now = now};
+        FigureRequest posDocs = pos;
+        posDocs.fromDocuments = true;
+        EXPECT_EQ(loadFigures(*service, sources, pos).pos->ventesByMonth,
+                  loadFigures(*service, sources, posDocs).pos->ventesByMonth);
+    };
+    Figures before;
+    expectSame("the year", before);
+    ASSERT_TRUE(before.admin);
+    // Of the covered sales only the client's 20 % is the client's revenue.
+    const auto c1 = std::find_if(before.admin->topClients.begin(), before.admin->topClients.end(),
+                                 [](const TopClient& c) { return c.name == "Client 1"; });
+    ASSERT_NE(c1, before.admin->topClients.end());
+    double attendu = 0;
+    for (const auto& v : service->getVentes()) {
+        if (v.statut != StatutVente::payee || v.clientId != "c1" || !v.clientNom || v.date.year() != 2026) continue;
+        const bool tiersPayant = std::any_of(v.paiements.begin(), v.paiements.end(),
+                                             [](const Paiement& p) { return p.nomMode == "Tiers payant"; });
+        attendu += (v.sousTotal() - v.remiseMontant()) * (tiersPayant ? 0.2 : 1.0);
+    }
+    EXPECT_GT(attendu, 40000);
+    EXPECT_NEAR(c1->revenue, attendu, 1e-6);
+
+    // A cancellation rolled back leaves the summaries as they were; one
+    // that ends takes the sale out of them in its own write.
+    Vente s3 = *service->getVenteById("s3");
+    const double avril = before.admin->caByMonth[0];
+    const double montant = s3.sousTotal() - s3.remiseMontant();
+    s3.statut = StatutVente::annulee;
+    EXPECT_THROW(service->isar().writeTxn([&] {
+        service->updateVente(s3);
+        throw std::runtime_error("interrompue");
+    }),
+                 std::runtime_error);
+    EXPECT_DOUBLE_EQ(loadFigures(*service, sources, {.admin = true, .dashboard = true, .now = now}).admin->caByMonth[0],
+                     avril);
+    service->updateVente(s3);
+    Figures after;
+    expectSame("after a cancellation", after);
+    ASSERT_TRUE(after.admin);
+    EXPECT_NEAR(after.admin->caByMonth[0], avril - montant, 1e-6);
 }
 
 TEST(HomeTrend, ThisMonthAgainstThePreviousOne) {

@@ -595,6 +595,7 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
     double articlesVendus = 0;
     std::vector<std::pair<std::string, EtatStat>> parArticle;
     std::vector<std::pair<std::string, EtatStat>> parClient;
+    std::vector<std::pair<std::string, EtatStat>> parTiers;
     auto stat = [](std::vector<std::pair<std::string, EtatStat>>& v, const std::string& key) -> EtatStat& {
         for (auto& e : v)
             if (e.first == key) return e.second;
@@ -612,9 +613,13 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
             a.quantite += l.quantite;
             a.montant += lineTotal(l);
         }
+        // A client covered by a payer organisation is shown what the client
+        // paid; the organisation's share is its own line.
+        const double couvert = std::clamp(coveredAmount(*v), 0.0, std::max(saleTotal(*v), 0.0));
         EtatStat& c = stat(parClient, v->clientNom ? *v->clientNom : std::string("Client de passage"));
         c.quantite += q;
-        c.montant += saleTotal(*v);
+        c.montant += saleTotal(*v) - couvert;
+        if (couvert > 0) stat(parTiers, kTiersPayant).montant += couvert;
         bool esp = false;
         bool cb = false;
         for (const Paiement& p : v->paiements) {
@@ -689,6 +694,7 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
     if (!parClient.empty()) {
         f.push_back(etatSection("CLIENTS", "x " + a, ca));
         for (const auto& [nom, st] : parClient) f.push_back(etatRow(nom, "x " + formatQty(st.quantite), amount(st.montant)));
+        for (const auto& [nom, st] : parTiers) f.push_back(etatRow(nom, "-", amount(st.montant)));
         f.push_back(gap(4));
     }
     f.push_back(etatSection("PRESTATIONS PAR AGENT", "", ""));

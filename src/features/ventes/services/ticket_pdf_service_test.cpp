@@ -325,6 +325,26 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
     EXPECT_FALSE(has(t, "Client de passage"));
 }
 
+// A client covered at 80 % by a payer organisation paid 700 of 3 500: the
+// client's line shows 700 and the organisation's 2 800 stands on its own.
+TEST_F(TicketPdfTest, CashStateShowsACoveredClientWhatTheClientPaid) {
+    SessionCaisse s;
+    s.reference = "CAISSE-0008";
+    s.dateOuverture = DateTime::local(2026, 12, 14, 8, 30);
+    s.caissierNom = "Awa";
+    s.totalVentesTTC = 4500;
+    s.nombreVentes = 2;
+    Vente couverte = vente({ligne("Sirop", 1, 3500)},
+                           {paiement(TypePaiement::avoir, 2800, "Tiers payant"), paiement(TypePaiement::especes, 700)});
+    couverte.clientNom = "Fatou";
+    Vente autre = vente({ligne("Savon", 1, 1000)}, {paiement(TypePaiement::especes, 1000)});
+    autre.clientNom = "Moussa";
+    const std::string t = flat(pdfText(service().genererTicketEtatCaisse(s, {couverte, autre})));
+    for (const char* p : {"Fatou x 1 700", "Moussa x 1 1 000", "Tiers payant - 2 800"})
+        EXPECT_TRUE(hasLoose(t, p)) << p << "\n" << t;
+    EXPECT_FALSE(hasLoose(t, "Fatou x 1 3 500")) << t;
+}
+
 TEST_F(TicketPdfTest, DocumentsAreMadeWithoutFontsOrLogo) {
     service().setFontSource(std::make_shared<pdf::NoFontSource>());
     withSettings([](parametres::ParametresGeneraux& s) { s.identite.logoPath = "/etc/hostname"; });

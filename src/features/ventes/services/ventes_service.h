@@ -139,6 +139,9 @@ public:
     // a per-process sequence number, so that two made within one
     // millisecond (a payer's payment and the client's) still differ.
     static std::string generateLigneId();
+    // What a sale adds to its client's purchases: its net total less what a
+    // payer organisation covers, the same at validation and at cancellation.
+    static double achatsClient(const Vente& v);
     static std::string generatePaiementId();
 
     Json getStats(const std::optional<std::string>& userId = std::nullopt);

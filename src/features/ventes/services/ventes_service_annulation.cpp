@@ -213,7 +213,7 @@ Vente VentesService::annulerVenteStockee(const Vente& vente, const std::optional
                 for (const auto& l : avant.lignes) restaurerStockLigne(l, avant.emplacementId);
             if (annulation_aides::estRenseigne(avant.clientId))
                 retirerPointsFidelite(*avant.clientId, std::max<std::int64_t>(0, avant.pointsFideliteGagnes),
-                                      avant.montantHT());
+                                      achatsClient(avant));
             contrePasserEcritureVente(avant, raison);
         }
         db_.updateVente(annulee);

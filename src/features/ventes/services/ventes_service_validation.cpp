@@ -126,6 +126,10 @@ std::int64_t VentesService::pointsDeLaVente(const Vente& vente) {
     return points;
 }
 
+double VentesService::achatsClient(const Vente& v) {
+    return v.montantHT() - facturation::FacturationService::partTiersPayantVente(v);
+}
+
 void VentesService::mettreAJourStatistiquesClient(const std::string& clientId, std::int64_t points, double montant) {
     auto c = db_.getClientModelById(clientId);
     if (!c) return;
@@ -349,7 +353,7 @@ Vente VentesService::validerVente(const Vente& vente, const std::optional<std::s
             }
         }
         if (validation_aides::renseigne(validee.clientId)) {
-            mettreAJourStatistiquesClient(*validee.clientId, validee.pointsFideliteGagnes, validee.montantHT());
+            mettreAJourStatistiquesClient(*validee.clientId, validee.pointsFideliteGagnes, achatsClient(validee));
             enregistrerMouvementsCompte(validee, validee.paiements, true, userId, userName);
         }
         // The entry and the invoice join this transaction (one commit for
@@ -411,7 +415,7 @@ Vente VentesService::finaliserVenteApresDestockage(const std::string& venteId, c
         else
             decrementerStocks(finale);
         if (validation_aides::renseigne(finale.clientId)) {
-            mettreAJourStatistiquesClient(*finale.clientId, finale.pointsFideliteGagnes, finale.montantHT());
+            mettreAJourStatistiquesClient(*finale.clientId, finale.pointsFideliteGagnes, achatsClient(finale));
             enregistrerMouvementsCompte(finale, finale.paiements, true, approbateurId, approbateurNom);
         }
         // The entry and the invoice join this transaction (one commit for
