@@ -221,7 +221,15 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
     return true;
 }
 
+namespace couch_detail {
+// The documents announced by this thread while a keyed operation runs on it
+// (its writes' watchers run here, after its commit); null otherwise.
+thread_local std::vector<std::string>* tlsAnnouncedDocuments = nullptr;
+}  // namespace couch_detail
+
 void EmbeddedCouchServer::notifyChange(const std::string& id, bool immediate) {
+    if (couch_detail::tlsAnnouncedDocuments && id.starts_with("col:"))
+        couch_detail::tlsAnnouncedDocuments->push_back(id.substr(4));
     if (immediate) {
         {
             std::lock_guard lock(pendingMutex_);

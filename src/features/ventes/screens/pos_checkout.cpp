@@ -7,6 +7,8 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/print_preferences_service.h"
@@ -98,6 +100,7 @@ void PosState::payer() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
+    if (!serveurJoignable()) return;
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -188,6 +191,7 @@ void PosState::enregistrerAcompte() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
+    if (!serveurJoignable()) return;
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -216,6 +220,7 @@ void PosState::enregistrerAcompte() {
 struct PosState::Finalisation {
     std::optional<std::string> erreur;  // before the sale was stored: nothing recorded
     std::optional<PrixVenteChange> prixChanges;  // refused: the server's prices differ from the cart's
+    bool serveurAbsent = false;         // that error: the server did not answer
     bool sansSession = false;
     std::optional<Vente> validee;
     bool enCaisse = false;
@@ -257,8 +262,15 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
         const LanOperationKeyScope action(cle);
         try {
             // The session as stored now: a closing made at another machine
-            // must stop the sale before anything is numbered, stocked or invoiced.
-            if (!db.getSessionCaisseOuverteParCaissier(c.id)) {
+            // must stop the sale before anything is numbered, stocked or
+            // invoiced. A server that does not answer closed nothing: that
+            // read raises rather than finding no session.
+            std::optional<SessionCaisse> stockee;
+            {
+                const StrictLanReads strict;
+                stockee = db.getSessionCaisseOuverteParCaissier(c.id);
+            }
+            if (!stockee) {
                 r->sansSession = true;
             } else {
                 r->validee = ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
@@ -296,6 +308,7 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
             r->prixChanges = e;
         } catch (const std::exception& e) {
             r->erreur = e.what();
+            r->serveurAbsent = dynamic_cast<const LanReadError*>(&e) || dynamic_cast<const LanConnectionError*>(&e);
         }
         auto appliquer = [this, alive, r, commande, messageCommande, messageSuccesVente] {
             if (*alive) appliquerFinalisation(*r, commande, messageCommande, messageSuccesVente);
@@ -333,9 +346,12 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
             sessionCaisse_ = std::nullopt;
             message("Veuillez ouvrir la caisse", PosMessage::warning);
         } else {
+            // The cart and the session stay as they were; a server that
+            // went away makes the counter wait for it and reload by itself.
+            if (r.serveurAbsent) serveurAbsent_ = *r.erreur;
             message("Erreur: " + *r.erreur, PosMessage::error);
         }
-        changed(cPanier | cSession);
+        changed(cPanier | cSession | (r.serveurAbsent ? cChargement : 0u));
         return;
     }
     const Vente& validee = *r.validee;

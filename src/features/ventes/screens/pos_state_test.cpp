@@ -180,6 +180,43 @@ TEST_F(PosTest, UnPanierAvecLignesSurvitAuRechargementEtLesPrixDeGroupeRestent) 
     EXPECT_NE(s.venteEnCours()->id, venteId);
 }
 
+TEST_F(PosTest, LeComptoirOuvertSuitLeCompteurDeRafraichissementEtLeFluxDArticles) {
+    pointDeVente({"e1"});
+    article("a1", 4000);
+    stock("a1", "e1", 5);
+    ouvrirCaisse();
+    auto& s = demarrer();
+    s.ajouterArticle(art("a1"));
+    const auto venteId = s.venteEnCours()->id;
+
+    // A price and a stock figure changed elsewhere reach the open counter at the next refresh tick.
+    auto a = *service->getArticleById("a1");
+    a.prixVente = 4200;
+    service->updateArticle(a);
+    stock("a1", "e1", -3);  // a sale at another till
+    compteurRafraichi.set(1);
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 1);
+    EXPECT_EQ(s.resoudrePrix(art("a1")), 4200);
+    EXPECT_EQ(s.getStock("a1"), 2);
+    EXPECT_EQ(s.venteEnCours()->id, venteId) << "the cart stays";
+    EXPECT_EQ(lignes().size(), 1u);
+
+    // A new article list on the stream reloads too.
+    article("a2", 300);
+    stock("a2", "e1", 1);
+    fluxArticles.publish({});
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 2);
+    EXPECT_NE(s.articleById("a2"), nullptr);
+
+    // Once left, the counter follows nothing.
+    state.reset();
+    courant = nullptr;
+    compteurRafraichi.set(2);
+    main->drain();
+}
+
 TEST_F(PosTest, LesRechargementsDemandesPendantUnAutreSontRegroupes) {
     pointDeVente({"e1"});
     article("a1", 1000);
