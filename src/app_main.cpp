@@ -216,8 +216,12 @@ LoginScreen::Options loginOptions() {
         const StartupHandle run = sequence->pending();
         if (run && run->isDone()) {
             const StartupOutcome outcome = run->outcome();
+            // Once the machine joined a server (at this sign-in page or at
+            // an earlier session's), its own server's failure is old news.
+            const auto joined = [] { return DadudService::instance().isInitialized(); };
             o.startError = TavrinErpApp::serverStartErrorText(outcome, lanServer().isRunning(),
-                                                              EmbeddedCouchServer::kDefaultPort);
+                                                              EmbeddedCouchServer::kDefaultPort, joined());
+            o.startErrorStands = [joined] { return !joined() && !lanServer().isRunning(); };
             // The paired server heard elsewhere: the till waits here, sending
             // its credentials nowhere until someone agrees.
             if (outcome.movedServer) {
@@ -279,7 +283,8 @@ void startApplication() {
                                                 .connection = &DadudService::instance(),
                                                 .database = &database,
                                                 .preferences = &database.machinePreferences(),
-                                                .port = EmbeddedCouchServer::kDefaultPort});
+                                                .port = EmbeddedCouchServer::kDefaultPort,
+                                                .refreshCounter = &DataRepositoryFeed::instance().refreshCounter()});
     // A client machine looks for its server on the LAN by the beacon.
     LanAutoReconnectService::instance().setFinder(LanDiscoveryService::instance().finder());
     // The change feed loop and its periodic checks (started on first use).

@@ -67,15 +67,33 @@ bool PosState::choisirClientPuis(std::function<void()> suite) {
     return true;
 }
 
-void PosState::rechargerSession() {
+void PosState::rechargerSession(std::function<void()> puis) {
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
-    try {
-        sessionCaisse_ = s_.caisse.getSessionActuelle(caissier(user).id);
-    } catch (const std::exception& e) {
-        message(std::string("Erreur: ") + e.what(), PosMessage::error);
-        return;
-    }
-    changed(cSession);
+    const std::string caissierId = caissier(user).id;
+    struct Lu {
+        std::optional<SessionCaisse> session;
+        std::optional<std::string> erreur;
+    };
+    auto lu = std::make_shared<Lu>();
+    runWorker([this, caissierId, lu, puis = std::move(puis)]() mutable {
+        // A server that does not answer closed nothing: the read raises
+        // rather than finding no session, and the session shown stays.
+        try {
+            const StrictLanReads strict;
+            lu->session = s_.caisse.getSessionActuelle(caissierId);
+        } catch (const std::exception& e) {
+            lu->erreur = e.what();
+        }
+        post([this, lu, puis = std::move(puis)] {
+            if (lu->erreur) {
+                message("Erreur: " + *lu->erreur, PosMessage::error);
+                return;
+            }
+            sessionCaisse_ = lu->session;
+            changed(cSession);
+            if (puis) puis();
+        });
+    });
 }
 
 bool PosState::commandeObligatoire() const {

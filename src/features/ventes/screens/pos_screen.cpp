@@ -483,9 +483,11 @@ void PosScreen::fermerCaisse() {
     QPointer<PosScreen> moi(this);
     services_.fermerCaisse();
     if (!moi) return;
-    state_->rechargerSession();
-    const auto& s = state_->sessionCaisse();
-    if ((!s || s->statut != StatutCaisse::ouverte) && services_.quitter) services_.quitter();
+    state_->rechargerSession([moi] {
+        if (!moi) return;
+        const auto& s = moi->state_->sessionCaisse();
+        if ((!s || s->statut != StatutCaisse::ouverte) && moi->services_.quitter) moi->services_.quitter();
+    });
 }
 
 void PosScreen::actualiserPanier() {

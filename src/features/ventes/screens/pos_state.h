@@ -372,8 +372,10 @@ public:
     void sauvegarderModificationsCommande();
     void effectuerChargementCommande(const Commande& commande);
 
-    // The cashier's session read again, after an opening or a closing.
-    void rechargerSession();
+    // The cashier's session read again, after an opening or a closing, on a
+    // worker; puis runs on the main thread once the session read is applied
+    // (not after a failed read, which leaves the session as it was).
+    void rechargerSession(std::function<void()> puis = nullptr);
     // Opens the client choice; false when a chosen client is still being
     // applied, suite then runs once it is.
     bool choisirClientPuis(std::function<void()> suite);

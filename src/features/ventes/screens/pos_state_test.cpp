@@ -296,6 +296,26 @@ TEST_F(PosTest, ClientCouvertAppliqueSurLePanierTelQuIlEstALaFinDesLectures) {
     EXPECT_FALSE(state->clientSelectionne());
 }
 
+TEST_F(PosTest, LaSessionRelueApresUneFermetureArriveDuTravailleur) {
+    pointDeVente({"e1"});
+    ouvrirCaisse();
+    retenir = true;
+    demarrer();
+    toutExecuter();
+    travaux.clear();
+    ASSERT_TRUE(state->sessionCaisse());
+    caisse->fermerCaisse("u1", std::nullopt, "u1", "Awa Diallo", std::nullopt, 0);
+    int suites = 0;
+    state->rechargerSession([&] { ++suites; });
+    // The read waits on the worker: the counter shows the session it had.
+    ASSERT_EQ(enAttente(), 1u);
+    EXPECT_EQ(state->sessionCaisse()->statut, ventes::StatutCaisse::ouverte);
+    EXPECT_EQ(suites, 0);
+    executer(0);
+    EXPECT_TRUE(!state->sessionCaisse() || state->sessionCaisse()->statut != ventes::StatutCaisse::ouverte);
+    EXPECT_EQ(suites, 1);
+}
+
 TEST_F(PosTest, RechercheEntreeAjouteLaSeuleCorrespondance) {
     pointDeVente({"e1"});
     article("a1", 1000);
