@@ -141,10 +141,17 @@ void installDocumentSettings() {
     tpe::installTpeResultPresenter();
 }
 
+EmbeddedCouchServer& lanServer();
+
 MainLayoutFactory& mainLayoutFactory() {
     // The shells, which swap at 1024 px; their logout comes back to the login.
     static MainLayoutFactory factory = [](QWidget* parent, std::function<void()> backToLogin) -> QWidget* {
-        auto* layout = new home::ResponsiveErpLayout(std::move(backToLogin), parent);
+        home::ShellOptions options;
+        // The server machine's badge tells the client machines it serves.
+        options.status.connectedClients = [] {
+            return lanServer().isRunning() ? lanServer().connectedClients() : std::size_t{0};
+        };
+        auto* layout = new home::ResponsiveErpLayout(std::move(backToLogin), parent, std::move(options));
         layout->setObjectName(QStringLiteral("mainLayout"));
         return layout;
     };

@@ -797,8 +797,8 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     auto* liste = tslOpen(new facturation::ReglementsListScreen(ecrans));
     TslConfirmeur validation({"validerReglementDialog"});
     // The signed-in cashier's account, held by the server: the change is stored there.
-    service->addUser(users::User{.id = "u_poste", .username = "poste2", .firstName = "Awa", .lastName = "Koné",
-                                 .passwordHash = "ancien", .isActive = true, .isAdmin = true});
+    service->addUser(users::User{.id = "u_poste", .username = "poste2", .passwordHash = "ancien", .firstName = "Awa",
+                                 .lastName = "Koné", .isActive = true, .isAdmin = true});
     auto* motDePasse = tslOpen(new ChangePasswordScreen({.users = &poste->users}));
     motDePasse->findChild<QLineEdit*>("newPasswordController")->setText("secret1");
     motDePasse->findChild<QLineEdit*>("confirmPasswordController")->setText("secret1");
