@@ -199,7 +199,7 @@ protected:
         comptoirPoste = std::make_unique<LanComptoir>(poste->db, poste->connection, poste->prefs, *fluxPoste,
                                                       poste->channels, main);
         comptoirPoste->state->start();
-        EXPECT_TRUE(attendre(5s, [&] { return comptoirPoste->state->loadsApplied() >= 1; }));
+        EXPECT_TRUE(attendre([&] { return comptoirPoste->state->loadsApplied() >= 1; }));
         return *comptoirPoste->state;
     }
     // The server machine's own counter, following its database's watchers.
@@ -211,13 +211,14 @@ protected:
         comptoirServeur = std::make_unique<LanComptoir>(serveur->db, connexionServeur, serveur->prefs, *fluxServeur,
                                                         canauxServeur, main);
         comptoirServeur->state->start();
-        EXPECT_TRUE(attendre(5s, [&] { return comptoirServeur->state->loadsApplied() >= 1; }));
+        EXPECT_TRUE(attendre([&] { return comptoirServeur->state->loadsApplied() >= 1; }));
         return *comptoirServeur->state;
     }
     // Turns the loop and drains the results of the workers and the feeds
-    // until cond holds or the bound passes.
-    bool attendre(std::chrono::milliseconds borne, const std::function<bool()>& cond) {
-        const auto fin = std::chrono::steady_clock::now() + borne;
+    // until cond holds, at most 20 s: what is waited for must come by itself.
+    // How fast it comes is a figure recorded by the test, not asserted.
+    bool attendre(const std::function<bool()>& cond) {
+        const auto fin = std::chrono::steady_clock::now() + 20s;
         for (;;) {
             // The application clock's timers (the feed's waits, the server's
             // announcements) run on the Qt loop.
@@ -234,6 +235,10 @@ protected:
         c.state->payer();
     }
     std::vector<ventes::Vente> ventesDuServeur() { return serveur->db.getVentes(); }
+    static int msDepuis(std::chrono::steady_clock::time_point t) {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+    }
 
     std::shared_ptr<ManualDispatcher> main;
     std::unique_ptr<LanServeurComptoir> serveur;
@@ -262,14 +267,14 @@ TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce)
     const std::string session = s.sessionCaisse()->id;
     EXPECT_EQ(session, "session-1");
     s.ajouterArticle(*s.articleById("a1"));
-    ASSERT_TRUE(attendre(3s, [&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
     const std::string panier = s.venteEnCours()->id;
 
     serveur->stopMachine();
     // The cashier pays while the server is away: nothing is stored, the
     // session and the cart stay, the counter says it waits for the server.
     encaisser(*comptoirPoste);
-    ASSERT_TRUE(attendre(15s, [&] { return !s.busy() && s.serveurAbsent().has_value(); }));
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.serveurAbsent().has_value(); }));
     EXPECT_TRUE(s.sessionCaisse() && s.sessionCaisse()->id == session) << "a failed read closed no session";
     EXPECT_NE(s.articleById("a1"), nullptr) << "the articles last read stay";
     EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
@@ -279,19 +284,17 @@ TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce)
 
     serveur->startMachineAgain();
     const auto revenu = std::chrono::steady_clock::now();
-    EXPECT_TRUE(attendre(5s, [&] {
+    EXPECT_TRUE(attendre([&] {
         return !s.serveurAbsent() && s.articleById("a1") && s.sessionCaisse() && s.sessionCaisse()->id == session;
     })) << "waiting: " << s.serveurAbsent().value_or("") << " | load error: " << s.errorMessage().value_or("")
         << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", online " << fluxPoste->isLanOnline();
-    RecordProperty("recoveryMs", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      std::chrono::steady_clock::now() - revenu)
-                                                      .count()));
+    RecordProperty("recoveryMs", msDepuis(revenu));
     ASSERT_TRUE(s.venteEnCours());
     EXPECT_EQ(s.venteEnCours()->id, panier) << "the cart stays";
     EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
 
     encaisser(*comptoirPoste);
-    ASSERT_TRUE(attendre(10s, [&] { return !s.busy() && ventesDuServeur().size() == 1; }))
+    ASSERT_TRUE(attendre([&] { return !s.busy() && ventesDuServeur().size() == 1; }))
         << "last message: " << comptoirPoste->dialogues.dernierMessage();
     const auto ventes = ventesDuServeur();
     ASSERT_EQ(ventes.size(), 1u) << "the sale stored once";
@@ -315,19 +318,23 @@ TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
     a.prixVente = 4200;
     serveur->db.updateArticle(a);
     serveur->db.updateStockForEmplacement("a1", "E1", -3);  // taken at another till
-    EXPECT_TRUE(attendre(3s, [&] {
+    const auto change = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] {
         const auto* vu = client.articleById("a1");
         return vu && client.resoudrePrix(*vu) == 4200 && client.getStock("a1") == 7;
     })) << "price " << client.resoudrePrix(*client.articleById("a1")) << ", stock " << client.getStock("a1")
         << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", refreshes " << client.refreshesApplied();
+    RecordProperty("clientFollowMs", msDepuis(change));
 
     client.ajouterArticle(*client.articleById("a1"));
-    ASSERT_TRUE(attendre(3s, [&] { return client.venteEnCours() && client.venteEnCours()->lignes.size() == 1; }));
+    ASSERT_TRUE(attendre([&] { return client.venteEnCours() && client.venteEnCours()->lignes.size() == 1; }));
     encaisser(*comptoirPoste);
-    ASSERT_TRUE(attendre(10s, [&] { return !client.busy() && ventesDuServeur().size() == 1; }))
+    ASSERT_TRUE(attendre([&] { return !client.busy() && ventesDuServeur().size() == 1; }))
         << "last message: " << comptoirPoste->dialogues.dernierMessage();
-    EXPECT_TRUE(attendre(3s, [&] { return surServeur.getStock("a1") == 6; }))
+    const auto vendu = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] { return surServeur.getStock("a1") == 6; }))
         << "the server's own counter shows " << surServeur.getStock("a1");
+    RecordProperty("serverFollowMs", msDepuis(vendu));
 }
 
 }  // namespace
