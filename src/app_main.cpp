@@ -141,10 +141,17 @@ void installDocumentSettings() {
     tpe::installTpeResultPresenter();
 }
 
+EmbeddedCouchServer& lanServer();
+
 MainLayoutFactory& mainLayoutFactory() {
     // The shells, which swap at 1024 px; their logout comes back to the login.
     static MainLayoutFactory factory = [](QWidget* parent, std::function<void()> backToLogin) -> QWidget* {
-        auto* layout = new home::ResponsiveErpLayout(std::move(backToLogin), parent);
+        home::ShellOptions options;
+        // The server machine's badge tells the client machines it serves.
+        options.status.connectedClients = [] {
+            return lanServer().isRunning() ? lanServer().connectedClients() : std::size_t{0};
+        };
+        auto* layout = new home::ResponsiveErpLayout(std::move(backToLogin), parent, std::move(options));
         layout->setObjectName(QStringLiteral("mainLayout"));
         return layout;
     };
@@ -216,8 +223,12 @@ LoginScreen::Options loginOptions() {
         const StartupHandle run = sequence->pending();
         if (run && run->isDone()) {
             const StartupOutcome outcome = run->outcome();
+            // Once the machine joined a server (at this sign-in page or at
+            // an earlier session's), its own server's failure is old news.
+            const auto joined = [] { return DadudService::instance().isInitialized(); };
             o.startError = TavrinErpApp::serverStartErrorText(outcome, lanServer().isRunning(),
-                                                              EmbeddedCouchServer::kDefaultPort);
+                                                              EmbeddedCouchServer::kDefaultPort, joined());
+            o.startErrorStands = [joined] { return !joined() && !lanServer().isRunning(); };
             // The paired server heard elsewhere: the till waits here, sending
             // its credentials nowhere until someone agrees.
             if (outcome.movedServer) {
@@ -279,7 +290,8 @@ void startApplication() {
                                                 .connection = &DadudService::instance(),
                                                 .database = &database,
                                                 .preferences = &database.machinePreferences(),
-                                                .port = EmbeddedCouchServer::kDefaultPort});
+                                                .port = EmbeddedCouchServer::kDefaultPort,
+                                                .refreshCounter = &DataRepositoryFeed::instance().refreshCounter()});
     // A client machine looks for its server on the LAN by the beacon.
     LanAutoReconnectService::instance().setFinder(LanDiscoveryService::instance().finder());
     // The change feed loop and its periodic checks (started on first use).

@@ -50,6 +50,21 @@ struct LanSiteServer {
                             .relaxedDurabilityForTests = true}};
     std::unique_ptr<EmbeddedCouchServer> server;
 
+    // The server machine's application stopped, then started again on its
+    // data folder: the LAN server and the database close; the database
+    // opens again and the LAN server listens on the same port.
+    void stopMachine() {
+        port_ = server->port();
+        stop();
+    }
+    void startMachineAgain() {
+        db.initialize(true, false);
+        started_ = true;
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port_});
+        if (!server->start(false)) throw std::runtime_error("serveur LAN non redémarré");
+    }
+
 protected:
     // A machine whose own services are members built over the database
     // before it starts: its constructor calls start() once they exist, and
@@ -75,6 +90,7 @@ protected:
 
 private:
     bool started_ = false;
+    int port_ = 0;
 };
 
 // The machine's preferences and connection, connected in construction

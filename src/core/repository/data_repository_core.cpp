@@ -2,6 +2,7 @@
 
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "core/database/isar_database_service_native.h"
 #include "platform/ids.h"
@@ -18,7 +19,13 @@ std::optional<Json> dataRepositoryParseObject(const std::string& text) {
     return doc;
 }
 
+thread_local bool tlsStrictLanReads = false;
+
 }  // namespace
+
+StrictLanReads::StrictLanReads() : previous_(std::exchange(tlsStrictLanReads, true)) {}
+StrictLanReads::~StrictLanReads() { tlsStrictLanReads = previous_; }
+bool StrictLanReads::active() { return tlsStrictLanReads; }
 
 DataRepositoryCore& DataRepositoryCore::instance() {
     static DataRepositoryCore repository{Options{}};
@@ -70,6 +77,11 @@ void DataRepositoryCore::remember(const std::string& file, std::string body) {
     responseCache_[file] = std::move(body);
 }
 
+void DataRepositoryCore::rememberIfMissing(const std::string& file, const std::string& body) {
+    std::lock_guard lock(cacheMutex_);
+    responseCache_.try_emplace(file, body);
+}
+
 void DataRepositoryCore::clearCache() {
     std::lock_guard lock(cacheMutex_);
     responseCache_.clear();
@@ -82,13 +94,14 @@ std::optional<std::string> DataRepositoryCore::cachedBody(const std::string& fil
     return it->second;
 }
 
-std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file) {
+std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file, bool* absent) {
     const auto endpoint = connection_->endpoint();
     if (!endpoint) return std::nullopt;
     try {
         const LanResponse response =
             lanRequest(*endpoint, "GET", kDataRepositoryDocPrefix + file, {}, options_.readTimeout);
         if (response.status != 200) {
+            if (absent) *absent = response.status == 404;
             log::warning("Lecture de " + file + " refusée par le serveur LAN: " + std::to_string(response.status));
             return std::nullopt;
         }
@@ -101,13 +114,13 @@ std::optional<Json> DataRepositoryCore::fetchDocument(const std::string& file) {
     }
 }
 
-std::optional<Json> DataRepositoryCore::readDocument(const std::string& file) {
+std::optional<Json> DataRepositoryCore::readDocument(const std::string& file, bool* absent) {
     if (!isConnected()) return std::nullopt;
     if (auto cached = cachedBody(file)) {
         if (auto doc = dataRepositoryParseObject(*cached)) return doc;
         forget(file);
     }
-    auto doc = fetchDocument(file);
+    auto doc = fetchDocument(file, absent);
     if (doc) {
         std::lock_guard lock(cacheMutex_);
         responseCache_[file] = doc->dump();

@@ -27,6 +27,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A read that got no answer from the server (or an answer it cannot use),
+// raised instead of an empty list while a StrictLanReads scope is open.
+class LanReadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// While one lives on this thread, the display reads of the repository raise
+// LanReadError when the server does not answer instead of answering an empty
+// list: the reads that decide what a till may do (its cash session, the
+// articles, locations and stock rows it sells from) must not take a server
+// that is away for "nothing there". Every other caller keeps the empty list.
+class StrictLanReads {
+public:
+    StrictLanReads();
+    ~StrictLanReads();
+    StrictLanReads(const StrictLanReads&) = delete;
+    StrictLanReads& operator=(const StrictLanReads&) = delete;
+    static bool active();
+
+private:
+    bool previous_;
+};
+
 // The records of one collection document read for a write, with the
 // revision they were read at.
 template <class T>
@@ -43,6 +67,7 @@ class DataRepositoryCore {
 public:
     static constexpr const char* kNotConnected = "Serveur LAN non connecté";
     static constexpr const char* kReadFailed = "Lecture du serveur LAN impossible, modification non enregistrée";
+    static constexpr const char* kServerAway = "Serveur LAN injoignable, en attente du serveur";
 
     struct Options {
         // Null: the process-wide connection.
@@ -69,17 +94,24 @@ public:
     IsarDatabaseService* openDatabase() const;
     DadudService& connection() const { return *connection_; }
 
-    // --- display reads: never raise --------------------------------------
-    // The records under key; empty when not connected or on any failure. A
-    // record the decoder refuses is skipped with a diagnostic.
+    // --- display reads: never raise, but under StrictLanReads ------------
+    // The records under key; empty when not connected or on any failure
+    // (under StrictLanReads: LanReadError, but a document the server does not
+    // have is still empty). A record the decoder refuses is skipped with a
+    // diagnostic.
     template <class T>
     std::vector<T> getList(const std::string& file, const std::string& key,
                            const std::function<T(const Json&)>& fromJson) {
-        std::optional<Json> doc = readDocument(file);
-        if (!doc) return {};
+        bool absent = false;
+        std::optional<Json> doc = readDocument(file, &absent);
+        if (!doc) {
+            if (!absent && StrictLanReads::active()) throw LanReadError(kServerAway);
+            return {};
+        }
         const Json* array = recordArray(*doc, key);
         if (!array) {
             forget(file);
+            if (StrictLanReads::active()) throw LanReadError(kServerAway);
             return {};
         }
         std::vector<T> records;
@@ -294,6 +326,8 @@ public:
     // --- cache ---------------------------------------------------------------
     void forget(const std::string& file);
     void clearCache();
+    // Holds body as the document's copy unless a copy is held already.
+    void rememberIfMissing(const std::string& file, const std::string& body);
     // Holds body as the document's copy (a collection check that found it changed).
     void remember(const std::string& file, std::string body);
     std::optional<std::string> cachedBody(const std::string& file) const;
@@ -302,12 +336,13 @@ public:
     static void raiseForStatus(int status);
 
 private:
-    // The document for a display read: the cache, else a GET. None on failure.
-    std::optional<Json> readDocument(const std::string& file);
+    // The document for a display read: the cache, else a GET. None on
+    // failure; absent, when given, tells a 404 from a failure.
+    std::optional<Json> readDocument(const std::string& file, bool* absent = nullptr);
     // The same for a write: raises instead.
     Json readDocumentForWrite(const std::string& file);
     // A GET that bypasses the cache (settings documents).
-    std::optional<Json> fetchDocument(const std::string& file);
+    std::optional<Json> fetchDocument(const std::string& file, bool* absent = nullptr);
     // PUTs body; on 200 or 201 (and cache) the cache holds it with the answer's
     // revision. Returns the status; raises kNotConnected or a connection error.
     int putDocument(const std::string& file, Json body, bool cache = true);

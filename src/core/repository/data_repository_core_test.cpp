@@ -62,6 +62,10 @@ TEST_F(DataRepositoryTransportTest, NotConnectedReadsAreEmptyAndWritesRaiseWitho
     client.connection.disconnect();
     auto& repo = client.repository;
     EXPECT_TRUE(repo.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom).empty());
+    {
+        const StrictLanReads strict;
+        EXPECT_THROW(repo.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom), LanReadError);
+    }
     EXPECT_FALSE(repo.getDoc<TransportLigne>("parametres_generaux.json", kTransportFrom));
     const std::vector<std::function<void()>> writes = {
         [&] { decrement(repo); },
@@ -130,6 +134,17 @@ TEST_F(DataRepositoryTransportTest, AFailedReadGivesAnEmptyDisplayListAndRefuses
             server.delayGet("stocks.json", std::chrono::milliseconds(900));
         } else {
             server.failGet("stocks.json", c.status, c.body);
+        }
+        {
+            // A read that decides what a till may do tells the failure from
+            // an empty list; a document the server does not have is empty.
+            const StrictLanReads strict;
+            if (c.status == 404) {
+                EXPECT_TRUE(fresh.repository.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom).empty());
+            } else {
+                EXPECT_THROW(fresh.repository.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom),
+                             LanReadError);
+            }
         }
         EXPECT_TRUE(fresh.repository.getList<TransportLigne>("stocks.json", "stocks", kTransportFrom).empty());
         server.clearRequests();

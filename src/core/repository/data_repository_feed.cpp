@@ -3,6 +3,7 @@
 #include "core/repository/data_repository.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -218,19 +219,37 @@ void DataRepositoryFeed::handleAnswer(const std::string& body) {
     if (!results->is_array()) throw FeedAnswerError("\"results\" non liste");
     if (results->empty()) return;
 
-    // Every document an answer names leaves the cache, on the server
-    // machine too: a write through its document API changed it there.
+    std::set<std::string> named;
     for (const Json& result : *results) {
         if (!result.is_object()) throw FeedAnswerError("résultat non objet");
         const auto id = result.find("id");
         if (id == result.end() || !id->is_string()) continue;
         const std::string& text = id->get_ref<const std::string&>();
-        if (text.starts_with("col:")) core_.forget(text.substr(4));
+        if (text.starts_with("col:")) named.insert(text.substr(4));
     }
-    if (watchesLocalDatabase()) return;  // the local watchers refresh the screens there
+    // On the server machine a write through its document API changed the
+    // named documents there: they leave the cache, and the local watchers
+    // refresh the screens.
+    if (watchesLocalDatabase()) {
+        for (const auto& file : named) core_.forget(file);
+        return;
+    }
 
+    // A named document that a check reads keeps its copy until the check
+    // brings the server's: after a restart of the server every document is
+    // named, and a till that dropped them all would have nothing to show
+    // if the server went away again before it read them. The secondary
+    // documents named are checked now rather than at the next minute.
     phase_ = Phase::checking;
-    checkCriticalCollections();
+    std::vector<const CollectionCheck*> checks;
+    for (const auto& c : critical_) checks.push_back(&c);
+    for (const auto& c : secondary_)
+        if (named.count(c.file)) checks.push_back(&c);
+    const std::vector<bool> read = runChecks(checks);
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (read[i]) named.erase(checks[i]->file);
+    // What no check read again is read afresh when next asked for.
+    for (const auto& file : named) core_.forget(file);
     notifyRefresh();
 }
 
@@ -281,11 +300,19 @@ void DataRepositoryFeed::checkCriticalCollections() { runChecks(critical_); }
 void DataRepositoryFeed::checkSecondaryCollections() { runChecks(secondary_); }
 
 void DataRepositoryFeed::runChecks(const std::vector<CollectionCheck>& checks) {
+    std::vector<const CollectionCheck*> all;
+    for (const auto& c : checks) all.push_back(&c);
+    runChecks(all);
+}
+
+std::vector<bool> DataRepositoryFeed::runChecks(const std::vector<const CollectionCheck*>& checks) {
+    // One flag per check, each written by the one thread that ran it.
+    std::unique_ptr<bool[]> ok(new bool[checks.size()]());
     const auto endpoint = core_.connection().endpoint();
-    if (!endpoint) return;
+    if (!endpoint) return std::vector<bool>(checks.size(), false);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next++) < checks.size();) runCheck(checks[i], *endpoint);
+        for (std::size_t i; (i = next++) < checks.size();) ok[i] = runCheck(*checks[i], *endpoint);
     };
     const std::size_t helpers =
         std::min<std::size_t>(checks.size(), static_cast<std::size_t>(std::max(1, options_.checkThreads))) - 1;
@@ -294,18 +321,24 @@ void DataRepositoryFeed::runChecks(const std::vector<CollectionCheck>& checks) {
     for (std::size_t i = 0; i < helpers; ++i) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
+    return std::vector<bool>(ok.get(), ok.get() + checks.size());
 }
 
-void DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoint& endpoint) {
+bool DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoint& endpoint) {
     try {
         const LanResponse response = clockedGet(endpoint, kFeedDocPrefix + check.file, options_.checkTimeout);
-        if (response.status != 200) return;
+        if (response.status != 200) return false;
         lanOnline_.set(true);
         const std::uint64_t hash = stableHash64(response.body);
         {
             std::lock_guard lock(hashesMutex_);
             const auto it = collectionHashes_.find(check.file);
-            if (it != collectionHashes_.end() && it->second == hash) return;
+            if (it != collectionHashes_.end() && it->second == hash) {
+                // Unchanged: nothing to publish, but a copy dropped meanwhile
+                // is held again, so that it is there when the server is not.
+                core_.rememberIfMissing(check.file, response.body);
+                return true;
+            }
             collectionHashes_[check.file] = hash;
         }
         core_.remember(check.file, response.body);
@@ -317,9 +350,16 @@ void DataRepositoryFeed::runCheck(const CollectionCheck& check, const LanEndpoin
             check.publish(doc);
         }
         notifyRefresh();
+        return true;
+    } catch (const FeedAnswerError& e) {
+        // The server answered: its body is held, only its records could not be read.
+        log::warning("Vérification de " + check.file + " impossible: " + e.what());
+        lanOnline_.set(false);
+        return true;
     } catch (const std::exception& e) {
         log::warning("Vérification de " + check.file + " impossible: " + e.what());
         lanOnline_.set(false);
+        return false;
     }
 }
 

@@ -110,7 +110,9 @@ private:
     // A GET whose time-out runs on the application clock.
     LanResponse clockedGet(const LanEndpoint& endpoint, const std::string& path, std::chrono::milliseconds timeout);
     void runChecks(const std::vector<CollectionCheck>& checks);
-    void runCheck(const CollectionCheck& check, const LanEndpoint& endpoint);
+    // For each check, whether the server's body is now held.
+    std::vector<bool> runChecks(const std::vector<const CollectionCheck*>& checks);
+    bool runCheck(const CollectionCheck& check, const LanEndpoint& endpoint);
     void secondaryWorker();
     void clearCaches();
     void watcherNotify();

@@ -125,16 +125,19 @@ TEST_F(FeedStandInTest, NamedDocumentsLeaveTheCacheThenOneRoundOfChecksAndOneRef
     EXPECT_EQ(polls(), (std::vector<std::string>{since(0), since(7), since(9)}));
     EXPECT_FALSE(core.cachedBody("factures.json"));
     EXPECT_TRUE(core.cachedBody("audit_logs.json")) << "an id without \"col:\" names no document";
-    for (const char* file : {"taxes.json", "devis.json", "users.json"}) EXPECT_FALSE(core.cachedBody(file)) << file;
 
-    // One round of the 18 critical checks per answer, each document once.
+    // One round of the 18 critical checks per answer, each document once,
+    // and the named secondary documents with them.
     std::vector<std::string> gets = documentGets();
-    ASSERT_EQ(gets.size(), 36u);
+    ASSERT_EQ(gets.size(), 39u);
     std::vector<std::string> first(gets.begin(), gets.begin() + 18);
     std::sort(first.begin(), first.end());
     EXPECT_EQ(std::unique(first.begin(), first.end()), first.end());
     EXPECT_TRUE(std::binary_search(first.begin(), first.end(), "factures.json"));
     EXPECT_FALSE(std::binary_search(first.begin(), first.end(), "taxes.json"));
+    // The named secondary documents are read again with the second answer's checks.
+    for (const char* file : {"taxes.json", "devis.json", "users.json"})
+        EXPECT_NE(std::find(gets.begin() + 18, gets.end(), file), gets.end()) << file;
     EXPECT_TRUE(core.cachedBody("clients.json")) << "a changed document is cached by its check";
     for (const auto& r : server.requests()) EXPECT_EQ(r.authorization, lanAuthorizationHeader("caisse", "secret")) << r.path;
 
@@ -145,6 +148,45 @@ TEST_F(FeedStandInTest, NamedDocumentsLeaveTheCacheThenOneRoundOfChecksAndOneRef
     clock->advance(1ms);
     mainLoop->drain();
     EXPECT_EQ(seenCounter, std::vector<int>{1});
+}
+
+TEST_F(FeedStandInTest, AnAnswerNamingEveryDocumentKeepsTheCopiesUntilTheChecksReplaceThem) {
+    // The till has read the session and the articles; a keyed write dropped the session's copy since.
+    server.setDocument("sessions_caisse.json", Json{{"sessions_caisse", Json::array({Json{{"id", "s1"}}})}});
+    server.setDocument("emplacements.json", Json{{"emplacements", Json::array()}});
+    server.setDocument("promotions.json", Json{{"promotions", Json::array()}});
+    server.queueChanges(200, R"({"last_seq":5,"results":[{"seq":5,"id":"col:sessions_caisse.json"}]})");
+    feed.start();
+    // Read by the first answer's checks, and the loop polling again.
+    ASSERT_TRUE(feedEventually([&] {
+        return core.cachedBody("sessions_caisse.json").has_value() && feed.phase() == DataRepositoryFeed::Phase::polling;
+    }));
+    const std::string session = *core.cachedBody("sessions_caisse.json");
+    core.forget("sessions_caisse.json");
+    core.remember("emplacements.json", R"({"emplacements":[{"id":"ancien"}]})");
+    core.remember("promotions.json", R"({"promotions":[{"id":"ancienne"}]})");
+    core.remember("chat_conversations.json", R"({"conversations":[]})");
+    server.setDocument("emplacements.json", Json{{"emplacements", Json::array({Json{{"id", "e1"}, {"nom", "Rayon"}}})}});
+    server.clearRequests();
+
+    // The server restarted: a "since" of its previous run gets every document.
+    server.queueChanges(200, R"({"last_seq":900,"results":[{"seq":900,"id":"col:sessions_caisse.json"},)"
+                             R"({"seq":900,"id":"col:emplacements.json"},{"seq":900,"id":"col:promotions.json"},)"
+                             R"({"seq":900,"id":"col:chat_conversations.json"}]})");
+    server.queueChanges(0);
+    // The checks of that answer done, and the loop polling again.
+    ASSERT_TRUE(feedEventually([&] {
+        const auto copie = core.cachedBody("emplacements.json");
+        return copie && copie->find("Rayon") != std::string::npos && feed.phase() == DataRepositoryFeed::Phase::polling;
+    }));
+
+    EXPECT_EQ(core.cachedBody("sessions_caisse.json"), session) << "an unchanged document is held again";
+    ASSERT_TRUE(core.cachedBody("emplacements.json"));
+    EXPECT_NE(core.cachedBody("emplacements.json")->find("Rayon"), std::string::npos) << "the fresh copy replaced the old";
+    const auto gets = documentGets();
+    EXPECT_NE(std::find(gets.begin(), gets.end(), "promotions.json"), gets.end()) << "a named secondary document is checked";
+    EXPECT_EQ(core.cachedBody("promotions.json")->find("ancienne"), std::string::npos);
+    EXPECT_FALSE(core.cachedBody("chat_conversations.json")) << "what no check reads is read afresh when asked";
 }
 
 TEST_F(FeedStandInTest, NoAnswerWithin35SecondsGoesOfflineAndPollsAgain5SecondsLater) {

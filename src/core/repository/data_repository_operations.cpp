@@ -22,7 +22,8 @@ std::string lanOperationReason(const std::string& body) {
 }
 
 // One call of the route, asked again after a lost answer: the same key gets
-// the first result of a write, and a read simply reads again.
+// the first result of a write, and a read simply reads again. The answer
+// whole: its "result", and the documents the operation changed.
 Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
                       std::chrono::milliseconds timeout) {
     Json request = Json::object();
@@ -46,10 +47,9 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
     }
     if (response.status != 200)
         throw LanWriteError(reason.empty() ? "Erreur serveur: " + std::to_string(response.status) : reason);
-    const Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-    const Json* result = answer.is_object() ? json::find(answer, "result") : nullptr;
-    if (!result) throw LanWriteError("Réponse du serveur LAN illisible");
-    return *result;
+    Json answer = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+    if (!answer.is_object() || !json::find(answer, "result")) throw LanWriteError("Réponse du serveur LAN illisible");
+    return answer;
 }
 
 }  // namespace
@@ -67,14 +67,27 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
     const LanEndpoint endpoint = requireEndpoint();
     // A read stores nothing on the server: the copies held here stay valid.
     if (LanOperationRegistry::instance().isRead(name))
-        return lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
-    // A write may have changed any document on the server, answered or not:
-    // the copies held here are read again.
-    struct Forget {
-        DataRepositoryCore& core;
-        ~Forget() { core.clearCache(); }
-    } forget{*this};
-    return lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
+        return lanOperationPost(endpoint, name, key, args, options_.writeTimeout).at("result");
+    Json answer;
+    try {
+        answer = lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
+    } catch (...) {
+        // Not known to have changed nothing: every copy held here is read again.
+        clearCache();
+        throw;
+    }
+    // The answer names the documents the operation changed: only those copies
+    // go, the others stay for when the server does not answer. A replayed
+    // answer names none (its changes went out in the feed when they were made);
+    // a server that names nothing at all may have changed anything.
+    const Json* changed = json::find(answer, "changed");
+    if (changed && changed->is_array()) {
+        for (const Json& file : *changed)
+            if (file.is_string()) forget(file.get<std::string>());
+    } else {
+        clearCache();
+    }
+    return answer.at("result");
 }
 
 }  // namespace tavrin

@@ -475,6 +475,16 @@ void LoginScreen::chooseLocation(const User& user) {
     runOnWorker(options_.worker, std::move(work), std::move(done));
 }
 
+void LoginScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (options_.startError.isEmpty() || !options_.startErrorStands || options_.startErrorStands()) return;
+    if (errorText_->text() == options_.startError) {
+        setError({});
+        syncSettings_->setVisible(serverUnreachable_);
+    }
+    options_.startError.clear();
+}
+
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyLayout();

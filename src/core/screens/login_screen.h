@@ -75,6 +75,9 @@ public:
         // A message to show in the error box from the start (a server that
         // failed to start).
         QString startError{};
+        // Asked each time the page shows: false once that message no longer
+        // holds (the machine joined a server since); null: it always holds.
+        std::function<bool()> startErrorStands{};
         // A question the machine waits on before it connects (the paired
         // server heard at another address): its text, the button that
         // agrees, and what agreeing runs on the worker (none: done; else
@@ -115,6 +118,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void loadSavedCredentials();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/database/isar_database_service_native.h"
@@ -28,6 +29,36 @@
 #include "platform/preferences.h"
 
 namespace tavrin {
+
+namespace couch_detail {
+extern thread_local std::vector<std::string>* tlsAnnouncedDocuments;
+}
+
+namespace {
+// A keyed operation's answer names the documents its writes changed, so
+// that a client machine forgets only those copies.
+LanAnswer couchOperationAnswer(IsarDatabaseService& service, const std::string& name, const LanRequest& request) {
+    std::vector<std::string> announced;
+    LanAnswer answer;
+    {
+        auto* previous = std::exchange(couch_detail::tlsAnnouncedDocuments, &announced);
+        struct Restore {
+            std::vector<std::string>* previous;
+            ~Restore() { couch_detail::tlsAnnouncedDocuments = previous; }
+        } restore{previous};
+        answer = lanOperationAnswer(service, name, request);
+    }
+    if (answer.status != 200) return answer;
+    Json body = Json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
+    if (!body.is_object()) return answer;
+    std::sort(announced.begin(), announced.end());
+    announced.erase(std::unique(announced.begin(), announced.end()), announced.end());
+    body["changed"] = announced;
+    answer.body = body.dump();
+    return answer;
+}
+
+}  // namespace
 
 namespace {
 
@@ -471,8 +502,7 @@ LanAnswer EmbeddedCouchServer::route(const LanRequest& request) {
     if (m == "GET" && path == "tavrin_erp/_meta") return meta();
     if (m == "POST" && path == "tavrin_erp/_sequence") return sequence(request);
     // The keyed multi-document operations of the client machines.
-    if (m == "POST" && path.starts_with(kCouchOperationPrefix))
-        return lanOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
+    if (m == "POST" && path.starts_with(kCouchOperationPrefix)) return couchOperationAnswer(service_, path.substr(kCouchOperationPrefix.size()), request);
     if (path.starts_with(kCouchDbPrefix)) {
         const std::string id = path.substr(kCouchDbPrefix.size());
         if (m == "GET") return getDoc(id);

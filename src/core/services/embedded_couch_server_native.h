@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -126,6 +127,10 @@ public:
     std::int64_t lastSeq() const;
     // The long-poll requests waiting at this moment.
     std::size_t waitingPolls() const;
+    // The client machines following the feed: the callers other than this
+    // machine's own requests that asked for it within the last 40 s (a held
+    // poll lasts 30 s, so a following client asks again well within that).
+    std::size_t connectedClients() const;
 
     // --- pipeline --------------------------------------------------------------
     // The whole answer to one request, CORS headers included.
@@ -222,6 +227,12 @@ private:
     std::set<std::shared_ptr<FeedWaiter>> waiters_;
     // Held long-polls per peer address.
     std::map<std::string, std::size_t, std::less<>> heldPerPeer_;
+
+    // When each caller (peer address and credential) last asked for the
+    // feed; this machine's own requests are not kept.
+    void noteFeedReader(const LanRequest& request);
+    mutable std::mutex readersMutex_;
+    std::map<std::string, std::chrono::steady_clock::time_point> feedReaders_;
 
     std::mutex pendingMutex_;
     std::map<std::string, PendingAnnouncement> pending_;

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "platform/clock.h"
 #include "platform/dispatcher.h"
@@ -104,6 +105,21 @@ std::int64_t EmbeddedCouchServer::lastSeq() const {
     return lastSeq_;
 }
 
+void EmbeddedCouchServer::noteFeedReader(const LanRequest& request) {
+    if (!request.authorization) return;
+    if (*request.authorization == lanAuthorizationHeader(LanCredentialCheck::kLocalUser, credentials_.localPassword()))
+        return;
+    std::lock_guard lock(readersMutex_);
+    feedReaders_[request.peerAddress + "|" + *request.authorization] = std::chrono::steady_clock::now();
+}
+
+std::size_t EmbeddedCouchServer::connectedClients() const {
+    const auto since = std::chrono::steady_clock::now() - kCouchFeedWait - std::chrono::seconds(10);
+    std::lock_guard lock(readersMutex_);
+    return static_cast<std::size_t>(std::count_if(feedReaders_.begin(), feedReaders_.end(),
+                                                  [&](const auto& r) { return r.second >= since; }));
+}
+
 std::size_t EmbeddedCouchServer::waitingPolls() const {
     std::lock_guard lock(feedMutex_);
     return waiters_.size();
@@ -176,6 +192,7 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
     } catch (const std::exception&) {
         return false;
     }
+    noteFeedReader(request);
     const std::int64_t since = couchFeedSince(request.target);
     auto waiter = std::make_shared<FeedWaiter>();
     waiter->peer = request.peerAddress;
@@ -224,7 +241,15 @@ bool EmbeddedCouchServer::parkPoll(const LanRequest& request, std::function<void
     return true;
 }
 
+namespace couch_detail {
+// The documents announced by this thread while a keyed operation runs on it
+// (its writes' watchers run here, after its commit); null otherwise.
+thread_local std::vector<std::string>* tlsAnnouncedDocuments = nullptr;
+}  // namespace couch_detail
+
 void EmbeddedCouchServer::notifyChange(const std::string& id, bool immediate) {
+    if (couch_detail::tlsAnnouncedDocuments && id.starts_with("col:"))
+        couch_detail::tlsAnnouncedDocuments->push_back(id.substr(4));
     if (immediate) {
         {
             std::lock_guard lock(pendingMutex_);
@@ -293,6 +318,7 @@ Json EmbeddedCouchServer::feedAnswerLocked(std::int64_t since) const {
 }
 
 LanAnswer EmbeddedCouchServer::changes(const LanRequest& request) {
+    noteFeedReader(request);
     const bool longpoll = couchFeedQueryValue(request.target, "feed").value_or("normal") == "longpoll";
     const std::int64_t since = couchFeedSince(request.target);
     std::int64_t base = 0;

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/ids.h"
 #include "platform/json.h"
+#include "platform/password_hash.h"
 
 namespace tavrin {
 namespace {
@@ -92,6 +93,27 @@ TEST_F(CouchFeedTest, AWaitingPollIsAnsweredByTheNextEvent) {
     awaitWaiting(1);
     server->notifyChange("col:clients.json", true);
     EXPECT_EQ(ids(answer.get()), std::vector<std::string>{"col:clients.json"});
+}
+
+TEST_F(CouchFeedTest, TheClientsFollowingTheFeedAreCountedNotTheMachinesOwnRequests) {
+    for (const char* name : {"caisse1", "caisse2"})
+        service->addUser(users::User{.id = std::string("u-") + name, .username = name,
+                                     .passwordHash = hashPassword("secret-1"), .isActive = true, .isAdmin = true});
+    const auto lire = [&](const char* user) {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_basic_auth(user, "secret-1");
+        auto res = client.Get("/tavrin_erp/_changes?since=0");
+        return res ? res->status : 0;
+    };
+    get("since=0");  // the machine's own feed loop
+    EXPECT_EQ(server->connectedClients(), 0u);
+    ASSERT_EQ(lire("caisse1"), 200);
+    ASSERT_EQ(lire("caisse1"), 200);
+    EXPECT_EQ(server->connectedClients(), 1u) << "one machine, however often it asks";
+    ASSERT_EQ(lire("caisse2"), 200);
+    EXPECT_EQ(server->connectedClients(), 2u);
+    EXPECT_EQ(lire("personne"), 401);
+    EXPECT_EQ(server->connectedClients(), 2u) << "a refused caller follows nothing";
 }
 
 TEST_F(CouchFeedTest, GivesDistinctSeqsAndCatchesUpAClientBetweenPolls) {

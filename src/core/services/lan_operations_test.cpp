@@ -7,9 +7,14 @@
 #include <atomic>
 #include <memory>
 
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
+#include "platform/plugins/secure_key_store.h"
+#include "platform/preferences.h"
+#include "temp_dir.h"
 
 namespace tavrin::testing {
 namespace {
@@ -88,6 +93,38 @@ TEST_F(LanOperationRouteTest, ARefusalOrAFailureStoresNeitherItsWritesNorItsKey)
     const auto encore = post("test.compter", R"({"key":"k1","args":{"refuser":true}})");
     EXPECT_EQ(encore.status, 422);
     EXPECT_EQ(runs.load(), 3);
+}
+
+TEST_F(LanOperationRouteTest, AClientsKeyedWriteForgetsOnlyTheDocumentsItChanged) {
+    LanOperationRegistry::instance().add("test.famille", LanOperationRight::anySignedInAccount(), [](IsarDatabaseService& db, const LanOperationCaller&,
+                                                            const Json& args) {
+        db.addFamille(catalogue::Famille{.id = args.at("id").get<std::string>(), .code = "F", .nom = "Boissons"});
+        return Json{{"ok", true}};
+    });
+    TempDir dossier;
+    Preferences preferences{dossier.file("preferences.json")};
+    InMemorySecureKeyStore secrets;
+    DadudService connection{{.preferences = &preferences, .secrets = &secrets}};
+    const auto [user, password] = server->localCredential();
+    ASSERT_TRUE(connection.connect("http://127.0.0.1:" + std::to_string(server->port()), user, password));
+    DataRepositoryCore core{{.connection = &connection}};
+    const auto tenir = [&] {
+        core.remember("familles.json", R"({"familles":[]})");
+        core.remember("clients.json", R"({"clients":[]})");
+        core.remember("sessions_caisse.json", R"({"sessions_caisse":[]})");
+    };
+    tenir();
+    core.runOperation("test.famille", "k-famille", Json{{"id", "f1"}});
+    EXPECT_FALSE(core.cachedBody("familles.json")) << "the changed document is read again";
+    EXPECT_TRUE(core.cachedBody("clients.json"));
+    EXPECT_TRUE(core.cachedBody("sessions_caisse.json"));
+
+    // A replay changed nothing more; a refusal is not known to have changed nothing.
+    tenir();
+    core.runOperation("test.famille", "k-famille", Json{{"id", "f1"}});
+    EXPECT_TRUE(core.cachedBody("familles.json"));
+    EXPECT_THROW(core.runOperation("test.compter", "k-refus", Json{{"refuser", true}}), LanOperationRefused);
+    EXPECT_FALSE(core.cachedBody("clients.json"));
 }
 
 TEST_F(LanOperationRouteTest, TheRouteRefusesWhatIsNotAKeyedOperationOfAnAccount) {

@@ -46,12 +46,15 @@ users::UserService& TavrinErpApp::userService() const {
     return options_.users ? *options_.users : users::UserService::instance();
 }
 
-QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port) {
+QString TavrinErpApp::serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port,
+                                          bool clientMachine) {
     if (outcome.clientAccountRefused)
         return QString::fromStdString(std::string(DadudService::kConnectFailed) + " : " + *outcome.clientAccountRefused) +
                QStringLiteral(".\nReconnectez ce poste dans les Parametres de synchronisation avec le nom "
                               "d'utilisateur et le mot de passe d'un administrateur.");
-    if (!outcome.serverStartFailure || serverRunning) return {};
+    // A machine that joined another server no longer serves: its own
+    // server's failure to start is no news to its users.
+    if (!outcome.serverStartFailure || serverRunning || clientMachine) return {};
     return parametres::CouchdbSection::serverStartFailureMessage(outcome.serverStartFailure, port);
 }
 

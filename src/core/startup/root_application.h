@@ -56,9 +56,11 @@ public:
     ~TavrinErpApp() override;
 
     // What the login screen's error box says after the start-up: why the
-    // LAN server did not start, while it still does not run (the LAN
-    // settings offer the restart); empty otherwise.
-    static QString serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port);
+    // LAN server did not start, while it still does not run and the machine
+    // has not become a client of another server (the LAN settings offer the
+    // restart); empty otherwise.
+    static QString serverStartErrorText(const StartupOutcome& outcome, bool serverRunning, int port,
+                                        bool clientMachine = false);
     // What the sign-in page asks when the paired server announces itself at
     // another address.
     static QString movedServerQuestion(const LanMovedServer& move);

@@ -248,6 +248,19 @@ TEST_F(StartupSequenceTest, ATakenPortLeavesTheMachineTheServerOverItsOwnDatabas
     LoginScreen login({.preferences = &prefs, .secrets = &keys, .startError = text});
     EXPECT_EQ(login.errorMessage(), text);
     EXPECT_EQ(TavrinErpApp::serverStartErrorText(outcome, true, port), "") << "restarted from the LAN section";
+    EXPECT_EQ(TavrinErpApp::serverStartErrorText(outcome, false, port, true), "") << "joined another server";
+    {
+        // The page shown again once the machine joined a server drops the message.
+        bool tient = true;
+        LoginScreen page({.preferences = &prefs, .secrets = &keys, .startError = text,
+                          .startErrorStands = [&] { return tient; }});
+        page.show();
+        EXPECT_EQ(page.errorMessage(), text) << "the machine still serves nothing";
+        page.hide();
+        tient = false;
+        page.show();
+        EXPECT_EQ(page.errorMessage(), "");
+    }
     EXPECT_EQ(TavrinErpApp::serverStartErrorText(StartupOutcome{}, false, port), "");
     EXPECT_FALSE(server->isRunning());
     EXPECT_TRUE(service->hasDatabase()) << "the local database stays open";

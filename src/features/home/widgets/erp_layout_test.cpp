@@ -524,13 +524,24 @@ TEST_F(ErpShellTest, TheServerMachineRunsNoPingAndNeverBlocks) {
     settle();
     EXPECT_FALSE(shell->blockingOverlay()->isVisible());
     EXPECT_EQ(shell->topbar()->badge()->label(), "Non synchronisé");
+    // Client machines following this server: the badge says it serves them, and still offers the cloud.
+    postesConnectes = 2;
+    clock->advance(std::chrono::seconds(3));
+    settle();
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Serveur local · 2 postes connectés");
+    QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
+    EXPECT_EQ(syncs, 1);
+    postesConnectes = 0;
+    clock->advance(std::chrono::seconds(3));
+    settle();
+    EXPECT_EQ(shell->topbar()->badge()->label(), "Non synchronisé");
     syncStatus.set(MongoSyncStatus::connected);
     EXPECT_EQ(shell->topbar()->badge()->label(), "Synchronisé");
     QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
-    EXPECT_EQ(syncs, 1);
+    EXPECT_EQ(syncs, 2);
     syncStatus.set(MongoSyncStatus::syncing);
     QTest::mouseClick(shell->topbar()->badge(), Qt::LeftButton);
-    EXPECT_EQ(syncs, 1) << "no click action while synchronising";
+    EXPECT_EQ(syncs, 2) << "no click action while synchronising";
 }
 
 }  // namespace

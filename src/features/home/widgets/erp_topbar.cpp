@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -16,6 +17,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/synced_image_widget.h"
+#include "platform/clock.h"
 #include "features/home/widgets/erp_avatar.h"
 #include "features/home/widgets/shell_palette.h"
 #include "features/home/widgets/shell_style.h"
@@ -120,11 +122,20 @@ ErpStatusBadge::ErpStatusBadge(bool clientMode, std::function<void()> onOpenSync
     row->addWidget(text_);
     serverWatch_ = topbarConnection(sources_).connectedNotifier().listen([this](const bool&) { refresh(); });
     statusWatch_ = topbarStatus(sources_).addListener([this](const MongoSyncStatus&) { refresh(); });
+    if (sources_.connectedClients) {
+        // Clients come and go without a notice: the count is asked again.
+        QPointer<ErpStatusBadge> self(this);
+        clientsTimer_ = Clock::instance().startTimer(std::chrono::duration_cast<Duration>(std::chrono::seconds(3)),
+                                                     true, [self] {
+                                                         if (self) self->refresh();
+                                                     });
+    }
     refresh();
 }
 
 ErpStatusBadge::Data ErpStatusBadge::dataFor(bool clientMode, bool serverConnected, MongoSyncStatus status,
-                                             std::function<void()> openSyncSettings, std::function<void()> syncNow) {
+                                             std::function<void()> openSyncSettings, std::function<void()> syncNow,
+                                             std::size_t clients) {
     if (clientMode) {
         if (serverConnected) return {ShellPalette::statusGreen, QStringLiteral("Serveur connecté"), {}, {}};
         return {ShellPalette::statusRed, QStringLiteral("Serveur déconnecté"), std::move(openSyncSettings),
@@ -132,6 +143,13 @@ ErpStatusBadge::Data ErpStatusBadge::dataFor(bool clientMode, bool serverConnect
     }
     switch (status) {
     case MongoSyncStatus::disconnected:
+        // Serving client machines without the cloud is not "unsynchronised":
+        // the machines of the site share their data through this one.
+        if (clients > 0)
+            return {ShellPalette::statusGreen,
+                    clients == 1 ? QStringLiteral("Serveur local · 1 poste connecté")
+                                 : QStringLiteral("Serveur local · %1 postes connectés").arg(clients),
+                    std::move(syncNow), QStringLiteral("Non synchronisé avec le cloud — Lancer la synchronisation")};
         return {ShellPalette::statusGrey, QStringLiteral("Non synchronisé"), std::move(syncNow),
                 QStringLiteral("Lancer la synchronisation")};
     case MongoSyncStatus::connecting:
@@ -167,8 +185,9 @@ void ErpStatusBadge::refresh() {
             // Not waited for: the badge follows the status it publishes.
             (void)MongoSyncService::instance().syncNow();
         };
+    const std::size_t clients = !clientMode_ && sources_.connectedClients ? sources_.connectedClients() : 0;
     data_ = dataFor(clientMode_, topbarConnection(sources_).connectedNotifier().value(), topbarStatus(sources_).value(),
-                    onOpenSyncSettings_, std::move(syncNow));
+                    onOpenSyncSettings_, std::move(syncNow), clients);
     text_->setText(data_.label);
     text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(topbarHex(data_.color)));
     setToolTip(data_.tooltip);

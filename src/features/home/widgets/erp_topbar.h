@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,6 +29,9 @@ struct StatusSources {
     DadudService* connection = nullptr;              // null: the process-wide one
     ValueNotifier<MongoSyncStatus>* status = nullptr;  // null: the process-wide sync's
     std::function<void()> syncNow{};                 // empty: the process-wide sync's, not waited for
+    // On the server machine, how many client machines follow its LAN server
+    // (asked every 3 s); null: none are counted.
+    std::function<std::size_t()> connectedClients{};
 };
 
 struct TopbarInputs {
@@ -81,8 +85,11 @@ public:
     };
     ErpStatusBadge(bool clientMode, std::function<void()> onOpenSyncSettings, StatusSources sources,
                    QWidget* parent = nullptr);
+    // clients: the client machines following this server machine; with the
+    // cloud not synchronised they are what the badge tells.
     static Data dataFor(bool clientMode, bool serverConnected, MongoSyncStatus status,
-                        std::function<void()> openSyncSettings, std::function<void()> syncNow);
+                        std::function<void()> openSyncSettings, std::function<void()> syncNow,
+                        std::size_t clients = 0);
     QString label() const;
     void setClientMode(bool clientMode, std::function<void()> onOpenSyncSettings);
 
@@ -100,6 +107,7 @@ private:
     QLabel* text_;
     Subscription serverWatch_;
     Subscription statusWatch_;
+    Subscription clientsTimer_;
 };
 
 // The 72 px bar above the desktop home: logo and company name, module

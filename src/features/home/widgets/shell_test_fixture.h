@@ -69,7 +69,8 @@ protected:
             .connection = &connection,
             .preferences = &prefs,
             .registry = &registry,
-            .status = {.connection = &connection, .status = &syncStatus, .syncNow = [this] { ++syncs; }},
+            .status = {.connection = &connection, .status = &syncStatus, .syncNow = [this] { ++syncs; },
+                       .connectedClients = [this] { return postesConnectes; }},
             .worker =
                 [](std::function<void()> work, std::function<void()> done) {
                     std::thread(std::move(work)).join();
@@ -107,6 +108,7 @@ protected:
     OpenModuleAction lastOpenModule;
     std::vector<std::unique_ptr<QWidget>> windows;
     int syncs = 0;
+    std::size_t postesConnectes = 0;  // the client machines the badge is told of
     int backToLogin = 0;
 };
 

@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+
+#include <utility>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -145,6 +147,16 @@ const std::vector<CouchdbCollectionsMonitor::CollectionGroup>& CouchdbCollection
 CouchdbCollectionsMonitor::CouchdbCollectionsMonitor(Sources sources, QWidget* parent)
     : QWidget(parent), s_(std::move(sources)) {
     setObjectName("collectionsMonitor");
+    if (s_.refreshCounter) {
+        QPointer<CouchdbCollectionsMonitor> self(this);
+        refreshWatch_ = s_.refreshCounter->listen([self](const int&) {
+            if (!self) return;
+            if (self->loading_)
+                self->reloadPending_ = true;
+            else
+                self->loadCollectionCounts();
+        });
+    }
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
@@ -283,6 +295,7 @@ void CouchdbCollectionsMonitor::loadCollectionCounts() {
             self->loading_ = false;
             self->counts_ = *result;
             self->redraw();
+            if (std::exchange(self->reloadPending_, false)) self->loadCollectionCounts();
         });
 }
 

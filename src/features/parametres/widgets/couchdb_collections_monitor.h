@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/repository/posted_value_notifier.h"
 #include "platform/date_time.h"
+#include "platform/subscription.h"
 
 class QLabel;
 class QProgressBar;
@@ -43,6 +45,9 @@ public:
         std::function<bool()> lanAnswered;        // the LAN server answered the last request
         std::function<std::map<std::string, DateTime>()> lastSyncTimes;  // null: SyncService's
         std::function<DateTime()> now;            // null: the machine's UTC time
+        // Each change reads the counts again (the feed saw records change);
+        // null: only the refresh button does.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
     };
     explicit CouchdbCollectionsMonitor(Sources sources, QWidget* parent = nullptr);
 
@@ -62,6 +67,9 @@ private:
     Sources s_;
     std::map<std::string, std::int64_t> counts_;
     bool loading_ = false;
+    // A change came while a load ran: one more load once it ends.
+    bool reloadPending_ = false;
+    Subscription refreshWatch_;
     QLabel* summary_;
     QProgressBar* spinner_;
     QToolButton* refresh_;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "core/repository/dadud_service.h"
+#include "core/repository/posted_value_notifier.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "database_service_fixture.h"
 #include "features/parametres/widgets/couchdb_section.h"
@@ -94,6 +95,37 @@ TEST_F(CollectionsMonitorTest, AClientWithoutConnectionCountsZeroAndRefreshWaits
     EXPECT_EQ(monitor->summary(), "Mode client — 2 enregistrements au total");
     EXPECT_EQ(count(monitor.get(), "articles.json"), "0");
     EXPECT_EQ(dotTip(monitor.get(), "articles.json"), "Mode client (hors ligne)");
+}
+
+TEST_F(CollectionsMonitorTest, TheCountsAreReadAgainAtEachChangeOfTheRefreshCounter) {
+    PostedValueNotifier<int> compteur{0};
+    monitor = std::make_unique<CouchdbCollectionsMonitor>(CouchdbCollectionsMonitor::Sources{
+        .database = service.get(), .serverRunning = [] { return true; }, .lanAnswered = [] { return false; },
+        .refreshCounter = &compteur});
+    monitor->show();
+    monitor->loadCollectionCounts();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(count(monitor.get(), "familles.json"), "0");
+
+    // Records changed elsewhere: the feed's tick reads the counts again, no button pressed.
+    service->addFamille(catalogue::Famille{.id = "f1", .code = "F1", .nom = "Boissons"});
+    compteur.set(1);
+    QCoreApplication::processEvents();
+    ParametresSection::waitForBackgroundForTests();
+    EXPECT_EQ(count(monitor.get(), "familles.json"), "1");
+
+    // A tick during a load reads once more after it.
+    service->addFamille(catalogue::Famille{.id = "f2", .code = "F2", .nom = "Épicerie"});
+    monitor->loadCollectionCounts();
+    ASSERT_TRUE(monitor->countsLoading());
+    service->addFamille(catalogue::Famille{.id = "f3", .code = "F3", .nom = "Frais"});
+    compteur.set(2);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i) {
+        ParametresSection::waitForBackgroundForTests();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(count(monitor.get(), "familles.json"), "3");
 }
 
 TEST_F(CollectionsMonitorTest, TheGroupsListFiftyEightCollectionsEachReadOnce) {

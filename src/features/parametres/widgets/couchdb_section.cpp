@@ -261,7 +261,8 @@ CouchdbSection::CouchdbSection(Services services, QWidget* parent) : ParametresS
     monitor_ = new CouchdbCollectionsMonitor(
         {.database = s_.database,
          .serverRunning = [server = s_.server] { return server && server->isRunning(); },
-         .lanAnswered = [connection = s_.connection] { return connection && connection->isInitialized(); }});
+         .lanAnswered = [connection = s_.connection] { return connection && connection->isInitialized(); },
+         .refreshCounter = s_.refreshCounter});
     auto* monitorCard = new settings::LumoCard(monitor_);
     monitorCard->setObjectName("collectionsCard");
     column()->addWidget(monitorCard);

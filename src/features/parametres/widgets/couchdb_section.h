@@ -19,6 +19,8 @@ class DadudService;
 class EmbeddedCouchServer;
 class IsarDatabaseService;
 class Preferences;
+template <class T>
+class PostedValueNotifier;
 }  // namespace tavrin
 
 namespace tavrin::parametres {
@@ -46,6 +48,9 @@ public:
         // instance of this program; null: dialogs.
         std::function<bool()> confirmClientMode{};
         std::function<bool(const QString&)> confirmEndInstance{};
+        // The data repository's refresh counter: the record counts are read
+        // again on each change. Null: only by the refresh button.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
     };
 
     // The application's services, set once at start; the section table

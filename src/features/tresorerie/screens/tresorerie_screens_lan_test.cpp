@@ -796,6 +796,9 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
     });
     auto* liste = tslOpen(new facturation::ReglementsListScreen(ecrans));
     TslConfirmeur validation({"validerReglementDialog"});
+    // The signed-in cashier's account, held by the server: the change is stored there.
+    service->addUser(users::User{.id = "u_poste", .username = "poste2", .passwordHash = "ancien", .firstName = "Awa",
+                                 .lastName = "Koné", .isActive = true, .isAdmin = true});
     auto* motDePasse = tslOpen(new ChangePasswordScreen({.users = &poste->users}));
     motDePasse->findChild<QLineEdit*>("newPasswordController")->setText("secret1");
     motDePasse->findChild<QLineEdit*>("confirmPasswordController")->setText("secret1");
@@ -810,6 +813,10 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
             p.id = 4242;
             if (prepare) p = prepare(p);
             service->addPersonnel(p);
+            // The client's own write would leave its copy of the staff
+            // current; written behind its back, that copy is dropped as the
+            // change feed this machine does not run would drop it.
+            poste->core.forget("personnels.json");
             return std::optional<personnel::Personnel>(p);
         },
         {.database = &poste->db, .users = &poste->users}, &window);
@@ -866,8 +873,12 @@ TEST_F(TresoScreensLanTest, PressesOnASlowServerKeepTheWindowLiveAndLandTheirRes
          }},
         {"changement de mot de passe", [&] { QTest::mouseClick(changer, Qt::LeftButton); },
          [&] { return pressDe(motDePasse); }, [&] { QTest::mouseClick(changer, Qt::LeftButton); },
-         // No such account on the server: its refusal is the result.
-         [&] { return !motDePasse->errorMessage().isEmpty(); }},
+         [&] {
+             const auto tous = service->getUsers();
+             const auto stocke = std::find_if(tous.begin(), tous.end(), [](const users::User& u) { return u.id == "u_poste"; });
+             return stocke != tous.end() && stocke->passwordHash != "ancien" &&
+                    MessageBar::of(motDePasse)->text() == QString::fromUtf8("Mot de passe modifié avec succès !");
+         }},
         {"compte d'un nouvel employé", [&] { QTest::mouseClick(enregistrer, Qt::LeftButton); },
          [&] { return pressDe(fiche_personnel); },
          [&] {

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
 #include "core/repository/lan_operation_key.h"
 #include "core/services/mongo_sync_service.h"
 #include "core/services/print_preferences_service.h"
@@ -65,15 +67,33 @@ bool PosState::choisirClientPuis(std::function<void()> suite) {
     return true;
 }
 
-void PosState::rechargerSession() {
+void PosState::rechargerSession(std::function<void()> puis) {
     const auto user = s_.currentUser ? s_.currentUser() : std::nullopt;
-    try {
-        sessionCaisse_ = s_.caisse.getSessionActuelle(caissier(user).id);
-    } catch (const std::exception& e) {
-        message(std::string("Erreur: ") + e.what(), PosMessage::error);
-        return;
-    }
-    changed(cSession);
+    const std::string caissierId = caissier(user).id;
+    struct Lu {
+        std::optional<SessionCaisse> session;
+        std::optional<std::string> erreur;
+    };
+    auto lu = std::make_shared<Lu>();
+    runWorker([this, caissierId, lu, puis = std::move(puis)]() mutable {
+        // A server that does not answer closed nothing: the read raises
+        // rather than finding no session, and the session shown stays.
+        try {
+            const StrictLanReads strict;
+            lu->session = s_.caisse.getSessionActuelle(caissierId);
+        } catch (const std::exception& e) {
+            lu->erreur = e.what();
+        }
+        post([this, lu, puis = std::move(puis)] {
+            if (lu->erreur) {
+                message("Erreur: " + *lu->erreur, PosMessage::error);
+                return;
+            }
+            sessionCaisse_ = lu->session;
+            changed(cSession);
+            if (puis) puis();
+        });
+    });
 }
 
 bool PosState::commandeObligatoire() const {
@@ -98,6 +118,7 @@ void PosState::payer() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
+    if (!serveurJoignable()) return;
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -188,6 +209,7 @@ void PosState::enregistrerAcompte() {
         message("Vous n'avez pas le droit d'encaisser.", PosMessage::warning);
         return;
     }
+    if (!serveurJoignable()) return;
     if (!sessionCaisse_ || sessionCaisse_->statut != StatutCaisse::ouverte) {
         message("Veuillez ouvrir la caisse", PosMessage::warning);
         return;
@@ -216,6 +238,7 @@ void PosState::enregistrerAcompte() {
 struct PosState::Finalisation {
     std::optional<std::string> erreur;  // before the sale was stored: nothing recorded
     std::optional<PrixVenteChange> prixChanges;  // refused: the server's prices differ from the cart's
+    bool serveurAbsent = false;         // that error: the server did not answer
     bool sansSession = false;
     std::optional<Vente> validee;
     bool enCaisse = false;
@@ -257,8 +280,15 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
         const LanOperationKeyScope action(cle);
         try {
             // The session as stored now: a closing made at another machine
-            // must stop the sale before anything is numbered, stocked or invoiced.
-            if (!db.getSessionCaisseOuverteParCaissier(c.id)) {
+            // must stop the sale before anything is numbered, stocked or
+            // invoiced. A server that does not answer closed nothing: that
+            // read raises rather than finding no session.
+            std::optional<SessionCaisse> stockee;
+            {
+                const StrictLanReads strict;
+                stockee = db.getSessionCaisseOuverteParCaissier(c.id);
+            }
+            if (!stockee) {
                 r->sansSession = true;
             } else {
                 r->validee = ventes.validerVente(copie, commande ? std::optional(commande->id) : std::nullopt, c.id,
@@ -296,6 +326,7 @@ void PosState::finaliserVenteAvecPaiements(const std::vector<Paiement>& paiement
             r->prixChanges = e;
         } catch (const std::exception& e) {
             r->erreur = e.what();
+            r->serveurAbsent = dynamic_cast<const LanReadError*>(&e) || dynamic_cast<const LanConnectionError*>(&e);
         }
         auto appliquer = [this, alive, r, commande, messageCommande, messageSuccesVente] {
             if (*alive) appliquerFinalisation(*r, commande, messageCommande, messageSuccesVente);
@@ -333,9 +364,12 @@ void PosState::appliquerFinalisation(const Finalisation& r, const std::optional<
             sessionCaisse_ = std::nullopt;
             message("Veuillez ouvrir la caisse", PosMessage::warning);
         } else {
+            // The cart and the session stay as they were; a server that
+            // went away makes the counter wait for it and reload by itself.
+            if (r.serveurAbsent) serveurAbsent_ = *r.erreur;
             message("Erreur: " + *r.erreur, PosMessage::error);
         }
-        changed(cPanier | cSession);
+        changed(cPanier | cSession | (r.serveurAbsent ? cChargement : 0u));
         return;
     }
     const Vente& validee = *r.validee;

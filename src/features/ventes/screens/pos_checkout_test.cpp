@@ -1081,11 +1081,15 @@ TEST_F(PosCheckoutScreenTest, ClosingTheCashLeavesTheCounterOnlyWhenClosed) {
     ouvert->fermerCaisse();
     ouvert->state().supprimerLigne(ouvert->state().venteEnCours()->lignes[0].id);
     ouvert->fermerCaisse();  // left without closing
+    main->drain();
     QApplication::processEvents();
     EXPECT_EQ(pile.depth(), 2);
 
     fermer = true;
     ouvert->fermerCaisse();
+    QApplication::processEvents();
+    EXPECT_EQ(pile.depth(), 2) << "the counter leaves once the session is read again";
+    main->drain();
     QApplication::processEvents();
     EXPECT_EQ(pile.depth(), 1);
     EXPECT_EQ(pile.top(), accueil);

@@ -129,6 +129,14 @@ PosScreen::PosScreen(Services services, QWidget* parent) : QWidget(parent), serv
                 }},
         this);
     racine->addWidget(topBar_);
+    // While the server does not answer, the counter shows what it last read and says so.
+    serveurAbsent_ = new QLabel(this);
+    serveurAbsent_->setObjectName("serveurAbsent");
+    serveurAbsent_->setAlignment(Qt::AlignCenter);
+    serveurAbsent_->setWordWrap(true);
+    serveurAbsent_->setContentsMargins(8, 4, 8, 4);
+    serveurAbsent_->hide();
+    racine->addWidget(serveurAbsent_);
     pages_ = new QStackedWidget(this);
     racine->addWidget(pages_);
 
@@ -475,9 +483,11 @@ void PosScreen::fermerCaisse() {
     QPointer<PosScreen> moi(this);
     services_.fermerCaisse();
     if (!moi) return;
-    state_->rechargerSession();
-    const auto& s = state_->sessionCaisse();
-    if ((!s || s->statut != StatutCaisse::ouverte) && services_.quitter) services_.quitter();
+    state_->rechargerSession([moi] {
+        if (!moi) return;
+        const auto& s = moi->state_->sessionCaisse();
+        if ((!s || s->statut != StatutCaisse::ouverte) && moi->services_.quitter) moi->services_.quitter();
+    });
 }
 
 void PosScreen::actualiserPanier() {
@@ -511,6 +521,12 @@ void PosScreen::actualiserPanier() {
 }
 
 void PosScreen::actualiserPages() {
+    if (const auto& absent = state_->serveurAbsent()) {
+        serveurAbsent_->setText("⚠ " + posS(*absent) + " — les articles et la session affichés sont les derniers lus.");
+        serveurAbsent_->show();
+    } else {
+        serveurAbsent_->hide();
+    }
     if (state_->errorMessage()) {
         erreurTexte_->setText(posS(*state_->errorMessage()));
         pages_->setCurrentWidget(erreur_);

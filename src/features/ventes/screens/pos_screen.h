@@ -99,6 +99,7 @@ private:
     std::unique_ptr<PosDialogsQt> dialogs_;
     std::unique_ptr<PosState> state_;
     PosTopBar* topBar_;
+    QLabel* serveurAbsent_;
     QStackedWidget* pages_;
     QWidget* comptoir_;
     QWidget* erreur_;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/screens/module_screen_registry.h"
 #include "core/services/print_preferences_service.h"
@@ -70,7 +71,10 @@ PosScreen* nouveauComptoir(const OpenModuleAction& open) {
                   .passes = &PassEntreePdfService::instance(),
                   .impression = &impression,
                   .printContext = nullptr,
-                  .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); }},
+                  .donneesChangees = [] { DataRepositoryFeed::instance().notifyRefresh(); },
+                  .refreshCounter = &DataRepositoryFeed::instance().refreshCounter(),
+                  .articleStream = &DataRepository::instance().channels().articles,
+                  .lanOnline = &DataRepositoryFeed::instance().lanOnline()},
         .clients = {.clients = [] { return IsarDatabaseService::instance().getClientsModel(); },
                     .tiersPayants = [] { return IsarDatabaseService::instance().getTiersPayants(); },
                     .clientParId = [](const std::string& id) { return IsarDatabaseService::instance().getClientModelById(id); }},

@@ -6,6 +6,10 @@
 #include <unordered_set>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
+#include "core/repository/list_channel.h"
+#include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/parametres/services/parametres_service.h"
 #include "features/personnel/services/personnel_service.h"
@@ -72,6 +76,7 @@ struct PosState::LoadResult {
     StockMap stockMap;
     Vente brouillon;
     std::optional<std::string> erreur;
+    bool serveurAbsent = false;
 };
 
 struct PosState::RefreshResult {
@@ -82,9 +87,16 @@ struct PosState::RefreshResult {
     StockMap stockMap;
     std::unordered_map<std::string, double> vendus;
     std::optional<std::string> erreur;
+    bool serveurAbsent = false;
 };
 
 namespace {
+
+// The server did not answer (as opposed to a refusal or unreadable data).
+bool posServeurAbsent(const std::exception& e) {
+    return dynamic_cast<const LanReadError*>(&e) || dynamic_cast<const LanConnectionError*>(&e) ||
+           e.what() == std::string(DataRepositoryCore::kNotConnected);
+}
 
 std::string posTexteErreur(const std::exception& e) {
     std::string t = e.what();
@@ -168,6 +180,34 @@ void PosState::start() {
     loadSavedSearches();
     loadParametres();
     loadData(false);
+    suivis_.clear();
+    auto alive = alive_;
+    if (s_.refreshCounter)
+        suivis_.push_back(s_.refreshCounter->listen([this, alive](const int&) {
+            if (*alive) suivreServeur();
+        }));
+    if (s_.articleStream)
+        suivis_.push_back(s_.articleStream->listen([this, alive](const std::vector<Article>&) {
+            if (*alive) refreshArticles();
+        }));
+    if (s_.lanOnline)
+        suivis_.push_back(s_.lanOnline->listen([this, alive](const bool& online) {
+            if (*alive && online && (errorMessage_ || serveurAbsent_)) suivreServeur();
+        }));
+}
+
+void PosState::suivreServeur() {
+    if (!shown_) return;
+    if (errorMessage_ || serveurAbsent_)
+        loadData(true);
+    else
+        refreshArticles();
+}
+
+bool PosState::serveurJoignable() {
+    if (!serveurAbsent_) return true;
+    message("Erreur: " + *serveurAbsent_, PosMessage::warning);
+    return false;
 }
 
 void PosState::loadPermissions() {
@@ -291,6 +331,8 @@ void PosState::loadData(bool silent) {
     auto session = std::make_shared<std::optional<SessionCaisse>>();
     runWorker([this, r, user, actif, multi, client, generation, silent, session] {
         auto& db = s_.db;
+        // A server that does not answer is not an empty catalogue nor a closed session.
+        const StrictLanReads strict;
         try {
             // On a client machine the session is a LAN read: it waits here too.
             *session = s_.caisse.getSessionActuelle(user ? std::optional<std::string>(user->id) : std::nullopt);
@@ -326,6 +368,7 @@ void PosState::loadData(bool silent) {
             r->articles = std::move(articles);
         } catch (const std::exception& e) {
             r->erreur = posTexteErreur(e);
+            r->serveurAbsent = posServeurAbsent(e);
         }
         post([this, generation, silent, r, session] {
             if (!r->erreur) sessionCaisse_ = *session;
@@ -361,6 +404,13 @@ void PosState::lireStocksFiche(std::vector<std::string> cibles, std::string arti
 void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r) {
     if (!shown_) return;
     if (r->erreur) {
+        if (r->serveurAbsent) serveurAbsent_ = *r->erreur;
+        if (r->serveurAbsent && donneesChargees_) {
+            // What was read stays on the counter, marked, until the server answers.
+            isLoading_ = false;
+            changed(cChargement | cSession);
+            return;
+        }
         errorMessage_ = "Erreur de chargement: " + *r->erreur;
         if (!silent) isLoading_ = false;
         changed(cChargement);
@@ -388,6 +438,7 @@ void PosState::applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<
     for (std::uint32_t i = 0; i < articlesFiltres_.size(); ++i) articlesFiltres_[i] = i;
     if (!venteEnCours_ || venteEnCours_->lignes.empty()) venteEnCours_ = std::move(r->brouillon);
     errorMessage_.reset();
+    serveurAbsent_.reset();
     isLoading_ = false;
     donneesChargees_ = true;
     ++loadsApplied_;
@@ -419,6 +470,7 @@ void PosState::refreshArticles() {
     r->variantes = std::move(variantes);
     runWorker([this, r, actif, multi] {
         auto& db = s_.db;
+        const StrictLanReads strict;
         try {
             // The group prices go in again on every reload: prices held only
             // as group rows would vanish after the first sale otherwise.
@@ -440,6 +492,7 @@ void PosState::refreshArticles() {
             r->articles = std::move(articles);
         } catch (const std::exception& e) {
             r->erreur = posTexteErreur(e);
+            r->serveurAbsent = posServeurAbsent(e);
         }
         post([this, r] { applyRefresh(r); });
     });
@@ -457,9 +510,15 @@ void PosState::applyRefresh(std::shared_ptr<RefreshResult> r) {
         setArticles(std::move(r->articles));
         articlesFiltres_ = applyFilters(searchText_);
         ++refreshesApplied_;
-        changed(cArticles | cFiltres);
+        const bool revenu = serveurAbsent_.has_value();
+        serveurAbsent_.reset();
+        changed(cArticles | cFiltres | (revenu ? cChargement : 0u));
     } else if (r->erreur) {
         log::warning("POS: rechargement des articles: " + *r->erreur);
+        if (shown_ && r->serveurAbsent && !serveurAbsent_) {
+            serveurAbsent_ = *r->erreur;
+            changed(cChargement);
+        }
     }
     if (refreshDemande_) refreshArticles();
 }

@@ -39,6 +39,10 @@
 
 namespace tavrin {
 class Dispatcher;
+template <class T>
+class PostedValueNotifier;
+template <class T>
+class ListChannel;
 class EmplacementSessionService;
 class IsarDatabaseService;
 class Preferences;
@@ -181,6 +185,12 @@ public:
         std::function<QWidget*()> printContext{};
         // Tells the rest of the application that records changed.
         std::function<void()> donneesChangees{};
+        // What the counter follows while it is open: the data repository's
+        // refresh counter, its article stream and whether the server answers.
+        // Null: not followed.
+        PostedValueNotifier<int>* refreshCounter = nullptr;
+        ListChannel<catalogue::Article>* articleStream = nullptr;
+        PostedValueNotifier<bool>* lanOnline = nullptr;
     };
 
     enum Change : unsigned {
@@ -303,6 +313,9 @@ public:
     const std::optional<users::User>& currentUser() const { return currentUser_; }
     const PosPermissions& permissions() const { return permissions_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    // Set while the server does not answer the counter's reads: the counter
+    // keeps what it last read, and says why it cannot cash.
+    const std::optional<std::string>& serveurAbsent() const { return serveurAbsent_; }
     bool isLoading() const { return isLoading_; }
     const std::string& searchText() const { return searchText_; }
     void setSearchText(const std::string& t) { searchText_ = t; }
@@ -359,8 +372,10 @@ public:
     void sauvegarderModificationsCommande();
     void effectuerChargementCommande(const Commande& commande);
 
-    // The cashier's session read again, after an opening or a closing.
-    void rechargerSession();
+    // The cashier's session read again, after an opening or a closing, on a
+    // worker; puis runs on the main thread once the session read is applied
+    // (not after a failed read, which leaves the session as it was).
+    void rechargerSession(std::function<void()> puis = nullptr);
     // Opens the client choice; false when a chosen client is still being
     // applied, suite then runs once it is.
     bool choisirClientPuis(std::function<void()> suite);
@@ -396,6 +411,11 @@ private:
                                const std::optional<std::string>& messageSuccesVente);
     void applyLoad(std::uint64_t generation, bool silent, std::shared_ptr<LoadResult> r);
     void applyRefresh(std::shared_ptr<RefreshResult> r);
+    // A refresh tick or the server answering again: a counter that failed or
+    // waits for the server reads everything again, else its articles.
+    void suivreServeur();
+    // False, with the reason told, while the server does not answer.
+    bool serveurJoignable();
     void setArticles(std::vector<catalogue::Article> articles);
     void recomputeFiltres();
     void changed(unsigned what);
@@ -470,6 +490,8 @@ private:
 
     bool isLoading_ = true;
     std::optional<std::string> errorMessage_;
+    std::optional<std::string> serveurAbsent_;
+    std::vector<Subscription> suivis_;
     bool showFilters_ = true;
     std::optional<std::string> selectedFamilleId_, selectedCategorieId_;
     int selectedTabIndex_ = 0;

@@ -180,6 +180,43 @@ TEST_F(PosTest, UnPanierAvecLignesSurvitAuRechargementEtLesPrixDeGroupeRestent) 
     EXPECT_NE(s.venteEnCours()->id, venteId);
 }
 
+TEST_F(PosTest, LeComptoirOuvertSuitLeCompteurDeRafraichissementEtLeFluxDArticles) {
+    pointDeVente({"e1"});
+    article("a1", 4000);
+    stock("a1", "e1", 5);
+    ouvrirCaisse();
+    auto& s = demarrer();
+    s.ajouterArticle(art("a1"));
+    const auto venteId = s.venteEnCours()->id;
+
+    // A price and a stock figure changed elsewhere reach the open counter at the next refresh tick.
+    auto a = *service->getArticleById("a1");
+    a.prixVente = 4200;
+    service->updateArticle(a);
+    stock("a1", "e1", -3);  // a sale at another till
+    compteurRafraichi.set(1);
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 1);
+    EXPECT_EQ(s.resoudrePrix(art("a1")), 4200);
+    EXPECT_EQ(s.getStock("a1"), 2);
+    EXPECT_EQ(s.venteEnCours()->id, venteId) << "the cart stays";
+    EXPECT_EQ(lignes().size(), 1u);
+
+    // A new article list on the stream reloads too.
+    article("a2", 300);
+    stock("a2", "e1", 1);
+    fluxArticles.publish({});
+    main->drain();
+    EXPECT_EQ(s.refreshesApplied(), 2);
+    EXPECT_NE(s.articleById("a2"), nullptr);
+
+    // Once left, the counter follows nothing.
+    state.reset();
+    courant = nullptr;
+    compteurRafraichi.set(2);
+    main->drain();
+}
+
 TEST_F(PosTest, LesRechargementsDemandesPendantUnAutreSontRegroupes) {
     pointDeVente({"e1"});
     article("a1", 1000);
@@ -257,6 +294,26 @@ TEST_F(PosTest, ClientCouvertAppliqueSurLePanierTelQuIlEstALaFinDesLectures) {
     EXPECT_EQ(lignes(), (std::vector<std::string>{"librex1@450/e1", "a1x1@1000/e1", "a2x1@500/e1"}));
     EXPECT_EQ(state->montantTiersCalcule(), 0);
     EXPECT_FALSE(state->clientSelectionne());
+}
+
+TEST_F(PosTest, LaSessionRelueApresUneFermetureArriveDuTravailleur) {
+    pointDeVente({"e1"});
+    ouvrirCaisse();
+    retenir = true;
+    demarrer();
+    toutExecuter();
+    travaux.clear();
+    ASSERT_TRUE(state->sessionCaisse());
+    caisse->fermerCaisse("u1", std::nullopt, "u1", "Awa Diallo", std::nullopt, 0);
+    int suites = 0;
+    state->rechargerSession([&] { ++suites; });
+    // The read waits on the worker: the counter shows the session it had.
+    ASSERT_EQ(enAttente(), 1u);
+    EXPECT_EQ(state->sessionCaisse()->statut, ventes::StatutCaisse::ouverte);
+    EXPECT_EQ(suites, 0);
+    executer(0);
+    EXPECT_TRUE(!state->sessionCaisse() || state->sessionCaisse()->statut != ventes::StatutCaisse::ouverte);
+    EXPECT_EQ(suites, 1);
 }
 
 TEST_F(PosTest, RechercheEntreeAjouteLaSeuleCorrespondance) {

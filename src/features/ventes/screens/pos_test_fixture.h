@@ -10,6 +10,8 @@
 
 #include "comptabilite_fixture.h"
 #include "core/repository/dadud_service.h"
+#include "core/repository/list_channel.h"
+#include "core/repository/posted_value_notifier.h"
 #include "features/catalogue/services/promotion_service.h"
 #include "features/messagerie/services/messaging_service.h"
 #include "features/parametres/services/parametres_service.h"
@@ -207,7 +209,10 @@ protected:
                 .worker = retenir ? std::function<void(std::function<void()>)>(
                                         [this](std::function<void()> f) { travaux.push_back(std::move(f)); })
                                   : nullptr,
-                .main = main},
+                .main = main,
+                .refreshCounter = &compteurRafraichi,
+                .articleStream = &fluxArticles,
+                .lanOnline = &enLigne},
             dialogs);
         courant = state.get();
         state->start();
@@ -266,6 +271,10 @@ protected:
     PosDialogsStandIn dialogs;
     bool retenir = false;
     std::vector<std::function<void()>> travaux;
+    // What the counter follows: the repository's refresh counter, its article stream, the server's answers.
+    PostedValueNotifier<int> compteurRafraichi{0};
+    ListChannel<catalogue::Article> fluxArticles;
+    PostedValueNotifier<bool> enLigne{true};
     std::unique_ptr<ventes::pos::PosState> state;
     ventes::pos::PosState* courant = nullptr;  // the state the helpers read
 };

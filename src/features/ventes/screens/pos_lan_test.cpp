@@ -1,0 +1,341 @@
+// Two machines of a site on loopback, each with an open counter: the server
+// machine over its real database file and LAN server, a client machine over
+// the real data repository and its change feed. Reads run on real worker
+// threads; their results come back through a dispatcher the test drains while
+// it waits, with a bound, for what the cashier would see.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/repository/data_repository_feed.h"
+#include "core/services/lan_operations.h"
+#include "features/comptabilite/services/comptabilite_lan_operations.h"
+#include "features/comptabilite/services/comptabilite_service.h"
+#include "features/facturation/services/facturation_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_lan_operations.h"
+#include "features/tresorerie/services/tresorerie_service.h"
+#include "features/ventes/services/ventes_lan_operations.h"
+#include "lan_site_machines.h"
+#include "platform/password_hash.h"
+#include "pos_test_fixture.h"
+
+namespace tavrin::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ventes::Paiement;
+using ventes::TypePaiement;
+
+users::User lanCaissier() { return users::User{.id = "u1", .firstName = "Awa", .lastName = "Diallo", .isAdmin = true}; }
+
+// What a counter stands on, over one machine's database.
+struct LanComptoirServices {
+    LanComptoirServices(IsarDatabaseService& db, DadudService& connection)
+        : db(db), parametres(parametres::ParametresService::Options{.database = &db, .connection = &connection}) {}
+    IsarDatabaseService& db;
+    comptabilite::ComptabiliteService compta{db};
+    tresorerie::TresorerieService treso{
+        db, compta, tresorerie::TresorerieDependances{.acteur = [] { return std::optional(lanCaissier()); }}};
+    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
+    ventes::CaisseNotices notices{db, messaging};
+    ventes::CaisseService caisse{db, treso, compta, notices, [] { return std::optional(lanCaissier()); }};
+    EmplacementSessionService session{db};
+    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
+    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
+    parametres::ParametresService parametres;
+    catalogue::PromotionService promotions{db};
+    stocks::ArticleEntrepotService prixEntrepot{db};
+    stocks::EntrepotService entrepots{db};
+    stocks::EmplacementService emplacements{db};
+};
+
+// The cashier's choices: each payment dialog takes the next payments queued.
+struct LanDialogues : PosDialogsStandIn {
+    std::deque<std::vector<Paiement>> paiements;
+    std::optional<std::vector<Paiement>> encaisser(bool, const std::vector<parametres::ModePaiementConfig>&,
+                                                   const std::vector<Paiement>&, const ventes::Vente&) override {
+        if (paiements.empty()) return std::nullopt;
+        auto p = paiements.front();
+        paiements.pop_front();
+        return p;
+    }
+};
+
+// Reads on threads of their own, joined when the test ends.
+struct LanTravailleurs {
+    ~LanTravailleurs() { joindre(); }
+    void lancer(std::function<void()> f) {
+        std::lock_guard lock(mutex);
+        threads.emplace_back(std::move(f));
+    }
+    void joindre() {
+        std::vector<std::thread> tous;
+        {
+            std::lock_guard lock(mutex);
+            tous.swap(threads);
+        }
+        for (auto& t : tous) t.join();
+    }
+    std::mutex mutex;
+    std::vector<std::thread> threads;
+};
+
+// One machine's open counter, following its repository's feed.
+struct LanComptoir {
+    LanComptoir(IsarDatabaseService& db, DadudService& connection, Preferences& prefs, DataRepositoryFeed& feed,
+                DataRepositoryChannels& channels, std::shared_ptr<ManualDispatcher> main)
+        : services(db, connection) {
+        services.ventes.setServicesAval({.caisse = &services.caisse});
+        services.ventes.setActingUser([] { return std::optional(lanCaissier()); });
+        services.session.setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1",
+                                                                       .nom = "Rayon E1"});
+        state = std::make_unique<ventes::pos::PosState>(
+            ventes::pos::PosState::Services{
+                .db = db, .ventes = services.ventes, .caisse = services.caisse,
+                .emplacementSession = services.session, .parametres = services.parametres,
+                .promotions = services.promotions, .articleEntrepot = services.prixEntrepot,
+                .entrepots = services.entrepots, .emplacements = services.emplacements, .preferences = prefs,
+                .currentUser = [] { return std::optional(lanCaissier()); },
+                .worker = [this](std::function<void()> f) { travailleurs.lancer(std::move(f)); },
+                .main = main,
+                .refreshCounter = &feed.refreshCounter(),
+                .articleStream = &channels.articles,
+                .lanOnline = &feed.lanOnline()},
+            dialogues);
+    }
+    ~LanComptoir() {
+        travailleurs.joindre();
+        state.reset();
+    }
+    LanComptoirServices services;
+    LanDialogues dialogues;
+    LanTravailleurs travailleurs;
+    std::unique_ptr<ventes::pos::PosState> state;
+};
+
+// The server machine: warehouse w1 and its counter location E1, article a1
+// at 4 000 with 10 in stock at E1, and the cashier's open session.
+struct LanServeurComptoir : LanSiteServer {
+    LanServeurComptoir() : LanSiteServer(StartLater{}) {
+        start([&] {
+            auto p = parametres::ParametresGeneraux::defaut();
+            p.stocks.gestionStocks = true;
+            p.stocks.gestionEntrepots = true;
+            db.saveParametres(p);
+            db.addEntrepot(stocks::Entrepot{.id = "w1", .nom = "Magasin", .code = "w1",
+                                            .type = stocks::TypeEmplacement::pointVente});
+            db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1", .nom = "Rayon E1"});
+            catalogue::Article a;
+            a.id = "a1";
+            a.code = "Ca1";
+            a.nom = "Article a1";
+            a.prixVente = 4000;
+            a.stockActuel = 10;
+            db.addArticle(a);
+            db.updateStockForEmplacement("a1", "E1", 10);
+            tresorerie::CompteTresorerie caisse{.id = "CA", .numero = "CA-001", .nom = "Caisse",
+                                               .type = tresorerie::TypeCompte::caisse, .estParDefaut = true};
+            db.addCompteTresorerie(caisse);
+            // The client machine joins with the cashier's administrator
+            // account, which outlives a restart of the server.
+            users::User compte = lanCaissier();
+            compte.username = "caisse";
+            compte.passwordHash = hashPassword("secret-1");
+            db.addUser(compte);
+            ventes::SessionCaisse s;
+            s.id = "session-1";
+            s.reference = "POS-1";
+            s.caissierId = "u1";
+            s.caissierNom = "Awa Diallo";
+            s.dateOuverture = DateTime::now();
+            db.addSessionCaisse(s);
+        });
+    }
+    ~LanServeurComptoir() { stop(); }
+};
+
+class PosLanTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ventes::registerVentesLanOperations(LanOperationRegistry::instance());
+        facturation::registerFacturationLanOperations(LanOperationRegistry::instance());
+        tresorerie::registerTresorerieLanOperations(LanOperationRegistry::instance());
+        comptabilite::registerComptabiliteLanOperations(LanOperationRegistry::instance());
+    }
+    void SetUp() override {
+        main = std::make_shared<ManualDispatcher>();
+        Dispatcher::setMain(main);
+        serveur = std::make_unique<LanServeurComptoir>();
+        poste = std::make_unique<LanClientMachineInTempDir<>>(serveur->url(), std::pair<std::string, std::string>{"caisse", "secret-1"});
+        ASSERT_TRUE(poste->connected);
+        // A failed poll is followed by the next one sooner than at a shop,
+        // so that the wait below is about the counter, not the retry.
+        fluxPoste = std::make_unique<DataRepositoryFeed>(
+            poste->core, poste->channels, DataRepositoryFeed::Options{.retryDelay = 1000ms});
+        fluxPoste->start();
+    }
+    void TearDown() override {
+        comptoirServeur.reset();
+        comptoirPoste.reset();
+        if (fluxPoste) fluxPoste->stop();
+        if (fluxServeur) fluxServeur->stop();
+        main->drain();
+        fluxPoste.reset();
+        fluxServeur.reset();
+        poste.reset();
+        serveur.reset();
+        main->drain();
+        Dispatcher::setMain(nullptr);
+    }
+    // The client's counter, open and loaded.
+    ventes::pos::PosState& ouvrirComptoirPoste() {
+        comptoirPoste = std::make_unique<LanComptoir>(poste->db, poste->connection, poste->prefs, *fluxPoste,
+                                                      poste->channels, main);
+        comptoirPoste->state->start();
+        EXPECT_TRUE(attendre([&] { return comptoirPoste->state->loadsApplied() >= 1; }));
+        return *comptoirPoste->state;
+    }
+    // The server machine's own counter, following its database's watchers.
+    ventes::pos::PosState& ouvrirComptoirServeur() {
+        coeurServeur = std::make_unique<DataRepositoryCore>(
+            DataRepositoryCore::Options{.connection = &connexionServeur, .database = &serveur->db});
+        fluxServeur = std::make_unique<DataRepositoryFeed>(*coeurServeur, canauxServeur);
+        fluxServeur->setupIsarWatchers();
+        comptoirServeur = std::make_unique<LanComptoir>(serveur->db, connexionServeur, serveur->prefs, *fluxServeur,
+                                                        canauxServeur, main);
+        comptoirServeur->state->start();
+        EXPECT_TRUE(attendre([&] { return comptoirServeur->state->loadsApplied() >= 1; }));
+        return *comptoirServeur->state;
+    }
+    // Turns the loop and drains the results of the workers and the feeds
+    // until cond holds, at most 20 s: what is waited for must come by itself.
+    // How fast it comes is a figure recorded by the test, not asserted.
+    bool attendre(const std::function<bool()>& cond) {
+        const auto fin = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            // The application clock's timers (the feed's waits, the server's
+            // announcements) run on the Qt loop.
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            main->drain();
+            if (cond()) return true;
+            if (std::chrono::steady_clock::now() >= fin) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // A sale of what is in the counter's cart, paid in cash (the change given back).
+    void encaisser(LanComptoir& c) {
+        c.dialogues.paiements.push_back({Paiement{.type = TypePaiement::especes, .nomMode = "Espèces", .montant = 100000}});
+        c.state->payer();
+    }
+    std::vector<ventes::Vente> ventesDuServeur() { return serveur->db.getVentes(); }
+    static int msDepuis(std::chrono::steady_clock::time_point t) {
+        return static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+    }
+
+    std::shared_ptr<ManualDispatcher> main;
+    std::unique_ptr<LanServeurComptoir> serveur;
+    std::unique_ptr<LanClientMachineInTempDir<>> poste;
+    std::unique_ptr<DataRepositoryFeed> fluxPoste;
+    TempDir dossierServeur;
+    Preferences prefsServeur{dossierServeur.file("preferences.json")};
+    InMemorySecureKeyStore secretsServeur;
+    // The server machine's repository talks to no server: its counter reads its database.
+    DadudService connexionServeur{{.preferences = &prefsServeur, .secrets = &secretsServeur}};
+    std::unique_ptr<DataRepositoryCore> coeurServeur;
+    DataRepositoryChannels canauxServeur;
+    std::unique_ptr<DataRepositoryFeed> fluxServeur;
+    std::unique_ptr<LanComptoir> comptoirPoste;
+    std::unique_ptr<LanComptoir> comptoirServeur;
+};
+
+// The server's application stops while the client's counter holds a cart,
+// and starts again on its data folder: the counter keeps its articles, its
+// session and its cart meanwhile, refuses only what needs the server, then
+// recovers by itself; the sale then goes through once.
+TEST_F(PosLanTest, AClientsCounterKeepsItsCartThroughAServerRestartAndSellsOnce) {
+    auto& s = ouvrirComptoirPoste();
+    ASSERT_NE(s.articleById("a1"), nullptr);
+    ASSERT_TRUE(s.sessionCaisse());
+    const std::string session = s.sessionCaisse()->id;
+    EXPECT_EQ(session, "session-1");
+    s.ajouterArticle(*s.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return s.venteEnCours() && s.venteEnCours()->lignes.size() == 1; }));
+    const std::string panier = s.venteEnCours()->id;
+
+    serveur->stopMachine();
+    // The cashier pays while the server is away: nothing is stored, the
+    // session and the cart stay, the counter says it waits for the server.
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy() && s.serveurAbsent().has_value(); }));
+    EXPECT_TRUE(s.sessionCaisse() && s.sessionCaisse()->id == session) << "a failed read closed no session";
+    EXPECT_NE(s.articleById("a1"), nullptr) << "the articles last read stay";
+    EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
+    comptoirPoste->dialogues.messages.clear();
+    s.payer();
+    EXPECT_EQ(comptoirPoste->dialogues.dernierMessage().rfind("Erreur: ", 0), 0u) << "refused with the reason";
+
+    serveur->startMachineAgain();
+    const auto revenu = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] {
+        return !s.serveurAbsent() && s.articleById("a1") && s.sessionCaisse() && s.sessionCaisse()->id == session;
+    })) << "waiting: " << s.serveurAbsent().value_or("") << " | load error: " << s.errorMessage().value_or("")
+        << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", online " << fluxPoste->isLanOnline();
+    RecordProperty("recoveryMs", msDepuis(revenu));
+    ASSERT_TRUE(s.venteEnCours());
+    EXPECT_EQ(s.venteEnCours()->id, panier) << "the cart stays";
+    EXPECT_EQ(s.venteEnCours()->lignes.size(), 1u);
+
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !s.busy() && ventesDuServeur().size() == 1; }))
+        << "last message: " << comptoirPoste->dialogues.dernierMessage();
+    const auto ventes = ventesDuServeur();
+    ASSERT_EQ(ventes.size(), 1u) << "the sale stored once";
+    EXPECT_EQ(ventes[0].sessionCaisseId.value_or(""), session);
+    EXPECT_EQ(serveur->db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 9) << "stock taken once";
+    EXPECT_EQ(serveur->db.getSessionsCaisse().size(), 1u) << "no second session";
+}
+
+// Figures changed on one machine reach the other's open counter without
+// leaving it: a price and a stock row changed on the server show on the
+// client's counter, and a sale at the client moves the stock on the server
+// machine's own counter.
+TEST_F(PosLanTest, PricesAndStockChangedOnOneMachineReachTheOthersOpenCounter) {
+    auto& client = ouvrirComptoirPoste();
+    auto& surServeur = ouvrirComptoirServeur();
+    ASSERT_NE(client.articleById("a1"), nullptr);
+    ASSERT_NE(surServeur.articleById("a1"), nullptr);
+    EXPECT_EQ(client.resoudrePrix(*client.articleById("a1")), 4000);
+
+    auto a = *serveur->db.getArticleById("a1");
+    a.prixVente = 4200;
+    serveur->db.updateArticle(a);
+    serveur->db.updateStockForEmplacement("a1", "E1", -3);  // taken at another till
+    const auto change = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] {
+        const auto* vu = client.articleById("a1");
+        return vu && client.resoudrePrix(*vu) == 4200 && client.getStock("a1") == 7;
+    })) << "price " << client.resoudrePrix(*client.articleById("a1")) << ", stock " << client.getStock("a1")
+        << " | feed phase " << static_cast<int>(fluxPoste->phase()) << ", refreshes " << client.refreshesApplied();
+    RecordProperty("clientFollowMs", msDepuis(change));
+
+    client.ajouterArticle(*client.articleById("a1"));
+    ASSERT_TRUE(attendre([&] { return client.venteEnCours() && client.venteEnCours()->lignes.size() == 1; }));
+    encaisser(*comptoirPoste);
+    ASSERT_TRUE(attendre([&] { return !client.busy() && ventesDuServeur().size() == 1; }))
+        << "last message: " << comptoirPoste->dialogues.dernierMessage();
+    const auto vendu = std::chrono::steady_clock::now();
+    EXPECT_TRUE(attendre([&] { return surServeur.getStock("a1") == 6; }))
+        << "the server's own counter shows " << surServeur.getStock("a1");
+    RecordProperty("serverFollowMs", msDepuis(vendu));
+}
+
+}  // namespace
+}  // namespace tavrin::testing
