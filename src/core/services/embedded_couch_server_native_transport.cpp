@@ -994,13 +994,16 @@ void LanHttpTransport::dispatch(std::unique_ptr<Connection> c) {
     proceed(std::move(c));
 }
 
-void LanHttpTransport::resume(std::unique_ptr<Connection> c) {
+void LanHttpTransport::resume(std::unique_ptr<Connection> c) { toReactor(resumed_, std::move(c)); }
+
+void LanHttpTransport::toReactor(std::vector<std::unique_ptr<Connection>>& queue, std::unique_ptr<Connection> c) {
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            // A wake already pending takes this one too.
             wake = answers_.empty() && returned_.empty() && resumed_.empty();
-            resumed_.push_back(std::move(c));
+            queue.push_back(std::move(c));
             c.reset();
         }
     }
@@ -1289,19 +1292,7 @@ void LanHttpTransport::sendParked(std::unique_ptr<Connection> c, std::string byt
     });
 }
 
-void LanHttpTransport::handBack(std::unique_ptr<Connection> c) {
-    bool wake = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (!stopping_) {
-            wake = answers_.empty() && returned_.empty() && resumed_.empty();
-            returned_.push_back(std::move(c));
-            c.reset();
-        }
-    }
-    if (c) return close(std::move(c));
-    if (wake) wakeReactor();
-}
+void LanHttpTransport::handBack(std::unique_ptr<Connection> c) { toReactor(returned_, std::move(c)); }
 
 void LanHttpTransport::close(std::unique_ptr<Connection> c) {
     if (!c) return;

@@ -125,6 +125,9 @@ private:
     void answerParked(std::unique_ptr<Connection> c, const LanAnswer& answer);
     void sendParked(std::unique_ptr<Connection> c, std::string bytes);
     void handBack(std::unique_ptr<Connection> c);
+    // Queues the connection for the reactor's thread and wakes it (closes
+    // the connection when the transport is stopping).
+    void toReactor(std::vector<std::unique_ptr<Connection>>& queue, std::unique_ptr<Connection> c);
     void close(std::unique_ptr<Connection> c);
     void watch(std::unique_ptr<Connection> c);
     void wakeReactor();
