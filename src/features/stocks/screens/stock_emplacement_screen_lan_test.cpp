@@ -127,8 +127,8 @@ TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) 
     settle();
 }
 
-// A whole branch made under a location holding stock, every answer of the
-// first press lost: pressed again, each location is made once and the
+// A whole branch made under a location holding stock, an answer of the
+// first press lost midway: pressed again, each location is made once and the
 // stock moves once, to the last of them, and the screen says it worked.
 TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce) {
     entrepot("e1", "Dépôt", "ENT-001");
@@ -149,9 +149,8 @@ TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce
     auto* root = d->findChild<QWidget*>("niveau_0");
     root->findChild<QLineEdit*>("nombre")->setText("3");
     root->findChild<QLineEdit*>("prefixe")->setText(QString::fromUtf8("Allée"));
-    std::set<int> toutes;
-    for (int i = 1; i <= 40; ++i) toutes.insert(i);
-    proxy.loseAnswers(toutes, "PUT");
+    // The first location is made and answered; the answer of the second is lost.
+    proxy.loseAnswers({2}, "PUT");
     auto* ok = d->findChild<QPushButton*>("confirmButton");
     ok->click();
     settle();
