@@ -705,10 +705,9 @@ void UsersManagementScreen::applyEdition(const Json& result) {
     const std::optional<std::string> group =
         hasGroup ? std::optional<std::string>(result["groupId"].get<std::string>()) : std::nullopt;
     if (group != base.groupId) edit.groupId = group;
-    if (!group) {
-        const PermissionMap own = PermissionMap::fromJsonMember(result, "directPermissions");
-        if (own != base.directPermissions || base.groupId) edit.directPermissions = own;
-    }
+    // A group member takes its rights from the group only: its own go.
+    const PermissionMap own = group ? PermissionMap{} : PermissionMap::fromJsonMember(result, "directPermissions");
+    if (own != base.directPermissions) edit.directPermissions = own;
     if (result.contains("entrepotIds") && result["entrepotIds"].is_array()) {
         auto entrepots = textListOf(result["entrepotIds"], "entrepotIds");
         if (entrepots != base.entrepotIds) edit.entrepotIds = std::move(entrepots);

@@ -157,11 +157,9 @@ User appliquerModificationCompte(IsarDatabaseService& db, const User& who, const
             const auto group = ops_groupeDe(groups, *after.groupId);
             if (!group) throw UserServiceError(ops_kUnknownGroup);
             after.groupName = group->name;
-            // A group member takes its rights from the group only.
-            after.directPermissions = PermissionMap{};
         }
     }
-    if (edit.directPermissions && !after.groupId) after.directPermissions = *edit.directPermissions;
+    if (edit.directPermissions) after.directPermissions = *edit.directPermissions;
     verifierModificationCompte(who, groups, before, after);
     if (edit.password) {
         if (edit.password->empty()) throw UserServiceError("Le mot de passe est requis");
