@@ -16,6 +16,7 @@
 #include "features/stocks/services/stock_lan_operations.h"
 #include "features/tresorerie/services/tresorerie_lan_operations.h"
 #include "features/users/services/record_patch_lan_operation.h"
+#include "features/users/services/user_account_operations.h"
 #include "features/ventes/services/ventes_lan_operations.h"
 
 namespace tavrin {
@@ -37,6 +38,7 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     pointage::registerPointageLanOperations(registry);
     achats::registerAchatsLanOperations(registry);
     users::registerRecordPatchLanOperation(registry);
+    users::registerUserAccountLanOperations(registry);
 }
 
 }  // namespace tavrin

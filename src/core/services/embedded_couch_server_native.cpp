@@ -565,7 +565,7 @@ LanAnswer EmbeddedCouchServer::putDoc(const std::string& id, const LanRequest& r
     body.erase("_id");
     body.erase("_rev");
     if (id.starts_with("col:")) {
-        if (id == "col:users.json") keepStoredPasswordHashes(body);
+        if (id == "col:users.json") keepStoredAccountRights(body);
         std::int64_t written = 0;
         try {
             written = writeToIsar(id.substr(4), body, revision);
@@ -598,22 +598,28 @@ std::size_t EmbeddedCouchServer::memoryDocumentCount() {
 }
 
 // A write of the users whole, read and written back by a client machine,
-// never blanks a password: an account sent without its hash keeps the
-// stored one.
-void EmbeddedCouchServer::keepStoredPasswordHashes(Json& body) {
+// changes no account's password, active flag or rights: those move only by
+// the account operations, which read the account as stored and check who
+// asks. Each account already stored keeps them as stored, whatever the
+// copy sent says; a new account is created as sent.
+void EmbeddedCouchServer::keepStoredAccountRights(Json& body) {
     const auto list = body.find("users");
     if (list == body.end() || !list->is_array()) return;
-    std::map<std::string, std::string, std::less<>> stored;
-    for (const auto& u : service_.getUsers())
-        if (!u.passwordHash.empty()) stored.emplace(u.id, u.passwordHash);
+    std::map<std::string, Json, std::less<>> stored;
+    for (const auto& u : service_.getUsers()) stored.emplace(u.id, u.toJson());
     for (auto& record : *list) {
         if (!record.is_object()) continue;
         const auto id = record.find("id");
         if (id == record.end() || !id->is_string()) continue;
-        const auto hash = record.find("passwordHash");
-        if (hash != record.end() && hash->is_string() && !hash->get_ref<const std::string&>().empty()) continue;
-        if (const auto it = stored.find(id->get_ref<const std::string&>()); it != stored.end())
-            record["passwordHash"] = it->second;
+        const auto it = stored.find(id->get_ref<const std::string&>());
+        if (it == stored.end()) continue;
+        for (const char* key : {"passwordHash", "mustChangePassword", "isActive", "isAdmin", "groupId", "groupName",
+                                "directPermissions"}) {
+            if (const auto k = it->second.find(key); k != it->second.end())
+                record[key] = *k;
+            else
+                record.erase(key);
+        }
     }
 }
 

@@ -158,7 +158,7 @@ private:
     LanAnswer getDoc(const std::string& id);
     LanAnswer putDoc(const std::string& id, const LanRequest& request);
     LanAnswer deleteDoc(const std::string& id);
-    void keepStoredPasswordHashes(nlohmann::ordered_json& body);
+    void keepStoredAccountRights(nlohmann::ordered_json& body);
     LanAnswer meta();
     LanAnswer sequence(const LanRequest& request);
     std::filesystem::path imagesDirectory() const;

@@ -343,7 +343,8 @@ TEST_F(EmbeddedCouchServerTest, ServesTheDocumentApiToMachineAccountsOnly) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "images"));
 
     // A machine account reads the hashes (client machines check passwords
-    // against them) and writes the users back whole.
+    // against them) and writes the users back whole, but an account's
+    // password, status and rights move only by the account operations.
     const Json read = send("GET", "/tavrin_erp/col:users.json", admin).json();
     bool hashes = false;
     for (const auto& u : read.at("users")) {
@@ -351,7 +352,7 @@ TEST_F(EmbeddedCouchServerTest, ServesTheDocumentApiToMachineAccountsOnly) {
     }
     EXPECT_TRUE(hashes);
     EXPECT_EQ(send("PUT", "/tavrin_erp/col:users.json", admin, promoted.dump()).status, 200);
-    EXPECT_TRUE(storedCashier().isAdmin);
+    EXPECT_FALSE(storedCashier().isAdmin);
 }
 
 // A client machine's read-modify-write of the users never blanks a password,

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/database/isar_database_service_native.h"
+#include "core/repository/lan_operation_key.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
 #include "features/stocks/models/transfert_stock_emplacement.h"
@@ -35,18 +36,33 @@ QString QuickCreateLevel::name(int i) const {
     return p.isEmpty() ? label(i, alphabetic) : p + " " + label(i, alphabetic);
 }
 
-std::optional<std::string> createHierarchy(EmplacementService& emplacements, const std::string& entrepotId,
-                                           const QuickCreateLevel& level, const std::optional<std::string>& parentId) {
+namespace {
+
+std::optional<std::string> createHierarchyLevel(EmplacementService& emplacements, const std::string& entrepotId,
+                                                const QuickCreateLevel& level, const std::optional<std::string>& parentId,
+                                                const std::optional<std::string>& actionKey, int& made) {
     std::vector<std::string> created;
-    for (int i = 1; i <= level.count; ++i)
-        created.push_back(emplacements.creerEmplacement(entrepotId, level.name(i).toStdString(), parentId, level.type).id);
+    for (int i = 1; i <= level.count; ++i) {
+        const auto id = actionKey ? std::optional("emp_" + *actionKey + "_" + std::to_string(++made)) : std::nullopt;
+        created.push_back(
+            emplacements.creerEmplacement(entrepotId, level.name(i).toStdString(), parentId, level.type, id).id);
+    }
     if (created.empty()) return std::nullopt;
     if (level.children.empty()) return created.back();
     std::optional<std::string> result;
     for (const auto& id : created)
         for (const auto& child : level.children)
-            if (auto r = createHierarchy(emplacements, entrepotId, child, id)) result = r;
+            if (auto r = createHierarchyLevel(emplacements, entrepotId, child, id, actionKey, made)) result = r;
     return result;
+}
+
+}  // namespace
+
+std::optional<std::string> createHierarchy(EmplacementService& emplacements, const std::string& entrepotId,
+                                           const QuickCreateLevel& level, const std::optional<std::string>& parentId,
+                                           const std::optional<std::string>& actionKey) {
+    int made = 0;
+    return createHierarchyLevel(emplacements, entrepotId, level, parentId, actionKey, made);
 }
 
 namespace {
@@ -205,6 +221,10 @@ void StockEmplacementScreen::showQuickCreateDialog(const std::optional<Emplaceme
     EmplacementService* emplacements = &services_.emplacementService();
     IsarDatabaseService* db = &services_.db();
     QPointer<QDialog> guard(d);
+    // One key for the dialog's action, kept across its presses until it
+    // succeeds (the dialog then closes): a press after a lost answer finds
+    // the locations already made and makes none twice.
+    const std::string actionKey = newLanOperationKey();
     connect(ok, &QPushButton::clicked, this, [=, this, entrepotId = selected_->id] {
         ok->setEnabled(false);
         const QuickCreateLevel level = *root;
@@ -212,7 +232,7 @@ void StockEmplacementScreen::showQuickCreateDialog(const std::optional<Emplaceme
         QPointer<StockEmplacementScreen> self(this);
         write_.start(
             [=]() -> std::function<void()> {
-                const auto target = createHierarchy(*emplacements, entrepotId, level, parentId);
+                const auto target = createHierarchy(*emplacements, entrepotId, level, parentId, actionKey);
                 if (parentId && target) {
                     // The parent's rows go whole to the last location made, in one keyed write.
                     std::vector<TransfertStockEmplacement> moves;

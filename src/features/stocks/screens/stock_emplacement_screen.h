@@ -71,9 +71,13 @@ struct QuickCreateLevel {
 
 // Creates the level's locations under parentId, then the child levels below
 // each of them in creation order; gives the last location made by a level
-// without child levels, or none when nothing was made there.
+// without child levels, or none when nothing was made there. actionKey,
+// when given, names the locations after it and their place in the order of
+// creation, so that the same action pressed again after a lost answer makes
+// none of them twice.
 std::optional<std::string> createHierarchy(EmplacementService& emplacements, const std::string& entrepotId,
-                                           const QuickCreateLevel& level, const std::optional<std::string>& parentId);
+                                           const QuickCreateLevel& level, const std::optional<std::string>& parentId,
+                                           const std::optional<std::string>& actionKey = std::nullopt);
 
 // The articles the add dialog offers for a location holding `rows`: active
 // ones not placed there yet, or with an own-stock variant not placed there.

@@ -2,6 +2,8 @@
 // site's real LAN server on loopback, whose database is a real file.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -121,6 +123,64 @@ TEST_F(StockEmplacementLanTest, ATransferPressedAgainAfterLostAnswersMovesOnce) 
     EXPECT_EQ(messageText(&s), QString::fromUtf8("6 × Riz → Allée B"));
     EXPECT_EQ(stored(src.id)->quantite, 4) << "moved once";
     EXPECT_EQ(stored(StockEmplacement::buildId("a1", "B"))->quantite, 6);
+    s.close();
+    settle();
+}
+
+// A whole branch made under a location holding stock, an answer of the
+// first press lost midway: pressed again, each location is made once and the
+// stock moves once, to the last of them, and the screen says it worked.
+TEST_F(StockEmplacementLanTest, AHierarchyPressedAgainAfterLostAnswersIsMadeOnce) {
+    entrepot("e1", "Dépôt", "ENT-001");
+    service->addArticle(catalogue::Article{.id = "a1", .code = "RIZ", .nom = "Riz"});
+    const Emplacement p = lieu("P", "e1", "Zone");
+    ligne("a1", "P", 7, 2);
+    tavrin::testing::LanLossyProxy proxy(server->port());
+    PosteArbreClient lointain(proxy.url(), server->localCredential(), tavrin::testing::lanClientShortTimeouts());
+    ASSERT_TRUE(lointain.connected);
+    StockEmplacementScreen s("e1", {.emplacements = &lointain.emplacements, .entrepots = &lointain.entrepots,
+                                    .database = &lointain.db, .refreshCounter = &refresh,
+                                    .openDialog = [this](QDialog* d) { dialogs.push_back(d); d->show(); }});
+    s.show();
+    settle();
+    s.showQuickCreateDialog(p);
+    QDialog* d = lastDialog("quickCreateDialog");
+    ASSERT_NE(d, nullptr);
+    auto* root = d->findChild<QWidget*>("niveau_0");
+    root->findChild<QLineEdit*>("nombre")->setText("3");
+    root->findChild<QLineEdit*>("prefixe")->setText(QString::fromUtf8("Allée"));
+    // The first location is made and answered; the answer of the second is lost.
+    proxy.loseAnswers({2}, "PUT");
+    auto* ok = d->findChild<QPushButton*>("confirmButton");
+    ok->click();
+    settle();
+    EXPECT_GE(proxy.lostSoFar(), 1);
+    EXPECT_TRUE(messageText(d).startsWith("Erreur")) << messageText(d).toStdString();
+    const auto sousP = [this] {
+        std::vector<Emplacement> out;
+        for (const auto& e : service->getEmplacementsByEntrepot("e1"))
+            if (e.parentEmplacementId == std::optional<std::string>("P")) out.push_back(e);
+        return out;
+    };
+    ASSERT_FALSE(sousP().empty()) << "the server made some of it";
+
+    proxy.loseAnswers({});
+    const QPointer<QDialog> dialog(d);
+    ASSERT_TRUE(ok->isEnabled());
+    ok->click();
+    settle();
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << "the dialog closes on the success";
+    EXPECT_EQ(messageText(&s), QString::fromUtf8("Hiérarchie créée avec succès"));
+    const auto faits = sousP();
+    std::multiset<std::string> noms;
+    for (const auto& e : faits) noms.insert(e.nom);
+    EXPECT_EQ(noms, (std::multiset<std::string>{"Allée 1", "Allée 2", "Allée 3"})) << "each made once";
+    std::string derniere;
+    for (const auto& e : faits)
+        if (e.nom == "Allée 3") derniere = e.id;
+    ASSERT_TRUE(stored(StockEmplacement::buildId("a1", derniere)));
+    EXPECT_EQ(stored(StockEmplacement::buildId("a1", derniere))->quantite, 7) << "moved once";
+    EXPECT_FALSE(stored(StockEmplacement::buildId("a1", "P")));
     s.close();
     settle();
 }

@@ -339,9 +339,10 @@ std::string EmplacementService::getBreadcrumb(const std::string& emplacementId) 
 
 Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, const std::string& nom,
                                                  const std::optional<std::string>& parentId,
-                                                 const std::optional<std::string>& type) {
+                                                 const std::optional<std::string>& type,
+                                                 const std::optional<std::string>& id) {
     Emplacement e;
-    e.id = Emplacement::generateId();
+    e.id = id ? *id : Emplacement::generateId();
     e.entrepotId = entrepotId;
     e.nom = nom;
     e.type = type;
@@ -352,7 +353,8 @@ Emplacement EmplacementService::creerEmplacement(const std::string& entrepotId, 
     db_.addEmplacement(e);
     {
         std::lock_guard lock(mutex_);
-        cache_.push_back(e);
+        if (std::none_of(cache_.begin(), cache_.end(), [&](const Emplacement& c) { return c.id == e.id; }))
+            cache_.push_back(e);
     }
     leverCompteurEntrepot(&emplacementChangeNotifier);
     return e;

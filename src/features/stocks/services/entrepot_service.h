@@ -107,8 +107,11 @@ public:
     std::string getBreadcrumb(const std::string& emplacementId) const;
     static int naturalCompare(const std::string& a, const std::string& b);
 
+    // id, when given, names the location: made again under it (the same
+    // action pressed again), it is not made twice.
     Emplacement creerEmplacement(const std::string& entrepotId, const std::string& nom,
-                                 const std::optional<std::string>& parentId, const std::optional<std::string>& type);
+                                 const std::optional<std::string>& parentId, const std::optional<std::string>& type,
+                                 const std::optional<std::string>& id = std::nullopt);
     // Stored even when not cached; only a cached location is replaced.
     Emplacement modifierEmplacement(const Emplacement& emplacement);
     // An edit form's save: only what changed from the copy it opened, applied

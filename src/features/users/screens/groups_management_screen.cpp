@@ -400,7 +400,11 @@ void GroupsManagementScreen::showEditGroupDialog() {
     auto* dialog = new GroupFormDialog(
         group, options_.modules,
         [this, group](const std::string& name, const std::string& description, const PermissionMap& permissions) {
-            users().updateGroup(group.copyWith({.name = name, .description = description, .permissions = permissions}));
+            GroupEdit edit;
+            if (name != group.name) edit.name = name;
+            if (description != group.description) edit.description = description;
+            if (permissions != group.permissions) edit.permissions = permissions;
+            users().modifierGroupe(group.id, edit);
             if (selected_ && selected_->id == group.id) selected_ = users().getGroupById(group.id);
             refresh();
         },
@@ -470,7 +474,7 @@ void GroupsManagementScreen::removeMemberFromGroup(const std::string& userId) {
     }
     if (!yes) return;
     try {
-        users().updateUser(member->copyWith({.clearGroupId = true, .clearGroupName = true}));
+        users().modifierCompte(member->id, AccountEdit{.groupId = std::optional<std::string>{}});
     } catch (const std::exception& e) {
         showError(this, e);
         return;
@@ -505,10 +509,7 @@ void GroupsManagementScreen::addMembers(const PermissionGroup& group, const std:
         for (const auto& id : chosen) {
             for (const auto& u : users().users()) {
                 if (u.id != id) continue;
-                User moved = u;
-                moved.groupId = group.id;
-                moved.groupName = group.name;
-                users().updateUser(moved);
+                users().modifierCompte(u.id, AccountEdit{.groupId = std::optional<std::string>(group.id)});
                 ++added;
                 break;
             }

@@ -642,11 +642,12 @@ void UsersManagementScreen::refreshDetail() {
 
 void UsersManagementScreen::toggleUserStatus() {
     if (!selected_) return;
-    User changed = *selected_;
-    changed.isActive = !changed.isActive;
-    changed.updatedAt = MongoSyncService::now();
+    // The state the button showed is the one asked for: pressed again, or
+    // after a change made elsewhere, the account simply ends in it.
+    const bool activer = !selected_->isActive;
+    User changed;
     try {
-        users().updateUser(changed);
+        changed = users().changerStatutCompte(selected_->id, activer);
     } catch (const std::exception& e) {
         // A refused change is said, not swallowed: the display stays as it was.
         showError(this, e);
@@ -695,28 +696,26 @@ void UsersManagementScreen::deleteUser() {
 
 void UsersManagementScreen::applyEdition(const Json& result) {
     if (!selected_) return;
+    // Only what the form changed from the account it opened with travels:
+    // the rest stays as stored, even if this copy is older.
     const User& base = *selected_;
-    User::Changes c;
-    c.username = result.value("username", base.username);
+    AccountEdit edit;
+    if (const std::string name = result.value("username", base.username); name != base.username) edit.username = name;
     const bool hasGroup = result.contains("groupId") && result["groupId"].is_string();
-    if (hasGroup) {
-        c.groupId = result["groupId"].get<std::string>();
-        if (const auto g = users().getGroupById(*c.groupId)) c.groupName = g->name;
-        else c.clearGroupName = true;
-        c.directPermissions = PermissionMap{};
-    } else {
-        c.clearGroupId = true;
-        c.clearGroupName = true;
-        c.directPermissions = PermissionMap::fromJsonMember(result, "directPermissions");
+    const std::optional<std::string> group =
+        hasGroup ? std::optional<std::string>(result["groupId"].get<std::string>()) : std::nullopt;
+    if (group != base.groupId) edit.groupId = group;
+    // A group member takes its rights from the group only: its own go.
+    const PermissionMap own = group ? PermissionMap{} : PermissionMap::fromJsonMember(result, "directPermissions");
+    if (own != base.directPermissions) edit.directPermissions = own;
+    if (result.contains("entrepotIds") && result["entrepotIds"].is_array()) {
+        auto entrepots = textListOf(result["entrepotIds"], "entrepotIds");
+        if (entrepots != base.entrepotIds) edit.entrepotIds = std::move(entrepots);
     }
-    if (result.contains("entrepotIds") && result["entrepotIds"].is_array())
-        c.entrepotIds = textListOf(result["entrepotIds"], "entrepotIds");
-    c.updatedAt = MongoSyncService::now();
-    const std::string password = result.value("password", "");
-    if (!password.empty()) c.passwordHash = UserService::hashPassword(password);
-    const User changed = base.copyWith(c);
+    if (const std::string password = result.value("password", ""); !password.empty()) edit.password = password;
+    User changed;
     try {
-        users().updateUser(changed);
+        changed = edit.empty() ? base : users().modifierCompte(base.id, edit);
     } catch (const std::exception& e) {
         showError(this, e);
         return;

@@ -8,6 +8,9 @@
 #include <array>
 
 #include "core/audit/audit_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
 #include "core/database/isar_database_service_native.h"
 #include "core/deployment_settings.h"
 #include "core/services/journal_operation_service.h"
@@ -26,9 +29,6 @@ namespace tavrin::users {
 
 namespace {
 
-constexpr const char* kNoRightCreate = "Vous n'avez pas le droit de créer des utilisateurs ou des groupes";
-constexpr const char* kNoRightEdit = "Vous n'avez pas le droit de modifier les utilisateurs ou les groupes";
-constexpr const char* kNoRightDelete = "Vous n'avez pas le droit de supprimer des utilisateurs ou des groupes";
 constexpr const char* kNotSignedIn = "Aucun utilisateur connecté";
 constexpr const char* kAdminOnlyAccount = "Seul un administrateur peut modifier un compte administrateur";
 constexpr const char* kAdminOnlyFlag = "Seul un administrateur peut attribuer les droits d'administrateur";
@@ -40,11 +40,6 @@ std::string idSuffix() { return std::to_string(now().microsecondsSinceEpoch() / 
 
 bool contains(const std::vector<std::string>& list, const std::string& value) {
     return std::find(list.begin(), list.end(), value) != list.end();
-}
-
-bool constantTimeEqual(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 // Who may change the settings that send data off this machine follows the
@@ -360,39 +355,14 @@ const User& UserService::actor() const {
     return *currentUser_;
 }
 
-void UserService::requireRight(const std::string& feature) const {
-    const User& who = actor();
-    if (isEffectiveAdmin(who) || who.hasFeaturePermission(kModuleCode, feature)) return;
-    if (feature == "creer") throw UserServiceError(kNoRightCreate);
-    if (feature == "supprimer") throw UserServiceError(kNoRightDelete);
-    throw UserServiceError(kNoRightEdit);
-}
+void UserService::requireRight(const std::string& feature) const { verifierDroitUtilisateurs(actor(), feature); }
 
 void UserService::requireCanGrant(const PermissionMap& granted, const PermissionMap& alreadyThere) const {
-    const User& who = actor();
-    if (isEffectiveAdmin(who)) return;
-    for (const auto& [code, keys] : granted) {
-        const auto* before = alreadyThere.find(code);
-        for (const auto& key : keys) {
-            if (before && contains(*before, key)) continue;
-            if (!who.hasFeaturePermission(code, key))
-                throw UserServiceError("Vous ne pouvez pas accorder une permission que vous ne détenez pas (" + code +
-                                       " : " + key + ")");
-        }
-    }
+    verifierPeutAccorder(actor(), granted, alreadyThere);
 }
 
 void UserService::checkUserEdit(const User& before, const User& after) const {
-    requireRight("modifier");
-    const User& who = actor();
-    if (isEffectiveAdmin(who)) return;
-    if (before.isAdmin) throw UserServiceError(kAdminOnlyAccount);
-    if (after.isAdmin) throw UserServiceError(kAdminOnlyFlag);
-    if (before.groupId == kAdminGroupId || after.groupId == kAdminGroupId) throw UserServiceError(kAdminOnlyGroup);
-    requireCanGrant(after.directPermissions, before.directPermissions);
-    // Joining a group grants its rights as well.
-    if (after.groupId && after.groupId != before.groupId)
-        if (const auto group = getGroupById(*after.groupId)) requireCanGrant(group->permissions);
+    verifierModificationCompte(actor(), groups_, before, after);
 }
 
 // --- lookups ------------------------------------------------------------------------
@@ -457,22 +427,47 @@ void UserService::refreshCurrentFrom(const User& stored) {
     }
 }
 
-User UserService::storeUser(const User& user) {
-    const bool cached = std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == user.id; });
-    if (!cached) throw UserServiceError("Utilisateur non trouve");
-    User stored = user;
-    stored.updatedAt = now();
-    database().updateUser(stored);
+User UserService::installStoredUser(User stored) {
+    for (const auto& u : users_)
+        if (u.id == stored.id && stored.passwordHash.empty()) {
+            stored.passwordHash = u.passwordHash;
+            if (!stored.resetToken) stored.resetToken = u.resetToken;
+            if (!stored.resetTokenExpiry) stored.resetTokenExpiry = u.resetTokenExpiry;
+        }
     replaceCachedUser(stored);
     refreshCurrentFrom(stored);
     return stored;
 }
 
-User UserService::updateUser(const User& user) {
-    const auto it = std::find_if(users_.begin(), users_.end(), [&](const User& u) { return u.id == user.id; });
-    if (it == users_.end()) throw UserServiceError("Utilisateur non trouve");
-    checkUserEdit(*it, user);
-    return storeUser(user);
+Json UserService::runAccountOperation(const char* operation, Json args,
+                                      const std::function<Json(IsarDatabaseService&, const User& who)>& here) const {
+    const User& who = actor();
+    IsarDatabaseService& db = database();
+    if (db.hasDatabase()) return db.runBatchedSyncEvents([&] { return here(db, who); });
+    args["userId"] = who.id;
+    try {
+        return db.repository().runOperation(operation, lanOperationKey(operation), args);
+    } catch (const LanOperationRefused& e) {
+        throw UserServiceError(e.what());
+    } catch (const LanOperationForbidden& e) {
+        throw UserServiceError(e.what());
+    }
+}
+
+User UserService::modifierCompte(const std::string& id, const AccountEdit& edit) {
+    const Json r = runAccountOperation(kOpModifierCompte, Json{{"compteId", id}, {"modifications", edit.toJson()}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           return Json{{"compte", appliquerModificationCompte(db, who, id, edit).toJson()}};
+                                       });
+    return installStoredUser(User::fromJson(r.at("compte")));
+}
+
+User UserService::changerStatutCompte(const std::string& id, bool actif) {
+    const Json r = runAccountOperation(kOpChangerStatutCompte, Json{{"compteId", id}, {"actif", actif}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           return Json{{"compte", appliquerStatutCompte(db, who, id, actif).toJson()}};
+                                       });
+    return installStoredUser(User::fromJson(r.at("compte")));
 }
 
 void UserService::deleteUser(const std::string& id) {
@@ -560,13 +555,19 @@ void UserService::applyCreatedUser(const User& account) {
 void UserService::deactivateUserForPersonnel(std::int64_t personnelId) {
     const auto account = getUserByPersonnelId(personnelId);
     if (!account || !account->isActive) return;
-    const bool cached = std::any_of(users_.begin(), users_.end(), [&](const User& u) { return u.id == account->id; });
-    if (!cached) return;
-    User stored = *account;
-    stored.isActive = false;
-    stored.updatedAt = now();
-    database().updateUser(stored);
-    replaceCachedUser(stored);
+    // The staff change the user was allowed to make takes its account along:
+    // the machine acts itself, no account right is asked of the user.
+    IsarDatabaseService& db = database();
+    const User machine{.id = "", .username = "", .isAdmin = true};
+    User stored;
+    if (db.hasDatabase()) {
+        stored = db.runBatchedSyncEvents([&] { return appliquerStatutCompte(db, machine, account->id, false); });
+    } else {
+        const Json r = db.repository().runOperation(kOpChangerStatutCompte, lanOperationKey(kOpChangerStatutCompte),
+                                                    Json{{"compteId", account->id}, {"actif", false}});
+        stored = User::fromJson(r.at("compte"));
+    }
+    installStoredUser(std::move(stored));
 }
 
 // --- groups -------------------------------------------------------------------------
@@ -586,27 +587,19 @@ PermissionGroup UserService::createGroup(const std::string& name, const std::str
     return group;
 }
 
-PermissionGroup UserService::updateGroup(const PermissionGroup& group) {
-    const auto it = std::find_if(groups_.begin(), groups_.end(), [&](const PermissionGroup& g) { return g.id == group.id; });
-    if (it == groups_.end()) throw UserServiceError("Groupe non trouve");
-    requireRight("modifier");
-    if (!isEffectiveAdmin(actor())) {
-        if (group.id == kAdminGroupId) throw UserServiceError(kAdminOnlyGroup);
-        requireCanGrant(group.permissions, it->permissions);
-    }
-    PermissionGroup stored = group;
-    stored.updatedAt = now();
-    database().updatePermissionGroup(stored);
+PermissionGroup UserService::modifierGroupe(const std::string& id, const GroupEdit& edit) {
+    const Json r = runAccountOperation(kOpModifierGroupe, Json{{"groupeId", id}, {"modifications", edit.toJson()}},
+                                       [&](IsarDatabaseService& db, const User& who) {
+                                           const GroupChange c = appliquerModificationGroupe(db, who, id, edit);
+                                           Json members = Json::array();
+                                           for (const auto& u : c.members) members.push_back(u.toJson());
+                                           return Json{{"groupe", c.group.toJson()}, {"membres", std::move(members)}};
+                                       });
+    const PermissionGroup stored = PermissionGroup::fromJson(r.at("groupe"));
     for (auto& g : groups_)
         if (g.id == stored.id) g = stored;
-    // A copy: each write may reload the cache through the users watch.
-    const std::vector<User> members = getUsersByGroup(stored.id);
-    for (const User& u : members) {
-        User member = u;
-        member.groupName = stored.name;  // its updatedAt stays: only the display copy changed
-        database().updateUser(member);
-        replaceCachedUser(member);
-    }
+    if (const Json* members = json::detail::listAt(r, "membres"))
+        for (const auto& m : *members) installStoredUser(User::fromJson(m));
     if (currentUser_ && !currentUser_->isAdmin && currentUser_->groupId == stored.id) {
         PermissionMap resolved = resolvePermissions(*currentUser_);
         const std::lock_guard currentLock(currentUserMutex_);
@@ -698,15 +691,21 @@ UserService::PasswordChange UserService::fetchResetPassword(const std::string& e
     const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.email == email; });
     if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
     const User account = *found;
-    const bool matches = account.resetToken && constantTimeEqual(sha256Hex(code), *account.resetToken);
-    const bool valid = account.resetTokenExpiry && now().isBefore(*account.resetTokenExpiry);
-    if (!matches || !valid) throw UserServiceError("Token invalide ou expire");
-    change.stored = account;
-    change.stored.passwordHash = hashPassword(newPassword);
-    change.stored.resetToken.reset();
-    change.stored.resetTokenExpiry.reset();
-    change.stored.updatedAt = now();
-    database().updateUser(change.stored);
+    // The code is checked where the account is stored, with the change.
+    IsarDatabaseService& db = database();
+    if (db.hasDatabase()) {
+        change.stored =
+            db.runBatchedSyncEvents([&] { return appliquerReinitialisation(db, email, code, newPassword); });
+    } else {
+        try {
+            const Json r = db.repository().runOperation(
+                kOpReinitialiserMotDePasse, lanOperationKey(kOpReinitialiserMotDePasse),
+                Json{{"email", email}, {"code", code}, {"password", newPassword}});
+            change.stored = User::fromJson(r.at("compte"));
+        } catch (const LanOperationRefused& e) {
+            throw UserServiceError(e.what());
+        }
+    }
     try {
         audit().logSystem({.actionKey = "password_reset_completed",
                            .after = Json{{"email", email}, {"utilisateur", account.username}, {"nomComplet", account.fullName()}},
@@ -722,11 +721,23 @@ UserService::PasswordChange UserService::fetchNewPassword(const std::string& use
     PasswordChange change{.read = fetchData()};
     const User* found = usersFindBy(change.read.users, [&](const User& u) { return u.id == userId; });
     if (!found) throw UserServiceError("Utilisateur non trouve");
-    change.stored = *found;
-    change.stored.passwordHash = hashPassword(newPassword);
-    change.stored.mustChangePassword = false;
-    change.stored.updatedAt = now();
-    database().updateUser(change.stored);
+    // Nobody signed in yet: the account's own change, at its first sign-in.
+    const User who = signedInUser().value_or(*found);
+    IsarDatabaseService& db = database();
+    if (db.hasDatabase()) {
+        change.stored = db.runBatchedSyncEvents([&] { return appliquerMotDePasse(db, who, userId, newPassword); });
+    } else {
+        try {
+            const Json r = db.repository().runOperation(
+                kOpDefinirMotDePasse, lanOperationKey(kOpDefinirMotDePasse),
+                Json{{"compteId", userId}, {"password", newPassword}, {"userId", who.id}});
+            change.stored = User::fromJson(r.at("compte"));
+        } catch (const LanOperationRefused& e) {
+            throw UserServiceError(e.what());
+        } catch (const LanOperationForbidden& e) {
+            throw UserServiceError(e.what());
+        }
+    }
     const User stored = change.stored;
     try {
         audit().log("password_change",

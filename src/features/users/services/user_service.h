@@ -13,6 +13,7 @@
 
 #include "features/users/models/permission_group.h"
 #include "features/users/models/user.h"
+#include "features/users/services/user_account_operations.h"
 #include "platform/subscription.h"
 
 namespace tavrin {
@@ -140,14 +141,21 @@ public:
     PendingAccount prepareCreateUser(const NewAccount& account) const;
     User fetchCreateUser(const PendingAccount& pending);
     void applyCreatedUser(const User& account);
-    User updateUser(const User& user);
+    // The fields the user changed in an account, applied to the account as
+    // stored (on the server machine for a client machine), which checks the
+    // rights of the signed-in user there; answers the account as stored.
+    User modifierCompte(const std::string& id, const AccountEdit& edit);
+    // "Activer" / "Désactiver": the account ends in that state, whatever
+    // the copy shown said.
+    User changerStatutCompte(const std::string& id, bool actif);
     void deleteUser(const std::string& id);
     // Called by the staff module when a staff member changes or goes.
     void deactivateUserForPersonnel(std::int64_t personnelId);
 
     PermissionGroup createGroup(const std::string& name, const std::string& description,
                                 const PermissionMap& permissions);
-    PermissionGroup updateGroup(const PermissionGroup& group);
+    // The fields the user changed in a group; its members' copy of its name follows.
+    PermissionGroup modifierGroupe(const std::string& id, const GroupEdit& edit);
     void deleteGroup(const std::string& id);
 
     // --- passwords ---------------------------------------------------------------
@@ -195,8 +203,14 @@ private:
     void createDefaultGroups();
     void createDefaultAdmin();
     void onForceLogout(const std::optional<std::string>& userId);
-    User storeUser(const User& user);
     void replaceCachedUser(const User& stored);
+    // An account an operation stored, installed here; the secrets a client
+    // machine's answer leaves out stay as held.
+    User installStoredUser(User stored);
+    // Runs the operation where the accounts are stored: here, in one batch,
+    // for the signed-in user; else on the server machine, naming him.
+    Json runAccountOperation(const char* operation, Json args,
+                             const std::function<Json(IsarDatabaseService&, const User& who)>& here) const;
     User withResolved(const User& user) const;
     void refreshCurrentFrom(const User& stored);
     const User& actor() const;

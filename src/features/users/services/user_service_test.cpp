@@ -178,39 +178,29 @@ TEST_F(UserServiceTest, RightsAreCheckedInTheService) {
         std::function<void()> action;
         const char* error;  // nullptr: allowed
     };
-    const auto edited = [&](std::function<void(User&)> change, const User& from) {
-        User u = from;
-        change(u);
-        return u;
-    };
+    const auto edit = [&](const User& who, AccountEdit e) { return [&users = users, id = who.id, e] { users->modifierCompte(id, e); }; };
     const std::vector<Case> cases = {
-        {"edit a plain account", [&] { users->updateUser(edited([](User& u) { u.firstName = "Zoé"; }, target)); }, nullptr},
-        {"grant a right he holds",
-         [&] { users->updateUser(edited([](User& u) { u.directPermissions = PermissionMap{{"pos", {"consulter"}}}; }, target)); },
-         nullptr},
-        {"grant a right he lacks",
-         [&] { users->updateUser(edited([](User& u) { u.directPermissions = PermissionMap{{"stocks", {"modifier"}}}; }, target)); },
+        {"edit a plain account", edit(target, {.username = "cible2"}), nullptr},
+        {"grant a right he holds", edit(target, {.directPermissions = PermissionMap{{"pos", {"consulter"}}}}), nullptr},
+        {"grant a right he lacks", edit(target, {.directPermissions = PermissionMap{{"stocks", {"modifier"}}}}),
          "Vous ne pouvez pas accorder une permission que vous ne détenez pas (stocks : modifier)"},
-        {"set isAdmin", [&] { users->updateUser(edited([](User& u) { u.isAdmin = true; }, target)); },
-         "Seul un administrateur peut attribuer les droits d'administrateur"},
-        {"join role_admin", [&] { users->updateUser(edited([](User& u) { u.groupId = "role_admin"; }, target)); },
+        {"set isAdmin", edit(target, {.isAdmin = true}), "Seul un administrateur peut attribuer les droits d'administrateur"},
+        {"join role_admin", edit(target, {.groupId = std::optional<std::string>("role_admin")}),
          "Seul un administrateur peut modifier le groupe Administrateur ou ses membres"},
-        {"edit an administrator", [&] { users->updateUser(edited([](User& u) { u.firstName = "X"; }, boss)); },
+        {"edit an administrator", edit(boss, {.username = "X"}),
          "Seul un administrateur peut modifier un compte administrateur"},
-        {"edit a role_admin member", [&] { users->updateUser(edited([](User& u) { u.firstName = "X"; }, adminMember)); },
+        {"deactivate an administrator", [&] { users->changerStatutCompte(boss.id, false); },
+         "Seul un administrateur peut modifier un compte administrateur"},
+        {"edit a role_admin member", edit(adminMember, {.username = "X"}),
          "Seul un administrateur peut modifier le groupe Administrateur ou ses membres"},
         {"delete without the right", [&] { users->deleteUser("u-target"); },
          "Vous n'avez pas le droit de supprimer des utilisateurs ou des groupes"},
         {"create a group without the right", [&] { users->createGroup("G", "", {}); },
          "Vous n'avez pas le droit de créer des utilisateurs ou des groupes"},
-        {"touch role_admin", [&] { users->updateGroup(*users->getGroupById("role_admin")); },
+        {"touch role_admin", [&] { users->modifierGroupe("role_admin", {.description = "x"}); },
          "Seul un administrateur peut modifier le groupe Administrateur ou ses membres"},
         {"give a group a right he lacks",
-         [&] {
-             auto g = *users->getGroupById("g-vente");
-             g.permissions = PermissionMap{{"pos", {"consulter", "supprimer"}}};
-             users->updateGroup(g);
-         },
+         [&] { users->modifierGroupe("g-vente", {.permissions = PermissionMap{{"pos", {"consulter", "supprimer"}}}}); },
          "Vous ne pouvez pas accorder une permission que vous ne détenez pas (pos : supprimer)"},
     };
     for (const auto& c : cases) {
@@ -228,7 +218,7 @@ TEST_F(UserServiceTest, RightsAreCheckedInTheService) {
     }
     // An effective administrator may do all of it.
     signInAs(adminMember);
-    EXPECT_NO_THROW(users->updateUser(edited([](User& u) { u.isAdmin = true; }, target)));
+    EXPECT_NO_THROW(users->modifierCompte(target.id, {.isAdmin = true}));
     users->logout();
     EXPECT_THROW(users->deleteGroup("g-vente"), UserServiceError) << "nobody signed in";
 }
@@ -247,9 +237,7 @@ TEST_F(UserServiceTest, AccountAndGroupOperations) {
     const auto memberBefore = users->getUsersByGroup(g.id).at(0);
 
     clock->advance(std::chrono::minutes(5));
-    PermissionGroup renamed = g;
-    renamed.name = "Vente comptoir";
-    users->updateGroup(renamed);
+    users->modifierGroupe(g.id, {.name = "Vente comptoir"});
     const auto memberAfter = users->getUsersByGroup(g.id).at(0);
     EXPECT_EQ(memberAfter.groupName, "Vente comptoir");
     EXPECT_EQ(memberAfter.updatedAt, memberBefore.updatedAt) << "a rename touches only the display copy";
@@ -272,9 +260,10 @@ TEST_F(UserServiceTest, AccountAndGroupOperations) {
         EXPECT_STREQ(e.what(), "Utilisateur non trouvé");
     }
     try {
-        users->updateUser(account("absent", "x"));
+        users->modifierCompte("absent", {.username = "x"});
+        ADD_FAILURE();
     } catch (const UserServiceError& e) {
-        EXPECT_STREQ(e.what(), "Utilisateur non trouve");
+        EXPECT_STREQ(e.what(), "Utilisateur non trouvé");
     }
     users->deleteUser("u-m");
     const Json deletions = Json::parse(csv::readFileBytes(journal.file()));

@@ -65,7 +65,15 @@ void PosState::creerNouvelleCommande() {
         for (std::size_t i = 0; i < enumTable(StatutCommande{}).names.size(); ++i)
             if (enumTable(StatutCommande{}).names[i] == premier) statut = static_cast<StatutCommande>(i);
         const auto [uid, unom] = utilisateur(currentUser_);
-        Commande c = s_.commandes->creerNouvelleCommande(type.id, uid, unom, entrepot, getEntrepotActifNom());
+        // Pressed again for the same cart after a failure (an answer lost on
+        // the way back), it is the same order: its id makes the server's
+        // copy, if the first press stored it, the one written again.
+        const std::string panier = venteEnCours_ ? venteEnCours_->id : std::string();
+        if (!commandeEnCreation_ || commandeEnCreation_->first != panier)
+            commandeEnCreation_.emplace(
+                panier, s_.commandes->creerNouvelleCommande(type.id, uid, unom, entrepot, getEntrepotActifNom()));
+        Commande c = commandeEnCreation_->second;
+        c.typeCommandeId = type.id;
         c.statut = statut;
         c.stepId = premier;
         c.tableId = tableId_;
@@ -78,6 +86,7 @@ void PosState::creerNouvelleCommande() {
             c.clientNom = venteEnCours_->clientNom;
         }
         s_.commandes->sauvegarderCommande(c);
+        commandeEnCreation_.reset();
         // The cart made the order: the next cart is a new draft, and a loaded
         // order (whose sale the cart held) is unloaded, its stored copy untouched.
         const bool depuisCommande = commandeChargee_ || (venteEnCours_ && venteEnCours_->reference.starts_with("CMD"));

@@ -517,6 +517,9 @@ private:
     bool selectionClientEnCours_ = false;
     std::function<void()> apresSelectionClient_;
     std::optional<Commande> commandeChargee_;
+    // The order "Nouvelle commande" is making, with the cart it is made of,
+    // until it is stored.
+    std::optional<std::pair<std::string, Commande>> commandeEnCreation_;
     int ordersRefreshKey_ = 0;
     // Whether the payment under way is a deposit: a cart sent again at the
     // server's current prices reopens the same dialog.

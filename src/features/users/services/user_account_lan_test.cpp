@@ -1,0 +1,200 @@
+// Accounts administered from a client machine through the site's real LAN
+// server on loopback, whose database is a real file: the server reads each
+// account as stored and checks the rights of whoever acts.
+#include <gtest/gtest.h>
+
+#include "core/repository/dadud_service.h"
+#include "core/repository/data_repository.h"
+#include "core/repository/data_repository_core.h"
+#include "core/repository/lan_http.h"
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/users/services/user_account_operations.h"
+#include "features/users/services/users_test_fixture.h"
+#include "lan_site_machines.h"
+#include "off_gui_thread.h"
+#include "platform/plugins/secure_key_store.h"
+
+namespace tavrin::users {
+namespace {
+
+using tavrin::testing::offGuiThread;
+
+User compte(const std::string& id, const std::string& nom, PermissionMap droits = {}, bool admin = false) {
+    return User{.id = id,
+                .username = nom,
+                .email = nom + "@exemple.fr",
+                .passwordHash = hashPassword("mdp-" + nom),
+                .firstName = "Prénom " + nom,
+                .lastName = "Nom",
+                .directPermissions = std::move(droits),
+                .isActive = true,
+                .isAdmin = admin};
+}
+
+class UserAccountLanTest : public testing::UsersServiceTest {
+protected:
+    static void SetUpTestSuite() { registerUserAccountLanOperations(LanOperationRegistry::instance()); }
+
+    void SetUp() override {
+        UsersServiceTest::SetUp();
+        service->addPermissionGroup(PermissionGroup{.id = "g-caisse", .name = "Caisse",
+                                                    .permissions = PermissionMap{{"pos", {"consulter"}}},
+                                                    .createdAt = DateTime::now()});
+        addAccount(compte("u-commis", "commis", PermissionMap{{"utilisateurs", {"consulter"}}, {"pos", {"consulter"}}}));
+        User cible = compte("u-cible", "cible", PermissionMap{{"pos", {"consulter"}}});
+        cible.mustChangePassword = true;
+        addAccount(cible);
+        addAccount(compte("u-chef", "chef", {}, true));
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<tavrin::testing::LanClientMachineInTempDir<>>(url(), server->localCredential());
+        ASSERT_TRUE(poste->connected);
+        duPoste = std::make_unique<UserService>(UserService::Options{
+            .database = &poste->db, .lock = lock.get(), .audit = audit.get(), .journal = &journal});
+    }
+    void TearDown() override {
+        duPoste.reset();
+        poste.reset();
+        server.reset();
+        UsersServiceTest::TearDown();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+    User stocke(const std::string& id) {
+        for (const auto& u : service->getUsers())
+            if (u.id == id) return u;
+        throw std::runtime_error("absent: " + id);
+    }
+    // The account's own credential, straight to the server.
+    LanResponse demander(const std::string& qui, const std::string& methode, const std::string& chemin,
+                         const Json& corps) {
+        return offGuiThread([&] {
+            return lanRequest(LanEndpoint{url(), qui, "mdp-" + qui}, methode, chemin, corps.dump(),
+                              std::chrono::milliseconds(10000));
+        });
+    }
+    LanResponse operation(const std::string& qui, const std::string& nom, const Json& args) {
+        return demander(qui, "POST", "/tavrin_erp/_operation/" + nom,
+                        Json{{"key", "k-" + std::to_string(++n_)}, {"args", args}});
+    }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<tavrin::testing::LanClientMachineInTempDir<>> poste;
+    std::unique_ptr<UserService> duPoste;
+    int n_ = 0;
+};
+
+TEST_F(UserAccountLanTest, AnAccountWithoutTheEditRightChangesNoOnesPasswordStatusOrRightsByAnyRoad) {
+    const User avant = stocke("u-cible");
+    const auto inchange = [&](const char* road) {
+        SCOPED_TRACE(road);
+        const User apres = stocke("u-cible");
+        EXPECT_EQ(apres.passwordHash, avant.passwordHash);
+        EXPECT_EQ(apres.mustChangePassword, avant.mustChangePassword);
+        EXPECT_EQ(apres.isActive, avant.isActive);
+        EXPECT_EQ(apres.isAdmin, avant.isAdmin);
+        EXPECT_EQ(apres.groupId, avant.groupId);
+        EXPECT_EQ(apres.directPermissions, avant.directPermissions);
+    };
+
+    // Its own credential: each operation is refused, and so is any document write.
+    struct Cas {
+        const char* nom;
+        Json args;
+        int statut;
+    };
+    const std::vector<Cas> cas = {
+        {kOpModifierCompte, Json{{"compteId", "u-cible"}, {"modifications", Json{{"password", "pirate"}}}}, 403},
+        {kOpModifierCompte, Json{{"compteId", "u-cible"}, {"modifications", Json{{"isAdmin", true}}}}, 403},
+        {kOpModifierCompte, Json{{"compteId", "u-cible"}, {"modifications", Json{{"groupId", "role_admin"}}}}, 403},
+        {kOpChangerStatutCompte, Json{{"compteId", "u-cible"}, {"actif", false}}, 403},
+        {kOpModifierGroupe, Json{{"groupeId", "g-caisse"}, {"modifications", Json{{"name", "X"}}}}, 403},
+        {kOpDefinirMotDePasse, Json{{"compteId", "u-cible"}, {"password", "pirate"}}, 422},
+        {kOpReinitialiserMotDePasse, Json{{"email", "cible@exemple.fr"}, {"code", "x"}, {"password", "p"}}, 403},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const LanResponse r = operation("commis", c.nom, c.args);
+        EXPECT_EQ(r.status, c.statut) << r.body;
+        EXPECT_FALSE(Json::parse(r.body).value("reason", "").empty()) << r.body;
+    }
+    User pirate = avant;
+    pirate.passwordHash = hashPassword("pirate");
+    pirate.isAdmin = true;
+    const LanResponse put = demander("commis", "PUT", "/tavrin_erp/col:users.json",
+                                     Json{{"users", Json::array({pirate.toJson()})}});
+    EXPECT_EQ(put.status, 403) << put.body;
+    inchange("the account's own credential");
+
+    // Signed in at a client machine: the server checks him, not the machine.
+    duPoste->setCurrentUser(stocke("u-commis"));
+    const auto refuse = [&](const char* road, const std::function<void()>& action) {
+        SCOPED_TRACE(road);
+        try {
+            offGuiThread(action);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("droit"), std::string::npos) << e.what();
+        }
+    };
+    refuse("password", [&] { duPoste->modifierCompte("u-cible", {.password = "pirate"}); });
+    refuse("rights", [&] { duPoste->modifierCompte("u-cible", {.directPermissions = PermissionMap{{"stocks", {"modifier"}}}}); });
+    refuse("status", [&] { duPoste->changerStatutCompte("u-cible", false); });
+    refuse("reset by the administration", [&] { duPoste->fetchNewPassword("u-cible", "pirate"); });
+    inchange("the client machine's operations");
+
+    // The machine's own document write of a stale, edited copy keeps them as stored.
+    User copie = avant;
+    copie.passwordHash = hashPassword("pirate");
+    copie.mustChangePassword = false;
+    copie.isActive = false;
+    copie.isAdmin = true;
+    copie.groupId = "role_admin";
+    copie.directPermissions = PermissionMap{{"stocks", {"modifier"}}};
+    copie.phone = "0700";
+    offGuiThread([&] { poste->db.updateUser(copie); });
+    inchange("the machine's document write");
+    EXPECT_EQ(stocke("u-cible").phone, std::optional<std::string>("0700")) << "the other fields are written";
+}
+
+TEST_F(UserAccountLanTest, AnAdministratorsEditFromAStaleCopyChangesOnlyWhatHeChanged) {
+    duPoste->setCurrentUser(stocke("u-chef"));
+    // The screen's copy is taken; then, on the server machine, the password
+    // is reset, the account deactivated and put in a group.
+    const User copieDeLEcran = stocke("u-cible");
+    signInAs(stocke("u-chef"));
+    users->setNewPassword("u-cible", "nouveau");
+    users->changerStatutCompte("u-cible", false);
+    users->modifierCompte("u-cible", {.groupId = std::optional<std::string>("g-caisse")});
+    const User entreTemps = stocke("u-cible");
+    ASSERT_NE(entreTemps.passwordHash, copieDeLEcran.passwordHash);
+
+    // The administrator renames it at the client machine, from his copy.
+    const User renomme = offGuiThread([&] { return duPoste->modifierCompte(copieDeLEcran.id, {.username = "cible2"}); });
+    EXPECT_EQ(renomme.username, "cible2");
+    User attendu = entreTemps;
+    attendu.username = "cible2";
+    attendu.updatedAt = stocke("u-cible").updatedAt;
+    EXPECT_EQ(stocke("u-cible"), attendu) << "only the name moved";
+    EXPECT_TRUE(verifyPassword("nouveau", stocke("u-cible").passwordHash));
+
+    // "Désactiver" pressed on the stale copy (which says active): it stays inactive, and says so.
+    const User desactive = offGuiThread([&] { return duPoste->changerStatutCompte("u-cible", false); });
+    EXPECT_FALSE(desactive.isActive);
+    EXPECT_EQ(stocke("u-cible"), attendu);
+
+    // Renaming the group touches only its members' copy of its name.
+    offGuiThread([&] { duPoste->modifierGroupe("g-caisse", {.name = "Comptoir"}); });
+    attendu.groupName = "Comptoir";
+    EXPECT_EQ(stocke("u-cible"), attendu);
+    const auto groupes = service->getPermissionGroups();
+    const auto g = std::find_if(groupes.begin(), groupes.end(), [](const auto& x) { return x.id == "g-caisse"; });
+    ASSERT_NE(g, groupes.end());
+    EXPECT_EQ(g->name, "Comptoir");
+    EXPECT_EQ(g->permissions, (PermissionMap{{"pos", {"consulter"}}})) << "its rights as stored";
+}
+
+}  // namespace
+}  // namespace tavrin::users

@@ -1,0 +1,326 @@
+#include "features/users/services/user_account_operations.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+
+#include "core/database/isar_database_service_native.h"
+#include "core/services/lan_operations.h"
+#include "core/services/mongo_sync_service.h"
+#include "features/users/services/lan_operation_acteur.h"
+#include "features/users/services/user_service.h"
+#include "platform/ids.h"
+#include "platform/password_hash.h"
+
+namespace tavrin::users {
+
+namespace {
+
+constexpr const char* ops_kNoRightCreate = "Vous n'avez pas le droit de créer des utilisateurs ou des groupes";
+constexpr const char* ops_kNoRightEdit = "Vous n'avez pas le droit de modifier les utilisateurs ou les groupes";
+constexpr const char* ops_kNoRightDelete = "Vous n'avez pas le droit de supprimer des utilisateurs ou des groupes";
+constexpr const char* ops_kAdminOnlyAccount = "Seul un administrateur peut modifier un compte administrateur";
+constexpr const char* ops_kAdminOnlyFlag = "Seul un administrateur peut attribuer les droits d'administrateur";
+constexpr const char* ops_kAdminOnlyGroup = "Seul un administrateur peut modifier le groupe Administrateur ou ses membres";
+constexpr const char* ops_kUnknownAccount = "Utilisateur non trouvé";
+constexpr const char* ops_kUnknownGroup = "Groupe non trouvé";
+
+bool ops_contient(const std::vector<std::string>& list, const std::string& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::optional<PermissionGroup> ops_groupeDe(const std::vector<PermissionGroup>& groups, const std::string& id) {
+    for (const auto& g : groups)
+        if (g.id == id) return g;
+    return std::nullopt;
+}
+
+User ops_compteStocke(IsarDatabaseService& db, const std::string& id) {
+    for (auto& u : db.getUsers())
+        if (u.id == id) return u;
+    throw UserServiceError(ops_kUnknownAccount);
+}
+
+// An account's own write, its secrets left out of what the answer (and the
+// kept result of its key) carries.
+Json ops_sansSecrets(const User& u) { return stripUserSecrets(u.toJson()); }
+
+std::vector<std::string> ops_textes(const Json& j) {
+    std::vector<std::string> out;
+    if (j.is_array())
+        for (const auto& t : j)
+            if (t.is_string()) out.push_back(t.get<std::string>());
+    return out;
+}
+
+}  // namespace
+
+Json AccountEdit::toJson() const {
+    Json j = Json::object();
+    if (username) j["username"] = *username;
+    if (entrepotIds) j["entrepotIds"] = *entrepotIds;
+    if (groupId) j["groupId"] = *groupId ? Json(**groupId) : Json(nullptr);
+    if (directPermissions) j["directPermissions"] = directPermissions->toJson();
+    if (isAdmin) j["isAdmin"] = *isAdmin;
+    if (password) j["password"] = *password;
+    return j;
+}
+
+AccountEdit AccountEdit::fromJson(const Json& j) {
+    AccountEdit e;
+    if (!j.is_object()) return e;
+    e.username = json::optString(j, "username");
+    if (const auto it = j.find("entrepotIds"); it != j.end()) e.entrepotIds = ops_textes(*it);
+    if (const auto it = j.find("groupId"); it != j.end())
+        e.groupId = it->is_string() && !it->get_ref<const std::string&>().empty()
+                        ? std::optional<std::string>(it->get<std::string>())
+                        : std::nullopt;
+    if (j.contains("directPermissions")) e.directPermissions = PermissionMap::fromJsonMember(j, "directPermissions");
+    e.isAdmin = json::optBool(j, "isAdmin");
+    e.password = json::optString(j, "password");
+    return e;
+}
+
+Json GroupEdit::toJson() const {
+    Json j = Json::object();
+    if (name) j["name"] = *name;
+    if (description) j["description"] = *description;
+    if (permissions) j["permissions"] = permissions->toJson();
+    return j;
+}
+
+GroupEdit GroupEdit::fromJson(const Json& j) {
+    GroupEdit e;
+    if (!j.is_object()) return e;
+    e.name = json::optString(j, "name");
+    e.description = json::optString(j, "description");
+    if (j.contains("permissions")) e.permissions = PermissionMap::fromJsonMember(j, "permissions");
+    return e;
+}
+
+// --- the rules --------------------------------------------------------------------
+
+void verifierDroitUtilisateurs(const User& who, const std::string& feature) {
+    if (UserService::isEffectiveAdmin(who) || who.hasFeaturePermission(UserService::kModuleCode, feature)) return;
+    if (feature == "creer") throw UserServiceError(ops_kNoRightCreate);
+    if (feature == "supprimer") throw UserServiceError(ops_kNoRightDelete);
+    throw UserServiceError(ops_kNoRightEdit);
+}
+
+void verifierPeutAccorder(const User& who, const PermissionMap& granted, const PermissionMap& alreadyThere) {
+    if (UserService::isEffectiveAdmin(who)) return;
+    for (const auto& [code, keys] : granted) {
+        const auto* before = alreadyThere.find(code);
+        for (const auto& key : keys) {
+            if (before && ops_contient(*before, key)) continue;
+            if (!who.hasFeaturePermission(code, key))
+                throw UserServiceError("Vous ne pouvez pas accorder une permission que vous ne détenez pas (" + code +
+                                       " : " + key + ")");
+        }
+    }
+}
+
+void verifierModificationCompte(const User& who, const std::vector<PermissionGroup>& groups, const User& before,
+                                const User& after) {
+    verifierDroitUtilisateurs(who, "modifier");
+    if (UserService::isEffectiveAdmin(who)) return;
+    if (before.isAdmin) throw UserServiceError(ops_kAdminOnlyAccount);
+    if (after.isAdmin) throw UserServiceError(ops_kAdminOnlyFlag);
+    const std::string adminGroup = UserService::kAdminGroupId;
+    if (before.groupId == adminGroup || after.groupId == adminGroup) throw UserServiceError(ops_kAdminOnlyGroup);
+    verifierPeutAccorder(who, after.directPermissions, before.directPermissions);
+    // Joining a group grants its rights as well.
+    if (after.groupId && after.groupId != before.groupId)
+        if (const auto group = ops_groupeDe(groups, *after.groupId)) verifierPeutAccorder(who, group->permissions);
+}
+
+// --- the changes ------------------------------------------------------------------
+
+User appliquerModificationCompte(IsarDatabaseService& db, const User& who, const std::string& compteId,
+                                 const AccountEdit& edit) {
+    const User before = ops_compteStocke(db, compteId);
+    const auto groups = db.getPermissionGroups();
+    User after = before;
+    if (edit.username) {
+        if (edit.username->empty()) throw UserServiceError("Le nom d'utilisateur est requis");
+        for (const auto& u : db.getUsers())
+            if (u.id != compteId && u.username == *edit.username)
+                throw UserServiceError("Un utilisateur avec ce nom existe deja");
+        after.username = *edit.username;
+    }
+    if (edit.entrepotIds) after.entrepotIds = *edit.entrepotIds;
+    if (edit.isAdmin) after.isAdmin = *edit.isAdmin;
+    if (edit.groupId) {
+        after.groupId = *edit.groupId;
+        after.groupName.reset();
+        if (after.groupId) {
+            const auto group = ops_groupeDe(groups, *after.groupId);
+            if (!group) throw UserServiceError(ops_kUnknownGroup);
+            after.groupName = group->name;
+        }
+    }
+    if (edit.directPermissions) after.directPermissions = *edit.directPermissions;
+    verifierModificationCompte(who, groups, before, after);
+    if (edit.password) {
+        if (edit.password->empty()) throw UserServiceError("Le mot de passe est requis");
+        after.passwordHash = hashPassword(*edit.password);
+    }
+    if (after == before) return before;
+    after.updatedAt = MongoSyncService::now();
+    db.updateUser(after);
+    return after;
+}
+
+User appliquerStatutCompte(IsarDatabaseService& db, const User& who, const std::string& compteId, bool actif) {
+    const User before = ops_compteStocke(db, compteId);
+    User after = before;
+    after.isActive = actif;
+    verifierModificationCompte(who, db.getPermissionGroups(), before, after);
+    // Already so (the same press retried, or another machine did it): nothing to write.
+    if (before.isActive == actif) return before;
+    after.updatedAt = MongoSyncService::now();
+    db.updateUser(after);
+    return after;
+}
+
+User appliquerMotDePasse(IsarDatabaseService& db, const User& who, const std::string& compteId,
+                         const std::string& password) {
+    if (password.empty()) throw UserServiceError("Le mot de passe est requis");
+    User stored = ops_compteStocke(db, compteId);
+    if (who.id != compteId) {
+        User after = stored;
+        verifierModificationCompte(who, db.getPermissionGroups(), stored, after);
+    }
+    stored.passwordHash = hashPassword(password);
+    stored.mustChangePassword = false;
+    stored.updatedAt = MongoSyncService::now();
+    db.updateUser(stored);
+    return stored;
+}
+
+User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
+                               const std::string& password) {
+    if (password.empty()) throw UserServiceError("Le mot de passe est requis");
+    std::optional<User> found;
+    for (auto& u : db.getUsers())
+        if (u.email == email) {
+            found = u;
+            break;
+        }
+    if (!found) throw UserServiceError("Aucun utilisateur avec cet email");
+    User stored = *found;
+    const std::string digest = sha256Hex(code);
+    const bool matches = stored.resetToken && stored.resetToken->size() == digest.size() &&
+                         sodium_memcmp(stored.resetToken->data(), digest.data(), digest.size()) == 0;
+    const bool valid = stored.resetTokenExpiry && MongoSyncService::now().isBefore(*stored.resetTokenExpiry);
+    if (!matches || !valid) throw UserServiceError("Token invalide ou expire");
+    stored.passwordHash = hashPassword(password);
+    stored.resetToken.reset();
+    stored.resetTokenExpiry.reset();
+    stored.updatedAt = MongoSyncService::now();
+    db.updateUser(stored);
+    return stored;
+}
+
+GroupChange appliquerModificationGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId,
+                                        const GroupEdit& edit) {
+    const auto groups = db.getPermissionGroups();
+    const auto before = ops_groupeDe(groups, groupeId);
+    if (!before) throw UserServiceError(ops_kUnknownGroup);
+    verifierDroitUtilisateurs(who, "modifier");
+    GroupChange change{.group = *before};
+    PermissionGroup& after = change.group;
+    if (edit.name) after.name = *edit.name;
+    if (edit.description) after.description = *edit.description;
+    if (edit.permissions) after.permissions = *edit.permissions;
+    if (!UserService::isEffectiveAdmin(who)) {
+        if (groupeId == UserService::kAdminGroupId) throw UserServiceError(ops_kAdminOnlyGroup);
+        verifierPeutAccorder(who, after.permissions, before->permissions);
+    }
+    if (after == *before) return change;
+    after.updatedAt = MongoSyncService::now();
+    db.updatePermissionGroup(after);
+    if (after.name == before->name) return change;
+    // Only the members' copy of the name changes, on each one as stored.
+    for (User u : db.getUsers()) {
+        if (u.groupId != groupeId || u.groupName == after.name) continue;
+        u.groupName = after.name;  // its updatedAt stays: only the display copy changed
+        db.updateUser(u);
+        change.members.push_back(std::move(u));
+    }
+    return change;
+}
+
+// --- the operations of the client machines ------------------------------------------
+
+namespace {
+
+// Who acts: the till's user a machine names (the route checked that he is
+// an active account holding the operation's right), else the caller's own
+// account, each with its group's rights merged in.
+User ops_acteurDe(IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) {
+    if (const auto named = json::optString(args, "userId"); named && !named->empty())
+        for (const auto& u : db.getUsers())
+            if (u.id == *named) {
+                if (auto a = acteurDeLOperation(db, LanOperationCaller{.account = u.username}); a) return *a;
+                break;
+            }
+    if (auto a = acteurDeLOperation(db, caller)) return *a;
+    throw LanOperationForbidden("Opération refusée : compte inconnu ou inactif");
+}
+
+template <typename F>
+LanOperationRegistry::Handler ops_operationCompte(F apply) {
+    return [apply](IsarDatabaseService& db, const LanOperationCaller& caller, const Json& args) -> Json {
+        try {
+            return apply(db, caller, args);
+        } catch (const UserServiceError& e) {
+            throw LanOperationRefused(e.what());
+        }
+    };
+}
+
+}  // namespace
+
+void registerUserAccountLanOperations(LanOperationRegistry& registry) {
+    const auto modifier = LanOperationRight::feature(UserService::kModuleCode, "modifier");
+    registry.add(kOpModifierCompte, modifier, ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c,
+                                                                 const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(appliquerModificationCompte(
+                                                db, who, json::requireString(a, "compteId"),
+                                                AccountEdit::fromJson(a.value("modifications", Json::object()))))}};
+                 }));
+    registry.add(kOpChangerStatutCompte, modifier,
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(appliquerStatutCompte(db, who, json::requireString(a, "compteId"),
+                                                                              json::requireBool(a, "actif")))}};
+                 }));
+    // One's own password needs no right; another's, the edit right (checked inside).
+    registry.add(kOpDefinirMotDePasse, LanOperationRight::anySignedInAccount(),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     return Json{{"compte", ops_sansSecrets(appliquerMotDePasse(db, who, json::requireString(a, "compteId"),
+                                                                            json::requireString(a, "password")))}};
+                 }));
+    // Asked from the sign-in page of a client machine, before anyone signs in.
+    registry.add(kOpReinitialiserMotDePasse, LanOperationRight::machinesOnly(),
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller&, const Json& a) {
+                     return Json{{"compte", ops_sansSecrets(appliquerReinitialisation(
+                                                db, json::requireString(a, "email"), json::requireString(a, "code"),
+                                                json::requireString(a, "password")))}};
+                 }));
+    registry.add(kOpModifierGroupe, modifier,
+                 ops_operationCompte([](IsarDatabaseService& db, const LanOperationCaller& c, const Json& a) {
+                     const User who = ops_acteurDe(db, c, a);
+                     const GroupChange change = appliquerModificationGroupe(
+                         db, who, json::requireString(a, "groupeId"),
+                         GroupEdit::fromJson(a.value("modifications", Json::object())));
+                     Json members = Json::array();
+                     for (const auto& u : change.members) members.push_back(ops_sansSecrets(u));
+                     return Json{{"groupe", change.group.toJson()}, {"membres", std::move(members)}};
+                 }));
+}
+
+}  // namespace tavrin::users

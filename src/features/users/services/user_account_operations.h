@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "features/users/models/permission_group.h"
+#include "features/users/models/user.h"
+#include "platform/json.h"
+
+namespace tavrin {
+class IsarDatabaseService;
+class LanOperationRegistry;
+}  // namespace tavrin
+
+namespace tavrin::users {
+
+inline constexpr const char* kOpModifierCompte = "utilisateurs.modifierCompte";
+inline constexpr const char* kOpChangerStatutCompte = "utilisateurs.changerStatut";
+inline constexpr const char* kOpDefinirMotDePasse = "utilisateurs.definirMotDePasse";
+inline constexpr const char* kOpReinitialiserMotDePasse = "utilisateurs.reinitialiserMotDePasse";
+inline constexpr const char* kOpModifierGroupe = "utilisateurs.modifierGroupe";
+
+// What the user changed in an account's edit form: only these fields are
+// applied to the account as stored, the others stay as they are there.
+struct AccountEdit {
+    std::optional<std::string> username{};
+    std::optional<std::vector<std::string>> entrepotIds{};
+    // Set: the account joins this group, or leaves its group when empty.
+    std::optional<std::optional<std::string>> groupId{};
+    std::optional<PermissionMap> directPermissions{};
+    std::optional<bool> isAdmin{};
+    std::optional<std::string> password{};  // a new password, hashed where it is stored
+
+    bool empty() const {
+        return !username && !entrepotIds && !groupId && !directPermissions && !isAdmin && !password;
+    }
+    Json toJson() const;
+    static AccountEdit fromJson(const Json& j);
+};
+
+// What the user changed in a group's form.
+struct GroupEdit {
+    std::optional<std::string> name{};
+    std::optional<std::string> description{};
+    std::optional<PermissionMap> permissions{};
+
+    Json toJson() const;
+    static GroupEdit fromJson(const Json& j);
+};
+
+// The account rules, for whoever acts (the signed-in user here, the till's
+// user on the server machine); each throws UserServiceError.
+void verifierDroitUtilisateurs(const User& who, const std::string& feature);
+void verifierPeutAccorder(const User& who, const PermissionMap& granted, const PermissionMap& alreadyThere = {});
+void verifierModificationCompte(const User& who, const std::vector<PermissionGroup>& groups, const User& before,
+                                const User& after);
+
+// The account and group changes applied to the records read fresh from db,
+// by who; each answers what it stored. The caller holds the write
+// transaction (the server's operation route, or a batch on the machine that
+// holds the database).
+User appliquerModificationCompte(IsarDatabaseService& db, const User& who, const std::string& compteId,
+                                 const AccountEdit& edit);
+User appliquerStatutCompte(IsarDatabaseService& db, const User& who, const std::string& compteId, bool actif);
+// Another account's password needs the edit right; one's own does not, and
+// clears the "change at next sign-in" mark.
+User appliquerMotDePasse(IsarDatabaseService& db, const User& who, const std::string& compteId,
+                         const std::string& password);
+// The reset by the code sent by e-mail: the code is the proof, no one is signed in.
+User appliquerReinitialisation(IsarDatabaseService& db, const std::string& email, const std::string& code,
+                               const std::string& password);
+struct GroupChange {
+    PermissionGroup group;
+    std::vector<User> members;  // those whose copy of the group's name changed
+};
+GroupChange appliquerModificationGroupe(IsarDatabaseService& db, const User& who, const std::string& groupeId,
+                                        const GroupEdit& edit);
+
+void registerUserAccountLanOperations(LanOperationRegistry& registry);
+
+}  // namespace tavrin::users
