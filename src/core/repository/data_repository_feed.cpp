@@ -190,7 +190,14 @@ void DataRepositoryFeed::loop() {
                     continue;
                 }
                 lost = false;
-                // The screens that failed or were emptied while it was away read again.
+                // What changed there meanwhile was announced to nobody: the
+                // checks read the documents again (a copy stays until then),
+                // then the screens that failed or were emptied reload.
+                if (!watchesLocalDatabase()) {
+                    phase_ = Phase::checking;
+                    runChecks(critical_);
+                    runChecks(secondary_);
+                }
                 notifyRefresh();
             }
             if (pass(*endpoint)) {

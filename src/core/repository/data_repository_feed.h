@@ -26,8 +26,8 @@ class DataRepositoryCore;
 //
 // A client machine follows the server's change feed with an endless
 // long-poll loop on a worker thread. After a failed poll it probes the server
-// with a short request until it answers, then bumps the refresh counter so
-// that what failed meanwhile loads again. Each answer drops the cache entries of
+// with a short request until it answers, then checks every collection again
+// and bumps the refresh counter so that what failed meanwhile loads again. Each answer drops the cache entries of
 // the documents it names, re-checks the most used collections and, after a
 // short debounce, increments the refresh counter. Every 60 s the less used
 // collections are checked too. The server machine watches its own local

@@ -246,12 +246,11 @@ TEST_F(FeedStandInTest, FailedAnswersBackOffAndKeepWhatTheyRead) {
     }
     awaitPolls(cases.size() + 1);
     EXPECT_EQ(polls().back(), since(15));
-    EXPECT_TRUE(documentGets().empty());
 }
 
 // After a failed poll a short request asks whether the server answers: while
-// it is refused no long poll goes out; once it is answered the screens are
-// told to reload (what failed meanwhile), and the feed is followed again.
+// it is refused no long poll goes out; once it is answered the documents are
+// checked again, the screens told to reload, and the feed followed again.
 TEST_F(FeedStandInTest, AfterAFailedPollTheServerIsProbedAndItsAnswerRefreshesTheScreens) {
     const auto probes = [&] {
         std::size_t n = 0;
@@ -281,7 +280,10 @@ TEST_F(FeedStandInTest, AfterAFailedPollTheServerIsProbedAndItsAnswerRefreshesTh
     clock->advance(800ms);
     mainLoop->drain();
     EXPECT_EQ(seenCounter, std::vector<int>{1});
-    EXPECT_TRUE(documentGets().empty());
+    // Nothing told it what changed meanwhile: every checked document is read again.
+    const auto gets = documentGets();
+    for (const char* file : {"articles.json", "sessions_caisse.json", "promotions.json"})
+        EXPECT_EQ(std::count(gets.begin(), gets.end(), file), 1) << file;
 }
 
 TEST_F(FeedStandInTest, ChecksPublishChangedListsOnceWithoutDuplicates) {
