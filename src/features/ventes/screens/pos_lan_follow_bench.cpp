@@ -252,7 +252,7 @@ void BM_ComptoirClientSuitUnPrix(benchmark::State& state) {
 }
 BENCHMARK(BM_ComptoirClientSuitUnPrix)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// (b) The server's LAN server stopped for 3 s while the price changes on the
+// (b) The server's LAN server stopped (3 s, then 0.45 s longer each time) while the price changes on the
 // server machine, then answering again on its port, until the client's
 // counter shows the new price with its session and no longer says it waits
 // for the server.
@@ -274,7 +274,8 @@ void BM_ComptoirClientRetrouveLeServeur(benchmark::State& state) {
         auto a = *s.site.service->getArticleById("a1");
         a.prixVente = prix;
         s.site.service->updateArticle(a);
-        SuiviSite::attendre([] { return false; }, 3s);
+        // Stops of different lengths meet the feed's retry at different points of its wait.
+        SuiviSite::attendre([] { return false; }, 3000ms + 450ms * static_cast<int>(suivi.size()));
         s.site.server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = s.site.service.get(), .preferences = s.site.prefs.get(), .bindAddress = "127.0.0.1",
             .port = s.port});
@@ -293,7 +294,7 @@ void BM_ComptoirClientRetrouveLeServeur(benchmark::State& state) {
     }
     rapporter(state, suivi, base, 5000);
 }
-BENCHMARK(BM_ComptoirClientRetrouveLeServeur)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_ComptoirClientRetrouveLeServeur)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 }  // namespace
 }  // namespace tavrin::ventes::pos
