@@ -19,6 +19,7 @@ namespace {
 
 const std::string kFeedDocPrefix = "/tavrin_erp/col:";
 const std::string kFeedChangesPath = "/tavrin_erp/_changes?feed=longpoll&since=";
+const std::string kProbePath = "/";
 
 Duration feedDuration(std::chrono::milliseconds ms) { return std::chrono::duration_cast<Duration>(ms); }
 
@@ -164,6 +165,11 @@ void DataRepositoryFeed::stop() {
 
 void DataRepositoryFeed::loop() {
     try {
+        // The wait before the next poll after a failure; back to the first
+        // retry once the server answers.
+        std::chrono::milliseconds retry = options_.retryDelay;
+        // Whether the last poll failed: the server is then probed before the next.
+        bool lost = false;
         for (;;) {
             {
                 std::lock_guard lock(sync_->mutex);
@@ -171,16 +177,54 @@ void DataRepositoryFeed::loop() {
             }
             const auto endpoint = core_.connection().endpoint();
             if (!endpoint) {
-                waitOnClock(options_.retryDelay, Phase::waitingForConnection);
+                retry = options_.retryDelay;
+                waitOnClock(options_.notConnectedDelay, Phase::waitingForConnection);
                 continue;
             }
-            if (!pass(*endpoint)) waitOnClock(options_.retryDelay, Phase::waitingToRetry);
+            if (lost) {
+                // A short request tells whether the server answers again: the
+                // long poll could wait for a change before it says so.
+                if (!probe(*endpoint)) {
+                    waitOnClock(retry, Phase::waitingToRetry);
+                    retry = std::min(retry * 2, std::max(options_.retryDelay, options_.retryDelayMax));
+                    continue;
+                }
+                lost = false;
+                // What changed there meanwhile was announced to nobody: the
+                // checks read the documents again (a copy stays until then),
+                // then the screens that failed or were emptied reload.
+                if (!watchesLocalDatabase()) {
+                    phase_ = Phase::checking;
+                    runChecks(critical_);
+                    runChecks(secondary_);
+                }
+                notifyRefresh();
+            }
+            if (pass(*endpoint)) {
+                retry = options_.retryDelay;
+                continue;
+            }
+            lost = true;
+            waitOnClock(retry, Phase::waitingToRetry);
+            retry = std::min(retry * 2, std::max(options_.retryDelay, options_.retryDelayMax));
         }
     } catch (const std::exception& e) {
         // Only a clock that can no longer start timers gets here (the
         // application is ending): without it the loop cannot wait.
         log::warning(std::string("Flux de modifications arrêté: ") + e.what());
         phase_ = Phase::stopped;
+    }
+}
+
+bool DataRepositoryFeed::probe(const LanEndpoint& endpoint) {
+    phase_ = Phase::probing;
+    try {
+        // Any status below 500 is a server that answers (a 404 too).
+        const LanResponse response = clockedGet(endpoint, kProbePath, options_.checkTimeout);
+        return response.status > 0 && response.status < 500;
+    } catch (const std::exception&) {
+        lanOnline_.set(false);
+        return false;
     }
 }
 
@@ -278,8 +322,8 @@ LanResponse DataRepositoryFeed::clockedGet(const LanEndpoint& endpoint, const st
     {
         std::lock_guard lock(sync_->mutex);
         if (sync_->stopping) throw LanConnectionError("Arrêt en cours");
-        // Only the loop's own request is ended by stop; checks end by their time-out.
-        if (path.starts_with(kFeedChangesPath)) inFlight_ = abort;
+        // Only the loop's own requests are ended by stop; checks end by their time-out.
+        if (path.starts_with(kFeedChangesPath) || path == kProbePath) inFlight_ = abort;
     }
     Subscription timer =
         Clock::instance().startTimer(feedDuration(timeout), false, [abort] { abort->abort(); });

@@ -25,7 +25,9 @@ class DataRepositoryCore;
 // Keeps the repository's data current and tells the screens when to reload.
 //
 // A client machine follows the server's change feed with an endless
-// long-poll loop on a worker thread: each answer drops the cache entries of
+// long-poll loop on a worker thread. After a failed poll it probes the server
+// with a short request until it answers, then checks every collection again
+// and bumps the refresh counter so that what failed meanwhile loads again. Each answer drops the cache entries of
 // the documents it names, re-checks the most used collections and, after a
 // short debounce, increments the refresh counter. Every 60 s the less used
 // collections are checked too. The server machine watches its own local
@@ -33,14 +35,21 @@ class DataRepositoryCore;
 // so that documents changed through the document API leave the cache, but
 // runs no checks.
 //
-// Every period (poll time-out, retry, check time-out, debounce, the 60 s
+// Every period (poll time-out, retry and its back-off, check time-out, debounce, the 60 s
 // timer) runs on the application clock, so tests drive them. The counter,
 // the online flag and the channels notify on the main thread.
 class DataRepositoryFeed {
 public:
     struct Options {
         std::chrono::milliseconds pollTimeout{35000};
-        std::chrono::milliseconds retryDelay{5000};
+        // While no connection exists the loop only looks again this often.
+        std::chrono::milliseconds notConnectedDelay{5000};
+        // After a failed poll the next one comes after retryDelay, and each
+        // further failure doubles the wait up to retryDelayMax: a till sees
+        // its server again within a few seconds of it answering, and a server
+        // that stays down gets one attempt per retryDelayMax from each till.
+        std::chrono::milliseconds retryDelay{1000};
+        std::chrono::milliseconds retryDelayMax{2000};
         std::chrono::milliseconds checkTimeout{2000};
         std::chrono::milliseconds secondaryPeriod{60000};
         std::chrono::milliseconds refreshDebounce{800};
@@ -50,7 +59,7 @@ public:
 
     // What the loop is doing, for the status display and for tests that
     // move the clock only once the loop waits on it.
-    enum class Phase { stopped, waitingForConnection, polling, checking, waitingToRetry };
+    enum class Phase { stopped, waitingForConnection, probing, polling, checking, waitingToRetry };
 
     // The process-wide feed of DataRepositoryCore::instance(), started; its
     // timers need the running application (first use after QApplication).
@@ -104,6 +113,8 @@ private:
     void loop();
     // One long-poll request and what follows its answer; false when the loop must wait before the next.
     bool pass(const LanEndpoint& endpoint);
+    // After a failed poll: whether the server answers a short request.
+    bool probe(const LanEndpoint& endpoint);
     void handleAnswer(const std::string& body);
     // Waits delay on the application clock, or until stop.
     void waitOnClock(std::chrono::milliseconds delay, Phase phase);

@@ -189,7 +189,7 @@ TEST_F(FeedStandInTest, AnAnswerNamingEveryDocumentKeepsTheCopiesUntilTheChecksR
     EXPECT_FALSE(core.cachedBody("chat_conversations.json")) << "what no check reads is read afresh when asked";
 }
 
-TEST_F(FeedStandInTest, NoAnswerWithin35SecondsGoesOfflineAndPollsAgain5SecondsLater) {
+TEST_F(FeedStandInTest, NoAnswerWithin35SecondsGoesOfflineAndPollsAgainASecondLater) {
     server.queueChanges(200, R"({"last_seq":3})");
     server.queueChanges(0);
     server.queueChanges(0);
@@ -202,7 +202,7 @@ TEST_F(FeedStandInTest, NoAnswerWithin35SecondsGoesOfflineAndPollsAgain5SecondsL
     clock->advance(1ms);
     awaitPhase(DataRepositoryFeed::Phase::waitingToRetry);
     EXPECT_FALSE(feed.isLanOnline());
-    clock->advance(4999ms);
+    clock->advance(999ms);
     EXPECT_EQ(feed.phase(), DataRepositoryFeed::Phase::waitingToRetry);
     EXPECT_EQ(polls().size(), 2u);
     clock->advance(1ms);
@@ -212,19 +212,23 @@ TEST_F(FeedStandInTest, NoAnswerWithin35SecondsGoesOfflineAndPollsAgain5SecondsL
     EXPECT_TRUE(seenCounter.empty());
 }
 
-TEST_F(FeedStandInTest, AFailedAnswerWaitsFiveSecondsAndKeepsWhatItRead) {
+// Failures in a row wait 1 s, then 2 s each; one answer brings the wait back to 1 s.
+TEST_F(FeedStandInTest, FailedAnswersBackOffAndKeepWhatTheyRead) {
     struct Case {
         int status;
         const char* body;
         std::int64_t seqAfter;
+        std::chrono::milliseconds waitAfter;  // 0: the next poll comes at once
     };
     const std::vector<Case> cases = {
-        {500, R"({"error":"x"})", 0},
-        {200, "pas du JSON", 0},
-        {200, R"([1,2])", 0},
-        {200, R"({"last_seq":"12"})", 0},
-        {200, R"({"last_seq":12,"results":{"id":"col:ventes.json"}})", 12},
-        {200, R"({"last_seq":14,"results":[5]})", 14},
+        {500, R"({"error":"x"})", 0, 1s},
+        {200, "pas du JSON", 0, 2s},
+        {200, R"([1,2])", 0, 2s},
+        {200, R"({"last_seq":"12"})", 0, 2s},
+        {200, R"({"last_seq":12,"results":{"id":"col:ventes.json"}})", 12, 2s},
+        {200, R"({"last_seq":14,"results":[5]})", 14, 2s},
+        {200, R"({"last_seq":15})", 15, 0ms},
+        {503, "", 15, 1s},
     };
     for (const Case& c : cases) server.queueChanges(c.status, c.body);
     server.queueChanges(0);
@@ -232,14 +236,54 @@ TEST_F(FeedStandInTest, AFailedAnswerWaitsFiveSecondsAndKeepsWhatItRead) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].body);
         awaitPolls(i + 1);
+        if (cases[i].waitAfter == 0ms) continue;
         awaitPhase(DataRepositoryFeed::Phase::waitingToRetry);
         EXPECT_FALSE(feed.isLanOnline());
         EXPECT_EQ(feed.lastSeq(), cases[i].seqAfter);
-        clock->advance(5s);
+        clock->advance(cases[i].waitAfter - 1ms);
+        EXPECT_EQ(polls().size(), i + 1) << "polled before the wait ended";
+        clock->advance(1ms);
     }
     awaitPolls(cases.size() + 1);
-    EXPECT_EQ(polls().back(), since(14));
-    EXPECT_TRUE(documentGets().empty());
+    EXPECT_EQ(polls().back(), since(15));
+}
+
+// After a failed poll a short request asks whether the server answers: while
+// it is refused no long poll goes out; once it is answered the documents are
+// checked again, the screens told to reload, and the feed followed again.
+TEST_F(FeedStandInTest, AfterAFailedPollTheServerIsProbedAndItsAnswerRefreshesTheScreens) {
+    const auto probes = [&] {
+        std::size_t n = 0;
+        for (const auto& r : server.requests("GET")) n += r.path == "/";
+        return n;
+    };
+    server.queueChanges(500);
+    server.queueChanges(0);
+    server.setRoot("{}", 503);
+    feed.start();
+    awaitPolls(1);
+    for (std::size_t refused = 1; refused <= 2; ++refused) {
+        awaitPhase(DataRepositoryFeed::Phase::waitingToRetry);
+        clock->advance(refused == 1 ? 1s : 2s);
+        ASSERT_TRUE(feedEventually([&] { return probes() == refused; }));
+        awaitPhase(DataRepositoryFeed::Phase::waitingToRetry);
+    }
+    EXPECT_EQ(polls().size(), 1u) << "no long poll while the server does not answer";
+    mainLoop->drain();
+    EXPECT_TRUE(seenCounter.empty());
+
+    server.setRoot("{}", 200);
+    clock->advance(2s);
+    awaitPolls(2);
+    EXPECT_EQ(probes(), 3u);
+    EXPECT_EQ(polls().back(), since(0));
+    clock->advance(800ms);
+    mainLoop->drain();
+    EXPECT_EQ(seenCounter, std::vector<int>{1});
+    // Nothing told it what changed meanwhile: every checked document is read again.
+    const auto gets = documentGets();
+    for (const char* file : {"articles.json", "sessions_caisse.json", "promotions.json"})
+        EXPECT_EQ(std::count(gets.begin(), gets.end(), file), 1) << file;
 }
 
 TEST_F(FeedStandInTest, ChecksPublishChangedListsOnceWithoutDuplicates) {

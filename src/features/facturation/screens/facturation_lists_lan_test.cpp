@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "core/repository/data_repository_feed.h"
 #include "core/services/embedded_couch_server_native.h"
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
@@ -22,6 +26,8 @@
 #include "features/facturation/services/facturation_service_fixture.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
+#include "platform/dispatcher.h"
+#include "platform/password_hash.h"
 
 namespace tavrin::facturation {
 namespace {
@@ -230,6 +236,67 @@ TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteO
     proxy->loseAnswers({});
     fllPress(liste, liste->visibleAvoirs(), "av_d", "validate", "validerAvoirDialog");
     EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
+}
+
+// The server machine's LAN server stops and starts again on its port while
+// the client machine's lists are open, one of them opened while it was away
+// (and so empty); records are added on the server meanwhile. Once it answers,
+// every list loads again by itself, with the shop's own feed settings.
+TEST_F(FacturationListsLanTest, OpenListsLoadAgainByThemselvesOnceTheServerAnswersAgain) {
+    Dispatcher::setMain(std::make_shared<QtMainDispatcher>());
+    struct MainBack {
+        ~MainBack() { Dispatcher::setMain(nullptr); }
+    } mainBack;
+    fllReglement("reg_a", StatutReglement::brouillon);
+    fllAvoir("av_a", StatutAvoir::brouillon);
+    // The machine joins with an account, which outlives a restart of the server.
+    service->addUser(users::User{.id = "u_caisse", .username = "caisse", .passwordHash = hashPassword("secret-1"),
+                                 .firstName = "Awa", .lastName = "Koné", .isAdmin = true});
+    FllPosteClient machine(proxy->url(), {"caisse", "secret-1"});
+    ASSERT_TRUE(machine.connected);
+    DataRepositoryFeed flux(machine.core, machine.channels);
+    flux.start();
+    FacturationScreenServices services{.database = &machine.db, .facturation = &machine.fs, .users = &machine.users,
+                                       .refreshCounter = &flux.refreshCounter()};
+    auto* reglements = fllOpen(new ReglementsListScreen(services));
+    ASSERT_EQ(reglements->visibleReglements().size(), 1u);
+
+    const int port = server->port();
+    server.reset();
+    auto* avoirs = fllOpen(new AvoirsListScreen(services));
+    EXPECT_TRUE(avoirs->visibleAvoirs().empty()) << "nothing to show while the server is away";
+    fllReglement("reg_b", StatutReglement::brouillon);
+    fllAvoir("av_b", StatutAvoir::brouillon);
+
+    server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+        .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = port});
+    ASSERT_TRUE(server->start(false));
+    struct Liste {
+        const char* nom;
+        std::function<std::size_t()> lignes;
+    };
+    const std::vector<Liste> listes = {{"règlements", [&] { return reglements->visibleReglements().size(); }},
+                                       {"avoirs", [&] { return avoirs->visibleAvoirs().size(); }}};
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto toutes = [&] {
+        for (const auto& l : listes)
+            if (l.lignes() != 2u) return false;
+        return true;
+    };
+    // The feed's waits run on the application clock, which moves here as time would.
+    while (!toutes() && std::chrono::steady_clock::now() < fin) {
+        clock->advance(std::chrono::milliseconds(50));
+        fllSettle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (const auto& l : listes)
+        EXPECT_EQ(l.lignes(), 2u) << l.nom << " | feed phase " << static_cast<int>(flux.phase()) << ", online "
+                                  << flux.isLanOnline() << ", refreshes " << flux.refreshCounter().value();
+    flux.stop();
+    window.close();
+    fllSettle();
+    delete reglements;
+    delete avoirs;
 }
 
 }  // namespace

@@ -175,10 +175,8 @@ protected:
         serveur = std::make_unique<LanServeurComptoir>();
         poste = std::make_unique<LanClientMachineInTempDir<>>(serveur->url(), std::pair<std::string, std::string>{"caisse", "secret-1"});
         ASSERT_TRUE(poste->connected);
-        // A failed poll is followed by the next one sooner than at a shop,
-        // so that the wait below is about the counter, not the retry.
-        fluxPoste = std::make_unique<DataRepositoryFeed>(
-            poste->core, poste->channels, DataRepositoryFeed::Options{.retryDelay = 1000ms});
+        // The shop's own settings: the recovery waited for below includes the feed's retry.
+        fluxPoste = std::make_unique<DataRepositoryFeed>(poste->core, poste->channels);
         fluxPoste->start();
     }
     void TearDown() override {
