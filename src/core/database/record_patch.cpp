@@ -127,8 +127,9 @@ bool memeValeurJson(const Json& a, const Json& b) {
     if (a.is_object()) {
         if (a.size() != b.size()) return false;
         for (const auto& [k, v] : a.items()) {
-            const Json* w = json::find(b, k);
-            if (!w || !memeValeurJson(v, *w)) return false;
+            // A key held as null is held: json::find would take it for absent.
+            const auto w = b.find(k);
+            if (w == b.end() || !memeValeurJson(v, *w)) return false;
         }
         return true;
     }

@@ -52,6 +52,14 @@ const RecordPatchSpec& parametresPatchSpec(const std::string& document) {
     throw RecordPatchRefused("Document de paramètres inconnu: " + document);
 }
 
+Json parametresNormaliser(const std::string& document, const Json& doc) {
+    // A module's own settings come back from storage in the types its reader
+    // makes of them: both sides of a comparison are read the same way.
+    if (document == ParametresService::kGenerauxDocument)
+        return ParametresGeneraux::fromJson(ParametresGeneraux::fromJson(doc).toJson()).toJson();
+    return ParametresModules::fromJson(ParametresModules::fromJson(doc).toJson()).toJson();
+}
+
 Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document, const RecordPatch& patch) {
     const RecordPatchSpec& spec = parametresPatchSpec(document);
     const bool generaux = document == ParametresService::kGenerauxDocument;
@@ -64,7 +72,18 @@ Json appliquerParametresIci(IsarDatabaseService& db, const std::string& document
         stocke = m->toJson();
     }
     const bool premier = !stocke;
-    if (premier) stocke = generaux ? ParametresGeneraux::defaut().toJson() : ParametresModules::defaut().toJson();
+    if (stocke) *stocke = parametresNormaliser(document, *stocke);
+    if (premier) {
+        // Nothing stored: no other machine saved anything, and the defaults
+        // carry times of their own making. The save's own base stands for them.
+        if (patch.mode == RecordPatch::Mode::creer) {
+            stocke = patch.document;
+        } else {
+            stocke = generaux ? ParametresGeneraux::defaut().toJson() : ParametresModules::defaut().toJson();
+            for (const auto& [champ, change] : patch.champs.items())
+                if (const Json* avant = json::find(change, "avant")) (*stocke)[champ] = *avant;
+        }
+    }
     std::vector<RecordPatchConflit> conflits;
     const Json fusion = fusionnerRecordPatch(*stocke, patch, spec, conflits);
     if (!conflits.empty()) throw RecordPatchConflict(std::move(conflits));

@@ -23,6 +23,9 @@ inline constexpr const char* kOpEnregistrerParametres = "parametres.enregistrer"
 // another; the module settings change module by module and field by field.
 const RecordPatchSpec& parametresPatchSpec(const std::string& document);
 
+// The document as its model reads it, so that two copies compare by their values.
+Json parametresNormaliser(const std::string& document, const Json& doc);
+
 // Applies the patch to the document as stored now on this machine's database
 // (the caller holds the write transaction) and answers the document written.
 // A section changed here since the save's copy and changed by the save too

@@ -163,12 +163,11 @@ Json ParametresService::fetchRemoteDoc(const std::string& name) {
 }
 
 Json ParametresService::storeDocument(const std::string& name, const std::optional<Json>& base, const Json& edited) {
-    const RecordPatchSpec& spec = parametresPatchSpec(name);
-    // Not stored yet: the document API reads it as the defaults.
-    const Json depuis = base ? *base
-                             : (name == kGenerauxDocument ? ParametresGeneraux::defaut().toJson()
-                                                          : ParametresModules::defaut().toJson());
-    const RecordPatch patch = RecordPatch::entre(name, name, depuis, edited, spec);
+    // Not stored yet: the whole record is the first write (kept as stored
+    // when another machine wrote first).
+    const RecordPatch patch = base ? RecordPatch::entre(name, name, parametresNormaliser(name, *base),
+                                                        parametresNormaliser(name, edited), parametresPatchSpec(name))
+                                   : RecordPatch::creation(name, name, edited);
     if (base && patch.vide()) return *base;
     if (!useRemote())
         return database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
