@@ -169,8 +169,17 @@ Json ParametresService::storeDocument(const std::string& name, const std::option
                                                         parametresNormaliser(name, edited), parametresPatchSpec(name))
                                    : RecordPatch::creation(name, name, edited);
     if (base && patch.vide()) return *base;
-    if (!useRemote())
-        return database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
+    if (!useRemote()) {
+        const Json ecrit =
+            database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
+        // What the database holds once the write is through, as another machine will read it.
+        if (name == kGenerauxDocument) {
+            if (const auto g = database().getParametres()) return g->toJson();
+        } else if (const auto m = database().getParametresModules()) {
+            return m->toJson();
+        }
+        return ecrit;
+    }
     const auto endpoint = connection().endpoint();
     if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
     if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
