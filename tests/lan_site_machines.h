@@ -21,6 +21,8 @@
 #include "core/repository/data_repository.h"
 #include "core/repository/data_repository_core.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
+#include "features/parametres/services/parametres_lan_operation.h"
 #include "core/services/sync_change_log_service.h"
 #include "platform/plugins/secure_key_store.h"
 #include "platform/preferences.h"
@@ -76,6 +78,8 @@ protected:
     void start(const std::function<void()>& seed = {}) {
         db.initialize(true, false);
         started_ = true;
+        // Every client machine's settings screens save through it, as the application registers it.
+        parametres::registerParametresLanOperations(LanOperationRegistry::instance());
         if (seed) seed();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
             .service = &db, .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});

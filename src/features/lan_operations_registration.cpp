@@ -11,6 +11,7 @@
 #include "features/devis/services/devis_creation_lan_operation.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_lan_operations.h"
+#include "features/parametres/services/parametres_lan_operation.h"
 #include "features/personnel/services/personnel_lan_operations.h"
 #include "features/pointage/services/pointage_lan_operations.h"
 #include "features/stocks/services/stock_lan_operations.h"
@@ -39,6 +40,7 @@ void registerApplicationLanOperations(LanOperationRegistry& registry) {
     achats::registerAchatsLanOperations(registry);
     users::registerRecordPatchLanOperation(registry);
     users::registerUserAccountLanOperations(registry);
+    parametres::registerParametresLanOperations(registry);
 }
 
 }  // namespace tavrin

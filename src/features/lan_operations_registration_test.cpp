@@ -62,6 +62,7 @@ const std::map<std::string, std::string>& droitsAttendus() {
         {"importLigneCatalogue", "catalogue/gerer_articles"},
         {"importerClientsAnnuaire", "clients/importer | crm_clients/importer"},
         {"importerPointagesLot", "pointage/importer"},
+        {"parametres.enregistrer", "tout compte actif"},
         {"seedDefaultCompetences", "personnel/creer_personnel"},
         {"seedDefaultDepartments", "personnel/creer_departement"},
         {"stocks.articleDelta", "postes seulement"},

@@ -63,7 +63,19 @@ std::string rpValeurTexte(const Json& v) {
     if (v.is_string()) return v.get<std::string>().empty() ? "vide" : v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? "oui" : "non";
     if (v.is_number()) return formatDouble(v.get<double>());
-    return json::dumpCompact(v);
+    // An address or a list reads as its parts, never as the record's JSON.
+    std::string out;
+    auto ajouter = [&](const Json& part) {
+        const std::string t = rpValeurTexte(part);
+        if (t == "vide") return;
+        if (!out.empty()) out += ", ";
+        out += t;
+    };
+    if (v.is_object())
+        for (const auto& [k, part] : v.items()) ajouter(part);
+    else if (v.is_array())
+        for (const auto& part : v) ajouter(part);
+    return out.empty() ? "vide" : out;
 }
 
 // Applies one field's change to target as the three-way rule says: the form's
@@ -82,14 +94,26 @@ void rpFusionnerChamp(Json& target, const std::string& champ, const Json& change
     conflit(stocke);
 }
 
-// The map field and key a patch's field names ("clientOverrides.cli1"), if it names one.
-std::optional<std::pair<std::string, std::string>> rpDictionnaireDe(const RecordPatchSpec& spec,
-                                                                    const std::string& champ) {
+// The map field, the inner map (empty for none) and the key a patch's field
+// names ("clientOverrides.cli1", "champsPersonnalises.telephones.Portable"),
+// if it names one. Keys are users' labels and may hold dots: only the declared
+// inner maps are split off.
+struct RpCle {
+    std::string dictionnaire;
+    std::string groupe;
+    std::string cle;
+};
+std::optional<RpCle> rpDictionnaireDe(const RecordPatchSpec& spec, const std::string& champ) {
     const auto point = champ.find('.');
     if (point == std::string::npos) return std::nullopt;
     std::string nom = champ.substr(0, point);
     if (!spec.dictionnaires.contains(nom)) return std::nullopt;
-    return std::pair{std::move(nom), champ.substr(point + 1)};
+    std::string reste = champ.substr(point + 1);
+    if (const auto it = spec.sousDictionnaires.find(nom); it != spec.sousDictionnaires.end())
+        for (const auto& g : it->second)
+            if (reste.size() > g.size() + 1 && reste.starts_with(g) && reste[g.size()] == '.')
+                return RpCle{std::move(nom), g, reste.substr(g.size() + 1)};
+    return RpCle{std::move(nom), {}, std::move(reste)};
 }
 
 }  // namespace
@@ -103,8 +127,9 @@ bool memeValeurJson(const Json& a, const Json& b) {
     if (a.is_object()) {
         if (a.size() != b.size()) return false;
         for (const auto& [k, v] : a.items()) {
-            const Json* w = json::find(b, k);
-            if (!w || !memeValeurJson(v, *w)) return false;
+            // A key held as null is held: json::find would take it for absent.
+            const auto w = b.find(k);
+            if (w == b.end() || !memeValeurJson(v, *w)) return false;
         }
         return true;
     }
@@ -163,9 +188,18 @@ RecordPatch RecordPatch::entre(const std::string& collection, const std::string&
         if (spec.gardes.contains(dict)) continue;
         const Json& a = rpChamp(base, dict);
         const Json& b = rpChamp(edite, dict);
+        std::set<std::string> groupes;
+        if (const auto it = spec.sousDictionnaires.find(dict); it != spec.sousDictionnaires.end()) groupes = it->second;
         Json changes = rpChampsChanges(a.is_object() ? a : Json::object(), b.is_object() ? b : Json::object(), {},
-                                       nullptr);
+                                       nullptr, &groupes);
         for (const auto& [cle, change] : changes.items()) p.champs[dict + "." + cle] = change;
+        for (const auto& g : groupes) {
+            const Json& ga = rpChamp(a, g);
+            const Json& gb = rpChamp(b, g);
+            Json sous = rpChampsChanges(ga.is_object() ? ga : Json::object(), gb.is_object() ? gb : Json::object(),
+                                        {}, nullptr);
+            for (const auto& [cle, change] : sous.items()) p.champs[dict + "." + g + "." + cle] = change;
+        }
     }
     for (const auto& [nom, liste] : spec.listes) {
         if (spec.gardes.contains(nom)) continue;
@@ -258,16 +292,22 @@ RecordPatch RecordPatch::fromJson(const Json& j) {
 // --- conflicts -----------------------------------------------------------------------------------
 
 std::string RecordPatchConflit::message() const {
+    if (valeurSaisie)
+        return "Le champ « " + libelle + " » a été modifié entre-temps sur un autre poste (enregistré : " +
+               rpValeurTexte(valeurEnregistree) + ", votre saisie : " + rpValeurTexte(*valeurSaisie) +
+               "). Enregistrer à nouveau remplace cette valeur par la vôtre.";
     return "Ce champ a été modifié entre-temps (" + libelle + " : " + rpValeurTexte(valeurEnregistree) +
            "). Enregistrer à nouveau remplace cette valeur par la vôtre.";
 }
 
 Json RecordPatchConflit::toJson() const {
-    return Json{{"collection", collection},
-                {"id", id},
-                {"chemin", chemin},
-                {"libelle", libelle},
-                {"valeur", valeurEnregistree}};
+    Json j{{"collection", collection},
+           {"id", id},
+           {"chemin", chemin},
+           {"libelle", libelle},
+           {"valeur", valeurEnregistree}};
+    if (valeurSaisie) j["saisie"] = *valeurSaisie;
+    return j;
 }
 
 RecordPatchConflit RecordPatchConflit::fromJson(const Json& j) {
@@ -275,7 +315,10 @@ RecordPatchConflit RecordPatchConflit::fromJson(const Json& j) {
                               .id = json::stringOr(j, "id", ""),
                               .chemin = json::stringOr(j, "chemin", ""),
                               .libelle = json::stringOr(j, "libelle", ""),
-                              .valeurEnregistree = rpChamp(j, "valeur")};
+                              .valeurEnregistree = rpChamp(j, "valeur"),
+                              .valeurSaisie = j.is_object() && j.contains("saisie")
+                                                  ? std::optional<Json>(rpChamp(j, "saisie"))
+                                                  : std::nullopt};
 }
 
 namespace {
@@ -318,14 +361,29 @@ Json fusionnerRecordPatch(const Json& stocke, const RecordPatch& patch, const Re
     for (const auto& [champ, change] : patch.champs.items()) {
         if (spec.gardes.contains(champ) || spec.listes.contains(champ)) continue;
         const std::string& leChamp = champ;  // a lambda may not capture a structured binding (clang 14)
+        const Json& leChange = change;
         if (const auto dict = rpDictionnaireDe(spec, leChamp)) {
-            const std::string& nomDict = dict->first;
-            const std::string& cle = dict->second;
+            const std::string& nomDict = dict->dictionnaire;
+            const std::string& cle = dict->cle;
+            const bool nomme = spec.dictionnairesNommes.contains(nomDict);
             Json entrees = rpChamp(out, nomDict).is_object() ? rpChamp(out, nomDict) : Json::object();
-            rpFusionnerChamp(entrees, cle, change, false, [&](const Json& valeur) {
-                conflits.push_back({patch.collection, patch.id, leChamp, libelle(nomDict) + " " + cle, valeur});
+            Json groupe;
+            if (!dict->groupe.empty())
+                groupe = rpChamp(entrees, dict->groupe).is_object() ? rpChamp(entrees, dict->groupe) : Json::object();
+            Json& cible = dict->groupe.empty() ? entrees : groupe;
+            rpFusionnerChamp(cible, cle, leChange, false, [&](const Json& valeur) {
+                RecordPatchConflit c{patch.collection, patch.id, leChamp,
+                                     nomme ? cle : libelle(nomDict) + " " + cle, valeur};
+                if (nomme) c.valeurSaisie = rpChamp(leChange, "apres");
+                conflits.push_back(std::move(c));
             });
-            if (const auto it = entrees.find(cle); it != entrees.end() && it->is_null()) entrees.erase(it);
+            if (const auto it = cible.find(cle); it != cible.end() && it->is_null()) cible.erase(it);
+            if (!dict->groupe.empty()) {
+                if (groupe.empty())
+                    entrees.erase(dict->groupe);
+                else
+                    entrees[dict->groupe] = std::move(groupe);
+            }
             out[nomDict] = std::move(entrees);
             continue;
         }
@@ -388,12 +446,16 @@ namespace {
 void rpRebaser(Json& base, const RecordPatchSpec& spec, const RecordPatchConflit& c) {
     if (!base.is_object()) return;
     if (const auto dict = rpDictionnaireDe(spec, c.chemin)) {
-        Json& entrees = base[dict->first];
-        if (!entrees.is_object()) entrees = Json::object();
+        Json* entrees = &base[dict->dictionnaire];
+        if (!entrees->is_object()) *entrees = Json::object();
+        if (!dict->groupe.empty()) {
+            entrees = &(*entrees)[dict->groupe];
+            if (!entrees->is_object()) *entrees = Json::object();
+        }
         if (c.valeurEnregistree.is_null())
-            entrees.erase(dict->second);
+            entrees->erase(dict->cle);
         else
-            entrees[dict->second] = c.valeurEnregistree;
+            (*entrees)[dict->cle] = c.valeurEnregistree;
         return;
     }
     const auto crochet = c.chemin.find('[');

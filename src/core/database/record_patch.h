@@ -36,6 +36,13 @@ struct RecordPatchSpec {
     std::map<std::string, Liste> listes;
     // Maps inside the record (client id -> rate) patched key by key.
     std::set<std::string> dictionnaires;
+    // Inside such a map, the keys whose values are maps of their own, patched
+    // key by key too ("champsPersonnalises.telephones.Portable"): two
+    // machines' edits of two phones both land.
+    std::map<std::string, std::set<std::string>> sousDictionnaires;
+    // Maps whose keys are the labels users typed: a conflict names the key
+    // alone and shows both values.
+    std::set<std::string> dictionnairesNommes;
     std::map<std::string, std::string> libelles;
 };
 
@@ -86,6 +93,8 @@ struct RecordPatchConflit {
     std::string chemin;
     std::string libelle;
     Json valeurEnregistree;
+    // The form's value, told beside the stored one for a named key.
+    std::optional<Json> valeurSaisie;
 
     std::string message() const;
     Json toJson() const;

@@ -40,6 +40,11 @@ RecordPatchKinds::RecordPatchKinds() {
 
     kinds_[pc::kClients] = RecordPatchKind{
         .spec = {.gardes = {"solde", "totalAchats", "nombreCommandes", "pointsFidelite"},
+                 // The custom fields change label by label, addresses, e-mails and
+                 // phones one by one: an address here and a phone there both land.
+                 .dictionnaires = {"champsPersonnalises"},
+                 .sousDictionnaires = {{"champsPersonnalises", {"adresses", "emails", "telephones"}}},
+                 .dictionnairesNommes = {"champsPersonnalises"},
                  .libelles = {{"nom", "Nom"},
                               {"numeroCarteFidelite", "Carte de fidélité"},
                               {"photo", "Photo"},

@@ -174,4 +174,44 @@ TEST(RecordPatchMergeTest, MapsAndIdListsMergePerKeyAndAConflictRebasesTheNextPr
 }
 
 }  // namespace
+// A map of users' labels holding maps of its own (a client's phones) merges
+// label by label at both depths, dotted labels included; a phone removed on
+// one side goes, and a phone both sides changed is named alone with both
+// values, its stored value the base of the next press.
+TEST(RecordPatchMergeTest, NestedMapsOfLabelsMergePerInnerKeyAndAClashNamesTheLabel) {
+    const RecordPatchSpec spec{.dictionnaires = {"cp"},
+                               .sousDictionnaires = {{"cp", {"tel"}}},
+                               .dictionnairesNommes = {"cp"}};
+    const Json base = Json::parse(R"({"cp":{"N° c.":"1","tel":{"Fixe":"a","Port":"b"}}})");
+    const Json edite = Json::parse(R"({"cp":{"N° c.":"2","tel":{"Fixe":"a2"}}})");
+    RecordPatchSession session;
+    const auto patch = session.vers(spec, "x", "x1", base, edite);
+    EXPECT_EQ(patch.nomsDesChamps(), (std::vector<std::string>{"cp.N° c.", "cp.tel.Fixe", "cp.tel.Port"}));
+    std::vector<RecordPatchConflit> conflits;
+    const Json stocke = Json::parse(R"({"cp":{"N° c.":"1","tel":{"Fixe":"a","Port":"b","Bureau":"z"},"Obs":"o"}})");
+    const Json fusion = fusionnerRecordPatch(stocke, patch, spec, conflits);
+    EXPECT_TRUE(conflits.empty());
+    EXPECT_TRUE(memeValeurJson(fusion["cp"], Json::parse(R"({"N° c.":"2","tel":{"Fixe":"a2","Bureau":"z"},"Obs":"o"})")))
+        << fusion.dump();
+
+    const Json seul = Json::parse(R"({"cp":{"tel":{"Port":"b"}}})");
+    const Json vide = fusionnerRecordPatch(seul, session.vers(spec, "x", "x1", Json::parse(R"({"cp":{"tel":{"Port":"b"}}})"),
+                                                              Json::parse(R"({"cp":{}})")),
+                                           spec, conflits);
+    EXPECT_FALSE(vide["cp"].contains("tel")) << "no empty phone list is left behind";
+
+    const Json stocke2 = Json::parse(R"({"cp":{"N° c.":"1","tel":{"Fixe":{"n":"x","poste":"12"},"Port":"b"}}})");
+    fusionnerRecordPatch(stocke2, patch, spec, conflits);
+    ASSERT_EQ(conflits.size(), 1u);
+    EXPECT_EQ(conflits[0].chemin, "cp.tel.Fixe");
+    EXPECT_EQ(RecordPatchConflit::fromJson(conflits[0].toJson()).message(),
+              "Le champ « Fixe » a été modifié entre-temps sur un autre poste (enregistré : x, 12, votre saisie : a2). "
+              "Enregistrer à nouveau remplace cette valeur par la vôtre.");
+    session.retenir(RecordPatchConflict(conflits));
+    conflits.clear();
+    const Json again = fusionnerRecordPatch(stocke2, session.vers(spec, "x", "x1", base, edite), spec, conflits);
+    EXPECT_TRUE(conflits.empty());
+    EXPECT_EQ(again["cp"]["tel"]["Fixe"], "a2");
+}
+
 }  // namespace tavrin

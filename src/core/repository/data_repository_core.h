@@ -21,6 +21,15 @@ class IsarDatabaseService;
 
 namespace tavrin {
 
+struct LanEndpoint;
+
+// One call of the server's keyed operation route on the endpoint, under the
+// key given, asked again with that key after a lost answer (at most three
+// tries). Throws LanOperationRefused with the server's reason and detail for
+// a refusal, LanWriteError for another failure.
+Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
+                      std::chrono::milliseconds timeout);
+
 // A LAN write that did not land; the message is shown to the user.
 class LanWriteError : public std::runtime_error {
 public:

@@ -21,6 +21,8 @@ std::string lanOperationReason(const std::string& body) {
     return {};
 }
 
+}  // namespace
+
 // One call of the route, asked again after a lost answer: the same key gets
 // the first result of a write, and a read simply reads again. The answer
 // whole: its "result", and the documents the operation changed.
@@ -51,8 +53,6 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
     if (!answer.is_object() || !json::find(answer, "result")) throw LanWriteError("Réponse du serveur LAN illisible");
     return answer;
 }
-
-}  // namespace
 
 Json DataRepositoryInterface::runOperation(const std::string& name, const std::string&, const Json&) {
     throw LanWriteError("Opération \"" + name + "\" indisponible sans serveur LAN");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -299,6 +301,61 @@ TEST_F(ClientFormLanTest, AnEditKeepsADepositAndAFieldChangedMeanwhileAndRefuses
     stored = *serveur.db.getClientModelById("cli-8");
     EXPECT_EQ(stored.nom, "AWA SOW");
     EXPECT_EQ(stored.solde, 1500);
+}
+
+// The custom fields change label by label: the server machine's new phone
+// stays beside the town typed on the till; the address changed on both sides
+// is refused naming the field with both values as text, nothing written, and
+// the next press replaces that address only.
+TEST_F(ClientFormLanTest, CustomFieldsEditedOnTwoMachinesMergeByLabelAndAClashNamesTheField) {
+    Client e{.id = "cli-9", .code = "CLI000009", .nom = "FALL"};
+    e.champsPersonnalises.set("telephones", MapChamps{{"Téléphone", "061111111"}});
+    e.champsPersonnalises.set("adresses", MapChamps{{"Adresse postale",
+                                                      MapChamps{{"complete", "1 rue A"}, {"ville", "Dakar"}, {"pays", "Sénégal"}}}});
+    e.champsPersonnalises.set("Observation", "Fidèle");
+    serveur.db.addClientModel(e);
+    auto autreMachine = [&](const std::function<void(MapChamps&)>& edit) {
+        auto c = *serveur.db.getClientModelById("cli-9");
+        edit(c.champsPersonnalises);
+        serveur.db.updateClientModel(c);
+    };
+    auto stocke = [&](const std::string& groupe, const std::string& cle) -> Json {
+        const auto c = *serveur.db.getClientModelById("cli-9");
+        const Json j = c.champsPersonnalises.toJson();
+        return groupe.empty() ? j.value(cle, Json()) : j.value(groupe, Json::object()).value(cle, Json());
+    };
+    auto ville = [&]() { return form->findChild<QLineEdit*>("champ_champ_000006_ville"); };
+
+    ouvrir(e, caisse.get());
+    ASSERT_TRUE(ville());
+    autreMachine([](MapChamps& m) { m.set("telephones", MapChamps{{"Téléphone", "062222222"}}); });
+    ville()->setText("Thiès");
+    enregistrer();
+    ASSERT_TRUE(sauve) << message().toStdString();
+    EXPECT_EQ(stocke("telephones", "Téléphone"), "062222222");
+    EXPECT_EQ(stocke("adresses", "Adresse postale").value("ville", ""), "Thiès");
+    EXPECT_EQ(stocke("", "Observation"), "Fidèle");
+
+    sauve.reset();
+    ouvrir(*serveur.db.getClientModelById("cli-9"), caisse.get());
+    autreMachine([](MapChamps& m) {
+        m.set("adresses", MapChamps{{"Adresse postale",
+                                     MapChamps{{"complete", "5 rue B"}, {"ville", "Thiès"}, {"pays", "Sénégal"}}}});
+        m.set("Observation", "Paie comptant");
+    });
+    ville()->setText("Saint-Louis");
+    enregistrer();
+    EXPECT_FALSE(sauve);
+    EXPECT_EQ(message().toStdString(),
+              "Erreur: Le champ « Adresse postale » a été modifié entre-temps sur un autre poste (enregistré : 5 rue B, "
+              "Thiès, Sénégal, votre saisie : 1 rue A, Saint-Louis, Sénégal). Enregistrer à nouveau remplace cette "
+              "valeur par la vôtre.");
+    EXPECT_EQ(stocke("adresses", "Adresse postale").value("complete", ""), "5 rue B");
+    enregistrer();
+    ASSERT_TRUE(sauve) << message().toStdString();
+    EXPECT_EQ(stocke("adresses", "Adresse postale").value("ville", ""), "Saint-Louis");
+    EXPECT_EQ(stocke("", "Observation"), "Paie comptant") << "only the address was replaced";
+    EXPECT_EQ(stocke("telephones", "Téléphone"), "062222222");
 }
 
 TEST_F(ClientFormLanTest, WithoutTheServerTheFormSaysSoAndStaysOpen) {

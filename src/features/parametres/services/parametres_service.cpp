@@ -14,6 +14,9 @@
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
+#include "core/repository/lan_operation_key.h"
+#include "core/services/lan_operations.h"
+#include "features/parametres/services/parametres_lan_operation.h"
 #include "platform/dispatcher.h"
 #include "platform/log.h"
 
@@ -159,14 +162,74 @@ Json ParametresService::fetchRemoteDoc(const std::string& name) {
     return doc;
 }
 
-void ParametresService::pushRemoteDoc(const std::string& name, const Json& body) {
+Json ParametresService::storeDocument(const std::string& name, const std::optional<Json>& base, const Json& edited) {
+    // Not stored yet: the whole record is the first write (kept as stored
+    // when another machine wrote first).
+    const RecordPatch patch = base ? RecordPatch::entre(name, name, parametresNormaliser(name, *base),
+                                                        parametresNormaliser(name, edited), parametresPatchSpec(name))
+                                   : RecordPatch::creation(name, name, edited);
+    if (base && patch.vide()) return *base;
+    if (!useRemote()) {
+        const Json ecrit =
+            database().runBatchedSyncEvents([&] { return appliquerParametresIci(database(), name, patch); });
+        // What the database holds once the write is through, as another machine will read it.
+        if (name == kGenerauxDocument) {
+            if (const auto g = database().getParametres()) return g->toJson();
+        } else if (const auto m = database().getParametresModules()) {
+            return m->toJson();
+        }
+        return ecrit;
+    }
     const auto endpoint = connection().endpoint();
     if (!endpoint) throw std::runtime_error(DataRepositoryCore::kNotConnected);
     if (endpoint->baseUrl.empty()) throw std::runtime_error(kUrlIntrouvable);
-    const LanResponse response =
-        lanRequest(*endpoint, "PUT", kParametresDocPath + name, json::dumpCompact(body), options_.timeout);
-    if (response.status != 200 && response.status != 201)
-        throw std::runtime_error("HTTP " + std::to_string(response.status) + " sur " + name);
+    Json answer;
+    try {
+        answer = lanOperationPost(*endpoint, kOpEnregistrerParametres, lanOperationKey(kOpEnregistrerParametres),
+                                  Json{{"document", name}, {"patch", patch.toJson()}}, options_.timeout);
+    } catch (const LanOperationRefused& e) {
+        if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
+        throw;
+    }
+    const Json* written = answer.is_object() ? json::find(answer, "parametres") : nullptr;
+    if (!written || !written->is_object()) throw std::runtime_error("Reponse invalide pour " + name);
+    return *written;
+}
+
+void ParametresService::reloadAfterConflict(const std::string& name, const std::exception_ptr& conflict) {
+    std::string message;
+    try {
+        std::rethrow_exception(conflict);
+    } catch (const RecordPatchConflict& e) {
+        message = parametresConflitMessage(e);
+    }
+    try {
+        const bool generaux = name == kGenerauxDocument;
+        std::optional<Json> stored;
+        if (useRemote()) {
+            stored = parametresValueOrEmpty(fetchRemoteDoc(name));
+        } else if (generaux) {
+            if (const auto g = database().getParametres()) stored = g->toJson();
+        } else if (const auto m = database().getParametresModules()) {
+            stored = m->toJson();
+        }
+        if (stored) {
+            std::lock_guard lock(mutex_);
+            if (generaux) {
+                storedGeneraux_ = ParametresGeneraux::fromJson(*stored);
+                generaux_ = storedGeneraux_;
+                generauxQueue_.stored = ++generauxQueue_.made;
+            } else {
+                storedModules_ = ParametresModules::fromJson(*stored);
+                modules_ = storedModules_;
+                modulesQueue_.stored = ++modulesQueue_.made;
+            }
+        }
+    } catch (const std::exception& e) {
+        log::warning(std::string("Paramètres non relus après un conflit: ") + e.what());
+    }
+    notifyListeners();
+    throw std::runtime_error(message);
 }
 
 // --- load ------------------------------------------------------------------------
@@ -220,6 +283,8 @@ void ParametresService::loadOrThrow() {
     const bool createModules = !loaded.modules;
     {
         std::lock_guard lock(mutex_);
+        storedGeneraux_ = loaded.generaux;
+        storedModules_ = loaded.modules;
         generaux_ = createGeneraux ? ParametresGeneraux::defaut() : std::move(*loaded.generaux);
         modules_ = createModules ? ParametresModules::defaut() : std::move(*loaded.modules);
         ++generauxQueue_.made;
@@ -251,6 +316,8 @@ void ParametresService::chargerParametres() {
             fallbackModules_ = ParametresModules::defaut();
             generaux_ = fallbackGeneraux_;
             modules_ = fallbackModules_;
+            storedGeneraux_.reset();
+            storedModules_.reset();
             ++generauxQueue_.made;
             ++modulesQueue_.made;
             fallback_ = true;
@@ -339,40 +406,79 @@ void ParametresService::storeCurrentModules(const ParametresModules& edited) {
     notifyListeners();
 }
 
+namespace {
+// The record after a save that wrote `written` from `record` while `current`
+// was made current meanwhile: the later edits go over what was written.
+template <class R>
+R parametresApresEcriture(const std::string& document, const Json& written, const R& record, const R& current) {
+    const RecordPatchSpec& spec = parametresPatchSpec(document);
+    const RecordPatch depuis = RecordPatch::entre(document, document, record.toJson(), current.toJson(), spec);
+    std::vector<RecordPatchConflit> ignores;
+    Json fusion = fusionnerRecordPatch(written, depuis, spec, ignores);
+    // A section another machine changed and this machine edited again since: this machine's edit goes next.
+    const Json local = current.toJson();
+    for (const auto& c : ignores)
+        if (c.chemin.find('[') == std::string::npos && local.contains(c.chemin)) fusion[c.chemin] = local[c.chemin];
+    return R::fromJson(fusion);
+}
+}  // namespace
+
 void ParametresService::storeGeneraux() {
     std::lock_guard write(generauxQueue_.write);
     ParametresGeneraux record;
+    std::optional<Json> base;
     std::uint64_t seq = 0;
     {
         std::lock_guard lock(mutex_);
         record = *generaux_;
+        if (storedGeneraux_) base = storedGeneraux_->toJson();
         seq = generauxQueue_.made;
     }
     // A save that queued behind another finds its record already stored.
     if (seq <= generauxQueue_.stored) return;
     if (options_.beforeWriteForTests) options_.beforeWriteForTests(kGenerauxDocument);
-    if (useRemote())
-        pushRemoteDoc(kGenerauxDocument, Json{{"parametres", record.toJson()}});
-    else
-        database().saveParametres(record);
+    Json written;
+    try {
+        written = storeDocument(kGenerauxDocument, base, record.toJson());
+    } catch (const RecordPatchConflict&) {
+        reloadAfterConflict(kGenerauxDocument, std::current_exception());
+    }
+    {
+        std::lock_guard lock(mutex_);
+        storedGeneraux_ = ParametresGeneraux::fromJson(written);
+        generaux_ = generauxQueue_.made == seq
+                        ? *storedGeneraux_
+                        : parametresApresEcriture(kGenerauxDocument, written, record, *generaux_);
+    }
     generauxQueue_.stored = seq;
 }
 
 void ParametresService::storeModules() {
     std::lock_guard write(modulesQueue_.write);
     ParametresModules record;
+    std::optional<Json> base;
     std::uint64_t seq = 0;
     {
         std::lock_guard lock(mutex_);
         record = *modules_;
+        if (storedModules_) base = storedModules_->toJson();
         seq = modulesQueue_.made;
     }
     if (seq <= modulesQueue_.stored) return;
     if (options_.beforeWriteForTests) options_.beforeWriteForTests(kModulesDocument);
-    if (useRemote())
-        pushRemoteDoc(kModulesDocument, Json{{"parametres", record.toJson()}});
-    else
-        database().saveParametresModules(record);
+    Json written;
+    try {
+        written = storeDocument(kModulesDocument, base, record.toJson());
+    } catch (const RecordPatchConflict&) {
+        reloadAfterConflict(kModulesDocument, std::current_exception());
+    }
+    {
+        std::lock_guard lock(mutex_);
+        storedModules_ = ParametresModules::fromJson(written);
+        modules_ = modulesQueue_.made == seq
+                       ? *storedModules_
+                       : parametresApresEcriture(kModulesDocument, written, record, *modules_);
+    }
     modulesQueue_.stored = seq;
 }
 
@@ -499,6 +605,8 @@ void ParametresService::resetForTests() {
     std::lock_guard lock(mutex_);
     generaux_.reset();
     modules_.reset();
+    storedGeneraux_.reset();
+    storedModules_.reset();
     fallback_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -123,7 +124,15 @@ private:
     DadudService& connection() const;
     bool useRemote() const;
     Json fetchRemoteDoc(const std::string& name);
-    void pushRemoteDoc(const std::string& name, const Json& body);
+    // Stores what changed from the stored copy `base` (none: the document is
+    // not stored yet) to `edited`, on the server machine's database, here or
+    // through its operation, and answers the document as written. A section
+    // changed meanwhile on another machine and changed here too throws
+    // RecordPatchConflict.
+    Json storeDocument(const std::string& name, const std::optional<Json>& base, const Json& edited);
+    // After a refused save: the document as stored becomes the current record
+    // and the listeners show it; throws the refusal's French message.
+    [[noreturn]] void reloadAfterConflict(const std::string& name, const std::exception_ptr& conflict);
     Loaded readDocuments();
     void ajouterModulesManquants();
     void publishCurrency(const ParametresGeneraux& g);
@@ -142,6 +151,10 @@ private:
     mutable std::mutex mutex_;
     std::optional<ParametresGeneraux> generaux_;
     std::optional<ParametresModules> modules_;
+    // The documents as last read from or written to their storage: the base of
+    // the next save's patch, so that it carries only what this machine changed.
+    std::optional<ParametresGeneraux> storedGeneraux_;
+    std::optional<ParametresModules> storedModules_;
     bool fallback_ = false;
     // The defaults a failed load put in memory: what a section changed is
     // told apart from them.

@@ -17,7 +17,9 @@
 #include "core/repository/data_repository_core.h"
 #include "core/repository/lan_http.h"
 #include "core/services/embedded_couch_server_native.h"
+#include "core/services/lan_operations.h"
 #include "database_service_fixture.h"
+#include "features/parametres/services/parametres_lan_operation.h"
 #include "lan_stand_in_server.h"
 #include "platform/plugins/secure_key_store.h"
 
@@ -34,6 +36,8 @@ protected:
     void SetUp() override {
         AppConstants::resetToDefaults();
         DatabaseServiceTest::SetUp();
+        // The operation a client machine's settings saves go through, as the application registers it.
+        registerParametresLanOperations(LanOperationRegistry::instance());
         startServer(0);
         if (client()) {
             clientDatabase = std::make_unique<IsarDatabaseService>(IsarDatabaseService::Options{
@@ -252,6 +256,95 @@ TEST_P(ParametresServiceTest, ModuleOperations) {
 INSTANTIATE_TEST_SUITE_P(Roads, ParametresServiceTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Client" : "Server"; });
 INSTANTIATE_TEST_SUITE_P(Client, ParametresServiceFallbackTest, ::testing::Values(true));
+
+// Two machines holding the settings read at the same time: the server
+// machine's own screens and a client machine's. Each save sends only the
+// sections it changed from the copy it read.
+class ParametresDeuxPostesTest : public ParametresServiceTest {
+protected:
+    void SetUp() override {
+        ParametresServiceTest::SetUp();
+        serveur = std::make_unique<ParametresService>(
+            ParametresService::Options{.database = service.get(), .connection = &serveurConnection});
+        serveur->chargerParametres();
+        settings->chargerParametres();
+        ASSERT_FALSE(serveur->isFallback());
+        ASSERT_FALSE(settings->isFallback());
+    }
+    void TearDown() override {
+        serveur.reset();
+        ParametresServiceTest::TearDown();
+    }
+    Preferences serveurPrefs{clientDir.file("serveur-connection.json")};
+    DadudService serveurConnection{{.preferences = &serveurPrefs, .secrets = &secrets}};
+    std::unique_ptr<ParametresService> serveur;
+};
+
+// Sections saved from stale copies on either machine, and modules toggled on
+// both: every change stays.
+TEST_P(ParametresDeuxPostesTest, SectionsSavedOnTwoMachinesFromStaleCopiesBothStay) {
+    ParametresGeneraux ici = *serveur->parametresGeneraux();
+    ParametresGeneraux la = *settings->parametresGeneraux();
+    ici.identite.raisonSociale = "Boutique Beta";
+    serveur->sauvegarderParametresGeneraux(ici);
+    la.tauxChange.tauxDevise2 = 655.957;
+    settings->sauvegarderParametresGeneraux(la);
+    ici.securite.delaiVerrouillage = 45;  // the server machine's copy lacks the exchange rate
+    serveur->sauvegarderParametresGeneraux(ici);
+
+    const auto stocke = service->getParametres();
+    ASSERT_TRUE(stocke);
+    EXPECT_EQ(stocke->identite.raisonSociale, "Boutique Beta");
+    EXPECT_EQ(stocke->securite.delaiVerrouillage, 45);
+    EXPECT_DOUBLE_EQ(stocke->tauxChange.tauxDevise2, 655.957);
+
+    ParametresModules modulesLa = *settings->parametresModules();
+    serveur->toggleModuleCodeVisibility("crm", true);
+    modulesLa.hiddenCategories.push_back("Finance");
+    settings->sauvegarderParametresModules(modulesLa);
+    const auto modules = service->getParametresModules();
+    EXPECT_EQ(modules->hiddenModuleCodes, std::vector<std::string>{"crm"});
+    EXPECT_EQ(modules->hiddenCategories, std::vector<std::string>{"Finance"});
+}
+
+// The same section saved on the other machine since this copy was read: the
+// save is refused in French naming the section, nothing is written, the
+// current settings become the stored ones (the listeners told), and a save
+// made then goes through.
+TEST_P(ParametresDeuxPostesTest, TheSameSectionChangedMeanwhileIsRefusedAndReloaded) {
+    ParametresGeneraux ici = *serveur->parametresGeneraux();
+    ParametresGeneraux la = *settings->parametresGeneraux();
+    ici.identite.raisonSociale = "Boutique Beta";
+    serveur->sauvegarderParametresGeneraux(ici);
+
+    int notified = 0;
+    Subscription s = settings->addListener([&] { ++notified; });
+    la.identite.raisonSociale = "Boutique Gamma";
+    try {
+        settings->sauvegarderParametresGeneraux(la);
+        ADD_FAILURE() << "a stale section overwrote the other machine's";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "La section « Identité » a été modifiée entre-temps sur un autre poste : rien n'a été "
+                     "enregistré, les paramètres affichés ont été rechargés.");
+    }
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Beta");
+    EXPECT_EQ(settings->parametresGeneraux()->identite.raisonSociale, "Boutique Beta");
+    QCoreApplication::processEvents();
+    EXPECT_GE(notified, 1);
+
+    ParametresGeneraux relu = *settings->parametresGeneraux();
+    relu.identite.raisonSociale = "Boutique Gamma";
+    settings->sauvegarderParametresGeneraux(relu);
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Gamma");
+
+    // The server machine's own stale copy is refused the same way.
+    ici.identite.raisonSociale = "Boutique Delta";
+    EXPECT_THROW(serveur->sauvegarderParametresGeneraux(ici), std::runtime_error);
+    EXPECT_EQ(service->getParametres()->identite.raisonSociale, "Boutique Gamma");
+}
+
+INSTANTIATE_TEST_SUITE_P(Client, ParametresDeuxPostesTest, ::testing::Values(true));
 
 // A machine that left server mode: no database and no connection.
 TEST(ParametresServiceAlone, SavesWithoutDatabaseOrConnectionFailAsNotConnected) {
