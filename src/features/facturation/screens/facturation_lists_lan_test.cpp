@@ -18,6 +18,7 @@
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
 #include "core/services/journal_operation_service.h"
+#include "core/widgets/commentaire_thread.h"
 #include "features/devis/screens/devis_form_screen.h"
 #include "features/devis/screens/devis_list_screen.h"
 #include "features/devis/services/devis_service.h"
@@ -252,7 +253,7 @@ TEST_F(FacturationListsLanTest, CreditNoteStatusPressesActOnTheStoredCreditNoteO
     EXPECT_EQ(fllMessage(liste), QString::fromUtf8("Avoir validé avec succès"));
 }
 
-// The invoice and quote forms and the quote list of a client machine: each
+// The invoice and quote forms, the quote list and a comment thread of a client machine: each
 // press reaches the server off the GUI thread (the guard fails the test
 // otherwise) and shows its outcome as before.
 TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGuiThread) {
@@ -321,6 +322,19 @@ TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGu
              return liste;
          },
          "Devis supprimé", [&] { return !service->getDevisById("dev_s"); }},
+        {"comment",
+         [&]() -> QWidget* {
+             auto* fil = fllOpen(new CommentaireThread({.database = &poste->db, .users = &poste->users}, "facture",
+                                                       "fac_b", "Aucun commentaire"));
+             fil->field()->setPlainText("Relancer vendredi");
+             fil->findChild<QPushButton*>("sendCommentaire")->click();
+             fllSettle();
+             return fil;
+         },
+         // A client machine keeps no comment: it says so, the thread's read
+         // and the refusal both off the GUI thread.
+         "Erreur: Opération non disponible sur un poste client",
+         [&] { return service->getCommentaires("fac_b", "facture").empty(); }},
     };
     for (const Cas& c : cas) {
         QWidget* ou = c.presser();
