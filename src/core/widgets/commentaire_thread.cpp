@@ -17,6 +17,7 @@
 #include "core/services/mongo_sync_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/users/services/user_service.h"
 #include "platform/timed_id.h"
 
@@ -142,22 +143,27 @@ void CommentaireThread::submitCommentaire() {
                   .userName = user->fullName(),
                   .content = content.toStdString(),
                   .createdAt = now};
+    // The write may cross the LAN: it runs on the thread's worker.
+    IsarDatabaseService* db = &services_.db();
     QPointer<CommentaireThread> self(this);
-    try {
-        services_.db().addCommentaire(c);
-    } catch (const std::exception& e) {
-        // Listed only once kept: the text stays for another try.
-        if (!self) return;
-        sending_ = false;
-        refreshView();
-        showError(this, e);
-        return;
-    }
-    if (!self) return;
-    field_->clear();
-    commentaires_.insert(commentaires_.begin(), c);
-    sending_ = false;
-    refreshView();
+    BusyPress::of(this)->run(
+        [db, c, self]() -> std::function<void()> {
+            db->addCommentaire(c);
+            return [self, c] {
+                if (!self) return;
+                self->field_->clear();
+                self->commentaires_.insert(self->commentaires_.begin(), c);
+                self->sending_ = false;
+                self->refreshView();
+            };
+        },
+        [self](const QString& erreur) {
+            // Listed only once kept: the text stays for another try.
+            if (!self) return;
+            self->sending_ = false;
+            self->refreshView();
+            showError(self, erreur);
+        });
 }
 
 void CommentaireThread::deleteCommentaire(const std::string& id) {
@@ -182,20 +188,25 @@ void CommentaireThread::deleteCommentaire(const std::string& id) {
     connect(ok, &QPushButton::clicked, &d, &QDialog::accept);
     QPointer<CommentaireThread> self(this);
     if (d.exec() != QDialog::Accepted || !self) return;
-    try {
-        // The author is checked on the stored comment, not on the row shown.
-        const auto stored = services_.db().getCommentaires(targetId_, targetType_);
-        const auto it = std::find_if(stored.begin(), stored.end(), [&id](const Commentaire& c) { return c.id == id; });
-        if (it == stored.end()) throw std::runtime_error("Commentaire introuvable");
-        if (!user || it->userId != user->id) throw std::runtime_error("Seul l'auteur peut supprimer ce commentaire");
-        services_.db().deleteCommentaire(id);
-    } catch (const std::exception& e) {
-        if (self) showError(this, e);
-        return;
-    }
-    if (!self) return;
-    std::erase_if(commentaires_, [&id](const Commentaire& c) { return c.id == id; });
-    refreshView();
+    IsarDatabaseService* db = &services_.db();
+    const std::string userId = user ? user->id : std::string();
+    BusyPress::of(this)->run(
+        [db, id, userId, targetId = targetId_, targetType = targetType_, self]() -> std::function<void()> {
+            // The author is checked on the stored comment, not on the row shown.
+            const auto stored = db->getCommentaires(targetId, targetType);
+            const auto it = std::find_if(stored.begin(), stored.end(), [&id](const Commentaire& c) { return c.id == id; });
+            if (it == stored.end()) throw std::runtime_error("Commentaire introuvable");
+            if (userId.empty() || it->userId != userId) throw std::runtime_error("Seul l'auteur peut supprimer ce commentaire");
+            db->deleteCommentaire(id);
+            return [self, id] {
+                if (!self) return;
+                std::erase_if(self->commentaires_, [&id](const Commentaire& c) { return c.id == id; });
+                self->refreshView();
+            };
+        },
+        [self](const QString& erreur) {
+            if (self) showError(self, erreur);
+        });
 }
 
 void CommentaireThread::setPublishText(const QString& text) {

@@ -371,9 +371,11 @@ TEST_F(ClientDetailScreenTest, CommentsThroughTheSharedThread) {
     for (const char* t : {"Un", "Deux", "Trois"}) {
         thread->field()->setPlainText(t);
         thread->submitCommentaire();
+        clientScreensAttendre();
     }
     thread->field()->setPlainText("   ");
     thread->submitCommentaire();
+    clientScreensAttendre();
     EXPECT_EQ(thread->commentaires().size(), 3u);
     EXPECT_EQ(serveur.db.getCommentaires("cli-1", "client").size(), 3u);
     auto* toggle = thread->findChild<QPushButton*>("commentairesToggle");
@@ -412,6 +414,7 @@ TEST(ClientDetailScreenLan, AClientMachineStoresTheMessageOnTheServerAndShowsThe
         auto* thread = ecran.commentaires();
         thread->field()->setPlainText("Sur le poste");
         thread->submitCommentaire();
+        clientScreensAttendre();
         EXPECT_TRUE(thread->commentaires().empty()) << "nothing listed that was not stored";
         EXPECT_TRUE(MessageBar::of(&ecran)->text().contains(QString::fromUtf8("Opération non disponible")))
             << MessageBar::of(&ecran)->text().toStdString();

@@ -31,6 +31,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/devis/services/devis_service.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/ligne_saisie_checks.h"
@@ -768,67 +769,90 @@ void DevisFormScreen::saveDevis() {
     const auto& c = *selectedClient_;
     const QString notes = notesField_->toPlainText();
     const std::optional<std::string> notesValue = notes.isEmpty() ? std::nullopt : std::optional(notes.toStdString());
-    try {
-        auto& ds = services_.devisService();
-        if (!isEditMode()) {
-            const auto& user = services_.userService().currentUser();
-            const DateTime now = DateTime::now();
-            // One id for the quote this form creates, kept across presses: a
-            // press after a lost answer meets the quote made.
-            if (creationId_.empty()) creationId_ = timedId("dev", now);
-            Devis d{.id = creationId_,
-                    .type = type_,
-                    .clientId = c.id,
-                    .clientNom = c.nomComplet(),
-                    .clientAdresse = c.adresseFacturation,
-                    .clientEmail = c.email.value_or(""),
-                    .clientTelephone = telephoneDe(c).value_or(""),
-                    .dateDevis = dateDevis_,
-                    .dateValidite = dateValidite(),
-                    .dureeValidite = dureeValidite_,
-                    .lignes = lignes_,
-                    .remiseGlobale = remiseGlobale_,
-                    .remiseGlobaleType = remiseGlobaleType_,
-                    .notes = notesValue,
-                    .createdBy = user ? user->id : "",
-                    .createdByName = user ? user->fullName() : "",
-                    .createdAt = now,
-                    .updatedAt = MongoSyncService::now()};
-            ds.creerDevis(d);
-        } else {
-            if (!loadedDevis_) throw std::runtime_error(dfU8("Devis non trouvé").toStdString());
-            Devis d = *loadedDevis_;
-            d.updatedAt = MongoSyncService::now();
-            d.type = type_;
-            d.clientId = c.id;
-            d.clientNom = c.nomComplet();
-            d.clientAdresse = c.adresseFacturation;
-            d.clientEmail = c.email.value_or("");
-            d.clientTelephone = telephoneDe(c).value_or("");
-            d.dateDevis = dateDevis_;
-            d.dateValidite = dateValidite();
-            d.dureeValidite = dureeValidite_;
-            d.lignes = lignes_;
-            d.remiseGlobale = remiseGlobale_;
-            d.remiseGlobaleType = remiseGlobaleType_;
-            d.notes = notesValue;
-            ds.modifierDevis(*loadedDevis_, d, *patchSession_);
-        }
-    } catch (const std::exception& e) {
+    if (isEditMode() && !loadedDevis_) {
         saving_ = false;
         savingIndicator_->hide();
         saveButton_->show();
         panelSaveButton_->setEnabled(true);
-        showError(this, e);
+        showError(this, dfU8("Devis non trouvé"));
         return;
     }
-    saving_ = false;
-    savingIndicator_->hide();
-    saveButton_->show();
-    panelSaveButton_->setEnabled(true);
-    QWidget* below = parentWidget() ? parentWidget() : this;
-    showMessage(below, isEditMode() ? dfU8("Devis modifié avec succès") : dfU8("Devis créé avec succès"), MessageKind::success);
-    emit closed();
+    // The quote is built here from the form; the call, a round trip on a
+    // client machine, runs on the screen's worker.
+    const bool editing = isEditMode();
+    Devis d;
+    std::optional<Devis> avant;
+    if (!editing) {
+        const auto& user = services_.userService().currentUser();
+        const DateTime now = DateTime::now();
+        // One id for the quote this form creates, kept across presses: a
+        // press after a lost answer meets the quote made.
+        if (creationId_.empty()) creationId_ = timedId("dev", now);
+        d = Devis{.id = creationId_,
+                  .type = type_,
+                  .clientId = c.id,
+                  .clientNom = c.nomComplet(),
+                  .clientAdresse = c.adresseFacturation,
+                  .clientEmail = c.email.value_or(""),
+                  .clientTelephone = telephoneDe(c).value_or(""),
+                  .dateDevis = dateDevis_,
+                  .dateValidite = dateValidite(),
+                  .dureeValidite = dureeValidite_,
+                  .lignes = lignes_,
+                  .remiseGlobale = remiseGlobale_,
+                  .remiseGlobaleType = remiseGlobaleType_,
+                  .notes = notesValue,
+                  .createdBy = user ? user->id : "",
+                  .createdByName = user ? user->fullName() : "",
+                  .createdAt = now,
+                  .updatedAt = MongoSyncService::now()};
+    } else {
+        d = *loadedDevis_;
+        d.updatedAt = MongoSyncService::now();
+        d.type = type_;
+        d.clientId = c.id;
+        d.clientNom = c.nomComplet();
+        d.clientAdresse = c.adresseFacturation;
+        d.clientEmail = c.email.value_or("");
+        d.clientTelephone = telephoneDe(c).value_or("");
+        d.dateDevis = dateDevis_;
+        d.dateValidite = dateValidite();
+        d.dureeValidite = dureeValidite_;
+        d.lignes = lignes_;
+        d.remiseGlobale = remiseGlobale_;
+        d.remiseGlobaleType = remiseGlobaleType_;
+        d.notes = notesValue;
+        avant = *loadedDevis_;
+    }
+    DevisService* ds = &services_.devisService();
+    std::shared_ptr<RecordPatchSession> session = patchSession_;
+    QPointer<DevisFormScreen> self(this);
+    const auto rendre = [](DevisFormScreen* s) {
+        s->saving_ = false;
+        s->savingIndicator_->hide();
+        s->saveButton_->show();
+        s->panelSaveButton_->setEnabled(true);
+    };
+    BusyPress::of(this)->run(
+        [ds, d, avant, session, editing, self, rendre]() -> std::function<void()> {
+            if (editing)
+                ds->modifierDevis(*avant, d, *session);
+            else
+                ds->creerDevis(d);
+            return [self, editing, rendre] {
+                if (!self) return;
+                rendre(self);
+                QWidget* below = self->parentWidget() ? self->parentWidget() : self.data();
+                showMessage(below, editing ? dfU8("Devis modifié avec succès") : dfU8("Devis créé avec succès"),
+                            MessageKind::success);
+                emit self->closed();
+            };
+        },
+        [self, rendre](const QString& erreur) {
+            if (!self) return;
+            rendre(self);
+            showError(self, erreur);
+        });
 }
 
 }  // namespace tavrin::devis

@@ -21,6 +21,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/devis/screens/devis_detail_screen.h"
 #include "features/devis/screens/devis_form_screen.h"
 #include "features/devis/services/devis_service.h"
@@ -247,22 +248,32 @@ void DevisListScreen::confirmDelete(const Devis& d) {
     if (!confirmerDevis(this, "supprimerDialog", "Supprimer le devis",
                         "Voulez-vous vraiment supprimer le devis " + dlQs(d.numero) + " ?", "Supprimer", true))
         return;
-    // The deletion first: a journal line must never tell of a deletion that
-    // did not happen, and a journal that fails must not keep the quote.
-    try {
-        services_.devisService().deleteDevis(d.id);
-    } catch (const std::exception& e) {
-        showError(this, e);
-        return;
-    }
-    try {
-        const auto& user = services_.userService().currentUser();
-        services_.journalService().logDelete("devis", d.id, user ? user->id : "", user ? user->fullName() : "", d.numero);
-        showMessage(this, dlU8("Devis supprimé"), MessageKind::success);
-    } catch (const std::exception& e) {
-        showError(this, e);
-    }
-    loadData();
+    DevisService* service = &services_.devisService();
+    JournalOperationService* journal = &services_.journalService();
+    const auto& user = services_.userService().currentUser();
+    const std::string userId = user ? user->id : "", userName = user ? user->fullName() : "";
+    QPointer<DevisListScreen> self(this);
+    BusyPress::of(this)->run(
+        [service, journal, d, userId, userName, self]() -> std::function<void()> {
+            // The deletion first: a journal line must never tell of a deletion
+            // that did not happen, and a journal that fails must not keep the quote.
+            service->deleteDevis(d.id);
+            QString erreurJournal;
+            try {
+                journal->logDelete("devis", d.id, userId, userName, d.numero);
+            } catch (const std::exception& e) {
+                erreurJournal = QString::fromUtf8(e.what());
+            }
+            return [self, erreurJournal] {
+                if (!self) return;
+                if (erreurJournal.isEmpty()) showMessage(self, dlU8("Devis supprimé"), MessageKind::success);
+                else showError(self, erreurJournal);
+                self->loadData();
+            };
+        },
+        [self](const QString& erreur) {
+            if (self) showError(self, erreur);
+        });
 }
 
 void DevisListScreen::openSheet(const std::string& devisId) {

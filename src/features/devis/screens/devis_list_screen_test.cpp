@@ -223,6 +223,7 @@ TEST_F(DevisListScreenTest, ADeletionIsJournalledOnlyOnceItHappened) {
         clickIn(dlg, "ouiButton");
     });
     list->handleMenuAction("delete", a);
+    settle();
     EXPECT_EQ(bar(list.get()), qtext("Devis supprimé"));
     EXPECT_FALSE(ds->getDevisById(a.id));
     EXPECT_EQ(journalEntries(), 1u);
@@ -232,6 +233,7 @@ TEST_F(DevisListScreenTest, ADeletionIsJournalledOnlyOnceItHappened) {
     // A journal that fails says so, and the quote stays deleted.
     whenDialog("supprimerDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
     list->confirmDelete(b);
+    settle();
     EXPECT_EQ(bar(list.get()).left(8), "Erreur: ");
     EXPECT_FALSE(ds->getDevisById(b.id));
     EXPECT_EQ(journalEntries(), 1u);
@@ -243,6 +245,7 @@ TEST_F(DevisListScreenTest, ADeletionIsJournalledOnlyOnceItHappened) {
     users->setCurrentUser(users::User{.id = "u2", .username = "moussa", .firstName = "Moussa", .lastName = "Kane"});
     whenDialog("supprimerDialog", [](QDialog* dlg) { clickIn(dlg, "ouiButton"); });
     list->confirmDelete(c);
+    settle();
     EXPECT_EQ(bar(list.get()), qtext("Erreur: Vous n'avez pas la permission d'effectuer cette action"));
     EXPECT_TRUE(ds->getDevisById(c.id));
     EXPECT_EQ(journalEntries(), 1u);

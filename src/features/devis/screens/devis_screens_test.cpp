@@ -52,6 +52,7 @@ TEST_F(DevisScreensTest, AQuoteFromTheFormToItsInvoiceAndItsDeletion) {
     shot(form.get(), "devis_form");
 
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_EQ(bar(form.get()), qtext("Devis créé avec succès"));
     const auto stored = ds->getDevis();
     ASSERT_EQ(stored.size(), 1u);
@@ -222,6 +223,7 @@ TEST_F(DevisScreensTest, FormTotalsFollowTheLinesAndTheGlobalDiscount) {
     type(form->findChild<QLineEdit*>("dureeField"), "0");
     EXPECT_EQ(form->dureeValidite(), 30);
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_EQ(textOf<QLabel>(form.get(), "dureeError"), "Valeur invalide");
     EXPECT_TRUE(ds->getDevis().empty());
 }
@@ -264,16 +266,19 @@ TEST_F(DevisScreensTest, ImpossibleLineValuesAndDiscountsAreRefusedBesideTheirFi
     ASSERT_NE(raison, nullptr);
     type(form->findChild<QLineEdit*>("remiseGlobaleField"), "150");
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_TRUE(raison->isVisible());
     EXPECT_EQ(raison->text(), qtext("La remise doit être comprise entre 0 et 100 %."));
     form->findChild<QPushButton*>("remiseMontantButton")->click();
     type(form->findChild<QLineEdit*>("remiseGlobaleField"), "2001");
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_TRUE(raison->isVisible());
     EXPECT_TRUE(raison->text().startsWith(qtext("La remise ne peut pas dépasser le sous-total"))) << raison->text().toStdString();
     EXPECT_TRUE(ds->getDevis().empty());
     type(form->findChild<QLineEdit*>("remiseGlobaleField"), "2000");
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     ASSERT_EQ(ds->getDevis().size(), 1u);
     EXPECT_DOUBLE_EQ(ds->getDevis()[0].remiseGlobale, 2000);
 }
@@ -299,6 +304,7 @@ TEST_F(DevisScreensTest, EditingKeepsAnInactiveClientAndARefreshKeepsWhatIsTyped
     EXPECT_EQ(form->selectedClient()->id, "cli_parti");
 
     form->findChild<QPushButton*>("enregistrerPanelButton")->click();
+    settle();
     EXPECT_EQ(bar(form.get()), qtext("Devis modifié avec succès"));
     const Devis saved = *ds->getDevisById(d.id);
     EXPECT_EQ(saved.clientId, "cli_parti");
@@ -327,6 +333,7 @@ TEST_F(DevisScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesChanged
     ailleurs([](Devis& e) { e.remiseGlobale = 5; });
     notes(form.get(), "Livraison comprise");
     form->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_EQ(bar(form.get()), qtext("Devis modifié avec succès"));
     auto saved = *ds->getDevisById(d.id);
     EXPECT_EQ(saved.notes, "Livraison comprise");
@@ -338,12 +345,14 @@ TEST_F(DevisScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesChanged
     ailleurs([](Devis& e) { e.notes = "Autre poste"; });
     notes(second.get(), "Ma saisie");
     second->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_TRUE(bar(second.get()).contains(
         qtext("Ce champ a été modifié entre-temps (Notes : Autre poste). Enregistrer à nouveau remplace cette valeur "
               "par la vôtre.")))
         << bar(second.get()).toStdString();
     EXPECT_EQ(ds->getDevisById(d.id)->notes, "Autre poste");
     second->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_EQ(bar(second.get()), qtext("Devis modifié avec succès"));
     saved = *ds->getDevisById(d.id);
     EXPECT_EQ(saved.notes, "Ma saisie");
@@ -357,6 +366,7 @@ TEST_F(DevisScreensTest, AnEditKeepsADiscountChangedMeanwhileRefusesNotesChanged
     service->updateDevis(converti);
     notes(third.get(), "Trop tard");
     third->findChild<QPushButton*>("enregistrerButton")->click();
+    settle();
     EXPECT_TRUE(bar(third.get()).contains(qtext("converti en facture"))) << bar(third.get()).toStdString();
     saved = *ds->getDevisById(d.id);
     EXPECT_EQ(saved.statut, StatutDevis::converti);

@@ -4,6 +4,7 @@
 // own records change between the list's load and the user's press.
 #include <QApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -20,10 +21,17 @@
 #include "core/services/lan_operations.h"
 #include "core/widgets/message_bar.h"
 #include "core/widgets/screen_load.h"
+#include "core/services/journal_operation_service.h"
+#include "core/widgets/commentaire_thread.h"
+#include "features/devis/screens/devis_form_screen.h"
+#include "features/devis/screens/devis_list_screen.h"
+#include "features/devis/services/devis_service.h"
 #include "features/facturation/screens/avoirs_list_screen.h"
+#include "features/facturation/screens/facture_form_screen.h"
 #include "features/facturation/screens/reglements_list_screen.h"
 #include "features/facturation/services/facturation_lan_operations.h"
 #include "features/facturation/services/facturation_service_fixture.h"
+#include "features/users/services/record_patch_lan_operation.h"
 #include "lan_lossy_proxy.h"
 #include "lan_site_machines.h"
 #include "platform/dispatcher.h"
@@ -41,11 +49,16 @@ struct FllPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
     comptabilite::ComptabiliteService compta{db};
     users::UserService users{users::UserService::Options{.database = &db}};
     FacturationService fs{FacturationService::Options{.database = &db, .compta = &compta, .users = &users}};
+    devis::DevisService devis{devis::DevisService::Options{.database = &db, .facturation = &fs}};
+    JournalOperationService journal{dir.file("journal_operations.json")};
 };
 
 class FacturationListsLanTest : public testing::FacturationServiceTest {
 protected:
-    static void SetUpTestSuite() { registerFacturationLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        registerFacturationLanOperations(LanOperationRegistry::instance());
+        users::registerRecordPatchLanOperation(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         FacturationServiceTest::SetUp();
         server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
@@ -67,6 +80,10 @@ protected:
     }
     FacturationScreenServices ecrans() {
         return {.database = &poste->db, .facturation = &poste->fs, .users = &poste->users, .refreshCounter = &refresh};
+    }
+    devis::DevisScreenServices ecransDevis() {
+        return {.database = &poste->db, .devis = &poste->devis, .facturation = &poste->fs, .users = &poste->users,
+                .journal = &poste->journal, .refreshCounter = &refresh};
     }
     template <class Screen>
     Screen* fllOpen(Screen* s) {
@@ -91,20 +108,24 @@ protected:
         for (int i = 0; i < int(visible.size()); ++i)
             if (visible[std::size_t(i)].id == id) row = i;
         ASSERT_GE(row, 0) << id;
+        fllConfirmWhenShown(dialog, "confirmButton");
+        s->skeleton()->triggerRowAction(row, action);
+        fllSettle();
+    }
+    // Clicks `button` of the dialog named `dialog` once it shows.
+    static void fllConfirmWhenShown(const char* dialog, const char* button) {
         auto* timer = new QTimer;
         timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, [timer, dialog] {
+        QObject::connect(timer, &QTimer::timeout, [timer, dialog, button] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == dialog) {
                     timer->stop();
                     timer->deleteLater();
-                    d->findChild<QPushButton*>("confirmButton")->click();
+                    d->findChild<QPushButton*>(button)->click();
                     return;
                 }
         });
         timer->start();
-        s->skeleton()->triggerRowAction(row, action);
-        fllSettle();
     }
     Reglement fllReglement(const std::string& id, StatutReglement statut, std::vector<AffectationReglement> a = {}) {
         Reglement r{.id = id, .numero = "REG-" + id, .clientNom = "Awa", .dateReglement = maintenant(), .montant = 600,
@@ -297,6 +318,99 @@ TEST_F(FacturationListsLanTest, OpenListsLoadAgainByThemselvesOnceTheServerAnswe
     fllSettle();
     delete reglements;
     delete avoirs;
+}
+
+// The invoice and quote forms, the quote list and a comment thread of a client machine: each
+// press reaches the server off the GUI thread (the guard fails the test
+// otherwise) and shows its outcome as before.
+TEST_F(FacturationListsLanTest, InvoiceAndQuoteWritesOfAClientMachineRunOffTheGuiThread) {
+    const clients::Contact awa{.id = "cli_awa", .nom = "Traoré", .prenom = "Awa"};
+    service->addContact(awa);
+    const LigneFacture ligne{.id = "l", .description = "Pose", .quantite = 2, .prixUnitaireHT = 1000, .tauxTva = 0};
+    Facture brouillon{.id = "fac_b", .numero = "FAC-b", .clientId = awa.id, .clientNom = "Awa Traoré",
+                      .dateFacture = maintenant(), .dateEcheance = maintenant(), .lignes = {ligne},
+                      .statut = StatutFacture::brouillon, .createdAt = maintenant(), .updatedAt = maintenant()};
+    fs->addFacture(brouillon);
+    const auto devisStocke = [this](const std::string& id) {
+        devis::Devis d{.id = id, .numero = "DEV-" + id, .clientId = "cli_awa", .clientNom = "Awa Traoré",
+                       .dateDevis = maintenant(), .dateValidite = maintenant(), .dureeValidite = 30,
+                       .lignes = {devis::LigneDevis{.id = "l", .description = "Pose", .quantite = 1,
+                                                    .prixUnitaireHT = 500}},
+                       .createdAt = maintenant(), .updatedAt = maintenant()};
+        service->addDevis(d);
+    };
+    devisStocke("dev_e");
+    devisStocke("dev_s");
+
+    struct Cas {
+        const char* nom;
+        std::function<QWidget*()> presser;  // opens the screen, presses, returns where the answer shows
+        const char* message;
+        std::function<bool()> stocke;
+    };
+    std::vector<Cas> cas = {
+        {"new invoice",
+         [&]() -> QWidget* {
+             auto* form = fllOpen(new FactureFormScreen(ecrans(), {}));
+             form->selectClient(awa);
+             form->addLignes({ligne});
+             form->save();
+             fllSettle();
+             return &window;
+         },
+         "Facture créée", [&] { return fs->getFactures().size() == 2; }},
+        {"invoice edit",
+         [&]() -> QWidget* {
+             auto* form = fllOpen(new FactureFormScreen(ecrans(), {.factureId = "fac_b"}));
+             form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Livraison mardi");
+             form->save();
+             fllSettle();
+             return &window;
+         },
+         "Facture modifiée",
+         [&] { return fs->getFactureById("fac_b")->notes == std::optional<std::string>("Livraison mardi"); }},
+        {"quote edit",
+         [&]() -> QWidget* {
+             auto* form = fllOpen(new devis::DevisFormScreen({.devisId = "dev_e"}, ecransDevis()));
+             form->findChild<QPlainTextEdit*>("notesField")->setPlainText("Chantier au 2e");
+             form->saveDevis();
+             fllSettle();
+             return &window;
+         },
+         "Devis modifié avec succès",
+         [&] { return service->getDevisById("dev_e")->notes == std::optional<std::string>("Chantier au 2e"); }},
+        {"quote deletion",
+         [&]() -> QWidget* {
+             auto* liste = fllOpen(new devis::DevisListScreen(ecransDevis()));
+             const auto d = *service->getDevisById("dev_s");
+             fllConfirmWhenShown("supprimerDialog", "ouiButton");
+             liste->confirmDelete(d);
+             fllSettle();
+             return liste;
+         },
+         "Devis supprimé", [&] { return !service->getDevisById("dev_s"); }},
+        {"comment",
+         [&]() -> QWidget* {
+             auto* fil = fllOpen(new CommentaireThread({.database = &poste->db, .users = &poste->users}, "facture",
+                                                       "fac_b", "Aucun commentaire"));
+             fil->field()->setPlainText("Relancer vendredi");
+             fil->findChild<QPushButton*>("sendCommentaire")->click();
+             fllSettle();
+             return fil;
+         },
+         // A client machine keeps no comment: it says so, the thread's read
+         // and the refusal both off the GUI thread.
+         "Erreur: Opération non disponible sur un poste client",
+         [&] { return service->getCommentaires("fac_b", "facture").empty(); }},
+    };
+    for (const Cas& c : cas) {
+        QWidget* ou = c.presser();
+        EXPECT_EQ(fllMessage(ou), QString::fromUtf8(c.message)) << c.nom;
+        EXPECT_TRUE(c.stocke()) << c.nom;
+        for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->deleteLater();
+        fllSettle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 }  // namespace

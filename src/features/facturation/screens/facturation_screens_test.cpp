@@ -564,6 +564,7 @@ TEST_F(FacturationScreensTest, CommentThread) {
     EXPECT_EQ(thread->findChild<QPushButton*>("deleteCommentaire_c2"), nullptr);
     whenDialog("supprimerCommentaireDialog", [](QDialog* dlg) { clickIn(dlg, "confirmButton"); });
     thread->deleteCommentaire("c2");
+    settle();
     EXPECT_TRUE(messageText(stack).startsWith("Erreur: ")) << messageText(stack).toStdString();
     EXPECT_EQ(service->getCommentaires("fac_c", "facture").size(), 3u);
 
@@ -572,6 +573,7 @@ TEST_F(FacturationScreensTest, CommentThread) {
     EXPECT_EQ(service->getCommentaires("fac_c", "facture").size(), 3u);
     thread->field()->setPlainText("  Relancer vendredi ");
     thread->findChild<QPushButton*>("sendCommentaire")->click();
+    settle();
     ASSERT_EQ(service->getCommentaires("fac_c", "facture").size(), 4u);
     EXPECT_EQ(thread->commentaires().front().content, "Relancer vendredi");
     EXPECT_TRUE(thread->field()->toPlainText().isEmpty());
@@ -608,6 +610,7 @@ TEST_F(FacturationScreensTest, CommentThread) {
     becomeClient();
     thread->field()->setPlainText("Perdu");
     thread->findChild<QPushButton*>("sendCommentaire")->click();
+    settle();
     EXPECT_TRUE(messageText(stack).startsWith("Erreur: ")) << messageText(stack).toStdString();
     EXPECT_EQ(thread->commentaires().size(), 4u);
     EXPECT_EQ(thread->field()->toPlainText(), "Perdu");

@@ -28,6 +28,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/screen_bar_parts.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/facturation/services/facturation_service.h"
 #include "features/facturation/widgets/ligne_facture_dialog.h"
 #include "features/facturation/widgets/ligne_saisie_checks.h"
@@ -539,73 +540,83 @@ void FactureFormScreen::save() {
     const QString notes = notes_->toPlainText();
     const std::optional<std::string> notesValue = notes.isEmpty() ? std::optional<std::string>() : std::optional<std::string>(notes.toStdString());
     const bool creating = !edited_;
-    QPointer<FactureFormScreen> self(this);
-    try {
-        FacturationService& fs = services_.service();
-        if (creating) {
-            Facture f;
-            // One id for the invoice this form creates, kept across presses:
-            // a press after a lost answer meets the invoice made.
-            if (creationId_.empty()) creationId_ = "fac_" + std::to_string(now.microsecondsSinceEpoch() / 1000);
-            f.id = creationId_;
-            f.categorie = CategorieFacture::client;
-            f.type = type_;
-            f.origine = OrigineFacture::manuelle;
-            f.clientId = client_->id;
-            f.clientNom = client_->nomComplet();
-            f.clientEmail = client_->email.value_or("");
-            f.clientTelephone = ffPhone(*client_);
-            f.dateFacture = dateFacture_;
-            f.dateEcheance = dateEcheance_;
-            if (condition_) {
-                f.conditionPaiementId = condition_->id;
-                f.conditionPaiementNom = condition_->nom;
-            }
-            f.lignes = lignes_;
-            f.remiseGlobale = remiseGlobale_;
-            f.remiseGlobaleType = remiseGlobaleType_;
-            f.statut = StatutFacture::brouillon;
-            f.notes = notesValue;
-            f.createdBy = user ? user->id : "";
-            f.createdByName = user ? user->fullName() : "Inconnu";
-            f.createdAt = now;
-            f.updatedAt = now;
-            fs.creerFacture(f);
-        } else {
-            Facture::Changes c;
-            c.type = type_;
-            c.clientId = client_->id;
-            c.clientNom = client_->nomComplet();
-            c.clientEmail = client_->email.value_or("");
-            c.clientTelephone = ffPhone(*client_);
-            c.dateFacture = dateFacture_;
-            c.dateEcheance = dateEcheance_;
-            if (condition_) {
-                c.conditionPaiementId = condition_->id;
-                c.conditionPaiementNom = condition_->nom;
-            }
-            c.lignes = lignes_;
-            c.remiseGlobale = remiseGlobale_;
-            c.remiseGlobaleType = remiseGlobaleType_;
-            c.updatedAt = now;
-            Facture f = edited_->copyWith(c);
-            f.notes = notesValue;  // an emptied field stores no notes
-            fs.modifierFacture(*edited_, f, *patchSession_);
+    // The invoice is built here from the form; the call, a round trip on a
+    // client machine, runs on the screen's worker.
+    Facture f;
+    std::optional<Facture> avant;
+    if (creating) {
+        // One id for the invoice this form creates, kept across presses:
+        // a press after a lost answer meets the invoice made.
+        if (creationId_.empty()) creationId_ = "fac_" + std::to_string(now.microsecondsSinceEpoch() / 1000);
+        f.id = creationId_;
+        f.categorie = CategorieFacture::client;
+        f.type = type_;
+        f.origine = OrigineFacture::manuelle;
+        f.clientId = client_->id;
+        f.clientNom = client_->nomComplet();
+        f.clientEmail = client_->email.value_or("");
+        f.clientTelephone = ffPhone(*client_);
+        f.dateFacture = dateFacture_;
+        f.dateEcheance = dateEcheance_;
+        if (condition_) {
+            f.conditionPaiementId = condition_->id;
+            f.conditionPaiementNom = condition_->nom;
         }
-    } catch (const std::exception& e) {
-        if (!self) return;
-        saving_ = false;
-        refreshView();
-        showError(this, e);
-        return;
+        f.lignes = lignes_;
+        f.remiseGlobale = remiseGlobale_;
+        f.remiseGlobaleType = remiseGlobaleType_;
+        f.statut = StatutFacture::brouillon;
+        f.notes = notesValue;
+        f.createdBy = user ? user->id : "";
+        f.createdByName = user ? user->fullName() : "Inconnu";
+        f.createdAt = now;
+        f.updatedAt = now;
+    } else {
+        Facture::Changes c;
+        c.type = type_;
+        c.clientId = client_->id;
+        c.clientNom = client_->nomComplet();
+        c.clientEmail = client_->email.value_or("");
+        c.clientTelephone = ffPhone(*client_);
+        c.dateFacture = dateFacture_;
+        c.dateEcheance = dateEcheance_;
+        if (condition_) {
+            c.conditionPaiementId = condition_->id;
+            c.conditionPaiementNom = condition_->nom;
+        }
+        c.lignes = lignes_;
+        c.remiseGlobale = remiseGlobale_;
+        c.remiseGlobaleType = remiseGlobaleType_;
+        c.updatedAt = now;
+        f = edited_->copyWith(c);
+        f.notes = notesValue;  // an emptied field stores no notes
+        avant = *edited_;
     }
-    if (!self) return;
-    saving_ = false;
-    QWidget* below = window();
-    // The message names what happened: an unknown identifier made a new invoice.
-    const QString message = creating ? QString::fromUtf8("Facture créée") : QString::fromUtf8("Facture modifiée");
-    closePage(this);
-    showMessage(below, message, MessageKind::success);
+    FacturationService* fs = &services_.service();
+    std::shared_ptr<RecordPatchSession> session = patchSession_;
+    QPointer<FactureFormScreen> self(this);
+    BusyPress::of(this)->run(
+        [fs, f, avant, session, creating, self]() -> std::function<void()> {
+            if (creating)
+                fs->creerFacture(f);
+            else
+                fs->modifierFacture(*avant, f, *session);
+            return [self, creating] {
+                if (!self) return;
+                self->saving_ = false;
+                QWidget* below = self->window();
+                // The message names what happened: an unknown identifier made a new invoice.
+                const QString message = creating ? QString::fromUtf8("Facture créée") : QString::fromUtf8("Facture modifiée");
+                closePage(self);
+                showMessage(below, message, MessageKind::success);
+            };
+        },
+        [self](const QString& erreur) {
+            if (!self) return;
+            self->saving_ = false;
+            self->refreshView();
+            showError(self, erreur);
+        });
 }
 
 void FactureFormScreen::refreshView() {

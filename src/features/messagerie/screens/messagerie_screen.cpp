@@ -29,6 +29,7 @@
 #include "core/services/journal_operation_service.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/screen_load.h"
 #include "features/facturation/screens/facturation_screen_support.h"
 #include "features/messagerie/services/campagne_service.h"
 #include "features/messagerie/services/messaging_service.h"
@@ -503,27 +504,36 @@ void MessagerieScreen::createOrEditCampagne(const std::optional<Campagne>& campa
         services_.openForm ? services_.openForm(this, std::move(input)) : CampagneFormDialog::run(this, std::move(input));
     if (!result || !self) return;
     applyChange(
-        [&](CampagneService& service) {
-            if (campagne) service.modifier(&*currentUser_, *result);
-            else service.creer(&*currentUser_, *result);
+        [editing = campagne.has_value(), user = currentUser_, stored = *result](CampagneService& service) {
+            const users::User* actor = user ? &*user : nullptr;
+            if (editing) service.modifier(actor, stored);
+            else service.creer(actor, stored);
         },
         campagne ? QStringLiteral("Campagne mise à jour") : QStringLiteral("Campagne créée avec succès"));
 }
 
-void MessagerieScreen::applyChange(const std::function<void(CampagneService&)>& change, const QString& success) {
+void MessagerieScreen::applyChange(std::function<void(CampagneService&)> change, const QString& success) {
     loading_ = true;
     redraw();
-    CampagneService service({.database = services_.database, .messaging = services_.messaging,
-                             .journal = services_.journal, .nowMongo = services_.nowMongo});
-    try {
-        change(service);
-        showMessage(this, success, MessageKind::success);
-        loadData();
-    } catch (const std::exception& e) {
-        showMessage(this, QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()), MessageKind::failure);
-        loading_ = false;
-        redraw();
-    }
+    const CampagneService::Options options{.database = services_.database, .messaging = services_.messaging,
+                                           .journal = services_.journal, .nowMongo = services_.nowMongo};
+    QPointer<MessagerieScreen> self(this);
+    BusyPress::of(this)->run(
+        [options, change = std::move(change), self, success]() -> std::function<void()> {
+            CampagneService service(options);
+            change(service);
+            return [self, success] {
+                if (!self) return;
+                showMessage(self, success, MessageKind::success);
+                self->loadData();
+            };
+        },
+        [self](const QString& erreur) {
+            if (!self) return;
+            showMessage(self, QStringLiteral("Erreur: ") + erreur, MessageKind::failure);
+            self->loading_ = false;
+            self->redraw();
+        });
 }
 
 void MessagerieScreen::deleteCampagne(const Campagne& campagne) {
@@ -538,7 +548,7 @@ void MessagerieScreen::deleteCampagne(const Campagne& campagne) {
     frame.body->addWidget(text);
     QPointer<MessagerieScreen> self(this);
     if (!confirm(dialog) || !self) return;
-    applyChange([&](CampagneService& service) { service.supprimer(currentUser_ ? &*currentUser_ : nullptr, campagne); },
+    applyChange([user = currentUser_, campagne](CampagneService& service) { service.supprimer(user ? &*user : nullptr, campagne); },
                 QStringLiteral("Campagne supprimée"));
 }
 

@@ -105,7 +105,9 @@ private:
     bool confirm(QDialog& dialog);
     // One stored change (create, edit, delete) with the list's progress
     // indicator: its success message and a reload, or "Erreur: " + message.
-    void applyChange(const std::function<void(CampagneService&)>& change, const QString& success);
+    // Runs change (which owns what it uses) on the screen's worker; the
+    // message and the reload follow on the main thread.
+    void applyChange(std::function<void(CampagneService&)> change, const QString& success);
     QString terme() const;
     QWidget* buildCard(const Campagne& c);
 

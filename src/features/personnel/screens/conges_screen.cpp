@@ -379,7 +379,7 @@ AddEditCongeDialog* CongesScreen::showAddDialog() {
     QPointer<CongesScreen> moi(this);
     auto stored = std::make_shared<std::optional<Conge>>();
     auto* dialog = new AddEditCongeDialog(
-        std::nullopt, staff_, [this, stored](const Conge& c) { *stored = service_->addConge(c); }, pickDate_, this);
+        std::nullopt, staff_, [service = service_, stored](const Conge& c) { *stored = service->addConge(c); }, pickDate_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi, stored] {
         if (!moi || !*stored) return;
@@ -392,7 +392,7 @@ AddEditCongeDialog* CongesScreen::showAddDialog() {
 
 AddEditCongeDialog* CongesScreen::showEditDialog(const Conge& c) {
     QPointer<CongesScreen> moi(this);
-    auto* dialog = new AddEditCongeDialog(c, staff_, [this](const Conge& built) { service_->updateConge(built); }, pickDate_, this);
+    auto* dialog = new AddEditCongeDialog(c, staff_, [service = service_](const Conge& built) { service->updateConge(built); }, pickDate_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] {
         if (moi) moi->loadData(false);
@@ -410,13 +410,14 @@ void CongesScreen::runNotice(const Personnel& p, const Conge& c) {
     QPointer<CongesScreen> moi(this);
     notice_(this, p, c, [moi, id = c.id](std::optional<std::string> channel) {
         if (!moi || !channel) return;
-        try {
-            moi->service_->marquerNotificationEnvoyee(id, *channel);
-        } catch (const std::exception& e) {
-            showError(moi, e);
-            return;
-        }
-        moi->loadData(false);
+        personnelRunWrite(
+            moi, [service = moi->service_, id, canal = *channel] { service->marquerNotificationEnvoyee(id, canal); },
+            [moi] {
+                if (moi) moi->loadData(false);
+            },
+            [moi](const QString& e) {
+                if (moi) showError(moi, e);
+            });
     });
 }
 
@@ -434,14 +435,16 @@ QWidget* CongesScreen::cancelConge(std::int64_t id) {
     return confirm(QStringLiteral("Annuler ce congé ?"), QStringLiteral("Cette action marquera le congé comme annulé."),
                    QStringLiteral("Annuler le congé"), [moi, id] {
                        if (!moi) return false;
-                       try {
-                           moi->service_->annulerConge(id);
-                       } catch (const std::exception& e) {
-                           showError(moi, e);
-                           return false;
-                       }
-                       moi->loadData(false);
-                       showMessage(moi, QStringLiteral("Congé annulé"), MessageKind::failure);
+                       personnelRunWrite(
+                           moi, [service = moi->service_, id] { service->annulerConge(id); },
+                           [moi] {
+                               if (!moi) return;
+                               moi->loadData(false);
+                               showMessage(moi, QStringLiteral("Congé annulé"), MessageKind::failure);
+                           },
+                           [moi](const QString& e) {
+                               if (moi) showError(moi, e);
+                           });
                        return true;
                    });
 }
@@ -451,17 +454,22 @@ QWidget* CongesScreen::deleteConge(std::int64_t id) {
     return confirm(QStringLiteral("Supprimer ce congé ?"), QStringLiteral("Cette action est irréversible."),
                    QStringLiteral("Supprimer"), [moi, id] {
                        if (!moi) return false;
-                       try {
-                           moi->services_.journalService().logDelete("conges", std::to_string(id),
-                                                                     AuditService::currentUserId(),
-                                                                     AuditService::currentUserName());
-                           moi->service_->deleteConge(id);
-                       } catch (const std::exception& e) {
-                           showError(moi, e);
-                           return false;
-                       }
-                       moi->loadData(false);
-                       showMessage(moi, QStringLiteral("Congé supprimé"), MessageKind::failure);
+                       JournalOperationService* journal = &moi->services_.journalService();
+                       const std::string userId = AuditService::currentUserId(), userName = AuditService::currentUserName();
+                       personnelRunWrite(
+                           moi,
+                           [service = moi->service_, journal, id, userId, userName] {
+                               journal->logDelete("conges", std::to_string(id), userId, userName);
+                               service->deleteConge(id);
+                           },
+                           [moi] {
+                               if (!moi) return;
+                               moi->loadData(false);
+                               showMessage(moi, QStringLiteral("Congé supprimé"), MessageKind::failure);
+                           },
+                           [moi](const QString& e) {
+                               if (moi) showError(moi, e);
+                           });
                        return true;
                    });
 }

@@ -124,12 +124,14 @@ TEST_F(CongesScreenTest, TheFormProposesTomorrowAndCountsWorkingDays) {
         std::unique_ptr<AddEditCongeDialog> d(open());
         EXPECT_EQ(d->findChild<QComboBox*>("congePersonnel")->count(), 1) << "only \"Actif\" is offered";
         d->save();
+        settle();
         EXPECT_TRUE(saved.empty());
         EXPECT_FALSE(d->findChild<QLabel*>("congePersonnelError")->isHidden());
         d->selectPersonnel(1);
         EXPECT_EQ(label(d.get(), "congeJours"), "2 jour(s) ouvré(s)");
         d->setMotif("   ");
         d->save();
+        settle();
         ASSERT_EQ(saved.size(), 1u);
         EXPECT_EQ(saved[0].id, 0);
         EXPECT_EQ(saved[0].dateDebut, DateTime::local(2025, 6, 3, 10, 0));
@@ -179,6 +181,7 @@ TEST_F(CongesScreenTest, TheFormProposesTomorrowAndCountsWorkingDays) {
     std::unique_ptr<AddEditCongeDialog> d(open(edited));
     d->setMotif("");
     d->save();
+    settle();
     ASSERT_EQ(saved.size(), 2u);
     const Conge& b = saved.back();
     EXPECT_EQ(b.id, 5);

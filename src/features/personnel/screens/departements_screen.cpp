@@ -422,7 +422,7 @@ QWidget* DepartementsScreen::openDetail(const Department& d) {
 DepartmentDialog* DepartementsScreen::showCreateDialog() {
     QPointer<DepartementsScreen> moi(this);
     auto* dialog = new DepartmentDialog(std::nullopt, departments_->departments(), staff_,
-                                        [this](const Department& d) { departments_->addDepartment(d); }, this);
+                                        [depts = departments_](const Department& d) { depts->addDepartment(d); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(false); });
     dialog->open();
@@ -432,7 +432,7 @@ DepartmentDialog* DepartementsScreen::showCreateDialog() {
 DepartmentDialog* DepartementsScreen::showEditDialog(const Department& d) {
     QPointer<DepartementsScreen> moi(this);
     auto* dialog = new DepartmentDialog(d, departments_->departments(), staff_,
-                                        [this](const Department& changed) { departments_->updateDepartment(changed); }, this);
+                                        [depts = departments_](const Department& changed) { depts->updateDepartment(changed); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(false); });
     dialog->open();
@@ -449,15 +449,20 @@ QWidget* DepartementsScreen::deleteDepartment(const Department& d) {
                .okLabel = QStringLiteral("Supprimer"),
                .onYes = [moi, d] {
                    if (!moi) return;
-                   try {
-                       moi->services_.journalService().logDelete("departments", std::to_string(d.id), AuditService::currentUserId(),
-                                                                 AuditService::currentUserName(), d.nom);
-                       moi->departments_->deleteDepartment(d.id);
-                   } catch (const std::exception& e) {
-                       showError(moi, e);
-                       return;
-                   }
-                   moi->loadData(false);
+                   JournalOperationService* journal = &moi->services_.journalService();
+                   const std::string userId = AuditService::currentUserId(), userName = AuditService::currentUserName();
+                   personnelRunWrite(
+                       moi,
+                       [depts = moi->departments_, journal, d, userId, userName] {
+                           journal->logDelete("departments", std::to_string(d.id), userId, userName, d.nom);
+                           depts->deleteDepartment(d.id);
+                       },
+                       [moi] {
+                           if (moi) moi->loadData(false);
+                       },
+                       [moi](const QString& e) {
+                           if (moi) showError(moi, e);
+                       });
                }});
 }
 

@@ -562,7 +562,7 @@ QWidget* DepartmentDetailScreen::buildCompactCard(const Personnel& p) {
 
 PosteDialog* DepartmentDetailScreen::showAddPosteDialog() {
     QPointer<DepartmentDetailScreen> moi(this);
-    DepartmentService* depts = departments_.get();
+    std::shared_ptr<DepartmentService> depts = departments_;  // the dialog may store after the page closed
     auto* dialog = new PosteDialog(std::nullopt, department_.id, postes_, [depts](const Poste& p) { depts->addPoste(p); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(); });
@@ -572,7 +572,7 @@ PosteDialog* DepartmentDetailScreen::showAddPosteDialog() {
 
 PosteDialog* DepartmentDetailScreen::showEditPosteDialog(const Poste& poste) {
     QPointer<DepartmentDetailScreen> moi(this);
-    DepartmentService* depts = departments_.get();
+    std::shared_ptr<DepartmentService> depts = departments_;  // the dialog may store after the page closed
     auto* dialog = new PosteDialog(poste, department_.id, postes_, [depts](const Poste& p) { depts->updatePoste(p); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::accepted, this, [moi] { if (moi) moi->loadData(); });
@@ -591,14 +591,16 @@ QWidget* DepartmentDetailScreen::deletePoste(const Poste& poste) {
                .onYes = [moi, id = poste.id] {
                    if (!moi) return;
                    if (moi->filter_ == id) moi->filter_.reset();
-                   try {
-                       moi->departments_->deletePoste(id);
-                   } catch (const std::exception& e) {
-                       moi->redraw();
-                       showError(moi, e);
-                       return;
-                   }
-                   moi->loadData();
+                   personnelRunWrite(
+                       moi, [depts = moi->departments_, id] { depts->deletePoste(id); },
+                       [moi] {
+                           if (moi) moi->loadData();
+                       },
+                       [moi](const QString& e) {
+                           if (!moi) return;
+                           moi->redraw();
+                           showError(moi, e);
+                       });
                }});
 }
 
@@ -627,17 +629,19 @@ Personnel DepartmentDetailScreen::preparedMember() const {
 }
 
 QWidget* DepartmentDetailScreen::showAddPersonnelDialog() {
-    PersonnelService* staff = personnel_.get();
+    std::shared_ptr<PersonnelService> staff = personnel_;  // the dialog may store after the page closed
     QPointer<DepartmentDetailScreen> moi(this);
     auto* dialog = new AddEditPersonnelDialog(
         preparedMember(),
-        [staff, moi](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
-            Personnel stored = staff->addPersonnel(p, prepare);
-            if (moi) moi->loadData();
-            return stored;
+        [staff](const Personnel& p, const PersonnelPrepare& prepare) -> std::optional<Personnel> {
+            return staff->addPersonnel(p, prepare);
         },
         {.database = &services_.db(), .users = &services_.userService()}, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The write runs on the dialog's worker; the page reads the staff again once it is done.
+    connect(dialog, &QDialog::finished, this, [moi] {
+        if (moi) moi->loadData();
+    });
     dialog->open();
     return dialog;
 }

@@ -618,7 +618,7 @@ QWidget* PersonnelDetailScreen::buildCompetencesTab() {
 }
 
 QWidget* PersonnelDetailScreen::editPersonnel() {
-    PersonnelService* staff = personnelService_.get();
+    std::shared_ptr<PersonnelService> staff = personnelService_;  // the dialog may store after the page closed
     auto* dialog = new AddEditPersonnelDialog(
         personnel_,
         [staff](const Personnel& changed, const PersonnelPrepare&) -> std::optional<Personnel> {

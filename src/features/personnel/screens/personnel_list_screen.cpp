@@ -676,22 +676,28 @@ QWidget* PersonnelScreen::deletePersonnel(std::int64_t id) {
         std::optional<Personnel> victime;
         for (const auto& p : moi->shown_)
             if (p.id == id) victime = p;
-        if (!victime) victime = moi->personnel_->getPersonnelById(id);
-        try {
-            // A member a reload removed meanwhile has nothing left to delete.
-            if (victime) {
-                moi->services_.journalService().logDelete("personnels", std::to_string(id), AuditService::currentUserId(),
-                                                          AuditService::currentUserName(), victime->nom);
-                moi->personnel_->deletePersonnel(id);
-            }
-        } catch (const std::exception& e) {
+        JournalOperationService* journal = &moi->services_.journalService();
+        const std::string userId = AuditService::currentUserId(), userName = AuditService::currentUserName();
+        personnelRunWrite(
+            dlg.data(),
+            [staff = moi->personnel_, journal, victime, id, userId, userName]() mutable {
+                if (!victime) victime = staff->getPersonnelById(id);
+                // A member a reload removed meanwhile has nothing left to delete.
+                if (!victime) return;
+                journal->logDelete("personnels", std::to_string(id), userId, userName, victime->nom);
+                staff->deletePersonnel(id);
+            },
+            [moi, dlg] {
+                if (moi) {
+                    moi->fillFilterLists();
+                    moi->applyFilters();
+                }
+                if (dlg) dlg->accept();
+            },
             // The dialog stays, so the user sees the refusal and may retry.
-            showError(dlg, QString::fromUtf8(e.what()));
-            return;
-        }
-        moi->fillFilterLists();
-        moi->applyFilters();
-        dlg->accept();
+            [dlg](const QString& e) {
+                if (dlg) showError(dlg, e);
+            });
     });
     confirmation->open();
     return confirmation;

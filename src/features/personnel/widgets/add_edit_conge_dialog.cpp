@@ -17,6 +17,7 @@
 #include "core/theme/app_theme.h"
 #include "features/personnel/widgets/conge_labels.h"
 #include "features/personnel/widgets/personnel_avatar.h"
+#include "features/personnel/widgets/personnel_page_parts.h"
 #include "features/personnel/widgets/personnel_palette.h"
 
 namespace tavrin::personnel {
@@ -267,15 +268,10 @@ void AddEditCongeDialog::save() {
     validated_ = true;
     refresh();
     if (!personnelId_) return;
-    try {
-        if (onSave_) onSave_(built());
-    } catch (const std::exception& e) {
-        // Kept open with every value, so the user may correct and retry.
-        saveError_->setText(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()));
-        saveError_->show();
-        return;
-    }
-    accept();
+    // A refusal keeps the dialog open with every value, so the user may correct and retry.
+    personnelDialogSave(this, saveError_, [save = onSave_, built = built()] {
+        if (save) save(built);
+    });
 }
 
 void AddEditCongeDialog::refresh() {

@@ -379,19 +379,21 @@ Personnel AddEditPersonnelDialog::buildRecord() const {
     return p;
 }
 
-std::optional<std::string> AddEditPersonnelDialog::storePhoto(std::int64_t id) const {
+std::optional<std::string> AddEditPersonnelDialog::storePhoto(ImageSyncService& images,
+                                                              const std::optional<std::string>& photoPath,
+                                                              std::int64_t id) {
     const std::string key = "pers_" + std::to_string(id);
     try {
-        if (ImageSyncService::isWebUrl(photoPath_)) return images().saveImageFromUrl("personnel", key, *photoPath_);
+        if (ImageSyncService::isWebUrl(photoPath)) return images.saveImageFromUrl("personnel", key, *photoPath);
         // The logo rule: a regular file under 10 MiB that decodes as an
         // image; a device, a huge file or a text file is a failed photo.
-        const auto image = pdf::readImageFile(*photoPath_);
+        const auto image = pdf::readImageFile(*photoPath);
         if (!image) return std::nullopt;
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         if (!image->save(&buffer, "JPG", 90)) return std::nullopt;
-        return images().saveImage(bytes.toStdString(), "personnel", key);
+        return images.saveImage(bytes.toStdString(), "personnel", key);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -415,32 +417,41 @@ void AddEditPersonnelDialog::save() {
     f_->confirm->setEnabled(false);
     Personnel record = buildRecord();
     const bool photo = photoChanged_ && photoPath_ && !photoPath_->empty();
+    // The photo's filing and the member's write may cross the LAN: both run
+    // on the dialog's worker, with copies of what they need.
+    ImageSyncService* images = &this->images();
+    const std::optional<std::string> photoPath = photoPath_;
+    const bool creating = creating_;
     PersonnelPrepare prepare;
-    if (photo) {
-        if (creating_) {
-            // The photo is filed under the id the store draws, before the write.
-            prepare = [this](Personnel p) {
-                if (auto name = storePhoto(p.id)) p.avatar = std::move(name);
-                return p;
+    if (photo && creating) {
+        // The photo is filed under the id the store draws, before the write.
+        prepare = [images, photoPath](Personnel p) {
+            if (auto name = storePhoto(*images, photoPath, p.id)) p.avatar = std::move(name);
+            return p;
+        };
+    }
+    PersonnelSaveAction onSave = onSave_;
+    QPointer<AddEditPersonnelDialog> moi(this);
+    BusyPress::of(this)->run(
+        [onSave, record, prepare, photo, creating, images, photoPath, moi]() mutable -> std::function<void()> {
+            if (photo && !creating)
+                if (auto name = storePhoto(*images, photoPath, record.id)) record.avatar = std::move(name);
+            std::optional<Personnel> stored = onSave(record, prepare);
+            return [moi, stored] {
+                if (!moi) return;
+                if (moi->creating_ && moi->compteUtilisateur_) {
+                    moi->accountStep(stored);
+                    return;
+                }
+                moi->accept();
             };
-        } else if (auto name = storePhoto(record.id)) {
-            record.avatar = std::move(name);
-        }
-    }
-    std::optional<Personnel> stored;
-    try {
-        stored = onSave_(record, prepare);
-    } catch (const std::exception& e) {
-        // Nothing stored: the form stays open with its values.
-        showError(this, QString::fromUtf8(e.what()));
-        endSave();
-        return;
-    }
-    if (creating_ && compteUtilisateur_) {
-        accountStep(stored);
-        return;
-    }
-    accept();
+        },
+        [moi](const QString& e) {
+            if (!moi) return;
+            // Nothing stored: the form stays open with its values.
+            showError(moi, e);
+            moi->endSave();
+        });
 }
 
 void AddEditPersonnelDialog::endSave() {

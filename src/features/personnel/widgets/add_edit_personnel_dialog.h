@@ -146,7 +146,9 @@ private:
     void endSave();
     void accountStep(const std::optional<Personnel>& stored);
     // Files the chosen photo under the member's id; none when it fails.
-    std::optional<std::string> storePhoto(std::int64_t id) const;
+    // Files the chosen photo under the member's id; runs on the save's worker.
+    static std::optional<std::string> storePhoto(ImageSyncService& images, const std::optional<std::string>& path,
+                                                 std::int64_t id);
     ImageSyncService& images() const;
     users::UserService& userService() const;
     // After the account exists: its welcome notices, then the form closes.

@@ -106,8 +106,8 @@ Department DepartmentDialog::built() const {
 
 void DepartmentDialog::save() {
     if (nom_->text().isEmpty()) return;
-    personnelDialogSave(this, error_, [this] {
-        if (onSave_) onSave_(built());
+    personnelDialogSave(this, error_, [save = onSave_, built = built()] {
+        if (save) save(built);
     });
 }
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QToolButton>
@@ -14,6 +15,7 @@
 
 #include <exception>
 
+#include "core/widgets/screen_load.h"
 #include "core/theme/app_theme.h"
 #include "features/personnel/widgets/personnel_avatar.h"
 #include "features/personnel/widgets/personnel_palette.h"
@@ -137,15 +139,34 @@ void personnelDialogSelectId(QComboBox* box, std::optional<std::int64_t> id) {
     box->setCurrentIndex(box->findData(persDlgValue(id)));
 }
 
-void personnelDialogSave(QDialog* dialog, QLabel* error, const std::function<void()>& write) {
-    try {
-        write();
-    } catch (const std::exception& e) {
-        error->setText(QStringLiteral("Erreur: ") + QString::fromUtf8(e.what()));
-        error->show();
-        return;
-    }
-    dialog->accept();
+void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> write) {
+    // The write may cross the LAN: it runs on the dialog's worker, the
+    // dialog closing or showing the refusal once it is done.
+    QPointer<QDialog> moi(dialog);
+    QPointer<QLabel> erreur(error);
+    BusyPress::of(dialog)->run(
+        [write = std::move(write), moi]() -> std::function<void()> {
+            write();
+            return [moi] {
+                if (moi) moi->accept();
+            };
+        },
+        [erreur](const QString& e) {
+            if (!erreur) return;
+            erreur->setText(QStringLiteral("Erreur: ") + e);
+            erreur->show();
+        });
+}
+
+// A staff page's write confirmed in its dialog, run on the page's worker.
+void personnelRunWrite(QWidget* page, std::function<void()> write, std::function<void()> done,
+                       std::function<void(const QString&)> failed) {
+    BusyPress::of(page)->run(
+        [write = std::move(write), done = std::move(done)]() -> std::function<void()> {
+            write();
+            return done;
+        },
+        std::move(failed));
 }
 
 }  // namespace tavrin::personnel

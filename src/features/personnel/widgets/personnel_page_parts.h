@@ -60,6 +60,12 @@ void personnelDialogSelectId(QComboBox* box, std::optional<std::int64_t> id);
 
 // Runs the write; its failure shows "Erreur: …" on the error line and keeps
 // the dialog open, success accepts it.
-void personnelDialogSave(QDialog* dialog, QLabel* error, const std::function<void()>& write);
+// Runs write (which must own what it uses) on the dialog's worker: the
+// dialog is accepted when it succeeds, shows the refusal in error otherwise.
+void personnelDialogSave(QDialog* dialog, QLabel* error, std::function<void()> write);
+// Runs write on page's worker (a second press meanwhile does nothing); done
+// or failed follow on the main thread, dropped when the page is gone.
+void personnelRunWrite(QWidget* page, std::function<void()> write, std::function<void()> done,
+                       std::function<void(const QString&)> failed);
 
 }  // namespace tavrin::personnel

@@ -72,8 +72,8 @@ Poste PosteDialog::built() const {
 
 void PosteDialog::save() {
     if (titre_->text().isEmpty()) return;
-    personnelDialogSave(this, error_, [this] {
-        if (onSave_) onSave_(built());
+    personnelDialogSave(this, error_, [save = onSave_, built = built()] {
+        if (save) save(built);
     });
 }
 

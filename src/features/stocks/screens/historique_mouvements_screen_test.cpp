@@ -185,6 +185,7 @@ TEST_F(HistoriqueMouvementsScreenTest, ThreadFollowsTheSelectedItem) {
 
     thread->field()->setPlainText(" Reçu complet ");
     thread->findChild<QPushButton*>("sendCommentaire")->click();
+    settle();
     const auto stored = service->getCommentaires("e1", "mouvement_stock");
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored.front().content, "Reçu complet");

@@ -1,0 +1,154 @@
+// The staff screens of a client machine over the site's real LAN server on
+// loopback: every add, edit and delete reaches the server off the GUI thread
+// (the guard fails the test otherwise), and the screen shows its outcome.
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/services/embedded_couch_server_native.h"
+#include "core/services/journal_operation_service.h"
+#include "core/services/lan_operations.h"
+#include "core/theme/lumo_text_field.h"
+#include "features/personnel/screens/conges_screen.h"
+#include "features/personnel/screens/departements_screen.h"
+#include "features/personnel/screens/department_detail_screen.h"
+#include "features/personnel/screens/personnel_screens_test_fixture.h"
+#include "features/personnel/services/personnel_lan_operations.h"
+#include "features/personnel/widgets/add_edit_personnel_dialog.h"
+#include "features/personnel/widgets/department_dialog.h"
+#include "lan_site_machines.h"
+
+namespace tavrin::personnel {
+namespace {
+
+using namespace staff_screens_testing;
+
+struct PslPoste : tavrin::testing::LanClientMachineInTempDir<> {
+    using LanClientMachineInTempDir::LanClientMachineInTempDir;
+    users::UserService users{users::UserService::Options{.database = &db}};
+    JournalOperationService journal{dir.file("journal_operations.json")};
+};
+
+class PersonnelScreensLanTest : public PersonnelScreensTest {
+protected:
+    void SetUp() override {
+        PersonnelScreensTest::SetUp();
+        registerPersonnelLanOperations(LanOperationRegistry::instance());
+        users->setCurrentUser(admin());
+        server = std::make_unique<EmbeddedCouchServer>(EmbeddedCouchServer::Options{
+            .service = service.get(), .preferences = &prefs, .bindAddress = "127.0.0.1", .port = 0});
+        ASSERT_TRUE(server->start(false));
+        poste = std::make_unique<PslPoste>("http://127.0.0.1:" + std::to_string(server->port()),
+                                           server->localCredential());
+        ASSERT_TRUE(poste->connected);
+        poste->users.setCurrentUser(admin());
+    }
+    void TearDown() override {
+        settle();
+        while (stack->canGoBack()) stack->pop();
+        settle();
+        poste.reset();
+        server.reset();
+        PersonnelScreensTest::TearDown();
+    }
+    PersonnelScreenServices ecrans() {
+        return {.database = &poste->db, .users = &poste->users, .journal = &poste->journal, .refreshCounter = &refresh};
+    }
+    template <class S>
+    S* ouvrir(S* s) {
+        stack->push(s);
+        settle();
+        return s;
+    }
+    static void oui(QWidget* confirmation) { confirmation->findChild<QPushButton*>("confirmYes")->click(); }
+
+    std::unique_ptr<EmbeddedCouchServer> server;
+    std::unique_ptr<PslPoste> poste;
+};
+
+TEST_F(PersonnelScreensLanTest, StaffWritesOfAClientMachineRunOffTheGuiThread) {
+    service->addDepartment(Department{.id = 1, .nom = "Direction", .statut = "actif"});
+    service->addDepartment(Department{.id = 2, .nom = "Salle", .statut = "actif"});
+    service->addPoste(Poste{.id = 1, .titre = "Serveur", .departementId = 2, .statut = "actif"});
+    addMember(1, "Awa", "Koné", "Actif", "Serveur", 2);
+    addMember(2, "Moussa", "Diallo");
+    const DateTime debut = DateTime::now().add(std::chrono::hours(24 * 10));
+    for (std::int64_t id : {1, 2})
+        service->addConge(Conge{.id = id, .personnelId = 1, .type = TypeConge::congesPayes, .dateDebut = debut,
+                                .dateFin = debut.add(std::chrono::hours(48)), .statut = StatutConge::actif});
+    const auto conge = [this](std::int64_t id) -> std::optional<Conge> {
+        for (const auto& c : service->getConges())
+            if (c.id == id) return c;
+        return std::nullopt;
+    };
+    const auto membre = [this](std::int64_t id) -> std::optional<Personnel> {
+        for (const auto& p : service->getPersonnels())
+            if (p.id == id) return p;
+        return std::nullopt;
+    };
+    const auto departement = [this](const std::string& nom) -> std::optional<Department> {
+        for (const auto& d : service->getDepartments())
+            if (d.nom == nom) return d;
+        return std::nullopt;
+    };
+
+    struct Cas {
+        const char* nom;
+        std::function<void()> presser;
+        std::function<bool()> stocke;
+        QString message = {};
+    };
+    const std::vector<Cas> cas = {
+        {"department creation",
+         [&] {
+             auto* dialog = ouvrir(new DepartementsScreen(ecrans()))->showCreateDialog();
+             dialog->setNom("Achats");
+             dialog->save();
+         },
+         [&] { return departement("Achats").has_value(); }},
+        {"department deletion", [&] { oui(ouvrir(new DepartementsScreen(ecrans()))->deleteDepartment(
+                                         *departement("Direction"))); },
+         [&] { return !departement("Direction"); }},
+        {"position deletion",
+         [&] {
+             oui(ouvrir(new DepartmentDetailScreen(*departement("Salle"), ecrans()))
+                     ->deletePoste(service->getPostes().front()));
+         },
+         [&] { return service->getPostes().empty(); }},
+        {"leave cancellation", [&] { oui(ouvrir(new CongesScreen(ecrans()))->cancelConge(1)); },
+         [&] { return conge(1) && conge(1)->statut == StatutConge::annule; }, QStringLiteral("Congé annulé")},
+        {"leave deletion", [&] { oui(ouvrir(new CongesScreen(ecrans()))->deleteConge(2)); },
+         [&] { return !conge(2); }, QStringLiteral("Congé supprimé")},
+        {"member edit",
+         [&] {
+             auto* dialog = qobject_cast<AddEditPersonnelDialog*>(
+                 ouvrir(new PersonnelScreen(ecrans()))->showEditDialog(*membre(2)));
+             settle();
+             dialog->findChild<LumoTextField*>("nomController")->setText("Diallo-Sy");
+             dialog->save();
+         },
+         [&] { return membre(2) && membre(2)->nom == "Diallo-Sy"; }},
+        {"member deletion",
+         [&] {
+             QWidget* confirmation = ouvrir(new PersonnelScreen(ecrans()))->deletePersonnel(2);
+             confirmation->findChild<QPushButton*>("deleteOk")->click();
+         },
+         [&] { return !membre(2); }},
+    };
+    for (const Cas& c : cas) {
+        c.presser();
+        settle();
+        EXPECT_TRUE(c.stocke()) << c.nom;
+        if (!c.message.isEmpty()) EXPECT_EQ(message(), c.message) << c.nom;
+        while (stack->canGoBack()) stack->pop();
+        settle();
+    }
+}
+
+}  // namespace
+}  // namespace tavrin::personnel
