@@ -46,7 +46,7 @@ TotauxPaiementsSession CaisseService::calculerTotauxPaiements(const Vente& vente
     TotauxPaiementsSession t;
     for (const Paiement& p : vente.paiements) {
         // The payer organisation's share is no takings of the drawer.
-        if (p.estTiersPayant()) continue;
+        if (p.nomMode && *p.nomMode == kTiersPayant) continue;
         switch (p.type) {
             case TypePaiement::especes: t.especes += p.montant; break;
             case TypePaiement::cb:
