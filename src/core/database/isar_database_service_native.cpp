@@ -799,7 +799,8 @@ std::string saleMarginSql(const std::string& p) {
 }
 
 // What the payer organisation's payments cover, within 0 and the sale's
-// amount: the client's own share is the amount less it.
+// amount (ventes::partTiersPayant, in SQL): the client's own share is the
+// amount less it.
 std::string salePayerShareSql(const std::string& p) {
     const std::string pay = p + "\"paiements\"";
     const std::string tiers =

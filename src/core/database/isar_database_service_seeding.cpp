@@ -1,12 +1,14 @@
 #include "core/database/isar_database_service_seeding.h"
 
 #include "core/database/isar_database_service_family.h"
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
 #include "core/database/isar_database_summaries.h"
 #include "core/database/isar_models/audit/audit_log_isar.h"
 #include "core/database/isar_models/catalogue/article_isar.h"
+#include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "platform/sqlite.h"
 #include "core/database/isar_models/parametres/parametres_isar.h"
@@ -147,6 +149,7 @@ void IsarSeedingOperations::migrateStockEmplacementUpdatedAt() {
 namespace {
 
 constexpr const char* kMigrationVenteLignesPrixAchat = "vente_lignes_prix_achat";
+constexpr const char* kMigrationClientsTotalAchats = "clients_total_achats_part_client";
 
 // The data migrations done on this file, kept in the file itself so that a
 // copied or restored database carries what was done to it; never mirrored.
@@ -209,6 +212,58 @@ void IsarSeedingOperations::migrateVenteLignesPrixAchat() {
             }
         });
         markMigrationDone(*db, kMigrationVenteLignesPrixAchat);
+    });
+}
+
+void IsarSeedingOperations::migrateClientsTotalAchats() {
+    auto db = service().database();
+    if (!db) return;
+    db->writeTxn([&] {
+        if (migrationDone(*db, kMigrationClientsTotalAchats)) return;
+        // A client's purchases as the sales count them live: each validated
+        // sale adds the client's share, its cancellation takes it back. Only
+        // clients with a sale covered by a payer organisation can hold a
+        // payer's share; the others keep their figure as stored (a total
+        // brought in by the client import included).
+        struct Achats {
+            double total = 0;
+            bool couvert = false;
+        };
+        std::unordered_map<std::string, Achats> parClient;
+        constexpr std::int64_t kPage = 2000;
+        auto ventesCol = db->collection<VenteIsar>();
+        for (std::int64_t from = std::numeric_limits<std::int64_t>::min() + 1;;) {
+            const auto rows = ventesCol.query()
+                                  .where(store::Filter::keyBetween(from, std::numeric_limits<std::int64_t>::max()))
+                                  .limit(kPage)
+                                  .findAll();
+            for (const auto& row : rows) {
+                if (!row.clientId || row.clientId->empty()) continue;
+                const ventes::Vente v = row.toDomain();
+                Achats& a = parClient[*v.clientId];
+                a.couvert = a.couvert || (v.tiersPayantId && !v.tiersPayantId->empty()) ||
+                            std::any_of(v.paiements.begin(), v.paiements.end(),
+                                        [](const ventes::Paiement& p) { return p.estTiersPayant(); });
+                if (v.statut == ventes::StatutVente::validee || v.statut == ventes::StatutVente::payee)
+                    a.total += v.partClient();
+            }
+            if (static_cast<std::int64_t>(rows.size()) < kPage) break;
+            from = rows.back().id + 1;
+        }
+        auto clientsCol = db->collection<ClientIsar>();
+        for (const auto& [clientId, achats] : parClient) {
+            if (!achats.couvert) continue;
+            auto client = clientsCol.getBy("businessId", clientId);
+            if (!client) continue;
+            // An absolute figure, never a correction: a second site, or a
+            // copy of this file, working it out again from the same sales
+            // writes the same value.
+            const double total = std::max(0.0, achats.total);
+            if (client->totalAchats == total) continue;
+            client->totalAchats = total;
+            clientsCol.put(*client);
+        }
+        markMigrationDone(*db, kMigrationClientsTotalAchats);
     });
 }
 

@@ -22,6 +22,16 @@ public:
     // pushed to the cloud, and an edit made at another site still wins over
     // the filled copy. Failures reach the caller; nothing is then kept.
     void migrateVenteLignesPrixAchat();
+    // Once per database file: sets the purchases total (`totalAchats`) of
+    // every client with a sale covered by a payer organisation to the sum
+    // of the client's share (ventes::Vente::partClient) of its validated and
+    // paid sales, never below 0, in one write transaction that also records
+    // the migration as done; other clients keep theirs. Totals written
+    // before the payer's share was left out counted it as the client's.
+    // Like the migration above, the rows keep their stamps and raise no
+    // change event: every site works the same absolute figure out from its
+    // own sales, so nothing is counted twice. Failures reach the caller.
+    void migrateClientsTotalAchats();
     // Removes, in one write transaction and without deletion-log rows, the
     // audit entries stamped before 1980-01-01 00:00:00 UTC or after
     // 2100-12-31 23:59:59 UTC (the bounds themselves stay). Never throws: a

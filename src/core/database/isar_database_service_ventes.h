@@ -26,10 +26,6 @@ class IsarDatabaseService;
 // What the period figures read of a sale: its date, status, client, global
 // discount, lines and payments, without the rest of the record. Amounts are
 // worked out as ventes::Vente works them out, to the last bit.
-// A payment mode named as the payer organisation's ("Tiers payant", in any
-// case, blanks around it left out).
-bool isNomModeTiersPayant(std::string_view nomMode);
-
 struct VenteWindowRow {
     struct Ligne {
         std::string articleId;
@@ -63,8 +59,9 @@ struct VenteWindowRow {
 
     double sousTotal() const;
     double remiseMontant() const;
-    // What the payer organisation's payments cover of the net total (within
-    // 0 and that total), and what is left the client's own.
+    // What the payer organisation's payments cover of the net total, by the
+    // sales' one rule (ventes::partTiersPayant), and what is left the
+    // client's own.
     double partTiers() const;
     double partClient() const;
     static VenteWindowRow of(const ventes::Vente& v);

@@ -37,23 +37,11 @@ double VenteWindowRow::sousTotal() const {
 
 double VenteWindowRow::remiseMontant() const { return sousTotal() * (remiseGlobale / 100); }
 
-bool isNomModeTiersPayant(std::string_view nomMode) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!nomMode.empty() && blank(nomMode.front())) nomMode.remove_prefix(1);
-    while (!nomMode.empty() && blank(nomMode.back())) nomMode.remove_suffix(1);
-    constexpr std::string_view kTiers = "tiers payant";
-    if (nomMode.size() != kTiers.size()) return false;
-    for (std::size_t i = 0; i < kTiers.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(nomMode[i])) != kTiers[i]) return false;
-    return true;
-}
-
 double VenteWindowRow::partTiers() const {
     double tiers = 0;
     for (const auto& p : paiements)
         if (p.tiersPayant) tiers += p.montant;
-    const double net = sousTotal() - remiseMontant();
-    return std::clamp(tiers, 0.0, std::max(net, 0.0));
+    return ventes::partTiersPayant(sousTotal() - remiseMontant(), tiers);
 }
 
 double VenteWindowRow::partClient() const { return sousTotal() - remiseMontant() - partTiers(); }
@@ -69,7 +57,7 @@ VenteWindowRow VenteWindowRow::of(const ventes::Vente& v) {
     out.paiements.reserve(v.paiements.size());
     for (const auto& p : v.paiements)
         out.paiements.push_back(
-            {.type = p.type, .montant = p.montant, .tiersPayant = p.nomMode && isNomModeTiersPayant(*p.nomMode)});
+            {.type = p.type, .montant = p.montant, .tiersPayant = p.estTiersPayant()});
     return out;
 }
 
@@ -116,7 +104,7 @@ std::optional<std::vector<VenteWindowRow::Paiement>> windowScanPaiements(WindowL
             if (k == "montant") {
                 p.montant = v.asDouble();
             } else if (k == "nomMode") {
-                p.tiersPayant = v.kind == WindowScalar::Kind::text && isNomModeTiersPayant(v.text);
+                p.tiersPayant = v.kind == WindowScalar::Kind::text && ventes::estNomModeTiersPayant(v.text);
             } else {
                 p.type = v.kind == WindowScalar::Kind::text
                              ? enumFromNameOr<ventes::TypePaiement>(v.text, ventes::TypePaiement::especes)
@@ -145,7 +133,7 @@ std::vector<VenteWindowRow::Paiement> windowPaiements(WindowListScanner& scanner
     for (const auto& p : store::StoreCodec<std::vector<PaiementEmbedded>>::fromSql(
              stored, store::detail::noFallback<std::vector<PaiementEmbedded>>()))
         out.push_back({.type = p.type, .montant = p.montant,
-                       .tiersPayant = p.nomMode && isNomModeTiersPayant(*p.nomMode)});
+                       .tiersPayant = p.nomMode && ventes::estNomModeTiersPayant(*p.nomMode)});
     return out;
 }
 

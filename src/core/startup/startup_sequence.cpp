@@ -182,6 +182,7 @@ StartupOutcome StartupSequence::perform() {
             publish(kSyncing);
             db.migrateStockEmplacementUpdatedAt();
             db.migrateVenteLignesPrixAchat();
+            db.migrateClientsTotalAchats();
             verifyAndFixClockOffset(preferences(), [this](const std::string& line) { print(line); });
             sync().startIfEnabled().get();
             audit().cleanupCorruptedAudits();

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/database/isar_database_summaries.h"
+#include "core/database/isar_models/clients/client_isar.h"
 #include "core/database/isar_models/ventes/vente_isar.h"
 #include "features/analytiques/services/analytics_summaries_test_fixture.h"
 #include "features/analytiques/services/analytics_kpi_service.h"
@@ -325,6 +327,77 @@ TEST_F(SalesSummaryTest, OldSalesGetTheirArticlesPurchasePriceOnceAndTheMarginFo
     const auto revision = service->collectionRevision(VenteIsar::schema());
     service->migrateVenteLignesPrixAchat();
     EXPECT_EQ(service->collectionRevision(VenteIsar::schema()), revision);
+}
+
+// Clients' purchase totals stored while a payer's share still counted as the
+// client's: the start-up migration sets each covered client's total to the
+// client's share of its paid sales, as an absolute figure (a copy of the file
+// migrated again, or another site, finds the same), so the list agrees with
+// analytics; a client without covered sales keeps its stored total.
+TEST_F(SalesSummaryTest, CoveredClientsGetTheirPurchaseTotalFromTheirOwnShareOnce) {
+    const DateTime jour = DateTime::local(2025, 4, 10, 10);
+    const auto client = [&](const std::string& id, const std::string& nom, double totalAchats) {
+        clients::Client c;
+        c.id = id;
+        c.code = "C-" + id;
+        c.nom = nom;
+        c.totalAchats = totalAchats;
+        service->addClientModel(c);
+    };
+    // The old figures: every covered sale counted whole, a cancellation left a residue.
+    client("c1", "Client Un", 10000 + 3000 + 1000 + 500);
+    client("c2", "Client Deux", 777);  // brought in by the import, no covered sale
+    client("c3", "Client Trois", 400);
+    const auto couverte = [&](ventes::Vente v, std::vector<ventes::Paiement> paiements) {
+        v.tiersPayantId = "tp";
+        v.couvertureTiers = 0.8;
+        v.paiements = std::move(paiements);
+        return v;
+    };
+    using ventes::TypePaiement;
+    const ventes::Paiement tiers{.id = "t", .type = TypePaiement::avoir, .nomMode = "Tiers payant", .montant = 8000};
+    service->addVente(couverte(sale("s1", jour, VS::payee, "Alice", "c1", "Client Un", {line("a1", 1, 10000)}),
+                               {tiers, {.id = "e", .type = TypePaiement::especes, .montant = 2000}}));
+    service->addVente(sale("s2", jour, VS::payee, "Alice", "c1", "Client Un", {line("a1", 1, 3000)}));
+    // Covered by rate, the payer's payment taken off: the client paid it all.
+    service->addVente(couverte(sale("s3", jour, VS::payee, "Alice", "c1", "Client Un", {line("a1", 1, 1000)}),
+                               {{.id = "e", .type = TypePaiement::especes, .montant = 1000}}));
+    service->addVente(couverte(sale("s4", jour, VS::annulee, "Alice", "c1", "Client Un", {line("a1", 1, 500)}), {}));
+    service->addVente(sale("s5", jour, VS::payee, "Bob", "c2", "Client Deux", {line("a1", 1, 500)}));
+    service->addVente(couverte(sale("s6", jour, VS::annulee, "Bob", "c3", "Client Trois", {line("a1", 1, 2000)}),
+                               {tiers}));
+    service->addVente(couverte(sale("s7", jour, VS::brouillon, "Bob", "c3", "Client Trois", {line("a1", 1, 90)}), {}));
+    const auto cleC1 = db().collection<ClientIsar>().getBy("businessId", "c1")->id;
+    const auto stampsBefore = service->rowStamps(ClientIsar::schema(), cleC1);
+    const std::size_t eventsBefore = events().size();
+
+    service->migrateClientsTotalAchats();
+
+    const std::map<std::string, double> attendus{{"c1", 2000 + 3000 + 1000}, {"c2", 777}, {"c3", 0}};
+    const auto verifier = [&](const char* etape) {
+        SCOPED_TRACE(etape);
+        for (const auto& [id, total] : attendus) EXPECT_DOUBLE_EQ(service->getClientModelById(id)->totalAchats, total) << id;
+    };
+    verifier("migrated");
+    AnalyticsKpiService kpis(*service);
+    const auto indicateurs = kpis.getIndicateursForPeriod(DateTime::local(2025, 4, 1), DateTime::local(2025, 4, 30));
+    const auto un = std::find_if(indicateurs.topClients.begin(), indicateurs.topClients.end(),
+                                 [](const auto& c) { return c.nom == "Client Un"; });
+    ASSERT_NE(un, indicateurs.topClients.end());
+    EXPECT_DOUBLE_EQ(un->ca, attendus.at("c1"));
+    const auto stampsAfter = service->rowStamps(ClientIsar::schema(), cleC1);
+    ASSERT_TRUE(stampsBefore && stampsAfter);
+    EXPECT_EQ(stampsAfter->modifiedAt, stampsBefore->modifiedAt);
+    EXPECT_EQ(stampsAfter->changedAt, stampsBefore->changedAt);
+    EXPECT_EQ(events().size(), eventsBefore);
+
+    const auto revision = service->collectionRevision(ClientIsar::schema());
+    service->migrateClientsTotalAchats();
+    EXPECT_EQ(service->collectionRevision(ClientIsar::schema()), revision);
+    // The file copied to a site that has not recorded the migration: the same figures, nothing taken off twice.
+    db().withWriteConnection([&](SqliteConnection& c) { c.exec(R"(DELETE FROM "_data_migrations")"); });
+    service->migrateClientsTotalAchats();
+    verifier("migrated again");
 }
 
 }  // namespace

@@ -29,15 +29,8 @@ QString cdtCapitals(E value) {
 
 }  // namespace
 
-double clientDetailMontantVente(const ventes::Vente& v) {
-    double brut = 0;
-    for (const auto& l : v.lignes) {
-        const double produit = l.quantite * l.prixUnitaireHT;
-        brut += produit - produit * l.remise / 100.0;
-    }
-    // What a payer organisation covers is the payer's purchase, not the client's.
-    return brut * (1 - v.remiseGlobale / 100.0) - facturation::FacturationService::partTiersPayantVente(v);
-}
+// What a payer organisation covers is the payer's purchase, not the client's.
+double clientDetailMontantVente(const ventes::Vente& v) { return v.partClient(); }
 
 ClientDetailStatut clientDetailStatut(ventes::StatutVente s) {
     using enum ventes::StatutVente;

@@ -420,5 +420,50 @@ TEST_F(LivresDuJourTest, RefundsGiveBackWhatTheClientPaidAndDepositsAreSettlemen
     }
 }
 
+// Where a covered sale's payments and its coverage rate disagree, every
+// figure follows the payments, the money actually taken: the client list,
+// the client file and analytics' clients agree on the client's share.
+TEST_F(LivresDuJourTest, ACoveredSaleIsSplitByItsPaymentsInEveryClientFigure) {
+    caisse->ouvrirCaisse(kCaissier, "Awa", 0);
+    struct Cas {
+        const char* nom;
+        const char* clientId;
+        std::vector<Paiement> paiements;
+        double partClient;
+    };
+    Paiement tiersEcritAutrement = tiersPayant(8000);
+    tiersEcritAutrement.nomMode = " tiers PAYANT ";
+    const std::vector<Cas> cas{
+        // The payer's share was taken off at the counter: the client paid it all.
+        {"a rate without the payer's payment", "cli-1", {paiement(TypePaiement::especes, 10000)}, 10000},
+        {"the payer's mode written in another case", "cli-2",
+         {tiersEcritAutrement, paiement(TypePaiement::especes, 2000)}, 2000},
+        {"the payer's payment within a franc", "cli-3",
+         {tiersPayant(0.005), paiement(TypePaiement::especes, 9999.995)}, 9999.995},
+    };
+    for (const Cas& c : cas) vendre({article0(2)}, c.paiements, c.clientId, 0, 80);
+
+    analytiques::AnalyticsKpiService kpis(*service);
+    const DateTime fin = DateTime::fromMicrosecondsSinceEpoch(clock->nowMicrosecondsUtc());
+    const DateTime debut = DateTime::fromMicrosecondsSinceEpoch(fin.microsecondsSinceEpoch() - 86400000000LL);
+    const auto resumes = kpis.getIndicateursForPeriod(debut, fin);
+    const auto documents = kpis.getIndicateursFromDocuments(debut, fin);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_NEAR(service->getClientModelById(c.clientId)->totalAchats, c.partClient, 1e-9);
+        double fiche = 0;
+        for (const auto& t : clients::consolidateTransactions(service->getVentesByClient(c.clientId),
+                                                              fs->getFacturesByClient(c.clientId), {}))
+            if (t.achat) fiche += t.montant;
+        EXPECT_NEAR(fiche, c.partClient, 1e-9);
+        for (const auto* indicateurs : {&resumes, &documents}) {
+            const auto it = std::find_if(indicateurs->topClients.begin(), indicateurs->topClients.end(),
+                                         [&](const auto& t) { return t.nom == std::string("Client ") + c.clientId; });
+            ASSERT_NE(it, indicateurs->topClients.end());
+            EXPECT_NEAR(it->ca, c.partClient, 1e-6);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavrin::testing

@@ -16,8 +16,6 @@ namespace tavrin::comptabilite {
 namespace {
 
 constexpr const char* kVentesMarchandises = "Ventes de marchandises";
-// How the counter records the share that a payer organisation covers.
-constexpr const char* kModeTiersPayant = "Tiers payant";
 
 bool venteAvecTexte(const std::optional<std::string>& v) { return v && !v->empty(); }
 
@@ -52,7 +50,7 @@ void ComptabiliteService::genererEcritureVente(const ventes::Vente& vente) {
     const double net = vente.sousTotal() - vente.remiseMontant();
     double couvert = 0;
     for (const auto& p : vente.paiements)
-        if (p.nomMode && *p.nomMode == kModeTiersPayant && p.montant > 0) couvert += p.montant;
+        if (p.estTiersPayant() && p.montant > 0) couvert += p.montant;
     if (couvert <= 0.01) couvert = 0;
     couvert = std::min(couvert, std::max(net, 0.0));
     const double reste = net - couvert;

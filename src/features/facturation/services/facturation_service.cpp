@@ -55,11 +55,6 @@ std::string trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-std::string minuscules(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string entier(double v) { return std::to_string(static_cast<long long>(std::llround(v))); }
 
 // A marker field may hold neither the separator nor a line break.
@@ -346,15 +341,11 @@ double FacturationService::normaliserTauxCouverture(std::optional<double> taux) 
     return std::clamp(t, 0.0, 1.0);
 }
 
-bool FacturationService::isPaiementTiersPayant(const ventes::Paiement& p) {
-    return p.nomMode && minuscules(trim(*p.nomMode)) == "tiers payant";
-}
+bool FacturationService::isPaiementTiersPayant(const ventes::Paiement& p) { return p.estTiersPayant(); }
 
 double FacturationService::partTiersPayantVente(const ventes::Vente& vente) {
     const double net = vente.sousTotal() - vente.remiseMontant();
-    double partTiers = 0;
-    for (const auto& p : vente.paiements)
-        if (isPaiementTiersPayant(p)) partTiers += p.montant;
+    const double partTiers = vente.partTiersPayant();
     double P = 0;
     if (partTiers > kSeuilSoldeRegle) {
         P = partTiers;

@@ -205,9 +205,11 @@ public:
     // Payer-share helpers of a sale (exposed for the tests and the sale screens).
     static double normaliserTauxCouverture(std::optional<double> taux);
     static bool isPaiementTiersPayant(const ventes::Paiement& p);
-    // The payer's share of a covered sale: its "tiers payant" payments when
-    // they pass the paid threshold, else its rate of the net total; within
-    // 0 and the net total. 0 for a sale without payer.
+    // The payer's share billed on a covered sale's invoices and dues: the
+    // share its payments recorded (ventes::Vente::partTiersPayant) when it
+    // passes the paid threshold, else its rate of the net total; within 0
+    // and the net total. 0 for a sale without payer. Billing only: every
+    // figure of money received splits a sale by its payments alone.
     static double partTiersPayantVente(const ventes::Vente& v);
 
     void creerEcheancesFacture(const Facture& f, const ConditionPaiement& condition);

@@ -86,7 +86,7 @@ bool articleBefore(const TopArticle& a, const TopArticle& b) {
 }
 
 double clientShare(const VenteWindowRow& v) { return v.partClient(); }
-double clientShare(const Vente& v) { return VenteWindowRow::of(v).partClient(); }
+double clientShare(const Vente& v) { return v.partClient(); }
 
 template <class Sale>
 std::vector<TopClient> rankClients(const std::vector<Sale>& sales, const Period& year) {

@@ -234,6 +234,51 @@ TEST_F(HomeFiguresTest, TheYearFromTheSummariesEqualsTheYearFromTheSales) {
     EXPECT_NEAR(after.admin->caByMonth[0], avril - montant, 1e-6);
 }
 
+// A covered sale is split by its payments, the money actually taken, in the
+// summaries and in the sales alike, whatever its coverage rate says.
+TEST_F(HomeFiguresTest, ACoveredClientsRevenueFollowsThePaymentsNotTheRate) {
+    const DateTime now = DateTime::local(2026, 5, 20, 10);
+    struct Cas {
+        const char* client;
+        std::vector<Paiement> paiements;
+        double revenue;
+    };
+    const auto tiers = [](double montant, const char* nom) {
+        Paiement p = pay(TypePaiement::avoir, montant);
+        p.nomMode = nom;
+        return p;
+    };
+    const std::vector<Cas> cas{
+        {"Sans paiement du tiers", {pay(TypePaiement::especes, 1000)}, 1000},
+        {"Mode en capitales", {tiers(800, "\tTIERS PAYANT "), pay(TypePaiement::especes, 200)}, 200},
+        {"Tiers au-delà du total", {tiers(5000, "Tiers payant")}, 0},
+    };
+    int n = 0;
+    for (const Cas& c : cas) {
+        ++n;
+        Vente v = sale("v" + std::to_string(n), DateTime::local(2026, 5, 2, 9 + n), StatutVente::payee, 1000, 1,
+                       c.paiements);
+        v.clientId = "c" + std::to_string(n);
+        v.clientNom = c.client;
+        v.tiersPayantId = "tp";
+        v.couvertureTiers = 80;
+        service->addVente(v);
+    }
+    for (const bool fromDocuments : {false, true}) {
+        SCOPED_TRACE(fromDocuments ? "sales" : "summaries");
+        const Figures f =
+            loadFigures(*service, sources, {.admin = true, .dashboard = true, .now = now, .fromDocuments = fromDocuments});
+        ASSERT_TRUE(f.complete) << f.error;
+        for (const Cas& c : cas) {
+            const auto it = std::find_if(f.admin->topClients.begin(), f.admin->topClients.end(),
+                                         [&](const TopClient& t) { return t.name == c.client; });
+            if (c.revenue == 0 && it == f.admin->topClients.end()) continue;
+            ASSERT_NE(it, f.admin->topClients.end()) << c.client;
+            EXPECT_NEAR(it->revenue, c.revenue, 1e-9) << c.client;
+        }
+    }
+}
+
 TEST(HomeTrend, ThisMonthAgainstThePreviousOne) {
     EXPECT_EQ(monthTrend({0, 0, 0, 0, 1000, 1120}), "+12%");
     EXPECT_EQ(monthTrend({0, 0, 0, 0, 1000, 500}), "-50%");

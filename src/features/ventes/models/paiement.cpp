@@ -1,6 +1,21 @@
 #include "features/ventes/models/paiement.h"
 
+#include <cctype>
+
 namespace tavrin::ventes {
+
+bool estNomModeTiersPayant(std::string_view nomMode) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!nomMode.empty() && blank(nomMode.front())) nomMode.remove_prefix(1);
+    while (!nomMode.empty() && blank(nomMode.back())) nomMode.remove_suffix(1);
+    constexpr std::string_view kTiers = "tiers payant";
+    if (nomMode.size() != kTiers.size()) return false;
+    for (std::size_t i = 0; i < kTiers.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(nomMode[i])) != kTiers[i]) return false;
+    return true;
+}
+
+bool Paiement::estTiersPayant() const { return nomMode && estNomModeTiersPayant(*nomMode); }
 
 std::string Paiement::displayNom() const {
     if (nomMode) return *nomMode;

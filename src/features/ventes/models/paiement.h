@@ -2,12 +2,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "features/ventes/models/type_paiement.h"
 #include "platform/date_time.h"
 #include "platform/json.h"
 
 namespace tavrin::ventes {
+
+// A payment mode named as the payer organisation's ("Tiers payant", in any
+// case, blanks around it left out): the counter records the share a payer
+// organisation covers as a payment of that name.
+bool estNomModeTiersPayant(std::string_view nomMode);
 
 // A payment taken on a sale or an order (not an invoice settlement).
 struct Paiement {
@@ -26,6 +32,8 @@ struct Paiement {
 
     // The payment mode's name when there is one (even empty), else the kind's label.
     std::string displayNom() const;
+    // Recorded for the client's payer organisation, not paid by the client.
+    bool estTiersPayant() const;
 
     Json toJson() const;
     static Paiement fromJson(const Json& j);

@@ -1,5 +1,7 @@
 #include "features/ventes/models/vente.h"
 
+#include <algorithm>
+
 #include "features/ventes/models/lignes_totaux.h"
 
 namespace tavrin::ventes {
@@ -22,6 +24,19 @@ double Vente::totalPaiements() const {
 }
 
 double Vente::resteAPayer() const { return (sousTotal() - remiseMontant()) - totalPaiements(); }
+
+double partTiersPayant(double montant, double paiementsTiersPayant) {
+    return std::clamp(paiementsTiersPayant, 0.0, std::max(montant, 0.0));
+}
+
+double Vente::partTiersPayant() const {
+    double tiers = 0;
+    for (const auto& p : paiements)
+        if (p.estTiersPayant()) tiers += p.montant;
+    return ventes::partTiersPayant(sousTotal() - remiseMontant(), tiers);
+}
+
+double Vente::partClient() const { return sousTotal() - remiseMontant() - partTiersPayant(); }
 
 bool Vente::estPayee() const { return resteAPayer() <= kToleranceReglement; }
 

@@ -62,6 +62,12 @@ struct Vente {
     double montantTVA() const;
     double totalPaiements() const;
     double resteAPayer() const;
+    // The money a sale brings splits between the client and the client's
+    // payer organisation by what was recorded at payment: the payer's share
+    // is what its "Tiers payant" payments hold (see partTiersPayant), the
+    // client's share the rest of the amount due.
+    double partTiersPayant() const;
+    double partClient() const;
     // At most one hundredth left to pay.
     bool estPayee() const;
     std::int64_t nombreArticles() const;
@@ -95,6 +101,14 @@ struct Vente {
 
     bool operator==(const Vente&) const = default;
 };
+
+// The payer organisation's share of a sale of amount `montant` whose payer
+// payments add up to `paiementsTiersPayant`: those payments, kept within 0
+// and the amount. A coverage rate without a payer payment gives the payer
+// nothing: the client paid or owes the whole sale. Every figure splitting a
+// sale between client and payer (the client's purchases, the tickets, the
+// home screen, analytics and the sales summaries) applies this one rule.
+double partTiersPayant(double montant, double paiementsTiersPayant);
 
 // Shared by sales and orders: at most this much left counts as paid.
 inline constexpr double kToleranceReglement = 0.01;

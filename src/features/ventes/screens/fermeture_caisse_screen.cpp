@@ -130,23 +130,26 @@ std::vector<JournalRow> buildJournalRows(const JournalInputs& in) {
             a.montant += l.prixUnitaireHT * l.quantite * (1 - l.remise / 100);
         }
         q += qv;
-        const bool tp = v.tiersPayantId && !v.tiersPayantId->empty();
-        const double rate = tp ? normalizedCoverage(v.couvertureTiers.value_or(0)) : 0;
+        // Split by what the payments recorded, as every other figure of the sale.
+        const double couvert = v.partTiersPayant();
         auto& c = clients.at(v.clientNom.value_or("Client de passage"));
         c.quantite += qv;
-        c.montant += total * (1 - rate);
-        if (tp) {
+        c.montant += total - couvert;
+        if (couvert > 0) {
             ++tiersCount;
             std::string name;
-            if (auto it = in.tiersNoms.find(*v.tiersPayantId); it != in.tiersNoms.end()) name = it->second;
-            else name = v.clientNom.value_or("Tiers payant inconnu");
+            if (auto it = v.tiersPayantId ? in.tiersNoms.find(*v.tiersPayantId) : in.tiersNoms.end();
+                it != in.tiersNoms.end())
+                name = it->second;
+            else
+                name = v.clientNom.value_or("Tiers payant inconnu");
             bool found = false;
             for (auto& [k, amount] : tiers)
                 if (k == name) {
-                    amount += total * rate;
+                    amount += couvert;
                     found = true;
                 }
-            if (!found) tiers.emplace_back(name, total * rate);
+            if (!found) tiers.emplace_back(name, couvert);
         }
         bool hasCash = false, hasCard = false;
         for (const auto& p : v.paiements) {

@@ -343,15 +343,18 @@ TEST(FermetureJournalRows, TicketsQuantitiesAndPayerSplit) {
     EXPECT_EQ(ventes::ecartColor(0.005).name(), "#0f7b0f");
     EXPECT_EQ(ventes::ecartColor(10).name(), "#d83b01");
 
-    // 80 % cover stored as a fraction and as a percentage give one split.
-    for (double stored : {0.8, 80.0}) {
-        SCOPED_TRACE(stored);
+    // The split follows the payer's payment, whatever the rate stored beside it.
+    for (std::optional<double> stored : {std::optional<double>(0.8), std::optional<double>(50.0),
+                                         std::optional<double>()}) {
+        SCOPED_TRACE(stored.value_or(-1));
         Vente b;
         b.reference = "T2";
         b.clientNom = "Mme Ba";
         b.tiersPayantId = "tp-1";
         b.couvertureTiers = stored;
         b.lignes = {ventes::LigneVente{.articleNom = "Sirop", .quantite = 1, .prixUnitaireHT = 10000}};
+        b.paiements = {ventes::Paiement{.type = TypePaiement::avoir, .nomMode = "tiers payant", .montant = 8000},
+                       ventes::Paiement{.type = TypePaiement::especes, .montant = 2000}};
         in.ventes = {a, b};
         in.tiersNoms = {{"tp-1", "Mutuelle Santé"}};
         rows = rowsOf();
@@ -360,6 +363,13 @@ TEST(FermetureJournalRows, TicketsQuantitiesAndPayerSplit) {
         EXPECT_EQ(find(rows, QString::fromUtf8("Mutuelle Santé"))->amount, QString::fromStdString("8" + kNnbsp + "000 FCFA"));
         EXPECT_EQ(find(rows, "TIERS PAYANTS")->middle, "x 1 ");
     }
+    // Covered by rate, the payer's payment taken off: the client paid it all.
+    Vente b = in.ventes[1];
+    b.paiements = {ventes::Paiement{.type = TypePaiement::especes, .montant = 10000}};
+    in.ventes = {a, b};
+    rows = rowsOf();
+    EXPECT_EQ(find(rows, "Mme Ba")->amount, QString::fromStdString("10" + kNnbsp + "000 FCFA"));
+    EXPECT_EQ(find(rows, QString::fromUtf8("Mutuelle Santé")), nullptr);
 }
 
 }  // namespace

@@ -351,17 +351,19 @@ double TicketPdfService::saleTotal(const Vente& v) {
     return sous - sous * v.remiseGlobale / 100;
 }
 
+// As recorded, even beyond the total: the payer's slip prints an over-covered
+// sale as it stands. Figures that split a sale use Vente::partTiersPayant.
 double TicketPdfService::coveredAmount(const Vente& v) {
     double s = 0;
     for (const Paiement& p : v.paiements)
-        if (p.nomMode && *p.nomMode == kTiersPayant) s += p.montant;
+        if (p.estTiersPayant()) s += p.montant;
     return s;
 }
 
 double TicketPdfService::clientPayments(const Vente& v) {
     double s = 0;
     for (const Paiement& p : v.paiements)
-        if (!(p.nomMode && *p.nomMode == kTiersPayant) && p.type != TypePaiement::credit) s += p.montant;
+        if (!p.estTiersPayant() && p.type != TypePaiement::credit) s += p.montant;
     return s;
 }
 
@@ -615,10 +617,10 @@ std::string TicketPdfService::genererTicketEtatCaisse(const SessionCaisse& sessi
         }
         // A client covered by a payer organisation is shown what the client
         // paid; the organisation's share is its own line.
-        const double couvert = std::clamp(coveredAmount(*v), 0.0, std::max(saleTotal(*v), 0.0));
+        const double couvert = v->partTiersPayant();
         EtatStat& c = stat(parClient, v->clientNom ? *v->clientNom : std::string("Client de passage"));
         c.quantite += q;
-        c.montant += saleTotal(*v) - couvert;
+        c.montant += v->partClient();
         if (couvert > 0) stat(parTiers, kTiersPayant).montant += couvert;
         bool esp = false;
         bool cb = false;

@@ -326,7 +326,7 @@ TEST_F(TicketPdfTest, CashStateCountsOnlyPaidSalesAndPrintsTheStoredTotals) {
 }
 
 // A client covered at 80 % by a payer organisation paid 700 of 3 500: the
-// client's line shows 700 and the organisation's 2 800 stands on its own.
+// client's line shows 700 and the organisations' 2 800 and 600 stand on their own.
 TEST_F(TicketPdfTest, CashStateShowsACoveredClientWhatTheClientPaid) {
     SessionCaisse s;
     s.reference = "CAISSE-0008";
@@ -337,10 +337,11 @@ TEST_F(TicketPdfTest, CashStateShowsACoveredClientWhatTheClientPaid) {
     Vente couverte = vente({ligne("Sirop", 1, 3500)},
                            {paiement(TypePaiement::avoir, 2800, "Tiers payant"), paiement(TypePaiement::especes, 700)});
     couverte.clientNom = "Fatou";
-    Vente autre = vente({ligne("Savon", 1, 1000)}, {paiement(TypePaiement::especes, 1000)});
-    autre.clientNom = "Moussa";
+    Vente autre = vente({ligne("Savon", 1, 1000)}, {paiement(TypePaiement::avoir, 600, " tiers PAYANT "),
+                                                     paiement(TypePaiement::especes, 400)});
+    autre.clientNom = "Moussa";  // the payer's mode written in another case is still the payer's
     const std::string t = flat(pdfText(service().genererTicketEtatCaisse(s, {couverte, autre})));
-    for (const char* p : {"Fatou x 1 700", "Moussa x 1 1 000", "Tiers payant - 2 800"})
+    for (const char* p : {"Fatou x 1 700", "Moussa x 1 400", "Tiers payant - 3 400"})
         EXPECT_TRUE(hasLoose(t, p)) << p << "\n" << t;
     EXPECT_FALSE(hasLoose(t, "Fatou x 1 3 500")) << t;
 }

@@ -126,9 +126,7 @@ std::int64_t VentesService::pointsDeLaVente(const Vente& vente) {
     return points;
 }
 
-double VentesService::achatsClient(const Vente& v) {
-    return v.montantHT() - facturation::FacturationService::partTiersPayantVente(v);
-}
+double VentesService::achatsClient(const Vente& v) { return v.partClient(); }
 
 void VentesService::mettreAJourStatistiquesClient(const std::string& clientId, std::int64_t points, double montant) {
     auto c = db_.getClientModelById(clientId);
