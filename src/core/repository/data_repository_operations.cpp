@@ -25,9 +25,10 @@ std::string lanOperationReason(const std::string& body) {
 
 // One call of the route, asked again after a lost answer: the same key gets
 // the first result of a write, and a read simply reads again. The answer
-// whole: its "result", and the documents the operation changed.
+// whole: its "result", and the documents the operation changed. askedAgain,
+// when given, tells whether an earlier try went unanswered.
 Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
-                      std::chrono::milliseconds timeout) {
+                      std::chrono::milliseconds timeout, bool* askedAgain = nullptr) {
     Json request = Json::object();
     request["key"] = key;
     request["args"] = args;
@@ -39,6 +40,7 @@ Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, cons
             break;
         } catch (const LanConnectionError&) {
             if (attempt >= kLanOperationTries) throw;
+            if (askedAgain) *askedAgain = true;
         }
     }
     const std::string reason = lanOperationReason(response.body);
@@ -69,8 +71,9 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
     if (LanOperationRegistry::instance().isRead(name))
         return lanOperationPost(endpoint, name, key, args, options_.writeTimeout).at("result");
     Json answer;
+    bool askedAgain = false;
     try {
-        answer = lanOperationPost(endpoint, name, key, args, options_.writeTimeout);
+        answer = lanOperationPost(endpoint, name, key, args, options_.writeTimeout, &askedAgain);
     } catch (...) {
         // Not known to have changed nothing: every copy held here is read again.
         clearCache();
@@ -79,9 +82,14 @@ Json DataRepositoryCore::runOperation(const std::string& name, const std::string
     // The answer names the documents the operation changed: only those copies
     // go, the others stay for when the server does not answer. A replayed
     // answer names none (its changes went out in the feed when they were made);
-    // a server that names nothing at all may have changed anything.
+    // a server that names nothing at all may have changed anything. A try whose
+    // answer was lost (a time-out, a dropped connection) may have been the one
+    // that applied it: the replay that follows names nothing, and the feed may
+    // not have told this machine yet, so every copy is read again.
     const Json* changed = json::find(answer, "changed");
-    if (changed && changed->is_array()) {
+    if (askedAgain) {
+        clearCache();
+    } else if (changed && changed->is_array()) {
         for (const Json& file : *changed)
             if (file.is_string()) forget(file.get<std::string>());
     } else {

@@ -201,12 +201,15 @@ struct ServeurDuSite : LanSiteServer {
 };
 
 // A till in client mode over the real data repository, talking to the
-// server through the proxy, with its own till code.
+// server through the proxy, with its own till code. The proxy loses an
+// answer by closing the connection, so no time-out is needed to see it; they
+// are generous so that a slow machine never times a request out and sends it
+// again: the tests count the requests one clean run makes.
 struct Caisse {
     Caisse(const std::string& url, const std::pair<std::string, std::string>& credential)
         : core({.connection = &connection,
-                .readTimeout = std::chrono::milliseconds(3000),
-                .writeTimeout = std::chrono::milliseconds(5000),
+                .readTimeout = std::chrono::seconds(60),
+                .writeTimeout = std::chrono::seconds(60),
                 .database = &db}),
           repository(core, channels) {
         connected = connection.connect(url, credential.first, credential.second);
@@ -527,6 +530,27 @@ TEST_F(VentesLanOperationsTest, EveryLostAnswerRetriedWithItsKeyEndsAsOneCleanRu
             EXPECT_EQ(site.serveur.etat(), propre);
         }
     }
+}
+
+TEST_F(VentesLanOperationsTest, TheTillSeesItsOwnSaleWhenTheFirstAnswerWasLost) {
+    Site site;
+    Caisse& t = site.caisse;
+    // Both now held as copies on the till.
+    ASSERT_TRUE(t.db.getVentes().empty());
+    ASSERT_EQ(t.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 100);
+    // The server applies the sale, its answer is lost and the call is sent
+    // again with its key: the replay names no document it changed.
+    site.serveur.proxy->loseAnswers({1});
+    {
+        const LanOperationKeyScope action("cle-vente");
+        t.ventes.validerVente(panier("v1", std::nullopt, {paiement("p1", TypePaiement::especes, 3540)}),
+                              std::nullopt, kCaissier, "Caissier");
+    }
+    ASSERT_EQ(site.serveur.proxy->lostSoFar(), 1);
+    const auto ventes = t.db.getVentes();
+    ASSERT_EQ(ventes.size(), 1u) << "the copy from before the sale was kept";
+    EXPECT_EQ(ventes[0].id, "v1");
+    EXPECT_EQ(t.db.getStockEmplacementByArticleAndEmplacement("a1", "E1")->quantite, 99);
 }
 
 TEST_F(VentesLanOperationsTest, OneOrderCashedAtTwoTillsGivesOneSale) {
