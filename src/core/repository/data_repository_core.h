@@ -26,9 +26,10 @@ struct LanEndpoint;
 // One call of the server's keyed operation route on the endpoint, under the
 // key given, asked again with that key after a lost answer (at most three
 // tries). Throws LanOperationRefused with the server's reason and detail for
-// a refusal, LanWriteError for another failure.
+// a refusal, LanWriteError for another failure. askedAgain, when given, is
+// set when an earlier try went unanswered (the server may have applied it).
 Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
-                      std::chrono::milliseconds timeout);
+                      std::chrono::milliseconds timeout, bool* askedAgain = nullptr);
 
 // A LAN write that did not land; the message is shown to the user.
 class LanWriteError : public std::runtime_error {

@@ -23,12 +23,11 @@ std::string lanOperationReason(const std::string& body) {
 
 }  // namespace
 
-// One call of the route, asked again after a lost answer: the same key gets
-// the first result of a write, and a read simply reads again. The answer
-// whole: its "result", and the documents the operation changed. askedAgain,
-// when given, tells whether an earlier try went unanswered.
+// The same key gets the first result of a write, and a read simply reads
+// again. The answer whole: its "result", and the documents the operation
+// changed.
 Json lanOperationPost(const LanEndpoint& endpoint, const std::string& name, const std::string& key, const Json& args,
-                      std::chrono::milliseconds timeout, bool* askedAgain = nullptr) {
+                      std::chrono::milliseconds timeout, bool* askedAgain) {
     Json request = Json::object();
     request["key"] = key;
     request["args"] = args;
