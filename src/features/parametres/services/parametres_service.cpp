@@ -191,7 +191,9 @@ Json ParametresService::storeDocument(const std::string& name, const std::option
         if (auto conflit = RecordPatchConflict::fromJson(e.detail())) throw *conflit;
         throw;
     }
-    const Json* written = answer.is_object() ? json::find(answer, "parametres") : nullptr;
+    // The route's answer whole: the operation's result beside the documents it changed.
+    const Json* result = answer.is_object() ? json::find(answer, "result") : nullptr;
+    const Json* written = result && result->is_object() ? json::find(*result, "parametres") : nullptr;
     if (!written || !written->is_object()) throw std::runtime_error("Reponse invalide pour " + name);
     return *written;
 }

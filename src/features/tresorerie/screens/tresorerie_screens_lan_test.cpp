@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "features/users/services/user_account_operations.h"
 #include "core/currency/app_constants.h"
 #include "core/repository/dadud_service.h"
 #include "core/repository/data_repository.h"
@@ -81,7 +82,11 @@ struct TslPosteClient : tavrin::testing::LanClientMachineInTempDir<> {
 
 class TresoScreensLanTest : public facturation::testing::FacturationServiceTest {
 protected:
-    static void SetUpTestSuite() { registerTresorerieLanOperations(LanOperationRegistry::instance()); }
+    static void SetUpTestSuite() {
+        registerTresorerieLanOperations(LanOperationRegistry::instance());
+        // The password change of a signed-in account is an operation of the server machine.
+        users::registerUserAccountLanOperations(LanOperationRegistry::instance());
+    }
     void SetUp() override {
         FacturationServiceTest::SetUp();
         AppConstants::resetToDefaults();
