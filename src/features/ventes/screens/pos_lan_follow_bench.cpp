@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_kit.h"
+#include "features/ventes/screens/pos_lan_site.h"
 #include "core/repository/data_repository_feed.h"
 #include "core/repository/lan_http.h"
 #include "features/catalogue/services/promotion_service.h"
@@ -41,7 +42,6 @@ namespace {
 using namespace std::chrono_literals;
 using Ms = std::chrono::duration<double, std::milli>;
 
-users::User suiviCaissier() { return users::User{.id = "u1", .firstName = "Awa", .lastName = "Diallo", .isAdmin = true}; }
 
 // The counter asks nothing of a cashier here.
 struct SuiviDialogues : PosDialogs {
@@ -76,57 +76,7 @@ struct SuiviDialogues : PosDialogs {
     }
 };
 
-// The server machine: a counter location E1 of warehouse w1, article a1 with
-// stock there, the cashier's open session and an account that outlives a
-// restart of its LAN server (whose per-start credential does not).
-void suiviRemplir(IsarDatabaseService& db) {
-    auto p = parametres::ParametresGeneraux::defaut();
-    p.stocks.gestionStocks = true;
-    p.stocks.gestionEntrepots = true;
-    db.saveParametres(p);
-    db.addEntrepot(stocks::Entrepot{.id = "w1", .nom = "Magasin", .code = "w1", .type = stocks::TypeEmplacement::pointVente});
-    db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1", .nom = "Rayon E1"});
-    for (int i = 1; i <= 200; ++i) {
-        catalogue::Article a;
-        a.id = "a" + std::to_string(i);
-        a.code = "C" + a.id;
-        a.nom = "Article " + a.id;
-        a.prixVente = 4000;
-        a.stockActuel = 10;
-        db.addArticle(a);
-        db.updateStockForEmplacement(a.id, "E1", 10);
-    }
-    users::User compte = suiviCaissier();
-    compte.username = "caisse";
-    compte.passwordHash = hashPassword("secret-1");
-    db.addUser(compte);
-    SessionCaisse s;
-    s.id = "session-1";
-    s.reference = "POS-1";
-    s.caissierId = "u1";
-    s.caissierNom = "Awa Diallo";
-    s.dateOuverture = DateTime::now();
-    db.addSessionCaisse(s);
-}
-
-// Reads on threads of their own, joined before the counter goes.
-struct SuiviTravailleurs {
-    ~SuiviTravailleurs() { joindre(); }
-    void lancer(std::function<void()> f) {
-        std::lock_guard lock(mutex);
-        threads.emplace_back(std::move(f));
-    }
-    void joindre() {
-        std::vector<std::thread> tous;
-        {
-            std::lock_guard lock(mutex);
-            tous.swap(threads);
-        }
-        for (auto& t : tous) t.join();
-    }
-    std::mutex mutex;
-    std::vector<std::thread> threads;
-};
+void suiviRemplir(IsarDatabaseService& db) { lan_site::remplir(db, 200); }
 
 // The site, the client machine joined with the cashier's account, its feed
 // with the default settings, and its counter open and loaded.
@@ -144,23 +94,8 @@ struct SuiviSite {
     DataRepositoryFeed feed{core, channels};
     int port = 0;
 
-    comptabilite::ComptabiliteService compta{db};
-    tresorerie::TresorerieService treso{
-        db, compta, tresorerie::TresorerieDependances{.acteur = [] { return std::optional(suiviCaissier()); }}};
-    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
-    CaisseNotices notices{db, messaging};
-    CaisseService caisse{db, treso, compta, notices, [] { return std::optional(suiviCaissier()); }};
-    EmplacementSessionService session{db};
-    StockReservationService reservation{db, parametresStockes(db)};
-    VentesService ventes{db, parametresStockes(db), session, reservation};
-    parametres::ParametresService parametres{parametres::ParametresService::Options{.database = &db, .connection = &connection}};
-    catalogue::PromotionService promotions{db};
-    stocks::ArticleEntrepotService prixEntrepot{db};
-    stocks::EntrepotService entrepots{db};
-    stocks::EmplacementService emplacements{db};
-    SuiviDialogues dialogues;
-    SuiviTravailleurs travailleurs;
-    std::unique_ptr<PosState> state;
+    std::unique_ptr<lan_site::Comptoir<SuiviDialogues>> comptoir;
+    PosState* state = nullptr;
     bool pret = false;
 
     SuiviSite() {
@@ -169,27 +104,15 @@ struct SuiviSite {
         if (!connection.connect(site.url(), "caisse", "secret-1")) return;
         db.initializeClientMode();
         feed.start();
-        ventes.setServicesAval({.caisse = &caisse});
-        ventes.setActingUser([] { return std::optional(suiviCaissier()); });
-        session.setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1", .nom = "Rayon E1"});
-        state = std::make_unique<PosState>(
-            PosState::Services{.db = db, .ventes = ventes, .caisse = caisse, .emplacementSession = session,
-                               .parametres = parametres, .promotions = promotions, .articleEntrepot = prixEntrepot,
-                               .entrepots = entrepots, .emplacements = emplacements, .preferences = prefs,
-                               .currentUser = [] { return std::optional(suiviCaissier()); },
-                               .worker = [this](std::function<void()> f) { travailleurs.lancer(std::move(f)); },
-                               .main = std::make_shared<QtMainDispatcher>(),
-                               .refreshCounter = &feed.refreshCounter(),
-                               .articleStream = &channels.articles,
-                               .lanOnline = &feed.lanOnline()},
-            dialogues);
+        comptoir = std::make_unique<lan_site::Comptoir<SuiviDialogues>>(db, connection, prefs, feed, channels,
+                                                                         std::make_shared<QtMainDispatcher>());
+        state = comptoir->state.get();
         state->start();
         pret = attendre([&] { return state->loadsApplied() >= 1 && state->articleById("a1") && state->sessionCaisse(); });
     }
     ~SuiviSite() {
         feed.stop();
-        travailleurs.joindre();
-        state.reset();
+        comptoir.reset();
         QCoreApplication::processEvents();
         Dispatcher::setMain(nullptr);
     }

@@ -24,6 +24,7 @@
 #include "features/ventes/services/ventes_lan_operations.h"
 #include "lan_site_machines.h"
 #include "platform/password_hash.h"
+#include "pos_lan_site.h"
 #include "pos_test_fixture.h"
 
 namespace tavrin::testing {
@@ -32,29 +33,6 @@ namespace {
 using namespace std::chrono_literals;
 using ventes::Paiement;
 using ventes::TypePaiement;
-
-users::User lanCaissier() { return users::User{.id = "u1", .firstName = "Awa", .lastName = "Diallo", .isAdmin = true}; }
-
-// What a counter stands on, over one machine's database.
-struct LanComptoirServices {
-    LanComptoirServices(IsarDatabaseService& db, DadudService& connection)
-        : db(db), parametres(parametres::ParametresService::Options{.database = &db, .connection = &connection}) {}
-    IsarDatabaseService& db;
-    comptabilite::ComptabiliteService compta{db};
-    tresorerie::TresorerieService treso{
-        db, compta, tresorerie::TresorerieDependances{.acteur = [] { return std::optional(lanCaissier()); }}};
-    MessagingService messaging{MessagingService::Options{"http://127.0.0.1:1", "X", std::chrono::seconds(1)}};
-    ventes::CaisseNotices notices{db, messaging};
-    ventes::CaisseService caisse{db, treso, compta, notices, [] { return std::optional(lanCaissier()); }};
-    EmplacementSessionService session{db};
-    ventes::StockReservationService reservation{db, ventes::parametresStockes(db)};
-    ventes::VentesService ventes{db, ventes::parametresStockes(db), session, reservation};
-    parametres::ParametresService parametres;
-    catalogue::PromotionService promotions{db};
-    stocks::ArticleEntrepotService prixEntrepot{db};
-    stocks::EntrepotService entrepots{db};
-    stocks::EmplacementService emplacements{db};
-};
 
 // The cashier's choices: each payment dialog takes the next payments queued.
 struct LanDialogues : PosDialogsStandIn {
@@ -68,94 +46,17 @@ struct LanDialogues : PosDialogsStandIn {
     }
 };
 
-// Reads on threads of their own, joined when the test ends.
-struct LanTravailleurs {
-    ~LanTravailleurs() { joindre(); }
-    void lancer(std::function<void()> f) {
-        std::lock_guard lock(mutex);
-        threads.emplace_back(std::move(f));
-    }
-    void joindre() {
-        std::vector<std::thread> tous;
-        {
-            std::lock_guard lock(mutex);
-            tous.swap(threads);
-        }
-        for (auto& t : tous) t.join();
-    }
-    std::mutex mutex;
-    std::vector<std::thread> threads;
-};
-
-// One machine's open counter, following its repository's feed.
-struct LanComptoir {
-    LanComptoir(IsarDatabaseService& db, DadudService& connection, Preferences& prefs, DataRepositoryFeed& feed,
-                DataRepositoryChannels& channels, std::shared_ptr<ManualDispatcher> main)
-        : services(db, connection) {
-        services.ventes.setServicesAval({.caisse = &services.caisse});
-        services.ventes.setActingUser([] { return std::optional(lanCaissier()); });
-        services.session.setEmplacementActif("u1", stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1",
-                                                                       .nom = "Rayon E1"});
-        state = std::make_unique<ventes::pos::PosState>(
-            ventes::pos::PosState::Services{
-                .db = db, .ventes = services.ventes, .caisse = services.caisse,
-                .emplacementSession = services.session, .parametres = services.parametres,
-                .promotions = services.promotions, .articleEntrepot = services.prixEntrepot,
-                .entrepots = services.entrepots, .emplacements = services.emplacements, .preferences = prefs,
-                .currentUser = [] { return std::optional(lanCaissier()); },
-                .worker = [this](std::function<void()> f) { travailleurs.lancer(std::move(f)); },
-                .main = main,
-                .refreshCounter = &feed.refreshCounter(),
-                .articleStream = &channels.articles,
-                .lanOnline = &feed.lanOnline()},
-            dialogues);
-    }
-    ~LanComptoir() {
-        travailleurs.joindre();
-        state.reset();
-    }
-    LanComptoirServices services;
-    LanDialogues dialogues;
-    LanTravailleurs travailleurs;
-    std::unique_ptr<ventes::pos::PosState> state;
-};
+using LanComptoir = ventes::pos::lan_site::Comptoir<LanDialogues>;
 
 // The server machine: warehouse w1 and its counter location E1, article a1
 // at 4 000 with 10 in stock at E1, and the cashier's open session.
 struct LanServeurComptoir : LanSiteServer {
     LanServeurComptoir() : LanSiteServer(StartLater{}) {
         start([&] {
-            auto p = parametres::ParametresGeneraux::defaut();
-            p.stocks.gestionStocks = true;
-            p.stocks.gestionEntrepots = true;
-            db.saveParametres(p);
-            db.addEntrepot(stocks::Entrepot{.id = "w1", .nom = "Magasin", .code = "w1",
-                                            .type = stocks::TypeEmplacement::pointVente});
-            db.addEmplacement(stocks::Emplacement{.id = "E1", .entrepotId = "w1", .code = "E1", .nom = "Rayon E1"});
-            catalogue::Article a;
-            a.id = "a1";
-            a.code = "Ca1";
-            a.nom = "Article a1";
-            a.prixVente = 4000;
-            a.stockActuel = 10;
-            db.addArticle(a);
-            db.updateStockForEmplacement("a1", "E1", 10);
+            ventes::pos::lan_site::remplir(db);
             tresorerie::CompteTresorerie caisse{.id = "CA", .numero = "CA-001", .nom = "Caisse",
                                                .type = tresorerie::TypeCompte::caisse, .estParDefaut = true};
             db.addCompteTresorerie(caisse);
-            // The client machine joins with the cashier's administrator
-            // account, which outlives a restart of the server.
-            users::User compte = lanCaissier();
-            compte.username = "caisse";
-            compte.passwordHash = hashPassword("secret-1");
-            db.addUser(compte);
-            ventes::SessionCaisse s;
-            s.id = "session-1";
-            s.reference = "POS-1";
-            s.caissierId = "u1";
-            s.caissierNom = "Awa Diallo";
-            s.dateOuverture = DateTime::now();
-            db.addSessionCaisse(s);
         });
     }
     ~LanServeurComptoir() { stop(); }
