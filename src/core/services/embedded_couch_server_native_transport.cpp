@@ -340,6 +340,26 @@ bool lanTransportWait(int fd, short events, std::chrono::milliseconds timeout, c
     }
 }
 
+// What a read of all a socket holds without waiting ended on.
+enum class LanRecv { dry, stopped, gone };
+
+// Reads what the socket holds now, without waiting, handing each piece to
+// take until it answers false (stopped); dry once nothing is left to read,
+// gone when the peer closed or the socket failed.
+template <std::size_t N, class Take>
+LanRecv lanTransportRecvAvailable(int fd, char (&buffer)[N], Take&& take) {
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, N, 0);
+        if (n == 0) return LanRecv::gone;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return LanRecv::dry;
+            return LanRecv::gone;
+        }
+        if (!take(std::string_view(buffer, static_cast<std::size_t>(n)))) return LanRecv::stopped;
+    }
+}
+
 // Sends from data[sent] on; with a time-out, waits for room as long as it
 // allows, without one stops at the first full socket buffer. Answers
 // whether the socket is still usable.
@@ -912,19 +932,15 @@ void LanHttpTransport::readFrom(std::unique_ptr<Connection> c) {
     const bool wasIdle = c->in.empty();
     char buffer[16384];
     std::size_t end = std::string::npos;
-    while (end == std::string::npos) {
-        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
-        if (n == 0) return close(std::move(c));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            return close(std::move(c));
-        }
-        c->in.append(buffer, static_cast<std::size_t>(n));
+    bool tooLong = false;
+    const LanRecv r = lanTransportRecvAvailable(c->fd, buffer, [&](std::string_view piece) {
+        c->in.append(piece);
         end = lanTransportHeadEnd(c->in, c->searched);
         c->searched = c->in.size();
-        if (end == std::string::npos && c->in.size() > kLanHeaderMax) return close(std::move(c));
-    }
+        tooLong = end == std::string::npos && c->in.size() > kLanHeaderMax;
+        return end == std::string::npos && !tooLong;
+    });
+    if (r == LanRecv::gone || tooLong) return close(std::move(c));
     lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
     // The header deadline runs from the request's first byte.
     if (wasIdle && !c->in.empty()) {
@@ -1060,19 +1076,13 @@ void LanHttpTransport::proceed(std::unique_ptr<Connection> c) {
 
 void LanHttpTransport::readBody(std::unique_ptr<Connection> c) {
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
-        if (n == 0) return close(std::move(c));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            return close(std::move(c));
-        }
-        c->in.append(buffer, static_cast<std::size_t>(n));
+    const LanRecv r = lanTransportRecvAvailable(c->fd, buffer, [&](std::string_view piece) {
+        c->in.append(piece);
         lanTransportFlag(c->fd, IPPROTO_TCP, TCP_QUICKACK);
-        if (c->chunked || c->in.size() >= c->headEnd + c->declaredLength) return bodyStep(std::move(c), true);
-    }
-    if (c->chunked) return bodyStep(std::move(c), true);
+        return !(c->chunked || c->in.size() >= c->headEnd + c->declaredLength);
+    });
+    if (r == LanRecv::gone) return close(std::move(c));
+    if (r == LanRecv::stopped || c->chunked) return bodyStep(std::move(c), true);
     c->deadline = std::min(c->requestDeadline, LanSteady::now() + limits_.ioTimeout);
     const int fd = c->fd;
     waiting_.emplace(fd, std::move(c));
@@ -1211,17 +1221,11 @@ void LanHttpTransport::refuseOnReactor(std::unique_ptr<Connection> c, const LanA
 
 void LanHttpTransport::drain(std::unique_ptr<Connection> c) {
     char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::recv(c->fd, buffer, sizeof buffer, 0);
-        if (n == 0) return close(std::move(c));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-            return close(std::move(c));
-        }
-        c->drained += static_cast<std::size_t>(n);
-        if (c->drained > c->drainMax) return close(std::move(c));
-    }
+    const LanRecv r = lanTransportRecvAvailable(c->fd, buffer, [&](std::string_view piece) {
+        c->drained += piece.size();
+        return c->drained <= c->drainMax;
+    });
+    if (r != LanRecv::dry) return close(std::move(c));
     const int fd = c->fd;
     waiting_.emplace(fd, std::move(c));
 }
